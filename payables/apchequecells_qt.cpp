@@ -172,6 +172,10 @@ int BankEnterable(CallbackCall& call) {
 int BankCheck(CallbackCall& call) {
   CApDocForm* form = FormOf(call);
   if (form == nullptr || call.text == nullptr) return 0;
+  // Only a new cheque takes a bank here; the other methods bring theirs (or
+  // none: cash, tax withheld) and the row walk passing over the column
+  // must not ask for one.
+  if (!form->ChequeEntry().newCheque) return 1;
   CQVData* db = form->db;
   DATA4* banks = UseBKMAS(*db);
   if (banks == nullptr) return 0;

@@ -654,7 +654,10 @@ int LinesEnd(CallbackCall& call) {
 // "rcpit_BeforeAdd": items come from the picker, never from the grid.
 int PaymentItemBeforeAdd(CallbackCall& call) {
   CApDocForm* form = FormOf(call);
-  if (form != nullptr && form->PickPaymentDocuments() == 1) form->RequestRedisplay();
+  // The picked documents show in the grid once it has refused the add
+  // that asked for them.
+  if (form != nullptr && form->PickPaymentDocuments() == 1)
+    QTimer::singleShot(0, form, [form] { form->ShowRecord(); });
   return 0;
 }
 
@@ -665,6 +668,14 @@ int PaymentItemDelete(CallbackCall& call) {
   form->RequestRedisplay();
   return 1;
 }
+// A payment left settling nothing and paying nothing keeps no number; the
+// browse comes back to the document before it, or after it.
+void LeaveNoEmptyPayment(CApDocForm* form) {
+  if (form->Kind() != kApPayment || DropEmptyApPayment(form->db) != 1) return;
+  if (form->SkipRecords(-1) != 0 && form->SkipRecords(1) != 0) d4go(form->currentTable, 0);
+  form->RememberRecord();
+}
+
 // "rcpit_Esc": the payment worked out from its items and posted; tax set
 // by this save starts its certificate.
 int PaymentItemsEnd(CallbackCall& call) {
@@ -676,6 +687,7 @@ int PaymentItemsEnd(CallbackCall& call) {
   if (saved) form->Snapshot() = RememberApDocument(form->db, form->Kind(), GetApDocVatRate(form->db));
   form->OnEsc();
   if (saved) StartCertificateWhenTaxSet(form, oldTax);
+  LeaveNoEmptyPayment(form);
   form->RequestRedisplay();
   return 1;
 }
@@ -733,6 +745,7 @@ int ChequeLinesEnd(CallbackCall& call) {
   if (saved == 1) form->Snapshot() = RememberApDocument(db, form->Kind(), GetApDocVatRate(db));
   form->OnEsc();
   if (saved == 1) StartCertificateWhenTaxSet(form, oldTax);
+  LeaveNoEmptyPayment(form);
   form->RequestRedisplay();
   return 1;
 }
@@ -1250,6 +1263,13 @@ int CApDocForm::OnAdd() {
     ShowRecord(0, 0);
     return kOpRefused;
   }
+  // A payment whose amounts were typed in its header is saved as one: the
+  // supplier's balance and the voucher follow them now, and its documents,
+  // picked later, are measured against them.
+  if (kind_ == kApPayment &&
+      (CompareAmounts(f4double(f->netamt), 0) != 0 || CompareAmounts(f4double(f->advamt), 0) != 0) &&
+      EndPaymentCheques(db, snapshot_) == 1)
+    snapshot_ = RememberApDocument(db, kind_, GetApDocVatRate(db));
   // A new document saved with withholding tax starts its certificate once
   // the save has ended.
   if (!IsApReturnKind(kind_) && CompareAmounts(f4double(f->tax), 0) != 0)

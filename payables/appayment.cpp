@@ -13,6 +13,7 @@
 #include "data/runno.h"
 #include "data/writescope.h"
 #include "forms/custcheck.h"
+#include "forms/remarks.h"
 #include "ledger/journal.h"
 #include "ledger/posting.h"
 #include "ledger/vat.h"
@@ -801,6 +802,27 @@ int RemoveApPaymentItem(CQVData* db) {
 bool ApPaymentPaysNothing(CQVData* db) {
   APTRN_FLD* f = Doc(db);
   return CompareAmounts(Num(f->rcvamt), 0) != 0 && CompareAmounts(R2(Num(f->netamt) + Num(f->advamt)), 0) == 0;
+}
+
+int DropEmptyApPayment(CQVData* db) {
+  DATA4* docs = UseAPTRN(*db);
+  if (docs == nullptr || d4recNo(docs) < 1 || d4eof(docs) || d4deleted(docs)) return 0;
+  APTRN_FLD* f = Doc(db);
+  const std::string number = Text(f->docnum);
+  if (Text(f->docstat).compare(0, 1, "C") == 0) return 0;
+  for (FIELD4* amount : {f->rcvamt, f->netamt, f->cshpay, f->chqpay, f->tax, f->advamt})
+    if (CompareAmounts(Num(amount), 0) != 0) return 0;
+  DATA4* items = UseAPRCPIT(*db);
+  DATA4* lines = UseAPRCPCQ(*db);
+  if (items == nullptr || lines == nullptr ||
+      HasLiveRecordsUnder(items, "APRCPIT1", GetFldAPRCPIT(*db)->rcpnum, number) ||
+      HasLiveRecordsUnder(lines, "APRCPCQ1", GetFldAPRCPCQ(*db)->rcpnum, number))
+    return 0;
+  LedgerSave save(db);
+  if (PostApVoucher(db, kJournalDelete, kPaymentType) != 1) save.Fail();
+  if (!save.failed() && DeleteDocRemarks(db, number.c_str(), true) != 0) save.Fail();
+  if (!save.failed() && save.scope().Delete(docs) != 0) save.Fail();
+  return save.Commit() == 1 ? 1 : 0;
 }
 
 int GiveBackPaymentDocuments(CQVData* db) {

@@ -97,6 +97,12 @@ bool ApPaymentPaysNothing(CQVData* db);
 // on file, or one another user holds; nothing changed).
 int GiveBackPaymentDocuments(CQVData* db);
 
+// A payment that settles no document, has no payment line and no amount
+// keeps no number: its header (and any voucher or remark) is deleted, in
+// one save. 1 deleted, 0 kept (it holds something, or the save failed:
+// shown).
+int DropEmptyApPayment(CQVData* db);
+
 // The paid document of the current APRCPIT item given back its amount
 // (fully open again when its paid amount would fall below zero), the item
 // deleted and the payment's documents total moved. 1; 0 when the document

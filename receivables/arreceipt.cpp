@@ -12,6 +12,7 @@
 #include "data/recordlock.h"
 #include "data/writescope.h"
 #include "forms/custcheck.h"
+#include "forms/remarks.h"
 #include "ledger/journal.h"
 #include "ledger/posting.h"
 #include "ledger/vat.h"
@@ -20,6 +21,7 @@
 #include "receivables/arbalance.h"
 #include "receivables/arpaiddates.h"
 #include "receivables/arsettle.h"
+#include "stock/tableplace.h"
 
 namespace {
 
@@ -427,6 +429,28 @@ int RemoveSettledDocumentFromReceipt(ArPosting& p) {
 bool ArReceiptReceivesNothing(CQVData* db) {
   ARTRN_FLD* f = GetFldARTRN(*db);
   return CompareAmounts(Num(f->ivcamt), 0) != 0 && CompareAmounts(R2(Num(f->netamt) + Num(f->advamt)), 0) == 0;
+}
+
+int DropEmptyArReceipt(ArPosting& p) {
+  CQVData* db = p.db;
+  DATA4* docs = UseARTRN(*db);
+  if (docs == nullptr || d4recNo(docs) < 1 || d4eof(docs) || d4deleted(docs)) return 0;
+  ARTRN_FLD* f = Doc(p);
+  const std::string number = Text(f->docnum);
+  if (Text(f->docstat).compare(0, 1, "C") == 0) return 0;
+  for (FIELD4* amount : {f->ivcamt, f->netamt, f->cshrcv, f->chqrcv, f->tax, f->advamt})
+    if (CompareAmounts(Num(amount), 0) != 0) return 0;
+  DATA4* items = UseARRCPIT(*db);
+  DATA4* lines = UseARRCPCQ(*db);
+  if (items == nullptr || lines == nullptr ||
+      HasLiveRecordsUnder(items, "ARRCPIT1", GetFldARRCPIT(*db)->rcpnum, number) ||
+      HasLiveRecordsUnder(lines, "ARRCPCQ1", GetFldARRCPCQ(*db)->rcpnum, number))
+    return 0;
+  LedgerSave save(db);
+  if (PostArVoucher(db, kJournalDelete, kReceiptType) != 1) save.Fail();
+  if (!save.failed() && DeleteDocRemarks(db, number.c_str(), true) != 0) save.Fail();
+  if (!save.failed() && save.scope().Delete(docs) != 0) save.Fail();
+  return save.Commit() == 1 ? 1 : 0;
 }
 
 int GiveBackReceiptDocuments(ArPosting& p) {

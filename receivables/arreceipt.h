@@ -53,6 +53,12 @@ bool ArReceiptReceivesNothing(CQVData* db);
 // on file, or one another user holds; nothing changed).
 int GiveBackReceiptDocuments(ArPosting& p);
 
+// A receipt that settles no document, has no payment line and no amount
+// keeps no number: its header (and any voucher or remark) is deleted, in
+// one save. 1 deleted, 0 kept (it holds something, or the save failed:
+// shown).
+int DropEmptyArReceipt(ArPosting& p);
+
 // One document picked into the receipt.
 struct PickedDocument {
   long rec = 0;       // its ARTRN record

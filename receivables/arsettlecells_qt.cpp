@@ -56,10 +56,16 @@ void AbandonRowLater(FieldDesc* desc) {
   QTimer::singleShot(0, grid, [grid] { grid->AbandonRowEdit(); });
 }
 
-// The end of an entry: the record shown again, the locks let go.
+// The end of an entry: the record shown again, the locks let go. A
+// receipt left settling nothing and receiving nothing keeps no number; the
+// browse comes back to the document before it, or after it.
 void EndEntry(CArDocForm* form) {
   form->ReleaseDocumentLocks();
   UnlockJournal(form->db);
+  if (ReceiptForm(form) && DropEmptyArReceipt(form->Posting()) == 1) {
+    if (form->SkipRecords(-1) != 0 && form->SkipRecords(1) != 0) d4go(form->currentTable, 0);
+    form->RememberRecord();
+  }
   form->ShowRecord(0, 0);
 }
 

@@ -36,3 +36,15 @@ void TablePlace::setField(FIELD4* f, const std::string& value) {
 }
 
 void TablePlace::keepCurrentBuffer() { buffer_.assign(d4record(d_), static_cast<size_t>(d4recWidth(d_))); }
+
+bool HasLiveRecordsUnder(DATA4* d, const char* tag, FIELD4* field, const std::string& key) {
+  if (d == nullptr || field == nullptr || d4tag(d, tag) == nullptr) return true;
+  TablePlace kept(d);
+  d4tagSelect(d, d4tag(d, tag));
+  const size_t length = std::min(key.size(), static_cast<size_t>(f4len(field)));
+  for (int rc = d4seekN(d, key.data(), static_cast<int>(length)); rc == 0 && !d4eof(d); rc = d4skip(d, 1)) {
+    if (std::memcmp(f4ptr(field), key.data(), length) != 0) break;
+    if (!d4deleted(d)) return true;
+  }
+  return false;
+}

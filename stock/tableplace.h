@@ -32,3 +32,9 @@ class TablePlace {
   int changed_ = 0;
   std::string buffer_;
 };
+
+// Whether the table holds a live record whose field (the one its tag's
+// key begins with) begins with key: a document's lines by its number. The
+// table is left where it stood. A table or tag not open counts as holding
+// one, so that nothing is taken for empty unseen.
+bool HasLiveRecordsUnder(DATA4* d, const char* tag, FIELD4* field, const std::string& key);

@@ -9,15 +9,9 @@
 
 #include "../receivables/paylines_fixture.h"
 #include "data/company.h"
-#include "forms/codetable.h"
-#include "forms/custcheck.h"
 #include "forms/globaltables.h"
-#include "forms/mastercheck.h"
-#include "forms/remarks_qt.h"
 #include "forms/sharedcallbacks.h"
-#include "forms/sharedlists.h"
 #include "forms/subscreen_qt.h"
-#include "grid/masterlists_qt.h"
 #include "payables/apdocform_qt.h"
 #include "payables/apmas_qt.h"
 #include "qvtables.h"
@@ -32,9 +26,7 @@ class PaymentLinesTest : public qvtest::PaymentWindowTest {
  protected:
   void SetUp() override {
     qvtest::ArWindowTest::SetUp();
-    InstallScreenCallbackFamilies({kCodeCheckCallbacks, kSharedValidatorCallbacks, kSharedEntryCallbacks,
-                                   kCodeTableCallbacks, kSharedListCallbacks, kCustomerCheckCallbacks,
-                                   kRemarkCallbacks, kMasterCallbacks, kMasterListCallbacks});
+    InstallDocumentCallbacks();
     RegisterPayablesFrames();
     RegisterFormBrowseList();
     ShowMain();
@@ -45,24 +37,7 @@ class PaymentLinesTest : public qvtest::PaymentWindowTest {
     SetSelectListRunner(nullptr);
     qvtest::ArWindowTest::TearDown();
   }
-  // The heading of the grid's focus column, both rows.
-  static std::string heading(CGridCtrl* g) {
-    const int col = g->GetFocusCell().col;
-    return Trimmed(g->GetItemText(0, col)) + " " + Trimmed(g->GetItemText(1, col));
-  }
-  // A row typed column by column: the text for each heading that has one,
-  // the others as they come, up to the heading last left with Enter.
-  void row(CGridCtrl* g, const std::map<std::string, std::string>& texts, const std::string& last) {
-    for (int i = 0; i < 12 && g->EditorWindow() != nullptr && heading(g) != last; ++i) {
-      auto it = texts.find(heading(g));
-      cell(g, it != texts.end() ? it->second : std::string());
-    }
-    ASSERT_EQ(heading(g), last) << seen(g) << ::testing::PrintToString(boxes.numbers);
-    auto it = texts.find(last);
-    cell(g, it != texts.end() ? it->second : std::string(), Qt::Key_Return);
-  }
   double creditPurchase(const char* supplier);
-  std::string paymentSettling(CApDocFrame* frame, const char* supplier);
 };
 
 // The credit purchase a payment settles, typed in its window; its net.
@@ -96,21 +71,6 @@ double PaymentLinesTest::creditPurchase(const char* supplier) {
   return net;
 }
 
-// A new payment to the supplier with its open purchase picked into it:
-// Add, the supplier, F9, a double click on the paid documents, Enter on
-// the purchase's row (its amount as offered) and Proceed. Its number.
-std::string PaymentLinesTest::paymentSettling(CApDocFrame* frame, const char* supplier) {
-  CApDocForm* form = frame->DocForm();
-  clickButton(frame, kCmdAdd);
-  type(form, "SUPCOD", supplier);
-  key(Qt::Key_Tab);
-  key(Qt::Key_F9);
-  EXPECT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
-  const std::string number = TrimmedRight(f4str(d4field(form->currentTable, "DOCNUM")));
-  pickOpenDocument(form->Grid(form->GridOfSection("RCPIT"))->Ctrl());
-  return number;
-}
-
 // A payment pays its purchase in cash, the type chosen from the list its
 // payment column opens. The line is stored as it is entered, Esc posts the
 // payment: the purchase is settled and the ledger has the cash account
@@ -123,8 +83,11 @@ TEST_F(PaymentLinesTest, ACashLineTakesItsTypeFromTheListAndPaysThePurchase) {
   CApDocFrame* frame = open<CApDocFrame>(kCmdPayments);
   ASSERT_NE(frame, nullptr);
   CApDocForm* form = frame->DocForm();
-  const std::string number = paymentSettling(frame, "V0002");
+  const std::string number = settling(frame, "SUPCOD", "V0002");
   ASSERT_EQ(stored("APRCPIT", "RCPNUM", number, "DOCNUM"), purchase);
+  CGridCtrl* paid = form->Grid(form->GridOfSection("RCPIT"))->Ctrl();
+  EXPECT_NE(shown(paid, paid->GetFixedRowCount()).find(purchase), std::string::npos)
+      << shown(paid, paid->GetFixedRowCount());
   CGridCtrl* lines = form->Grid(form->GridOfSection("RCVCQ"))->Ctrl();
   // Leaving the paid documents with nothing paid goes on to the payment
   // lines; each stored line opens the next one's type list.
@@ -133,7 +96,7 @@ TEST_F(PaymentLinesTest, ACashLineTakesItsTypeFromTheListAndPaysThePurchase) {
   key(Qt::Key_Escape);
   ASSERT_TRUE(qvtest::WaitFor([&] { return lines->EditorWindow() != nullptr; }, 3)) << seen(lines);
   row(lines, {{"Amount Paid", "1070"}}, "Amount Paid");
-  EXPECT_GE(listsShown, 2);  // the last closed with nothing chosen
+  EXPECT_EQ(listsShown, 2);  // the last closed with nothing chosen
   Settle();
   for (int i = 0; i < 2 && form->GetMode() != 0; ++i) key(Qt::Key_Escape);
   ASSERT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
@@ -147,18 +110,137 @@ TEST_F(PaymentLinesTest, ACashLineTakesItsTypeFromTheListAndPaysThePurchase) {
   EXPECT_EQ(stored("APTRN", "DOCNUM", purchase, "REMAMT"), "0.00");
   EXPECT_EQ(stored("APTRN", "DOCNUM", purchase, "CMPLAPP"), "Y");
   // The supplier's 2110-00 paid down from cash, 1111-00.
-  std::map<std::string, double> moved = ledger();
-  for (const auto& [account, amount] : before) moved[account] -= amount;
+  std::map<std::string, double> moved = movedSince(before);
   EXPECT_NEAR(moved["2110-00"], 1070.00, 0.001);
   EXPECT_NEAR(moved["1111-00"], -1070.00, 0.001);
-  double total = 0;
-  for (const auto& [account, amount] : moved) total += amount;
-  EXPECT_NEAR(total, 0, 0.001);
+  EXPECT_NEAR(sum(moved), 0, 0.001);
+}
+
+// A double click on the empty row of a browsing payment's lines (its
+// header just saved by F9) starts a new line there, as in the line grids:
+// its type list opens at once. Left without a line, the payment is gone.
+TEST_F(PaymentLinesTest, ADoubleClickOnTheEmptyLineRowStartsAPaymentLine) {
+  ASSERT_NEAR(creditPurchase("V0002"), 1070.00, 0.001);  // something to pay
+  CApDocFrame* frame = open<CApDocFrame>(kCmdPayments);
+  ASSERT_NE(frame, nullptr);
+  CApDocForm* form = frame->DocForm();
+  clickButton(frame, kCmdAdd);
+  type(form, "SUPCOD", "V0002");
+  key(Qt::Key_Tab);
+  key(Qt::Key_F9);
+  ASSERT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
+  const std::string number = TrimmedRight(f4str(d4field(form->currentTable, "DOCNUM")));
+  ASSERT_EQ(stored("APTRN", "DOCNUM", number, "DOCNUM"), number);
+  CGridCtrl* lines = form->Grid(form->GridOfSection("RCVCQ"))->Ctrl();
+  answerRows({""});
+  GridRect r;
+  ASSERT_TRUE(lines->GetCellRect(lines->GetFixedRowCount(), 1, &r));
+  QTest::mouseDClick(lines, Qt::LeftButton, Qt::NoModifier, QPoint(r.left + 4, r.top + 4));
+  EXPECT_TRUE(qvtest::WaitFor([&] { return listsShown == 1; }, 3)) << seen(lines);
+  Settle();
+  // Left with no line, the payment keeps no number.
+  for (int i = 0; i < 2 && form->GetMode() != 0; ++i) QTest::keyClick(target(lines), Qt::Key_Escape), Settle();
+  answerer.stop();
+  EXPECT_EQ(form->GetMode(), 0);
+  EXPECT_EQ(stored("APTRN", "DOCNUM", number, "DOCNUM"), "<none>");
+}
+
+// A payment whose cash is typed in its header, before the purchase it
+// pays is picked: its save moves the supplier's balance and the ledger at
+// once, and picking the purchase settles it without moving them again.
+TEST_F(PaymentLinesTest, CashTypedInTheHeaderMovesTheSuppliersBalance) {
+  ASSERT_NEAR(creditPurchase("V0002"), 1070.00, 0.001);
+  const std::string purchase = "RR0000001";
+  const double balance = std::atof(stored("APMAS", "SUPCOD", "V0002", "BALANCE").c_str());
+  const std::map<std::string, double> before = ledger();
+  CApDocFrame* frame = open<CApDocFrame>(kCmdPayments);
+  ASSERT_NE(frame, nullptr);
+  CApDocForm* form = frame->DocForm();
+  clickButton(frame, kCmdAdd);
+  type(form, "SUPCOD", "V0002");
+  key(Qt::Key_Tab);
+  type(form, "CSHPAY", "1070");
+  key(Qt::Key_Tab);
+  key(Qt::Key_F9);
+  ASSERT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
+  const std::string number = TrimmedRight(f4str(d4field(form->currentTable, "DOCNUM")));
+  EXPECT_EQ(stored("APTRN", "DOCNUM", number, "NETAMT"), "1070.00");
+  EXPECT_NEAR(std::atof(stored("APMAS", "SUPCOD", "V0002", "BALANCE").c_str()), balance - 1070.00, 0.001);
+  pickOpenDocument(form->Grid(form->GridOfSection("RCPIT"))->Ctrl());
+  for (int i = 0; i < 2 && form->GetMode() != 0; ++i) key(Qt::Key_Escape);
+  ASSERT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
+  EXPECT_EQ(stored("APTRN", "DOCNUM", number, "RCVAMT"), "1070.00");
+  EXPECT_EQ(stored("APTRN", "DOCNUM", number, "REMAMT"), "0.00");
+  EXPECT_EQ(stored("APTRN", "DOCNUM", purchase, "REMAMT"), "0.00");
+  EXPECT_NEAR(std::atof(stored("APMAS", "SUPCOD", "V0002", "BALANCE").c_str()), balance - 1070.00, 0.001);
+  std::map<std::string, double> moved = movedSince(before);
+  EXPECT_NEAR(moved["2110-00"], 1070.00, 0.001);
+  EXPECT_NEAR(moved["1111-00"], -1070.00, 0.001);
+  EXPECT_NEAR(sum(moved), 0, 0.001);
+}
+
+// A payment pays its purchase in four lines, each type chosen from the
+// list its payment column opens: a new cheque, a bank transfer, the 3 %
+// tax withheld on the 1,000.00 before VAT, and the rest in cash. Each line
+// is stored as it is entered, Esc posts the payment: the purchase is
+// settled, the cheque waits in the bank file on the supplier's cheque
+// total, and the ledger has each line on its own account against the
+// supplier's.
+TEST_F(PaymentLinesTest, ChequeTransferAndWithholdingLinesEachTakeTheirType) {
+  ASSERT_NEAR(creditPurchase("V0002"), 1070.00, 0.001);
+  const std::string purchase = "RR0000001";
+  const double chequesBefore = std::atof(stored("APMAS", "SUPCOD", "V0002", "CHQPAY").c_str());
+  const std::map<std::string, double> before = ledger();
+  CApDocFrame* frame = open<CApDocFrame>(kCmdPayments);
+  ASSERT_NE(frame, nullptr);
+  CApDocForm* form = frame->DocForm();
+  const std::string number = settling(frame, "SUPCOD", "V0002");
+  ASSERT_EQ(stored("APRCPIT", "RCPNUM", number, "DOCNUM"), purchase);
+  CGridCtrl* lines = form->Grid(form->GridOfSection("RCVCQ"))->Ctrl();
+  boxes.answers[kAskPaysNothing] = kButtonNo;
+  answerRows({"QP", "BP", "TS", "PC", ""});
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(qvtest::WaitFor([&] { return lines->EditorWindow() != nullptr; }, 3)) << seen(lines);
+  row(lines, {{"Payment No.", "QP0000777"}, {"Cheque Amount", "500"}, {"Amount Paid", "500"}}, "Amount Paid");
+  row(lines, {{"Amount Paid", "400"}}, "Amount Paid");
+  row(lines, {{"Amount Paid", "30"}}, "Amount Paid");
+  row(lines, {{"Amount Paid", "140"}}, "Amount Paid");
+  EXPECT_EQ(listsShown, 5);  // the last closed with nothing chosen
+  Settle();
+  for (int i = 0; i < 2 && form->GetMode() != 0; ++i) key(Qt::Key_Escape);
+  ASSERT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
+  answerer.stop();
+
+  const std::string tail = number.substr(0, 10);
+  for (auto [line, amount] : {std::pair{std::string("QP0000777"), "500.00"}, std::pair{"BP" + tail, "400.00"},
+                              std::pair{"TS" + tail, "30.00"}, std::pair{"PC" + tail, "140.00"}})
+    EXPECT_EQ(stored("APRCPCQ", "CHQNUM", line, "PAYAMT"), amount) << line;
+  EXPECT_EQ(stored("BKTRN", "CHQNUM", "QP0000777", "CHQSTAT"), "05");
+  EXPECT_EQ(stored("BKTRN", "CHQNUM", "QP0000777", "AMOUNT"), "500.00");
+  EXPECT_EQ(stored("BKTRN", "CHQNUM", "QP0000777", "CUSCOD"), "V0002");
+  EXPECT_EQ(stored("BKTRN", "CHQNUM", "BP" + tail, "CHQSTAT"), "19");
+  EXPECT_NEAR(std::atof(stored("APMAS", "SUPCOD", "V0002", "CHQPAY").c_str()), chequesBefore + 500.00, 0.001);
+  EXPECT_EQ(stored("APTRN", "DOCNUM", number, "RCVAMT"), "1070.00");
+  EXPECT_EQ(stored("APTRN", "DOCNUM", number, "NETAMT"), "1070.00");
+  EXPECT_EQ(stored("APTRN", "DOCNUM", number, "REMAMT"), "0.00");
+  EXPECT_EQ(stored("APTRN", "DOCNUM", purchase, "REMAMT"), "0.00");
+  EXPECT_EQ(stored("APTRN", "DOCNUM", purchase, "CMPLAPP"), "Y");
+  // The supplier's 2110-00 paid down: the cheque issued on 2120-00, the
+  // transfer from bank 01's account 1113-01, the tax withheld owed on
+  // 2140-00, the cash from 1111-00.
+  std::map<std::string, double> moved = movedSince(before);
+  EXPECT_NEAR(moved["2110-00"], 1070.00, 0.001);
+  EXPECT_NEAR(moved["2120-00"], -500.00, 0.001);
+  EXPECT_NEAR(moved["1113-01"], -400.00, 0.001);
+  EXPECT_NEAR(moved["2140-00"], -30.00, 0.001);
+  EXPECT_NEAR(moved["1111-00"], -140.00, 0.001);
+  EXPECT_NEAR(sum(moved), 0, 0.001);
 }
 
 // A payment left without paying anything for the purchase picked into it:
 // leaving each grid asks; no goes on to (or stays in) the payment lines,
-// yes gives the purchase back whole, and nothing stays half-settled.
+// yes gives the purchase back whole, and nothing stays half-settled: the
+// payment, settling and paying nothing, is not kept.
 TEST_F(PaymentLinesTest, APaymentThatPaysNothingGivesItsPurchaseBackWhenLeft) {
   ASSERT_NEAR(creditPurchase("V0002"), 1070.00, 0.001);
   const std::string purchase = "RR0000001";
@@ -166,7 +248,7 @@ TEST_F(PaymentLinesTest, APaymentThatPaysNothingGivesItsPurchaseBackWhenLeft) {
   CApDocFrame* frame = open<CApDocFrame>(kCmdPayments);
   ASSERT_NE(frame, nullptr);
   CApDocForm* form = frame->DocForm();
-  const std::string number = paymentSettling(frame, "V0002");
+  const std::string number = settling(frame, "SUPCOD", "V0002");
   ASSERT_EQ(stored("APTRN", "DOCNUM", purchase, "REMAMT"), "0.00");
   CGridCtrl* lines = form->Grid(form->GridOfSection("RCVCQ"))->Ctrl();
   auto asked = [&] { return std::count(boxes.numbers.begin(), boxes.numbers.end(), kAskPaysNothing); };
@@ -198,9 +280,8 @@ TEST_F(PaymentLinesTest, APaymentThatPaysNothingGivesItsPurchaseBackWhenLeft) {
   EXPECT_EQ(stored("APTRN", "DOCNUM", purchase, "PAYAMT"), "0.00");
   EXPECT_EQ(stored("APTRN", "DOCNUM", purchase, "CMPLAPP"), "N");
   EXPECT_EQ(stored("APRCPIT", "RCPNUM", number, "DOCNUM"), "<none>");
-  EXPECT_EQ(stored("APTRN", "DOCNUM", number, "RCVAMT"), "0.00");
-  EXPECT_EQ(stored("APTRN", "DOCNUM", number, "REMAMT"), "0.00");
-  EXPECT_NE(stored("APTRN", "DOCNUM", number, "DOCSTAT"), "R");
+  // The payment, left with nothing, keeps no number.
+  EXPECT_EQ(stored("APTRN", "DOCNUM", number, "DOCNUM"), "<none>");
   EXPECT_EQ(stored("APMAS", "SUPCOD", "V0002", "BALANCE"), balance);
 }
 

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -800,6 +801,62 @@ TEST_F(SalesLinesWindowTest, F9OnTheLinesSavesAndPostsTheSale) {
   EXPECT_NEAR(std::atof(stored("ARMAS", "CUSCOD", "C0003", "BALANCE").c_str()), balanceBefore + 350.00, 0.001);
 }
 
+// F9 typed in the item cell of the empty new row under the lines saves
+// the sale as from anywhere in it, however the row was opened: by the
+// line before it, by Alt+A, by a double click on the empty row. The empty row is given up, no list
+// opens, the two lines are posted. A window that opens anyway is closed
+// and counted, so that the test fails rather than waits.
+TEST_F(SalesLinesWindowTest, F9InTheEmptyNewRowSavesAndPostsTheSale) {
+  enum class Opened { kByTheLineBefore, kByAltA, kByADoubleClick };
+  for (Opened how : {Opened::kByTheLineBefore, Opened::kByAltA, Opened::kByADoubleClick}) {
+    SCOPED_TRACE(static_cast<int>(how));
+    boxes.numbers.clear();
+    const double balanceBefore = std::atof(stored("ARMAS", "CUSCOD", "C0003", "BALANCE").c_str());
+    CArDocForm* form = newCreditSale("C0003");
+    ASSERT_NE(form, nullptr);
+    const std::string sale = TrimmedRight(f4str(d4field(form->currentTable, "DOCNUM")));
+    line(form, "RIC-0001", "2", "100");
+    line(form, "SAU-0001", "3", "50");
+    CGridCtrl* g = form->Grid(form->LinesGrid())->Ctrl();
+    const int empty = g->GetFocusCell().row;
+    if (how != Opened::kByTheLineBefore) {
+      key(Qt::Key_Escape);
+      ASSERT_EQ(g->GetEditState(), 0);
+      if (how == Opened::kByAltA) {
+        QTest::keyClick(g, Qt::Key_A, Qt::AltModifier);
+      } else {
+        GridRect r;
+        g->GetCellRect(empty, 1, &r);
+        QTest::mouseDClick(g, Qt::LeftButton, Qt::NoModifier, QPoint(r.left + 4, r.top + 4));
+      }
+      Settle();
+    }
+    ASSERT_NE(g->EditorWindow(), nullptr) << sale << " state " << g->GetEditState() << " mode " << form->GetMode()
+                                          << ::testing::PrintToString(boxes.numbers);
+    ASSERT_EQ(g->GetEditState(), 1);
+    int opened = 0;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+      if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+        ++opened;
+        modal->reject();
+      }
+    });
+    closer.start(50);
+    boxes.numbers.clear();
+    key(Qt::Key_F9);
+    closer.stop();
+    EXPECT_EQ(opened, 0);
+    EXPECT_EQ(std::count(boxes.numbers.begin(), boxes.numbers.end(), 1311), 0);
+    EXPECT_EQ(form->GetMode(), 0);
+    EXPECT_EQ(lines(sale), (std::vector<std::string>{"RIC-0001 2 200.00", "SAU-0001 3 150.00"}));
+    EXPECT_EQ(stored("ARTRN", "DOCNUM", sale, "NETAMT"), "350.00");
+    EXPECT_NEAR(std::atof(stored("ARMAS", "CUSCOD", "C0003", "BALANCE").c_str()), balanceBefore + 350.00, 0.001);
+    delete main->mdiClient()->activeSubWindow();
+    Settle();
+  }
+}
+
 // A cash sale of one line, cancelled from its window (617 answered OK): the
 // document stands cancelled and the goods are back on hand.
 TEST_F(SalesLinesWindowTest, ACashSaleCancelledFromItsWindowPutsTheStockBack) {
@@ -833,13 +890,7 @@ class ThaiSalePictureTest : public SalesLinesWindowTest {
     folder_ = std::getenv("QV_AR_PICTURES") != nullptr ? std::getenv("QV_AR_PICTURES") : "";
     if (folder_.empty()) GTEST_SKIP() << "QV_AR_PICTURES not set";
     SalesLinesWindowTest::SetUp();
-    const std::string thai = std::string(QV_SOURCE_DIR) + "/resources/lang/THAI";
-    for (const auto& entry : std::filesystem::directory_iterator(thai)) {
-      std::ifstream in(entry.path(), std::ios::binary);
-      std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-      if (entry.path().extension() != ".TBL") text = ToCp874(QString::fromUtf8(text.data(), static_cast<int>(text.size())));
-      std::ofstream(lang.file(entry.path().filename().string()), std::ios::binary | std::ios::trunc) << text;
-    }
+    UseThaiTexts();
     SetSessionUser("ADMIN", GetUserLevel(), 'T');
   }
   std::string folder_;

@@ -9,15 +9,9 @@
 #include <tuple>
 
 #include "data/company.h"
-#include "forms/codetable.h"
-#include "forms/custcheck.h"
 #include "forms/globaltables.h"
-#include "forms/mastercheck.h"
-#include "forms/remarks_qt.h"
 #include "forms/sharedcallbacks.h"
-#include "forms/sharedlists.h"
 #include "forms/subscreen_qt.h"
-#include "grid/masterlists_qt.h"
 #include "paylines_fixture.h"
 #include "qvtables.h"
 #include "receivables/ardocform_qt.h"
@@ -33,9 +27,7 @@ class ReceiptPaymentTest : public qvtest::PaymentWindowTest {
  protected:
   void SetUp() override {
     qvtest::ArWindowTest::SetUp();
-    InstallScreenCallbackFamilies({kCodeCheckCallbacks, kSharedValidatorCallbacks, kSharedEntryCallbacks,
-                                   kCodeTableCallbacks, kSharedListCallbacks, kCustomerCheckCallbacks,
-                                   kRemarkCallbacks, kMasterCallbacks, kMasterListCallbacks});
+    InstallDocumentCallbacks();
     RegisterReceivablesFrames();
     RegisterFormBrowseList();
     // Sales go below the stock on hand without asking.
@@ -56,7 +48,6 @@ class ReceiptPaymentTest : public qvtest::PaymentWindowTest {
     qvtest::ArWindowTest::TearDown();
   }
   double creditSale(const char* customer);
-  std::string receiptSettling(CArDocFrame* frame, const char* customer);
   void paymentRow(CGridCtrl* g, const char* number, const char* bank, const char* cheque, const char* received);
 };
 
@@ -88,21 +79,6 @@ double ReceiptPaymentTest::creditSale(const char* customer) {
   delete frame;
   Settle();
   return net;
-}
-
-// The receipt's new customer receipt with the invoice picked into it: Add,
-// the customer, F9, a double click on the settled documents, Enter on the
-// invoice's row (all of it) and Proceed. Its number.
-std::string ReceiptPaymentTest::receiptSettling(CArDocFrame* frame, const char* customer) {
-  CArDocForm* form = frame->DocForm();
-  clickButton(frame, kCmdAdd);
-  type(form, "CUSCOD", customer);
-  key(Qt::Key_Tab);
-  key(Qt::Key_F9);
-  EXPECT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
-  const std::string number = TrimmedRight(f4str(d4field(form->currentTable, "DOCNUM")));
-  pickOpenDocument(form->Grid(form->GridOfSection("RCPIT"))->Ctrl());
-  return number;
 }
 
 // One payment row as a clerk types it after choosing its type: the number
@@ -141,8 +117,10 @@ TEST_F(ReceiptPaymentTest, CashChequeTransferAndWithholdingLinesEachTakeTheirTyp
   CGridCtrl* payments = form->Grid(form->GridOfSection("IVCCQ"))->Ctrl();
   CGridCtrl* settled = form->Grid(form->GridOfSection("RCPIT"))->Ctrl();
   EXPECT_FALSE(settled->geometry().intersects(payments->geometry()));
-  const std::string number = receiptSettling(frame, "C0003");
+  const std::string number = settling(frame, "CUSCOD", "C0003");
   ASSERT_EQ(stored("ARRCPIT", "RCPNUM", number, "DOCNUM"), sale);
+  EXPECT_NE(shown(settled, settled->GetFixedRowCount()).find(sale), std::string::npos)
+      << shown(settled, settled->GetFixedRowCount());
   // Leaving the settled documents with nothing received goes on to the
   // payment lines; each stored line opens the next one's type list.
   boxes.answers[kAskReceivesNothing] = kButtonNo;
@@ -174,23 +152,20 @@ TEST_F(ReceiptPaymentTest, CashChequeTransferAndWithholdingLinesEachTakeTheirTyp
   EXPECT_EQ(stored("ARTRN", "DOCNUM", sale, "CMPLAPP"), "Y");
   // Cash 1111-00, the cheque on hand 1122-00, the transfer on bank 01's
   // account 1113-01, the tax withheld 1143-00; the customer's 1121-00 less.
-  std::map<std::string, double> moved = ledger();
-  for (const auto& [account, amount] : before) moved[account] -= amount;
+  std::map<std::string, double> moved = movedSince(before);
   EXPECT_NEAR(moved["1111-00"], 100.00, 0.001);
   EXPECT_NEAR(moved["1122-00"], 150.00, 0.001);
   EXPECT_NEAR(moved["1113-01"], 90.00, 0.001);
   EXPECT_NEAR(moved["1143-00"], 10.00, 0.001);
   EXPECT_NEAR(moved["1121-00"], -350.00, 0.001);
-  double total = 0;
-  for (const auto& [account, amount] : moved) total += amount;
-  EXPECT_NEAR(total, 0, 0.001);
+  EXPECT_NEAR(sum(moved), 0, 0.001);
 }
 
 // A receipt left without taking any money for the invoice picked into it:
 // leaving each grid asks; no goes on to (or stays in) the payment lines,
 // yes gives the invoice back whole. Nothing stays half-settled: the invoice
-// is open for its net amount, the receipt settles nothing and is owed
-// nothing, and the customer's balance is as the sale left it.
+// is open for its net amount, the receipt, settling and receiving
+// nothing, is not kept, and the customer's balance is as the sale left it.
 TEST_F(ReceiptPaymentTest, AReceiptThatReceivesNothingGivesItsInvoiceBackWhenLeft) {
   ASSERT_NEAR(creditSale("C0003"), 350.00, 0.001);
   const std::string sale = "IV0000001";
@@ -198,7 +173,7 @@ TEST_F(ReceiptPaymentTest, AReceiptThatReceivesNothingGivesItsInvoiceBackWhenLef
   CArDocFrame* frame = open<CArDocFrame>(kCmdReceipts);
   ASSERT_NE(frame, nullptr);
   CArDocForm* form = frame->DocForm();
-  const std::string number = receiptSettling(frame, "C0003");
+  const std::string number = settling(frame, "CUSCOD", "C0003");
   ASSERT_EQ(stored("ARTRN", "DOCNUM", sale, "REMAMT"), "0.00");
   CGridCtrl* payments = form->Grid(form->GridOfSection("IVCCQ"))->Ctrl();
   auto asked = [&] { return std::count(boxes.numbers.begin(), boxes.numbers.end(), kAskReceivesNothing); };
@@ -236,9 +211,8 @@ TEST_F(ReceiptPaymentTest, AReceiptThatReceivesNothingGivesItsInvoiceBackWhenLef
   EXPECT_EQ(stored("ARTRN", "DOCNUM", sale, "PAYAMT"), "0.00");
   EXPECT_EQ(stored("ARTRN", "DOCNUM", sale, "CMPLAPP"), "N");
   EXPECT_EQ(stored("ARRCPIT", "RCPNUM", number, "DOCNUM"), "<none>");
-  EXPECT_EQ(stored("ARTRN", "DOCNUM", number, "IVCAMT"), "0.00");
-  EXPECT_EQ(stored("ARTRN", "DOCNUM", number, "REMAMT"), "0.00");
-  EXPECT_NE(stored("ARTRN", "DOCNUM", number, "DOCSTAT"), "R");
+  // The receipt, left with nothing, keeps no number.
+  EXPECT_EQ(stored("ARTRN", "DOCNUM", number, "DOCNUM"), "<none>");
   EXPECT_EQ(stored("ARMAS", "CUSCOD", "C0003", "BALANCE"), balance);
 }
 

@@ -274,14 +274,7 @@ class SalesOrderLinesTest : public SalesOrderWindowTest {
     const char* pictures = std::getenv("QV_OE_PICTURES");
     folder_ = pictures != nullptr ? pictures : "";
     if (!folder_.empty()) {
-      const std::string thai = std::string(QV_SOURCE_DIR) + "/resources/lang/THAI";
-      for (const auto& entry : std::filesystem::directory_iterator(thai)) {
-        std::ifstream in(entry.path(), std::ios::binary);
-        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (entry.path().extension() != ".TBL")
-          text = ToCp874(QString::fromUtf8(text.data(), static_cast<int>(text.size())));
-        std::ofstream(lang.file(entry.path().filename().string()), std::ios::binary | std::ios::trunc) << text;
-      }
+      UseThaiTexts();
       SetSessionUser("ADMIN", GetUserLevel(), 'T');
     }
   }

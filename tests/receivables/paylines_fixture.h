@@ -25,7 +25,13 @@
 
 #include "base/textutil.h"
 #include "data/codechange.h"
+#include "forms/codetable.h"
+#include "forms/custcheck.h"
+#include "forms/mastercheck.h"
 #include "forms/moduleframe_qt.h"
+#include "forms/remarks_qt.h"
+#include "forms/sharedlists.h"
+#include "grid/masterlists_qt.h"
 #include "grid/gridctrl_qt.h"
 #include "grid/selectlist_qt.h"
 #include "shell/mainframe_qt.h"
@@ -39,6 +45,12 @@ namespace qvtest {
 
 class PaymentWindowTest : public ArWindowTest {
  protected:
+  // The callbacks a document window's screens name, as the program installs them.
+  static void InstallDocumentCallbacks() {
+    InstallScreenCallbackFamilies({kCodeCheckCallbacks, kSharedValidatorCallbacks, kSharedEntryCallbacks,
+                                   kCodeTableCallbacks, kSharedListCallbacks, kCustomerCheckCallbacks,
+                                   kRemarkCallbacks, kMasterCallbacks, kMasterListCallbacks});
+  }
   // The supervisor logged in on the working date, the main window shown.
   void ShowMain() {
     SetWorkingDate("20260316");
@@ -118,6 +130,17 @@ class PaymentWindowTest : public ArWindowTest {
     code4initUndo(&cb);
     return out;
   }
+  // What the ledger moved on each account since before was taken.
+  std::map<std::string, double> movedSince(const std::map<std::string, double>& before) {
+    std::map<std::string, double> moved = ledger();
+    for (const auto& [account, amount] : before) moved[account] -= amount;
+    return moved;
+  }
+  static double sum(const std::map<std::string, double>& amounts) {
+    double total = 0;
+    for (const auto& [account, amount] : amounts) total += amount;
+    return total;
+  }
   // The grid's open editor, or the grid.
   static QWidget* target(CGridCtrl* g) { return g->EditorWindow() != nullptr ? g->EditorWindow() : g; }
   // What a test watching the screen sees of a grid.
@@ -141,11 +164,47 @@ class PaymentWindowTest : public ArWindowTest {
     QTest::keyClick(e, k);
     Settle();
   }
+  // The heading of the grid's focus column, both rows.
+  static std::string heading(CGridCtrl* g) {
+    const int col = g->GetFocusCell().col;
+    return Trimmed(g->GetItemText(0, col)) + " " + Trimmed(g->GetItemText(1, col));
+  }
+  // A row typed column by column: the text for each heading that has one,
+  // the others as they come, up to the heading last left with Enter.
+  void row(CGridCtrl* g, const std::map<std::string, std::string>& texts, const std::string& last) {
+    for (int i = 0; i < 12 && g->EditorWindow() != nullptr && heading(g) != last; ++i) {
+      auto it = texts.find(heading(g));
+      cell(g, it != texts.end() ? it->second : std::string());
+    }
+    ASSERT_EQ(heading(g), last) << seen(g) << ::testing::PrintToString(boxes.numbers);
+    auto it = texts.find(last);
+    cell(g, it != texts.end() ? it->second : std::string(), Qt::Key_Return);
+  }
+  // A new payment document of the party with its open document picked
+  // into it: Add, the party's code, F9, then the pick. Its number.
+  template <class Frame>
+  std::string settling(Frame* frame, const char* partyField, const char* party, const std::string& document = {}) {
+    auto* form = frame->DocForm();
+    clickButton(frame, kCmdAdd);
+    type(form, partyField, party);
+    key(Qt::Key_Tab);
+    key(Qt::Key_F9);
+    EXPECT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
+    const std::string number = TrimmedRight(f4str(d4field(form->currentTable, "DOCNUM")));
+    pickOpenDocument(form->Grid(form->GridOfSection("RCPIT"))->Ctrl(), document);
+    return number;
+  }
+  // The texts a grid's row shows, trimmed, joined by "|".
+  static std::string shown(CGridCtrl* g, int row) {
+    std::string out;
+    for (int c = 1; c < g->GetColumnCount(); ++c) out += Trimmed(g->GetItemText(row, c)) + "|";
+    return out;
+  }
   // Picks the party's open document into a new payment document: a double
   // click on the grid of the documents it settles, Enter on the document's
-  // row (its amount as offered, the amount's sub-screen confirmed) and
-  // Proceed.
-  void pickOpenDocument(CGridCtrl* documents) {
+  // row (the first, or the one that shows number, clicked first; its
+  // amount as offered, the amount's sub-screen confirmed) and Proceed.
+  void pickOpenDocument(CGridCtrl* documents, const std::string& number = {}) {
     bool proceeded = false;
     QTimer driver;
     QObject::connect(&driver, &QTimer::timeout, [&] {
@@ -154,8 +213,18 @@ class PaymentWindowTest : public ArWindowTest {
         QTimer::singleShot(0, dlg, [dlg] { press(*dlg, 1); });
       } else if (auto* list = qobject_cast<CMultiSelectDlg*>(modal); list != nullptr && !proceeded) {
         proceeded = true;
-        QWidget* rows = list->Grid();
-        QTimer::singleShot(0, rows, [rows] { QTest::keyClick(rows, Qt::Key_Return); });
+        CGridCtrl* rows = list->Grid();
+        int at = -1;
+        for (int r = rows->GetFixedRowCount(); r < rows->GetRowCount() && !number.empty() && at < 0; ++r)
+          if (shown(rows, r).find(number) != std::string::npos) at = r;
+        QTimer::singleShot(0, rows, [rows, at] {
+          if (at >= 0) {
+            GridRect row;
+            rows->GetCellRect(at, 1, &row);
+            QTest::mouseClick(rows, Qt::LeftButton, Qt::NoModifier, QPoint(row.left + 2, row.top + 2));
+          }
+          QTest::keyClick(rows, Qt::Key_Return);
+        });
         QTimer::singleShot(300, list, [list] {
           QTest::mouseClick(qobject_cast<QAbstractButton*>(list->Control(1)), Qt::LeftButton);
         });

@@ -11,6 +11,8 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <utility>
@@ -26,6 +28,7 @@
 #include "grid/tablegrid_qt.h"
 #include "qvtables.h"
 #include "shell/resources_qt.h"
+#include "shell/uitext_qt.h"
 #include "support/boxes.h"
 #include "support/installation.h"
 #include "support/qt_app.h"
@@ -65,6 +68,18 @@ class ArWindowTest : public ::testing::Test {
     CloseAllTables(&qv);
     code4initUndo(&qv.cb4);
     ResetUserProfile();
+  }
+  // The screens, messages and texts in Thai, as the program reads them
+  // (code page 874; the tables as they stand).
+  void UseThaiTexts() {
+    const std::string thai = std::string(QV_SOURCE_DIR) + "/resources/lang/THAI";
+    for (const auto& entry : std::filesystem::directory_iterator(thai)) {
+      std::ifstream in(entry.path(), std::ios::binary);
+      std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      if (entry.path().extension() != ".TBL")
+        text = ToCp874(QString::fromUtf8(text.data(), static_cast<int>(text.size())));
+      std::ofstream(lang.file(entry.path().filename().string()), std::ios::binary | std::ios::trunc) << text;
+    }
   }
   // Text typed into an edit of a sub-screen, then Tab, as a user does.
   static void typeInto(CFieldEdit* e, const char* value) {

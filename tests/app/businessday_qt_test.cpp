@@ -1,0 +1,225 @@
+// A clerk's business day on the demonstration company the generator made,
+// through the main window in Thai and in English, by keys and clicks: a
+// credit purchase of three lines, a credit sale of two lines with "5%"
+// line discounts, a receipt settling the sale in cash and by cheque, a
+// payment settling the purchase with 3 % withheld and the rest in cash.
+// After each step the tables are compared with figures worked out here;
+// at the end the ledger nets to 0.00 with the payable on 2110-00.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/demo_company.h"
+#include "base/messages.h"
+#include "payables/apdocform_qt.h"
+#include "payables/apmas_qt.h"
+#include "receivables/ardocform_qt.h"
+#include "receivables/armas_qt.h"
+#include "receivables/paylines_fixture.h"
+
+namespace {
+
+constexpr unsigned kCmdCreditPurchases = 45010;
+constexpr unsigned kCmdPayments = 45008;
+constexpr unsigned kCmdCreditSales = 45026;
+constexpr unsigned kCmdReceipts = 45024;
+constexpr int kAskReceivesNothing = 9900;
+constexpr int kAskPaysNothing = 9901;
+
+double Round2(double v) { return std::round(v * 100.0) / 100.0; }
+std::string Amount(double v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f", v);
+  return text;
+}
+
+class BusinessDayTest : public qvtest::PaymentWindowTest, public ::testing::WithParamInterface<std::string> {
+ protected:
+  void SetUp() override {
+    qvtest::ArWindowTest::SetUp();
+    qvtest::GenerateDemoCompanyInto(install, lang.path());
+    if (GetParam() == "THAI") UseThaiTexts();
+    InstallDocumentCallbacks();
+    RegisterReceivablesFrames();
+    RegisterPayablesFrames();
+    RegisterFormBrowseList();
+    ShowMain();
+  }
+  void TearDown() override {
+    CloseMain();
+    for (unsigned c : {kCmdCreditPurchases, kCmdPayments, kCmdCreditSales, kCmdReceipts}) UnregisterFrameFactory(c);
+    SetSelectListRunner(nullptr);
+    qvtest::ArWindowTest::TearDown();
+  }
+  // A row typed cell by cell from its first column, each left with Tab
+  // (nothing: the cell as it shows), the last with the given key.
+  void typeRow(CGridCtrl* g, const std::vector<std::string>& texts, Qt::Key last = Qt::Key_Tab) {
+    for (size_t i = 0; i < texts.size(); ++i) cell(g, texts[i], i + 1 == texts.size() ? last : Qt::Key_Tab);
+  }
+  // The new header saved and its lines entered, as the last header field
+  // does.
+  template <class Form>
+  void enterLines(Form* form) {
+    key(Qt::Key_Tab);
+    form->RunCommand(kCmdSaveResume);
+    Settle();
+  }
+  template <class Form>
+  void leaveLines(Form* form, CGridCtrl* g) {
+    for (int i = 0; i < 3 && form->GetMode() != 0; ++i) {
+      QTest::keyClick(target(g), Qt::Key_Escape);
+      Settle();
+    }
+  }
+  std::string numberOf(DATA4* table) { return TrimmedRight(f4str(d4field(table, "DOCNUM"))); }
+};
+
+TEST_P(BusinessDayTest, PurchaseSaleReceiptAndPaymentKeepTheBooks) {
+  boxes.answers[1311] = kButtonOk;
+  const std::map<std::string, double> start = ledger();
+  const double supplierBefore = std::atof(stored("APMAS", "SUPCOD", "V0002", "BALANCE").c_str());
+  const double customerBefore = std::atof(stored("ARMAS", "CUSCOD", "C0003", "BALANCE").c_str());
+
+  // The purchase: three lines, VAT as the supplier's.
+  std::string purchase;
+  {
+    auto* frame = open<CApDocFrame>(kCmdCreditPurchases);
+    ASSERT_NE(frame, nullptr);
+    CApDocForm* form = frame->DocForm();
+    clickButton(frame, kCmdAdd);
+    type(form, "SUPCOD", "V0002");
+    enterLines(form);
+    ASSERT_EQ(form->activeGrid, form->LinesGrid()) << ::testing::PrintToString(boxes.numbers);
+    purchase = numberOf(form->currentTable);
+    CGridCtrl* g = form->Grid(form->LinesGrid())->Ctrl();
+    answerRows({});
+    typeRow(g, {"RIC-0001", "", "01", "10", "", "", "100", "", "", ""});
+    typeRow(g, {"SAU-0001", "", "01", "20", "", "", "30", "", "", ""});
+    typeRow(g, {"OIL-0001", "", "01", "5", "", "", "40", "", "", ""});
+    leaveLines(form, g);
+    answerer.stop();
+    ASSERT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
+    delete frame;
+    Settle();
+  }
+  const double goods = 10 * 100 + 20 * 30 + 5 * 40;  // 1,800.00 before VAT
+  const double purchaseVat = Round2(goods * 0.07);
+  const double purchaseNet = goods + purchaseVat;
+  EXPECT_EQ(stored("APTRN", "DOCNUM", purchase, "NETAMT"), Amount(purchaseNet));
+  EXPECT_EQ(stored("APTRN", "DOCNUM", purchase, "VATAMT"), Amount(purchaseVat));
+  EXPECT_NEAR(std::atof(stored("APMAS", "SUPCOD", "V0002", "BALANCE").c_str()), supplierBefore + purchaseNet, 0.001);
+
+  // The sale: two lines with "5%" off each, VAT included.
+  std::string sale;
+  {
+    auto* frame = open<CArDocFrame>(kCmdCreditSales);
+    ASSERT_NE(frame, nullptr);
+    CArDocForm* form = frame->DocForm();
+    clickButton(frame, kCmdAdd);
+    type(form, "CUSCOD", "C0003");
+    type(form, "FLGVAT", "1");
+    enterLines(form);
+    ASSERT_EQ(form->activeGrid, form->LinesGrid()) << ::testing::PrintToString(boxes.numbers);
+    sale = numberOf(form->currentTable);
+    CGridCtrl* g = form->Grid(form->LinesGrid())->Ctrl();
+    answerRows({});
+    typeRow(g, {"RIC-0001", "", "01", "2", "", "", "1200", "5%", "", ""});
+    typeRow(g, {"SAU-0001", "", "01", "3", "", "", "340", "5%", "", ""});
+    leaveLines(form, g);
+    answerer.stop();
+    ASSERT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
+    delete frame;
+    Settle();
+  }
+  const double saleNet = Round2(2 * 1200 * 0.95) + Round2(3 * 340 * 0.95);  // 2,280.00 + 969.00
+  const double saleVat = Round2(saleNet * 7 / 107);
+  EXPECT_EQ(stored("ARTRN", "DOCNUM", sale, "NETAMT"), Amount(saleNet));
+  EXPECT_EQ(stored("ARTRN", "DOCNUM", sale, "VATAMT"), Amount(saleVat));
+  EXPECT_NEAR(std::atof(stored("ARMAS", "CUSCOD", "C0003", "BALANCE").c_str()), customerBefore + saleNet, 0.001);
+
+  // The receipt: 1,000.00 in cash, the rest by a new cheque.
+  const double cheque = saleNet - 1000;
+  {
+    auto* frame = open<CArDocFrame>(kCmdReceipts);
+    ASSERT_NE(frame, nullptr);
+    CArDocForm* form = frame->DocForm();
+    const std::string number = settling(frame, "CUSCOD", "C0003", sale);
+    ASSERT_EQ(stored("ARRCPIT", "RCPNUM", number, "DOCNUM"), sale);
+    CGridCtrl* payments = form->Grid(form->GridOfSection("IVCCQ"))->Ctrl();
+    boxes.answers[kAskReceivesNothing] = kButtonNo;
+    answerRows({"CH", "QR", ""});
+    key(Qt::Key_Escape);
+    ASSERT_TRUE(qvtest::WaitFor([&] { return payments->EditorWindow() != nullptr; }, 3)) << seen(payments);
+    typeRow(payments, {"", "", "1000"}, Qt::Key_Return);
+    typeRow(payments, {"QR0054321", "01", Amount(cheque), Amount(cheque)}, Qt::Key_Return);
+    Settle();
+    for (int i = 0; i < 2 && form->GetMode() != 0; ++i) key(Qt::Key_Escape);
+    answerer.stop();
+    ASSERT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
+    EXPECT_EQ(stored("ARRCPCQ", "CHQNUM", "CH" + number.substr(0, 10), "RCVAMT"), "1000.00");
+    EXPECT_EQ(stored("ARRCPCQ", "CHQNUM", "QR0054321", "RCVAMT"), Amount(cheque));
+    EXPECT_EQ(stored("ARTRN", "DOCNUM", number, "NETAMT"), Amount(saleNet));
+    delete frame;
+    Settle();
+  }
+  EXPECT_EQ(stored("ARTRN", "DOCNUM", sale, "REMAMT"), "0.00");
+  EXPECT_NEAR(std::atof(stored("ARMAS", "CUSCOD", "C0003", "BALANCE").c_str()), customerBefore, 0.001);
+
+  // The payment: 3 % of the goods withheld, the rest in cash.
+  const double withheld = Round2(goods * 0.03);
+  {
+    auto* frame = open<CApDocFrame>(kCmdPayments);
+    ASSERT_NE(frame, nullptr);
+    CApDocForm* form = frame->DocForm();
+    const std::string number = settling(frame, "SUPCOD", "V0002", purchase);
+    ASSERT_EQ(stored("APRCPIT", "RCPNUM", number, "DOCNUM"), purchase);
+    CGridCtrl* lines = form->Grid(form->GridOfSection("RCVCQ"))->Ctrl();
+    boxes.answers[kAskPaysNothing] = kButtonNo;
+    answerRows({"TS", "PC", ""});
+    key(Qt::Key_Escape);
+    ASSERT_TRUE(qvtest::WaitFor([&] { return lines->EditorWindow() != nullptr; }, 3)) << seen(lines);
+    // The number as the type gave it, then the amount paid.
+    typeRow(lines, {"", Amount(withheld)}, Qt::Key_Return);
+    typeRow(lines, {"", Amount(purchaseNet - withheld)}, Qt::Key_Return);
+    Settle();
+    for (int i = 0; i < 2 && form->GetMode() != 0; ++i) key(Qt::Key_Escape);
+    answerer.stop();
+    ASSERT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
+    const std::string tail = number.substr(0, 10);
+    EXPECT_EQ(stored("APRCPCQ", "CHQNUM", "TS" + tail, "PAYAMT"), Amount(withheld));
+    EXPECT_EQ(stored("APRCPCQ", "CHQNUM", "PC" + tail, "PAYAMT"), Amount(purchaseNet - withheld));
+    EXPECT_EQ(stored("APTRN", "DOCNUM", number, "NETAMT"), Amount(purchaseNet));
+    delete frame;
+    Settle();
+  }
+  EXPECT_EQ(stored("APTRN", "DOCNUM", purchase, "REMAMT"), "0.00");
+  EXPECT_NEAR(std::atof(stored("APMAS", "SUPCOD", "V0002", "BALANCE").c_str()), supplierBefore, 0.001);
+
+  // The day's ledger: the payable raised and paid down on 2110-00, cash in
+  // and out on 1111-00, the cheque on hand 1122-00, the tax withheld owed
+  // on 2140-00; everything nets to 0.00.
+  std::map<std::string, double> day = movedSince(start);
+  EXPECT_NEAR(day["2110-00"], 0.00, 0.001);
+  EXPECT_NEAR(day["1111-00"], 1000 - (purchaseNet - withheld), 0.001);
+  EXPECT_NEAR(day["1122-00"], cheque, 0.001);
+  EXPECT_NEAR(day["2140-00"], -withheld, 0.001);
+  EXPECT_NEAR(sum(day), 0, 0.001);
+  EXPECT_NEAR(sum(ledger()), 0, 0.001);
+  // Nothing was said but the day's own questions and notices: save the
+  // header (1311), the purchase price taken from the item (4108), the
+  // receipt and payment totals while their lines are typed (4025, 4066),
+  // nothing left to settle or pay once they are whole (4112, 4111), the
+  // settled documents left with nothing received yet (9900, 9901) and the
+  // beep of a refused key.
+  const std::set<int> expected = {1311, 4108, 4025, 4066, 4112, 4111, 9900, 9901, kMsgBeep};
+  for (int shown : boxes.numbers) EXPECT_TRUE(expected.count(shown) == 1) << shown;
+}
+
+INSTANTIATE_TEST_SUITE_P(InEachLanguage, BusinessDayTest, ::testing::Values("ENG", "THAI"),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+
+}  // namespace
