@@ -53,8 +53,15 @@ constexpr int kLibNoEditRight = 1021;
 constexpr int kLibNoDeleteRight = 1022;
 constexpr int kLibNoPrintRight = 1023;
 constexpr int kLibNoCancelRight = 1018;
+constexpr int kLibNoApproveRight = 9810;
 constexpr int kRightPrint = 5;
 constexpr int kRightCancelDoc = 6;
+constexpr int kRightApprove = 7;
+// The approval commands of the document forms: approve this, take the
+// approval back, approve a range.
+constexpr int kCmdApproveThis = 53520;
+constexpr int kCmdCancelApproveThis = 53521;
+constexpr int kCmdApproveRange = 53522;
 constexpr int kLibEditNotAllowed = 5639;
 constexpr int kRangeStop = 90;
 constexpr int kLibKeyNotFound = 1031;
@@ -322,6 +329,9 @@ bool CommandRule(const CDataForm& form, int command, bool rights) {
     case kCmdCancelDocument: return mode == 0 && right(kRightCancelDoc) && record;
     case kCmdPrint: return mode == 0 && right(kRightPrint) && record;
     case kCmdPrintMenu: return mode == 0;
+    case kCmdApproveThis:
+    case kCmdCancelApproveThis:
+    case kCmdApproveRange: return mode == 0 && right(kRightApprove) && record;
     default: return true;
   }
 }
@@ -371,7 +381,9 @@ bool CDataForm::RunCommand(int command) {
     // Refused by a right alone: the command itself says which right.
     const bool rightOnly = CommandRule(*this, command, false) &&
                            (command == kCmdAdd || command == kCmdEdit || command == kCmdEditKey ||
-                            command == kCmdDelete || command == kCmdPrint || command == kCmdCancelDocument);
+                            command == kCmdDelete || command == kCmdPrint || command == kCmdCancelDocument ||
+                            command == kCmdApproveThis || command == kCmdCancelApproveThis ||
+                            command == kCmdApproveRange);
     if (!rightOnly) return true;
     switch (command) {
       case kCmdAdd: CheckAddRight(); break;
@@ -379,6 +391,9 @@ bool CDataForm::RunCommand(int command) {
       case kCmdEditKey: CheckEditRight(); break;
       case kCmdDelete: CheckDeleteRight(); break;
       case kCmdPrint: CheckPrintRight(); break;
+      case kCmdApproveThis:
+      case kCmdCancelApproveThis:
+      case kCmdApproveRange: CheckRight(kRightApprove, kLibNoApproveRight); break;
       default: CheckCancelDocRight(); break;
     }
     return true;

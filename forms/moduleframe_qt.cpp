@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QMdiArea>
+#include <QMenu>
 #include <QShowEvent>
 #include <QTimer>
 #include <QToolButton>
@@ -15,6 +16,55 @@ namespace {
 
 constexpr int kModuleAccelerators = 129;
 constexpr int kCmdSearchMenu = 53539;
+// Alt+P and Alt+2 .. Alt+9: the entries of a window's Print menu.
+constexpr int kCmdPrintLastKey = 53600;
+// Approve this, take the approval back, approve a range.
+constexpr int kCmdApproveThis = 53520;
+constexpr int kCmdApproveRange = 53522;
+constexpr int kRightPrintByte = 5;
+constexpr int kRightApproveByte = 7;
+// The Print button's menu keeps the number of the menu it is read from.
+const char* const kMenuResource = "menuResource";
+
+bool MenuItemsHold(const std::vector<MenuResourceItem>& items, int command) {
+  for (const MenuResourceItem& item : items) {
+    if (item.kind == MenuResourceItem::Kind::Command && item.command == command) return true;
+    if (item.kind == MenuResourceItem::Kind::Popup && MenuItemsHold(item.items, command)) return true;
+  }
+  return false;
+}
+
+// Whether the command prints: Print itself, a print key, or an entry of the
+// Print button's menu.
+bool IsPrintCommand(const CModuleFrame& frame, int command) {
+  QToolButton* print = frame.ToolBar() != nullptr ? frame.ToolBar()->Button(kCmdPrint) : nullptr;
+  if (print == nullptr) return false;
+  if (command == kCmdPrint || (command >= kCmdPrintFirst && command <= kCmdPrintLastKey)) return true;
+  if (print->menu() == nullptr) return false;
+  const MenuResource* menu = UiResources().FindMenu(print->menu()->property(kMenuResource).toInt());
+  return menu != nullptr && !menu->items.empty() && menu->items.front().kind == MenuResourceItem::Kind::Popup &&
+         MenuItemsHold(menu->items.front().items, command);
+}
+
+// A command from the toolbar or a key that the right it needs refuses,
+// before the frame's own handler sees it: printing needs the print right,
+// approving the approve right. True when refused; the form has said which
+// right where the window has the command.
+bool RefusedByRight(CModuleFrame& frame, int command) {
+  CDataForm* form = frame.Form();
+  if (form == nullptr) return false;
+  if (IsPrintCommand(frame, command)) {
+    if (form->rights[kRightPrintByte] != 0) return false;
+    form->CheckPrintRight();
+    return true;
+  }
+  if (command >= kCmdApproveThis && command <= kCmdApproveRange) {
+    if (form->rights[kRightApproveByte] != 0) return false;
+    if (frame.ToolBar() != nullptr && frame.ToolBar()->Button(command) != nullptr) form->RunCommand(command);
+    return true;
+  }
+  return false;
+}
 
 
 }  // namespace
@@ -43,7 +93,9 @@ CModuleFrame::CModuleFrame(QWidget* parent) : CDataFrame(parent) { InstallFrameA
 
 void CModuleFrame::InstallFrameAccelerators(int table) {
   if (const AcceleratorTable* keys = UiResources().FindAccelerators(table))
-    InstallAccelerators(this, *keys, [this](int command) { OnFrameCommand(command); });
+    InstallAccelerators(this, *keys, [this](int command) {
+      if (!RefusedByRight(*this, command)) OnFrameCommand(command);
+    });
 }
 
 void CModuleFrame::Create(CDataForm* form, const int* commands, int count, const ToolButtonRow* table) {
@@ -57,8 +109,19 @@ void CModuleFrame::Create(CDataForm* form, const int* commands, int count, const
     connect(toolbar_, &CModuleToolBar::commandTriggered, this, [this](int command) {
       // A button of a window behind brings it forward, as any click on it.
       if (QMdiArea* area = mdiArea(); area != nullptr && area->activeSubWindow() != this) area->setActiveSubWindow(this);
-      OnFrameCommand(command);
+      if (!RefusedByRight(*this, command)) OnFrameCommand(command);
     });
+    if (QToolButton* print = toolbar_->Button(kCmdPrint); print != nullptr && print->menu() != nullptr) {
+      QMenu* menu = print->menu();
+      if (const ToolButtonRow* row = FindToolButton(kCmdPrint, table)) menu->setProperty(kMenuResource, row->menu);
+      // After the toolbar has filled it, however it opens (its arrow,
+      // Alt+Shift+P): greyed for a user without the print right.
+      connect(menu, &QMenu::aboutToShow, this, [this, menu] {
+        if (Form() == nullptr || Form()->rights[kRightPrintByte] != 0) return;
+        for (QAction* entry : menu->findChildren<QAction*>())
+          if (MenuCommand(entry) != 0) entry->setEnabled(false);
+      });
+    }
     column->addWidget(toolbar_);
   }
   SetForm(form);

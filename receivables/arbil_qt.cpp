@@ -49,7 +49,6 @@
 namespace {
 
 constexpr int kMsgCancelled = 30;
-constexpr int kMsgNotCancelled = 36;
 constexpr int kMsgApproved = 88;
 constexpr int kMsgOtherCustomer = 4059;
 constexpr int kMsgNotPrintable = 4239;
@@ -380,17 +379,10 @@ int CArbilForm::BeforeDelete() { return CancelledForDelete(*this) ? 1 : 0; }
 
 int CArbilForm::OnDelete() {
   ARBIL_FLD* b = GetFldARBIL(*db);
-  if (f4ptr(b->docstat)[0] != 'C') {
-    ShowErrorBox(kMsgNotCancelled);
-    return kOpRefused;
-  }
   SetAuthorizingUser(SessionUserId());
   const int own = rights[kRightDelete];
-  int granted = own;
-  if (own <= 0 || GetUserLevel() < 9) {
-    granted = AuthorizeDelete(db, 9, kLogDeleted);
-    if (granted < 1) return kOpRefused;
-  }
+  const int granted = CheckDeleteCancelledRight(*this);
+  if (granted < 1) return kOpRefused;
   const std::string number = Text(b->bilnum);
   StampArbilAuthUser(db);
   DeleteDocRemarks(db, number.c_str(), true);

@@ -6,16 +6,21 @@
 // refused with its message and writes nothing.
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -29,7 +34,10 @@
 #include "forms/moduleframe_qt.h"
 #include "forms/remarks.h"
 #include "grid/gridctrl_qt.h"
+#include "payables/appayment.h"
 #include "qvtables.h"
+#include "report/rwtdialogs.h"
+#include "report/rwtreport.h"
 #include "setup/codetypes.h"
 #include "setup/frame_fixture.h"
 #include "setup/users.h"
@@ -40,6 +48,7 @@
 #include "shell/resources_qt.h"
 #include "shell/rights.h"
 #include "shell/security_fixture.h"
+#include "support/modalscript_qt.h"
 
 namespace {
 
@@ -48,6 +57,10 @@ constexpr int kLibNoEdit = 1021;
 constexpr int kLibNoDelete = 1022;
 constexpr int kLibNoPrint = 1023;
 constexpr int kLibNoCancel = 1018;
+constexpr int kLibNoApprove = 9810;
+constexpr int kCmdApproveThis = 53520;
+constexpr int kCmdCancelApproveThis = 53521;
+constexpr int kCmdApproveRange = 53522;
 
 // Every file of a folder, byte for byte.
 std::map<std::string, std::string> Snapshot(const std::string& folder) {
@@ -73,6 +86,50 @@ std::vector<std::string> Changed(const std::map<std::string, std::string>& befor
     if (after.find(name) == after.end()) names.push_back(name + " (gone)");
   return names;
 }
+
+// The report writer's output dialog answered "printer".
+class ToPrinter : public RwtDialogs {
+ public:
+  ToPrinter() { SetReportDialogs(this); }
+  ~ToPrinter() override { SetReportDialogs(nullptr); }
+  bool AskOutput(int* choice) override {
+    *choice = 2;
+    return true;
+  }
+  int AskScope(RwtScopeRequest& request) override {
+    if (!request.outputFixed) request.output = 2;
+    return RwtDialogs::AskScope(request);
+  }
+};
+
+// What reaches the preview (whether it may print) and the printer.
+struct PrintCatcher {
+  explicit PrintCatcher(qvtest::Installation& install) {
+    SetReportPathVariables(install.data(), install.secure());
+    SetReportPreviewHook([this](const RwtPreviewRequest& r) {
+      std::ifstream in(r.path, std::ios::binary);
+      texts.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+      previews.push_back(r.mayPrint);
+    });
+    ReportPrinterHooks printer;
+    printer.open = [](const std::string&) { return true; };
+    printer.write = [this](const char* bytes, size_t length) {
+      printed.append(bytes, length);
+      return true;
+    };
+    printer.close = [] { return true; };
+    printer.printMode = [] { return 0; };
+    SetReportPrinterHooks(printer);
+  }
+  ~PrintCatcher() {
+    SetReportPrinterHooks({});
+    SetReportPreviewHook(nullptr);
+    SetReportPathVariables("", "");
+  }
+  std::vector<int> previews;
+  std::vector<std::string> texts;
+  std::string printed;
+};
 
 class RightsInModuleWindows : public qvtest::SetupScreenTest {
  protected:
@@ -190,6 +247,12 @@ class RightsInModuleWindows : public qvtest::SetupScreenTest {
     return number;
   }
 
+  // A key as the user presses it, in the active window.
+  void key(Qt::Key k, Qt::KeyboardModifiers m) {
+    QTest::keyClick(main->windowHandle(), k, m);
+    Settle();
+  }
+
   void closeWindows() {
     if (main == nullptr) return;
     for (QMdiSubWindow* w : main->mdiClient()->subWindowList()) delete w;
@@ -218,14 +281,15 @@ class RightsInModuleWindows : public qvtest::SetupScreenTest {
 struct Window {
   const char* name;
   unsigned command;
-  bool document;  // has Cancel document
+  bool document;          // has Cancel document
+  bool approves = false;  // has the approval commands
 };
 
 std::vector<Window> EveryModulesWindow() {
   return {
-      {"sales document", 45026, true},   {"purchase document", 45010, true}, {"receipt", 45024, true},
-      {"payment", 45008, true},          {"stock document", 45415, true},    {"stock file", 45416, false},
-      {"customer file", 45020, false},   {"journal voucher", 45057, true},   {"bank accounts", 45032, false},
+      {"sales document", 45026, true, true}, {"purchase document", 45010, true, true}, {"receipt", 45024, true},
+      {"payment", 45008, true},          {"stock document", 45415, true, true}, {"stock file", 45416, false},
+      {"customer file", 45020, false},   {"journal voucher", 45057, true, true}, {"bank accounts", 45032, false},
       {"fixed-asset file", 45056, false}, {"code table", CodeTypes().front().command, false},
   };
 }
@@ -240,12 +304,14 @@ TEST_F(RightsInModuleWindows, EachDeniedRightIsGreyedAndRefusedInEveryModulesWin
     int command;
     int message;
     bool documentsOnly;
+    bool approvalsOnly = false;
   } denied[] = {
       {"NOADD", "YNYYYYY", 2, kCmdAdd, kLibNoAdd, false},
       {"NOEDIT", "YYNYYYY", 3, kCmdEdit, kLibNoEdit, false},
       {"NODEL", "YYYNYYY", 4, kCmdDelete, kLibNoDelete, false},
       {"NOPRINT", "YYYYNYY", 5, kCmdPrint, kLibNoPrint, false},
       {"NOCANCEL", "YYYYYNY", 6, kCmdCancelDocument, kLibNoCancel, true},
+      {"NOAPPRV", "YYYYYYN", 7, kCmdApproveThis, kLibNoApprove, true, true},
   };
   for (const Denied& d : denied) addUser(d.user, 5, ' ', {{RootRightsCode(), d.letters}});
   // A stock document to stand on: the demonstration company has none.
@@ -258,10 +324,17 @@ TEST_F(RightsInModuleWindows, EachDeniedRightIsGreyedAndRefusedInEveryModulesWin
     logIn(d.user);
     for (const Window& w : EveryModulesWindow()) {
       if (d.documentsOnly && !w.document) continue;
+      if (d.approvalsOnly && !w.approves) continue;
       SCOPED_TRACE(w.name);
       CModuleFrame* frame = open(w.command);
       ASSERT_NE(frame, nullptr);
       CDataForm* form = frame->Form();
+      if (d.approvalsOnly) {
+        // On the last record, which approval needs.
+        frame->OnFrameCommand(kCmdLast);
+        Settle();
+        ASSERT_NE(frame->ToolBar()->Button(d.command), nullptr);
+      }
       std::vector<int> expected(8, 1);
       expected[static_cast<size_t>(d.byte)] = 0;
       EXPECT_EQ(std::vector<int>(form->rights.begin(), form->rights.end()), expected);
@@ -273,15 +346,333 @@ TEST_F(RightsInModuleWindows, EachDeniedRightIsGreyedAndRefusedInEveryModulesWin
       }
       // Sent anyway: refused with the right's message, nothing written.
       const auto before = Snapshot(install.data());
+      const size_t asked = prompt.requests.size();
       boxes.numbers.clear();
-      frame->OnFrameCommand(d.command);
+      if (d.approvalsOnly)
+        key(Qt::Key_O, Qt::AltModifier);  // the approval's own key: the frame takes it
+      else
+        frame->OnFrameCommand(d.command);
       Settle();
       EXPECT_EQ(boxes.numbers, std::vector<int>{d.message});
+      EXPECT_EQ(prompt.requests.size(), asked) << "a supervisor was asked";
       EXPECT_EQ(form->GetMode(), 0);
       EXPECT_EQ(Changed(before, Snapshot(install.data())), std::vector<std::string>{});
       closeWindows();
     }
   }
+}
+
+// The approvals that only the approve byte guards (serial units, orders):
+// without it their buttons are greyed and each approval key is refused with
+// its message; no supervisor is asked in his place and nothing is written.
+TEST_F(RightsInModuleWindows, ApprovalsRefuseAUserWithoutTheApproveRight) {
+  addUser("NOAPPRV", 9, ' ', {{RootRightsCode(), "YYYYYYN"}});
+  logIn("NOAPPRV");
+  struct Case {
+    const char* name;
+    unsigned command;
+  } cases[] = {{"serial units", 45030}, {"purchase orders", 45011}, {"sales orders", 45027}};
+  const struct {
+    int command;
+    Qt::KeyboardModifiers modifiers;
+  } keys[] = {{kCmdApproveThis, Qt::AltModifier},
+              {kCmdCancelApproveThis, Qt::ControlModifier},
+              {kCmdApproveRange, Qt::AltModifier | Qt::ShiftModifier}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CModuleFrame* frame = open(c.command);
+    ASSERT_NE(frame, nullptr);
+    frame->OnFrameCommand(kCmdLast);
+    Settle();
+    ASSERT_FALSE(frame->Form()->IsNoRecord());
+    for (const auto& k : keys) {
+      SCOPED_TRACE(k.command);
+      QToolButton* button = frame->ToolBar()->Button(k.command);
+      if (button != nullptr) EXPECT_FALSE(button->isEnabled());
+      const auto before = Snapshot(install.data());
+      const size_t asked = prompt.requests.size();
+      boxes.numbers.clear();
+      key(Qt::Key_O, k.modifiers);
+      // A window without the command has nothing to refuse.
+      EXPECT_EQ(boxes.numbers, button != nullptr ? std::vector<int>{kLibNoApprove} : std::vector<int>{});
+      EXPECT_EQ(prompt.requests.size(), asked) << "a supervisor was asked";
+      EXPECT_EQ(Changed(before, Snapshot(install.data())), std::vector<std::string>{});
+    }
+    closeWindows();
+  }
+}
+
+// Windows that print from menus of their own: for a user without the print
+// right every entry of the Print menu is greyed, however the menu opens, and
+// the print keys are refused with the print right's message, printing
+// nothing; a user who may only preview ("S") asks for the printer and gets
+// the preview, which may not print, and nothing reaches the printer.
+TEST_F(RightsInModuleWindows, PrintMenusAndPrintKeysFollowThePrintRight) {
+  // Level 9: the activity log is a supervisor's window.
+  addUser("NOPRINT", 9, ' ', {{RootRightsCode(), "YYYYNYY"}});
+  addUser("PREVIEW", 5, ' ', {{RootRightsCode(), "YYYYSYY"}});
+  addUser("MAKER", 5, ' ', {{RootRightsCode(), "YYYYYYY"}});
+  logIn("MAKER");
+  ASSERT_FALSE(newStockIssue().empty());
+  ToPrinter toPrinter;
+  PrintCatcher catcher(install);
+  struct Case {
+    const char* name;
+    unsigned command;
+    bool preview;  // prints its document straight from Alt+P
+  } cases[] = {{"stock document", 45415, true}, {"journal voucher", 45057, true}, {"activity log", 45369, false}};
+
+  logIn("NOPRINT");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CModuleFrame* frame = open(c.command);
+    ASSERT_NE(frame, nullptr);
+    frame->OnFrameCommand(kCmdLast);
+    Settle();
+    // Alt+Shift+P opens the Print button's menu even with the button greyed.
+    std::vector<bool> entries;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      if (menu == nullptr) return;
+      poll.stop();
+      for (QAction* a : menu->findChildren<QAction*>())
+        if (MenuCommand(a) != 0) entries.push_back(a->isEnabled());
+      menu->close();
+    });
+    poll.start();
+    key(Qt::Key_P, Qt::AltModifier | Qt::ShiftModifier);
+    poll.stop();
+    EXPECT_FALSE(entries.empty()) << "no Print menu";
+    EXPECT_EQ(std::count(entries.begin(), entries.end(), true), 0);
+    for (Qt::Key k : {Qt::Key_P, Qt::Key_2}) {
+      SCOPED_TRACE(k);
+      const auto before = Snapshot(install.data());
+      boxes.numbers.clear();
+      key(k, Qt::AltModifier);
+      EXPECT_EQ(boxes.numbers, std::vector<int>{kLibNoPrint});
+      EXPECT_TRUE(catcher.previews.empty());
+      EXPECT_EQ(Changed(before, Snapshot(install.data())), std::vector<std::string>{});
+    }
+    closeWindows();
+  }
+
+  logIn("PREVIEW");
+  for (const Case& c : cases) {
+    if (!c.preview) continue;
+    SCOPED_TRACE(c.name);
+    CModuleFrame* frame = open(c.command);
+    ASSERT_NE(frame, nullptr);
+    frame->OnFrameCommand(kCmdLast);
+    Settle();
+    const auto before = Snapshot(install.data());
+    catcher.previews.clear();
+    key(Qt::Key_P, Qt::AltModifier);
+    ASSERT_EQ(catcher.previews.size(), 1u) << ::testing::PrintToString(boxes.numbers);
+    EXPECT_EQ(catcher.previews[0], 0) << "the preview may print";
+    EXPECT_TRUE(catcher.printed.empty());
+    EXPECT_EQ(Changed(before, Snapshot(install.data())), std::vector<std::string>{});
+    closeWindows();
+  }
+}
+
+// A user whose rights are marked "L", and one of status "S" with plain
+// rights: a stock issue added, edited, cancelled and deleted through its
+// window writes one activity-log entry per action under the document's
+// number, and the audit trail printed from the activity log's window lists
+// each of them.
+TEST_F(RightsInModuleWindows, EachLoggedActionWritesOneEntryThatTheAuditTrailLists) {
+  addUser("LOGGED", 9, ' ', {{RootRightsCode(), "YLLLLLY"}});
+  addUser("WATCHED", 9, 'S', {{RootRightsCode(), "YYYYYYY"}});
+  boxes.answers[617] = kButtonOk;  // cancel the document?
+  ToPrinter toPrinter;
+  PrintCatcher catcher(install);
+  for (const char* user : {"LOGGED", "WATCHED"}) {
+    SCOPED_TRACE(user);
+    logIn(user);
+    const size_t before = logEntries().size();
+    const std::string number = newStockIssue();
+    ASSERT_FALSE(number.empty());
+    CModuleFrame* frame = open(45415);
+    ASSERT_NE(frame, nullptr);
+    CDataForm* form = frame->Form();
+    form->GoLast();
+    Settle();
+    // Edited: a remark typed over the header's.
+    frame->OnFrameCommand(kCmdEdit);
+    Settle();
+    ASSERT_EQ(form->GetMode(), 2) << ::testing::PrintToString(boxes.numbers);
+    auto* remark = form->findChild<QLineEdit*>(QStringLiteral("REMARK"));
+    ASSERT_NE(remark, nullptr);
+    remark->setFocus();
+    remark->selectAll();
+    QTest::keyClicks(remark, QStringLiteral("counted twice"));
+    QTest::keyClick(remark, Qt::Key_Tab);
+    frame->OnFrameCommand(kCmdSave);
+    Settle();
+    if (form->GetMode() != 0) frame->OnFrameCommand(kCmdCancel);  // out of the lines
+    Settle();
+    ASSERT_EQ(form->GetMode(), 0);
+    // Cancelled, then deleted.
+    frame->OnFrameCommand(kCmdCancelDocument);
+    Settle();
+    frame->OnFrameCommand(kCmdDelete);
+    Settle();
+    closeWindows();
+
+    const std::vector<std::string> log = logEntries();
+    ASSERT_GE(log.size(), before);
+    const std::string by = std::string(" ") + user + "/";
+    EXPECT_EQ(std::vector<std::string>(log.begin() + static_cast<long>(before), log.end()),
+              (std::vector<std::string>{"60 " + number + by, "61 " + number + by, "62 " + number + by,
+                                        "63 " + number + by}));
+
+    // The audit trail: every entry of the log over the whole range.
+    frame = open(45369);
+    ASSERT_NE(frame, nullptr);
+    catcher.texts.clear();
+    catcher.printed.clear();
+    qvtest::ModalScript script({[](QWidget* w) {
+      auto* dlg = qobject_cast<CDataDlg*>(w);
+      ASSERT_NE(dlg, nullptr);
+      // Both dates blanked: the range open at both ends.
+      for (const char* name : {"ISFLD->DATE1", "ISFLD->DATE2"}) {
+        auto* date = dlg->findChild<CFieldEdit*>(QString::fromLatin1(name));
+        ASSERT_NE(date, nullptr) << name;
+        QTest::mouseClick(date, Qt::LeftButton);
+        date->setFocus();
+        date->selectAll();
+        QTest::keyClick(date, Qt::Key_Delete);
+      }
+      QTest::mouseClick(dlg->ControlAs<QPushButton>(1), Qt::LeftButton);
+    }});
+    key(Qt::Key_P, Qt::AltModifier);
+    ASSERT_TRUE(qvtest::WaitFor([&] { return script.done() && (!catcher.texts.empty() || !catcher.printed.empty()); }))
+        << ::testing::PrintToString(boxes.numbers) << script.done() << ::testing::PrintToString(script.seen);
+    std::string trail = catcher.printed;
+    for (const std::string& t : catcher.texts) trail += t;
+    for (const char* event : {"60", "61", "62", "63"}) {
+      SCOPED_TRACE(event);
+      bool listed = false;
+      std::istringstream lines(trail);
+      for (std::string line; std::getline(lines, line) && !listed;)
+        listed = line.find(std::string(" ") + event + " ") != std::string::npos && line.find(user) != std::string::npos &&
+                 line.find(number) != std::string::npos;
+      EXPECT_TRUE(listed) << trail;
+    }
+    closeWindows();
+  }
+}
+
+// A page of a saved sales document is edited by a user of level 9 with the
+// edit right; one of level 8 is refused unless a level-9 supervisor
+// authorises the edit, which is logged (558) under the document's number.
+TEST_F(RightsInModuleWindows, APageEditOfASalesDocumentNeedsLevelNineOrAnAuthorisation) {
+  addUser("CHIEF", 8, ' ', {{RootRightsCode(), "YYYYYYY"}});
+  addUser("BOSS", 9, ' ', {{RootRightsCode(), "YYYYYYY"}});
+  auto pageEdit = [&](CModuleFrame* frame) {
+    key(Qt::Key_E, Qt::ControlModifier);
+    const int mode = frame->Form()->GetMode();
+    if (mode != 0) {
+      frame->OnFrameCommand(kCmdCancel);
+      Settle();
+    }
+    return mode;
+  };
+  auto edits = [&] {
+    std::vector<std::string> out;
+    for (const std::string& e : logEntries())
+      if (e.compare(0, 3, "58 ") == 0) out.push_back(e);
+    return out;
+  };
+
+  logIn("CHIEF");
+  CModuleFrame* frame = open(45026);
+  ASSERT_NE(frame, nullptr);
+  frame->OnFrameCommand(kCmdLast);
+  Settle();
+  const std::string number = qvtest_trim(f4str(d4field(frame->Form()->currentTable, "DOCNUM")));
+  size_t asked = prompt.requests.size();
+  EXPECT_EQ(pageEdit(frame), 0);  // the authorisation is cancelled
+  ASSERT_EQ(prompt.requests.size(), asked + 1) << ::testing::PrintToString(boxes.numbers);
+  EXPECT_EQ(prompt.requests.back().mode, LoginMode::kAuthorize);
+  EXPECT_EQ(prompt.requests.back().requiredLevel, 9);
+  EXPECT_EQ(edits(), std::vector<std::string>{});
+  prompt.type("BOSS", "first1");
+  EXPECT_EQ(pageEdit(frame), 2) << ::testing::PrintToString(boxes.numbers);
+  EXPECT_EQ(edits(), std::vector<std::string>{"58 " + number + " CHIEF/BOSS"});
+
+  logIn("BOSS");
+  frame = open(45026);
+  ASSERT_NE(frame, nullptr);
+  frame->OnFrameCommand(kCmdLast);
+  Settle();
+  asked = prompt.requests.size();
+  EXPECT_EQ(pageEdit(frame), 2) << ::testing::PrintToString(boxes.numbers);
+  EXPECT_EQ(prompt.requests.size(), asked);
+  EXPECT_EQ(edits().size(), 1u);
+}
+
+// A payment line whose cheque is no longer on file comes off the payment
+// only with a level-9 authorisation of the removal: refused while nobody
+// authorises, accepted when a supervisor whose actions are logged (his
+// answer is 2) authorises, the removal logged (563) under the cheque.
+TEST_F(RightsInModuleWindows, APaymentLineWhoseChequeIsMissingComesOffWithALoggedAuthorisation) {
+  addUser("CHIEF", 8, ' ', {{RootRightsCode(), "YYYYYYY"}});
+  addUser("BOSS", 9, 'S', {{RootRightsCode(), "YYYYYYY"}});
+  const std::string cheque = "QP0000101";  // the demonstration's cheque payment
+  {
+    // The cheque's record deleted as the program deletes a cheque (its
+    // number marked), by another user while the payment stayed.
+    CODE4 cb{};
+    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+    DATA4* bank = d4open(&cb, (install.data() + "/BKTRN").c_str());
+    ASSERT_NE(bank, nullptr);
+    bool found = false;
+    for (int rc = d4top(bank); rc == 0 && !d4eof(bank) && !found; rc = d4skip(bank, 1)) {
+      if (qvtest_trim(f4str(d4field(bank, "CHQNUM"))) != cheque) continue;
+      found = true;
+      f4assign(d4field(bank, "CHQNUM"), ("*" + cheque.substr(1)).c_str());
+      d4delete(bank);
+      ASSERT_EQ(d4flush(bank), 0);
+    }
+    code4initUndo(&cb);
+    ASSERT_TRUE(found);
+  }
+  logIn("CHIEF");
+  CModuleFrame* frame = open(45008);
+  ASSERT_NE(frame, nullptr);
+  CDataForm* form = frame->Form();
+  // The payment and its line, as the payment window stands on them.
+  CQVData* db = form->db != nullptr ? form->db : &form->formDb;
+  DATA4* lines = UseAPRCPCQ(*db);
+  ASSERT_NE(lines, nullptr);
+  d4tagSelect(lines, d4tag(lines, "APRCPCQ2"));
+  ASSERT_EQ(d4seek(lines, cheque.c_str()), 0);
+  const std::string payment = qvtest_trim(f4str(d4field(lines, "RCPNUM")));
+  form->GoFirst();
+  for (int i = 0; i < 100 && qvtest_trim(f4str(d4field(form->currentTable, "DOCNUM"))) != payment; ++i) form->GoNext();
+  ASSERT_EQ(qvtest_trim(f4str(d4field(form->currentTable, "DOCNUM"))), payment);
+  const long line = d4recNo(lines);
+  boxes.answers[kMsgAskRemoveMissingPaidCheque] = kButtonOk;
+
+  auto removals = [&] {
+    std::vector<std::string> out;
+    for (const std::string& e : logEntries())
+      if (e.compare(0, 3, "63 ") == 0) out.push_back(e);
+    return out;
+  };
+  const size_t asked = prompt.requests.size();
+  ASSERT_EQ(d4go(lines, line), 0);
+  EXPECT_EQ(ApplyApChequeToBankRecord(db, kApPayment, -1), 0);  // the authorisation is cancelled
+  ASSERT_EQ(prompt.requests.size(), asked + 1);
+  EXPECT_EQ(prompt.requests.back().requiredLevel, 9);
+  EXPECT_EQ(removals(), std::vector<std::string>{});
+  prompt.type("BOSS", "first1");
+  ASSERT_EQ(d4go(lines, line), 0);
+  EXPECT_EQ(ApplyApChequeToBankRecord(db, kApPayment, -1), 1) << ::testing::PrintToString(boxes.numbers);
+  EXPECT_EQ(removals(), std::vector<std::string>{"63 " + cheque + " CHIEF/BOSS"});
 }
 
 // A user without a record of his own for a module works with what the
