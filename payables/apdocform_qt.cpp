@@ -1250,10 +1250,9 @@ int CApDocForm::OnAdd() {
     ShowRecord(0, 0);
     return kOpRefused;
   }
-  // A new document saved with withholding tax starts its certificate once
-  // the save has ended.
-  if (!IsApReturnKind(kind_) && CompareAmounts(f4double(f->tax), 0) != 0)
-    QTimer::singleShot(0, this, [this] { StartCertificateWhenTaxSet(this, 0); });
+  // A new document saved with withholding tax starts its certificate now,
+  // before the entry goes on to its lines.
+  if (!IsApReturnKind(kind_) && CompareAmounts(f4double(f->tax), 0) != 0) StartCertificateWhenTaxSet(this, 0);
   return kOpDone;
 }
 

@@ -568,6 +568,10 @@ TEST_F(PurchaseDocumentPrintTest, AWithholdingPaymentStartsItsCertificate) {
       ++found;
       EXPECT_DOUBLE_EQ(f4double(d4field(slips, "AMOUNT")), 2000);
       EXPECT_DOUBLE_EQ(f4double(d4field(slips, "TAXAMT")), 60);
+      // What the clerk typed, not the supplier's defaults put back as the
+      // dialog closed.
+      EXPECT_DOUBLE_EQ(f4double(d4field(slips, "TAXRAT")), 3);
+      EXPECT_EQ(TrimmedRight(f4str(d4field(slips, "TAXDES"))), "Packing service");
       EXPECT_EQ(TrimmedRight(f4str(d4field(slips, "PEOPLE"))), "V0002");
     }
   }
