@@ -43,6 +43,7 @@
 #include "ledger/glacc.h"
 #include "ledger/glaccform_qt.h"
 #include "ledger/wht.h"
+#include "wht_register.h"
 #include "forms/custcheck.h"
 #include "forms/globaltables.h"
 #include "forms/mastercheck.h"
@@ -1087,26 +1088,13 @@ TEST_F(PurchaseLinesWindowTest, WithholdingTypedOnANewCashDocumentStartsItsCerti
       EXPECT_NEAR(cr - crBefore, 2000, 0.001);
     }
     // The slip, read as the month's PND 53 register reads it.
-    CQVData reader{};
-    ASSERT_EQ(InitDatabase(&reader.cb4), 0);
-    int found = 0;
-    if (DATA4* t = UseISTAX(reader)) {
-      WhtRegisterScope march;
-      march.month = "202603";
-      march.type = "S53 ";
-      for (int rc = d4top(t); rc == 0 && !d4eof(t); rc = d4skip(t, 1)) {
-        if (!KeepWhtSlip(&reader, march) || TrimmedRight(f4str(d4field(t, "REFNUM"))) != number) continue;
-        ++found;
-        EXPECT_DOUBLE_EQ(f4double(d4field(t, "AMOUNT")), 2000);
-        EXPECT_DOUBLE_EQ(f4double(d4field(t, "TAXRAT")), 3);
-        EXPECT_DOUBLE_EQ(f4double(d4field(t, "TAXAMT")), 60);
-        EXPECT_EQ(TrimmedRight(f4str(d4field(t, "TAXDES"))), "Transport");
-        EXPECT_EQ(TrimmedRight(f4str(d4field(t, "PEOPLE"))), "V0001");
-      }
-    }
-    CloseAllTables(&reader);
-    code4initUndo(&reader.cb4);
-    EXPECT_EQ(found, 1);
+    const std::vector<qvtest::RegisterSlip> slipped = qvtest::SlipsInRegister("202603", "S53 ", number);
+    ASSERT_EQ(slipped.size(), 1u);
+    EXPECT_DOUBLE_EQ(slipped[0].amount, 2000);
+    EXPECT_DOUBLE_EQ(slipped[0].rate, 3);
+    EXPECT_DOUBLE_EQ(slipped[0].tax, 60);
+    EXPECT_EQ(slipped[0].description, "Transport");
+    EXPECT_EQ(slipped[0].payee, "V0001");
     for (QMdiSubWindow* w : main->mdiClient()->subWindowList()) delete w;
     Settle();
   }
