@@ -86,6 +86,10 @@ std::string g_transferDebit(15, ' ');
 std::string g_transferCredit(15, ' ');
 std::string g_description(200, ' ');
 int g_posted = 0;
+struct UnenteredVat {
+  std::string number;  // 12 characters; empty: none
+  double vat01 = 0, vat02 = 0;
+} g_unenteredVat;
 
 std::string Fixed(const char* text, size_t n) {
   std::string s(text != nullptr ? text : "");
@@ -128,6 +132,10 @@ double ReadAmount(CQVData* db, const char* spec, const std::string& docNumber) {
   const char* arrow = std::strstr(spec, "->");
   if (arrow == nullptr) return 0;
   std::string alias(spec, static_cast<size_t>(arrow - spec));
+  if (alias == "ISVAT" && !g_unenteredVat.number.empty() && g_unenteredVat.number == docNumber) {
+    const std::string name(arrow + 2);
+    return name == "VAT01" ? g_unenteredVat.vat01 : name == "VAT02" ? g_unenteredVat.vat02 : 0;
+  }
   DATA4* d = code4data(&db->cb4, alias.c_str());
   if (!Positioned(d)) return 0;
   FIELD4* f = d4field(d, arrow + 2);
@@ -233,6 +241,11 @@ bool PurchaseReturnsToCostOfSales(CQVData* db) {
 
 void SetAdvanceAccount(const char* account) { g_advance = Fixed(account, 15); }
 void SetChequeClearingAccount(const char* account) { g_clearing = Fixed(account, 15); }
+void SetUnenteredPurchaseVat(const char* docNumber, double vat01, double vat02) {
+  g_unenteredVat.number = docNumber != nullptr ? Fixed(docNumber, 12) : std::string();
+  g_unenteredVat.vat01 = vat01;
+  g_unenteredVat.vat02 = vat02;
+}
 const char* PostingDescription() { return g_description.c_str(); }
 int PostedFlag() { return g_posted; }
 void ClearPostedFlag() { g_posted = 0; }

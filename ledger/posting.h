@@ -29,6 +29,10 @@ int PostBankTransferVoucher(CQVData* db, const char* debitAccount, const char* c
 // cheque line is posted).
 void SetAdvanceAccount(const char* account);
 void SetChequeClearingAccount(const char* account);
+// The VAT a purchase voucher reads as "ISVAT->VAT01" and "ISVAT->VAT02" for
+// a document that has no register entry (its VAT waits for its tax
+// invoice); a null number ends it.
+void SetUnenteredPurchaseVat(const char* docNumber, double vat01, double vat02);
 // The description of the last posting (200 characters) and the flag set
 // whenever a posting reached the writer; the VAT writers reuse the one and
 // clear the other.

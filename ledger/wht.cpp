@@ -23,6 +23,9 @@ namespace {
 // field unchanged does not fill the defaults again.
 std::string g_payee;
 std::string g_description;
+// The remembered payee's defaults are on the slip: the check that runs again
+// as the dialog closes must not put them back over what was typed since.
+bool g_payeeDefaults = false;
 
 double Rounded(double v) {
   RoundAmount(&v);
@@ -108,6 +111,7 @@ void FillPayee(CQVData* db, DATA4* m, const PayeeFields& pf, bool defaults) {
   Assign(s->taxid, MasterText(m, pf.taxId));
   if (FIELD4* b = d4field(m, pf.branch)) f4assignDouble(s->orgnum, f4double(b));
   if (!defaults) return;
+  g_payeeDefaults = true;
   const std::string description = MasterText(m, pf.description);
   Assign(s->taxdes, description);
   g_description = Trim(description);
@@ -123,7 +127,7 @@ int PayeeCheck(CallbackCall& call, DATA4* master, const PayeeFields& pf, int (*v
   if (validate(call) == 0) return 0;
   if (call.text == nullptr || call.form == nullptr) return 1;
   const std::string code = Padded(*call.text, 10);
-  if (call.form->mode == 2 && Trim(code) == Trim(g_payee)) return 1;
+  if ((call.form->mode == 2 || g_payeeDefaults) && Trim(code) == Trim(g_payee)) return 1;
   const bool found = master != nullptr && !BlankText(code) &&
                      d4seekN(master, code.c_str(), 10) == 0 && !d4eof(master);
   if (found) {
@@ -407,7 +411,10 @@ int DeleteDocumentWhtSlips(CQVData* db, const char* key) {
   return rc == 0 ? deleted : -1;
 }
 
-void RememberWhtPayee(const std::string& code) { g_payee = code; }
+void RememberWhtPayee(const std::string& code) {
+  g_payee = code;
+  g_payeeDefaults = false;
+}
 void RememberWhtDescription(const std::string& text) { g_description = Trim(text); }
 
 bool KeepWhtSlip(CQVData* db, WhtRegisterScope& scope) {
@@ -463,6 +470,7 @@ ISTAX_FLD* BlankSlip(CQVData* db) {
   }
   g_payee.clear();
   g_description.clear();
+  g_payeeDefaults = false;
   return GetFldISTAX(*db);
 }
 

@@ -1270,10 +1270,9 @@ int CApDocForm::OnAdd() {
       (CompareAmounts(f4double(f->netamt), 0) != 0 || CompareAmounts(f4double(f->advamt), 0) != 0) &&
       EndPaymentCheques(db, snapshot_) == 1)
     snapshot_ = RememberApDocument(db, kind_, GetApDocVatRate(db));
-  // A new document saved with withholding tax starts its certificate once
-  // the save has ended.
-  if (!IsApReturnKind(kind_) && CompareAmounts(f4double(f->tax), 0) != 0)
-    QTimer::singleShot(0, this, [this] { StartCertificateWhenTaxSet(this, 0); });
+  // A new document saved with withholding tax starts its certificate now,
+  // before the entry goes on to its lines.
+  if (!IsApReturnKind(kind_) && CompareAmounts(f4double(f->tax), 0) != 0) StartCertificateWhenTaxSet(this, 0);
   return kOpDone;
 }
 

@@ -144,6 +144,10 @@ class VatBufferForVoucher {
     d4tagSelect(vat_, d4tag(vat_, "ISVAT1"));
     if (d4seek(vat_, key.c_str()) != 0) {
       d4tagSelect(vat_, tag_);
+      // A document whose VAT waits for its tax invoice has no entry yet;
+      // its VAT still posts, to the tax not yet due.
+      SetUnenteredPurchaseVat(Field(f->docnum).c_str(), f4double(f->vatamt), 0);
+      unentered_ = true;
       return;
     }
     kept_.assign(d4record(vat_), d4record(vat_) + d4recWidth(vat_));
@@ -155,6 +159,7 @@ class VatBufferForVoucher {
     }
   }
   ~VatBufferForVoucher() {
+    if (unentered_) SetUnenteredPurchaseVat(nullptr, 0, 0);
     if (vat_ == nullptr) return;
     if (!kept_.empty()) {
       std::memcpy(d4record(vat_), kept_.data(), kept_.size());
@@ -167,6 +172,7 @@ class VatBufferForVoucher {
   DATA4* vat_;
   TAG4* tag_ = nullptr;
   std::string kept_;
+  bool unentered_ = false;
 };
 
 // A voucher whose sides differ refuses the save.
@@ -356,11 +362,13 @@ ApNoteDecision DecideApNoteSettlement(CQVData* db, ApDocKind kind, const ApDocSn
   facts.applyOpenNotes = Company().supplierNoteHandling == 1;
   facts.asking = asking;
   long rec = 0;
+  bool withoutVatDate = false;
   std::string dueDate;
   if (DATA4* other = db->APTRNX_data; other != nullptr && facts.receivingNamed) {
     d4tagSelect(other, d4tag(other, "APTRN1"));
     if (d4seek(other, receiving.c_str()) == 0 && f4ptr(d4field(other, "RECTYP"))[0] == '3') {
       rec = d4recNo(other);
+      withoutVatDate = IsBlankText(f4ptr(d4field(other, "VATDAT")), 8);
       dueDate = Field(d4field(other, "DUEDAT"));
       facts.open = f4double(d4field(other, "REMAMT"));
     }
@@ -369,6 +377,7 @@ ApNoteDecision DecideApNoteSettlement(CQVData* db, ApDocKind kind, const ApDocSn
   facts.receivingFound = kind == kApReturn && rec > 0;
   ApNoteDecision d = DecideNoteSettlement(facts);
   if (facts.receivingFound) d.receivingRec = rec;
+  d.receivingWithoutVatDate = rec > 0 && withoutVatDate;
   if (rec > 0 && !IsBlankText(dueDate.c_str(), 8)) d.receivingDueDate = dueDate;
   return d;
 }
@@ -463,9 +472,14 @@ int PostReturnDocument(CQVData* db, ApDocKind kind, const ApDocSnapshot& old, in
       datesDue = true;
     }
   }
+  // A note settled in cash has its VAT now; one on a receiving document
+  // whose VAT waits for payment waits with it.
   if (noteType == '3') {
     f4assignN(f->srv_vattyp, "1", 1);
     if (IsBlankText(f4ptr(f->vatdat), 8)) f4assignN(f->vatdat, f4ptr(f->docdat), 8);
+  } else if (decision.receivingWithoutVatDate) {
+    f4assignN(f->vatdat, "", 0);
+    f4assignN(f->srv_vattyp, "2", 1);
   } else {
     DecideVatClass(db, kind, FirstLineItemType(db), SeriesVatClass(db));
   }

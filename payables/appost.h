@@ -79,6 +79,7 @@ struct ApNoteDecision {
   char type = '2';   // the settlement type decided
   double apply = 0;  // moved onto the receiving document's paid amount
   long receivingRec = 0;
+  bool receivingWithoutVatDate = false;  // its VAT waits for payment
   std::string receivingDueDate;
 };
 // The settlement of a note. Without a receiving document to apply against

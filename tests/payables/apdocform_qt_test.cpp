@@ -23,6 +23,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,8 @@
 #include "ledger/chequepass_qt.h"
 #include "ledger/glacc.h"
 #include "ledger/glaccform_qt.h"
+#include "ledger/wht.h"
+#include "wht_register.h"
 #include "forms/custcheck.h"
 #include "forms/globaltables.h"
 #include "forms/mastercheck.h"
@@ -905,6 +908,39 @@ class PurchaseLinesWindowTest : public PurchaseDocumentTest {
     cell(form, "TRNVAL", "");
     if (lines(form)->EditorWindow() != nullptr && column(form) == "FREE") cell(form, "FREE", "");
   }
+  // Esc until the lines are left and the document posted.
+  void endLines(CApDocForm* form) {
+    for (int i = 0; i < 3 && form->GetMode() != 0; ++i) {
+      CGridCtrl* g = lines(form);
+      QTest::keyClick(g->EditorWindow() != nullptr ? g->EditorWindow() : form->Grid(form->LinesGrid())->Window(),
+                      Qt::Key_Escape);
+      Settle();
+    }
+  }
+  // A new document typed in the window of command: the header fields in
+  // turn, saved on to its lines, one line of RIC-0001, then the lines left,
+  // which posts it. Its number; the window is closed.
+  std::string typeDocument(unsigned command, std::vector<std::pair<const char*, const char*>> header,
+                           const char* qty, const char* price) {
+    CApDocFrame* frame = open(command);
+    if (frame == nullptr) return {};
+    CApDocForm* form = frame->DocForm();
+    clickButton(frame, kCmdAdd);
+    for (const auto& [field, text] : header) {
+      type(form, field, text);
+      key(Qt::Key_Tab);
+    }
+    form->RunCommand(kCmdSaveResume);
+    Settle();
+    const std::string number = TrimmedRight(std::string(f4str(d4field(form->currentTable, "DOCNUM"))));
+    EXPECT_EQ(form->activeGrid, form->LinesGrid()) << ::testing::PrintToString(boxes.numbers);
+    if (form->activeGrid == form->LinesGrid()) line(form, "RIC-0001", qty, price, "");
+    endLines(form);
+    EXPECT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
+    for (QMdiSubWindow* w : main->mdiClient()->subWindowList()) delete w;
+    Settle();
+    return number;
+  }
   std::string stored(const char* table, const char* keyField, const std::string& key, const char* field) {
     std::string out = "<none>";
     CODE4 cb{};
@@ -988,6 +1024,151 @@ TEST_F(PurchaseLinesWindowTest, TheWorkedCreditPurchaseIsTypedAndPostedWhenTheLi
   EXPECT_EQ(stored("ISVAT", "DOCNUM", number, "VAT01"), "61.74");
   EXPECT_NEAR(supplierBalance("V0001"), before + 943.74, 0.001);
   EXPECT_TRUE(otherCanLock("APMAS", "SUPCOD", "V0001"));
+}
+
+// A cash purchase or an other expense whose new header carries withholding
+// tax starts the supplier's certificate once the header is saved: the slip
+// dialog, filled in as the clerk fills it, writes a slip the month's PND 53
+// register reads, with the rate typed. The cash purchase's line then posts a
+// voucher whose cash and tax credits meet its cost.
+TEST_F(PurchaseLinesWindowTest, WithholdingTypedOnANewCashDocumentStartsItsCertificate) {
+  struct Case {
+    unsigned command;
+    bool withLine;
+  };
+  const Case cases[] = {{45009, true}, {45007, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    const auto [drBefore, crBefore] = voucherSides();
+    CApDocFrame* frame = open(c.command);
+    ASSERT_NE(frame, nullptr);
+    CApDocForm* form = frame->DocForm();
+    int slips = 0;
+    QTimer driver;
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+      CDataDlg* dlg = OpenSubScreen(*form);
+      if (dlg == nullptr || !dlg->isVisible() || dlg->findChild<CFieldEdit*>(QStringLiteral("ISFLD->AMT1")) == nullptr)
+        return;
+      if (slips++ > 0) {
+        dlg->done(2);
+        return;
+      }
+      for (const auto& [field, value] : std::vector<std::pair<const char*, const char*>>{
+               {"ISTAX->TAXTYP", "S53"}, {"ISFLD->DESC", "Transport"}, {"ISFLD->AMT1", "2000"},
+               {"ISTAX->TAXRAT", "3"}, {"ISTAX->TAXCOND", "1"}})
+        typeInto(dlg->findChild<CFieldEdit*>(QString::fromLatin1(field)), value);
+      QTest::mouseClick(dlg->ControlAs<QPushButton>(1), Qt::LeftButton);
+    });
+    driver.start(50);
+    clickButton(frame, kCmdAdd);
+    type(form, "SUPCOD", "V0001");
+    key(Qt::Key_Tab);
+    type(form, "TAX", "60");
+    key(Qt::Key_Tab);
+    form->RunCommand(kCmdSaveResume);
+    for (int i = 0; i < 20 && slips == 0; ++i) Settle();
+    const std::string number = TrimmedRight(std::string(f4str(d4field(form->currentTable, "DOCNUM"))));
+    ASSERT_EQ(countDocuments(number), 1) << number;
+    EXPECT_EQ(slips, 1) << ::testing::PrintToString(boxes.numbers);
+    if (c.withLine) {
+      ASSERT_EQ(form->activeGrid, form->LinesGrid()) << ::testing::PrintToString(boxes.numbers);
+      line(form, "RIC-0001", "10", "200", "");
+    }
+    endLines(form);
+    driver.stop();
+    EXPECT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
+    EXPECT_EQ(slips, 1);
+    EXPECT_EQ(stored("APTRN", "DOCNUM", number, "TAX"), "60.00");
+    if (c.withLine) {
+      // Dr the rice 2,000.00 = Cr cash 1,940.00 + withholding tax 60.00.
+      EXPECT_EQ(stored("APTRN", "DOCNUM", number, "NETAMT"), "2000.00");
+      EXPECT_EQ(stored("APTRN", "DOCNUM", number, "CSHPAY"), "1940.00");
+      const auto [dr, cr] = voucherSides();
+      EXPECT_NEAR(dr - drBefore, 2000, 0.001);
+      EXPECT_NEAR(cr - crBefore, 2000, 0.001);
+    }
+    // The slip, read as the month's PND 53 register reads it.
+    const std::vector<qvtest::RegisterSlip> slipped = qvtest::SlipsInRegister("202603", "S53 ", number);
+    ASSERT_EQ(slipped.size(), 1u);
+    EXPECT_DOUBLE_EQ(slipped[0].amount, 2000);
+    EXPECT_DOUBLE_EQ(slipped[0].rate, 3);
+    EXPECT_DOUBLE_EQ(slipped[0].tax, 60);
+    EXPECT_EQ(slipped[0].description, "Transport");
+    EXPECT_EQ(slipped[0].payee, "V0001");
+    for (QMdiSubWindow* w : main->mdiClient()->subWindowList()) delete w;
+    Settle();
+  }
+}
+
+// A new note asks how it is settled as it is posted, when its lines are
+// left. Against the credit purchase typed first (500.00 open): a credit note
+// asks 4619, a return without its receiving document 4617; an open return
+// that fits the open amount asks 4640 (this company applies open notes); a
+// type '1' return past the open amount is told 4031 and asked 4611. The
+// type kept, the note's own paid and open amounts, the purchase's and the
+// supplier's balance follow the answer.
+TEST_F(PurchaseLinesWindowTest, ANotesSettlementIsAskedAsItsLinesAreLeft) {
+  constexpr unsigned kCreditNotes = 45003, kReturns = 45012;
+  constexpr int kReturnCash = 28441, kReturnLater = 28442, kNoteCash = 28443, kNoteLater = 28444;
+  boxes.answers[4638] = 28423;  // the receiving document's lines: no, typed
+  // Whether a returned line's goods leave the stock: they stay.
+  QTimer goods;
+  QObject::connect(&goods, &QTimer::timeout, [&] {
+    auto* dlg = qobject_cast<CDataDlg*>(QApplication::activeModalWidget());
+    CFieldEdit* out = dlg != nullptr ? dlg->findChild<CFieldEdit*>(QStringLiteral("STCRD->RETSTK")) : nullptr;
+    if (out == nullptr) return;
+    typeInto(out, "N");
+    press(*dlg, 1);
+  });
+  goods.start(50);
+  const std::string purchase = typeDocument(kCmdCreditPurchases, {{"SUPCOD", "V0001"}}, "5", "100");
+  ASSERT_EQ(stored("APTRN", "DOCNUM", purchase, "REMAMT"), "500.00");
+  struct Case {
+    const char* name;
+    unsigned command;
+    const char* receiving;  // "" none
+    const char* typed;      // the settlement typed, "" as proposed
+    const char* price;
+    std::map<int, int> answers;
+    std::vector<int> asked;
+    const char* type;
+    double paid, open;   // the note's
+    double purchaseOpen;
+    double balanceMove;  // the supplier's
+  };
+  const std::string rr = purchase;
+  const Case cases[] = {
+      {"credit note kept for a payment", kCreditNotes, "", "", "100", {{4619, kNoteLater}}, {4619}, "2", 0, 100, 500, 100},
+      {"credit note paid in cash", kCreditNotes, "", "", "100", {{4619, kNoteCash}}, {4619}, "3", 100, 0, 500, 0},
+      {"return applied when paying", kReturns, "", "", "100", {{4617, kReturnLater}}, {4617}, "2", 0, 100, 500, -100},
+      {"return received in cash", kReturns, "", "", "100", {{4617, kReturnCash}}, {4617}, "3", 100, 0, 500, 0},
+      {"open return applied", kReturns, rr.c_str(), "2", "100", {{4640, kButtonYes}}, {4640}, "1", 100, 0, 400, -100},
+      {"open return left open", kReturns, rr.c_str(), "2", "100", {{4640, kButtonNo}}, {4640}, "2", 0, 100, 400, -100},
+      {"return past the open amount", kReturns, rr.c_str(), "", "500", {{4611, kReturnLater}}, {4031, 4611}, "2", 0,
+       500, 400, -500},
+  };
+  const std::set<int> questions = {4031, 4611, 4617, 4619, 4640};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const double before = supplierBalance("V0001");
+    boxes.numbers.clear();
+    for (const auto& [number, answer] : c.answers) boxes.answers[number] = answer;
+    std::vector<std::pair<const char*, const char*>> header = {{"SUPCOD", "V0001"}};
+    if (*c.receiving != 0) header.push_back({"PONUM", c.receiving});
+    if (*c.typed != 0) header.push_back({"DNTYP", c.typed});
+    const std::string note = typeDocument(c.command, header, "1", c.price);
+    for (const auto& [number, answer] : c.answers) boxes.answers.erase(number);
+    std::vector<int> asked;
+    std::copy_if(boxes.numbers.begin(), boxes.numbers.end(), std::back_inserter(asked),
+                 [&](int n) { return questions.count(n) != 0; });
+    EXPECT_EQ(asked, c.asked) << ::testing::PrintToString(boxes.numbers);
+    EXPECT_EQ(stored("APTRN", "DOCNUM", note, "DNTYP"), c.type);
+    EXPECT_NEAR(std::atof(stored("APTRN", "DOCNUM", note, "PAYAMT").c_str()), c.paid, 0.001);
+    EXPECT_NEAR(std::atof(stored("APTRN", "DOCNUM", note, "REMAMT").c_str()), c.open, 0.001);
+    EXPECT_EQ(stored("APTRN", "DOCNUM", note, "CMPLAPP"), c.open == 0 ? "Y" : "N");
+    EXPECT_NEAR(std::atof(stored("APTRN", "DOCNUM", purchase, "REMAMT").c_str()), c.purchaseOpen, 0.001);
+    EXPECT_NEAR(supplierBalance("V0001") - before, c.balanceMove, 0.001);
+  }
 }
 
 // Boxes answered as the fixture does, the texts noted too (a choice box has

@@ -46,6 +46,7 @@
 #include "grid/masterlists_qt.h"
 #include "grid/selectlist_qt.h"
 #include "ledger/wht.h"
+#include "wht_register.h"
 #include "payables/apmas_qt.h"
 #include "qvtables.h"
 #include "report/mastercallbacks.h"
@@ -555,25 +556,15 @@ TEST_F(PurchaseDocumentPrintTest, AWithholdingPaymentStartsItsCertificate) {
   EXPECT_EQ(Trimmed(stored(payment.c_str(), "NETAMT")), "2000.00");
   EXPECT_EQ(Trimmed(stored(payment.c_str(), "TAX")), "60.00");
   EXPECT_EQ(Trimmed(stored("RR0000911", "REMAMT")), "0.00");
-  // The slip, read as the month's PND 53 register reads it.
-  CQVData reader{};
-  ASSERT_EQ(InitDatabase(&reader.cb4), 0);
-  int found = 0;
-  if (DATA4* slips = UseISTAX(reader)) {
-    WhtRegisterScope march;
-    march.month = "202603";
-    march.type = "S53 ";
-    for (int rc = d4top(slips); rc == 0 && !d4eof(slips); rc = d4skip(slips, 1)) {
-      if (!KeepWhtSlip(&reader, march) || TrimmedRight(f4str(d4field(slips, "REFNUM"))) != payment) continue;
-      ++found;
-      EXPECT_DOUBLE_EQ(f4double(d4field(slips, "AMOUNT")), 2000);
-      EXPECT_DOUBLE_EQ(f4double(d4field(slips, "TAXAMT")), 60);
-      EXPECT_EQ(TrimmedRight(f4str(d4field(slips, "PEOPLE"))), "V0002");
-    }
-  }
-  CloseAllTables(&reader);
-  code4initUndo(&reader.cb4);
-  EXPECT_EQ(found, 1);
+  // The slip, read as the month's PND 53 register reads it: what the clerk
+  // typed, not the supplier's defaults put back as the dialog closed.
+  const std::vector<qvtest::RegisterSlip> slipped = qvtest::SlipsInRegister("202603", "S53 ", payment);
+  ASSERT_EQ(slipped.size(), 1u);
+  EXPECT_DOUBLE_EQ(slipped[0].amount, 2000);
+  EXPECT_DOUBLE_EQ(slipped[0].tax, 60);
+  EXPECT_DOUBLE_EQ(slipped[0].rate, 3);
+  EXPECT_EQ(slipped[0].description, "Packing service");
+  EXPECT_EQ(slipped[0].payee, "V0002");
 
   // The certificate from the payment's window.
   main->resize(1600, 900);

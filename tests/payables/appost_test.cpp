@@ -193,6 +193,40 @@ TEST_F(ApPostTest, ADepositWithInterestPostsABalancedVoucher) {
   EXPECT_DOUBLE_EQ(sides(j, false), 1085.00);
 }
 
+// A credit purchase whose VAT waits for its payment posts that VAT to the
+// tax not yet due, with no register entry. A return on it waits with it:
+// no VAT date, the VAT-on-payment class, no entry; its voucher takes its VAT
+// back off the tax not yet due and balances, and the purchase's open amount
+// falls by the return.
+TEST_F(ApPostTest, AReturnOnAPurchaseWhoseVatWaitsForPaymentWaitsWithIt) {
+  header("3", "RR0000001", {{"AMOUNT", "1000"}, {"SRV_VATTYP", "2"}});
+  CalcApDocAmounts(kApCreditPurchase, &db);
+  ASSERT_EQ(save(kApCreditPurchase, fresh()), 1) << ::testing::PrintToString(messages.numbers());
+  auto j = journal("RR0000001");
+  EXPECT_DOUBLE_EQ(j["L128"], 70.00);
+  EXPECT_DOUBLE_EQ(sides(j, true), 1070.00);
+  EXPECT_DOUBLE_EQ(sides(j, false), 1070.00);
+  EXPECT_DOUBLE_EQ(vatEntered("RR0000001"), 0);
+
+  addItem("S1", "AVG", {});
+  append(db.STCRD_data, {{"STKCOD", "S1"}, {"LOCCOD", "01"}, {"DOCNUM", "DN0000001"}, {"SEQNUM", "001"},
+                         {"DOCDAT", "20260310"}, {"POSOPR", "7"}, {"TRNQTY", "1"}, {"TFACTOR", "1"}, {"TQUCOD", "PC"},
+                         {"UNITPR", "100"}, {"TRNVAL", "100"}, {"NETVAL", "100"}, {"RETSTK", "N"}});
+  header("5", "DN0000001", {{"AMOUNT", "100"}, {"PONUM", "RR0000001"}, {"DNTYP", "1"}, {"SRV_VATTYP", "-"}});
+  CalcApDocAmounts(kApReturn, &db);
+  ASSERT_EQ(save(kApReturn, fresh()), 1) << ::testing::PrintToString(messages.numbers());
+  EXPECT_EQ(std::string(f4str(d4field(db.APTRN_data, "SRV_VATTYP"))), "2");
+  EXPECT_EQ(TrimmedRight(f4str(d4field(db.APTRN_data, "VATDAT"))), "");
+  EXPECT_EQ(std::string(f4str(d4field(db.APTRN_data, "DNTYP"))), "1");
+  j = journal("DN0000001");
+  EXPECT_DOUBLE_EQ(j["L128"], -7.00);
+  EXPECT_DOUBLE_EQ(sides(j, true), 107.00);
+  EXPECT_DOUBLE_EQ(sides(j, false), 107.00);
+  EXPECT_DOUBLE_EQ(vatEntered("DN0000001"), 0);
+  EXPECT_DOUBLE_EQ(number("APTRN", "APTRN1", "RR0000001", "REMAMT"), 963.00);
+  EXPECT_DOUBLE_EQ(balance(), 963.00);
+}
+
 // The n-th write of the save refused, for every n: every table as before,
 // nothing told twice; the next save posts the document once.
 TEST_F(ApPostTest, AFailureAtEachWriteChangesNothing) {
