@@ -2,6 +2,7 @@
 // callbacks, the record cycle, the commands and printing.
 #include "receivables/oedocform_qt.h"
 
+#include <QKeyEvent>
 #include <QApplication>
 #include <QPushButton>
 
@@ -794,6 +795,25 @@ void COeDocForm::SetOeHeaderEditable(int on) {
   if (adjustButton_ != nullptr) adjustButton_->setEnabled(on != 0);
 }
 
+void COeDocForm::BeginOePageEdit(int grid) {
+  if (GetMode() != 0 || IsNoRecord() || Grid(grid) == nullptr) return;
+  // The edit's checks run as the grid is entered.
+  SetOeHeaderEditable(0);
+  BeginGridEdit(grid, 1);
+  if (GetMode() == 0) SetOeHeaderEditable(1);
+}
+
+void COeDocForm::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_F7 && event->modifiers() == Qt::NoModifier) {
+    if (GetMode() == 0)
+      BeginOePageEdit(2);
+    else
+      RemarkCommand();
+    return;
+  }
+  CDataForm::keyPressEvent(event);
+}
+
 int COeDocForm::BeginOeLineEdit(int flag) {
   if (flag != 1 && IsNoRecord()) return 0;
   SetMode(2);
@@ -1138,6 +1158,9 @@ bool COeDocFrame::OnFrameCommand(int command) {
     case kCmdOeLineEntry:
     case kCmdOeLineEntryKey:
       if (idle) form_->BeginOeLineEdit(0);
+      return true;
+    case kCmdOeSecondGrid:
+      if (idle) form_->BeginOePageEdit(1);
       return true;
     case kCmdCancelDocument: form_->CancelDocumentCommand(); return true;
     case kCmdCancelBackOrder: form_->CancelBackOrderCommand(); return true;

@@ -1209,8 +1209,27 @@ TEST_F(SalesLinesWindowTest, AReturnGoesBackIntoStockAndItsRemovalUnderPolicyNIs
   confirm.start(20);
   type(note, "SONUM", "IV0000008");
   key(Qt::Key_Tab);
-  note->RunCommand(kCmdSaveResume);
-  Settle();
+  {
+    // Saved, the note offers its invoice's lines; none taken, F8 enters
+    // its own.
+    bool offered = false;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+      QPointer<QWidget> list = qobject_cast<CMultiSelectDlg*>(QApplication::activeModalWidget());
+      if (list == nullptr || offered) return;
+      offered = true;
+      QTimer::singleShot(0, [list] {
+        if (list) QTest::keyClick(list.data(), Qt::Key_Escape);
+      });
+    });
+    closer.start(20);
+    note->RunCommand(kCmdSaveResume);
+    ASSERT_TRUE(qvtest::WaitFor([&] { return offered && QApplication::activeModalWidget() == nullptr; }));
+    closer.stop();
+    Settle();
+  }
+  ASSERT_EQ(note->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
+  key(Qt::Key_F8);
   ASSERT_EQ(note->activeGrid, note->LinesGrid()) << ::testing::PrintToString(boxes.numbers);
   const std::string number = TrimmedRight(f4str(d4field(note->currentTable, "DOCNUM")));
   CGridCtrl* g = note->Grid(note->LinesGrid())->Ctrl();
