@@ -537,6 +537,8 @@ const CallbackEntry CArDocForm::kCallbacks[] = {
     {"vHS_calnet", &TakeAmount},
     {"vRE_calnet", &TakeAmount},
     {"w_net", &ShowNet},
+    // The ship-to code: one of the customer's addresses, or blank.
+    {"v_shipto", &ValidateCode},
     {"v_change", &CheckChange},
     {"aradvsl", &DepositList},
     // Lines, payments, tax grids, pickers and quick-adds of later parts.

@@ -667,6 +667,8 @@ const CallbackEntry COeDocForm::kCallbacks[] = {
     {"vSO_calnet", &TakeAmount},
     {"oecal_befvat", &ShowShares},
     {"v_billto", &CheckBillTo},
+    // The ship-to code: one of the customer's addresses, or blank.
+    {"v_shipto", &ValidateCode},
     {"w_billto", &ShowBillTo},
     // The lines.
     {"oesoit_BeforeAdd", &LineBeforeAdd},

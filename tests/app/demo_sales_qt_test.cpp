@@ -625,6 +625,75 @@ TEST_F(SalesBooksTest, F6AndThePickerButtonsOpenTheListOfTheRow) {
   }
 }
 
+// A credit sale takes its salesman, department and ship-to address in its
+// header. The ship-to is one of the customer's own: a code the customer
+// lacks opens the list of addresses and is not taken. Saved, the three are
+// the document's; a saved sale whose salesman and department change is
+// posted again, its lines carrying the new ones.
+TEST_F(SalesBooksTest, ASaleTakesItsSalesmanDepartmentAndShipTo) {
+  RegisterFormBrowseList();  // the program's select lists
+  auto* frame = open<CArDocFrame>(kCmdCreditSales);
+  ASSERT_NE(frame, nullptr);
+  CArDocForm* form = frame->DocForm();
+  clickButton(frame, kCmdAdd);
+  type(form, "CUSCOD", "C0001");
+  key(Qt::Key_Tab);
+  type(form, "SLMCOD", "SL02");
+  type(form, "DEPCOD", "WH");
+  type(form, "SHIPTO", "03");
+  EXPECT_EQ(closingFirstList([&] { key(Qt::Key_F9); }).title, "Ship-to Addresses")
+      << ::testing::PrintToString(boxes.numbers);
+  EXPECT_EQ(form->GetMode(), 1);
+  type(form, "SHIPTO", "02");
+  form->RunCommand(kCmdSaveResume);
+  Settle();
+  ASSERT_EQ(form->activeGrid, form->LinesGrid()) << ::testing::PrintToString(boxes.numbers);
+  cells(form, {"RIC-0001", "", "01", "1", "", "", "200", "", "", ""});
+  leaveLines(form);
+  ASSERT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
+  const std::string number = Trimmed(f4str(d4field(form->currentTable, "DOCNUM")));
+  EXPECT_EQ(stored("ARTRN", "DOCNUM", number, "SLMCOD"), "SL02");
+  EXPECT_EQ(stored("ARTRN", "DOCNUM", number, "DEPCOD"), "WH");
+  EXPECT_EQ(stored("ARTRN", "DOCNUM", number, "SHIPTO"), "02");
+  // The printed invoice names where the goods go.
+  const std::vector<std::string> addresses = StoredAll(install.data(), "ARSHIP", "CUSCOD", "C0001", "ADDR01");
+  const std::vector<std::string> codes = StoredAll(install.data(), "ARSHIP", "CUSCOD", "C0001", "SHIPTO");
+  const auto second = std::find(codes.begin(), codes.end(), "02");
+  ASSERT_NE(second, codes.end());
+  const std::string address = addresses[static_cast<size_t>(second - codes.begin())];
+  previews.clear();
+  print(frame);
+  ASSERT_EQ(previews.size(), 1u) << ::testing::PrintToString(boxes.numbers);
+  const size_t shipTo = previews[0].find("Ship To");
+  ASSERT_NE(shipTo, std::string::npos) << previews[0];
+  EXPECT_NE(previews[0].find(address, shipTo), std::string::npos) << previews[0];
+  delete frame;
+  Settle();
+
+  // C0004's sale of the demonstration, with its lines.
+  std::string sale;
+  for (const std::string& n : StoredAll(install.data(), "ARTRN", "CUSCOD", "C0004", "DOCNUM"))
+    if (n.compare(0, 2, "IV") == 0) sale = n;
+  ASSERT_FALSE(sale.empty());
+  ASSERT_FALSE(StoredAll(install.data(), "STCRD", "DOCNUM", sale, "SLMCOD").empty());
+  CArDocForm* edited = showCreditSale(sale);
+  ASSERT_NE(edited, nullptr);
+  auto* sales = dynamic_cast<CModuleFrame*>(main->mdiClient()->activeSubWindow());
+  ASSERT_NE(sales, nullptr);
+  sales->UpdateButtons();
+  clickButton(sales, kCmdEdit);
+  type(edited, "SLMCOD", "SL02");
+  type(edited, "DEPCOD", "ACC");
+  key(Qt::Key_F9);
+  ASSERT_EQ(edited->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
+  EXPECT_EQ(stored("ARTRN", "DOCNUM", sale, "SLMCOD"), "SL02");
+  for (const std::string& salesman : StoredAll(install.data(), "STCRD", "DOCNUM", sale, "SLMCOD"))
+    EXPECT_EQ(salesman, "SL02");
+  for (const std::string& department : StoredAll(install.data(), "STCRD", "DOCNUM", sale, "DEPCOD"))
+    EXPECT_EQ(department, "ACC");
+  SetSelectListRunner(nullptr);
+}
+
 // A page edit (Ctrl+E) of the demonstration's first invoice, paid in full:
 // its discount would move the amounts the page edit does not post, so it
 // cannot be typed into, and F9 leaves the document, the customer's
