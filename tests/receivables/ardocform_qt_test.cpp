@@ -1229,8 +1229,14 @@ TEST_F(SalesLinesWindowTest, AReturnGoesBackIntoStockAndItsRemovalUnderPolicyNIs
     Settle();
   }
   ASSERT_EQ(note->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
+  // The window system gives the main window back its activation when a
+  // list closes; the offscreen platform does not.
+  QApplication::setActiveWindow(main.get());
+  Settle();
   key(Qt::Key_F8);
   ASSERT_EQ(note->activeGrid, note->LinesGrid()) << ::testing::PrintToString(boxes.numbers);
+  QTest::keyClick(note->Grid(note->LinesGrid())->Window(), Qt::Key_A, Qt::ControlModifier);
+  Settle();
   const std::string number = TrimmedRight(f4str(d4field(note->currentTable, "DOCNUM")));
   CGridCtrl* g = note->Grid(note->LinesGrid())->Ctrl();
   for (const char* text : {"RET-0001", "", "01", "3", "", "", "60", "", "", ""}) {
