@@ -2,6 +2,8 @@
 // record cycle of the header.
 #include "receivables/ardocform_qt.h"
 
+#include <QKeyEvent>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -535,6 +537,8 @@ const CallbackEntry CArDocForm::kCallbacks[] = {
     {"vHS_calnet", &TakeAmount},
     {"vRE_calnet", &TakeAmount},
     {"w_net", &ShowNet},
+    // The ship-to code: one of the customer's addresses, or blank.
+    {"v_shipto", &ValidateCode},
     {"v_change", &CheckChange},
     {"aradvsl", &DepositList},
     // Lines, payments, tax grids, pickers and quick-adds of later parts.
@@ -637,6 +641,11 @@ CArDocForm::CArDocForm(ArDocKind kind, QWidget* parent) : CDataForm(parent), kin
 
 CArDocForm::~CArDocForm() { ReleaseDocumentLocks(); }
 
+namespace {
+// The receipt's grid whose F6 lists the row's stock-card lines.
+constexpr int kReceiptCardGrid = 1;
+}  // namespace
+
 bool CArDocForm::InitialUpdate() {
   const ArDocKindInfo& info = ArDocKindInfoOf(kind_);
   formDb.moduleCode = "ARTRN";
@@ -692,6 +701,9 @@ bool CArDocForm::InitialUpdate() {
     return false;
   }
   SetKeyField(GetFldARTRN(formDb)->docnum);
+  // F6 on a receipt's second grid opens the row's card lines.
+  if (kind_ == kArReceipt && Grid(kReceiptCardGrid) != nullptr && Grid(kReceiptCardGrid)->Ctrl() != nullptr)
+    Grid(kReceiptCardGrid)->Ctrl()->installEventFilter(this);
   return true;
 }
 
@@ -742,11 +754,15 @@ int CArDocForm::BeforeAdd() {
   // Save-and-resume goes on to the lines; a plain Save stores the header.
   posting_.linesChanged = false;
   referenceAsked = false;
-  if (kind_ != kArReceipt) gridToResume = LinesGrid();
+  // A receipt's save-and-resume goes on to its outstanding documents.
+  gridToResume = kind_ == kArReceipt ? kReceiptCardGrid : LinesGrid();
   return 1;
 }
 
 int CArDocForm::BeforeEdit() {
+  // Only the edit a page command starts is a page edit.
+  pageEdit_ = pageEditAsked_;
+  pageEditAsked_ = false;
   RefreshDbfRelation(currentTable);
   ARTRN_FLD* f = GetFldARTRN(*db);
   const int mode = GetMode();
@@ -828,14 +844,33 @@ int CArDocForm::OnAdd() {
     if (kind_ == kArCashSale || kind_ == kArOtherIncome) f4assignN(f->duedat, f4ptr(f->docdat), 8);
   }
   StampArtrnUser(db);
+  // The grid the form goes on with: a plain Save leaves none.
+  const bool resuming = Grid(activeGrid) != nullptr;
+  if (kind_ == kArReceipt) gridToResume = -1;
   if (AppendArDocumentHeader(db, settings_.docType) != 1) {
     // The typed header stays for another try; nothing is held.
     ReleaseDocumentLocks();
     ShowRecord(0, 0);
     return kOpRefused;
   }
+  // Save-and-resume hands a new document over to what fills it: a receipt
+  // to its customer's outstanding documents, a sale with an order to the
+  // order's lines, a note with an invoice to the invoice's lines; any other
+  // goes on into its lines grid.
+  const bool referenced = !IsBlankText(f4ptr(f->sonum) + 2, 10);
+  int handOver = 0;
+  if (kind_ == kArReceipt) handOver = kCmdArPickAfterAdd;
+  if ((kind_ == kArCashSale || kind_ == kArCreditSale) && referenced) handOver = kCmdArPickOrderLines;
+  if ((kind_ == kArDebitNote || kind_ == kArCreditNote) && referenced) handOver = kCmdArPickInvoiceLines;
+  if (resuming && handOver != 0) {
+    activeGrid = -1;
+    pickerPending = handOver != kCmdArPickAfterAdd;
+    PostCommand(handOver);
+  }
   return kOpDone;
 }
+
+bool CArDocForm::OnOtherCommand(int command) { return PassCommandToFrame(*this, command); }
 
 int CArDocForm::OnEdit() {
   // A page edited on a saved document: its header is written as typed and
@@ -999,9 +1034,10 @@ void CArDocForm::BeginPageEdit(bool selectPage) {
   }
   // The level-9 edit right (or its authorisation, event 558) that a page
   // edit needs is asked here, before the edit starts.
-  pageEdit_ = true;
+  pageEditAsked_ = true;
   headerReEdit_ = true;
   RunCommand(kCmdEditKey);
+  pageEditAsked_ = false;
   if (GetMode() != 2) {
     pageEdit_ = false;
     headerReEdit_ = false;
@@ -1027,6 +1063,74 @@ void CArDocForm::HoldPostingFields(bool hold) {
     if (f->linkButton != nullptr) f->linkButton->setEnabled(!hold);
     f->control->update();
   }
+}
+
+void CArDocForm::PageCommand(int command) {
+  if (GetMode() != 0 || IsNoRecord()) return;
+  const ArPageCommand page = ArPageCommandOf(kind_, command);
+  if (page.grid < 0 || Grid(page.grid) == nullptr) return;
+  // The grid is entered with the header read-only; a page edit asks for
+  // the level-9 right in BeforeEdit and posts nothing again.
+  pageEditAsked_ = page.pageEdit;
+  BeginGridEdit(page.grid, 1);
+  pageEditAsked_ = false;
+  if (GetMode() == 0) pageEdit_ = false;
+}
+
+void CArDocForm::ShowReceiptRowCards() {
+  if (kind_ != kArReceipt || GetMode() == 0 || activeGrid != kReceiptCardGrid) return;
+  FormGrid* grid = Grid(kReceiptCardGrid);
+  if (grid == nullptr || grid->Ctrl() == nullptr) return;
+  grid->Ctrl()->LoadFocusRowRecord(false);
+  CallbackCall call;
+  call.form = this;
+  call.desc = FindField("DUEDAT");
+  ShowStockCardRe(call);
+  grid->Ctrl()->setFocus();
+}
+
+bool CArDocForm::event(QEvent* event) {
+  // Shift+F7 is the application's report/sample-form switch; a credit
+  // note in browse mode keeps it for its page key.
+  if (event->type() == QEvent::ShortcutOverride && kind_ == kArCreditNote && GetMode() == 0) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_F7 && key->modifiers() == Qt::ShiftModifier) {
+      event->accept();
+      return true;
+    }
+  }
+  return CDataForm::event(event);
+}
+
+void CArDocForm::keyPressEvent(QKeyEvent* event) {
+  if (GetMode() == 0 && event->key() == Qt::Key_F7) {
+    if (event->modifiers() == Qt::NoModifier) {
+      PageCommand(kCmdArPageF7);
+      return;
+    }
+    if (event->modifiers() == Qt::ShiftModifier && kind_ == kArCreditNote) {
+      PageCommand(kCmdArPageShiftF7);
+      return;
+    }
+  }
+  // F6 in browse mode: the kind's picker, for a user who may add or edit.
+  if (GetMode() == 0 && event->key() == Qt::Key_F6 && event->modifiers() == Qt::NoModifier) {
+    if (rights[kRightAdd] != 0 || rights[kRightEdit] != 0) RunArPickerCommand(*this, kCmdArPickKey);
+    return;
+  }
+  CDataForm::keyPressEvent(event);
+}
+
+bool CArDocForm::eventFilter(QObject* watched, QEvent* event) {
+  FormGrid* cards = kind_ == kArReceipt ? Grid(kReceiptCardGrid) : nullptr;
+  if (event->type() == QEvent::KeyPress && cards != nullptr && watched == cards->Ctrl()) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_F6 && key->modifiers() == Qt::NoModifier && GetMode() != 0) {
+      ShowReceiptRowCards();
+      return true;
+    }
+  }
+  return CDataForm::eventFilter(watched, event);
 }
 
 void CArDocForm::BeginLineEdit() {
@@ -1169,6 +1273,8 @@ int CArDocForm::CanClose() {
 }
 
 void CArDocForm::OnEsc() {
+  // A receipt dropped while being added does not hand over later.
+  if (kind_ == kArReceipt) gridToResume = -1;
   if (pageEdit_) HoldPostingFields(false);
   pageEdit_ = false;
   headerReEdit_ = false;
@@ -1188,8 +1294,14 @@ CArDocFrame::CArDocFrame(ArDocKind kind, QWidget* parent) : CModuleFrame(parent)
     tools.push_back(c);
   // Receipts also print as a receipt / tax invoice.
   if (kind == kArReceipt) tools.push_back(kCmdArPrintReceiptVat);
-  for (int c : {kToolSeparator, kCmdArRemark, kToolSeparator, kCmdArRepost, kToolSeparator, kCmdArApprove,
-                kCmdArCancelApproval, kCmdArRangeApprove})
+  tools.push_back(kToolSeparator);
+  tools.push_back(kCmdArRemark);
+  // The stock items, and the picker of the document the kind refers to.
+  if (kind != kArReceipt) tools.push_back(kCmdArLineEntry);
+  if (kind == kArCashSale || kind == kArCreditSale) tools.push_back(kCmdArPickOrderLines);
+  if (kind == kArDebitNote || kind == kArCreditNote) tools.push_back(kCmdArPickInvoiceLines);
+  for (int c : {kToolSeparator, kCmdArRepost, kToolSeparator, kCmdArApprove, kCmdArCancelApproval,
+                kCmdArRangeApprove})
     tools.push_back(c);
   // Credit notes print the certificate of the tax their customer withheld.
   if (kind == kArCreditNote) tools.push_back(kCmdArWhtVoucher);
@@ -1238,6 +1350,12 @@ bool CArDocFrame::OnFrameCommand(int command) {
     case kCmdArLineEntry:
     case kCmdArLineEntryKey:
       form_->BeginLineEdit();
+      return true;
+    case kCmdArPageCtrlF8:
+    case kCmdArPageF7:
+    case kCmdArPageCtrlF7:
+    case kCmdArPageCtrlF10:
+      form_->PageCommand(command);
       return true;
     case kCmdArOpenJournal:
       form_->OpenJournalEntry();

@@ -34,6 +34,12 @@ constexpr int kCmdArOrderRemark = 2503;
 constexpr int kCmdArOrderRemarkKey = 53607;
 constexpr int kCmdArLineEntry = 42500;     // "Entrance to Stock Items  <F8>"
 constexpr int kCmdArLineEntryKey = 53587;  // F8
+// The page keys of a saved document: each edits one grid of the kind.
+constexpr int kCmdArPageCtrlF8 = 53590;
+constexpr int kCmdArPageF7 = 53586;
+constexpr int kCmdArPageCtrlF7 = 53589;
+constexpr int kCmdArPageShiftF7 = 53627;  // credit notes; elsewhere the report/sample-form switch
+constexpr int kCmdArPageCtrlF10 = 53591;
 
 class CArDocForm : public CDataForm {
   Q_OBJECT
@@ -102,6 +108,13 @@ class CArDocForm : public CDataForm {
   // Browse mode only.
   void BeginPageEdit(bool selectPage);
   bool PageEdit() const { return pageEdit_; }
+  // A page key (Ctrl+F8, F7, Ctrl+F7, Shift+F7, Ctrl+F10) in browse mode:
+  // the saved document edited through the grid the kind gives the key, as a
+  // page edit where the kind says so. A key whose grid the screen lacks
+  // does nothing.
+  void PageCommand(int command);
+  // F6 on a receipt's payment grid: the stock-card lines list of the row.
+  void ShowReceiptRowCards();
   // "Open Journal Entry" (53619): the document's voucher in the journal
   // window, through its type's journal book.
   void OpenJournalEntry();
@@ -125,6 +138,11 @@ class CArDocForm : public CDataForm {
   // The document type asks before approving an unprinted document.
   bool ApprovesAfterPrinting();
   bool referenceAsked = false;
+  // A new header handed over to its picker by save-and-resume: the pick
+  // takes the header as saved, without asking its values again.
+  bool pickerPending = false;
+  // Commands posted by the form (the hand-over) go to the frame.
+  bool OnOtherCommand(int command) override;
   // The document the printer is printing (its record; 0 none).
   long printingRecord = 0;
   // The payment line being typed.
@@ -148,7 +166,12 @@ class CArDocForm : public CDataForm {
   long referencedInvoice_ = -1;
   bool altForm_ = false;
   bool pageEdit_ = false;
+  // Set by the page commands for the edit they start; BeforeEdit takes it.
+  bool pageEditAsked_ = false;
   bool headerReEdit_ = false;
+  bool event(QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
   // The header fields whose change must be posted held read-only (a page
   // edit) or given back their screen state.
   void HoldPostingFields(bool hold);

@@ -25,3 +25,22 @@ const ArDocKindInfo& ArDocKindInfoOf(ArDocKind kind) {
     if (k.kind == kind) return k;
   return kKinds[0];
 }
+
+ArPageCommand ArPageCommandOf(ArDocKind kind, int command) {
+  // Columns: cash sale, credit sale, other income, deposit, receipt, debit
+  // note, credit note (the kinds' numbers).
+  struct Row {
+    int command;
+    ArPageCommand kinds[7];
+  };
+  static const Row kRows[] = {
+      {53590, {{1, false}, {1, false}, {}, {2, true}, {2, true}, {1, false}, {1, false}}},
+      {53586, {{2, false}, {2, true}, {0, false}, {0, false}, {0, true}, {2, true}, {2, true}}},
+      {53589, {{3, false}, {3, false}, {2, false}, {3, false}, {3, false}, {3, false}, {4, false}}},
+      {53627, {{}, {}, {}, {}, {}, {}, {3, true}}},
+      {53591, {{}, {}, {}, {}, {}, {5, true}, {5, true}}},
+  };
+  for (const Row& row : kRows)
+    if (row.command == command && kind >= 0 && kind < 7) return row.kinds[kind];
+  return {};
+}

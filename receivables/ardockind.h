@@ -43,3 +43,14 @@ struct ArDocSnapshot {
   char date[9] = {};
   char noteCode = '~';
 };
+
+// The page keys of a saved document in browse mode (Ctrl+F8 53590, F7 53586,
+// Ctrl+F7 53589, Shift+F7 53627, Ctrl+F10 53591): the grid each one edits
+// for the kind, and whether that edit is a page edit (it posts nothing
+// again and needs the level-9 edit right). grid -1: the key edits nothing in
+// this kind.
+struct ArPageCommand {
+  int grid = -1;
+  bool pageEdit = false;
+};
+ArPageCommand ArPageCommandOf(ArDocKind kind, int command);

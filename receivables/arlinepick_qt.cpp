@@ -402,9 +402,12 @@ int PickInvoiceLinesIntoReturn(CArDocForm& form) {
   ARTRN_FLD* f = GetFldARTRN(*db);
   const std::string invoice = Text(f->sonum);
   if (Blank(invoice)) return 0;
-  // The old invoice's value is confirmed before its lines are offered.
+  // The old invoice's value is confirmed before its lines are offered,
+  // unless the header was just saved with it.
   form.ShowRecord(0, 0);
-  if (RunSubScreen(form, kInvoiceValueScreen, Layout(kInvoiceValueDialog), nullptr, 0, nullptr, nullptr, 0) != 1) return 0;
+  if (!form.pickerPending &&
+      RunSubScreen(form, kInvoiceValueScreen, Layout(kInvoiceValueDialog), nullptr, 0, nullptr, nullptr, 0) != 1)
+    return 0;
   const double invoiceValue = f4double(f->ivcamt);
   std::vector<ReturnLinePick> picks;
   {
@@ -546,10 +549,12 @@ bool RunArPickerCommand(CArDocForm& form, int command) {
   if (form.GetMode() != 0) return false;
   if ((command == kCmdArPickOrderLines || command == kCmdArPickKey) && sale) {
     PickOrderLinesIntoInvoice(form);
+    form.pickerPending = false;
     return true;
   }
   if ((command == kCmdArPickInvoiceLines || command == kCmdArPickKey) && note) {
     PickInvoiceLinesIntoReturn(form);
+    form.pickerPending = false;
     return true;
   }
   return false;

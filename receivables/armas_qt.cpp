@@ -2,6 +2,7 @@
 #include "receivables/armas_qt.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QTimer>
 
 #include <cstring>
@@ -20,6 +21,8 @@
 #include "forms/globaltables.h"
 #include "forms/remarks_qt.h"
 #include "forms/subscreen_qt.h"
+#include "grid/gridctrl_qt.h"
+#include "grid/masterlists_qt.h"
 #include "qvtables.h"
 #include "receivables/ardocform_qt.h"
 #include "receivables/arquickadd_qt.h"
@@ -211,6 +214,9 @@ bool CArmasForm::InitialUpdate() {
     return false;
   }
   SetKeyField(GetFldARMAS(formDb)->cuscod);
+  // F6 on the open documents shows the items of the row's invoice.
+  if (Grid(kOpenDocumentGrid) != nullptr && Grid(kOpenDocumentGrid)->Ctrl() != nullptr)
+    Grid(kOpenDocumentGrid)->Ctrl()->installEventFilter(this);
   // The pages shown and hidden while they load leave the focus nowhere:
   // the form takes it, so that its keys (F1 among them) reach it.
   QTimer::singleShot(0, this, [this] {
@@ -306,6 +312,32 @@ void CArmasForm::EditShipTo() {
 void CArmasForm::EditOpenDocuments() {
   if (GetMode() != 0 || IsNoRecord()) return;
   BeginGridEdit(kOpenDocumentGrid, 1);
+}
+
+void CArmasForm::ShowOpenDocumentItems() {
+  FormGrid* grid = Grid(kOpenDocumentGrid);
+  if (GetMode() == 0 || activeGrid != kOpenDocumentGrid || grid == nullptr || grid->Ctrl() == nullptr) return;
+  grid->Ctrl()->LoadFocusRowRecord(false);
+  DATA4* documents = formDb.ARTRN_data;
+  if (documents == nullptr || d4recNo(documents) < 1 || d4eof(documents)) return;
+  const std::string document = Text(GetFldARTRN(formDb)->docnum);
+  CallbackCall call;
+  call.form = this;
+  call.desc = FindField("CUSNAM");
+  ShowDocumentCardLines(call, "STCRDAR", document);
+  grid->Ctrl()->setFocus();
+}
+
+bool CArmasForm::eventFilter(QObject* watched, QEvent* event) {
+  FormGrid* grid = Grid(kOpenDocumentGrid);
+  if (event->type() == QEvent::KeyPress && grid != nullptr && watched == grid->Ctrl()) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_F6 && key->modifiers() == Qt::NoModifier && GetMode() != 0) {
+      ShowOpenDocumentItems();
+      return true;
+    }
+  }
+  return CDataForm::eventFilter(watched, event);
 }
 
 void CArmasForm::EditCustomerRemarks() {

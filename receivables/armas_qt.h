@@ -38,6 +38,9 @@ class CArmasForm : public CDataForm {
   void EditShipTo();
   // Ctrl+F8: the same through the open documents.
   void EditOpenDocuments();
+  // F6 while the open documents are edited: the stock-card lines of the
+  // invoice on the row; nothing is written back.
+  void ShowOpenDocumentItems();
   // Alt+R: the customer's remarks.
   void EditCustomerRemarks();
   // Whether the document the open-documents list is on may be printed
@@ -48,6 +51,9 @@ class CArmasForm : public CDataForm {
   double StoredCreditLine() const { return storedCreditLine_; }
 
   static const CallbackEntry kCallbacks[];
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   std::string storedType_ = "  ";

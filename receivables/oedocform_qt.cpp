@@ -2,6 +2,7 @@
 // callbacks, the record cycle, the commands and printing.
 #include "receivables/oedocform_qt.h"
 
+#include <QKeyEvent>
 #include <QApplication>
 #include <QPushButton>
 
@@ -666,6 +667,8 @@ const CallbackEntry COeDocForm::kCallbacks[] = {
     {"vSO_calnet", &TakeAmount},
     {"oecal_befvat", &ShowShares},
     {"v_billto", &CheckBillTo},
+    // The ship-to code: one of the customer's addresses, or blank.
+    {"v_shipto", &ValidateCode},
     {"w_billto", &ShowBillTo},
     // The lines.
     {"oesoit_BeforeAdd", &LineBeforeAdd},
@@ -792,6 +795,25 @@ void COeDocForm::SetOeHeaderEditable(int on) {
   else
     for (int page = 1; page <= 3; ++page) DisableTabPage(page);
   if (adjustButton_ != nullptr) adjustButton_->setEnabled(on != 0);
+}
+
+void COeDocForm::BeginOePageEdit(int grid) {
+  if (GetMode() != 0 || IsNoRecord() || Grid(grid) == nullptr) return;
+  // The edit's checks run as the grid is entered.
+  SetOeHeaderEditable(0);
+  BeginGridEdit(grid, 1);
+  if (GetMode() == 0) SetOeHeaderEditable(1);
+}
+
+void COeDocForm::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_F7 && event->modifiers() == Qt::NoModifier) {
+    if (GetMode() == 0)
+      BeginOePageEdit(2);
+    else
+      RemarkCommand();
+    return;
+  }
+  CDataForm::keyPressEvent(event);
 }
 
 int COeDocForm::BeginOeLineEdit(int flag) {
@@ -1138,6 +1160,9 @@ bool COeDocFrame::OnFrameCommand(int command) {
     case kCmdOeLineEntry:
     case kCmdOeLineEntryKey:
       if (idle) form_->BeginOeLineEdit(0);
+      return true;
+    case kCmdOeSecondGrid:
+      if (idle) form_->BeginOePageEdit(1);
       return true;
     case kCmdCancelDocument: form_->CancelDocumentCommand(); return true;
     case kCmdCancelBackOrder: form_->CancelBackOrderCommand(); return true;

@@ -18,6 +18,7 @@ constexpr int kCmdAutoAdjustBackOrder = 2001;
 constexpr int kCmdCancelBackOrder = 42250;
 constexpr int kCmdOeLineEntry = 42251;
 constexpr int kCmdOeLineEntryKey = 53587;
+constexpr int kCmdOeSecondGrid = 53590;  // Ctrl+F8
 constexpr int kCmdConvertToOrder = 42252;
 constexpr int kCmdOeRemark = 53518;
 constexpr int kCmdOeApprove = 53520;
@@ -51,6 +52,10 @@ class COeDocForm : public CDataForm {
   // Line entry: flag 0 a user command, 1 after an add, 2 after a header
   // save. Always 0.
   int BeginOeLineEdit(int flag);
+  // Ctrl+F8 and F7 in browse mode: the saved document edited through its
+  // second or third grid, the header read-only; a grid the screen lacks
+  // leaves the document as it is.
+  void BeginOePageEdit(int grid);
 
   void ApproveCommand(bool approve);
   void RangeApproveCommand();
@@ -76,6 +81,8 @@ class COeDocForm : public CDataForm {
  protected:
   // The adjust button stays at three quarters of the width, at the top.
   void resizeEvent(QResizeEvent* event) override;
+  // F7 in browse mode edits the third grid; while editing, the remarks.
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   bool SeekSeries();

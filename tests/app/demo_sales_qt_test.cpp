@@ -4,6 +4,7 @@
 // the customer's limit asks once; a customer's new code reaches every
 // payment its receipts wrote; a printed sales order takes its own stamps.
 #include "receivables/ardocform_qt.h"
+#include "receivables/arlinepick_qt.h"
 #include "receivables/armas_qt.h"
 #include "receivables/oedocform_qt.h"
 
@@ -14,6 +15,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -58,6 +60,8 @@
 #include "shell/uitext_qt.h"
 #include "support/mainwindow_qt.h"
 #include "support/modalscript_qt.h"
+#include "grid/selectlist_qt.h"
+#include "shell/appcommands.h"
 #include "tools/qvdemo/demo.h"
 #include "receivables/window_fixture.h"
 
@@ -244,6 +248,42 @@ class SalesBooksTest : public qvtest::ArWindowTest {
       });
     }
   }
+  // What runs, with the first list that opens (a select list or a picker)
+  // closed by Esc and every sub-screen before it ended with OK: the list's
+  // title ("" none opened) and its rows.
+  struct ListSeen {
+    std::string title;
+    int rows = -1;
+  };
+  ListSeen closingFirstList(const std::function<void()>& what) {
+    ListSeen seen;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&seen] {
+      QPointer<QWidget> modal = QApplication::activeModalWidget();
+      CGridCtrl* grid = nullptr;
+      if (auto* list = qobject_cast<CMultiSelectDlg*>(modal.data())) grid = list->Grid();
+      if (auto* list = qobject_cast<CSelectListDlg*>(modal.data())) grid = list->Grid();
+      if (grid != nullptr) {
+        if (!seen.title.empty()) return;
+        seen.title = modal->windowTitle().toStdString();
+        seen.rows = grid->GetRowCount() - grid->GetFixedRowCount();
+        QTimer::singleShot(0, [modal] {
+          if (modal) QTest::keyClick(modal.data(), Qt::Key_Escape);
+        });
+      } else if (auto* dlg = qobject_cast<CDataDlg*>(modal.data()); dlg != nullptr && dlg->isVisible()) {
+        dlg->OnOK();
+      }
+    });
+    closer.start(30);
+    what();
+    qvtest::WaitFor([&seen] { return !seen.title.empty() && QApplication::activeModalWidget() == nullptr; });
+    closer.stop();
+    // The window system gives the main window back its activation when a
+    // list closes; the offscreen platform does not.
+    QApplication::setActiveWindow(main.get());
+    Settle();
+    return seen;
+  }
   void leaveLines(CArDocForm* form) {
     CGridCtrl* g = form->Grid(form->LinesGrid())->Ctrl();
     for (int i = 0; i < 2 && form->GetMode() != 0; ++i) {
@@ -293,9 +333,14 @@ TEST_F(SalesBooksTest, ADebitNoteKeepsTheNumberOfTheInvoiceItAmendsAndPrintsIt) 
     type(form, "SONUM", "IV0000001");
     key(Qt::Key_Tab);
   });
-  form->RunCommand(kCmdSaveResume);
-  Settle();
+  // Saved, the note offers its invoice's lines; none taken, F8 enters its
+  // own line.
+  EXPECT_EQ(closingFirstList([&] { form->RunCommand(kCmdSaveResume); }).title, "Lines of the Invoice");
+  ASSERT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
+  key(Qt::Key_F8);
   ASSERT_EQ(form->activeGrid, form->LinesGrid()) << ::testing::PrintToString(boxes.numbers);
+  QTest::keyClick(form->Grid(form->LinesGrid())->Window(), Qt::Key_A, Qt::ControlModifier);
+  Settle();
   const std::string number = Trimmed(f4str(d4field(form->currentTable, "DOCNUM")));
   EXPECT_EQ(number, "DR0000002");
   cells(form, {"RIC-0001", "", "01", "1", "", "", "200", "", "", ""});
@@ -415,6 +460,238 @@ TEST_F(SalesBooksTest, APrintedSalesOrderTakesItsOwnStamps) {
   EXPECT_EQ(stored("OESO", "SONUM", orders[0], "USERPRN"), "ADMIN");
   for (size_t i = 1; i < orders.size(); ++i)
     EXPECT_EQ(std::atoi(stored("OESO", "SONUM", orders[i], "PRNCNT").c_str()), 0) << orders[i];
+}
+
+// The page keys of a saved document in browse mode each edit the grid the
+// kind gives them, as a page edit where the kind says so; Esc leaves the
+// grid and the document, its customer's balance and the register are as
+// they were. A key whose grid the kind's screen lacks leaves the window
+// browsing, and Shift+F7 on a credit note is its own, not the switch to
+// sample forms.
+TEST_F(SalesBooksTest, ThePageKeysEditTheGridTheKindGivesThem) {
+  struct Case {
+    unsigned command;
+    Qt::Key key;
+    Qt::KeyboardModifiers mods;
+    const char* section;  // the grid entered; null: none
+    bool pageEdit;
+    std::vector<int> shown;  // the messages on the way
+  };
+  const Case cases[] = {
+      {45026, Qt::Key_F8, Qt::ControlModifier, "IVCVAT", false},
+      {45025, Qt::Key_F8, Qt::ControlModifier, "IVCCQ", false},
+      {45025, Qt::Key_F7, Qt::NoModifier, "IVCVAT", false},
+      {45018, Qt::Key_F8, Qt::ControlModifier, "IVCRC", true},
+      // The deposit is applied: only a page edit may open it.
+      {45018, Qt::Key_F7, Qt::NoModifier, nullptr, false, {4085}},
+      {45021, Qt::Key_F7, Qt::NoModifier, "IVCST", false},
+      {45024, Qt::Key_F7, Qt::NoModifier, "RCPIT", true},
+      // The debit note is settled: only a page edit may open it.
+      {45017, Qt::Key_F8, Qt::ControlModifier, nullptr, false, {4024}},
+      {45028, Qt::Key_F8, Qt::ControlModifier, "IVCVAT", false},
+      {45028, Qt::Key_F7, Qt::NoModifier, "ARRETTAX", true},
+      {45026, Qt::Key_F7, Qt::ControlModifier, nullptr, false},
+      {45017, Qt::Key_F10, Qt::ControlModifier, nullptr, false},
+      {45028, Qt::Key_F7, Qt::ShiftModifier, nullptr, false},
+  };
+  const bool sampleForms = SampleFormMode();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.command << " key " << c.key << " mods " << c.mods);
+    auto* frame = open<CArDocFrame>(c.command);
+    ASSERT_NE(frame, nullptr);
+    CArDocForm* form = frame->DocForm();
+    key(Qt::Key_End, Qt::ControlModifier);
+    ASSERT_FALSE(form->IsNoRecord());
+    const std::string number = Trimmed(f4str(d4field(form->currentTable, "DOCNUM")));
+    const std::string customer = Trimmed(f4str(d4field(form->currentTable, "CUSCOD")));
+    const std::string net = stored("ARTRN", "DOCNUM", number, "NETAMT");
+    const std::string balance = stored("ARMAS", "CUSCOD", customer, "BALANCE");
+    const std::vector<std::string> vat = StoredAll(install.data(), "ISVAT", "DOCNUM", number, "VAT01");
+    boxes.numbers.clear();
+    key(c.key, c.mods);
+    if (c.section == nullptr) {
+      EXPECT_EQ(form->GetMode(), 0);
+      EXPECT_EQ(SampleFormMode(), sampleForms);
+    } else {
+      ASSERT_EQ(form->GetMode(), 2) << ::testing::PrintToString(boxes.numbers);
+      EXPECT_EQ(form->activeGrid, form->GridOfSection(c.section));
+      EXPECT_EQ(form->PageEdit(), c.pageEdit);
+      for (int i = 0; i < 2 && form->GetMode() != 0; ++i) {
+        CGridCtrl* g = form->Grid(form->activeGrid)->Ctrl();
+        QTest::keyClick(g->EditorWindow() != nullptr ? g->EditorWindow() : form->Grid(form->activeGrid)->Window(),
+                        Qt::Key_Escape);
+        Settle();
+      }
+      EXPECT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
+    }
+    EXPECT_EQ(stored("ARTRN", "DOCNUM", number, "NETAMT"), net);
+    EXPECT_EQ(stored("ARMAS", "CUSCOD", customer, "BALANCE"), balance);
+    EXPECT_EQ(StoredAll(install.data(), "ISVAT", "DOCNUM", number, "VAT01"), vat);
+    EXPECT_EQ(boxes.numbers, c.shown);
+    delete frame;
+    Settle();
+  }
+}
+
+// Save-and-resume of a new header hands it to what fills it: a receipt to
+// its customer's open documents, a credit sale with an order to the order's
+// open lines, a credit note with an invoice to the invoice's lines. The
+// list closed, the header stays saved and the window browses it.
+TEST_F(SalesBooksTest, SaveAndResumeHandsANewDocumentToItsPicker) {
+  std::string order;
+  for (const std::string& n : StoredAll(install.data(), "OESO", "RECTYP", "0", "SONUM"))
+    if (n.compare(0, 2, "SO") == 0 && order.empty()) order = n;
+  ASSERT_FALSE(order.empty());
+  const std::string orderCustomer = stored("OESO", "SONUM", order, "CUSCOD");
+  struct Case {
+    unsigned command;
+    std::string customer;
+    std::string reference;
+    const char* list;
+  };
+  const Case cases[] = {
+      {45024, "C0004", "", "Open Documents of the Customer"},
+      {kCmdCreditSales, orderCustomer, order, "Open Lines of the Sales Order"},
+      {45028, "C0001", "IV0000001", "Lines of the Invoice"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    auto* frame = open<CArDocFrame>(c.command);
+    ASSERT_NE(frame, nullptr);
+    CArDocForm* form = frame->DocForm();
+    clickButton(frame, kCmdAdd);
+    type(form, "CUSCOD", c.customer.c_str());
+    key(Qt::Key_Tab);
+    if (!c.reference.empty()) {
+      confirmingSubScreens([&] {
+        type(form, "SONUM", c.reference.c_str());
+        key(Qt::Key_Tab);
+      });
+    }
+    const ListSeen seen = closingFirstList([&] { form->RunCommand(kCmdSaveResume); });
+    EXPECT_EQ(seen.title, c.list) << ::testing::PrintToString(boxes.numbers);
+    EXPECT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
+    const std::string number = Trimmed(f4str(d4field(form->currentTable, "DOCNUM")));
+    EXPECT_EQ(stored("ARTRN", "DOCNUM", number, "CUSCOD"), c.customer);
+    delete frame;
+    Settle();
+  }
+}
+
+// The lists behind F6 and the pickers' buttons: on the customer file's open
+// documents (Ctrl+F8) the stock-card lines of the row's invoice; on a
+// receipt's payment lines the returns' card list; on a saved credit note
+// its invoice's lines, by its toolbar button and by F6 alike.
+TEST_F(SalesBooksTest, F6AndThePickerButtonsOpenTheListOfTheRow) {
+  struct Case {
+    unsigned command;
+    std::function<void(CModuleFrame*)> press;
+    const char* list;
+    int rows;  // the list's rows at least
+  };
+  auto keys = [this](std::vector<std::pair<Qt::Key, Qt::KeyboardModifiers>> all) {
+    return [this, all](CModuleFrame*) {
+      for (const auto& [k, mods] : all) key(k, mods);
+    };
+  };
+  const Case cases[] = {
+      {kCmdCustomerFile, keys({{Qt::Key_F8, Qt::ControlModifier}, {Qt::Key_F6, Qt::NoModifier}}),
+       "Stock card (sales)", 1},
+      {45024, keys({{Qt::Key_F8, Qt::NoModifier}, {Qt::Key_F6, Qt::NoModifier}}), "Stock card (returns)", 0},
+      {45028, [this](CModuleFrame* frame) { clickButton(frame, kCmdArPickInvoiceLines); }, "Lines of the Invoice", 1},
+      {45028, keys({{Qt::Key_F6, Qt::NoModifier}}), "Lines of the Invoice", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    auto* frame = open<CModuleFrame>(c.command);
+    ASSERT_NE(frame, nullptr);
+    auto* form = dynamic_cast<CDataForm*>(frame->Form());
+    ASSERT_NE(form, nullptr);
+    if (c.command == kCmdCustomerFile) {
+      ASSERT_EQ(form->SeekRecord("C0001"), 0);
+      form->ShowRecord();
+    } else {
+      key(Qt::Key_End, Qt::ControlModifier);
+    }
+    frame->UpdateButtons();
+    Settle();
+    const ListSeen seen = closingFirstList([&] { c.press(frame); });
+    EXPECT_EQ(seen.title, c.list) << ::testing::PrintToString(boxes.numbers);
+    EXPECT_GE(seen.rows, c.rows);
+    if (form->GetMode() != 0) form->RecordCancel();
+    Settle();
+    delete frame;
+    Settle();
+  }
+}
+
+// A credit sale takes its salesman, department and ship-to address in its
+// header. The ship-to is one of the customer's own: a code the customer
+// lacks opens the list of addresses and is not taken. Saved, the three are
+// the document's; a saved sale whose salesman and department change is
+// posted again, its lines carrying the new ones.
+TEST_F(SalesBooksTest, ASaleTakesItsSalesmanDepartmentAndShipTo) {
+  RegisterFormBrowseList();  // the program's select lists
+  auto* frame = open<CArDocFrame>(kCmdCreditSales);
+  ASSERT_NE(frame, nullptr);
+  CArDocForm* form = frame->DocForm();
+  clickButton(frame, kCmdAdd);
+  type(form, "CUSCOD", "C0001");
+  key(Qt::Key_Tab);
+  type(form, "SLMCOD", "SL02");
+  type(form, "DEPCOD", "WH");
+  type(form, "SHIPTO", "03");
+  EXPECT_EQ(closingFirstList([&] { key(Qt::Key_F9); }).title, "Ship-to Addresses")
+      << ::testing::PrintToString(boxes.numbers);
+  EXPECT_EQ(form->GetMode(), 1);
+  type(form, "SHIPTO", "02");
+  form->RunCommand(kCmdSaveResume);
+  Settle();
+  ASSERT_EQ(form->activeGrid, form->LinesGrid()) << ::testing::PrintToString(boxes.numbers);
+  cells(form, {"RIC-0001", "", "01", "1", "", "", "200", "", "", ""});
+  leaveLines(form);
+  ASSERT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
+  const std::string number = Trimmed(f4str(d4field(form->currentTable, "DOCNUM")));
+  EXPECT_EQ(stored("ARTRN", "DOCNUM", number, "SLMCOD"), "SL02");
+  EXPECT_EQ(stored("ARTRN", "DOCNUM", number, "DEPCOD"), "WH");
+  EXPECT_EQ(stored("ARTRN", "DOCNUM", number, "SHIPTO"), "02");
+  // The printed invoice names where the goods go.
+  const std::vector<std::string> addresses = StoredAll(install.data(), "ARSHIP", "CUSCOD", "C0001", "ADDR01");
+  const std::vector<std::string> codes = StoredAll(install.data(), "ARSHIP", "CUSCOD", "C0001", "SHIPTO");
+  const auto second = std::find(codes.begin(), codes.end(), "02");
+  ASSERT_NE(second, codes.end());
+  const std::string address = addresses[static_cast<size_t>(second - codes.begin())];
+  previews.clear();
+  print(frame);
+  ASSERT_EQ(previews.size(), 1u) << ::testing::PrintToString(boxes.numbers);
+  const size_t shipTo = previews[0].find("Ship To");
+  ASSERT_NE(shipTo, std::string::npos) << previews[0];
+  EXPECT_NE(previews[0].find(address, shipTo), std::string::npos) << previews[0];
+  delete frame;
+  Settle();
+
+  // C0004's sale of the demonstration, with its lines.
+  std::string sale;
+  for (const std::string& n : StoredAll(install.data(), "ARTRN", "CUSCOD", "C0004", "DOCNUM"))
+    if (n.compare(0, 2, "IV") == 0) sale = n;
+  ASSERT_FALSE(sale.empty());
+  ASSERT_FALSE(StoredAll(install.data(), "STCRD", "DOCNUM", sale, "SLMCOD").empty());
+  CArDocForm* edited = showCreditSale(sale);
+  ASSERT_NE(edited, nullptr);
+  auto* sales = dynamic_cast<CModuleFrame*>(main->mdiClient()->activeSubWindow());
+  ASSERT_NE(sales, nullptr);
+  sales->UpdateButtons();
+  clickButton(sales, kCmdEdit);
+  type(edited, "SLMCOD", "SL02");
+  type(edited, "DEPCOD", "ACC");
+  key(Qt::Key_F9);
+  ASSERT_EQ(edited->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
+  EXPECT_EQ(stored("ARTRN", "DOCNUM", sale, "SLMCOD"), "SL02");
+  for (const std::string& salesman : StoredAll(install.data(), "STCRD", "DOCNUM", sale, "SLMCOD"))
+    EXPECT_EQ(salesman, "SL02");
+  for (const std::string& department : StoredAll(install.data(), "STCRD", "DOCNUM", sale, "DEPCOD"))
+    EXPECT_EQ(department, "ACC");
+  SetSelectListRunner(nullptr);
 }
 
 // A page edit (Ctrl+E) of the demonstration's first invoice, paid in full:

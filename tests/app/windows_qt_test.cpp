@@ -552,7 +552,7 @@ class WindowsFromTheMenu : public qvtest::SetupScreenTest {
         43012, 43013, 43015, 43016, 43017, 43018, 43580, 44005, 44011, 44014, 45303, 46002, 46003, 47002,
         47003, 47004, 47008, 47506, 47507, 53515, 53519, 53520, 53521, 53522,
         // entries in the window's lines
-        1002, 35003, 35004, 35132, 41507, 42251, 42253, 42507, 43001, 44001};
+        1002, 35003, 35004, 35132, 41507, 42251, 42253, 42500, 42501, 42507, 42508, 43001, 44001};
     std::vector<int> commands;
     for (QAction* a : bar->actions())
       if (!a->isSeparator() && a->isVisible() && !kRecordCommands.count(a->data().toInt()) &&

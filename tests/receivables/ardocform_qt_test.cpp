@@ -1260,9 +1260,34 @@ TEST_F(SalesLinesWindowTest, AReturnGoesBackIntoStockAndItsRemovalUnderPolicyNIs
   confirm.start(20);
   type(note, "SONUM", "IV0000008");
   key(Qt::Key_Tab);
-  note->RunCommand(kCmdSaveResume);
+  {
+    // Saved, the note offers its invoice's lines; none taken, F8 enters
+    // its own.
+    bool offered = false;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+      QPointer<QWidget> list = qobject_cast<CMultiSelectDlg*>(QApplication::activeModalWidget());
+      if (list == nullptr || offered) return;
+      offered = true;
+      QTimer::singleShot(0, [list] {
+        if (list) QTest::keyClick(list.data(), Qt::Key_Escape);
+      });
+    });
+    closer.start(20);
+    note->RunCommand(kCmdSaveResume);
+    ASSERT_TRUE(qvtest::WaitFor([&] { return offered && QApplication::activeModalWidget() == nullptr; }));
+    closer.stop();
+    Settle();
+  }
+  ASSERT_EQ(note->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
+  // The window system gives the main window back its activation when a
+  // list closes; the offscreen platform does not.
+  QApplication::setActiveWindow(main.get());
   Settle();
+  key(Qt::Key_F8);
   ASSERT_EQ(note->activeGrid, note->LinesGrid()) << ::testing::PrintToString(boxes.numbers);
+  QTest::keyClick(note->Grid(note->LinesGrid())->Window(), Qt::Key_A, Qt::ControlModifier);
+  Settle();
   const std::string number = TrimmedRight(f4str(d4field(note->currentTable, "DOCNUM")));
   CGridCtrl* g = note->Grid(note->LinesGrid())->Ctrl();
   for (const char* text : {"RET-0001", "", "01", "3", "", "", "60", "", "", ""}) {

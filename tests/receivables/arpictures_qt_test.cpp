@@ -46,7 +46,8 @@ class SalesDocumentPictureTest : public ArFixture {
     setUpAr({{"THINAM", Cp874("บริษัท สยามวิดเจ็ท จำกัด")}, {"ADDR01", Cp874("99 ถนนพระรามที่ 4 แขวงสีลม")},
              {"ADDR02", Cp874("เขตบางรัก กรุงเทพมหานคร 10500")}, {"TELNUM", "02-123-4567"},
              {"TAXID", "0105556000011"}, {"ORGNUM", "0"}});
-    for (DATA4* d : {UseSTCRD(db), UseARRCPIT(db)}) ASSERT_NE(d, nullptr);
+    // The tables the sales document form keeps open, as its forms read them.
+    for (DATA4* d : {UseSTCRD(db), UseARRCPIT(db), UseARSHIP(db)}) ASSERT_NE(d, nullptr);
     SetReportPathVariables(data(), program + "/SECURE");
     global_ = GlobalReportCallbacks;
     InstallReportCallbackFamilies({kSharedReportCallbacks, kMasterReportCallbacks});

@@ -32,7 +32,8 @@ class ArPrintTest : public ArFixture {
     setUpAr({{"THINAM", "Siam Widgets Co., Ltd."}, {"ENGNAM", "Siam Widgets Co., Ltd."},
              {"ADDR01ENG", "99 Rama IV Road"}, {"ADDR02ENG", "Bangkok 10500"}, {"ADDR01", "99 Rama IV Road"},
              {"ADDR02", "Bangkok 10500"}, {"TAXID", "0105556000011"}, {"ORGNUM", "0"}});
-    for (DATA4* d : {UseSTCRD(db), UseARRCPIT(db)}) ASSERT_NE(d, nullptr);
+    // The tables the sales document form keeps open, as its forms read them.
+    for (DATA4* d : {UseSTCRD(db), UseARRCPIT(db), UseARSHIP(db)}) ASSERT_NE(d, nullptr);
     SetReportPathVariables(data(), program + "/SECURE");
     // The report writer's own messages, so that a failure names its cause.
     std::filesystem::copy_file(std::string(QV_SOURCE_DIR) + "/resources/lang/ENG/LIB.TXT", program + "/THAI/LIB.TXT",

@@ -46,7 +46,7 @@ class OeFixture : public ArFixture {
   void openOe() {
     for (DATA4* d : {UseARMAS(db), UseARBAL(db), UseARTRN(db), UseISVAT(db), UseGLJNL(db), UseGLJNLIT(db),
                      UseGLACC(db), UseISRUN(db), UseOESO(db), UseOESOIT(db), UseARRCPIT(db), UseARTRNRM(db),
-                     UseISTAB(db), UseSTPRI(db)})
+                     UseISTAB(db), UseSTPRI(db), UseARSHIP(db)})
       ASSERT_NE(d, nullptr);
     SelectOESO1(db);
   }
