@@ -30,6 +30,7 @@
 #include "stock/stockio.h"
 #include "stock/stockitems.h"
 #include "stock/stockpost.h"
+#include "stock/tableplace.h"
 
 namespace {
 
@@ -418,6 +419,17 @@ int AddApLine(CQVData* db, ApDocKind kind) {
   // The window refuses such a date at the header; a caller that skipped it
   // must not post before the first period or after the last.
   if (v_datprd(Text(f->docdat).c_str()) != 1) return 0;
+  // Nor with a supplier the header would not take, or a quantity its
+  // column would not.
+  const std::string supplier = Text(f->supcod);
+  if (!Blank(supplier) && !KeyOnFile(UseAPMAS(*db), "APMAS1", supplier)) {
+    ShowErrorBox(kMsgApSupplierNotOnFile, Trim(supplier).c_str());
+    return 0;
+  }
+  if (Num(s->trnqty) < 0 && (HasItem(db) || !IsApReturnKind(kind))) {
+    ShowErrorBox(kMsgApNegativeQuantity);
+    return 0;
+  }
   f4assignN(s->docnum, f4ptr(f->docnum), 12);
   f4assignN(s->docdat, f4ptr(f->docdat), 8);
   f4assignN(s->people, f4ptr(f->supcod), 10);

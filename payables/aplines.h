@@ -23,6 +23,8 @@ constexpr int kMsgAboveOutstanding = 4056;
 constexpr int kMsgOrderMissingGoOn = 4064;
 constexpr int kMsgLineShortage = 4091;
 constexpr int kMsgNegativeNetTaken = 4228;
+constexpr int kMsgApSupplierNotOnFile = 2;  // the code
+constexpr int kMsgApNegativeQuantity = 13;
 
 // The kind of db's current APTRN record by its record type.
 ApDocKind ApKindOfDocument(CQVData* db);
@@ -94,7 +96,10 @@ void RememberApLine(CQVData* db, ApLineEdit& edit);
 // rcvst_Add / apretst_Add for a line that is not a set: the line takes the
 // document's number, date, supplier and invoice number and a free line
 // number; its amount goes to the header. The grid appends it. 1, or 0
-// when no line number is free (23 shown).
+// when no line number is free (23 shown), or refused as the window refuses:
+// a date outside the periods (70 or the locked period's message), a
+// supplier not on file (2), a negative quantity on a line with an item or
+// on a purchase (13).
 int AddApLine(CQVData* db, ApDocKind kind);
 // rcvst_Edit: an order-linked line moves its order line's outstanding
 // quantity and the on-order totals by the change (refused above the

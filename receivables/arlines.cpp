@@ -19,6 +19,7 @@
 #include "stock/recalc.h"
 #include "stock/stockio.h"
 #include "stock/stockitems.h"
+#include "stock/tableplace.h"
 
 namespace {
 
@@ -112,6 +113,17 @@ int AddArSalesLine(ArPosting& p) {
   // The window refuses such a date at the header; a caller that skipped it
   // must not post before the first period or after the last.
   if (v_datprd(Text(Doc(p)->docdat).c_str()) != 1) return -1;
+  // Nor with a customer the header would not take, or a quantity its
+  // column would not.
+  const std::string customer = Text(Doc(p)->cuscod);
+  if (!Blank(customer) && !KeyOnFile(UseARMAS(*db), "ARMAS1", customer)) {
+    ShowErrorBox(kMsgArCustomerNotOnFile, TrimmedRight(customer).c_str());
+    return -1;
+  }
+  if (Num(s->trnqty) < 0) {
+    ShowErrorBox(kMsgArQuantityNotAboveZero);
+    return -1;
+  }
   char type = '3';
   if (!EmptyItem(item)) {
     if (SeekStockItem(db, item.c_str()) != 0) return -1;

@@ -36,3 +36,10 @@ void TablePlace::setField(FIELD4* f, const std::string& value) {
 }
 
 void TablePlace::keepCurrentBuffer() { buffer_.assign(d4record(d_), static_cast<size_t>(d4recWidth(d_))); }
+
+bool KeyOnFile(DATA4* d, const char* tagName, const std::string& key) {
+  if (d == nullptr) return false;
+  TablePlace kept(d);
+  d4tagSelect(d, d4tag(d, tagName));
+  return d4seekN(d, key.data(), static_cast<int>(key.size())) == 0 && !d4deleted(d);
+}

@@ -32,3 +32,7 @@ class TablePlace {
   int changed_ = 0;
   std::string buffer_;
 };
+
+// Whether key is on file under the tag tagName; the table stays where it
+// stood, its buffer as it was.
+bool KeyOnFile(DATA4* d, const char* tagName, const std::string& key);
