@@ -662,6 +662,30 @@ int EndApLines(CQVData* db, ApDocKind kind, const ApDocSnapshot& old) {
   return 1;
 }
 
+bool ApDocumentUnfinished(CQVData* db, ApDocKind kind) {
+  APTRN_FLD* f = Doc(db);
+  const std::string number = Text(f->docnum);
+  if (Char(f->docstat) == 'C') return false;
+  if (kind == kApPayment) return CompareAmounts(ApChequeLinesTotal(db, number), Num(f->chqpay)) != 0;
+  if (kind == kApDeposit || Text(f->nxtseq).compare(0, 3, " -1") == 0) return false;
+  DATA4* cards = UseSTCRD(*db);
+  if (cards == nullptr) return false;
+  // The lines as the end of the lines totals them.
+  TablePlace kept(cards);
+  std::vector<ApSpreadLine> lines;
+  for (long rec : DocumentLines(db, number)) {
+    d4go(cards, rec);
+    lines.push_back({Num(Line(db)->trnval), false});
+  }
+  // A document without lines has its amounts typed in its header.
+  return !lines.empty() && CompareAmounts(Sum(lines).total, Num(f->amount)) != 0;
+}
+
+int FinishApDocument(CQVData* db, ApDocKind kind, const ApDocSnapshot& old) {
+  if (kind == kApPayment) return EndPaymentCheques(db, old);
+  return EndApLines(db, kind, old);
+}
+
 // --- Without the form -------------------------------------------------------------------
 
 int ApplyApStockLineOfDocument(CQVData* db, int mode, int quiet) {

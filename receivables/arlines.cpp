@@ -16,6 +16,7 @@
 #include "ledger/journal.h"
 #include "qvtables.h"
 #include "receivables/aramounts.h"
+#include "receivables/arreceipt.h"
 #include "stock/recalc.h"
 #include "stock/stockio.h"
 #include "stock/stockitems.h"
@@ -295,6 +296,19 @@ int RemoveArReturnLine(ArPosting& p) {
   if (!RemoveReturnStockLine(p, kCardRemove)) save.Fail();
   return save.Commit() == 1 ? 0 : -1;
 }
+
+bool ArDocumentUnfinished(ArPosting& p) {
+  ARTRN_FLD* f = Doc(p);
+  const std::string number = Text(f->docnum);
+  if (f4ptr(f->docstat)[0] == 'C') return false;
+  if (p.kind == kArReceipt) return CompareAmounts(ArPaymentLinesTotal(p.db, number), Num(f->chqrcv)) != 0;
+  if (p.kind == kArDeposit || Text(f->nxtseq).compare(0, 3, " -1") == 0) return false;
+  // A document without lines has its amounts typed in its header.
+  double total = 0;
+  return SumArDocumentLines(p.db, number, &total) && CompareAmounts(total, Num(f->amount)) != 0;
+}
+
+int FinishArDocument(ArPosting& p) { return p.kind == kArReceipt ? EndReceiptPayments(p) : EndArLines(p); }
 
 int EndArLines(ArPosting& p) {
   CQVData* db = p.db;

@@ -49,3 +49,14 @@ int RemoveArReturnLine(ArPosting& p);
 // ivcst_Esc: spread, checks, the document posted and written; 1 posted, 0
 // not (everything of the Esc put back).
 int EndArLines(ArPosting& p);
+
+// A document a program left unfinished when it stopped between its lines
+// and their end (the window saves each line and posts the document when its
+// lines end): a receipt whose payment lines do not add up to the cheques
+// received on file, another document whose lines do not add up to its
+// lines total. A document brought forward has no lines of its own.
+bool ArDocumentUnfinished(ArPosting& p);
+// Finishes it as leaving its lines does, against p's image (what is on
+// file): a receipt's payments summed and posted, another document's lines
+// spread and posted. 1, or 0 (nothing changed).
+int FinishArDocument(ArPosting& p);
