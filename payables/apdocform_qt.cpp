@@ -1227,6 +1227,12 @@ int CApDocForm::BeforeEdit() {
     if (!LockSupplierBalance(db)) return refuse(0);
     lockedSupplier_ = supplier;
   }
+  // A program stopped between the document's lines and their end left it
+  // unposted: it is finished first, as leaving its lines would have.
+  if (ApDocumentUnfinished(db, kind_)) {
+    if (FinishApDocument(db, kind_, snapshot_) != 1) return refuse(0);
+    snapshot_ = RememberApDocument(db, kind_, GetApDocVatRate(db));
+  }
   if (gridToResume < 0 && IsApStockKind(kind_) && !editAmounts_) gridToResume = LinesGrid();
   return 1;
 }

@@ -30,6 +30,7 @@
 #include "stock/stockio.h"
 #include "stock/stockitems.h"
 #include "stock/stockpost.h"
+#include "stock/tableplace.h"
 
 namespace {
 
@@ -418,6 +419,17 @@ int AddApLine(CQVData* db, ApDocKind kind) {
   // The window refuses such a date at the header; a caller that skipped it
   // must not post before the first period or after the last.
   if (v_datprd(Text(f->docdat).c_str()) != 1) return 0;
+  // Nor with a supplier the header would not take, or a quantity its
+  // column would not.
+  const std::string supplier = Text(f->supcod);
+  if (!Blank(supplier) && !KeyOnFile(UseAPMAS(*db), "APMAS1", supplier)) {
+    ShowErrorBox(kMsgApSupplierNotOnFile, Trim(supplier).c_str());
+    return 0;
+  }
+  if (Num(s->trnqty) < 0 && (HasItem(db) || !IsApReturnKind(kind))) {
+    ShowErrorBox(kMsgApNegativeQuantity);
+    return 0;
+  }
   f4assignN(s->docnum, f4ptr(f->docnum), 12);
   f4assignN(s->docdat, f4ptr(f->docdat), 8);
   f4assignN(s->people, f4ptr(f->supcod), 10);
@@ -648,6 +660,30 @@ int EndApLines(CQVData* db, ApDocKind kind, const ApDocSnapshot& old) {
   // The supplier's balance as the save left it, against its credit line.
   if (SeekDocumentSupplier(db)) WarnSupplierCreditLimit(db);
   return 1;
+}
+
+bool ApDocumentUnfinished(CQVData* db, ApDocKind kind) {
+  APTRN_FLD* f = Doc(db);
+  const std::string number = Text(f->docnum);
+  if (Char(f->docstat) == 'C') return false;
+  if (kind == kApPayment) return CompareAmounts(ApChequeLinesTotal(db, number), Num(f->chqpay)) != 0;
+  if (kind == kApDeposit || Text(f->nxtseq).compare(0, 3, " -1") == 0) return false;
+  DATA4* cards = UseSTCRD(*db);
+  if (cards == nullptr) return false;
+  // The lines as the end of the lines totals them.
+  TablePlace kept(cards);
+  std::vector<ApSpreadLine> lines;
+  for (long rec : DocumentLines(db, number)) {
+    d4go(cards, rec);
+    lines.push_back({Num(Line(db)->trnval), false});
+  }
+  // A document without lines has its amounts typed in its header.
+  return !lines.empty() && CompareAmounts(Sum(lines).total, Num(f->amount)) != 0;
+}
+
+int FinishApDocument(CQVData* db, ApDocKind kind, const ApDocSnapshot& old) {
+  if (kind == kApPayment) return EndPaymentCheques(db, old);
+  return EndApLines(db, kind, old);
 }
 
 // --- Without the form -------------------------------------------------------------------

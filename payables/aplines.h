@@ -23,6 +23,8 @@ constexpr int kMsgAboveOutstanding = 4056;
 constexpr int kMsgOrderMissingGoOn = 4064;
 constexpr int kMsgLineShortage = 4091;
 constexpr int kMsgNegativeNetTaken = 4228;
+constexpr int kMsgApSupplierNotOnFile = 2;  // the code
+constexpr int kMsgApNegativeQuantity = 13;
 
 // The kind of db's current APTRN record by its record type.
 ApDocKind ApKindOfDocument(CQVData* db);
@@ -94,7 +96,10 @@ void RememberApLine(CQVData* db, ApLineEdit& edit);
 // rcvst_Add / apretst_Add for a line that is not a set: the line takes the
 // document's number, date, supplier and invoice number and a free line
 // number; its amount goes to the header. The grid appends it. 1, or 0
-// when no line number is free (23 shown).
+// when no line number is free (23 shown), or refused as the window refuses:
+// a date outside the periods (70 or the locked period's message), a
+// supplier not on file (2), a negative quantity on a line with an item or
+// on a purchase (13).
 int AddApLine(CQVData* db, ApDocKind kind);
 // rcvst_Edit: an order-linked line moves its order line's outstanding
 // quantity and the on-order totals by the change (refused above the
@@ -139,6 +144,17 @@ bool RepostDueToHeaderChange(CQVData* db, ApDocKind kind, const ApDocSnapshot& o
 // rcvst_Esc: the lines spread, the negative net check, the document posted
 // and written against old. 1 posted, 0 not (all of it put back).
 int EndApLines(CQVData* db, ApDocKind kind, const ApDocSnapshot& old);
+
+// A document a program left unfinished when it stopped between its lines
+// and their end (the window saves each line and posts the document when its
+// lines end): a payment whose cheque lines do not add up to the cheque total
+// on file, another document whose lines do not add up to its lines total.
+// A document brought forward has no lines of its own.
+bool ApDocumentUnfinished(CQVData* db, ApDocKind kind);
+// Finishes it as leaving its lines does, against old (what is on file): a
+// payment's cheques summed and posted, another document's lines spread and
+// posted. 1, or 0 (nothing changed).
+int FinishApDocument(CQVData* db, ApDocKind kind, const ApDocSnapshot& old);
 
 // --- The order picker ------------------------------------------------------------
 

@@ -227,6 +227,14 @@ void RecalcChequePart(CQVData* db, ApDocKind kind) {
   }
 }
 
+// A payment keeps on file the amounts its balance and voucher were last
+// posted with until the end of its lines posts the new ones (as a receipt
+// does): the end posts the difference against what its edit began with, so
+// a program killed between a line and the end leaves a payment whose next
+// end still moves the balance. The other paying kinds store them with the
+// line.
+bool StoresChequeTotalsAtOnce(ApDocKind kind) { return kind != kApPayment; }
+
 // The supplier's cheque total (APMAS field 20) moved by delta, when the
 // document's supplier is on file.
 int MoveSupplierCheques(CQVData* db, WriteScope& save, double delta) {
@@ -477,7 +485,7 @@ int AddApChequeLine(CQVData* db, ApDocKind kind, const ApChequeLine& line) {
   }
   if (!save.failed() && !PostChequeLineVoucher(db)) save.Fail();
   StampAptrnUser(db);
-  if (!save.failed() && !WriteDocument(db, save.scope())) save.Fail();
+  if (!save.failed() && StoresChequeTotalsAtOnce(kind) && !WriteDocument(db, save.scope())) save.Fail();
   if (save.Commit() != 1) {
     document.restore();
     return 0;
@@ -530,7 +538,7 @@ int RemoveApChequeLine(CQVData* db, ApDocKind kind, bool withoutVoucher) {
   }
   if (!save.failed() && save.scope().Delete(lines) != 0) save.Fail();
   StampAptrnAuthUser(db);
-  if (!save.failed() && !WriteDocument(db, save.scope())) save.Fail();
+  if (!save.failed() && StoresChequeTotalsAtOnce(kind) && !WriteDocument(db, save.scope())) save.Fail();
   if (save.Commit() != 1) {
     document.restore();
     return 0;
@@ -965,6 +973,8 @@ int WritePickedApDocuments(CQVData* db, const std::vector<ApPickedDocument>& pic
   }
   return 1;
 }
+
+double ApChequeLinesTotal(CQVData* db, const std::string& number) { return SumChequeLines(db, number).paid; }
 
 int EndPaymentCheques(CQVData* db, const ApDocSnapshot& old) {
   APTRN_FLD* f = Doc(db);

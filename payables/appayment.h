@@ -128,6 +128,9 @@ int PostPayment(CQVData* db, const ApDocSnapshot& old, int mode, const char* lat
 // from its items first with recalculate. 1, or 0 (refused or failed).
 int RepostPayment(CQVData* db, bool recalculate);
 
+// The cheque lines of the document number, summed.
+double ApChequeLinesTotal(CQVData* db, const std::string& number);
+
 // The end of cheque entry on a payment: cheques and cleared cheques summed
 // from its lines, the net, the posting and the settlement dates. 1, or 0.
 int EndPaymentCheques(CQVData* db, const ApDocSnapshot& old);

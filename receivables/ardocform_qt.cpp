@@ -798,13 +798,34 @@ int CArDocForm::BeforeEdit() {
     }
   }
   // The customer is held while its document is edited.
-  if (kind_ != kArOtherIncome && kind_ != kArDeposit && !IsBlankText(customer.c_str(), 10) &&
-      lockedCustomer_ != customer) {
-    if (!LockArCustomer(db)) {
-      UnlockJournal(db);
+  auto holdCustomer = [&] {
+    if (kind_ != kArOtherIncome && kind_ != kArDeposit && !IsBlankText(customer.c_str(), 10) &&
+        lockedCustomer_ != customer) {
+      if (!LockArCustomer(db)) {
+        UnlockJournal(db);
+        return false;
+      }
+      lockedCustomer_ = customer;
+    }
+    return true;
+  };
+  if (!holdCustomer()) return 0;
+  // A program stopped between the document's lines and their end left it
+  // unposted: it is finished first, as leaving its lines would have (which
+  // lets the customer go: the edit holds it again).
+  if (ArDocumentUnfinished(Posting())) {
+    if (FinishArDocument(Posting()) != 1) {
+      ReleaseDocumentLocks();
       return 0;
     }
-    lockedCustomer_ = customer;
+    TakeArDocSnapshot(db, kind_, &snapshot_);
+    posting_.linesChanged = false;
+    if (!holdCustomer()) return 0;
+    // Its voucher, new now, is held for the edit as a posted one is.
+    if (Company().ledgerLink && CheckVoucherFree(db, f4ptr(f->docnum)) != 0) {
+      ReleaseDocumentLocks();
+      return 0;
+    }
   }
   return 1;
 }

@@ -16,9 +16,11 @@
 #include "ledger/journal.h"
 #include "qvtables.h"
 #include "receivables/aramounts.h"
+#include "receivables/arreceipt.h"
 #include "stock/recalc.h"
 #include "stock/stockio.h"
 #include "stock/stockitems.h"
+#include "stock/tableplace.h"
 
 namespace {
 
@@ -112,6 +114,17 @@ int AddArSalesLine(ArPosting& p) {
   // The window refuses such a date at the header; a caller that skipped it
   // must not post before the first period or after the last.
   if (v_datprd(Text(Doc(p)->docdat).c_str()) != 1) return -1;
+  // Nor with a customer the header would not take, or a quantity its
+  // column would not.
+  const std::string customer = Text(Doc(p)->cuscod);
+  if (!Blank(customer) && !KeyOnFile(UseARMAS(*db), "ARMAS1", customer)) {
+    ShowErrorBox(kMsgArCustomerNotOnFile, TrimmedRight(customer).c_str());
+    return -1;
+  }
+  if (Num(s->trnqty) < 0) {
+    ShowErrorBox(kMsgArQuantityNotAboveZero);
+    return -1;
+  }
   char type = '3';
   if (!EmptyItem(item)) {
     if (SeekStockItem(db, item.c_str()) != 0) return -1;
@@ -283,6 +296,19 @@ int RemoveArReturnLine(ArPosting& p) {
   if (!RemoveReturnStockLine(p, kCardRemove)) save.Fail();
   return save.Commit() == 1 ? 0 : -1;
 }
+
+bool ArDocumentUnfinished(ArPosting& p) {
+  ARTRN_FLD* f = Doc(p);
+  const std::string number = Text(f->docnum);
+  if (f4ptr(f->docstat)[0] == 'C') return false;
+  if (p.kind == kArReceipt) return CompareAmounts(ArPaymentLinesTotal(p.db, number), Num(f->chqrcv)) != 0;
+  if (p.kind == kArDeposit || Text(f->nxtseq).compare(0, 3, " -1") == 0) return false;
+  // A document without lines has its amounts typed in its header.
+  double total = 0;
+  return SumArDocumentLines(p.db, number, &total) && CompareAmounts(total, Num(f->amount)) != 0;
+}
+
+int FinishArDocument(ArPosting& p) { return p.kind == kArReceipt ? EndReceiptPayments(p) : EndArLines(p); }
 
 int EndArLines(ArPosting& p) {
   CQVData* db = p.db;

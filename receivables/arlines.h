@@ -14,6 +14,8 @@ constexpr int kMsgOrderMissingOrBusy = 4020;
 constexpr int kMsgOrderLineMissing = 4019;
 constexpr int kMsgMoreThanOrdered = 4048;
 constexpr int kMsgRemoveLineWithoutOrder = 4062;
+constexpr int kMsgArCustomerNotOnFile = 2;  // the code
+constexpr int kMsgArQuantityNotAboveZero = 13;
 
 // Grid answers: 0 the grid writes, 1 the event did, 2 lines added (reload),
 // -1 refused.
@@ -23,7 +25,9 @@ constexpr int kMsgRemoveLineWithoutOrder = 4062;
 int StartArLine(ArPosting& p, const char* defaultLocation);
 // ivcst_Add: the line numbered and, but for other income and deposits,
 // appended and posted to the card. A set sold with a pick of its
-// components is refused here: the form takes it to AddArSetLine.
+// components is refused here: the form takes it to AddArSetLine. Refused
+// too, as the window refuses: a date outside the periods (70 or the locked
+// period's message), a customer not on file (2), a negative quantity (13).
 int AddArSalesLine(ArPosting& p);
 // ivcst_Add of a set sold with a pick of its components: the line
 // numbered, then pick(priced) adds the chosen components (a priced set's
@@ -45,3 +49,14 @@ int RemoveArReturnLine(ArPosting& p);
 // ivcst_Esc: spread, checks, the document posted and written; 1 posted, 0
 // not (everything of the Esc put back).
 int EndArLines(ArPosting& p);
+
+// A document a program left unfinished when it stopped between its lines
+// and their end (the window saves each line and posts the document when its
+// lines end): a receipt whose payment lines do not add up to the cheques
+// received on file, another document whose lines do not add up to its
+// lines total. A document brought forward has no lines of its own.
+bool ArDocumentUnfinished(ArPosting& p);
+// Finishes it as leaving its lines does, against p's image (what is on
+// file): a receipt's payments summed and posted, another document's lines
+// spread and posted. 1, or 0 (nothing changed).
+int FinishArDocument(ArPosting& p);

@@ -22,6 +22,7 @@
 #include "ledger/posting.h"
 #include "ledger/vat.h"
 #include "qvtables.h"
+#include "stock/tableplace.h"
 #include "receivables/aramounts.h"
 #include "receivables/arbalance.h"
 #include "receivables/arheader.h"
@@ -225,6 +226,19 @@ int UpdateSalesOrderStatus(ArPosting& p, const char* orderNumber) {
 }
 
 void TakeArDocSnapshot(CQVData* db, ArDocSnapshot* s) { TakeArDocSnapshot(db, ArKindOfDocument(db), s); }
+
+bool SumArDocumentLines(CQVData* db, const std::string& docNumber, double* total) {
+  DATA4* cards = UseSTCRD(*db);
+  if (cards == nullptr) return false;
+  TablePlace kept(cards);
+  std::vector<SpreadLine> lines;
+  for (long rec : DocumentLines(db, docNumber)) {
+    d4go(cards, rec);
+    lines.push_back({f4double(GetFldSTCRD(*db)->trnval), false});
+  }
+  *total = SumSpreadLines(lines).total;
+  return !lines.empty();
+}
 
 // --- Spreading -----------------------------------------------------------
 

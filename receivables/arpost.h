@@ -8,6 +8,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "receivables/ardockind.h"
@@ -79,6 +80,9 @@ struct SpreadSums {
   bool hasNonNegative = false;
 };
 SpreadSums SumSpreadLines(const std::vector<SpreadLine>& lines);
+// The lines total of the document number as the spread works it out;
+// false when it has no lines.
+bool SumArDocumentLines(CQVData* db, const std::string& docNumber, double* total);
 // The header values the pass shares out (after the amounts were worked out
 // from the sums).
 struct SpreadHeader {

@@ -579,6 +579,8 @@ int WritePickedDocuments(ArPosting& p, const std::vector<PickedDocument>& picks,
   return 1;
 }
 
+double ArPaymentLinesTotal(CQVData* db, const std::string& number) { return SumPayments(db, number).received; }
+
 int EndReceiptPayments(ArPosting& p) {
   ARTRN_FLD* f = Doc(p);
   const PaymentSums sums = SumPayments(p.db, Text(f->docnum));

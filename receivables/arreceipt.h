@@ -74,6 +74,9 @@ struct PickedDocument {
 int WritePickedDocuments(ArPosting& p, const std::vector<PickedDocument>& picks, const char* salesman,
                          std::vector<std::string>* skipped);
 
+// The payment lines of the document number, summed.
+double ArPaymentLinesTotal(CQVData* db, const std::string& number);
+
 // The end of payment entry on a receipt: cheques received and cleared from
 // its payment lines, the settled amount and the posting. 1, or 0.
 int EndReceiptPayments(ArPosting& p);

@@ -284,7 +284,9 @@ int ApplyCardDelta(CQVData* db, StockCardRecord* r, const char* date, const char
   } else {
     int p = GetPeriodOfDate(day.c_str());
     if (p < 1) {
-      ShowErrorBox(kMsgDateAfterPeriods, Trim(std::string(docNumber, 12)).c_str(), day.c_str());
+      char shown[16];
+      date4format(day.c_str(), shown, "DD/MM/CCYY");
+      ShowErrorBox(kMsgDateAfterPeriods, Trim(std::string(docNumber, 12)).c_str(), shown);
       return -1;
     }
     char name[16];

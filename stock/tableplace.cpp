@@ -48,3 +48,10 @@ bool HasLiveRecordsUnder(DATA4* d, const char* tag, FIELD4* field, const std::st
   }
   return false;
 }
+
+bool KeyOnFile(DATA4* d, const char* tagName, const std::string& key) {
+  if (d == nullptr) return false;
+  TablePlace kept(d);
+  d4tagSelect(d, d4tag(d, tagName));
+  return d4seekN(d, key.data(), static_cast<int>(key.size())) == 0 && !d4deleted(d);
+}

@@ -38,3 +38,7 @@ class TablePlace {
 // table is left where it stood. A table or tag not open counts as holding
 // one, so that nothing is taken for empty unseen.
 bool HasLiveRecordsUnder(DATA4* d, const char* tag, FIELD4* field, const std::string& key);
+
+// Whether key is on file under the tag tagName; the table stays where it
+// stood, its buffer as it was.
+bool KeyOnFile(DATA4* d, const char* tagName, const std::string& key);

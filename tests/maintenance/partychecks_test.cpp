@@ -1,11 +1,15 @@
 // The document checks of the payables recalculation: a payment's
 // settlement date and cleared total from its cheques, the paid amount
 // corrected or reported, stock lines taking their document's date and
-// supplier, the missing deposit deduction, a brought-forward document.
+// supplier, the missing deposit deduction, a brought-forward document, the
+// documents a program left between their lines and the end of them.
 #include <gtest/gtest.h>
 
+#include "data/writescope.h"
 #include "maintenance/partyrecalc.h"
 #include "payables/ap_fixture.h"
+#include "payables/aplines.h"
+#include "payables/appayment.h"
 #include "qvtables.h"
 
 namespace qvtest {
@@ -128,6 +132,46 @@ TEST_F(PartyChecksTest, ABroughtForwardDocumentKeepsItsPartWithoutVatAndIsNotRep
   CheckApDocument(&db, 0);
   EXPECT_FALSE(logged(331)) << LogText();
   EXPECT_EQ(std::stod(field("RR1", "AMTNOVAT")), 77);
+}
+
+// A purchase and a payment whose lines were saved as their window saves
+// them, the program gone before the lines ended: neither is posted, and
+// the checks list both (lines against the lines total, cheques against the
+// cheque total) for the next clerk to open.
+TEST_F(PartyChecksTest, DocumentsLeftBetweenTheirLinesAndTheirEndAreListed) {
+  parameters("N", "");
+  ASSERT_NE(UseISRUN(db), nullptr);
+  OpenApClones(&db, true);
+  append(db.ISRUN_data, {{"DOCTYP", "ZP"}, {"PREFIX", "CA"}, {"SRV_VATTYP", "N"}});
+  append(db.APTRN_data, {{"RECTYP", "3"}, {"DOCNUM", "RR1"}, {"DOCDAT", "20260201"}, {"SUPCOD", "S1"},
+                         {"FLGVAT", "2"}, {"VATRAT", "7"}, {"DOCSTAT", "N"}, {"CMPLAPP", "N"}});
+  append(db.APTRN_data, {{"RECTYP", "9"}, {"DOCNUM", "PV1"}, {"DOCDAT", "20260210"}, {"DUEDAT", "20260210"},
+                         {"SUPCOD", "S1"}, {"DOCSTAT", "R"}, {"CMPLAPP", "N"}, {"ADVNUM", "AE"}});
+  on("RR1");
+  ApLineEdit edit;
+  StartApLine(&db, kApCreditPurchase, edit, "01");
+  f4assign(d4field(db.STCRD_data, "VATCOD"), "1");
+  f4assignDouble(d4field(db.STCRD_data, "TRNQTY"), 1);
+  f4assignDouble(d4field(db.STCRD_data, "UNITPR"), 1000);
+  f4assignDouble(d4field(db.STCRD_data, "TRNVAL"), 1000);
+  ASSERT_EQ(AddApLine(&db, kApCreditPurchase), 1) << ::testing::PrintToString(messages.numbers());
+  {
+    WriteScope save;
+    ASSERT_EQ(save.Append(db.STCRD_data), 0);
+    ASSERT_EQ(save.Commit(), 0);
+  }
+  on("PV1");
+  ASSERT_EQ(AddApChequeLine(&db, kApPayment, {"CA00000001", 300, false}), 1)
+      << ::testing::PrintToString(messages.numbers());
+
+  on("RR1");
+  EXPECT_TRUE(ApDocumentUnfinished(&db, kApCreditPurchase));
+  EXPECT_EQ(CheckApDocument(&db, 0), -1);
+  EXPECT_TRUE(logged(331)) << LogText();
+  on("PV1");
+  EXPECT_TRUE(ApDocumentUnfinished(&db, kApPayment));
+  EXPECT_EQ(CheckApPayment(&db), -1);
+  EXPECT_TRUE(logged(338)) << LogText();
 }
 
 }  // namespace

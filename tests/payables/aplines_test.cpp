@@ -265,6 +265,44 @@ TEST_F(ApLinesTest, ADateOutsideThePeriodsIsRefusedByTheLineSave) {
   }
 }
 
+// What the window refuses at the header and in the quantity columns, the
+// line's save refuses itself with the window's message, writing nothing: a
+// supplier not on file (2); a negative quantity (13) on a purchase, and on
+// a return's line with an item (a return's line without one takes any).
+TEST_F(ApLinesTest, ASupplierNotOnFileAndANegativeQuantityAreRefusedByTheLineSave) {
+  struct Case {
+    const char* name;
+    const char* type;
+    ApDocKind kind;
+    const char* supplier;
+    const char* item;
+    const char* qty;
+    int answer, message;
+  };
+  const Case cases[] = {
+      {"a supplier not on file", "3", kApCreditPurchase, "V9", "A", "1", 0, 2},
+      {"a purchase of a negative quantity", "3", kApCreditPurchase, "V1", "A", "-1", 0, 13},
+      {"a return of a negative quantity", "5", kApReturn, "V1", "A", "-1", 0, 13},
+      {"a return's line without an item", "5", kApReturn, "V1", "", "-1", 1, 0},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string number = "RR000009" + std::to_string(++n);
+    header(c.type, number, {{"SUPCOD", c.supplier}});
+    const std::string before = tablesState({"STCRD", "STMAS", "STLOC", "APMAS", "GLJNLIT"});
+    ApLineEdit edit;
+    StartApLine(&db, c.kind, edit, nullptr);
+    for (const auto& [k, x] : FieldValues{{"STKCOD", c.item}, {"TRNQTY", c.qty}, {"TFACTOR", "1"}, {"TQUCOD", "PC"},
+                                          {"UNITPR", "90"}, {"TRNVAL", "-90"}, {"VATCOD", "1"}})
+      f4assign(d4field(db.STCRD_data, k.c_str()), x.c_str());
+    messages.boxes.clear();
+    EXPECT_EQ(AddApLine(&db, c.kind), c.answer);
+    EXPECT_EQ(messages.numbers(), c.message != 0 ? std::vector<int>{c.message} : std::vector<int>{});
+    EXPECT_EQ(tablesState({"STCRD", "STMAS", "STLOC", "APMAS", "GLJNLIT"}), before);
+  }
+}
+
 // A document renumbered while editing: its VAT entry under the old number
 // goes within the save, the new number's is written.
 TEST_F(ApLinesTest, ARenumberedDocumentKeepsOneVatEntry) {

@@ -1,6 +1,8 @@
 // A payment's payment lines as a clerk types them, in its window opened
 // from the menu on the installed demonstration company: the credit
-// purchase it settles typed through its own window first.
+// purchase it settles typed through its own window first. And documents
+// another program left between their lines and the end of them, killed
+// there, as the next clerk meets them in their windows.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,12 +10,21 @@
 #include <string>
 
 #include "../receivables/paylines_fixture.h"
+#include "support/processes.h"
 #include "data/company.h"
 #include "forms/globaltables.h"
 #include "forms/sharedcallbacks.h"
 #include "forms/subscreen_qt.h"
+#include "grid/masterlists_qt.h"
+#include "data/actlog.h"
+#include "data/runno.h"
+#include "data/writescope.h"
+#include "payables/apbalance.h"
 #include "payables/apdocform_qt.h"
+#include "payables/apheader.h"
+#include "payables/aplines.h"
 #include "payables/apmas_qt.h"
+#include "payables/appayment.h"
 #include "qvtables.h"
 
 namespace {
@@ -38,6 +49,38 @@ class PaymentLinesTest : public qvtest::PaymentWindowTest {
     qvtest::ArWindowTest::TearDown();
   }
   double creditPurchase(const char* supplier);
+  std::string paymentSettling(CApDocFrame* frame, const char* supplier);
+  // A click on a toolbar button once the window, idle, has enabled it.
+  void clickWhenEnabled(CApDocFrame* frame, int command) {
+    QToolButton* b = frame->ToolBar()->Button(command);
+    ASSERT_NE(b, nullptr) << command;
+    qvtest::WaitFor([&] { return b->isEnabled(); }, 3);
+    clickButton(frame, command);
+  }
+  std::string payAndDie(const char* supplier, const std::string& purchase, double amount);
+  std::string buyAndDie(const char* supplier, const char* item, double qty, double price);
+  // A field of the record whose keyField holds key, as a number.
+  double number(const char* table, const char* keyField, const std::string& key, const char* field) {
+    return std::atof(stored(table, keyField, key, field).c_str());
+  }
+  // The supplier's balance and the sum of one group of its balance record
+  // (payments unless told) over the 24 periods, read as another program
+  // would.
+  std::pair<double, double> supplierFigures(const std::string& supplier, int group = kApGroupPayment) {
+    std::pair<double, double> out{0, 0};
+    CODE4 cb{};
+    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+    if (DATA4* d = d4open(&cb, (install.data() + "/APMAS").c_str()))
+      for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+        if (!d4deleted(d) && TrimmedRight(f4str(d4field(d, "SUPCOD"))) == supplier)
+          out.first = f4double(d4field(d, "BALANCE"));
+    if (DATA4* d = d4open(&cb, (install.data() + "/APBAL").c_str()))
+      for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+        if (!d4deleted(d) && TrimmedRight(f4str(d4field(d, "SUPCOD"))) == supplier)
+          for (int p = 0; p < 24; ++p) out.second += f4double(d4fieldJ(d, group + p));
+    code4initUndo(&cb);
+    return out;
+  }
 };
 
 // The credit purchase a payment settles, typed in its window; its net.
@@ -69,6 +112,209 @@ double PaymentLinesTest::creditPurchase(const char* supplier) {
   delete frame;
   Settle();
   return net;
+}
+
+// A new payment to the supplier with its open purchase picked into it:
+// Add, the supplier, F9, a double click on the paid documents, Enter on
+// the purchase's row (its amount as offered) and Proceed. Its number.
+std::string PaymentLinesTest::paymentSettling(CApDocFrame* frame, const char* supplier) {
+  CApDocForm* form = frame->DocForm();
+  clickButton(frame, kCmdAdd);
+  type(form, "SUPCOD", supplier);
+  key(Qt::Key_Tab);
+  key(Qt::Key_F9);
+  EXPECT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
+  const std::string number = TrimmedRight(f4str(d4field(form->currentTable, "DOCNUM")));
+  pickOpenDocument(form->Grid(form->GridOfSection("RCPIT"))->Ctrl());
+  return number;
+}
+
+// Another program pays the supplier's purchase in cash as the payment
+// window saves it (the header, the purchase picked, the cash line) and is
+// killed before the lines end: nothing posted the payment yet.
+// Its number.
+std::string PaymentLinesTest::payAndDie(const char* supplier, const std::string& purchase, double amount) {
+  return qvtest::RunThenKill([&]() -> std::string {
+    static CQVData d;
+    std::memset(static_cast<void*>(&d), 0, sizeof d);
+    if (InitDatabase(&d.cb4) != 0) return {};
+    for (DATA4* (*use)(CQVData&) : {&UseAPMAS, &UseAPBAL, &UseAPTRN, &UseAPRCPIT, &UseAPRCPCQ, &UseISVAT, &UseISRUN,
+                                     &UseBKMAS, &UseBKTRN, &UseGLJNL, &UseGLJNLIT, &UseGLACC})
+      if (use(d) == nullptr) return {};
+    OpenApClones(&d, true);
+    std::string key = purchase;
+    key.resize(12, ' ');
+    SelectAPTRN1(d);
+    if (d4seek(d.APTRN_data, key.c_str()) != 0) return {};
+    const long paid = d4recNo(d.APTRN_data);
+    key = supplier;
+    key.resize(10, ' ');
+    SelectAPMAS1(d);
+    if (d4seek(d.APMAS_data, key.c_str()) != 0 || LockSupplierBalance(&d) != 1) return {};
+    d4blank(d.APTRN_data);
+    APTRN_FLD* f = GetFldAPTRN(d);
+    f4assign(f->rectyp, "9");
+    f4assign(f->docnum, (std::string("PS") + kNewDocNumber).c_str());
+    f4assign(f->bilref, "~");
+    f4assign(f->docdat, "20260316");
+    f4assign(f->duedat, "20260316");
+    f4assign(f->docstat, "R");
+    f4assign(f->cmplapp, "N");
+    f4assign(f->srv_vattyp, "-");
+    f4assign(f->pvatprorat, "-");
+    f4assign(f->flgvat, "2");
+    f4assign(f->supcod, supplier);
+    StampAptrnUser(&d);
+    if (AppendApDocumentHeader(&d, "PS") != 1) return {};
+    const long payment = d4recNo(d.APTRN_data);
+    const std::string number = TrimmedRight(f4str(f->docnum));
+    if (WritePickedApDocuments(&d, {{paid, amount, 0}}) != 1 || d4go(d.APTRN_data, payment) != 0) return {};
+    d4blank(d.BKTRN_data);
+    if (AddApChequeLine(&d, kApPayment, {"PC" + number.substr(0, 10), amount, false}) != 1) return {};
+    return number;
+  });
+}
+
+// Another program buys qty of the item from the supplier on credit as the
+// purchase window saves it (the header, then the line the grid appends) and
+// is killed before the lines end: nothing posted the purchase yet. Its
+// number.
+std::string PaymentLinesTest::buyAndDie(const char* supplier, const char* item, double qty, double price) {
+  return qvtest::RunThenKill([&]() -> std::string {
+    static CQVData d;
+    std::memset(static_cast<void*>(&d), 0, sizeof d);
+    if (InitDatabase(&d.cb4) != 0) return {};
+    for (DATA4* (*use)(CQVData&) : {&UseAPMAS, &UseAPBAL, &UseAPTRN, &UseISRUN, &UseSTMAS, &UseSTLOC, &UseSTCRD})
+      if (use(d) == nullptr) return {};
+    OpenApClones(&d, true);
+    std::string key = supplier;
+    key.resize(10, ' ');
+    SelectAPMAS1(d);
+    if (d4seek(d.APMAS_data, key.c_str()) != 0 || LockSupplierBalance(&d) != 1) return {};
+    d4blank(d.APTRN_data);
+    APTRN_FLD* f = GetFldAPTRN(d);
+    f4assign(f->rectyp, "3");
+    f4assign(f->docnum, (std::string("RR") + kNewDocNumber).c_str());
+    f4assign(f->bilref, "~");
+    f4assign(f->docdat, "20260316");
+    f4assign(f->duedat, "20260415");
+    f4assignLong(f->paytrm, 30);
+    f4assign(f->docstat, "N");
+    f4assign(f->cmplapp, "N");
+    f4assign(f->srv_vattyp, "-");
+    f4assign(f->pvatprorat, "-");
+    f4assign(f->flgvat, "2");
+    f4assignDouble(f->vatrat, 7);
+    f4assign(f->supcod, supplier);
+    StampAptrnUser(&d);
+    if (AppendApDocumentHeader(&d, "RR") != 1) return {};
+    const std::string number = TrimmedRight(f4str(f->docnum));
+    key = item;
+    key.resize(20, ' ');
+    SelectSTMAS1(d);
+    if (d4seek(d.STMAS_data, key.c_str()) != 0) return {};
+    ApLineEdit edit;
+    StartApLine(&d, kApCreditPurchase, edit, "01");
+    STCRD_FLD* s = GetFldSTCRD(d);
+    f4assign(s->stkcod, item);
+    f4assign(s->stkdes, f4str(d4field(d.STMAS_data, "STKDES")));
+    const std::string unit = TrimmedRight(f4str(d4field(d.STMAS_data, "PQUCOD")));
+    f4assign(s->tqucod, (unit.empty() ? f4str(d4field(d.STMAS_data, "QUCOD")) : unit).c_str());
+    f4assignDouble(s->tfactor, 1);
+    f4assign(s->vatcod, "1");
+    f4assignDouble(s->trnqty, qty);
+    f4assignDouble(s->unitpr, price);
+    f4assignDouble(s->trnval, qty * price);
+    if (AddApLine(&d, kApCreditPurchase) != 1) return {};
+    WriteScope save;
+    if (save.Append(d.STCRD_data) != 0 || save.Commit() != 0) return {};
+    return number;
+  });
+}
+
+// A credit purchase whose program was killed after its line was saved:
+// the next clerk who opens it to edit finds it finished as leaving its
+// lines would have finished it, its line on the item's card, its net on
+// the supplier's balance and in the period's purchases, its voucher in the
+// ledger. Leaving the edit changes nothing more.
+TEST_F(PaymentLinesTest, APurchaseKilledBeforeItsLinesEndedIsFinishedWhenOpenedInItsWindow) {
+  const auto before = supplierFigures("V0002", kApGroupCreditPurchase);
+  const std::map<std::string, double> ledgerBefore = ledger();
+  const double stockBefore = number("STMAS", "STKCOD", "RIC-0001", "TOTBAL");
+  const std::string purchase = buyAndDie("V0002", "RIC-0001", 10, 100);
+  ASSERT_FALSE(purchase.empty());
+  EXPECT_EQ(number("APTRN", "DOCNUM", purchase, "NETAMT"), 0);
+
+  CApDocFrame* frame = open<CApDocFrame>(kCmdCreditPurchases);
+  ASSERT_NE(frame, nullptr);
+  CApDocForm* form = frame->DocForm();
+  // The newest document, the last of the window's.
+  clickWhenEnabled(frame, kCmdLast);
+  ASSERT_EQ(TrimmedRight(f4str(d4field(form->currentTable, "DOCNUM"))), purchase);
+  clickWhenEnabled(frame, kCmdEdit);
+  ASSERT_EQ(form->GetMode(), 2) << ::testing::PrintToString(boxes.numbers);
+  const auto finished = supplierFigures("V0002", kApGroupCreditPurchase);
+  form->RunCommand(kCmdCancel);
+  Settle();
+  ASSERT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
+
+  EXPECT_EQ(stored("APTRN", "DOCNUM", purchase, "AMOUNT"), "1000.00");
+  EXPECT_EQ(stored("APTRN", "DOCNUM", purchase, "NETAMT"), "1070.00");
+  EXPECT_NEAR(number("STMAS", "STKCOD", "RIC-0001", "TOTBAL"), stockBefore + 10, 0.001);
+  const auto after = supplierFigures("V0002", kApGroupCreditPurchase);
+  EXPECT_EQ(after, finished);
+  EXPECT_NEAR(after.first, before.first + 1070, 0.001);
+  EXPECT_NEAR(after.second, before.second + 1070, 0.001);
+  std::map<std::string, double> moved = ledger();
+  double total = 0;
+  for (const auto& [account, amount] : ledgerBefore) moved[account] -= amount;
+  for (const auto& [account, amount] : moved) total += amount;
+  EXPECT_NEAR(moved["2110-00"], -1070.00, 0.001);
+  EXPECT_NEAR(total, 0, 0.001);
+}
+
+// A payment killed after its cash line, before its lines ended: opened in
+// its window and its lines left as a clerk leaves them, it reaches the
+// supplier's balance, the period's payments and the ledger.
+TEST_F(PaymentLinesTest, APaymentKilledAfterItsLinesMovesTheBalanceWhenEndedInItsWindow) {
+  ASSERT_NEAR(creditPurchase("V0002"), 1070.00, 0.001);
+  const auto before = supplierFigures("V0002");
+  const std::map<std::string, double> ledgerBefore = ledger();
+  const std::string number = payAndDie("V0002", "RR0000001", 1070);
+  ASSERT_FALSE(number.empty());
+  EXPECT_EQ(stored("APTRN", "DOCNUM", "RR0000001", "REMAMT"), "0.00");
+  EXPECT_EQ(supplierFigures("V0002"), before);
+
+  CApDocFrame* frame = open<CApDocFrame>(kCmdPayments);
+  ASSERT_NE(frame, nullptr);
+  CApDocForm* form = frame->DocForm();
+  // The newest document, the last of the window's.
+  clickWhenEnabled(frame, kCmdLast);
+  ASSERT_EQ(TrimmedRight(f4str(d4field(form->currentTable, "DOCNUM"))), number);
+  boxes.answers[kAskPaysNothing] = kButtonNo;
+  clickWhenEnabled(frame, kCmdEdit);
+  ASSERT_EQ(form->GetMode(), 2) << ::testing::PrintToString(boxes.numbers);
+  form->RunCommand(kCmdSaveResume);
+  Settle();
+  for (int i = 0; i < 4 && form->GetMode() != 0; ++i) {
+    CGridCtrl* g = form->activeGrid >= 0 ? form->Grid(form->activeGrid)->Ctrl() : nullptr;
+    if (g != nullptr)
+      QTest::keyClick(target(g), Qt::Key_Escape);
+    else
+      QTest::keyClick(top(), Qt::Key_Escape);
+    Settle();
+  }
+  ASSERT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
+
+  EXPECT_EQ(stored("APTRN", "DOCNUM", number, "NETAMT"), "1070.00");
+  EXPECT_EQ(stored("APTRN", "DOCNUM", number, "CHQPAY"), "1070.00");
+  const auto after = supplierFigures("V0002");
+  EXPECT_NEAR(after.first, before.first - 1070, 0.001);
+  EXPECT_NEAR(after.second, before.second + 1070, 0.001);
+  std::map<std::string, double> moved = ledger();
+  for (const auto& [account, amount] : ledgerBefore) moved[account] -= amount;
+  EXPECT_NEAR(moved["2110-00"], 1070.00, 0.001);
+  EXPECT_NEAR(moved["1111-00"], -1070.00, 0.001);
 }
 
 // A payment pays its purchase in cash, the type chosen from the list its

@@ -205,7 +205,9 @@ TEST_F(ApPaymentTest, AChequeLinePostsItsVoucherAndSettlesByItsStatus) {
     EXPECT_DOUBLE_EQ(storedNumber("BKTRN", "BKTRN3", cheque, "REMAMT"), 0);
     EXPECT_EQ(stored("BKTRN", "BKTRN3", cheque, "CMPLAPP"), "Y");
     EXPECT_DOUBLE_EQ(supplierCheques(), c.supplierCheques);
-    EXPECT_DOUBLE_EQ(num("PS0000001", "CHQPAY"), 943.74);
+    // On file the payment keeps what it was posted with until its lines end.
+    EXPECT_DOUBLE_EQ(num("PS0000001", "CHQPAY"), 0);
+    EXPECT_DOUBLE_EQ(f4double(GetFldAPTRN(db)->chqpay), 943.74);
 
     ASSERT_EQ(endPayment(old), 1) << ::testing::PrintToString(messages.numbers());
     EXPECT_DOUBLE_EQ(num("PS0000001", "NETAMT"), 943.74);
@@ -219,12 +221,17 @@ TEST_F(ApPaymentTest, AChequeLinePostsItsVoucherAndSettlesByItsStatus) {
 
     // Taken off again: a cheque this payment made and nothing applies is gone.
     current("PS0000001");
+    const ApDocSnapshot posted = remember();
     onChequeLine("PS0000001", c.cheque);
     ASSERT_EQ(RemoveApChequeLine(&db, kApPayment, false), 1) << ::testing::PrintToString(messages.numbers());
     EXPECT_EQ(stored("BKTRN", "BKTRN3", cheque, "CHQNUM"), "<none>");
     EXPECT_DOUBLE_EQ(supplierCheques(), 0);
-    EXPECT_DOUBLE_EQ(num("PS0000001", "CHQPAY"), 0);
+    EXPECT_DOUBLE_EQ(f4double(GetFldAPTRN(db)->chqpay), 0);
     EXPECT_EQ(countRecords("APRCPCQ"), 0);
+    // Ended, the balance is back where it was.
+    ASSERT_EQ(endPayment(posted), 1) << ::testing::PrintToString(messages.numbers());
+    EXPECT_DOUBLE_EQ(num("PS0000001", "CHQPAY"), 0);
+    EXPECT_DOUBLE_EQ(balance(), 0);
   }
 }
 

@@ -32,7 +32,9 @@
 
 #include "base/textutil.h"
 #include "data/codechange.h"
+#include "data/actlog.h"
 #include "data/company.h"
+#include "data/runno.h"
 #include "data/writescope.h"
 #include "forms/codetable.h"
 #include "forms/custcheck.h"
@@ -46,6 +48,8 @@
 #include "grid/masterlists_qt.h"
 #include "grid/selectlist_qt.h"
 #include "qvtables.h"
+#include "receivables/arheader.h"
+#include "receivables/arlines.h"
 #include "receivables/armas_qt.h"
 #include "receivables/arpost.h"
 #include "window_fixture.h"
@@ -58,6 +62,7 @@
 #include "shell/uitext_qt.h"
 #include "support/mainwindow_qt.h"
 #include "support/modalscript_qt.h"
+#include "support/processes.h"
 #include "support/selectlistreader_qt.h"
 
 namespace {
@@ -739,6 +744,84 @@ TEST_F(SalesLinesWindowTest, ACreditSaleIsTypedLineByLineAndPostedWhenTheLinesEn
   EXPECT_NEAR(std::atof(stored("ARMAS", "CUSCOD", "C0003", "BALANCE").c_str()), balanceBefore + 350.00, 0.001);
   // Stock went out at once: both items stand below zero.
   EXPECT_LT(std::atof(stored("STMAS", "STKCOD", "RIC-0001", "TOTBAL").c_str()), 0);
+}
+
+// A credit sale whose program was killed after its line was saved (the
+// header, then the line with its card, as the window saves them): the next
+// clerk who opens it to edit finds it finished as leaving its lines would
+// have finished it, its net on the customer's balance.
+TEST_F(SalesLinesWindowTest, ASaleKilledBeforeItsLinesEndedIsFinishedWhenOpenedInItsWindow) {
+  const double balanceBefore = std::atof(stored("ARMAS", "CUSCOD", "C0003", "BALANCE").c_str());
+  const double stockBefore = std::atof(stored("STMAS", "STKCOD", "RIC-0001", "TOTBAL").c_str());
+  // Another program sells 2 units to C0003 as the window saves the sale
+  // and is killed before the lines end.
+  const std::string number = qvtest::RunThenKill([&]() -> std::string {
+    static CQVData d;
+    std::memset(static_cast<void*>(&d), 0, sizeof d);
+    // The company as it stands now: negative stock allowed.
+    if (InitDatabase(&d.cb4) != 0 || OpenCompanyData(&d) != 0) return {};
+    for (DATA4* (*use)(CQVData&) : {&UseARMAS, &UseARTRN, &UseISRUN, &UseSTMAS, &UseSTLOC, &UseSTCRD, &UseISACC})
+      if (use(d) == nullptr) return {};
+    OpenStockClones(&d);
+    d4blank(d.ARTRN_data);
+    ARTRN_FLD* h = GetFldARTRN(d);
+    f4assign(h->rectyp, "3");
+    f4assign(h->docnum, (std::string("IV") + kNewDocNumber).c_str());
+    f4assign(h->docdat, "20260315");
+    f4assign(h->duedat, "20260315");
+    f4assign(h->cuscod, "C0003");
+    f4assign(h->flgvat, "1");
+    f4assignDouble(h->vatrat, 7);
+    f4assign(h->srv_vattyp, "-");
+    f4assign(h->docstat, "N");
+    f4assign(h->cmplapp, "N");
+    f4assign(h->bilref, "~");
+    StampArtrnUser(&d);
+    if (AppendArDocumentHeader(&d, "IV") != 1) return {};
+    const std::string number = TrimmedRight(f4str(h->docnum));
+    ArDocSnapshot image;
+    ArPosting p;
+    p.db = &d;
+    p.kind = kArCreditSale;
+    p.image = &image;
+    p.vatRate = 7;
+    StartArLine(p, "01");
+    STCRD_FLD* s = GetFldSTCRD(d);
+    f4assign(s->stkcod, "RIC-0001");
+    f4assign(s->tqucod, "PC");
+    f4assignDouble(s->tfactor, 1);
+    f4assign(s->vatcod, "1");
+    f4assignDouble(s->trnqty, 2);
+    f4assignDouble(s->unitpr, 100);
+    f4assignDouble(s->trnval, 200);
+    if (AddArSalesLine(p) != 1) return {};
+    return number;
+  });
+  ASSERT_FALSE(number.empty());
+  EXPECT_NEAR(std::atof(stored("STMAS", "STKCOD", "RIC-0001", "TOTBAL").c_str()), stockBefore - 2, 0.001);
+  EXPECT_EQ(std::atof(stored("ARTRN", "DOCNUM", number, "NETAMT").c_str()), 0);
+
+  CArDocFrame* frame = open(kCmdCreditSales);
+  ASSERT_NE(frame, nullptr);
+  CArDocForm* form = frame->DocForm();
+  std::string key = "3" + number;
+  key.resize(13, ' ');
+  ASSERT_EQ(d4seek(form->currentTable, key.c_str()), 0);
+  form->ShowRecord();
+  Settle();
+  clickButton(frame, kCmdEdit);
+  ASSERT_EQ(form->GetMode(), 2) << ::testing::PrintToString(boxes.numbers);
+  const std::string finished = stored("ARMAS", "CUSCOD", "C0003", "BALANCE");
+  form->RunCommand(kCmdCancel);
+  Settle();
+  ASSERT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
+
+  EXPECT_EQ(stored("ARTRN", "DOCNUM", number, "AMOUNT"), "200.00");
+  EXPECT_EQ(stored("ARTRN", "DOCNUM", number, "NETAMT"), "200.00");
+  EXPECT_EQ(stored("ARMAS", "CUSCOD", "C0003", "BALANCE"), finished);
+  EXPECT_NEAR(std::atof(finished.c_str()), balanceBefore + 200.00, 0.001);
+  // The line went out of stock once.
+  EXPECT_NEAR(std::atof(stored("STMAS", "STKCOD", "RIC-0001", "TOTBAL").c_str()), stockBefore - 2, 0.001);
 }
 
 // The total a header field shows ("AMOUNT"), as a number.

@@ -103,6 +103,31 @@ TEST_F(ArLinesTest, ADateOutsideThePeriodsIsRefusedByTheLineSave) {
   }
 }
 
+// What the window refuses at the header and in the quantity column, the
+// line's save refuses itself with the window's message, writing nothing:
+// a customer not on file (2), a negative quantity (13).
+TEST_F(ArLinesTest, ACustomerNotOnFileAndANegativeQuantityAreRefusedByTheLineSave) {
+  struct Case {
+    const char* name;
+    const char* customer;
+    double qty;
+    int message;
+  };
+  const Case cases[] = {{"a customer not on file", "C999", 1, 2}, {"a negative quantity", "C001", -1, 13}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    makeSale('Y');
+    f4assign(d4field(db.ARTRN_data, "CUSCOD"), c.customer);
+    const std::string before = tablesState({"STCRD", "STMAS", "STLOC", "ARTRN", "ARMAS", "GLJNLIT"});
+    messages.boxes.clear();
+    EXPECT_EQ(addSale(c.qty, 150), -1);
+    EXPECT_EQ(messages.numbers(), std::vector<int>{c.message});
+    EXPECT_EQ(tablesState({"STCRD", "STMAS", "STLOC", "ARTRN", "ARMAS", "GLJNLIT"}), before);
+  }
+}
+
 TEST_F(ArLinesTest, ChangeRemoveAndEndOfEntry) {
   makeSale('Y');
   ASSERT_EQ(addSale(2, 100), 1);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/date4.h"
 #include "ledger/journal.h"
 #include "stock/stockitems.h"
 #include "stock/stockpost.h"
@@ -179,6 +180,26 @@ TEST_F(RecalcTest, LinesAppendedButNotYetApplied) {
   EXPECT_NEAR(copied[1].runQty, 10, 1e-9);
   EXPECT_NEAR(copied[1].runValue, 100, 1e-9);
   EXPECT_NEAR(copied[2].value, 100, 1e-9);  // 5 x 400 / 20
+}
+
+// A line dated after the periods is named with its date as the company
+// writes dates, in its era, not as the card stores it; once.
+TEST_F(RecalcTest, ALineAfterThePeriodsIsNamedWithItsDateInTheCompanysEra) {
+  const int era = IsBuddhistEra();
+  for (const auto& [buddhist, shown] : {std::pair{0, "05/01/2028"}, std::pair{1, "05/01/2571"}}) {
+    SCOPED_TRACE(shown);
+    TearDown();
+    SetUp();
+    SetBuddhistEra(buddhist);
+    addItem("P");
+    messages.boxes.clear();
+    EXPECT_EQ(addLine("P", "B4", "20280105", '0', 5, 50), 0);
+    ASSERT_EQ(messages.numbers(), std::vector<int>{2164});
+    const std::string text = messages.boxes[0].text;
+    EXPECT_NE(text.find(shown), std::string::npos) << text;
+    EXPECT_EQ(text.find("20280105"), std::string::npos) << text;
+  }
+  SetBuddhistEra(era);
 }
 
 // The movement of a line lands in the period of its date, in the

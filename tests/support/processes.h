@@ -3,6 +3,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -44,6 +45,34 @@ inline void ReleaseAndWait(int go[2], const std::vector<pid_t>& children) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
   }
+}
+
+// Runs body in a child process killed (SIGKILL) the moment body has done
+// its work, as a program stopped there: body returns what the child tells
+// the test (a document number), empty when its work failed. What it told;
+// empty when it did not get that far or was not killed.
+template <typename Body>
+std::string RunThenKill(Body body) {
+  int told[2];
+  if (pipe(told) != 0) return {};
+  const pid_t pid = fork();
+  if (pid < 0) return {};
+  if (pid == 0) {
+    close(told[0]);
+    const std::string text = body();
+    if (text.empty() || write(told[1], text.data(), text.size()) != static_cast<ssize_t>(text.size())) _exit(1);
+    raise(SIGKILL);
+    _exit(2);
+  }
+  close(told[1]);
+  std::string text;
+  char buffer[64];
+  for (ssize_t n; (n = read(told[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(n));
+  close(told[0]);
+  int status = 0;
+  EXPECT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFSIGNALED(status)) << "the child stopped with " << WEXITSTATUS(status);
+  return WIFSIGNALED(status) ? text : std::string();
 }
 
 // A second process holding record rec of the table file until let go (at
