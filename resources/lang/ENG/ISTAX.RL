@@ -49,7 +49,7 @@ Bo:`Company seal (if any)
 ~Q: 60 "","NAME",""
 ~X: -13 "","TAXID",""
 ~R: -100 "","ADDR",""
-~T: 5 "99999","@n_seqform()",""
+~T: 4 "9999","@n_seqform()",""
 ~D: -40 "","TAXDES",""
 ~W: 8 "","TAXDAT",""
 ~M: 18 "999,999,999,999.99","AMOUNT",""
