@@ -1387,9 +1387,10 @@ int CRwtReport::runSteps() {
   auto& o = tpl_.options;
   if (db_) {
     savedDateFormat_ = code4dateFormat(&db_->cb4);
-    if (!o[kOptDateFormat].text.empty()) code4dateFormatSet(&db_->cb4, o[kOptDateFormat].text.c_str());
-    // The company's era, whatever the user's language: one era a document.
-    else code4dateFormatSet(&db_->cb4, EraDatePicture("DD/MM/YY").c_str());
+    // The company's era, whatever the user's language and the template's
+    // date picture: one era a document.
+    const std::string picture = o[kOptDateFormat].text.empty() ? "DD/MM/YY" : o[kOptDateFormat].text;
+    code4dateFormatSet(&db_->cb4, EraDatePicture(picture).c_str());
   }
   if (o[kOptCopy].value > 1) copies_ = o[kOptCopy].value;
   bool sample = o[kOptSample].value != 0;

@@ -5,7 +5,6 @@
 // second line where it needs one) and the whole certificate on one page.
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -78,16 +77,13 @@ class WhtCertificatePrint : public ApFixture {
     const std::string path = program + "/THAI/" + form;
     CopyFormAsInstalled(std::string(QV_SOURCE_DIR) + "/resources/lang/" + language + "/" + form, path);
     SetSessionUser("CLERK", 9, std::string(language) == "ENG" ? 'E' : 'T');
-    auto report = std::make_unique<CRwtReport>(&db, rights_, nullptr, WhtReportCallbacks());
-    report->ForceOutputFile(output, 0);
-    std::vector<RwtPathVariable> vars = {{"DATA_PATH", data()}, {"SECURE_PATH", program + "/SECURE"}};
-    EXPECT_EQ(report->LoadTemplate(path.c_str(), vars), 0) << form;
-    const std::string key = Pad(slip, 12);
-    report->SetRange(0, 0, 0, key.c_str(), key.c_str(), 0);
+    CRwtReport report(&db, rights_, nullptr, WhtReportCallbacks());
     messages.boxes.clear();
-    EXPECT_EQ(report->Run(), 0) << form;
+    int rc = 0;
+    const std::string text = PrintOneDocument(report, path, data(), program + "/SECURE", slip, output, &rc);
+    EXPECT_EQ(rc, 0) << form;
     for (const MessageBoxRequest& b : messages.boxes) ADD_FAILURE() << form << ": " << b.number << " " << b.text;
-    return ReadFile(output);
+    return text;
   }
 
   std::string output;
@@ -104,29 +100,6 @@ std::string LineHolding(const std::string& text, const std::string& what) {
   std::string line = text.substr(from, text.find('\n', at) - from);
   if (!line.empty() && line.back() == '\r') line.pop_back();
   return line;
-}
-
-// The words printed whole within right columns: on their line, or carried
-// on at the same column of the next.
-::testing::AssertionResult WordsWhole(const std::string& text, const std::string& words, int right) {
-  const size_t at = text.find(words.substr(0, 8));
-  if (at == std::string::npos) return ::testing::AssertionFailure() << "no words in\n" << text;
-  const size_t from = text.rfind('\n', at) == std::string::npos ? 0 : text.rfind('\n', at) + 1;
-  const size_t end = text.find('\n', at);
-  std::string first = text.substr(from, end - from), second;
-  if (!first.empty() && first.back() == '\r') first.pop_back();
-  std::string printed = first.substr(at - from);
-  if (WithoutBlanks(printed) != WithoutBlanks(words) && end != std::string::npos) {
-    second = text.substr(end + 1, text.find('\n', end + 1) - end - 1);
-    if (!second.empty() && second.back() == '\r') second.pop_back();
-    if (second.size() > at - from && second.find_first_not_of(' ') == at - from)
-      printed += " " + UpToGap(second.substr(at - from));
-  }
-  if (WithoutBlanks(printed) != WithoutBlanks(words))
-    return ::testing::AssertionFailure() << "wanted [" << words << "] over\n" << first << "\n" << second;
-  if (PrintedColumns(first) > right || PrintedColumns(second) > right)
-    return ::testing::AssertionFailure() << "wider than " << right << " columns:\n" << first << "\n" << second;
-  return ::testing::AssertionSuccess();
 }
 
 // The number printed after the label.

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -133,16 +132,13 @@ class ArTaxInvoicePrint : public ArFixture {
     const std::string path = program + "/THAI/" + form;
     CopyFormAsInstalled(std::string(QV_SOURCE_DIR) + "/resources/lang/" + language + "/" + form, path);
     SetSessionUser("CLERK", 9, std::string(language) == "ENG" ? 'E' : 'T');
-    auto report = std::make_unique<CRwtReport>(&db, rights_, nullptr, kArPrintCallbacks);
-    report->ForceOutputFile(output, 0);
-    const std::string key = Pad(number, 12);
+    CRwtReport report(&db, rights_, nullptr, kArPrintCallbacks);
     messages.boxes.clear();
-    std::vector<RwtPathVariable> vars = {{"DATA_PATH", data()}, {"SECURE_PATH", program + "/SECURE"}};
-    EXPECT_EQ(report->LoadTemplate(path.c_str(), vars), 0) << form;
-    report->SetRange(0, 0, 0, key.c_str(), key.c_str(), 0);
-    EXPECT_EQ(report->Run(), 0) << form;
+    int rc = 0;
+    const std::string text = PrintOneDocument(report, path, data(), program + "/SECURE", number, output, &rc);
+    EXPECT_EQ(rc, 0) << form;
     for (const MessageBoxRequest& b : messages.boxes) ADD_FAILURE() << form << ": " << b.number << " " << b.text;
-    return ReadFile(output);
+    return text;
   }
 
   std::string output;
