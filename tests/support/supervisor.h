@@ -93,11 +93,12 @@ inline void AddRights(const char* module, const char* id, const char* letters, c
 }
 
 // A user with one rights line for the whole system, logged in: what a form
-// opened outside a menu command reads.
-inline void LogInWithRights(const char* id, const char* letters) {
-  AddUser({id});
+// opened outside a menu command reads (no command is running).
+inline void LogInWithRights(const char* id, const char* letters, int level = 5, char language = 'E') {
+  AddUser({id, level});
   AddRights(RootRightsCode(), id, letters);
-  LogInUser(id);
+  LogInUser(id, language);
+  SetCurrentCommand(0);
 }
 
 // For a fixture that leaves the global database object alone: opens it on
