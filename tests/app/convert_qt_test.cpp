@@ -43,6 +43,7 @@
 #include "shell/mainframe_qt.h"
 #include "shell/rights.h"
 #include "support/mainwindow_qt.h"
+#include "support/supervisor.h"
 
 namespace fs = std::filesystem;
 
@@ -61,12 +62,7 @@ class UpgradeWindowTest : public qvtest::SetupScreenTest {
     qvtest::SetupScreenTest::SetUp();
     InstallProgramParts();
     ASSERT_EQ(OpenCompanyData(&qv), 0);
-    DATA4* users = SelectSCUSER1(qv);
-    ASSERT_NE(users, nullptr);
-    ASSERT_EQ(d4seek(users, "UADMIN"), 0);
-    ASSERT_EQ(LoadUserProfile(nullptr), 1);
-    SetSessionUser("ADMIN", GetUserLevel(), 'E');
-    SetAuthorizingUser(CurrentUser().userId);
+    qvtest::LogInSupervisor('E');
     SetCompanyChooser(&chooser);
     SetProgramDbVersion(1.23);
   }
@@ -167,7 +163,6 @@ class UpgradeWindowTest : public qvtest::SetupScreenTest {
     Settle();
     auto* frame = dynamic_cast<CIscompFrame*>(main->mdiClient()->activeSubWindow());
     ASSERT_NE(frame, nullptr);
-    frame->CompanyForm()->rights.fill(1);
     frame->CompanyForm()->UpdateToolbar();
     QToolButton* button = frame->ToolBar()->Button(kCmdConvertDos40);
     ASSERT_NE(button, nullptr);
@@ -214,7 +209,6 @@ TEST_F(UpgradeWindowTest, TheCompanyListsUpgradeConvertsAndRebuildsTheIndexes) {
   Settle();
   auto* frame = dynamic_cast<CIscompFrame*>(main->mdiClient()->activeSubWindow());
   ASSERT_NE(frame, nullptr);
-  frame->CompanyForm()->rights.fill(1);
   frame->CompanyForm()->UpdateToolbar();
   QToolButton* button = frame->ToolBar()->Button(kCmdUpgradeStructure);
   ASSERT_NE(button, nullptr);

@@ -41,7 +41,6 @@ namespace {
 class CodeForm : public CDataForm {
  public:
   explicit CodeForm(const std::string& data) {
-    rights[kRightAdd] = rights[kRightEdit] = 2;
     formDb.moduleCode = "ISTST";
     table = d4open(&formDb.cb4, (data + "/TSTITEM").c_str());
     i4open(table, nullptr);

@@ -35,6 +35,7 @@
 #include "support/boxes.h"
 #include "support/installation.h"
 #include "support/qt_app.h"
+#include "support/supervisor.h"
 #include "support/tempdir.h"
 
 namespace {
@@ -95,7 +96,6 @@ const CallbackEntry kTestCallbacks[] = {{"v_noxname", &NoXName}, {"sl_pick", &Pi
 class ItemForm : public CDataForm {
  public:
   explicit ItemForm(const std::string& data) {
-    rights[kRightAdd] = rights[kRightEdit] = rights[kRightDelete] = 2;
     formDb.moduleCode = "ISTST";
     table = d4open(&formDb.cb4, (data + "/TSTITEM").c_str());
     i4open(table, nullptr);
@@ -222,6 +222,9 @@ class DataFormTest : public ::testing::Test {
 };
 
 TEST_F(DataFormTest, AddEditCancelDeleteAsTyped) {
+  // A clerk whose adds, edits and deletes are logged.
+  qvtest::UserSession session;
+  qvtest::LogInWithRights("CLERK", "YLLLYYY");
   auto form = OpenForm();
   form->RecordAdd();
   ASSERT_EQ(form->GetMode(), 1);
@@ -274,8 +277,10 @@ TEST_F(DataFormTest, AddEditCancelDeleteAsTyped) {
 }
 
 TEST_F(DataFormTest, RightByteOneAllowsWithoutLogging) {
+  // A clerk whose rights line allows everything without logging it.
+  qvtest::UserSession session;
+  qvtest::LogInWithRights("CLERK", "YYYYYYY");
   auto form = OpenForm();
-  form->rights.fill(1);
   form->RecordAdd();
   Type(*form, "CODE", "R1");
   Key(*form, Qt::Key_F9);
@@ -293,23 +298,29 @@ TEST_F(DataFormTest, RightByteOneAllowsWithoutLogging) {
 }
 
 TEST_F(DataFormTest, RightByteZeroRefusesWithItsMessage) {
-  auto form = OpenForm();
-  form->RecordAdd();
-  Type(*form, "CODE", "Z1");
-  Type(*form, "NAME", "Kept");
-  Key(*form, Qt::Key_F9);
-  ASSERT_EQ(d4recCount(form->table), 1);
+  qvtest::UserSession session;
+  {
+    auto form = OpenForm();
+    form->RecordAdd();
+    Type(*form, "CODE", "Z1");
+    Type(*form, "NAME", "Kept");
+    Key(*form, Qt::Key_F9);
+    ASSERT_EQ(d4recCount(form->table), 1);
+  }
   const std::vector<int> logged = LogEvents();
+  // Clerks whose rights line denies one right and logs the others.
   struct Case {
-    int right;
+    const char* user;
+    const char* letters;
     int message;
     void (CDataForm::*command)();
-  } cases[] = {{kRightAdd, 1020, &CDataForm::RecordAdd},
-               {kRightEdit, 1021, &CDataForm::RecordEdit},
-               {kRightDelete, 1022, &CDataForm::RecordDelete}};
+  } cases[] = {{"NOADD", "YNLLYYY", 1020, &CDataForm::RecordAdd},
+               {"NOEDIT", "YLNLYYY", 1021, &CDataForm::RecordEdit},
+               {"NODELETE", "YLLNYYY", 1022, &CDataForm::RecordDelete}};
   for (const Case& c : cases) {
-    form->rights.fill(2);
-    form->rights[c.right] = 0;
+    qvtest::LogInWithRights(c.user, c.letters);
+    auto form = OpenForm();
+    form->GoLast();
     boxes.clear();
     (form.get()->*c.command)();
     EXPECT_EQ(form->GetMode(), 0) << c.message;
@@ -323,8 +334,9 @@ TEST_F(DataFormTest, RightByteZeroRefusesWithItsMessage) {
     EXPECT_EQ(LogEvents(), logged);
   }
   // The other rights are untouched by a refusal.
-  form->rights.fill(2);
-  form->rights[kRightAdd] = 0;
+  qvtest::LogInUser("NOADD");
+  auto form = OpenForm();
+  form->GoLast();
   form->RecordEdit();
   EXPECT_EQ(form->GetMode(), 2);
   form->RecordCancel();

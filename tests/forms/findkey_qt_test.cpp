@@ -31,7 +31,6 @@ namespace {
 class ItemForm : public CDataForm {
  public:
   ItemForm(const std::string& path, bool withIndex) {
-    rights.fill(1);
     formDb.moduleCode = "ISTST";
     formDb.cb4.autoOpen = withIndex ? 1 : 0;
     table = d4open(&formDb.cb4, path.c_str());

@@ -35,7 +35,6 @@ class ScriptedBoxes : public qvtest::ScriptedBoxes {
 class NavForm : public CDataForm {
  public:
   explicit NavForm(const std::string& data) {
-    rights.fill(1);
     formDb.moduleCode = "ISTST";
     table = d4open(&formDb.cb4, (data + "/TSTNAV").c_str());
     i4open(table, nullptr);

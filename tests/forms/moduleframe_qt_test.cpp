@@ -70,7 +70,6 @@ class CancelledAuthorisation : public LoginPrompt {
 class ItemForm : public CDataForm {
  public:
   explicit ItemForm(const std::string& data) {
-    rights.fill(1);
     formDb.moduleCode = "ISTST";
     table = d4open(&formDb.cb4, (data + "/TSTITEM").c_str());
     i4open(table, nullptr);

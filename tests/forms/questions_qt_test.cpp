@@ -26,7 +26,6 @@ namespace {
 class DocForm : public CDataForm {
  public:
   DocForm() {
-    rights.fill(1);
     formDb.moduleCode = "ARIV";
     currentTable = UseARTRN(formDb);
   }

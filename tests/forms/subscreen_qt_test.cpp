@@ -50,7 +50,6 @@ using NoLockWait = qvtest::NoLockWait;
 class ItemForm : public CDataForm {
  public:
   explicit ItemForm(const std::string& data) {
-    rights[kRightAdd] = rights[kRightEdit] = rights[kRightDelete] = 2;
     formDb.moduleCode = "ISTST";
     table = d4open(&formDb.cb4, (data + "/TSTITEM").c_str());
     i4open(table, nullptr);

@@ -31,7 +31,6 @@ using QuietBoxes = qvtest::ScriptedBoxes;
 class ItemForm : public CDataForm {
  public:
   explicit ItemForm(const std::string& data) {
-    rights.fill(1);
     formDb.moduleCode = "ISTST";
     table = d4open(&formDb.cb4, (data + "/TSTNAV").c_str());
     i4open(table, nullptr);

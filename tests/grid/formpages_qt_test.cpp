@@ -106,7 +106,6 @@ const CallbackEntry kCallbacks[] = {{"ln_add", &LineAdd},        {"v_nox", &NoXN
 class DocForm : public CDataForm {
  public:
   explicit DocForm(const std::string& data) {
-    rights.fill(1);
     formDb.moduleCode = "ISTST";
     for (const char* name : {"TSTLN1", "TSTLN2"}) {
       DATA4* d = d4open(&formDb.cb4, (data + "/" + name).c_str());
@@ -504,7 +503,6 @@ TEST_F(FormPagesTest, GridModeFormMovesInItsGrid) {
   grid->SetEditState(0);
 
   // Add, Save and Cancel of the form are grid 0's row add, store and Esc.
-  gm->rights.fill(1);
   gm->RunCommand(kCmdAdd);
   Settle();
   ASSERT_EQ(grid->RowEditState(), 1);

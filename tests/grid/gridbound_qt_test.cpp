@@ -27,6 +27,7 @@
 #include "support/boxes.h"
 #include "support/installation.h"
 #include "support/qt_app.h"
+#include "support/supervisor.h"
 #include "support/tempdir.h"
 
 namespace {
@@ -58,11 +59,10 @@ int NoXOperation(CallbackCall& call) {
 // Refuses a name beginning with 'X'.
 int NoXName(CallbackCall& call) { return !call.text->empty() && (*call.text)[0] == 'X' ? 0 : 1; }
 
-// A grid-mode form on TSTITEM (CODE, NAME, AMOUNT) with every right logged.
+// A grid-mode form on TSTITEM (CODE, NAME, AMOUNT).
 class ItemForm : public CDataForm {
  public:
   explicit ItemForm(const std::string& data) {
-    rights[kRightAdd] = rights[kRightEdit] = rights[kRightDelete] = 2;
     formDb.moduleCode = "ISTST";
     table = d4open(&formDb.cb4, (data + "/TSTITEM").c_str());
     i4open(table, nullptr);
@@ -116,6 +116,8 @@ class GridFormTest : public ::testing::Test {
     d4close(d);
     code4initUndo(&cb);
 
+    // A clerk whose adds, edits and deletes are logged.
+    qvtest::LogInWithRights("CLERK", "YLLLYYY");
     form = std::make_unique<ItemForm>(install.data());
     ASSERT_TRUE(form->FirstUpdate());
     ASSERT_GE(form->LoadScreen("TSTITEM", nullptr, nullptr, nullptr, 1, 1), 0);
@@ -245,6 +247,7 @@ class GridFormTest : public ::testing::Test {
   }
 
   qvtest::Installation install;
+  qvtest::UserSession session;
   qvtest::TempDir lang;
   ScriptedBoxes boxes;
   CancelLockWait cancelWait;

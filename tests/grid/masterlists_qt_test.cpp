@@ -42,7 +42,6 @@ namespace {
 class DocForm : public CDataForm {
  public:
   DocForm() {
-    rights[kRightAdd] = rights[kRightEdit] = rights[kRightDelete] = 2;
     formDb.moduleCode = "ARTRN";
   }
 };

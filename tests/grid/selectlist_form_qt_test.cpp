@@ -34,7 +34,6 @@ const CallbackEntry kCallbacks[] = {{"isdepsl", &DepartmentSelectList}, {nullptr
 class DeptForm : public CDataForm {
  public:
   explicit DeptForm(const std::string& data) {
-    rights[kRightAdd] = rights[kRightEdit] = rights[kRightDelete] = 2;
     formDb.moduleCode = "ISTST";
     table = d4open(&formDb.cb4, (data + "/TSTDEPT").c_str());
     i4open(table, nullptr);

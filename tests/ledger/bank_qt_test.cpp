@@ -311,7 +311,6 @@ TEST_F(BankWindowTest, ChangeCodeGivesTheAccountAndItsMovementsTheNewCode) {
   QCoreApplication::processEvents();
   auto* accounts = qobject_cast<CBKMasFrame*>(main->mdiClient()->activeSubWindow());
   ASSERT_NE(accounts, nullptr);
-  accounts->AccountForm()->rights.fill(1);
   const struct {
     int command;
     const char* from;

@@ -36,6 +36,7 @@
 #include "support/mainwindow_qt.h"
 #include "support/modalscript_qt.h"
 #include "support/qt_app.h"
+#include "support/supervisor.h"
 
 namespace qvtest {
 namespace {
@@ -99,6 +100,17 @@ class ChartFormTest : public ChartFixture {
     f4assign(f->pwddat, "20260105");
     ASSERT_EQ(CodePassword(kPasswordStore, password, f->passwd), 1);
     ASSERT_EQ(d4append(d), 0);
+  }
+  // The chart opened again by a level-9 user whose rights line for the
+  // whole system is letters: the window takes his rights.
+  void reopenAs(const char* id, const char* letters) {
+    LogInWithRights(id, letters, 9, 'T');
+    delete frame;
+    open();
+    ASSERT_NE(frame, nullptr);
+    form = frame->AccForm();
+    tree = form->Tree();
+    QCoreApplication::processEvents();
   }
   void loginAs(const char* id) {
     DATA4* users = SelectSCUSER1(qv);
@@ -402,7 +414,7 @@ TEST_F(ChartFormTest, ADropWhileAnotherUserEditsAnAccountOfTheBranchIsRefusedAnd
 TEST_F(ChartFormTest, DeleteIsRefusedWithChildrenOrPostingsAndTakesAZeroOpening) {
   appendRecord(data() + "/GLJNLIT.DBF", {{"ACCNUM", "1110"}, {"VOUCHER", "JV1"}, {"AMOUNT", "10"}});
   appendRecord(data() + "/GLBAL.DBF", {{"ACCNUM", "1120"}, {"BEGLY", "0"}});
-  form->rights[kRightDelete] = 2;
+  reopenAs("CLERK", "YYYLYYY");  // deletes are logged
   click(item("1100"));
   messages.answers = {kButtonOk};
   form->RecordDelete();
@@ -584,7 +596,8 @@ TEST_F(ChartFormTest, ChangeCodeAtLevelNineRefusesANumberOnFileAndLogsOnlyWhenTh
   EXPECT_EQ(chart().count("1115"), 1u);
   EXPECT_TRUE(logEntries().empty());
   // The right that logs.
-  form->rights[7] = 2;
+  reopenAs("AUDITED", "YYYYYYL");
+  click(item("1115"));
   {
     ModalScript script({TypeNewNumber("1115", "1116")});
     pressChangeCode();
@@ -598,9 +611,7 @@ TEST_F(ChartFormTest, ChangeCodeAtLevelNineRefusesANumberOnFileAndLogsOnlyWhenTh
 }
 
 TEST_F(ChartFormTest, AChangeStoppedByAHeldCustomerIsNotLoggedAndASecondRunFinishesIt) {
-  addUser("BOSS", "boss1", 9, '0', ' ');
-  loginAs("BOSS");
-  form->rights[7] = 2;
+  reopenAs("AUDITED", "YYYYYYL");  // changes of code are logged
   appendRecord(data() + "/ARMAS.DBF", {{"CUSCOD", "C1"}, {"ACCNUM", "1110"}});
   Writer other;
   DATA4* held = other.open(data() + "/ARMAS.DBF");
@@ -729,7 +740,7 @@ TEST_F(ChartFormTest, DeletingSeveralAccountsLeavesTheCaretOnTheParentOrByNameOn
   appendRecord(data() + "/GLJNLIT.DBF", {{"ACCNUM", "1111"}, {"VOUCHER", "JV1"}, {"AMOUNT", "10"}});
   tree->Empty();
   tree->FillLevel(std::string(15, ' '), nullptr);
-  form->rights[kRightDelete] = 2;  // deletes are logged
+  reopenAs("CLERK", "YYYLYYY");  // deletes are logged
   click(item("1110"));
   click(item("1111"), Qt::ControlModifier);
   click(item("1120"), Qt::ControlModifier);
@@ -897,7 +908,6 @@ TEST_F(ChartWindowTest, ADropEndsTheDragAndLaterClicksWorkEscapeCancelsADrag) {
 }
 
 TEST_F(ChartWindowTest, AddStartsFromTheAccountOnShowAfterAnEditAndADelete) {
-  form->rights.fill(1);
   form->UpdateToolbar();
   // An edit of 1120 left with Cancel, then 1120 deleted.
   clickItem("1120");
@@ -974,7 +984,6 @@ class AnsweredBoxes : public MessagePresenter {
 };
 
 TEST_F(ChartWindowTest, EscapeOrCancelOnARefusedTypeAsksOnceAndLeaves) {
-  form->rights.fill(1);
   form->UpdateToolbar();
   {
     Writer w;

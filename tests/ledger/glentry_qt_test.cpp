@@ -51,6 +51,7 @@
 #include "support/mainwindow_qt.h"
 #include "support/modalscript_qt.h"
 #include "support/qt_app.h"
+#include "support/supervisor.h"
 #include "tax_fixture.h"
 
 namespace qvtest {
@@ -112,6 +113,7 @@ class JournalWindowTest : public TaxFixture {
     SetScreenCallbackTable(previous_);
     SetAuditMode(false);
     SetAuthorityHooks(AuthorityHooks{});
+    LogOut();
     TaxFixture::TearDown();
   }
 
@@ -124,7 +126,6 @@ class JournalWindowTest : public TaxFixture {
     frame_ = dynamic_cast<CGLEntFrameBase*>(main->mdiClient()->activeSubWindow());
     if (frame_.isNull()) return nullptr;
     CGLEntForm* form = frame_->EntryForm();
-    form->rights.fill(1);
     return form;
   }
   // Types into the open cell of the lines grid and leaves it with key.
@@ -418,7 +419,6 @@ TEST_F(JournalWindowTest, TemplatesFillANewVoucherAndGoWithTheirLines) {
   auto* tplFrame = dynamic_cast<CGLTplFrame*>(main->mdiClient()->activeSubWindow());
   ASSERT_NE(tplFrame, nullptr);
   CGLTplForm* tpl = tplFrame->TemplateForm();
-  tpl->rights.fill(1);
   tpl->RunCommand(kCmdAdd);
   Settle();
   typeField(tpl, "TPLCOD", "RENT");
@@ -502,7 +502,6 @@ TEST_F(JournalWindowTest, AdjustPostedVoucherAddsFlaggedLinesOnly) {
   auto* frame = dynamic_cast<CGLPostFrame*>(main->mdiClient()->activeSubWindow());
   ASSERT_NE(frame, nullptr);
   CGLEntForm* form = frame->EntryForm();
-  form->rights.fill(1);
   form->GoToVoucher(Trimmed(v.number));
   frame->OnFrameCommand(kCmdVoucherAdjustPosted);
   Settle();
@@ -758,11 +757,13 @@ TEST_F(JournalWindowTest, AnotherModulesVoucherIsEditedUnderItsRightAndLogged) {
   ASSERT_EQ(AppendNewVoucher(&db, iv, 1, 'P'), 1);
   ASSERT_EQ(SaveVoucherLines(&db, iv), 1);
   CloseAllTables(&db);
+  // A user whose every action is logged (status S).
+  AddUser({"AUDITED", 9, '0', 'S'});
+  LogInUser("AUDITED", 'T');
   CGLEntForm* form = open();
   ASSERT_NE(form, nullptr);
   form->GoToVoucher("IV6900001");
   ASSERT_EQ(Trimmed(f4str(GetFldGLJNL(form->formDb)->voucher)), "IV6900001");
-  form->rights[kRightEdit] = 2;
   auto logged = [&] {
     std::vector<std::string> out;
     Writer w;

@@ -189,7 +189,6 @@ TEST_F(StatementWindowsTest, AStatementIsAddedFromTheOneOnShowAndItsLinesEntered
   ASSERT_NE(frame, nullptr);
   CGLRepForm* form = frame->StatementForm();
   ASSERT_TRUE(form->warnings.empty()) << form->warnings[0];
-  form->rights.fill(1);
   ASSERT_EQ(Trimmed(f4str(GetFldGLREP(form->formDb)->repcod)), "BS");
   auto* tabs = form->findChild<CPageTabCtrl*>();
   ASSERT_NE(tabs, nullptr);
@@ -251,7 +250,6 @@ TEST_F(StatementWindowsTest, ARefusedOperationKeepsTheUserInItsCell) {
   auto* frame = openWindow<CGLRepFrame>(kCmdFinancialStatement);
   ASSERT_NE(frame, nullptr);
   CGLRepForm* form = frame->StatementForm();
-  form->rights.fill(1);
   key(Qt::Key_F8);
   const int grid = form->LinesGrid();
   ASSERT_GE(grid, 0);
@@ -306,7 +304,6 @@ TEST_F(StatementWindowsTest, CopyRenumberDeleteAndPrintFromTheToolbar) {
   auto* frame = openWindow<CGLRepFrame>(kCmdFinancialStatement);
   ASSERT_NE(frame, nullptr);
   CGLRepForm* form = frame->StatementForm();
-  form->rights.fill(1);
 
   // A copy onto a code on file is refused; onto a new one the copy owns its lines.
   {

@@ -239,7 +239,6 @@ TEST_F(TaxWindowTest, PurchaseTaxAddDetachRenumberAndPrintWithLateEntries) {
   });
   ASSERT_FALSE(frame.isNull());
   CVatForm* form = frame->VatForm();
-  form->rights.fill(1);
   EXPECT_EQ(form->Month(), "202603");
 
   // An entry added by hand.
@@ -305,7 +304,6 @@ TEST_F(TaxWindowTest, BeginningBalancesTypedInTheGrid) {
   }
   ASSERT_FALSE(frame.isNull());
   CGlbalForm* form = frame->BalanceForm();
-  form->rights.fill(1);
   CGridCtrl* g = form->Grid(0)->Ctrl();
   auto cell = [&](const char* text) {
     ASSERT_NE(g->EditorWindow(), nullptr) << text;
@@ -375,7 +373,6 @@ TEST_F(TaxWindowTest, BeginningBalancesAfterAnEscapedRowAndADuplicateKey) {
   QPointer<CGlbalFrame> frame = qobject_cast<CGlbalFrame*>(main->mdiClient()->activeSubWindow());
   ASSERT_FALSE(frame.isNull());
   CGlbalForm* form = frame->BalanceForm();
-  form->rights.fill(1);
   CGridCtrl* g = form->Grid(0)->Ctrl();
   QWindow* top = main->windowHandle();
   auto key = [&](Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
@@ -720,7 +717,6 @@ TEST_F(TaxMenuTest, PurchaseTaxSearchesNoTransactionAndFormsFromTheButtons) {
   });
   ASSERT_FALSE(frame.isNull());
   CVatForm* form = frame->VatForm();
-  form->rights.fill(1);
   DATA4* entries = form->formDb.ISVAT_data;
 
   // By tax-invoice number, then by internal number.
@@ -805,7 +801,6 @@ TEST_F(TaxMenuTest, WithholdingTaxSlipsCertificateSearchAndForms) {
   });
   ASSERT_FALSE(frame.isNull());
   CTaxForm* form = frame->TaxForm();
-  form->rights.fill(1);
   EXPECT_EQ(form->PrintFormBase(), "ISTXS53");
 
   const struct {
@@ -911,7 +906,6 @@ TEST_F(TaxMenuTest, EditingAnEntryAnotherProcessHoldsWaitsAndCancelWritesNothing
   });
   ASSERT_FALSE(frame.isNull());
   CVatForm* form = frame->VatForm();
-  form->rights.fill(1);
   // The flags outlive a dialog that never opens (its poll may run on).
   static bool opened[2];
   opened[0] = opened[1] = false;
@@ -962,7 +956,6 @@ TEST_F(TaxMenuTest, WithholdingTaxCustomerSlipRefusesATypeWithoutZ) {
   });
   ASSERT_FALSE(frame.isNull());
   CTaxForm* form = frame->TaxForm();
-  form->rights.fill(1);
   EXPECT_EQ(form->PrintFormBase(), "ISTXZ53");
   messages.boxes.clear();
   bool opened = false;
@@ -1071,7 +1064,6 @@ TEST_F(TaxMenuTest, BudgetFileFilledByEachMethodAndVerified) {
   QPointer<CGLBudgetFrame> frame = qobject_cast<CGLBudgetFrame*>(main->mdiClient()->activeSubWindow());
   ASSERT_FALSE(frame.isNull()) << ::testing::PrintToString(messages.numbers());
   CGLBudgetForm* form = frame->BudgetForm();
-  form->rights.fill(1);
   QWindow* top = main->windowHandle();
   auto field = [&](const char* name) {
     FieldDesc* d = form->FindField(name);
@@ -1205,7 +1197,6 @@ TEST_F(TaxMenuTest, WithholdingTaxAddsToAnEmptyMonthAndListsFromItsSearchButton)
   });
   ASSERT_FALSE(frame.isNull());
   CTaxForm* form = frame->TaxForm();
-  form->rights.fill(1);
   QToolButton* search = frame->ToolBar()->Button(kCmdFindKey);
   ASSERT_NE(search, nullptr);
   ASSERT_NE(search->menu(), nullptr);
@@ -1288,7 +1279,6 @@ TEST_F(TaxMenuTest, TheSearchButtonsListsShowTheWindowsOwnRecords) {
     if (auto* f = qobject_cast<CGLBudgetFrame*>(frame)) form = f->BudgetForm();
     if (auto* f = qobject_cast<CGLLYFrame*>(frame)) form = f->LastYearForm();
     ASSERT_NE(form, nullptr);
-    form->rights.fill(1);
     form->RunCommand(kCmdFirst);
     QToolButton* search = frame->ToolBar()->Button(kCmdFindKey);
     ASSERT_NE(search, nullptr);
@@ -1378,7 +1368,6 @@ TEST_F(TaxMenuTest, TheRenumberingButtonsListOpensOnItsCommand) {
     dlg.OnOK();
   });
   ASSERT_FALSE(frame.isNull());
-  frame->VatForm()->rights.fill(1);
   std::vector<int> shown;
   auto closeList = [&] {
     QTimer::singleShot(100, [&] {

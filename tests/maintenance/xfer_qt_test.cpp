@@ -39,6 +39,7 @@
 #include "shell/rights.h"
 #include "support/mainwindow_qt.h"
 #include "support/qt_app.h"
+#include "support/supervisor.h"
 
 namespace qvtest {
 namespace {
@@ -154,26 +155,16 @@ TEST_F(TransferWindowTest, WithoutTheModulesRightTheRecalculationNeverAsks) {
   main = ShowMainWindow();
   QAction* action = FindMenuCommand(main->menuBar(), kCmdTransferRecalc);
   ASSERT_NE(action, nullptr);
-  {
-    Writer w;
-    DATA4* users = w.open(program + "/SECURE/SCUSER.DBF");
-    ASSERT_EQ(d4top(users), 0);
-    f4assign(d4field(users, "SECURE"), "1");
-    ASSERT_EQ(d4write(users, 1, 0), 0);
-  }
-  ResetUserProfile();
-  DATA4* users = UseSCUSER(qv);
-  ASSERT_NE(users, nullptr);
-  d4top(users);
-  ASSERT_EQ(LoadUserProfile(nullptr), 1);
-  ModuleRecord* module = FindModuleByCommand(kCmdTransferRecalc);
+  // A clerk whose rights record denies him this module.
+  const ModuleRecord* module = FindModuleByCommand(kCmdTransferRecalc);
   ASSERT_NE(module, nullptr);
-  const char access = module->rights[1];
-  module->rights[1] = 0;
+  qvtest::AddUser({"CLERK"});
+  qvtest::AddRights(module->code, "CLERK", "NNNNNNN");
+  ResetUserProfile();
+  qvtest::LogInUser("CLERK", 'T');
   action->trigger();
   EXPECT_TRUE(WaitFor([&] { return main->mdiClient()->subWindowList().isEmpty(); }));
   QTest::qWait(200);
-  module->rights[1] = access;
   EXPECT_TRUE(messages.numbers().empty()) << ::testing::PrintToString(messages.numbers());
 }
 

@@ -28,6 +28,7 @@
 #include "shell/rights.h"
 #include "support/mainwindow_qt.h"
 #include "support/qt_app.h"
+#include "support/supervisor.h"
 
 namespace qvtest {
 namespace {
@@ -149,23 +150,13 @@ TEST_F(YearEndWindowTest, WithoutTheModulesAccessRightTheWindowClosesAndAsksNoth
   main = ShowMainWindow();
   QAction* action = FindMenuCommand(main->menuBar(), kCmdYearEnd);
   ASSERT_NE(action, nullptr);
-  // The user's rights are checked now, and no record grants this module.
-  {
-    Writer w;
-    DATA4* users = w.open(program + "/SECURE/SCUSER.DBF");
-    ASSERT_EQ(d4top(users), 0);
-    f4assign(d4field(users, "SECURE"), "1");
-    ASSERT_EQ(d4write(users, 1, 0), 0);
-  }
-  ResetUserProfile();
-  DATA4* users = UseSCUSER(qv);
-  ASSERT_NE(users, nullptr);
-  d4top(users);
-  ASSERT_EQ(LoadUserProfile(nullptr), 1);
-  ModuleRecord* module = FindModuleByCommand(kCmdYearEnd);
+  // A clerk whose rights record denies him this module.
+  const ModuleRecord* module = FindModuleByCommand(kCmdYearEnd);
   ASSERT_NE(module, nullptr);
-  const char access = module->rights[1];
-  module->rights[1] = 0;
+  qvtest::AddUser({"CLERK"});
+  qvtest::AddRights(module->code, "CLERK", "NNNNNNN");
+  ResetUserProfile();
+  qvtest::LogInUser("CLERK", 'T');
   bool asked = false;
   QTimer watch;
   QObject::connect(&watch, &QTimer::timeout, [&] {
@@ -179,7 +170,6 @@ TEST_F(YearEndWindowTest, WithoutTheModulesAccessRightTheWindowClosesAndAsksNoth
   EXPECT_TRUE(WaitFor([&] { return main->mdiClient()->subWindowList().isEmpty(); }));
   QTest::qWait(200);
   watch.stop();
-  module->rights[1] = access;
   EXPECT_FALSE(asked);
   EXPECT_TRUE(messages.numbers().empty()) << ::testing::PrintToString(messages.numbers());
   EXPECT_EQ(periodOneStart(), "20260101");

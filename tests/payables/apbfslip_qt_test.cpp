@@ -147,7 +147,6 @@ TEST_F(BfSlipWindowTest, ABroughtForwardInvoiceTypedInTheWindowMovesTheSupplierB
   CAptrnForm* form = frame->BfForm();
   EXPECT_FALSE(frame->windowTitle().isEmpty());
   expectFieldsFit(form, {"DOCNUM", "DOCDAT", "SUPCOD", "AMOUNT", "PAYAMT", "NETAMT", "REMAMT"});
-  form->rights.fill(1);
   form->UpdateToolbar();
   const double before = stored("APMAS", "SUPCOD", "V0001", "BALANCE");
   form->RunCommand(kCmdAdd);
@@ -180,7 +179,6 @@ TEST_F(BfSlipWindowTest, ABroughtForwardInvoiceIsRefusedAsItsStateSays) {
   auto* frame = open<CAptrnFrame>(kCmdBroughtForward);
   ASSERT_NE(frame, nullptr);
   CAptrnForm* form = frame->BfForm();
-  form->rights.fill(1);
   form->UpdateToolbar();
   struct Case {
     const char* number;
@@ -221,7 +219,6 @@ TEST_F(BfSlipWindowTest, ANewSlipPicksItsSuppliersDocuments) {
   auto* frame = open<CApbilFrame>(kCmdBillingSlips);
   ASSERT_NE(frame, nullptr);
   CApbilForm* form = frame->SlipForm();
-  form->rights.fill(1);
   form->UpdateToolbar();
   form->RunCommand(kCmdAdd);
   Settle();
@@ -263,7 +260,6 @@ TEST_F(BfSlipWindowTest, TheReferenceGridShowsThePaymentsNamingTheDocument) {
   auto* frame = open<CAptrnFrame>(kCmdBroughtForward);
   ASSERT_NE(frame, nullptr);
   CAptrnForm* form = frame->BfForm();
-  form->rights.fill(1);
   ASSERT_EQ(d4seek(form->currentTable, "3RR9000031"), 0);
   form->ShowRecord();
   Settle();
@@ -292,7 +288,6 @@ TEST_F(BfSlipWindowTest, ARowTypedIntoTheReferenceGridIsKept) {
   auto* frame = open<CAptrnFrame>(kCmdBroughtForward);
   ASSERT_NE(frame, nullptr);
   CAptrnForm* form = frame->BfForm();
-  form->rights.fill(1);
   ASSERT_EQ(d4seek(form->currentTable, "3RR9000041"), 0);
   form->ShowRecord();
   Settle();
@@ -332,7 +327,6 @@ TEST_F(BfSlipWindowTest, ADocumentTakenOffASlipAndTheSlipCancelled) {
   auto* frame = open<CApbilFrame>(kCmdBillingSlips);
   ASSERT_NE(frame, nullptr);
   CApbilForm* form = frame->SlipForm();
-  form->rights.fill(1);
   ASSERT_EQ(d4seek(form->currentTable, "BR9000051"), 0);
   form->ShowRecord();
   form->UpdateToolbar();
@@ -395,7 +389,6 @@ TEST_F(BfSlipWindowTest, F6OnASlipRowListsThatDocumentsCardLines) {
   auto* frame = open<CApbilFrame>(kCmdBillingSlips);
   ASSERT_NE(frame, nullptr);
   CApbilForm* form = frame->SlipForm();
-  form->rights.fill(1);
   ASSERT_EQ(d4seek(form->currentTable, "BR9000061"), 0);
   form->ShowRecord();
   form->UpdateToolbar();

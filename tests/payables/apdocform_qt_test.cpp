@@ -166,7 +166,6 @@ class PurchaseDocumentTest : public qvtest::ArWindowTest {
     if (frame == nullptr) return nullptr;
     frame->showMaximized();
     Settle();
-    frame->DocForm()->rights.fill(1);
     frame->DocForm()->UpdateToolbar();
     return frame;
   }

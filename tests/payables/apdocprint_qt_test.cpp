@@ -157,7 +157,6 @@ class PurchaseDocumentPrintTest : public qvtest::ArWindowTest {
     if (frame == nullptr) return nullptr;
     frame->showMaximized();
     Settle();
-    frame->DocForm()->rights.fill(1);
     frame->DocForm()->UpdateToolbar();
     return frame;
   }

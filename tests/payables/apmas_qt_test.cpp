@@ -95,7 +95,6 @@ class SupplierFileTest : public ::testing::TestWithParam<const char*> {
     frame->showMaximized();
     Settle();
     form = frame->SupplierForm();
-    form->rights.fill(1);
     form->UpdateToolbar();
     boxes.numbers.clear();
   }

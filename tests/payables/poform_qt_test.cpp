@@ -93,7 +93,6 @@ class PurchaseOrderWindowTest : public qvtest::ArWindowTest {
     if (frame == nullptr) return nullptr;
     frame->showMaximized();
     Settle();
-    frame->PoForm()->rights.fill(1);
     frame->PoForm()->UpdateToolbar();
     return frame;
   }
@@ -329,7 +328,6 @@ TEST_F(PurchaseOrderWindowTest, TheRemarkCommandFollowsTheRightsAndThePrintCount
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    form->rights.fill(1);
     form->rights[kRightAdd] = c.add;
     form->rights[kRightEdit] = c.edit;
     f4assignLong(GetFldPOPR(*form->db)->prncnt, c.printed);

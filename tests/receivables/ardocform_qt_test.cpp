@@ -120,7 +120,6 @@ class SalesDocumentTest : public qvtest::ArWindowTest {
     if (frame == nullptr) return nullptr;
     frame->showMaximized();
     Settle();
-    frame->DocForm()->rights.fill(1);
     frame->DocForm()->UpdateToolbar();
     return frame;
   }

@@ -161,7 +161,6 @@ class SalesDocumentPrintTest : public qvtest::ArWindowTest {
     if (frame == nullptr) return nullptr;
     frame->showMaximized();
     Settle();
-    frame->DocForm()->rights.fill(1);
     frame->DocForm()->UpdateToolbar();
     return frame;
   }

@@ -80,7 +80,6 @@ class LinePickerTest : public qvtest::ArWindowTest {
     EXPECT_NE(frame, nullptr);
     if (frame == nullptr) return nullptr;
     CArDocForm* form = frame->DocForm();
-    form->rights.fill(1);
     form->GoLast();
     Settle();
     return form;

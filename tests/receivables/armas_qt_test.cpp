@@ -81,7 +81,6 @@ class CustomerFileTest : public qvtest::ArWindowTest {
     frame->showMaximized();
     Settle();
     form = frame->CustomerForm();
-    form->rights.fill(1);
     form->UpdateToolbar();
     boxes.numbers.clear();
   }
@@ -433,7 +432,6 @@ TEST_F(ThaiPictureTest, CustomerFileAndCreditSaleHeader) {
   auto* sales = dynamic_cast<CArDocFrame*>(main->mdiClient()->activeSubWindow());
   ASSERT_NE(sales, nullptr);
   sales->showMaximized();
-  sales->DocForm()->rights.fill(1);
   sales->DocForm()->RecordAdd();
   picture(main.get(), "credit-sale-header-thai.png");
   sales->DocForm()->RecordCancel();

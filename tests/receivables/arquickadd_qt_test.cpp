@@ -66,7 +66,6 @@ class QuickAddTest : public qvtest::ArWindowTest {
     auto* frame = dynamic_cast<CArDocFrame*>(main->mdiClient()->activeSubWindow());
     ASSERT_NE(frame, nullptr);
     form = frame->DocForm();
-    form->rights.fill(1);
   }
   void TearDown() override {
     if (main != nullptr) {

@@ -213,7 +213,6 @@ TEST_F(BillingWindowTest, ASlipPrintsToThePreviewWithItsDocumentsAndTotal) {
   auto* frame = open<CArbilFrame>(kCmdBillingSlips);
   ASSERT_NE(frame, nullptr);
   CArbilForm* form = frame->BillForm();
-  form->rights.fill(1);
   ASSERT_FALSE(form->IsNoRecord());
   const std::string number = TrimmedRight(f4str(GetFldARBIL(*form->db)->bilnum));
   frame->OnFrameCommand(kCmdBillFirstPrint);
@@ -234,7 +233,6 @@ TEST_F(BillingWindowTest, ANewSlipPicksItsCustomersDocumentsAtOnce) {
   auto* frame = open<CArbilFrame>(kCmdBillingSlips);
   ASSERT_NE(frame, nullptr);
   CArbilForm* form = frame->BillForm();
-  form->rights.fill(1);
   form->UpdateToolbar();
   QWindow* top = main->windowHandle();
   auto at = [top](QWidget* w) { return top->mapFromGlobal(w->mapToGlobal(w->rect().center())); };
@@ -305,7 +303,6 @@ TEST_F(BillingWindowTest, ABroughtForwardInvoiceTypedInMovesItsCustomersBalance)
   auto* frame = open<CArtrnFrame>(kCmdBroughtForward);
   ASSERT_NE(frame, nullptr);
   CArtrnForm* form = frame->BfForm();
-  form->rights.fill(1);
   form->UpdateToolbar();
   auto number = [](FIELD4* f) {
     const std::string t = Trimmed(f4str(f));
@@ -381,7 +378,6 @@ TEST_F(BillingWindowTest, ABroughtForwardInvoiceTakesItsSeriesVatAndShowsItsTwoP
   auto* frame = open<CArtrnFrame>(kCmdBroughtForward);
   ASSERT_NE(frame, nullptr);
   CArtrnForm* form = frame->BfForm();
-  form->rights.fill(1);
   form->UpdateToolbar();
   QWindow* top = main->windowHandle();
   auto at = [top](QWidget* w) { return top->mapFromGlobal(w->mapToGlobal(w->rect().center())); };
@@ -440,7 +436,6 @@ TEST_F(BillingWindowTest, F7CorrectsTheReceiptLinesOfABroughtForwardInvoice) {
   auto* frame = open<CArtrnFrame>(kCmdBroughtForward);
   ASSERT_NE(frame, nullptr);
   CArtrnForm* form = frame->BfForm();
-  form->rights.fill(1);
   form->UpdateToolbar();
   ASSERT_EQ(TrimmedRight(f4str(GetFldARTRN(*form->db)->docnum)), "IV0099001");
   form->setFocus();
@@ -658,7 +653,6 @@ TEST_F(BillingWindowTest, AnUnprintedSlipIsApprovedOnlyAfterTheQuestion) {
   }
   auto* bills = open<CArbilFrame>(kCmdBillingSlips);
   ASSERT_NE(bills, nullptr);
-  bills->BillForm()->rights.fill(1);
   boxes.answers[0] = kButtonOk;  // the approve question, shown by its text alone
   for (const int answer : {kButtonCancel, kButtonOk}) {
     SCOPED_TRACE(answer);
@@ -676,7 +670,6 @@ TEST_F(BillingWindowTest, AnUnprintedSlipIsApprovedOnlyAfterTheQuestion) {
 TEST_F(BillingWindowTest, AnApprovedSlipsRemarksAreOnlyRead) {
   auto* bills = open<CArbilFrame>(kCmdBillingSlips);
   ASSERT_NE(bills, nullptr);
-  bills->BillForm()->rights.fill(1);
   auto remarks = [&] {
     std::vector<std::string> lines;
     CODE4 cb{};
@@ -720,7 +713,6 @@ TEST_F(BillingWindowTest, F6OnASlipLineListsItsDocumentsCardLines) {
   auto* bills = open<CArbilFrame>(kCmdBillingSlips);
   ASSERT_NE(bills, nullptr);
   CArbilForm* form = bills->BillForm();
-  form->rights.fill(1);
   form->UpdateToolbar();
   bills->OnFrameCommand(42507);
   Settle();
@@ -747,7 +739,6 @@ class SalesmanWindowTest : public BillingWindowTest {
     frame = open<COeslmFrame>(kCmdSalesmanFile);
     ASSERT_NE(frame, nullptr);
     form = frame->SalesmanForm();
-    form->rights.fill(1);
     form->UpdateToolbar();
     boxes.numbers.clear();
   }

@@ -105,7 +105,6 @@ class SalesOrderWindowTest : public qvtest::ArWindowTest {
     if (frame == nullptr) return nullptr;
     frame->showMaximized();
     Settle();
-    frame->DocForm()->rights.fill(1);
     frame->DocForm()->UpdateToolbar();
     return frame;
   }

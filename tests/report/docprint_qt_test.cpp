@@ -37,7 +37,6 @@ namespace fs = std::filesystem;
 class DocForm : public CDataForm {
  public:
   explicit DocForm(const std::string& path) {
-    rights.fill(1);
     formDb.moduleCode = "ARIV";
     formDb.cb4.autoOpen = 1;
     currentTable = d4open(&formDb.cb4, path.c_str());

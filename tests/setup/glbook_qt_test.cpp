@@ -58,7 +58,6 @@ class GlbookTest : public qvtest::SetupFrameTest<CGlbookFrame> {
     frame = std::make_unique<CGlbookFrame>();
     showFrame();
     CGlbookForm* f = frame->BookForm();
-    f->rights.fill(1);
     return f;
   }
   CGridCtrl* grid() {

@@ -72,7 +72,6 @@ class CompanyListTest : public qvtest::SetupScreenTest {
     frame = dynamic_cast<CIscompFrame*>(main->mdiClient()->activeSubWindow());
     ASSERT_NE(frame, nullptr);
     form = frame->CompanyForm();
-    form->rights.fill(1);
     form->UpdateToolbar();
     boxes.numbers.clear();
   }
@@ -310,7 +309,6 @@ TEST_F(CompanyListTest, ClosingTheListAfterAnAdditionRebuildsTheMenusOnceItHasGo
     frame = dynamic_cast<CIscompFrame*>(main->mdiClient()->activeSubWindow());
     ASSERT_NE(frame, nullptr);
     form = frame->CompanyForm();
-    form->rights.fill(1);
     form->UpdateToolbar();
   }
 }

@@ -40,7 +40,6 @@ class StandardTextTest : public qvtest::SetupFrameTest<CIsmsgFrame> {
     frame = std::make_unique<CIsmsgFrame>(command);
     showFrame();
     CIsmsgForm* f = frame->TextForm();
-    f->rights.fill(1);
     return f;
   }
   CGridCtrl* grid() { return firstGrid(frame->TextForm()); }

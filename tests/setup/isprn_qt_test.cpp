@@ -52,7 +52,6 @@ class PrinterSetupTest : public qvtest::SetupFrameTest<CIsprnFrame> {
   CIsprnForm* open() {
     frame = std::make_unique<CIsprnFrame>();
     showFrame();
-    frame->PrinterForm()->rights.fill(1);
     return frame->PrinterForm();
   }
   static void type(CDataForm& f, const char* name, const char* text) {

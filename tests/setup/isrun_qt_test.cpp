@@ -65,7 +65,6 @@ class IsrunTest : public qvtest::SetupFrameTest<CIsrunFrame> {
     frame = std::make_unique<CIsrunFrame>();
     showFrame();
     CIsrunForm* f = frame->SeriesForm();
-    f->rights.fill(1);
     return f;
   }
   CIsrunForm* form() { return frame->SeriesForm(); }

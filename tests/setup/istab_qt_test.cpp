@@ -63,7 +63,6 @@ class IstabTest : public qvtest::SetupFrameTest<CIstabFrame> {
       frame = std::make_unique<CIstabFrame>(command);
     showFrame();
     CIstabForm* f = frame->TableForm();
-    f->rights.fill(1);
     return f;
   }
   CGridCtrl* grid() {

@@ -105,7 +105,6 @@ TEST_F(LinkAccTest, ASummaryAccountIsNotTaken) {
   frame = std::make_unique<CLinkAccFrame>();
   showFrame();
   CIssetForm* form = frame->SettingsForm();
-  form->rights.fill(1);
   form->RecordEditKey();
   Settle();
   ASSERT_EQ(form->GetMode(), 2);
@@ -174,7 +173,6 @@ TEST_F(MethodAccountTest, ASummaryAccountIsNotTaken) {
   frame = std::make_unique<CRunAxFrame>(45373u);
   showFrame();
   CRunAxForm* form = frame->MethodForm();
-  form->rights.fill(1);
   CGridCtrl* g = form->Grid(0)->Ctrl();
   form->RunCommand(kCmdLast);
   Settle();

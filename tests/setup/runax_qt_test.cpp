@@ -42,7 +42,6 @@ class RunAxTest : public qvtest::SetupFrameTest<CRunAxFrame> {
     frame = std::make_unique<CRunAxFrame>(command);
     showFrame();
     CRunAxForm* f = frame->MethodForm();
-    f->rights.fill(1);
     return f;
   }
   CGridCtrl* grid() {

@@ -135,7 +135,6 @@ TEST_F(SecurityWindowTest, ANewUserGetsATemporaryPasswordHisIdRefused) {
   auto* frame = open<CScusrFrame>(45371);
   ASSERT_NE(frame, nullptr);
   CScusrForm* form = frame->UserForm();
-  form->rights.fill(1);
   form->RunCommand(kCmdAdd);
   Settle();
   ASSERT_EQ(form->GetMode(), 1);
@@ -199,7 +198,6 @@ TEST_F(SecurityWindowTest, AUserGoesWithHisRightsAndNobodyDeletesHimself) {
   auto* frame = open<CScusrFrame>(45371);
   ASSERT_NE(frame, nullptr);
   CScusrForm* form = frame->UserForm();
-  form->rights.fill(1);
   // Himself first: refused with 19.
   DATA4* users = form->currentTable;
   ASSERT_EQ(d4seek(users, "UADMIN"), 0);
@@ -220,7 +218,6 @@ TEST_F(SecurityWindowTest, AGroupWithAMemberStaysAndAModuleCannotBeDeleted) {
   auto* groups = open<CScgrpFrame>(45368);
   ASSERT_NE(groups, nullptr);
   CScusrForm* form = groups->UserForm();
-  form->rights.fill(1);
   ASSERT_EQ(d4seek(form->currentTable, "GSUPERVSR"), 0);
   form->ShowRecord(0, 0);
   form->RunCommand(kCmdDelete);
@@ -233,7 +230,6 @@ TEST_F(SecurityWindowTest, AGroupWithAMemberStaysAndAModuleCannotBeDeleted) {
   auto* modules = open<CScmodFrame>(45366);
   ASSERT_NE(modules, nullptr);
   CScmodForm* mod = modules->ModuleForm();
-  mod->rights.fill(1);
   ASSERT_FALSE(mod->IsNoRecord());
   const long rec = d4recNo(mod->currentTable);
   const long count = d4recCount(mod->currentTable);
@@ -297,7 +293,6 @@ TEST_F(SecurityWindowTest, HisOwnEditReloadsTheSessionAndClosingAsksOpenPrints) 
   auto* frame = open<CScusrFrame>(45371);
   ASSERT_NE(frame, nullptr);
   CScusrForm* form = frame->UserForm();
-  form->rights.fill(1);
   const char before = CurrentUser().language;
   const char other = before == 'E' ? 'T' : 'E';
   const char typed[2] = {other, 0};

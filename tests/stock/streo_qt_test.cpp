@@ -217,7 +217,6 @@ TEST_F(ReorderWindow, ASeasonLineTypedWithF8BelongsToTheLocationOnScreen) {
   CStreoFrame* frame = openFromMenu();
   ASSERT_NE(frame, nullptr);
   CStreoForm* form = frame->ReorderForm();
-  form->rights.fill(1);
   SetReorderItem("B-200");
   main->OnCommand(static_cast<int>(kCommandReorderItem));
   Settle();
@@ -406,7 +405,6 @@ TEST_F(ReorderWindow, AnItemAddedAsACopyKeepsItsNamesAndGetsItsMainLocation) {
   auto* frame = dynamic_cast<CStmasFrame*>(main->mdiClient()->activeSubWindow());
   ASSERT_NE(frame, nullptr);
   CStmasForm* form = frame->ItemForm();
-  form->rights.fill(1);
   ASSERT_EQ(Shown(form, "STKCOD").substr(0, 5), "A-100");
   EXPECT_TRUE(frame->OnFrameCommand(kCmdAdd));
   Settle();
@@ -608,7 +606,6 @@ TEST_F(ReorderWindow, F8MovesAnOpeningQuantityIntoTheItemsTotals) {
   auto* frame = dynamic_cast<CStmasFrame*>(main->mdiClient()->activeSubWindow());
   ASSERT_NE(frame, nullptr);
   CStmasForm* form = frame->ItemForm();
-  form->rights.fill(1);
   ASSERT_EQ(Shown(form, "STKCOD").substr(0, 5), "A-100");
   QTest::keyClick(main->windowHandle(), Qt::Key_F8);
   Settle();
@@ -683,7 +680,6 @@ TEST_F(ReorderWindow, FifoLotsTypedInTheGridCostTheCardAsLayersDo) {
   auto* frame = dynamic_cast<CStmasFrame*>(main->mdiClient()->activeSubWindow());
   ASSERT_NE(frame, nullptr);
   CStmasForm* form = frame->ItemForm();
-  form->rights.fill(1);
   for (int i = 0; i < 2; ++i) {
     QTest::keyClick(main->windowHandle(), Qt::Key_PageDown);
     Settle();
@@ -915,7 +911,6 @@ TEST_F(ReorderWindow, TheSetFileTakesComponentsOfALowerLevelAndCountsThem) {
     Settle();
     EXPECT_EQ(Shown(form, "STKCOD").substr(0, 5), "K-900");
     if (language == 'E') {
-      form->rights.fill(1);
       QTest::keyClick(main->windowHandle(), Qt::Key_F8);
       Settle();
       ASSERT_EQ(form->activeGrid, 0);
@@ -971,7 +966,6 @@ TEST_F(ReorderWindow, ANewSetGoesOnIntoItsLinesWhenItsHeaderIsSaved) {
   auto* frame = dynamic_cast<CStbomFrame*>(main->mdiClient()->activeSubWindow());
   ASSERT_NE(frame, nullptr);
   CStbomForm* form = frame->SetForm();
-  form->rights.fill(1);
   EXPECT_TRUE(frame->OnFrameCommand(kCmdAdd));
   Settle();
   ASSERT_EQ(form->GetMode(), 1);
@@ -1051,7 +1045,6 @@ TEST_F(ReorderWindow, TheSerialFileApprovesAndRenumbersAUnitWithItsLines) {
     EXPECT_EQ(frame->windowTitle(), main->MenuTitle(45030));
     EXPECT_EQ(Shown(form, "SERIAL").substr(0, 5), "SN-01");
     if (language == 'E') {
-      form->rights.fill(2);
       // The question's text is the approval question (650).
       boxes.answers[0] = kButtonOk;
       EXPECT_TRUE(frame->OnFrameCommand(53520));
