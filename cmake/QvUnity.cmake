@@ -3,7 +3,8 @@
 # files that each define the same file-local name (a kFields table, a Case
 # struct, a helper function, a macro) cannot share a batch. qv_unity_build
 # finds such names (definitions that start a line) and compiles a file on its
-# own when it defines a name that a file already in the batches defines.
+# own when it defines a name that a file already in the batches defines, or
+# when it is listed in QV_UNITY_APART (names that hide another file's uses).
 #
 #   qv_unity_build(<target> <source>...)
 function(qv_unity_build target)
@@ -26,6 +27,9 @@ function(qv_unity_build target)
       endif()
     endforeach()
     set(clash FALSE)
+    if(src IN_LIST QV_UNITY_APART)
+      set(clash TRUE)
+    endif()
     foreach(name IN LISTS names)
       if(name IN_LIST taken)
         set(clash TRUE)
