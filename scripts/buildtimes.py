@@ -19,13 +19,18 @@ from collections import defaultdict
 
 
 def folder_of(output):
-    # "tests/CMakeFiles/forms_tests.dir/forms/x.cpp.o" counts under tests/forms,
+    # "tests/CMakeFiles/forms_tests.dir/forms/x.cpp.o" counts under tests/forms
+    # (and so does "tests/CMakeFiles/forms_ui_tests.dir/Unity/unity_0_cxx.cxx.o"),
     # "data/CMakeFiles/qvdata.dir/__/generated/a.cpp.o" under generated.
     parts = output.replace("\\", "/").split("/")
     if "__" in parts and "generated" in parts:
         return "generated"
     if parts[0] == "tests" and ".dir" in output:
         after = output.split(".dir/", 1)[1].split("/")
+        if after[0] == "Unity":
+            # A batch of several files counts under its program's folder.
+            program = output.split(".dir/", 1)[0].rsplit("/", 1)[-1]
+            return "tests/" + program.removesuffix("_tests").removesuffix("_ui")
         return "tests/" + after[0] if len(after) > 1 else "tests"
     return parts[0] if len(parts) > 1 else "(top)"
 

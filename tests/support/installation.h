@@ -1,11 +1,17 @@
-// A whole installation in a scratch folder, made by the installer from the
-// repository's schema and seed, with the program's folder variables pointed
-// at it for the test's length.
+// A whole installation in a scratch folder, as the installer makes it from
+// the repository's schema and seed, with the program's folder variables
+// pointed at it for the test's length.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -24,16 +30,12 @@ class Installation {
   // withLanguages: the language folders too, as a real installation has
   // them (the texts saves write into records come from there).
   explicit Installation(bool withLanguages = false) {
-    SchemaResult schema = LoadSchema(std::string(QV_SOURCE_DIR) + "/resources/schema");
-    ok_ = schema.ok();
-    if (!ok_) return;
-    qvinstall::InstallRequest request;
-    request.program_dir = dir_.path() + "/QV";
-    request.seed_dir = std::string(QV_SOURCE_DIR) + "/resources/seed";
-    request.password = kPassword;
-    if (withLanguages) request.lang_dir = std::string(QV_SOURCE_DIR) + "/resources/lang";
-    qvinstall::InstallResult result = qvinstall::InstallProgramFolder(schema.schema, request);
-    ok_ = result.outcome == qvinstall::InstallOutcome::kInstalled;
+    const std::string& prepared = PreparedProgramFolder(withLanguages);
+    if (!prepared.empty()) {
+      std::error_code ec;
+      std::filesystem::copy(prepared, program(), std::filesystem::copy_options::recursive, ec);
+      ok_ = !ec;
+    }
     for (char* folder : {is_path, sec_path, prog_path, stlot_path}) saved_.emplace_back(folder);
     set(is_path, program() + "/DAT");
     set(sec_path, program() + "/SECURE");
@@ -63,6 +65,42 @@ class Installation {
 
  private:
   static void set(char* to, const std::string& from) { std::snprintf(to, kPathSize, "%s", from.c_str()); }
+
+  // What the installer writes is the same for every test: the first
+  // installation of a process is made by the installer and kept, the later
+  // ones are copies of it (the installer syncs each file it writes, most of a
+  // small test's time). Empty when the installer failed.
+  static const std::string& PreparedProgramFolder(bool withLanguages) {
+    struct Prepared {
+      bool made = false;
+      std::string program;
+      pid_t owner = 0;
+      std::string root;
+      ~Prepared() {
+        // A forked child that exits must not remove its parent's copy.
+        std::error_code ec;
+        if (!root.empty() && getpid() == owner) std::filesystem::remove_all(root, ec);
+      }
+    };
+    static Prepared prepared[2];
+    Prepared& p = prepared[withLanguages ? 1 : 0];
+    if (p.made) return p.program;
+    p.made = true;
+    std::string tmpl = (std::filesystem::temp_directory_path() / "qvtest-install-XXXXXX").string();
+    if (mkdtemp(tmpl.data()) == nullptr) return p.program;
+    p.root = tmpl;
+    p.owner = getpid();
+    SchemaResult schema = LoadSchema(std::string(QV_SOURCE_DIR) + "/resources/schema");
+    if (!schema.ok()) return p.program;
+    qvinstall::InstallRequest request;
+    request.program_dir = p.root + "/QV";
+    request.seed_dir = std::string(QV_SOURCE_DIR) + "/resources/seed";
+    request.password = kPassword;
+    if (withLanguages) request.lang_dir = std::string(QV_SOURCE_DIR) + "/resources/lang";
+    qvinstall::InstallResult result = qvinstall::InstallProgramFolder(schema.schema, request);
+    if (result.outcome == qvinstall::InstallOutcome::kInstalled) p.program = request.program_dir;
+    return p.program;
+  }
 
   TempDir dir_;
   bool ok_ = false;
