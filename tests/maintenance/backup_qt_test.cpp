@@ -460,6 +460,7 @@ TEST_F(MediaTest, ABackupOnRemovableMediaSpansDisksAndComesBackFromThemInOrder) 
     return kButtonOk;
   };
   runCommand<CBackupDlg>(45044, [&](CBackupDlg* dlg) {
+    type(dlg, "fileName", "corvane.5");  // the name the disks are looked at by
     auto* driveA = dlg->findChild<QRadioButton*>("driveA");
     ASSERT_NE(driveA, nullptr);
     type(dlg, "destination", "/somewhere/typed");
@@ -551,6 +552,7 @@ TEST_F(MediaTest, ADiskOfTheSameSetIsRefusedAndCancelStopsTheBackupCancelled) {
     return kButtonOk;
   };
   runCommand<CBackupDlg>(45044, [&](CBackupDlg* dlg) {
+    type(dlg, "fileName", "corvane.5");  // the name the disks are looked at by
     QTest::mouseClick(dlg->findChild<QRadioButton*>("driveA"), Qt::LeftButton, {}, QPoint(5, 5));
     click(dlg, "proceed");
     ASSERT_TRUE(WaitFor([&] { return !dlg->IsBusy(); }, 60));

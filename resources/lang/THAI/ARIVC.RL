@@ -12,6 +12,14 @@ File=STCRD
 System=DATA_PATH
 Tag=STCRD5
 Filter=SUBSTR(SEQNUM,1,1)<>"@"
+[relate file]
+File=ARSHIP
+System=DATA_PATH
+Tag=ARSHIP1
+Master-Related Field=CUSCOD+SHIPTO
+Master File=ARTRN
+Relate Type=EXACT
+Relate Error=BLANK
 [report frame]
 He:\NAME`หน้า \P
 He:~SA

@@ -12,6 +12,14 @@ Tag=OESO1
 File=OESOIT
 System=DATA_PATH
 Tag=OESOIT1
+[relate file]
+File=ARSHIP
+System=DATA_PATH
+Tag=ARSHIP1
+Master-Related Field=CUSCOD+SHIPTO
+Master File=OESO
+Relate Type=EXACT
+Relate Error=BLANK
 [report frame]
 He:\NAME`Page \P
 Ih:~Y^ใบสั่งขาย^;1 OESOIT->SONUM OESO->SONUM
