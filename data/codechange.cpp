@@ -284,6 +284,39 @@ struct EntryRun {
   }
 };
 
+// A table as an entry found it: closed, or open with its record filter.
+struct TableAsFound {
+  TableAsFound(CQVData& db, const char* alias) : alias_(alias), before(code4data(&db.cb4, alias)) {
+    if (before != nullptr && before->pFilter != nullptr) {
+      routine_ = before->pFilter->routine;
+      data_ = before->pFilter->data;
+    }
+  }
+  // Closes the table when the entry opened it, else gives it back its
+  // record filter. True when it is the table that was found open.
+  bool Leave(CQVData& db) const {
+    CODE4* cb = &db.cb4;
+    if (before == nullptr && code4data(cb, alias_) != nullptr) {
+      if (const TableAccess* access = AccessOf(alias_)) access->close(db);
+      return false;
+    }
+    if (before == nullptr || code4data(cb, alias_) != before) return false;
+    X4FilterRoutine now = before->pFilter != nullptr ? before->pFilter->routine : nullptr;
+    if (now != routine_) {
+      if (routine_ == nullptr)
+        ClearDbfFilter(before);
+      else
+        SetDbfFilter(before, routine_, data_);
+    }
+    return true;
+  }
+
+  const char* alias_;
+  DATA4* before;
+  X4FilterRoutine routine_ = nullptr;
+  void* data_ = nullptr;
+};
+
 // Whether the entry was done; its table is left as the cascade found it
 // (open or closed), unlocked. An entry on the master's own table runs on a
 // second handle of it: the scope that writes the entry releases the locks
@@ -293,11 +326,9 @@ struct EntryRun {
 bool RunEntry(CQVData& db, const CodeChangeEntry& entry, const char* oldCode, const char* newCode, int width,
               DATA4* master, bool* masterHolds) {
   CODE4* cb = &db.cb4;
-  DATA4* before = code4data(cb, entry.alias);
-  const bool wasOpen = before != nullptr;
   // A table the form keeps open gets its own record filter back afterwards.
-  X4FilterRoutine routine = before != nullptr && before->pFilter != nullptr ? before->pFilter->routine : nullptr;
-  void* routineData = before != nullptr && before->pFilter != nullptr ? before->pFilter->data : nullptr;
+  const TableAsFound found(db, entry.alias);
+  DATA4* before = found.before;
   DATA4* d = nullptr;
   bool done = false;
   int mode = entry.mode;
@@ -343,17 +374,7 @@ bool RunEntry(CQVData& db, const CodeChangeEntry& entry, const char* oldCode, co
   }
   // A failure here must not stop the entries after it.
   if (error4code(cb) < 0) error4set(cb, 0);
-  if (!wasOpen && code4data(cb, entry.alias) != nullptr) {
-    if (const TableAccess* access = AccessOf(entry.alias)) access->close(db);
-  } else if (wasOpen && code4data(cb, entry.alias) == before) {
-    X4FilterRoutine now = before->pFilter != nullptr ? before->pFilter->routine : nullptr;
-    if (now != routine) {
-      if (routine == nullptr)
-        ClearDbfFilter(before);
-      else
-        SetDbfFilter(before, routine, routineData);
-    }
-  }
+  found.Leave(db);
   return done;
 }
 
@@ -368,9 +389,8 @@ std::string CodeInUse(CQVData* db, CodeKind kind, const char* code) {
   std::string key(code);
   key.resize(static_cast<size_t>(width), ' ');
   for (const CodeChangeEntry& entry : CodeChangeList(kind)) {
-    DATA4* before = code4data(cb, entry.alias);
-    X4FilterRoutine routine = before != nullptr && before->pFilter != nullptr ? before->pFilter->routine : nullptr;
-    void* routineData = before != nullptr && before->pFilter != nullptr ? before->pFilter->data : nullptr;
+    const TableAsFound asFound(*db, entry.alias);
+    DATA4* before = asFound.before;
     const long keptRec = before != nullptr ? d4recNo(before) : 0;
     TAG4* keptTag = before != nullptr ? d4tagSelected(before) : nullptr;
     // An open routine prepares a change (and may write): the check reads
@@ -407,16 +427,7 @@ std::string CodeInUse(CQVData* db, CodeKind kind, const char* code) {
     if (error4code(cb) < 0) error4set(cb, 0);
     // The table is left as it was found: closed, or open on its record,
     // tag and record filter.
-    if (before == nullptr && code4data(cb, entry.alias) != nullptr) {
-      if (const TableAccess* access = AccessOf(entry.alias)) access->close(*db);
-    } else if (before != nullptr && code4data(cb, entry.alias) == before) {
-      X4FilterRoutine now = before->pFilter != nullptr ? before->pFilter->routine : nullptr;
-      if (now != routine) {
-        if (routine == nullptr)
-          ClearDbfFilter(before);
-        else
-          SetDbfFilter(before, routine, routineData);
-      }
+    if (asFound.Leave(*db)) {
       d4tagSelect(before, keptTag);
       if (keptRec > 0 && keptRec <= d4recCount(before)) d4go(before, keptRec);
       if (error4code(cb) < 0) error4set(cb, 0);
