@@ -758,6 +758,15 @@ RELATE4* relate4init(DATA4* master) {
   return top.release();
 }
 
+RELATE4* relate4findSlave(RELATE4* node, DATA4* slave) {
+  if (node == nullptr || slave == nullptr) return nullptr;
+  std::vector<RELATE4*> nodes;
+  preorder(rootOf(node), &nodes);
+  for (RELATE4* n : nodes)
+    if (n->data == slave && n->master != nullptr) return n;
+  return nullptr;
+}
+
 RELATE4* relate4createSlave(RELATE4* masterNode, DATA4* slave, const char* masterExpr, TAG4* slaveTag) {
   if (masterNode == nullptr || slave == nullptr || masterExpr == nullptr) return nullptr;
   CODE4* cb = masterNode->cb;

@@ -18,6 +18,8 @@ RELATE4* relate4init(DATA4* master);
 // table; its value is sought on slaveTag over the value's own length, or,
 // with a null slaveTag, taken as the slave's record number. New slaves are
 // exact with a blank record on no match.
+// The node of slave in the relation that node belongs to, or null.
+RELATE4* relate4findSlave(RELATE4* node, DATA4* slave);
 RELATE4* relate4createSlave(RELATE4* masterNode, DATA4* slave, const char* masterExpr,
                             TAG4* slaveTag);
 // relate4exact, relate4scan or relate4approx; returns the old type.

@@ -983,6 +983,12 @@ int CRwtReport::OpenTables() {
       me.relationCreated = me.data->pRelate != nullptr;
     }
     if (me.data->pRelate == nullptr) continue;
+    // A relation the table came with (a window's, or one a run before added
+    // to it) may already carry the slave: it is followed, not added again.
+    if (RELATE4* held = relate4findSlave(me.data->pRelate, e.data)) {
+      e.relation = held;
+      continue;
+    }
     std::string expr = ResolveAliases(tpl_, e.keys[kKeyMasterRelatedField]);
     RELATE4* node = relate4createSlave(me.data->pRelate, e.data, expr.c_str(), e.runTag);
     if (node == nullptr) {

@@ -174,6 +174,13 @@ TEST_F(RelateTest, ChainsPositionEveryLevel) {
   EXPECT_EQ(relate4master(toSlm), toCus);
   EXPECT_EQ(relate4data(toSlm), slm);
   EXPECT_EQ(relate4master(top), nullptr);
+  // A slave is found from any node of its relation, the master is no slave,
+  // and a slave already in it is not added twice.
+  EXPECT_EQ(relate4findSlave(toSlm, cus), toCus);
+  EXPECT_EQ(relate4findSlave(top, slm), toSlm);
+  EXPECT_EQ(relate4findSlave(top, ord), nullptr);
+  EXPECT_EQ(relate4createSlave(top, slm, "CUSCOD", d4tag(slm, "SLMCOD")), nullptr);
+  error4set(ord->codeBase, 0);
   // A missing customer leaves its salesman blank too, not on the salesman
   // whose code is blank; a customer with a blank code finds that one.
   const char* names[] = {"Somchai", "", "nobody"};
