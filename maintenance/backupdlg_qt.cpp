@@ -380,17 +380,26 @@ class RestoreMedia {
 
 // The disk check's lines: the volume and company, when it was written, and
 // whether it ends its set.
+// When a volume was written, as its header says: "DD/MM/CCYY" and the
+// hours, minutes and seconds, two digits each.
+struct VolumeTime {
+  explicit VolumeTime(const backup::VolumeHeader& header) {
+    const time_t when = static_cast<time_t>(header.time);
+    struct tm t{};
+    localtime_r(&when, &t);
+    std::snprintf(date, sizeof date, "%02d/%02d/%04d", t.tm_mday, t.tm_mon + 1, t.tm_year + 1900);
+    std::snprintf(hours, sizeof hours, "%02d", t.tm_hour);
+    std::snprintf(minutes, sizeof minutes, "%02d", t.tm_min);
+    std::snprintf(seconds, sizeof seconds, "%02d", t.tm_sec);
+  }
+  std::string clock() const { return std::string(hours) + ":" + minutes + ":" + seconds; }
+  char date[16], hours[4], minutes[4], seconds[4];
+};
+
 void describeVolume(backup::Run& run, const backup::VolumeHeader& header) {
   run.observer->Line(messageWith(2734, {std::to_string(header.volume), header.company}));
-  const time_t when = static_cast<time_t>(header.time);
-  struct tm t{};
-  localtime_r(&when, &t);
-  char date[16], hours[4], minutes[4], seconds[4];
-  std::snprintf(date, sizeof date, "%02d/%02d/%04d", t.tm_mday, t.tm_mon + 1, t.tm_year + 1900);
-  std::snprintf(hours, sizeof hours, "%02d", t.tm_hour);
-  std::snprintf(minutes, sizeof minutes, "%02d", t.tm_min);
-  std::snprintf(seconds, sizeof seconds, "%02d", t.tm_sec);
-  run.observer->Line(messageWith(2742, {date, hours, minutes, seconds}));
+  const VolumeTime when(header);
+  run.observer->Line(messageWith(2742, {when.date, when.hours, when.minutes, when.seconds}));
   if (header.status == 'Y') run.observer->Line(messageWith(2743, {}));
 }
 
@@ -998,16 +1007,12 @@ void CRestoreDlg::OnStart() {
 void CRestoreDlg::logRestoreStart(const std::string& firstVolume) {
   backup::VolumeHeader header;
   if (backup::ReadVolumeHeader(firstVolume, &header) != 0) return;  // the restore itself reports it
-  const time_t when = static_cast<time_t>(header.time);
-  struct tm t{};
-  localtime_r(&when, &t);
-  char date[16], time[16];
-  std::snprintf(date, sizeof date, "%02d/%02d/%04d", t.tm_mday, t.tm_mon + 1, t.tm_year + 1900);
-  std::snprintf(time, sizeof time, "%02d:%02d:%02d", t.tm_hour, t.tm_min, t.tm_sec);
+  const VolumeTime when(header);
+  const std::string clock = when.clock();
   const std::string company = header.company;
   const int kind = kind_;
   onDialogThread(this, [&] {
-    WriteActivityLog(&qv, kMsgRestoreStarted, date, time, company.c_str());
+    WriteActivityLog(&qv, kMsgRestoreStarted, when.date, clock.c_str(), company.c_str());
     // The log of a security restore lives in the folder being replaced.
     if (kind == 2) CloseAllTables(&qv);
   });
