@@ -129,6 +129,31 @@ std::string PaymentLinesTest::paymentSettling(CApDocFrame* frame, const char* su
   return number;
 }
 
+// In a child about to save as a window does: the supplier's record locked
+// and a new header of the kind blanked with the fields every such header
+// gets. The header's fields, or null.
+APTRN_FLD* NewHeaderFor(CQVData& d, const char* supplier, const char* rectyp, const char* prefix,
+                        const char* due, const char* docstat) {
+  std::string key = supplier;
+  key.resize(10, ' ');
+  SelectAPMAS1(d);
+  if (d4seek(d.APMAS_data, key.c_str()) != 0 || LockSupplierBalance(&d) != 1) return nullptr;
+  d4blank(d.APTRN_data);
+  APTRN_FLD* f = GetFldAPTRN(d);
+  f4assign(f->rectyp, rectyp);
+  f4assign(f->docnum, (std::string(prefix) + kNewDocNumber).c_str());
+  f4assign(f->bilref, "~");
+  f4assign(f->docdat, "20260316");
+  f4assign(f->duedat, due);
+  f4assign(f->docstat, docstat);
+  f4assign(f->cmplapp, "N");
+  f4assign(f->srv_vattyp, "-");
+  f4assign(f->pvatprorat, "-");
+  f4assign(f->flgvat, "2");
+  f4assign(f->supcod, supplier);
+  return f;
+}
+
 // Another program pays the supplier's purchase in cash as the payment
 // window saves it (the header, the purchase picked, the cash line) and is
 // killed before the lines end: nothing posted the payment yet.
@@ -147,23 +172,8 @@ std::string PaymentLinesTest::payAndDie(const char* supplier, const std::string&
     SelectAPTRN1(d);
     if (d4seek(d.APTRN_data, key.c_str()) != 0) return {};
     const long paid = d4recNo(d.APTRN_data);
-    key = supplier;
-    key.resize(10, ' ');
-    SelectAPMAS1(d);
-    if (d4seek(d.APMAS_data, key.c_str()) != 0 || LockSupplierBalance(&d) != 1) return {};
-    d4blank(d.APTRN_data);
-    APTRN_FLD* f = GetFldAPTRN(d);
-    f4assign(f->rectyp, "9");
-    f4assign(f->docnum, (std::string("PS") + kNewDocNumber).c_str());
-    f4assign(f->bilref, "~");
-    f4assign(f->docdat, "20260316");
-    f4assign(f->duedat, "20260316");
-    f4assign(f->docstat, "R");
-    f4assign(f->cmplapp, "N");
-    f4assign(f->srv_vattyp, "-");
-    f4assign(f->pvatprorat, "-");
-    f4assign(f->flgvat, "2");
-    f4assign(f->supcod, supplier);
+    APTRN_FLD* f = NewHeaderFor(d, supplier, "9", "PS", "20260316", "R");
+    if (f == nullptr) return {};
     StampAptrnUser(&d);
     if (AppendApDocumentHeader(&d, "PS") != 1) return {};
     const long payment = d4recNo(d.APTRN_data);
@@ -187,29 +197,14 @@ std::string PaymentLinesTest::buyAndDie(const char* supplier, const char* item, 
     for (DATA4* (*use)(CQVData&) : {&UseAPMAS, &UseAPBAL, &UseAPTRN, &UseISRUN, &UseSTMAS, &UseSTLOC, &UseSTCRD})
       if (use(d) == nullptr) return {};
     OpenApClones(&d, true);
-    std::string key = supplier;
-    key.resize(10, ' ');
-    SelectAPMAS1(d);
-    if (d4seek(d.APMAS_data, key.c_str()) != 0 || LockSupplierBalance(&d) != 1) return {};
-    d4blank(d.APTRN_data);
-    APTRN_FLD* f = GetFldAPTRN(d);
-    f4assign(f->rectyp, "3");
-    f4assign(f->docnum, (std::string("RR") + kNewDocNumber).c_str());
-    f4assign(f->bilref, "~");
-    f4assign(f->docdat, "20260316");
-    f4assign(f->duedat, "20260415");
+    APTRN_FLD* f = NewHeaderFor(d, supplier, "3", "RR", "20260415", "N");
+    if (f == nullptr) return {};
     f4assignLong(f->paytrm, 30);
-    f4assign(f->docstat, "N");
-    f4assign(f->cmplapp, "N");
-    f4assign(f->srv_vattyp, "-");
-    f4assign(f->pvatprorat, "-");
-    f4assign(f->flgvat, "2");
     f4assignDouble(f->vatrat, 7);
-    f4assign(f->supcod, supplier);
     StampAptrnUser(&d);
     if (AppendApDocumentHeader(&d, "RR") != 1) return {};
     const std::string number = TrimmedRight(f4str(f->docnum));
-    key = item;
+    std::string key = item;
     key.resize(20, ' ');
     SelectSTMAS1(d);
     if (d4seek(d.STMAS_data, key.c_str()) != 0) return {};
