@@ -179,6 +179,12 @@ void FormatDate(const char* date, char* out, const char* picture) {
   std::memcpy(out, text.c_str(), text.size() + 1);
 }
 
+std::string EraDatePicture(std::string picture) {
+  for (char& c : picture)
+    if (c == 'Y' || c == 'y') c = static_cast<char>(kThaiYear);
+  return picture;
+}
+
 const char* FormatLongDate(const char* date, char* out) {
   if (!date || date[0] == ' ' || date[0] == '\0') return " ";
   char d[9];

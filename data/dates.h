@@ -3,6 +3,8 @@
 // are the engine's CCYYMMDD texts; Thai texts are code page 874 bytes.
 #pragma once
 
+#include <string>
+
 // Name tables, January and Sunday first.
 extern const char* const kThaiMonthNames[12];
 extern const char* const kThaiMonthAbbrevs[12];
@@ -16,6 +18,12 @@ extern const char* const kEnglishDayNames[7];
 // full name; a year run gives the year in that many characters. A blank date
 // gives "". out holds at least 40 bytes.
 void FormatDate(const char* date, char* out, const char* picture);
+
+// The picture with its Latin year letters turned into the Thai ones, so
+// that the year it gives follows the company's era setting (Latin year
+// letters at the end of a picture always give the Christian year). Printed
+// documents format their dates by it: one era a document.
+std::string EraDatePicture(std::string picture);
 
 // "5 March 2024", or with the Buddhist era the Thai month name and year
 // joined by no-break spaces. A date starting with a blank gives the static

@@ -175,7 +175,8 @@ int CheckDocumentPartyTaxId(const char* partyCode, const char* taxId, char vatTy
   call.text = &value;
   call.desc = &party;
   if (check(call) != 0) return 1;
-  if (TakeTaxIdRefusalMark() == kMsgPartyTaxIdInvalid)
-    ShowErrorBox(kMsgPartyTaxIdInvalid, TrimmedRight(code).c_str(), TrimmedRight(id).c_str());
+  // 4314 (not 13 digits) or the check-digit message, both naming the party.
+  const int refusal = TakeTaxIdRefusalMark();
+  if (refusal != 0) ShowErrorBox(refusal, TrimmedRight(code).c_str(), TrimmedRight(id).c_str());
   return 0;
 }

@@ -30,6 +30,7 @@ constexpr int kMsgNoSecondHandle = 1038;  // LIB
 constexpr int kMsgNoFreeLine = 23;
 constexpr int kMsgTaxIdDigits = 4314;
 constexpr int kMsgTaxIdBlank = 4317;
+constexpr int kMsgTaxIdCheckDigit = 9890;  // code, tax ID
 constexpr int kMsgCodeBlank = 1015;
 constexpr int kMsgStatusTexts = 710;
 
@@ -389,24 +390,37 @@ int Department(CallbackCall& call) {
   return CheckCodeOfType(call, "50");
 }
 
+// A Thai tax ID's 13th digit checks the first twelve (weights 13 down to
+// 2, eleven less the sum modulo 11, modulo 10). All zeros is the walk-in
+// customer's placeholder, not an ID, and is left alone.
+bool TaxIdCheckDigitHolds(const std::string& id13) {
+  if (id13.find_first_not_of('0') == std::string::npos) return true;
+  int sum = 0;
+  for (int i = 0; i < 12; ++i) sum += (id13[static_cast<size_t>(i)] - '0') * (13 - i);
+  return (11 - sum % 11) % 10 == id13[12] - '0';
+}
+
 int TaxId(CallbackCall& call) {
   g_taxIdRefusal = 0;
   if (call.text == nullptr || call.desc == nullptr) return 0;
   std::string& value = *call.text;
-  if (!IsBlankText(PadTo(value, 13).c_str(), 13)) {
-    if (SessionLanguage() != 'E') {
-      for (char c : PadTo(value, 13))
-        if (!std::isdigit(static_cast<unsigned char>(c))) {
-          if (call.desc->name == "TAXID") {
-            // The record's own code (its table's first field) and the number.
-            FIELD4* code = call.form != nullptr ? FieldAt(call.form->currentTable, 0) : nullptr;
-            ShowErrorBox(kMsgTaxIdDigits, code != nullptr ? TrimmedRight(f4str(code)).c_str() : "",
-                         TrimmedRight(value).c_str());
-          } else {
-            g_taxIdRefusal = kMsgTaxIdDigits;
-          }
-          return 0;
-        }
+  const std::string id13 = PadTo(value, 13).substr(0, 13);
+  if (!IsBlankText(id13.c_str(), 13)) {
+    const bool digits = std::all_of(id13.begin(), id13.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; });
+    // Thai IDs are 13 digits; a 13-digit ID in any language must carry its
+    // check digit, so that a mistyped one never reaches a tax document.
+    const int refusal = SessionLanguage() != 'E' && !digits ? kMsgTaxIdDigits
+                        : digits && !TaxIdCheckDigitHolds(id13) ? kMsgTaxIdCheckDigit
+                                                                 : 0;
+    if (refusal != 0) {
+      if (call.desc->name == "TAXID") {
+        // The record's own code (its table's first field) and the number.
+        FIELD4* code = call.form != nullptr ? FieldAt(call.form->currentTable, 0) : nullptr;
+        ShowErrorBox(refusal, code != nullptr ? TrimmedRight(f4str(code)).c_str() : "", TrimmedRight(value).c_str());
+      } else {
+        g_taxIdRefusal = refusal;
+      }
+      return 0;
     }
     for (size_t i = 13; i < 15 && i < value.size(); ++i) value[i] = ' ';
     return 1;

@@ -73,10 +73,10 @@ void SetThaiKeyboardQuery(bool (*query)());
 // The number-row characters of the Thai layout as the English layout gives them.
 std::string MapThaiNumberRow(std::string text);
 
-// "v_taxid" tells a refusal of the digits (4314) itself only on a field
-// named TAXID, with the record's code and the number; elsewhere it marks it
-// for its caller, which names the party. The mark of the last check (0:
-// none), cleared by reading it.
+// "v_taxid" tells a refusal of the digits (4314) or of the check digit
+// (9890) itself only on a field named TAXID, with the record's code and
+// the number; elsewhere it marks it for its caller, which names the party.
+// The mark of the last check (0: none), cleared by reading it.
 int TakeTaxIdRefusalMark();
 
 // A value blank by the field's picture, else over its width.

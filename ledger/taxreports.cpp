@@ -39,7 +39,8 @@ const void* n_islate(CRwtReport*, const char*) {
 const void* fromprd(CRwtReport* r, const char*) {
   const std::string month = ParamText(r, "VATPRD");
   char out[48] = {};
-  FormatDate(month.c_str(), out, "DD/MM/YYYY");
+  // The company's picture: a Buddhist-era company reads "03/2569".
+  FormatDate(month.c_str(), out, EraDatePicture("DD/MM/YYYY").c_str());
   g_text = std::strlen(out) > 3 ? out + 3 : "";
   return g_text.c_str();
 }
@@ -56,7 +57,46 @@ const void* prnprd(CRwtReport*, const char*) { return QV_CP874("ผิด!!!"); 
 
 const RwtCallback kVatReport[] = {{"n_islate", &n_islate}, {"fromprd", &fromprd}, {"d_fromprd", &d_vatprd},
                                   {"prnprd", &prnprd},     {nullptr, nullptr}};
-const RwtCallback kWhtReport[] = {{"n_islate", &n_islate}, {"d_fromprd", &d_taxprd}, {nullptr, nullptr}};
+std::string FieldText(DATA4* d, const char* name) {
+  FIELD4* f = d4field(d, name);
+  return f != nullptr ? std::string(f4ptr(f), static_cast<size_t>(f4len(f))) : std::string();
+}
+
+// The slip's line number in its form: where the month's register of its
+// tax type (regular or late) lists it, in the register's order (type,
+// month, date, document), cancelled slips left out. 0 for a cancelled
+// slip or one without a month.
+const void* n_seqform(CRwtReport* r, const char*) {
+  g_number = 0;
+  CQVData* db = r != nullptr ? r->TableSet() : nullptr;
+  DATA4* slips = db != nullptr ? db->ISTAX_data : nullptr;
+  TAG4* order = slips != nullptr ? d4tag(slips, "ISTAX2") : nullptr;
+  if (order == nullptr || d4eof(slips) || d4bof(slips)) return &g_number;
+  const std::string type = FieldText(slips, "TAXTYP"), month = FieldText(slips, "TAXPRD").substr(0, 6);
+  const std::string late = FieldText(slips, "LATE");
+  if (FieldText(slips, "CANCEL") == "*" || month.find_first_not_of(' ') == std::string::npos) return &g_number;
+  const std::string key = type + FieldText(slips, "TAXPRD") + FieldText(slips, "TAXDAT") + FieldText(slips, "REFNUM");
+  const long self = d4recNo(slips);
+  TAG4* before = d4tagSelected(slips);
+  d4tagSelect(slips, order);
+  long count = 0;
+  for (int rc = d4seek(slips, (type + month).c_str()); rc == 0 && !d4eof(slips); rc = d4skip(slips, 1)) {
+    const std::string here = FieldText(slips, "TAXTYP") + FieldText(slips, "TAXPRD") + FieldText(slips, "TAXDAT") +
+                             FieldText(slips, "REFNUM");
+    if (here.compare(0, type.size() + 6, type + month) != 0) break;
+    if (here > key || (here == key && d4recNo(slips) > self)) break;
+    if (d4deleted(slips) || FieldText(slips, "CANCEL") == "*" || (FieldText(slips, "LATE") == "Y") != (late == "Y"))
+      continue;
+    ++count;
+  }
+  d4tagSelect(slips, before);
+  d4go(slips, self);
+  g_number = static_cast<double>(count);
+  return &g_number;
+}
+
+const RwtCallback kWhtReport[] = {
+    {"n_islate", &n_islate}, {"d_fromprd", &d_taxprd}, {"n_seqform", &n_seqform}, {nullptr, nullptr}};
 
 bool DefaultAsk(int message) { return AskMessageBox(message); }
 

@@ -14,7 +14,8 @@ struct CQVData;
 // "n_islate" (1 while the late register runs), "fromprd" (the VAT month as
 // MM/YYYY), "d_fromprd" (the month parameter as a date), "prnprd".
 const RwtCallback* VatReportCallbacks();
-// "n_islate", "d_fromprd" (the withholding month parameter).
+// "n_islate", "d_fromprd" (the withholding month parameter), "n_seqform"
+// (the slip's line number in its form, for the certificate).
 const RwtCallback* WhtReportCallbacks();
 bool TaxRegisterLateMode();
 

@@ -54,7 +54,7 @@ int CheckSupplierType(CallbackCall& call) {
 int CheckTaxDescription(CallbackCall& call) {
   CApmasForm* form = FormOf(call);
   if (form == nullptr || call.text == nullptr) return 1;
-  ApplySupplierTaxDescription(form->db, call.text);
+  if (ApplySupplierTaxDescription(form->db, call.text) != 1) return 0;
   form->RequestRedisplay();
   return 1;
 }

@@ -3,10 +3,12 @@
 #include <cstring>
 
 #include "base/messages.h"
+#include "base/textutil.h"
 #include "data/codechange.h"
 #include "data/company.h"
 #include "data/runno.h"
 #include "engine/date4.h"
+#include "forms/codetable.h"
 #include "forms/partyfile.h"
 #include "forms/screendef.h"
 #include "ledger/wht.h"
@@ -51,15 +53,24 @@ int SaveEditedSupplier(CQVData* db, double storedOpening, const char* user) {
   return SaveEditedParty(SupplierRecords(db), storedOpening, user);
 }
 
-void ApplySupplierTaxDescription(CQVData* db, std::string* text) {
-  if (text == nullptr || text->find_first_not_of(' ') == std::string::npos) return;
+int ApplySupplierTaxDescription(CQVData* db, std::string* text) {
+  if (text == nullptr || text->find_first_not_of(' ') == std::string::npos) return 1;
   const WhtDescription d = ParseWhtDescription(*text);
+  // The form type is a code of the withholding-form table: "53" is no form
+  // where the table holds "S53", and a slip of it would print no form box.
+  const std::string type = Padded(d.type, 4);
+  if (d.hasType && type.find_first_not_of(' ') != std::string::npos &&
+      SeekCodeEntry(db, kWhtFormCodeType, type.c_str()) != 0) {
+    ShowErrorBox(kMsgNoSuchWhtForm, TrimmedRight(type).c_str());
+    return 0;
+  }
   APMAS_FLD* m = GetFldAPMAS(*db);
-  if (d.hasType) f4assign(m->taxtyp, Padded(d.type, 4).c_str());
+  if (d.hasType) f4assign(m->taxtyp, type.c_str());
   if (d.hasCondition) f4assignN(m->taxcond, &d.condition, 1);
   if (d.hasRate) f4assignDouble(m->taxrat, d.rate);
   f4assign(m->taxdes, d.text.c_str());
   *text = d.text;
+  return 1;
 }
 
 int NewSupplierCodeCheck(CallbackCall& call) {

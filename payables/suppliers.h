@@ -30,8 +30,12 @@ int SaveEditedSupplier(CQVData* db, double storedOpening, const char* user);
 // The withholding-tax description typed on the supplier ("Services;t53,
 // c1,r3"): the part before ';' is the description, t the form type, c the
 // condition and r the rate, each set on the supplier's buffer. A blank text
-// changes nothing. text takes the description alone.
-void ApplySupplierTaxDescription(CQVData* db, std::string* text);
+// changes nothing. text takes the description alone. A form type that is no
+// code of the withholding-form table (type 55) is refused with message
+// 9891 and nothing changes. 1 taken, 0 refused.
+constexpr int kMsgNoSuchWhtForm = 9891;  // the form type typed
+constexpr const char* kWhtFormCodeType = "55";
+int ApplySupplierTaxDescription(CQVData* db, std::string* text);
 
 // "v_supcod_x": a blank new code, or one on file (message 4 with the
 // code), is refused.

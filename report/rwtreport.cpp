@@ -87,6 +87,21 @@ bool isThaiMark(unsigned char c) {
   return c == 0xD1 || (c >= 0xD4 && c <= 0xDA) || (c >= 0xDC && c <= 0xDE) || (c >= 0xE7 && c <= 0xED);
 }
 
+// Where text may be cut at most n bytes in: never between a letter and the
+// marks or the following vowel it carries, nor after a leading vowel that
+// belongs to the letter after it. Columns stay bytes (the preview and the
+// printers give every mark a blank column after its word), so a cut
+// shortens the head rather than lengthening it.
+size_t SyllableCut(const std::string& text, size_t n) {
+  if (text.size() <= n) return text.size();
+  auto joinsBefore = [](unsigned char c) { return isThaiMark(c) || c == 0xD0 || c == 0xD2 || c == 0xD3 || c == 0xE5; };
+  auto leading = [](unsigned char c) { return c >= 0xE0 && c <= 0xE4; };
+  size_t cut = n;
+  while (cut > 1 && (joinsBefore(static_cast<unsigned char>(text[cut])) || leading(static_cast<unsigned char>(text[cut - 1]))))
+    --cut;
+  return cut;
+}
+
 std::string baseName(const std::string& path) {
   std::string p = path;
   std::replace(p.begin(), p.end(), '\\', '/');
@@ -1378,8 +1393,10 @@ int CRwtReport::runSteps() {
   auto& o = tpl_.options;
   if (db_) {
     savedDateFormat_ = code4dateFormat(&db_->cb4);
-    if (!o[kOptDateFormat].text.empty()) code4dateFormatSet(&db_->cb4, o[kOptDateFormat].text.c_str());
-    else if (SessionLanguage() != 'E') code4dateFormatSet(&db_->cb4, "\xC7\xC7/\xB4\xB4/\xBB\xBB");
+    // The company's era, whatever the user's language and the template's
+    // date picture: one era a document.
+    const std::string picture = o[kOptDateFormat].text.empty() ? "DD/MM/YY" : o[kOptDateFormat].text;
+    code4dateFormatSet(&db_->cb4, EraDatePicture(picture).c_str());
   }
   if (o[kOptCopy].value > 1) copies_ = o[kOptCopy].value;
   bool sample = o[kOptSample].value != 0;
@@ -2141,7 +2158,7 @@ std::string CRwtReport::evaluateField(const RwtFieldSpec& f, int* overflowLen, s
         case 'n': text = numberText(v->number); *numeric = true; break;
         case 'D': text = pic.empty() ? formatDate(std::string(v->date, 8).c_str()) : [&] {
             char out[64];
-            FormatDate(std::string(v->date, 8).c_str(), out, pic.c_str());
+            FormatDate(std::string(v->date, 8).c_str(), out, EraDatePicture(pic).c_str());
             return std::string(out);
           }(); break;
         case 'L': text = logicalText(v->logical != 0); break;
@@ -2174,7 +2191,7 @@ std::string CRwtReport::evaluateField(const RwtFieldSpec& f, int* overflowLen, s
           else if (pic.empty()) text = formatDate(d.c_str());
           else {
             char out[64];
-            FormatDate(d.c_str(), out, pic.c_str());
+            FormatDate(d.c_str(), out, EraDatePicture(pic).c_str());
             text = out;
           }
         } else if (t == 'L') {
@@ -2211,7 +2228,7 @@ std::string CRwtReport::evaluateField(const RwtFieldSpec& f, int* overflowLen, s
       if (pic.empty()) text = formatDate(r.c_str());
       else {
         char out[64];
-        FormatDate(r.c_str(), out, pic.c_str());
+        FormatDate(r.c_str(), out, EraDatePicture(pic).c_str());
         text = out;
       }
     } else {
@@ -2249,24 +2266,16 @@ std::string CRwtReport::evaluateField(const RwtFieldSpec& f, int* overflowLen, s
         cut = isBreak(t[static_cast<size_t>(i)]) ? i : i;
         break;
       }
-    if (cut <= 0) {
-      // Thai runs have no blanks: never part a mark or a following vowel
-      // from its letter, nor a leading vowel from the letter after it.
-      auto joinsBefore = [](unsigned char c) { return IsThaiMark(c) || c == 0xD0 || c == 0xD2 || c == 0xD3 || c == 0xE5; };
-      auto leading = [](unsigned char c) { return c >= 0xE0 && c <= 0xE4; };
-      cut = n;
-      while (cut > 1 && (joinsBefore(static_cast<unsigned char>(t[static_cast<size_t>(cut)])) ||
-                         leading(static_cast<unsigned char>(t[static_cast<size_t>(cut - 1)]))))
-        --cut;
-    }
+    // Thai runs have no blanks: cut between syllables.
+    if (cut <= 0) cut = static_cast<int>(SyllableCut(t, static_cast<size_t>(n)));
     std::string head = trimRight(t.substr(0, static_cast<size_t>(cut)));
     std::string rest = trimBoth(t.substr(static_cast<size_t>(cut)));
-    if (static_cast<int>(rest.size()) > n) rest.resize(static_cast<size_t>(n));
+    rest.resize(SyllableCut(rest, static_cast<size_t>(n)));
     *overflow = rest;
     *overflowLen = static_cast<int>(rest.size());
     return head;
   }
-  if (width > 0 && static_cast<int>(text.size()) > width) text.resize(static_cast<size_t>(width));
+  if (width > 0) text.resize(SyllableCut(text, static_cast<size_t>(width)));
   return text;
 }
 

@@ -181,8 +181,16 @@ const void* p_expandBlank(CRwtReport* r, const char* arg) {
   return Text(SpacedOut(text));
 }
 
-const void* p_orgtxt(CRwtReport*, const char*) {
-  const int branch = Company().branchNumber;
+// The company's branch; with an argument, the branch number it gives (a
+// document's party), blank when that is below 0 (no branch recorded).
+const void* p_orgtxt(CRwtReport* r, const char* arg) {
+  int branch = Company().branchNumber;
+  const std::string expression = SkipLeadingBlank(arg != nullptr ? arg : "");
+  if (expression.find_first_not_of(' ') != std::string::npos) {
+    double n = 0;
+    if (!EvaluateNumber(r, expression, &n) || n < 0) return Text("");
+    branch = static_cast<int>(n + 0.5);
+  }
   char buf[64];
   if (branch == 0) return Text(English() ? " Head office" : QV_CP874("สำนักงานใหญ่"));
   if (English())

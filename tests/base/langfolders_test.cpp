@@ -632,6 +632,160 @@ TEST(LanguageFolders, AnOverlappingFieldIsFound) {
   }
 }
 
+// The width of every character field of every table, by table and field
+// name, as the table schema gives it.
+using FieldWidths = std::map<std::string, std::map<std::string, int>>;
+FieldWidths CharacterFieldWidths() {
+  FieldWidths out;
+  static const std::regex table(R"(^table\s+(\w+))");
+  static const std::regex field(R"(^\s+\d+\s+(\w+)\s+C\s+(\d+))");
+  for (const auto& entry : fs::directory_iterator(fs::path(QV_SOURCE_DIR) / "resources" / "schema")) {
+    if (entry.path().extension() != ".schema") continue;
+    std::string current;
+    for (const std::string& line : Lines(Read(entry.path()))) {
+      std::smatch m;
+      if (std::regex_search(line, m, table))
+        current = m[1];
+      else if (!current.empty() && std::regex_search(line, m, field))
+        out[current][m[1]] = std::stoi(m[2]);
+    }
+  }
+  return out;
+}
+
+// A document form prints a character field of its tables whole: its width
+// (twice the width when it wraps onto the line below) holds the widest
+// value the field can hold, whatever a picture of its own lets through.
+// Fields the frame does not print, and values computed by callbacks or
+// report variables, are passed over. One line per field too narrow.
+std::vector<std::string> NarrowFields(const std::string& name, const std::string& text, const FieldWidths& widths) {
+  std::string section, master, table;
+  std::map<std::string, std::string> aliases;  // alias or file -> table
+  std::set<std::string> printed;
+  std::vector<std::pair<std::string, std::string>> specs;  // name, definition
+  static const std::regex marker(R"(~(\w+))");
+  for (const std::string& line : Lines(text)) {
+    const std::string t = Trim(line);
+    if (!t.empty() && t[0] == '[') {
+      section = Upper(t);
+      continue;
+    }
+    const size_t eq = t.find('=');
+    if (section.find("FILE") != std::string::npos && eq != std::string::npos) {
+      const std::string key = Upper(Trim(t.substr(0, eq))), value = Upper(Trim(t.substr(eq + 1)));
+      if (key == "FILE") {
+        table = value.substr(0, value.find('.'));
+        aliases[table] = table;
+        if (section == "[MASTER FILE]" && master.empty()) master = table;
+      } else if (key == "ALIAS") {
+        aliases[value[0] == '*' ? value.substr(1) : value] = table;
+      }
+    } else if (section == "[REPORT FRAME]" && line.size() > 3 && (line[2] == ':' || line[2] == '*')) {
+      const std::string body = line.substr(3, line.find(';') == std::string::npos ? std::string::npos : line.find(';') - 3);
+      for (std::sregex_iterator m(body.begin(), body.end(), marker), end; m != end; ++m) printed.insert(Upper((*m)[1]));
+    } else if (section == "[DATA SPEC]" && !t.empty() && t[0] == '~') {
+      specs.emplace_back(Upper(t.substr(1, t.find(':') - 1)), t);
+    }
+  }
+  static const std::regex spec(R"re(^~(\w+)\s*:\s*(-?\d+)\s*"([^"]*)"\s*,\s*"([^"]*)")re");
+  std::vector<std::string> problems;
+  for (const auto& [field, line] : specs) {
+    std::smatch m;
+    if (!printed.count(field) || !std::regex_search(line, m, spec)) continue;
+    const std::string value = Upper(Trim(m[4]));
+    if (value.empty() || value.find('(') != std::string::npos) continue;
+    const size_t arrow = value.find("->");
+    const std::string owner = arrow == std::string::npos ? master : aliases.count(value.substr(0, arrow)) ? aliases[value.substr(0, arrow)] : value.substr(0, arrow);
+    const std::string column = arrow == std::string::npos ? value : value.substr(arrow + 2);
+    const auto t = widths.find(owner);
+    if (t == widths.end() || !t->second.count(column)) continue;
+    const int source = t->second.at(column);
+    const int width = std::stoi(m[2]);
+    int room = width < 0 ? -2 * width : width == 0 ? source : width;
+    const std::string picture = m[3];
+    if (!picture.empty() && picture.find_first_of("9zZ") == std::string::npos)
+      room = std::min<int>(room, static_cast<int>(picture.size()));
+    if (room < source)
+      problems.push_back(name + " ~" + field + " (" + std::to_string(width) + ") prints " + owner + "->" + column + " (" +
+                         std::to_string(source) + ")");
+  }
+  return problems;
+}
+
+bool IsDocumentForm(const std::string& name) { return IsTemplate(Upper(name)) && !EndsWith(Upper(name), ".RWT"); }
+
+// Every document form of both languages prints its fields whole.
+TEST(LanguageFolders, NoFormFieldIsNarrowerThanItsSource) {
+  // "FILE ~FIELD" -> why its width stands.
+  // Layouts without room for a second line or a wider column yet; each
+  // named here so that widening it shows.
+  const std::map<std::string, std::string> fixedWidth = {
+      {"ARMASSTI.RLX ~M", "three labels across: each label's column is 29 wide and its lines fixed"},
+      {"OESLMSTI.RLX ~M", "three labels across: each label's column is 29 wide and its lines fixed"},
+      {"ISLOG.RL ~X", "the activity log's message column; the whole text is in the log window"},
+      {"ISLOG.RL1 ~X", "the activity log's message column; the whole text is in the log window"},
+      {"ISLOG.RN ~X", "the activity log's message column; the whole text is in the log window"},
+      {"ISLOG.RN1 ~X", "the activity log's message column; the whole text is in the log window"},
+      {"ISLOG.RN2 ~X", "the activity log's message column; the whole text is in the log window"},
+      {"ISTAX2.RL ~Q", "the transfer form's income-type column is the Revenue's own, 17 wide"},
+      {"ISTAX3.RL ~Q", "the transfer form's income-type column is the Revenue's own, 17 wide"},
+      {"ISTAX53.RL ~Q", "the transfer form's income-type column is the Revenue's own, 17 wide"},
+      {"ISTXS02.RL ~P", "the attachment's income-type column wraps once (40 of 50)"},
+      {"ISTXS03.RL ~P", "the attachment's income-type column wraps once (40 of 50)"},
+      {"ISTXS53.RL ~P", "the attachment's income-type column wraps once (40 of 50)"},
+      {"STTRN4.RN ~N", "the narrow transfer slip's item column wraps once (40 of 60)"},
+      {"STTRN5.RN ~N", "the narrow transfer slip's item column wraps once (40 of 60)"},
+      {"STTRN6.RN ~N", "the narrow transfer slip's item column wraps once (40 of 60)"},
+      {"STTRN6.RNX ~N", "the narrow transfer slip's item column wraps once (40 of 60)"},
+      {"STTRN8.RN ~N", "the narrow transfer slip's item column wraps once (40 of 60)"},
+      {"STTRN8.RNX ~N", "the narrow transfer slip's item column wraps once (40 of 60)"},
+  };
+  const FieldWidths widths = CharacterFieldWidths();
+  ASSERT_TRUE(widths.count("STCRD") && widths.at("STCRD").count("STKDES")) << "the schema was not read";
+  std::set<std::string> used;
+  int forms = 0;
+  for (const char* folder : {"THAI", "ENG"})
+    for (const auto& [name, path] : Files(kLang / folder)) {
+      if (!IsDocumentForm(name)) continue;
+      ++forms;
+      for (const std::string& p : NarrowFields(std::string(folder) + "/" + name, Read(path), widths)) {
+        const std::string key = name + " " + p.substr(p.find('~'), p.find(' ', p.find('~')) - p.find('~'));
+        if (fixedWidth.count(key))
+          used.insert(key);
+        else
+          ADD_FAILURE() << p;
+      }
+    }
+  EXPECT_GT(forms, 300);
+  for (const auto& [key, why] : fixedWidth) EXPECT_TRUE(used.count(key)) << key << " is wide enough now: drop it";
+}
+
+// The width check on small forms: each case names what it must find.
+TEST(LanguageFolders, ANarrowFormFieldIsFound) {
+  const FieldWidths widths = {{"ARTRN", {{"DOCNUM", 12}, {"YOUREF", 20}}}, {"ARMAS", {{"CUSNAM", 60}}}};
+  const struct {
+    const char* files;
+    const char* spec;
+    std::vector<std::string> found;
+  } cases[] = {
+      {"[master file]\nFile=ARTRN\n", "~A: 12 \"\",\"DOCNUM\",\"\"\n", {}},
+      {"[master file]\nFile=ARTRN\n", "~A: 10 \"\",\"DOCNUM\",\"\"\n", {"F.RL ~A (10) prints ARTRN->DOCNUM (12)"}},
+      {"[master file]\nFile=ARTRN\n", "~A: 0 \"\",\"DOCNUM\",\"\"\n", {}},                 // the field's own width
+      {"[master file]\nFile=ARTRN\n", "~A: 12 \"XXXXXX\",\"DOCNUM\",\"\"\n",                // the picture cuts it
+       {"F.RL ~A (12) prints ARTRN->DOCNUM (12)"}},
+      {"[master file]\nFile=ARTRN\n[relate file]\nFile=ARMAS\n", "~A: -30 \"\",\"ARMAS->CUSNAM\",\"\"\n", {}},
+      {"[master file]\nFile=ARTRN\n[relate file]\nFile=ARMAS\nAlias=C\n", "~A: -29 \"\",\"C->CUSNAM\",\"\"\n",
+       {"F.RL ~A (-29) prints ARMAS->CUSNAM (60)"}},
+      {"[master file]\nFile=ARTRN\n", "~A: 5 \"\",\"p_orgtxt(ORGNUM)\",\"\"\n", {}},     // a callback's value
+      {"[master file]\nFile=ARTRN\n", "~B: 5 \"\",\"YOUREF\",\"\"\n", {}},               // not printed
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.spec);
+    const std::string form = std::string(c.files) + "[report frame]\nBo:~A ~C\n[end frame]\n[data spec]\n" + c.spec;
+    EXPECT_EQ(NarrowFields("F.RL", form, widths), c.found);
+  }
+}
+
 // Each broken rule is found, and only where it is broken.
 TEST(LanguageFolders, EachBrokenRuleIsFound) {
   struct File {

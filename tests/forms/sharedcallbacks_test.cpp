@@ -84,7 +84,9 @@ TEST_F(ValidatorTest, CasesThroughTheScreensFieldLines) {
       {6, "D1", 1, "", 1, nullptr, {}, {}},
       {6, "ZZ", 1, "", 0, nullptr, {}, {"Departments"}},
       {6, "ZZ", 1, "D1", 1, "D1", {}, {"Departments"}},
-      {7, "1234567890123", 1, "", 1, nullptr, {}, {}},  // English: no digit test
+      {7, "1234567890121", 1, "", 1, nullptr, {}, {}},  // English: no digit test
+      {7, "ABC-12", 1, "", 1, nullptr, {}, {}},
+      {7, "1234567890123", 1, "", 0, nullptr, {}, {}},  // but a check digit
       {7, "", 1, "", 0, nullptr, {4317}, {}},
       {8, "KG", 1, "", 1, nullptr, {}, {}},
       {8, "LB", 1, "", 0, nullptr, {}, {"Code Table"}},
@@ -167,10 +169,15 @@ TEST_F(ValidatorTest, ThaiTaxNumbersNeedThirteenDigits) {
     int mark;  // the refusal left to the caller to tell
   };
   const Case cases[] = {
-      {"TAXID", "1234567890123XY", 1, "1234567890123  ", {}, 0},
+      {"TAXID", "1234567890121XY", 1, "1234567890121  ", {}, 0},
       {"TAXID", "123-456789012", 0, "123-456789012", {4314}, 0},
       {"OTHER", "123-456789012", 0, "123-456789012", {}, 4314},
-      {"OTHER", "1234567890123", 1, "1234567890123", {}, 0},
+      {"OTHER", "1234567890121", 1, "1234567890121", {}, 0},
+      // The 13th digit checks the first twelve: one digit mistyped is refused.
+      {"TAXID", "1234567890123", 0, "1234567890123", {9890}, 0},
+      {"OTHER", "0105556012342", 0, "0105556012342", {}, 9890},
+      {"OTHER", "0105556012341", 1, "0105556012341", {}, 0},
+      {"TAXID", "0000000000000", 1, "0000000000000", {}, 0},  // a walk-in's placeholder
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);

@@ -11,6 +11,10 @@
 #include "bank_fixture.h"
 #include "ledger/bkdep.h"
 #include "ledger/bkrchq.h"
+#include "report/rwtglobals.h"
+#include "report/sharedcallbacks.h"
+#include "support/files.h"
+#include "support/printedwords.h"
 
 namespace qvtest {
 namespace {
@@ -227,6 +231,47 @@ TEST_F(ChequeRegisterTest, PaidChequesKeepTheSuppliersBalanceThroughTheirCommand
   EXPECT_EQ(DeletePaidCheque(&db), 0);
   EXPECT_EQ(CancelPaidChequeClearing(&db), 0);
   EXPECT_EQ(messages.numbers(), (std::vector<int>{kMsgWithdrawChequeLocked, kMsgWithdrawChequeLocked}));
+}
+
+// A paid cheque printed on the shipped cheque form: its amount in words
+// whole, on the line below where it needs it, for amounts up to ten million.
+TEST_F(ChequeRegisterTest, APaidChequesAmountInWordsPrintsWhole) {
+  const RwtCallback* global = GlobalReportCallbacks;
+  GlobalReportCallbacks = kSharedReportCallbacks;
+  const std::string output = data() + "/OUT.TXT";
+  unsigned char rights[8] = {1, 1, 1, 1, 1, 1, 1, 1};
+  struct Case {
+    const char* number;
+    double amount;
+  };
+  const Case cases[] = {{"QP0000000001", 23456.78}, {"QP0000000002", 9876543.21}};
+  for (const Case& c : cases) {
+    DATA4* d = UseBKTRN(db);
+    d4blank(d);
+    f4assign(d4field(d, "BKTRNTYP"), "QP");
+    f4assign(d4field(d, "CHQNUM"), c.number);
+    f4assign(d4field(d, "CHQDAT"), "20260305");
+    f4assign(d4field(d, "CUSCOD"), "S001");
+    f4assign(d4field(d, "NAME"), "Siam Logistics");
+    f4assign(d4field(d, "BNKACC"), "01");
+    f4assignDouble(d4field(d, "AMOUNT"), c.amount);
+    ASSERT_EQ(AddPaidCheque(&db, false), 1);
+  }
+  for (const char* language : {"ENG", "THAI"})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(language) + " " + c.number);
+      const bool thai = std::string(language) == "THAI";
+      SetSessionUser("CLERK", 9, thai ? 'T' : 'E');
+      const std::string path = program + "/THAI/BKPCHQ.RN1";
+      CopyFormAsInstalled(std::string(QV_SOURCE_DIR) + "/resources/lang/" + language + "/BKPCHQ.RN1", path);
+      CRwtReport report(&db, rights, nullptr, kSharedReportCallbacks);
+      int rc = 0;
+      const std::string text = PrintOneDocument(report, path, data(), program + "/SECURE", c.number, output, &rc);
+      ASSERT_EQ(rc, 0);
+      EXPECT_TRUE(WordsWhole(text, AmountInWords(c.amount, thai), 90)) << text;
+    }
+  SetSessionUser("", 0, 'T');
+  GlobalReportCallbacks = global;
 }
 
 }  // namespace

@@ -131,13 +131,14 @@ TEST_F(TaxReportTest, SalesRegisterOfAMonth) {
   std::vector<std::string> body;
   for (const std::string& l : out)
     if (l.find("0105556012341") != std::string::npos || l.rfind("Total", 0) == 0) body.push_back(l);
+  // Lines numbered, the buyer's branch in words.
   const std::vector<std::string> expected = {
-      "         03/03/26 IV0001           Siam Trading                             0105556012341     0          "
-      "1,000.00                 70.00",
-      "         15/03/26 IV0002           Chiang Mai Rice                          0105556012341     0         "
-      "12,345.67                864.20",
-      "Total                                                                                                   "
-      "13,345.67                934.20",
+      "    1 03/03/26 IV0001           Siam Trading                             0105556012341  Head office        "
+      "      1,000.00             70.00",
+      "    2 15/03/26 IV0002           Chiang Mai Rice                          0105556012341  Head office        "
+      "     12,345.67            864.20",
+      "Total                                                                                                      "
+      "     13,345.67            934.20",
   };
   EXPECT_EQ(body, expected) << ReadFile(g_output);
   // The whole page as the shipped template lays it out.
@@ -450,7 +451,7 @@ TEST_F(TaxReportTest, EveryShippedTaxTemplatePrintsInBothLanguages) {
       }
       // The certificate's condition codes as the Revenue Department numbers them.
       if (std::string(t.file).rfind("ISTAX.", 0) == 0 && std::string(language) == "ENG")
-        EXPECT_NE(text.find("(2) paid by the payer every time  (3) paid by the payer once"), std::string::npos) << text;
+        EXPECT_NE(text.find("(2) paid by the payer every time  [ ](3) paid by the payer once"), std::string::npos) << text;
     }
   }
   // The zero-rate and credit variants leave the cash sale at 7 % out.

@@ -204,7 +204,7 @@ TEST_P(SupplierFileTest, ANewSupplierUnderTheAutomaticCodeWithItsOpeningBalanceA
   type("VATRAT", "7");
   type("SUPCOD", "SU**NEW**");
   type("SUPNAM", "Chiang Mai Supply");
-  type("TAXDES", "Services;t53,c1,r3");
+  type("TAXDES", "Services;tS53,c1,r3");
   type("APBAL->BEGBAL", "750");
   key(Qt::Key_F9);
   ASSERT_EQ(form->GetMode(), 0) << (boxes.numbers.empty() ? 0 : boxes.numbers.front());
@@ -213,7 +213,7 @@ TEST_P(SupplierFileTest, ANewSupplierUnderTheAutomaticCodeWithItsOpeningBalanceA
   EXPECT_EQ(stored("APMAS", code, "BALANCE"), "750.00");
   EXPECT_EQ(stored("APBAL", code, "BEGBAL"), "750.00");
   EXPECT_EQ(stored("APMAS", code, "TAXDES"), "Services");
-  EXPECT_EQ(stored("APMAS", code, "TAXTYP"), "53");
+  EXPECT_EQ(stored("APMAS", code, "TAXTYP"), "S53");
   EXPECT_EQ(stored("APMAS", code, "TAXCOND"), "1");
   EXPECT_EQ(stored("APMAS", code, "TAXRAT"), "3.00");
   // The trade payables link account and the VAT terms given.

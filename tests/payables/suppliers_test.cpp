@@ -13,6 +13,7 @@
 #include "base/textutil.h"
 #include "data/codechange.h"
 #include "data/writescope.h"
+#include "forms/codetable.h"
 #include "forms/partyfile.h"
 #include "forms/screendef.h"
 #include "payables/apfilters.h"
@@ -132,31 +133,43 @@ TEST_F(SuppliersTest, AChangedOpeningBalanceMovesTheBalanceByTheDifference) {
 }
 
 TEST_F(SuppliersTest, TheTaxDescriptionSetsItsOptions) {
+  // The withholding form as the code-table screen adds it.
+  DATA4* codes = UseISTAB(db);
+  ASSERT_NE(codes, nullptr);
+  d4blank(codes);
+  f4assign(d4field(codes, "TABTYP"), "55");
+  f4assign(d4field(codes, "TYPCOD"), "S53");
+  ASSERT_EQ(AppendCodeEntry(&db), 0);
   struct Case {
     const char* typed;
     const char* description;
     const char* type;
     const char* condition;
     double rate;
+    int result;
   };
-  const Case cases[] = {{"Services;t53,c1,r3", "Services", "53  ", "1", 3},
-                        {"Rent;r5", "Rent", "OLD ", "9", 5},
-                        {"Transport", "Transport", "OLD ", "9", 1},
-                        {"", "Old", "OLD ", "9", 1}};
+  const Case cases[] = {{"Services;tS53,c1,r3", "Services", "S53 ", "1", 3, 1},
+                        {"Rent;r5", "Rent", "OLD ", "9", 5, 1},
+                        {"Transport", "Transport", "OLD ", "9", 1, 1},
+                        {"", "Old", "OLD ", "9", 1, 1},
+                        // No form of the table: refused, nothing changes.
+                        {"Services;t53,c1,r3", "Old", "OLD ", "9", 1, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
+    messages.boxes.clear();
     d4blank(db.APMAS_data);
     f4assign(d4field(db.APMAS_data, "TAXDES"), "Old");
     f4assign(d4field(db.APMAS_data, "TAXTYP"), "OLD");
     f4assign(d4field(db.APMAS_data, "TAXCOND"), "9");
     f4assignDouble(d4field(db.APMAS_data, "TAXRAT"), 1);
     std::string text = c.typed;
-    ApplySupplierTaxDescription(&db, &text);
+    EXPECT_EQ(ApplySupplierTaxDescription(&db, &text), c.result);
+    EXPECT_EQ(messages.numbers(), c.result == 1 ? std::vector<int>{} : std::vector<int>{kMsgNoSuchWhtForm});
     EXPECT_EQ(TrimmedRight(std::string(f4str(d4field(db.APMAS_data, "TAXDES")))), c.description);
     EXPECT_EQ(std::string(f4str(d4field(db.APMAS_data, "TAXTYP"))), c.type);
     EXPECT_EQ(std::string(f4str(d4field(db.APMAS_data, "TAXCOND"))), c.condition);
     EXPECT_DOUBLE_EQ(f4double(d4field(db.APMAS_data, "TAXRAT")), c.rate);
-    if (*c.typed != '\0') EXPECT_EQ(text, c.description);
+    if (*c.typed != '\0' && c.result == 1) EXPECT_EQ(text, c.description);
   }
 }
 

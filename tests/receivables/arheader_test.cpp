@@ -77,7 +77,8 @@ TEST_F(ArHeaderTest, AVatDocumentFrom2014NeedsTheCustomersTaxId) {
       {"20131231", '2', "", 1, {}},
       {"20140101", '2', "", 0, {kMsgTaxIdMissing}},
       {"20140101", '2', "12345", 0, {kMsgTaxIdInvalid}},
-      {"20140101", '1', "1234567890123", 1, {}},
+      {"20140101", '1', "1234567890121", 1, {}},
+      {"20140101", '1', "1234567890123", 0, {9890}},  // the check digit does not match
       {"20140101", '0', "", 1, {}},  // no VAT
   };
   for (const Case& c : cases) {

@@ -14,6 +14,8 @@
 
 #include "base/amountwords.h"
 #include "report/rwtprinter.h"
+#include "report/rwtreport.h"
+#include "support/files.h"
 
 namespace qvtest {
 
@@ -71,6 +73,29 @@ inline ::testing::AssertionResult WordsPrintedWhole(const std::string& printed, 
   return ::testing::AssertionSuccess();
 }
 
+// The words printed whole within right columns: on their line, or carried
+// on at the same column of the next.
+inline ::testing::AssertionResult WordsWhole(const std::string& text, const std::string& words, int right) {
+  const size_t at = text.find(words.substr(0, 8));
+  if (at == std::string::npos) return ::testing::AssertionFailure() << "no words in\n" << text;
+  const size_t from = text.rfind('\n', at) == std::string::npos ? 0 : text.rfind('\n', at) + 1;
+  const size_t end = text.find('\n', at);
+  std::string first = text.substr(from, end - from), second;
+  if (!first.empty() && first.back() == '\r') first.pop_back();
+  std::string printed = first.substr(at - from);
+  if (WithoutBlanks(printed) != WithoutBlanks(words) && end != std::string::npos) {
+    second = text.substr(end + 1, text.find('\n', end + 1) - end - 1);
+    if (!second.empty() && second.back() == '\r') second.pop_back();
+    if (second.size() > at - from && second.find_first_not_of(' ') == at - from)
+      printed += " " + UpToGap(second.substr(at - from));
+  }
+  if (WithoutBlanks(printed) != WithoutBlanks(words))
+    return ::testing::AssertionFailure() << "wanted [" << words << "] over\n" << first << "\n" << second;
+  if (PrintedColumns(first) > right || PrintedColumns(second) > right)
+    return ::testing::AssertionFailure() << "wider than " << right << " columns:\n" << first << "\n" << second;
+  return ::testing::AssertionSuccess();
+}
+
 // A shipped form copied as the installation writes it: code page 874.
 inline void CopyFormAsInstalled(const std::string& from, const std::string& to) {
   std::ifstream in(from, std::ios::binary);
@@ -85,6 +110,23 @@ inline void CopyFormAsInstalled(const std::string& from, const std::string& to) 
   iconv_close(cd);
   out.resize(out.size() - dstLeft);
   std::ofstream(to, std::ios::binary | std::ios::trunc) << out;
+}
+
+
+// A document form run from key to the same key (padded to 12) into output,
+// as the print command runs it; the text written. rc gets the run's result.
+inline std::string PrintOneDocument(CRwtReport& report, const std::string& form, const std::string& data,
+                                    const std::string& secure, const std::string& key, const std::string& output,
+                                    int* rc) {
+  report.ForceOutputFile(output, 0);
+  std::vector<RwtPathVariable> vars = {{"DATA_PATH", data}, {"SECURE_PATH", secure}};
+  *rc = report.LoadTemplate(form.c_str(), vars);
+  if (*rc != 0) return "";
+  std::string padded = key;
+  padded.resize(std::max<size_t>(padded.size(), 12), ' ');
+  report.SetRange(0, 0, 0, padded.c_str(), padded.c_str(), 0);
+  *rc = report.Run();
+  return ReadFile(output);
 }
 
 }  // namespace qvtest

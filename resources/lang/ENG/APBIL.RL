@@ -30,7 +30,7 @@ If:Received by ______________    Date ______________;1 APTRN->BILREF APBIL->BILN
 ~D: 8 "","BILDAT",""
 ~A: 8 "","APPDAT",""
 ~C: 10 "","SUPCOD",""
-~N: 40 "","APMAS->SUPNAM",""
+~N: -40 "","APMAS->SUPNAM",""
 ~I: 12 "","APTRN->DOCNUM",""
 ~E: 8 "","APTRN->DOCDAT",""
 ~F: 8 "","APTRN->DUEDAT",""

@@ -23,10 +23,10 @@ Ih:Supplier  ~C         ~N                                             No.      
 Ih:Address   ~A1                                                       Date      ~D;1 STCRD->DOCNUM APTRN->DOCNUM
 Ih:          ~A2                                                       Invoice No. ~R;1 STCRD->DOCNUM APTRN->DOCNUM
 Ih:          ~A3                                             ~Z    ;1 STCRD->DOCNUM APTRN->DOCNUM
-Ih:Tax ID ~X              Branch No. ~O;1 STCRD->DOCNUM APTRN->DOCNUM
+Ih:Tax ID ~X              ~O;1 STCRD->DOCNUM APTRN->DOCNUM
 Ih:\LINE;1 STCRD->DOCNUM APTRN->DOCNUM
-Ih:No.  Item Code            Description                   Quantity   Unit  Unit Price  Disc.     Amount;1 STCRD->DOCNUM APTRN->DOCNUM
-Ib:~L  ~I                   ~E                           ~Q         ~UN  ~P          ~K    ~A;1 STCRD->DOCNUM APTRN->DOCNUM
+Ih:No. Item         Description                       Quantity Unit Unit Price   Discount       Amount;1 STCRD->DOCNUM APTRN->DOCNUM
+Ib:~L  ~I           ~E                              ~Q         ~UN  ~P         ~K         ~A;1 STCRD->DOCNUM APTRN->DOCNUM
 If:\LINE;1 STCRD->DOCNUM APTRN->DOCNUM
 If:(In words)                                                   Total                     ~T1;1 STCRD->DOCNUM APTRN->DOCNUM
 If:~W                                                           Less Discount             ~T2;1 STCRD->DOCNUM APTRN->DOCNUM
@@ -58,20 +58,20 @@ If:Date ____/____/____                Date ____/____/____                Date __
 ~R: 15 "","REFNUM",""
 ~RV: 12 "","BILREF",""
 ~C: 10 "","SUPCOD",""
-~N: 45 "","APMAS->SUPNAM",""
-~A1: 50 "","APMAS->ADDR01",""
-~A2: 50 "","APMAS->ADDR02",""
-~A3: 44 "","APMAS->ADDR03",""
+~N: -45 "","APMAS->SUPNAM",""
+~A1: -50 "","APMAS->ADDR01",""
+~A2: -50 "","APMAS->ADDR02",""
+~A3: -44 "","APMAS->ADDR03",""
 ~Z: 5 "","APMAS->ZIPCOD",""
 ~X: 15 "","TAXID()",""
-~O: 5 "","p_orgnum_00009(ORGNUM)",""
+~O: 16 "","p_orgtxt(ORGNUM)",""
 ~L: 3 "","STCRD->SEQNUM",""
-~I: 20 "","STCRD->STKCOD",""
-~E: 28 "","STCRD->STKDES",""
+~I: -12 "","STCRD->STKCOD",""
+~E: -30 "","STCRD->STKDES",""
 ~Q: 10 "999,999.99","STCRD->TRNQTY",""
 ~UN: 4 "","STCRD->TQUCOD",""
 ~P: 11 "999,999.99","STCRD->UNITPR",""
-~K: 6 "","STCRD->DISC",""
+~K: 10 "","STCRD->DISC",""
 ~A: 12 "9,999,999.99","STCRD->TRNVAL",""
 ~W: -60 "","e_baht(NETAMT)",""
 ~T1: 13 "99,999,999.99","AMOUNT",""

@@ -22,7 +22,7 @@ Ih:Supplier  ~C         ~N                                             No.      
 Ih:Address   ~A1                                                       Date      ~D;1 APRCPIT->RCPNUM APTRN->DOCNUM
 Ih:          ~A2                                                       Due       ~U;1 APRCPIT->RCPNUM APTRN->DOCNUM
 Ih:          ~A3                                             ~Z    Invoice No. ~R;1 APRCPIT->RCPNUM APTRN->DOCNUM
-Ih:Tax ID ~X              Branch No. ~O;1 APRCPIT->RCPNUM APTRN->DOCNUM
+Ih:Tax ID ~X              ~O;1 APRCPIT->RCPNUM APTRN->DOCNUM
 Ih:\LINE;1 APRCPIT->RCPNUM APTRN->DOCNUM
 Ih:Document      Dated     Invoice No.                                                      Amount;1 APRCPIT->RCPNUM APTRN->DOCNUM
 Ib:~L            ~LD       ~LR                                             ~LP;1 APRCPIT->RCPNUM APTRN->DOCNUM
@@ -52,13 +52,13 @@ If:Date ____/____/____                Date ____/____/____                Date __
 ~R: 15 "","REFNUM",""
 ~RV: 12 "","BILREF",""
 ~C: 10 "","SUPCOD",""
-~N: 45 "","APMAS->SUPNAM",""
-~A1: 50 "","APMAS->ADDR01",""
-~A2: 50 "","APMAS->ADDR02",""
-~A3: 44 "","APMAS->ADDR03",""
+~N: -45 "","APMAS->SUPNAM",""
+~A1: -50 "","APMAS->ADDR01",""
+~A2: -50 "","APMAS->ADDR02",""
+~A3: -44 "","APMAS->ADDR03",""
 ~Z: 5 "","APMAS->ZIPCOD",""
 ~X: 15 "","TAXID()",""
-~O: 5 "","p_orgnum_00009(ORGNUM)",""
+~O: 16 "","p_orgtxt(ORGNUM)",""
 ~L: 12 "","APRCPIT->DOCNUM",""
 ~LD: 8 "","aprcpit_get_rcvdat()",""
 ~LR: 15 "","aprcpit_get_refnum()",""

@@ -22,7 +22,7 @@ Ih:Customer ~C         ~N                                            No.       ~
 Ih:Address  ~A1                                                      Date      ~D;1 ARRCPIT->RCPNUM ARTRN->DOCNUM
 Ih:         ~A2;1 ARRCPIT->RCPNUM ARTRN->DOCNUM
 Ih:         ~A3                                          ~Z;1 ARRCPIT->RCPNUM ARTRN->DOCNUM
-Ih:Tax ID ~X              Branch No. ~O;1 ARRCPIT->RCPNUM ARTRN->DOCNUM
+Ih:Tax ID ~X              ~O;1 ARRCPIT->RCPNUM ARTRN->DOCNUM
 Ih:\LINE;1 ARRCPIT->RCPNUM ARTRN->DOCNUM
 Ih:Document      Dated     Due                                                            Paid;1 ARRCPIT->RCPNUM ARTRN->DOCNUM
 Ib:~L            ~LD       ~LU                                                            ~LP;1 ARRCPIT->RCPNUM ARTRN->DOCNUM
@@ -53,13 +53,13 @@ If:Date ____/____/____                               Date ____/____/____;1 ARRCP
 ~R: 20 "","YOUREF",""
 ~C: 10 "","CUSCOD",""
 ~PN: 15 "","ARMAS->PRENAM",""
-~N: 45 "","ARMAS->CUSNAM",""
-~A1: 50 "","ARMAS->ADDR01",""
-~A2: 50 "","ARMAS->ADDR02",""
-~A3: 44 "","ARMAS->ADDR03",""
+~N: -45 "","NM","NM=TRIM(ARMAS->PRENAM)+' '+ARMAS->CUSNAM"
+~A1: -50 "","ARMAS->ADDR01",""
+~A2: -50 "","ARMAS->ADDR02",""
+~A3: -44 "","ARMAS->ADDR03",""
 ~Z: 5 "","ARMAS->ZIPCOD",""
 ~X: 15 "","TAXID()",""
-~O: 5 "","p_orgnum_00009(ORGNUM)",""
+~O: 16 "","p_orgtxt(ORGNUM)",""
 ~L: 12 "","ARRCPIT->DOCNUM",""
 ~LD: 8 "","arrcpit_get_ivcdat()",""
 ~LU: 8 "","arrcpit_get_duedat()",""

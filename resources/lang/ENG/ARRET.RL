@@ -23,11 +23,11 @@ Ih:Customer ~C         ~N                                            No.       ~
 Ih:Address  ~A1                                                      Date      ~D;1 STCRD->DOCNUM ARTRN->DOCNUM
 Ih:         ~A2                                                      Due Date  ~U;1 STCRD->DOCNUM ARTRN->DOCNUM
 Ih:         ~A3                                          ~Z          Credit    ~G  days;1 STCRD->DOCNUM ARTRN->DOCNUM
-Ih:Tax ID ~X              Branch No. ~O                              Reference ~R;1 STCRD->DOCNUM ARTRN->DOCNUM
+Ih:Tax ID ~X              ~O                                         Reference ~R;1 STCRD->DOCNUM ARTRN->DOCNUM
 Ih:Original tax invoice No. ~SV          Dated ~SD;1 STCRD->DOCNUM ARTRN->DOCNUM
 Ih:\LINE;1 STCRD->DOCNUM ARTRN->DOCNUM
-Ih:No. Item                 Description                  Quantity   Unit Unit Price  Disc. Amount;1 STCRD->DOCNUM ARTRN->DOCNUM
-Ib:~L  ~I                   ~E                           ~Q         ~UN  ~P          ~K    ~A;1 STCRD->DOCNUM ARTRN->DOCNUM
+Ih:No. Item         Description                       Quantity Unit Unit Price   Discount       Amount;1 STCRD->DOCNUM ARTRN->DOCNUM
+Ib:~L  ~I           ~E                              ~Q         ~UN  ~P         ~K         ~A;1 STCRD->DOCNUM ARTRN->DOCNUM
 If:\LINE;1 STCRD->DOCNUM ARTRN->DOCNUM
 If:(In words)                                                   Value on the original tax invoice ~T1;1 STCRD->DOCNUM ARTRN->DOCNUM
 If:~W                                                           Correct value             ~T2;1 STCRD->DOCNUM ARTRN->DOCNUM
@@ -57,22 +57,22 @@ If:Date ____/____/____              Date ____/____/____              Date ____/_
 ~R: 20 "","YOUREF",""
 ~C: 10 "","CUSCOD",""
 ~PN: 15 "","ARMAS->PRENAM",""
-~N: 45 "","ARMAS->CUSNAM",""
-~A1: 50 "","ARMAS->ADDR01",""
-~A2: 50 "","ARMAS->ADDR02",""
-~A3: 44 "","ARMAS->ADDR03",""
+~N: -45 "","NM","NM=TRIM(ARMAS->PRENAM)+' '+ARMAS->CUSNAM"
+~A1: -50 "","ARMAS->ADDR01",""
+~A2: -50 "","ARMAS->ADDR02",""
+~A3: -44 "","ARMAS->ADDR03",""
 ~Z: 5 "","ARMAS->ZIPCOD",""
 ~X: 15 "","TAXID()",""
-~O: 5 "","p_orgnum_00009(ORGNUM)",""
+~O: 16 "","p_orgtxt(ORGNUM)",""
 ~SV: 12 "","SONUM",""
 ~SD: 8 "","get_ivcdat()",""
 ~L: 3 "","STCRD->SEQNUM",""
-~I: 20 "","STCRD->STKCOD",""
-~E: 28 "","STCRD->STKDES",""
+~I: -12 "","STCRD->STKCOD",""
+~E: -30 "","STCRD->STKDES",""
 ~Q: 10 "999,999.99","STCRD->TRNQTY",""
 ~UN: 4 "","STCRD->TQUCOD",""
 ~P: 11 "999,999.99","STCRD->UNITPR",""
-~K: 6 "","STCRD->DISC",""
+~K: 10 "","STCRD->DISC",""
 ~A: 12 "9,999,999.99","STCRD->TRNVAL",""
 ~W: -60 "","e_baht(NETAMT)",""
 ~T1: 13 "99,999,999.99","IVCAMT",""

@@ -32,7 +32,7 @@ If:\DLINE;1 BKTRN->BNKACC BKMAS->BNKACC
 ~D: 8 "","BKTRN->TRNDAT",""
 ~M: 3 "","p_mnecod()",""
 ~C: 12 "","BKTRN->CHQNUM",""
-~R: 30 "","BKTRN->REMARK",""
+~R: -30 "","BKTRN->REMARK",""
 ~I: 16 "","c_bkstm(IN)",""
 ~O: 16 "","c_bkstm(OUT)",""
 ~L: 16 "","c_bkstm(BAL)",""

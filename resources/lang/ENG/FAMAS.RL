@@ -24,7 +24,7 @@ Su:\DLINE
 [data spec]
 ~Z: 1 "","","T1=0;T2=0;T3=0;T4=0"
 ~C: 15 "","FASCOD",""
-~N: 30 "","FASDES2",""
+~N: -30 "","FASDES2",""
 ~S: 4 "","ACCCOD",""
 ~P: 8 "","PURDAT",""
 ~M: 1 "","METHOD",""

@@ -34,7 +34,7 @@ If:Paid by ______________    Approved by ______________    Received by _________
 ~E: 50 "","REMARK",""
 ~C: 15 "","GLPTTIT->ACCNUM",""
 ~P: 4 "","GLPTTIT->DEPCOD",""
-~N: 30 "","GLPTTIT->DESCRP",""
+~N: -30 "","GLPTTIT->DESCRP",""
 ~A: 16 "9,999,999,999.99","GLPTTIT->AMOUNT",""
 ~S: 16 "9,999,999,999.99","AMOUNT",""
 ~Q: 16 "9,999,999,999.99","CHQAMT",""

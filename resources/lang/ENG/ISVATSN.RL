@@ -16,13 +16,13 @@ He:^Month ~M^
 He:Tax ID ~I
 He:Establishment ~B
 He:\LINE
-He:No.      Date     Tax Invoice No.  Customer Name                            Tax ID        Branch   Amount before VAT                VAT
+He:No.   Date     Tax Invoice No.  Customer Name                            Tax ID        Branch           Amount before VAT               VAT
 He:\LINE
 Bo:
 Bo:^*** No Transaction ***^
 Bo:
 Bo:\LINE
-Bo:Total                                                                                                            0.00                 0.00
+Bo:Total                                                                                                                0.00              0.00
 Bo:\DLINE
 [end frame]
 [data spec]

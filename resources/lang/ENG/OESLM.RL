@@ -18,8 +18,8 @@ Bo:~C         ~N                                 ~P                   ~A   ~R   
 [end frame]
 [data spec]
 ~C: 10 "","SLMCOD",""
-~N: 34 "","SLMNAM",""
-~P: 20 "","POSITN",""
+~N: -34 "","SLMNAM",""
+~P: -20 "","POSITN",""
 ~A: 4 "","AREACOD",""
 ~R: 6 "999.99","COMRATE",""
 ~T1: 15 "999,999,999.99","Y1","Y1=TARGET1+TARGET2+TARGET3+TARGET4+TARGET5+TARGET6+TARGET7+TARGET8+TARGET9+TARGET10+TARGET11+TARGET12"

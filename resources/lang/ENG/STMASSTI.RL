@@ -17,6 +17,6 @@ Bo:
 [end frame]
 [data spec]
 ~C: 20 "","STKCOD",""
-~N: 36 "","STKDES2",""
+~N: -36 "","STKDES2",""
 ~P: 14 "99,999,999.99","SELLPR1",""
 ~B: 20 "","BARCOD",""

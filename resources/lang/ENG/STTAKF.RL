@@ -21,7 +21,7 @@ Su:Counted by ______________    Checked by ______________
 [data spec]
 ~L: 4 "","LOCCOD",""
 ~C: 20 "","STKCOD",""
-~D: 30 "","STMAS->STKDES2",""
+~D: -30 "","STMAS->STKDES2",""
 ~S: 8 "","AREA",""
 ~T: 8 "","TAKDAT",""
 ~U: 4 "","CQUCOD",""

@@ -30,7 +30,7 @@ If:ผู้รับวางบิล ______________    วันที่ร�
 ~D: 8 "","BILDAT",""
 ~A: 8 "","APPDAT",""
 ~C: 10 "","SUPCOD",""
-~N: 40 "","APMAS->SUPNAM",""
+~N: -40 "","APMAS->SUPNAM",""
 ~I: 12 "","APTRN->DOCNUM",""
 ~E: 8 "","APTRN->DOCDAT",""
 ~F: 8 "","APTRN->DUEDAT",""

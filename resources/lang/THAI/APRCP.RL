@@ -22,7 +22,7 @@ Ih:ผู้จำหน่าย   ~C         ~N                               
 Ih:ที่อยู่       ~A1                                                       วันที่       ~D;1 APRCPIT->RCPNUM APTRN->DOCNUM
 Ih:          ~A2                                                       ครบกำหนด  ~U;1 APRCPIT->RCPNUM APTRN->DOCNUM
 Ih:          ~A3                                             ~Z    ใบกำกับเลขที่ ~R;1 APRCPIT->RCPNUM APTRN->DOCNUM
-Ih:เลขประจำตัวผู้เสียภาษีอากร ~X              สาขาที่ ~O;1 APRCPIT->RCPNUM APTRN->DOCNUM
+Ih:เลขประจำตัวผู้เสียภาษีอากร ~X              ~O;1 APRCPIT->RCPNUM APTRN->DOCNUM
 Ih:\LINE;1 APRCPIT->RCPNUM APTRN->DOCNUM
 Ih:เลขที่เอกสาร   ลงวันที่    ใบกำกับเลขที่                                             จำนวนเงิน;1 APRCPIT->RCPNUM APTRN->DOCNUM
 Ib:~L            ~LD       ~LR                                             ~LP;1 APRCPIT->RCPNUM APTRN->DOCNUM
@@ -52,13 +52,13 @@ If:วันที่ ____/____/____                 วันที่ ____/___
 ~R: 15 "","REFNUM",""
 ~RV: 12 "","BILREF",""
 ~C: 10 "","SUPCOD",""
-~N: 45 "","APMAS->SUPNAM",""
-~A1: 50 "","APMAS->ADDR01",""
-~A2: 50 "","APMAS->ADDR02",""
-~A3: 44 "","APMAS->ADDR03",""
+~N: -45 "","APMAS->SUPNAM",""
+~A1: -50 "","APMAS->ADDR01",""
+~A2: -50 "","APMAS->ADDR02",""
+~A3: -44 "","APMAS->ADDR03",""
 ~Z: 5 "","APMAS->ZIPCOD",""
 ~X: 15 "","TAXID()",""
-~O: 5 "","p_orgnum_00009(ORGNUM)",""
+~O: 16 "","p_orgtxt(ORGNUM)",""
 ~L: 12 "","APRCPIT->DOCNUM",""
 ~LD: 8 "","aprcpit_get_rcvdat()",""
 ~LR: 15 "","aprcpit_get_refnum()",""

@@ -23,10 +23,10 @@ Ih:ผู้จำหน่าย   ~C         ~N                               
 Ih:ที่อยู่       ~A1                                                       วันที่       ~D;1 STCRD->DOCNUM APTRN->DOCNUM
 Ih:          ~A2                                                       ครบกำหนด  ~U;1 STCRD->DOCNUM APTRN->DOCNUM
 Ih:          ~A3                                             ~Z    ใบกำกับเลขที่ ~R;1 STCRD->DOCNUM APTRN->DOCNUM
-Ih:เลขประจำตัวผู้เสียภาษีอากร ~X              สาขาที่ ~O;1 STCRD->DOCNUM APTRN->DOCNUM
+Ih:เลขประจำตัวผู้เสียภาษีอากร ~X              ~O;1 STCRD->DOCNUM APTRN->DOCNUM
 Ih:\LINE;1 STCRD->DOCNUM APTRN->DOCNUM
-Ih:ที่   รหัสสินค้า              รายละเอียด                    จำนวน      หน่วย ราคา/หน่วย   ส่วนลด จำนวนเงิน;1 STCRD->DOCNUM APTRN->DOCNUM
-Ib:~L  ~I                   ~E                           ~Q         ~UN  ~P          ~K    ~A;1 STCRD->DOCNUM APTRN->DOCNUM
+Ih:ที่ รหัสสินค้า   รายละเอียด                           จำนวน หน่วย      ราคา     ส่วนลด    จำนวนเงิน;1 STCRD->DOCNUM APTRN->DOCNUM
+Ib:~L  ~I           ~E                              ~Q         ~UN  ~P         ~K         ~A;1 STCRD->DOCNUM APTRN->DOCNUM
 If:\LINE;1 STCRD->DOCNUM APTRN->DOCNUM
 If:(ตัวอักษร)                                                     รวมเงิน                    ~T1;1 STCRD->DOCNUM APTRN->DOCNUM
 If:~W                                                           หักส่วนลด                   ~T2;1 STCRD->DOCNUM APTRN->DOCNUM
@@ -55,20 +55,20 @@ If:วันที่ ____/____/____                 วันที่ ____/___
 ~R: 15 "","REFNUM",""
 ~RV: 12 "","BILREF",""
 ~C: 10 "","SUPCOD",""
-~N: 45 "","APMAS->SUPNAM",""
-~A1: 50 "","APMAS->ADDR01",""
-~A2: 50 "","APMAS->ADDR02",""
-~A3: 44 "","APMAS->ADDR03",""
+~N: -45 "","APMAS->SUPNAM",""
+~A1: -50 "","APMAS->ADDR01",""
+~A2: -50 "","APMAS->ADDR02",""
+~A3: -44 "","APMAS->ADDR03",""
 ~Z: 5 "","APMAS->ZIPCOD",""
 ~X: 15 "","TAXID()",""
-~O: 5 "","p_orgnum_00009(ORGNUM)",""
+~O: 16 "","p_orgtxt(ORGNUM)",""
 ~L: 3 "","STCRD->SEQNUM",""
-~I: 20 "","STCRD->STKCOD",""
-~E: 28 "","STCRD->STKDES",""
+~I: -12 "","STCRD->STKCOD",""
+~E: -30 "","STCRD->STKDES",""
 ~Q: 10 "999,999.99","STCRD->TRNQTY",""
 ~UN: 4 "","STCRD->TQUCOD",""
 ~P: 11 "999,999.99","STCRD->UNITPR",""
-~K: 6 "","STCRD->DISC",""
+~K: 10 "","STCRD->DISC",""
 ~A: 12 "9,999,999.99","STCRD->TRNVAL",""
 ~W: -60 "","t_baht(NETAMT)",""
 ~T1: 13 "99,999,999.99","AMOUNT",""

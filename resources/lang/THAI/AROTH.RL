@@ -23,7 +23,7 @@ Ih:ลูกค้า     ~C         ~N                                         
 Ih:ที่อยู่      ~A1                                                      วันที่       ~D;1 STCRD->DOCNUM ARTRN->DOCNUM
 Ih:         ~A2;1 STCRD->DOCNUM ARTRN->DOCNUM
 Ih:         ~A3                                          ~Z;1 STCRD->DOCNUM ARTRN->DOCNUM
-Ih:เลขประจำตัวผู้เสียภาษีอากร ~X              สาขาที่ ~O                    อ้างอิง     ~R;1 STCRD->DOCNUM ARTRN->DOCNUM
+Ih:เลขประจำตัวผู้เสียภาษีอากร ~X              ~O                            อ้างอิง     ~R;1 STCRD->DOCNUM ARTRN->DOCNUM
 Ih:\LINE;1 STCRD->DOCNUM ARTRN->DOCNUM
 Ih:ที่     รหัสสินค้า              รายละเอียด                                                    จำนวนเงิน;1 STCRD->DOCNUM ARTRN->DOCNUM
 Ib:~L    ~I                   ~E                                                           ~A;1 STCRD->DOCNUM ARTRN->DOCNUM
@@ -55,20 +55,20 @@ If:วันที่ ____/____/____                                วันท
 ~R: 20 "","YOUREF",""
 ~C: 10 "","CUSCOD",""
 ~PN: 15 "","ARMAS->PRENAM",""
-~N: 45 "","ARMAS->CUSNAM",""
-~A1: 50 "","ARMAS->ADDR01",""
-~A2: 50 "","ARMAS->ADDR02",""
-~A3: 44 "","ARMAS->ADDR03",""
+~N: -45 "","NM","NM=TRIM(ARMAS->PRENAM)+' '+ARMAS->CUSNAM"
+~A1: -50 "","ARMAS->ADDR01",""
+~A2: -50 "","ARMAS->ADDR02",""
+~A3: -44 "","ARMAS->ADDR03",""
 ~Z: 5 "","ARMAS->ZIPCOD",""
 ~X: 15 "","TAXID()",""
-~O: 5 "","p_orgnum_00009(ORGNUM)",""
+~O: 16 "","p_orgtxt(ORGNUM)",""
 ~L: 3 "","STCRD->SEQNUM",""
 ~I: 20 "","STCRD->STKCOD",""
-~E: 50 "","STCRD->STKDES",""
+~E: -50 "","STCRD->STKDES",""
 ~Q: 10 "999,999.99","STCRD->TRNQTY",""
 ~UN: 4 "","STCRD->TQUCOD",""
 ~P: 11 "999,999.99","STCRD->UNITPR",""
-~K: 6 "","STCRD->DISC",""
+~K: -6 "","STCRD->DISC",""
 ~A: 12 "9,999,999.99","STCRD->TRNVAL",""
 ~W: -60 "","t_baht(NETAMT)",""
 ~T1: 13 "99,999,999.99","AMOUNT",""

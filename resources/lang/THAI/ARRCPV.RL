@@ -22,7 +22,7 @@ Ih:ลูกค้า     ~C         ~N                                         
 Ih:ที่อยู่      ~A1                                                      วันที่       ~D;1 ARRCPIT->RCPNUM ARTRN->DOCNUM
 Ih:         ~A2;1 ARRCPIT->RCPNUM ARTRN->DOCNUM
 Ih:         ~A3                                          ~Z;1 ARRCPIT->RCPNUM ARTRN->DOCNUM
-Ih:เลขประจำตัวผู้เสียภาษีอากร ~X              สาขาที่ ~O;1 ARRCPIT->RCPNUM ARTRN->DOCNUM
+Ih:เลขประจำตัวผู้เสียภาษีอากร ~X              ~O;1 ARRCPIT->RCPNUM ARTRN->DOCNUM
 Ih:\LINE;1 ARRCPIT->RCPNUM ARTRN->DOCNUM
 Ih:เอกสาร        ลงวันที่     ครบกำหนด                            จำนวนเงิน      ภาษี          ชำระ;1 ARRCPIT->RCPNUM ARTRN->DOCNUM
 Ib:~L            ~LD       ~LU                                 ~LB           ~LV          ~LP;1 ARRCPIT->RCPNUM ARTRN->DOCNUM
@@ -54,13 +54,13 @@ If:วันที่ ____/____/____                                วันท
 ~R: 20 "","YOUREF",""
 ~C: 10 "","CUSCOD",""
 ~PN: 15 "","ARMAS->PRENAM",""
-~N: 45 "","ARMAS->CUSNAM",""
-~A1: 50 "","ARMAS->ADDR01",""
-~A2: 50 "","ARMAS->ADDR02",""
-~A3: 44 "","ARMAS->ADDR03",""
+~N: -45 "","NM","NM=TRIM(ARMAS->PRENAM)+' '+ARMAS->CUSNAM"
+~A1: -50 "","ARMAS->ADDR01",""
+~A2: -50 "","ARMAS->ADDR02",""
+~A3: -44 "","ARMAS->ADDR03",""
 ~Z: 5 "","ARMAS->ZIPCOD",""
 ~X: 15 "","TAXID()",""
-~O: 5 "","p_orgnum_00009(ORGNUM)",""
+~O: 16 "","p_orgtxt(ORGNUM)",""
 ~L: 12 "","ARRCPIT->DOCNUM",""
 ~LD: 8 "","arrcpit_get_ivcdat()",""
 ~LU: 8 "","arrcpit_get_duedat()",""

@@ -33,6 +33,6 @@ If:ผู้จ่าย ______________    ผู้อนุมัติ ______
 ~E: 50 "","REMARK",""
 ~C: 15 "","GLPTTIT->ACCNUM",""
 ~P: 4 "","GLPTTIT->DEPCOD",""
-~N: 30 "","GLPTTIT->DESCRP",""
+~N: -30 "","GLPTTIT->DESCRP",""
 ~A: 16 "9,999,999,999.99","GLPTTIT->AMOUNT",""
 ~S: 16 "9,999,999,999.99","AMOUNT",""

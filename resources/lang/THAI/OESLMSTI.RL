@@ -17,7 +17,7 @@ Bo:
 [end frame]
 [data spec]
 ~C: 10 "","SLMCOD",""
-~M: 49 "","SLMNAM",""
+~M: -49 "","SLMNAM",""
 ~1: 60 "","ADDR01",""
 ~2: 60 "","ADDR02",""
 ~Z: 5 "","ZIPCOD",""

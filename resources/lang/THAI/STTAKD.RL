@@ -22,7 +22,7 @@ Su:\LINE
 ~Y: 1 "","stloc_locbald()",""
 ~L: 4 "","LOCCOD",""
 ~C: 20 "","STKCOD",""
-~D: 30 "","STMAS->STKDES",""
+~D: -30 "","STMAS->STKDES",""
 ~T: 8 "","TAKDAT",""
 ~N: 12 "99,999.9999","TOTQTY",""
 ~B: 12 "99,999.9999","STLOC->LOCBAL",""

@@ -21,7 +21,7 @@ Su:ผู้ตรวจนับ ______________    ผู้ตรวจสอ�
 [data spec]
 ~L: 4 "","LOCCOD",""
 ~C: 20 "","STKCOD",""
-~D: 30 "","STMAS->STKDES",""
+~D: -30 "","STMAS->STKDES",""
 ~S: 8 "","AREA",""
 ~T: 8 "","TAKDAT",""
 ~U: 4 "","CQUCOD",""

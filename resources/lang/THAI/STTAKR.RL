@@ -20,7 +20,7 @@ Su:\LINE
 [data spec]
 ~L: 4 "","LOCCOD",""
 ~C: 20 "","STKCOD",""
-~D: 30 "","STMAS->STKDES",""
+~D: -30 "","STMAS->STKDES",""
 ~S: 8 "","AREA",""
 ~P: 12 "99,999.9999","CTAKQTY",""
 ~U: 4 "","CQUCOD",""

@@ -33,7 +33,7 @@ If:ผู้จัดทำ ______________    ผู้ตรวจสอบ ___
 ~E: 50 "","REMARK",""
 ~A: 20 "","STCRD->STKCOD",""
 ~L: 4 "","STCRD->LOCCOD",""
-~N: 36 "","STCRD->STKDES",""
+~N: -36 "","STCRD->STKDES",""
 ~R: 15 "","STCRD->REFKEY",""
 ~C: 14 "99,999,999.99","STCRD->TRNVAL",""
 ~T: 14 "99,999,999.99","TRNVAL",""

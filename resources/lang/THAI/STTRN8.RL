@@ -33,7 +33,7 @@ If:ผู้ตรวจนับ ______________    ผู้ตรวจสอ�
 ~E: 50 "","REMARK",""
 ~A: 20 "","STCRD->STKCOD",""
 ~L: 4 "","STCRD->LOCCOD",""
-~N: 36 "","STCRD->STKDES",""
+~N: -36 "","STCRD->STKDES",""
 ~Q: 12 "999,999.9999","STCRD->TRNQTY",""
 ~U: 4 "","STCRD->TQUCOD",""
 ~C: 14 "99,999,999.99","STCRD->TRNVAL",""
