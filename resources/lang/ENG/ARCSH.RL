@@ -32,7 +32,8 @@ Ih:Address  ~A1                                                      Date      ~
 Ih:         ~A2;1 STCRD->DOCNUM ARTRN->DOCNUM
 Ih:         ~A3                                          ~Z;1 STCRD->DOCNUM ARTRN->DOCNUM
 Ih:Tax ID ~X              ~O                                         Reference ~R;1 STCRD->DOCNUM ARTRN->DOCNUM
-Ih:Ship To  ~H1                                                  ~H2;1 STCRD->DOCNUM ARTRN->DOCNUM
+Ih:Ship To  ~H1                                                         ;1 STCRD->DOCNUM ARTRN->DOCNUM
+Ih:         ~H2                                                         ;1 STCRD->DOCNUM ARTRN->DOCNUM
 Ih:\LINE;1 STCRD->DOCNUM ARTRN->DOCNUM
 Ih:No. Item         Description                       Quantity Unit Unit Price   Discount       Amount;1 STCRD->DOCNUM ARTRN->DOCNUM
 Ib:~L  ~I           ~E                              ~Q         ~UN  ~P         ~K         ~A;1 STCRD->DOCNUM ARTRN->DOCNUM
@@ -54,8 +55,8 @@ If:Paid by                                           Collector;1 STCRD->DOCNUM A
 If:Date ____/____/____                               Date ____/____/____;1 STCRD->DOCNUM ARTRN->DOCNUM
 [end frame]
 [data spec]
-~H1: 50 "","ARSHIP->ADDR01",""
-~H2: 30 "","ARSHIP->ADDR02",""
+~H1: 60 "","ARSHIP->ADDR01",""
+~H2: 60 "","ARSHIP->ADDR02",""
 ~SA: 50 "","p_addr1()",""
 ~SB: 50 "","p_addr2()",""
 ~ST: 15 "","p_telnum()",""

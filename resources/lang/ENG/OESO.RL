@@ -26,7 +26,8 @@ Ih:~Y^SALES ORDER^;1 OESOIT->SONUM OESO->SONUM
 Ih:No. ~V                     Date ~D                 Ship Date ~S      ;1 OESOIT->SONUM OESO->SONUM
 Ih:Customer ~C         ~N                                      ;1 OESOIT->SONUM OESO->SONUM
 Ih:Tax ID ~X                         Credit Days ~G       Reference ~R                  ;1 OESOIT->SONUM OESO->SONUM
-Ih:Ship To  ~H1                                                  ~H2;1 OESOIT->SONUM OESO->SONUM
+Ih:Ship To  ~H1                                                         ;1 OESOIT->SONUM OESO->SONUM
+Ih:         ~H2                                                         ;1 OESOIT->SONUM OESO->SONUM
 Ih:\LINE;1 OESOIT->SONUM OESO->SONUM
 Ih:Item                 Description                      Ordered  Unit    Unit Price  Discount        Amount;1 OESOIT->SONUM OESO->SONUM
 Ib:~I                   ~E                               ~Q        ~U     ~P           ~K         ~A           ;1 OESOIT->SONUM OESO->SONUM
@@ -41,8 +42,8 @@ If:;1 OESOIT->SONUM OESO->SONUM
 If:Ordered by ______________    Approved by ______________;1 OESOIT->SONUM OESO->SONUM
 [end frame]
 [data spec]
-~H1: 50 "","ARSHIP->ADDR01",""
-~H2: 30 "","ARSHIP->ADDR02",""
+~H1: 60 "","ARSHIP->ADDR01",""
+~H2: 60 "","ARSHIP->ADDR02",""
 ~Y: 1 "","SeekCus()",""
 ~V: 12 "","SONUM",""
 ~D: 8 "","SODAT",""

@@ -32,7 +32,8 @@ Ih:ที่อยู่      ~A1                                               
 Ih:         ~A2                                                      ครบกำหนด  ~U;1 STCRD->DOCNUM ARTRN->DOCNUM
 Ih:         ~A3                                          ~Z          เครดิต     ~G  วัน;1 STCRD->DOCNUM ARTRN->DOCNUM
 Ih:เลขประจำตัวผู้เสียภาษีอากร ~X              ~O                            อ้างอิง     ~R;1 STCRD->DOCNUM ARTRN->DOCNUM
-Ih:ส่งของที่  ~H1                                                  ~H2;1 STCRD->DOCNUM ARTRN->DOCNUM
+Ih:ส่งของที่  ~H1                                                         ;1 STCRD->DOCNUM ARTRN->DOCNUM
+Ih:           ~H2                                                         ;1 STCRD->DOCNUM ARTRN->DOCNUM
 Ih:\LINE;1 STCRD->DOCNUM ARTRN->DOCNUM
 Ih:ที่ รหัสสินค้า   รายละเอียด                           จำนวน หน่วย      ราคา     ส่วนลด    จำนวนเงิน;1 STCRD->DOCNUM ARTRN->DOCNUM
 Ib:~L  ~I           ~E                              ~Q         ~UN  ~P         ~K         ~A;1 STCRD->DOCNUM ARTRN->DOCNUM
@@ -52,8 +53,8 @@ If:ผู้รับสินค้า                          ผู้ส่
 If:วันที่ ____/____/____               วันที่ ____/____/____               วันที่ ____/____/____;1 STCRD->DOCNUM ARTRN->DOCNUM
 [end frame]
 [data spec]
-~H1: 50 "","ARSHIP->ADDR01",""
-~H2: 30 "","ARSHIP->ADDR02",""
+~H1: 60 "","ARSHIP->ADDR01",""
+~H2: 60 "","ARSHIP->ADDR02",""
 ~SA: 50 "","p_addr1()",""
 ~SB: 50 "","p_addr2()",""
 ~ST: 15 "","p_telnum()",""

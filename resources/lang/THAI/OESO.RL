@@ -26,7 +26,8 @@ Ih:~Y^ใบสั่งขาย^;1 OESOIT->SONUM OESO->SONUM
 Ih:เลขที่ ~V                  วันที่ ~D               วันที่ส่งของ ~S      ;1 OESOIT->SONUM OESO->SONUM
 Ih:ลูกค้า ~C         ~N                                      ;1 OESOIT->SONUM OESO->SONUM
 Ih:เลขประจำตัวผู้เสียภาษี ~X             เครดิต ~G  วัน  อ้างอิง ~R                  ;1 OESOIT->SONUM OESO->SONUM
-Ih:ส่งของที่  ~H1                                                  ~H2;1 OESOIT->SONUM OESO->SONUM
+Ih:ส่งของที่  ~H1                                                         ;1 OESOIT->SONUM OESO->SONUM
+Ih:           ~H2                                                         ;1 OESOIT->SONUM OESO->SONUM
 Ih:\LINE;1 OESOIT->SONUM OESO->SONUM
 Ih:รหัสสินค้า            รายละเอียด                        จำนวนสั่ง หน่วย   ราคาต่อหน่วย ส่วนลด     จำนวนเงิน;1 OESOIT->SONUM OESO->SONUM
 Ib:~I                   ~E                               ~Q        ~U     ~P           ~K         ~A           ;1 OESOIT->SONUM OESO->SONUM
@@ -41,8 +42,8 @@ If:;1 OESOIT->SONUM OESO->SONUM
 If:ผู้สั่งขาย ______________    ผู้อนุมัติ ______________;1 OESOIT->SONUM OESO->SONUM
 [end frame]
 [data spec]
-~H1: 50 "","ARSHIP->ADDR01",""
-~H2: 30 "","ARSHIP->ADDR02",""
+~H1: 60 "","ARSHIP->ADDR01",""
+~H2: 60 "","ARSHIP->ADDR02",""
 ~Y: 1 "","SeekCus()",""
 ~V: 12 "","SONUM",""
 ~D: 8 "","SODAT",""
