@@ -11,6 +11,7 @@
 #include "bank_fixture.h"
 #include "ledger/bkdep.h"
 #include "ledger/bkrchq.h"
+#include "qvtable_bktrn.h"
 
 namespace qvtest {
 namespace {
