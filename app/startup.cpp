@@ -56,7 +56,7 @@
 #include "maintenance/xfer_qt.h"
 #include "payables/apmas_qt.h"
 #include "payables/aplines.h"
-#include "qvtables.h"
+#include "qvtable_sttrn.h"
 #include "receivables/armas_qt.h"
 #include "receivables/arpost.h"
 #include "receivables/arsettle.h"

@@ -12,7 +12,7 @@
 #include "base/messages.h"
 #include "data/qvdata.h"
 #include "ledger/acctree_qt.h"
-#include "qvtables.h"
+#include "qvtable_glacc.h"
 #include "scratch.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "bench/stockcard.h"
-#include "qvtables.h"
+#include "qvtable_apmas.h"
 #include "maintenance/convtable.h"
 #include "maintenance/dbmanage.h"
 #include "maintenance/partyrecalc.h"

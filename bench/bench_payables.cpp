@@ -30,6 +30,14 @@
 #include "payables/apsnapshot.h"
 #include "payables/podoc.h"
 #include "stock/docapproval.h"
+#include "qvtable_apbal.h"
+#include "qvtable_apbil.h"
+#include "qvtable_apmas.h"
+#include "qvtable_aprcpit.h"
+#include "qvtable_aptrn.h"
+#include "qvtable_isrun.h"
+#include "qvtable_isvat.h"
+#include "qvtable_popr.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include "data/company.h"
 #include "data/qvdata.h"
 #include "engine/xbase.h"
-#include "qvtables.h"
+#include "qvtable_scuser.h"
 #include "report/reporttree.h"
 #include "report/rwtreport.h"
 #include "shell/rights.h"

@@ -18,7 +18,7 @@
 #include "data/periods.h"
 #include "data/qvdata.h"
 #include "engine/date4.h"
-#include "qvtables.h"
+#include "qvtable_isfld.h"
 #include "report/reporttable.h"
 #include "reports/catreport.h"
 #include "reports/salesanalysis.h"

@@ -15,7 +15,8 @@
 #include "data/company.h"
 #include "data/qvdata.h"
 #include "engine/xbase.h"
-#include "qvtables.h"
+#include "qvtable_islog.h"
+#include "qvtable_istab.h"
 #include "setup/codetypes.h"
 #include "setup/logpurge.h"
 

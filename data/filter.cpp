@@ -4,8 +4,18 @@
 #include <cmath>
 #include <cstring>
 
-#include "qvtables.h"
-
+#include "qvtable_apbal.h"
+#include "qvtable_apmas.h"
+#include "qvtable_aptrn.h"
+#include "qvtable_arbal.h"
+#include "qvtable_armas.h"
+#include "qvtable_arship.h"
+#include "qvtable_artrn.h"
+#include "qvtable_bkmas.h"
+#include "qvtable_glacc.h"
+#include "qvtable_isacc.h"
+#include "qvtable_oeslm.h"
+#include "qvtable_stmas.h"
 namespace {
 
 bool engineInError(DATA4* d) { return error4code(d->codeBase) < 0; }

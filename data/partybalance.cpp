@@ -8,8 +8,7 @@
 #include "data/recordlock.h"
 #include "data/writescope.h"
 #include "engine/date4.h"
-#include "qvtables.h"
-
+#include "qvdef.h"
 namespace {
 
 std::string Text8(const char* date) {

@@ -9,8 +9,7 @@
 
 #include "base/messages.h"
 #include "engine/date4.h"
-#include "qvtables.h"
-
+#include "qvtable_isprd.h"
 namespace {
 
 constexpr int kDateLength = 8;

@@ -10,8 +10,7 @@
 #include "data/company.h"
 #include "data/filter.h"
 #include "data/recordlock.h"
-#include "qvtables.h"
-
+#include "qvtable_isrun.h"
 namespace {
 
 constexpr int kMsgNoSuchTag = 1;

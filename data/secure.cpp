@@ -7,8 +7,14 @@
 #include "base/messages.h"
 #include "data/dictionary.h"
 #include "data/reindex.h"
-#include "qvtables.h"
-
+#include "qvtable_dbinf.h"
+#include "qvtable_islog.h"
+#include "qvtable_isrun.h"
+#include "qvtable_scacclv.h"
+#include "qvtable_sccomp.h"
+#include "qvtable_scmodul.h"
+#include "qvtable_scprn.h"
+#include "qvtable_scuser.h"
 namespace {
 
 ReindexProgress* g_progress = nullptr;

@@ -8,7 +8,7 @@
 #include "forms/dataform_qt.h"
 #include "forms/mastercheck.h"
 #include "forms/subscreen_qt.h"
-#include "qvtables.h"
+#include "qvdef.h"
 #include "shell/rights.h"
 
 namespace {

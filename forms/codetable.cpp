@@ -14,8 +14,7 @@
 #include "data/recordlock.h"
 #include "forms/screendef.h"
 #include "forms/sharedcallbacks.h"
-#include "qvtables.h"
-
+#include "qvtable_istab.h"
 namespace {
 
 std::string PadTo(std::string_view s, int width) {

@@ -14,8 +14,8 @@
 #include "data/filter.h"
 #include "data/qvdata.h"
 #include "forms/screendef.h"
-#include "qvtables.h"
-
+#include "qvtable_isrun.h"
+#include "qvtable_oesoit.h"
 const char kNewPartyCode[11] = "\xF9\xF9**NEW** ";
 
 namespace {

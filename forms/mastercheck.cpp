@@ -8,8 +8,7 @@
 #include "data/qvdata.h"
 #include "data/recordlock.h"
 #include "forms/screendef.h"
-#include "qvtables.h"
-
+#include "qvtable_isinfo.h"
 namespace {
 constexpr int kMsgCodeExists = 4;
 }  // namespace

@@ -15,8 +15,7 @@
 #include "forms/callbacks.h"
 #include "forms/screendef.h"
 #include "forms/sharedcallbacks.h"
-#include "qvtables.h"
-
+#include "qvtable_artrnrm.h"
 namespace {
 
 constexpr int kRemarkKeyWidth = 12;

@@ -10,7 +10,7 @@
 #include "data/company.h"
 #include "forms/dataform_qt.h"
 #include "forms/subscreen_qt.h"
-#include "qvtables.h"
+#include "qvtable_isfld.h"
 #include "shell/rights.h"
 
 namespace {

@@ -6,8 +6,8 @@
 
 #include "base/messages.h"
 #include "data/filter.h"
-#include "qvtables.h"
-
+#include "qvtable_bktrn.h"
+#include "qvtable_stmas.h"
 int FilterBankTransaction(CQVData* db) {
   if (db == nullptr || db->BKTRN_data == nullptr) return x4keep;
   const char* status = f4ptr(GetFldBKTRN(*db)->chqstat);

@@ -11,8 +11,7 @@
 #include "data/qvdata.h"
 #include "data/recordlock.h"
 #include "data/writescope.h"
-#include "qvtables.h"
-
+#include "qvtable_artrnrm.h"
 namespace {
 
 constexpr int kMsgLinesFull = 4216;

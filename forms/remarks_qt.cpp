@@ -10,7 +10,7 @@
 #include "forms/fieldedit.h"
 #include "forms/remarks.h"
 #include "forms/subscreen_qt.h"
-#include "qvtables.h"
+#include "qvtable_istab.h"
 #include "shell/rights.h"
 
 namespace {

@@ -13,8 +13,8 @@
 #include "forms/remarks.h"
 #include "forms/screendef.h"
 #include "forms/sharedcallbacks.h"
-#include "qvtables.h"
-
+#include "qvtable_bktrn.h"
+#include "qvtable_istab.h"
 namespace {
 
 constexpr int kMsgPathTooLong = 104;

@@ -14,8 +14,16 @@
 #include "forms/remarks.h"
 #include "forms/screendef.h"
 #include "grid/selectlist_qt.h"
-#include "qvtables.h"
-
+#include "qvtable_apmas.h"
+#include "qvtable_armas.h"
+#include "qvtable_bkmas.h"
+#include "qvtable_glacc.h"
+#include "qvtable_glrep.h"
+#include "qvtable_isrun.h"
+#include "qvtable_istab.h"
+#include "qvtable_stcrd.h"
+#include "qvtable_stloc.h"
+#include "qvtable_stmas.h"
 namespace {
 
 constexpr int kLibMsgNotAvailable = 5025;  // a function of a part not built yet

@@ -11,8 +11,11 @@
 #include "data/writescope.h"
 #include "forms/screendef.h"
 #include "ledger/glacc.h"
-#include "qvtables.h"
-
+#include "qvtable_glacc.h"
+#include "qvtable_glbal.h"
+#include "qvtable_gljnlit.h"
+#include "qvtable_glrepit.h"
+#include "qvtable_isinfo.h"
 namespace {
 
 constexpr int kLinkFieldCount = 46;  // ACCNUM00 .. ACCNUM45 of the company record

@@ -18,7 +18,7 @@
 #include "data/company.h"
 #include "data/qvdata.h"
 #include "ledger/glacc.h"
-#include "qvtables.h"
+#include "qvtable_glacc.h"
 #include "shell/msgbox_qt.h"
 #include "shell/uitext_qt.h"
 

@@ -16,8 +16,12 @@
 #include "data/recordlock.h"
 #include "data/writescope.h"
 #include "forms/runlog.h"
-#include "qvtables.h"
-
+#include "qvtable_glacc.h"
+#include "qvtable_glbal.h"
+#include "qvtable_gljnl.h"
+#include "qvtable_gljnlit.h"
+#include "qvtable_isinfo.h"
+#include "qvtable_istab.h"
 namespace {
 
 BalanceRunLogSink g_runLog = nullptr;

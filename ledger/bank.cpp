@@ -18,8 +18,18 @@
 #include "ledger/bankrecord.h"
 #include "ledger/journal.h"
 #include "ledger/posting.h"
-#include "qvtables.h"
-
+#include "qvtable_apmas.h"
+#include "qvtable_aprcpcq.h"
+#include "qvtable_aprcpit.h"
+#include "qvtable_aptrn.h"
+#include "qvtable_armas.h"
+#include "qvtable_arrcpcq.h"
+#include "qvtable_arrcpit.h"
+#include "qvtable_artrn.h"
+#include "qvtable_bkmas.h"
+#include "qvtable_bktrn.h"
+#include "qvtable_bktrnit.h"
+#include "qvtable_isrun.h"
 using namespace bankrec;
 
 namespace {

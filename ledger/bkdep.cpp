@@ -16,8 +16,9 @@
 #include "ledger/posting.h"
 #include "ledger/vat.h"
 #include "ledger/wht.h"
-#include "qvtables.h"
-
+#include "qvtable_bktrn.h"
+#include "qvtable_bktrnit.h"
+#include "qvtable_isrun.h"
 using namespace bankrec;
 
 namespace {

@@ -5,8 +5,7 @@
 #include "base/numbertext.h"
 #include "data/qvdata.h"
 #include "ledger/bankrecord.h"
-#include "qvtables.h"
-
+#include "qvdef.h"
 using namespace bankrec;
 
 namespace {

@@ -14,8 +14,12 @@
 #include "ledger/bkdep.h"
 #include "ledger/journal.h"
 #include "ledger/posting.h"
-#include "qvtables.h"
-
+#include "qvtable_apmas.h"
+#include "qvtable_aprcpcq.h"
+#include "qvtable_armas.h"
+#include "qvtable_arrcpcq.h"
+#include "qvtable_bktrn.h"
+#include "qvtable_isrun.h"
 using namespace bankrec;
 
 namespace {

@@ -16,8 +16,10 @@
 #include "forms/screendef.h"
 #include "forms/sharedcallbacks.h"
 #include "ledger/balances.h"
-#include "qvtables.h"
-
+#include "qvtable_glacc.h"
+#include "qvtable_glbal.h"
+#include "qvtable_glbud.h"
+#include "qvtable_istab.h"
 namespace {
 
 std::string FieldText(FIELD4* f) {

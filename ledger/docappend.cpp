@@ -8,8 +8,7 @@
 #include "data/writescope.h"
 #include "forms/sharedcallbacks.h"
 #include "ledger/journal.h"
-#include "qvtables.h"
-
+#include "qvdef.h"
 int AppendDocumentHeader(CQVData* db, DATA4* docs, FIELD4* docnum, const char* numberTag, const char* docType) {
   if (docs == nullptr) return -1;
   if (LockRecord(docs, 1) != 0) return -1;

@@ -20,8 +20,12 @@
 #include "forms/remarks.h"
 #include "forms/runlog.h"
 #include "ledger/journal.h"
-#include "qvtables.h"
-
+#include "qvtable_artrnrm.h"
+#include "qvtable_famas.h"
+#include "qvtable_gljnl.h"
+#include "qvtable_gljnlit.h"
+#include "qvtable_isacc.h"
+#include "qvtable_isinfo.h"
 namespace {
 
 constexpr int kPeriods = 24;

@@ -16,8 +16,9 @@
 #include "forms/remarks.h"
 #include "forms/screendef.h"
 #include "ledger/balances.h"
-#include "qvtables.h"
-
+#include "qvtable_glacc.h"
+#include "qvtable_glbal.h"
+#include "qvtable_gljnlit.h"
 namespace {
 
 AccountPickerRunner g_picker;

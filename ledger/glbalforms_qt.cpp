@@ -10,8 +10,12 @@
 #include "forms/globaltables.h"
 #include "forms/subscreen_qt.h"
 #include "ledger/budget.h"
-#include "qvtables.h"
-
+#include "qvtable_glacc.h"
+#include "qvtable_glbal.h"
+#include "qvtable_glbud.h"
+#include "qvtable_glreptmp.h"
+#include "qvtable_isfld.h"
+#include "qvtable_istab.h"
 namespace {
 
 // Posting accounts only.

@@ -21,8 +21,14 @@
 #include "ledger/balances.h"
 #include "ledger/journal.h"
 #include "ledger/wht.h"
-#include "qvtables.h"
-
+#include "qvtable_bktrn.h"
+#include "qvtable_glbal.h"
+#include "qvtable_gljnl.h"
+#include "qvtable_gljnlit.h"
+#include "qvtable_gltpl.h"
+#include "qvtable_gltplit.h"
+#include "qvtable_isrun.h"
+#include "qvtable_isvat.h"
 namespace {
 
 std::string Raw(FIELD4* f) { return std::string(f4ptr(f), static_cast<size_t>(f4len(f))); }

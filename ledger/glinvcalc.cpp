@@ -15,8 +15,11 @@
 #include "data/qvdata.h"
 #include "data/recordlock.h"
 #include "data/writescope.h"
-#include "qvtables.h"
-
+#include "qvtable_glinv.h"
+#include "qvtable_isacc.h"
+#include "qvtable_istab.h"
+#include "qvtable_stloc.h"
+#include "qvtable_stmas.h"
 namespace {
 
 constexpr int kPeriods = kLastInventoryPeriod + 1;  // the opening value and 24 period ends

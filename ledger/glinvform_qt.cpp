@@ -16,8 +16,10 @@
 #include "forms/subscreen_qt.h"
 #include "ledger/budget.h"
 #include "ledger/glinvcalc.h"
-#include "qvtables.h"
-
+#include "qvtable_glacc.h"
+#include "qvtable_glinv.h"
+#include "qvtable_isfld.h"
+#include "qvtable_istab.h"
 namespace {
 
 constexpr int kStrAccountCaption = 28512;  // "Account No."

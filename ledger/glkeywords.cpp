@@ -12,8 +12,11 @@
 #include "data/qvdata.h"
 #include "engine/date4.h"
 #include "ledger/balances.h"
-#include "qvtables.h"
-
+#include "qvtable_glacc.h"
+#include "qvtable_glbal.h"
+#include "qvtable_glbud.h"
+#include "qvtable_glinv.h"
+#include "qvtable_isfld.h"
 namespace {
 
 constexpr int kAccountLength = 15;

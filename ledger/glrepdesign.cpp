@@ -8,8 +8,8 @@
 #include "data/qvdata.h"
 #include "data/recordlock.h"
 #include "data/writescope.h"
-#include "qvtables.h"
-
+#include "qvtable_glrep.h"
+#include "qvtable_glrepit.h"
 namespace {
 
 constexpr int kCodeLength = 8;

@@ -9,8 +9,12 @@
 #include "data/recordlock.h"
 #include "forms/remarks_qt.h"
 #include "ledger/glentry.h"
-#include "qvtables.h"
-
+#include "qvtable_artrnrm.h"
+#include "qvtable_glacc.h"
+#include "qvtable_gltpl.h"
+#include "qvtable_gltplit.h"
+#include "qvtable_isfld.h"
+#include "qvtable_istab.h"
 namespace {
 
 constexpr int kCmdRemark = 53518;

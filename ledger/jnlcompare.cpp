@@ -24,7 +24,17 @@
 #include "ledger/bank.h"
 #include "ledger/posting.h"
 #include "ledger/vat.h"
-#include "qvtables.h"
+#include "qvtable_apmas.h"
+#include "qvtable_aptrn.h"
+#include "qvtable_armas.h"
+#include "qvtable_artrn.h"
+#include "qvtable_bkmas.h"
+#include "qvtable_bktrn.h"
+#include "qvtable_gljnl.h"
+#include "qvtable_gljnlit.h"
+#include "qvtable_isfld.h"
+#include "qvtable_isvat.h"
+#include "qvtable_sttrn.h"
 #include "report/rwtprnsetup.h"
 
 namespace {

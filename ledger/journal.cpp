@@ -18,8 +18,11 @@
 #include "data/qvdata.h"
 #include "data/recordlock.h"
 #include "ledger/balances.h"
-#include "qvtables.h"
-
+#include "qvtable_glacc.h"
+#include "qvtable_glbal.h"
+#include "qvtable_gljnl.h"
+#include "qvtable_gljnlit.h"
+#include "qvtable_istab.h"
 namespace {
 
 // What a table set keeps between a voucher's deletion and its re-posting.

@@ -5,8 +5,7 @@
 #include "data/runno.h"
 #include "forms/screendef.h"
 #include "ledger/bankrecord.h"
-#include "qvtables.h"
-
+#include "qvtable_isrun.h"
 using namespace bankrec;
 
 std::string PaymentMethodText(CQVData* db, const std::string& chequeNumber, const std::string& bankAccount) {

@@ -16,8 +16,12 @@
 #include "ledger/posting.h"
 #include "ledger/vat.h"
 #include "ledger/wht.h"
-#include "qvtables.h"
-
+#include "qvtable_aprcpcq.h"
+#include "qvtable_bkmas.h"
+#include "qvtable_bktrn.h"
+#include "qvtable_glptt.h"
+#include "qvtable_glpttit.h"
+#include "qvtable_isrun.h"
 using namespace bankrec;
 
 namespace {

@@ -10,8 +10,12 @@
 #include "data/company.h"
 #include "data/qvdata.h"
 #include "ledger/journal.h"
-#include "qvtables.h"
-
+#include "qvtable_apmas.h"
+#include "qvtable_aptrn.h"
+#include "qvtable_armas.h"
+#include "qvtable_artrn.h"
+#include "qvtable_glptt.h"
+#include "qvtable_isinfo.h"
 namespace {
 
 constexpr int D1 = kRuleDocAccount1, D2 = kRuleDocAccount2, D3 = kRuleDocAccount3;

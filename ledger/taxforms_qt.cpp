@@ -17,7 +17,10 @@
 #include "ledger/taxreports.h"
 #include "ledger/vatreg.h"
 #include "ledger/wht.h"
-#include "qvtables.h"
+#include "qvtable_isfld.h"
+#include "qvtable_isrun.h"
+#include "qvtable_istax.h"
+#include "qvtable_isvat.h"
 #include "report/docprint_qt.h"
 #include "report/rwtreport.h"
 

@@ -14,8 +14,9 @@
 #include "data/filter.h"
 #include "data/qvdata.h"
 #include "report/rwtglobals.h"
-#include "qvtables.h"
-
+#include "qvtable_isfld.h"
+#include "qvtable_istax.h"
+#include "qvtable_isvat.h"
 namespace {
 
 // One register print at a time: the late switch and the scope the filter

@@ -11,8 +11,11 @@
 #include "data/recordlock.h"
 #include "data/writescope.h"
 #include "ledger/posting.h"
-#include "qvtables.h"
-
+#include "qvtable_apmas.h"
+#include "qvtable_aptrn.h"
+#include "qvtable_armas.h"
+#include "qvtable_artrn.h"
+#include "qvtable_isvat.h"
 namespace {
 
 std::string g_description(200, ' ');

@@ -15,8 +15,8 @@
 #include "data/writescope.h"
 #include "forms/screendef.h"
 #include "forms/sharedcallbacks.h"
-#include "qvtables.h"
-
+#include "qvtable_isfld.h"
+#include "qvtable_isvat.h"
 namespace {
 
 // The last name the name field accepted, kept while its dialog is open.

@@ -15,8 +15,10 @@
 #include "forms/custcheck.h"
 #include "forms/screendef.h"
 #include "forms/sharedcallbacks.h"
-#include "qvtables.h"
-
+#include "qvtable_apmas.h"
+#include "qvtable_armas.h"
+#include "qvtable_isfld.h"
+#include "qvtable_istax.h"
 namespace {
 
 // The payee and description of the slip in the dialog, so that leaving a

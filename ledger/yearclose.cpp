@@ -21,8 +21,17 @@
 #include "ledger/balances.h"
 #include "ledger/fixedasset.h"
 #include "ledger/glkeywords.h"
-#include "qvtables.h"
-
+#include "qvtable_famas.h"
+#include "qvtable_glacc.h"
+#include "qvtable_glbal.h"
+#include "qvtable_glinv.h"
+#include "qvtable_gljnl.h"
+#include "qvtable_gljnlit.h"
+#include "qvtable_glptt.h"
+#include "qvtable_glpttit.h"
+#include "qvtable_isacc.h"
+#include "qvtable_isfld.h"
+#include "qvtable_istab.h"
 namespace {
 
 constexpr const char* kJournalCopy = "GLTMPJNL.DBF";

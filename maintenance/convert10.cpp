@@ -9,8 +9,10 @@
 #include "data/writescope.h"
 #include "ledger/balances.h"
 #include "maintenance/dbmanage.h"
-#include "qvtables.h"
-
+#include "qvtable_glacc.h"
+#include "qvtable_gljnl.h"
+#include "qvtable_isfld.h"
+#include "qvtable_isinfo.h"
 namespace {
 
 void Assign(DATA4* d, const char* name, const char* value) {

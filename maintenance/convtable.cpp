@@ -11,8 +11,7 @@
 #include "data/qvdata.h"
 #include "engine/expr4.h"
 #include "engine/xbase.h"
-#include "qvtables.h"
-
+#include "qvtable_gljnl.h"
 namespace {
 
 // The file of that name in folder, found without regard to case.

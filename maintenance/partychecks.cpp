@@ -10,8 +10,9 @@
 #include "forms/runlog.h"
 #include "maintenance/partyrecalc.h"
 #include "maintenance/partyrun.h"
-#include "qvtables.h"
-
+#include "qvtable_bktrn.h"
+#include "qvtable_isfld.h"
+#include "qvtable_stcrd.h"
 namespace partyrun {
 
 std::string Parameter(CQVData* db, const char* name) {

@@ -16,8 +16,12 @@
 #include "data/writescope.h"
 #include "forms/runlog.h"
 #include "maintenance/partyrun.h"
-#include "qvtables.h"
-
+#include "qvtable_bktrn.h"
+#include "qvtable_bktrnit.h"
+#include "qvtable_glptt.h"
+#include "qvtable_isprd.h"
+#include "qvtable_istax.h"
+#include "qvtable_isvat.h"
 using partyrun::Blank;
 using partyrun::Get;
 using partyrun::IsBlank;

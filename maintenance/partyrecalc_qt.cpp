@@ -10,7 +10,7 @@
 #include "data/qvdata.h"
 #include "grid/masterlists_qt.h"
 #include "maintenance/partyrecalc.h"
-#include "qvtables.h"
+#include "qvtable_isfld.h"
 #include "report/scopedefaults.h"
 #include "shell/resources_qt.h"
 

@@ -21,8 +21,18 @@
 #include "forms/datafiles.h"
 #include "maintenance/dbmanage.h"
 #include "maintenance/runscope.h"
-#include "qvtables.h"
-
+#include "qvtable_apmas.h"
+#include "qvtable_aptrn.h"
+#include "qvtable_armas.h"
+#include "qvtable_artrn.h"
+#include "qvtable_bkmas.h"
+#include "qvtable_bktrn.h"
+#include "qvtable_isfld.h"
+#include "qvtable_isinfo.h"
+#include "qvtable_istax.h"
+#include "qvtable_isvat.h"
+#include "qvtable_oeso.h"
+#include "qvtable_popr.h"
 namespace {
 
 std::string Join(const std::string& folder, const std::string& name) {

@@ -14,7 +14,7 @@
 #include "forms/runlog.h"
 #include "ledger/balances.h"
 #include "maintenance/partyrecalc.h"
-#include "qvtables.h"
+#include "qvdef.h"
 #include "stock/recalcstock.h"
 
 namespace {

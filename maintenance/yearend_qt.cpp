@@ -11,7 +11,7 @@
 #include "data/qvdata.h"
 #include "forms/subscreen_qt.h"
 #include "maintenance/yearend.h"
-#include "qvtables.h"
+#include "qvtable_isfld.h"
 #include "shell/modules.h"
 #include "shell/windowrights.h"
 #include "shell/msgbox_qt.h"

@@ -13,7 +13,7 @@
 #include "forms/subscreen_qt.h"
 #include "maintenance/yearrun.h"
 #include "maintenance/zap.h"
-#include "qvtables.h"
+#include "qvtable_isfld.h"
 #include "shell/modules.h"
 #include "shell/resources_qt.h"
 

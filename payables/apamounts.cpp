@@ -1,8 +1,8 @@
 #include "payables/apamounts.h"
 
 #include "data/docamounts.h"
-#include "qvtables.h"
-
+#include "qvtable_aprcpit.h"
+#include "qvtable_aptrn.h"
 namespace {
 
 // The payables document's amount fields by their roles.

@@ -4,8 +4,8 @@
 #include "data/partybalance.h"
 #include "data/recordlock.h"
 #include "ledger/journal.h"
-#include "qvtables.h"
-
+#include "qvtable_apbal.h"
+#include "qvtable_apmas.h"
 int UpdateApBalance(CQVData* db, int group, int sign, double amount, const char* date, const char* docNum) {
   DATA4* mas = UseAPMAS(*db);
   DATA4* bal = UseAPBAL(*db);

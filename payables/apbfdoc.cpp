@@ -16,7 +16,10 @@
 #include "ledger/vat.h"
 #include "payables/apamounts.h"
 #include "payables/apbalance.h"
-#include "qvtables.h"
+#include "qvtable_apbal.h"
+#include "qvtable_apmas.h"
+#include "qvtable_aprcpit.h"
+#include "qvtable_aptrn.h"
 #include "stock/stockio.h"
 
 namespace {

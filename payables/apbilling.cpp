@@ -13,7 +13,11 @@
 #include "forms/screendef.h"
 #include "forms/sharedcallbacks.h"
 #include "payables/suppliers.h"
-#include "qvtables.h"
+#include "qvtable_apmas.h"
+#include "qvtable_aptrn.h"
+#include "qvtable_isfld.h"
+#include "qvtable_isrun.h"
+#include "qvtable_popr.h"
 #include "stock/stockio.h"
 
 namespace {

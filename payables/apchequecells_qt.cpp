@@ -16,7 +16,11 @@
 #include "ledger/paylines.h"
 #include "payables/apdocform_qt.h"
 #include "payables/appayment.h"
-#include "qvtables.h"
+#include "qvtable_aprcpcq.h"
+#include "qvtable_aptrn.h"
+#include "qvtable_bkmas.h"
+#include "qvtable_bktrn.h"
+#include "qvtable_isrun.h"
 #include "stock/tableplace.h"
 
 namespace {

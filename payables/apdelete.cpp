@@ -8,8 +8,7 @@
 #include "ledger/posting.h"
 #include "ledger/vat.h"
 #include "ledger/wht.h"
-#include "qvtables.h"
-
+#include "qvtable_aptrn.h"
 namespace {
 constexpr int kDeleteVoucherType = 8;
 }

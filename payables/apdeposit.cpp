@@ -8,8 +8,8 @@
 #include "data/recordlock.h"
 #include "data/writescope.h"
 #include "payables/apamounts.h"
-#include "qvtables.h"
-
+#include "qvtable_aprcpit.h"
+#include "qvtable_aptrn.h"
 namespace {
 
 constexpr int kNumberWidth = 12;

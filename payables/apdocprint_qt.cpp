@@ -9,7 +9,7 @@
 #include "data/company.h"
 #include "payables/apdocform_qt.h"
 #include "payables/apprint.h"
-#include "qvtables.h"
+#include "qvtable_aptrn.h"
 #include "report/docprint_qt.h"
 #include "report/rwtreport.h"
 

@@ -4,8 +4,8 @@
 
 #include "data/codechange.h"
 #include "data/filter.h"
-#include "qvtables.h"
-
+#include "qvtable_bktrn.h"
+#include "qvtable_stcrd.h"
 namespace {
 
 char FirstOf(void* data, int field) { return f4ptr(d4fieldJ(static_cast<DATA4*>(data), field))[0]; }

@@ -3,8 +3,8 @@
 #include "data/company.h"
 #include "data/runno.h"
 #include "ledger/docappend.h"
-#include "qvtables.h"
-
+#include "qvtable_aptrn.h"
+#include "qvtable_isrun.h"
 int AppendApDocumentHeader(CQVData* db, const char* docType) {
   DATA4* docs = UseAPTRN(*db);
   if (docs == nullptr) return -1;

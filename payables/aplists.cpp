@@ -8,7 +8,8 @@
 #include "forms/screendef.h"
 #include "payables/apfilters.h"
 #include "forms/sharedlists.h"
-#include "qvtables.h"
+#include "qvtable_aptrn.h"
+#include "qvtable_popr.h"
 #include "stock/stockio.h"
 
 namespace {

@@ -6,7 +6,10 @@
 
 #include "data/writescope.h"
 #include "ledger/bank.h"
-#include "qvtables.h"
+#include "qvtable_aprcpcq.h"
+#include "qvtable_aprcpit.h"
+#include "qvtable_aptrn.h"
+#include "qvtable_bktrn.h"
 #include "stock/tableplace.h"
 
 namespace {

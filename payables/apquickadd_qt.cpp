@@ -8,7 +8,8 @@
 #include "forms/dataform_qt.h"
 #include "forms/subscreen_qt.h"
 #include "payables/suppliers.h"
-#include "qvtables.h"
+#include "qvtable_apbal.h"
+#include "qvtable_apmas.h"
 #include "stock/quickadd.h"
 
 namespace {

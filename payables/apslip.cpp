@@ -12,7 +12,8 @@
 #include "data/filter.h"
 #include "data/recordlock.h"
 #include "data/writescope.h"
-#include "qvtables.h"
+#include "qvtable_apbil.h"
+#include "qvtable_aptrn.h"
 #include "stock/stockio.h"
 #include "stock/tableplace.h"
 

@@ -4,8 +4,7 @@
 #include <cstring>
 
 #include "base/textutil.h"
-#include "qvtables.h"
-
+#include "qvtable_aptrn.h"
 namespace {
 
 template <size_t N>

@@ -2,8 +2,7 @@
 
 #include "data/company.h"
 #include "forms/choiceboxes.h"
-#include "qvtables.h"
-
+#include "qvtable_aptrn.h"
 namespace {
 
 void Set(FIELD4* f, char c) { f4assignN(f, &c, 1); }

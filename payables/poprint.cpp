@@ -5,7 +5,8 @@
 #include "base/textutil.h"
 #include "data/qvdata.h"
 #include "payables/apprint.h"
-#include "qvtables.h"
+#include "qvtable_apmas.h"
+#include "qvtable_popr.h"
 #include "stock/stockio.h"
 
 namespace {

@@ -13,8 +13,8 @@
 #include "forms/screendef.h"
 #include "ledger/wht.h"
 #include "payables/apfilters.h"
-#include "qvtables.h"
-
+#include "qvtable_apbal.h"
+#include "qvtable_apmas.h"
 namespace {
 
 // The supplier file's records by their roles.

@@ -2,8 +2,8 @@
 
 #include "base/rounding.h"
 #include "data/docamounts.h"
-#include "qvtables.h"
-
+#include "qvtable_arrcpit.h"
+#include "qvtable_artrn.h"
 namespace {
 
 // The receivables document's amount fields by their roles.

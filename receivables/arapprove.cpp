@@ -1,6 +1,7 @@
 #include "receivables/arapprove.h"
 
-#include "qvtables.h"
+#include "qvtable_artrn.h"
+#include "qvtable_isrun.h"
 #include "stock/docapproval.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include "data/partybalance.h"
 #include "data/recordlock.h"
 #include "ledger/journal.h"
-#include "qvtables.h"
-
+#include "qvtable_arbal.h"
+#include "qvtable_armas.h"
 int UpdateArBalance(CQVData* db, int group, int sign, double amount, const char* date, const char* docRef) {
   DATA4* mas = UseARMAS(*db);
   DATA4* bal = UseARBAL(*db);

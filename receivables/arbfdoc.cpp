@@ -16,7 +16,9 @@
 #include "forms/remarks.h"
 #include "ledger/journal.h"
 #include "ledger/vat.h"
-#include "qvtables.h"
+#include "qvtable_armas.h"
+#include "qvtable_arrcpit.h"
+#include "qvtable_artrn.h"
 #include "receivables/arbalance.h"
 #include "shell/rights.h"
 

@@ -15,7 +15,9 @@
 #include "data/recordlock.h"
 #include "data/writescope.h"
 #include "forms/screendef.h"
-#include "qvtables.h"
+#include "qvtable_arbil.h"
+#include "qvtable_armas.h"
+#include "qvtable_artrn.h"
 #include "receivables/arapprove.h"
 #include "stock/docapproval.h"
 

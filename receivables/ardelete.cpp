@@ -8,8 +8,7 @@
 #include "ledger/posting.h"
 #include "ledger/vat.h"
 #include "ledger/wht.h"
-#include "qvtables.h"
-
+#include "qvtable_artrn.h"
 int DeleteNoteWhtSlips(CQVData* db, const char* number) {
   return DeleteDocumentWhtSlips(db, number) < 0 ? 0 : 1;
 }

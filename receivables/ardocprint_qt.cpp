@@ -9,7 +9,7 @@
 #include "base/resources.h"
 #include "base/textutil.h"
 #include "data/company.h"
-#include "qvtables.h"
+#include "qvtable_artrn.h"
 #include "receivables/ardocform_qt.h"
 #include "receivables/arprint.h"
 #include "report/docprint_qt.h"

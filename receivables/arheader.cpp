@@ -20,7 +20,8 @@
 #include "forms/sharedcallbacks.h"
 #include "ledger/docappend.h"
 #include "ledger/journal.h"
-#include "qvtables.h"
+#include "qvtable_artrn.h"
+#include "qvtable_isrun.h"
 #include "receivables/arpost.h"
 
 namespace {

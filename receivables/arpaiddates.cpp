@@ -6,7 +6,10 @@
 #include <vector>
 
 #include "data/writescope.h"
-#include "qvtables.h"
+#include "qvtable_arrcpcq.h"
+#include "qvtable_arrcpit.h"
+#include "qvtable_artrn.h"
+#include "qvtable_bktrn.h"
 #include "stock/tableplace.h"
 
 namespace {

@@ -8,7 +8,9 @@
 #include "base/textutil.h"
 #include "data/company.h"
 #include "data/runno.h"
-#include "qvtables.h"
+#include "qvtable_artrn.h"
+#include "qvtable_bktrn.h"
+#include "qvtable_isrun.h"
 #include "receivables/arsettle.h"
 #include "stock/pickcells.h"
 

@@ -4,7 +4,7 @@
 
 #include "data/company.h"
 #include "data/filter.h"
-#include "qvtables.h"
+#include "qvtable_armas.h"
 #include "stock/stockio.h"
 
 namespace {

@@ -12,7 +12,9 @@
 #include "forms/custcheck.h"
 #include "forms/dataform_qt.h"
 #include "forms/subscreen_qt.h"
-#include "qvtables.h"
+#include "qvtable_arbal.h"
+#include "qvtable_armas.h"
+#include "qvtable_oeslm.h"
 #include "receivables/customers.h"
 #include "stock/quickadd.h"
 

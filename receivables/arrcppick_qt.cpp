@@ -17,7 +17,7 @@
 #include "forms/choiceboxes.h"
 #include "forms/subscreen_qt.h"
 #include "grid/selectlist_qt.h"
-#include "qvtables.h"
+#include "qvtable_artrn.h"
 #include "shell/rights.h"
 #include "receivables/ardocform_qt.h"
 #include "receivables/arreceipt.h"

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "data/qvdata.h"
-#include "qvtables.h"
-
+#include "qvtable_artrn.h"
+#include "qvtable_isvat.h"
 namespace {
 std::string Field(FIELD4* f) { return std::string(f4ptr(f), static_cast<size_t>(f4len(f))); }
 }  // namespace

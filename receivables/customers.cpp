@@ -17,8 +17,11 @@
 #include "forms/remarks.h"
 #include "forms/screendef.h"
 #include "forms/sharedcallbacks.h"
-#include "qvtables.h"
-
+#include "qvtable_arbal.h"
+#include "qvtable_arbil.h"
+#include "qvtable_armas.h"
+#include "qvtable_artrn.h"
+#include "qvtable_oeso.h"
 namespace {
 
 constexpr int kRemarkKeyWidth = 12;

@@ -4,7 +4,8 @@
 
 #include "data/company.h"
 #include "data/filter.h"
-#include "qvtables.h"
+#include "qvtable_armas.h"
+#include "qvtable_oeso.h"
 #include "stock/stockio.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include "data/qvdata.h"
 #include "forms/partyfile.h"
 #include "forms/screendef.h"
-#include "qvtables.h"
-
+#include "qvtable_isfld.h"
+#include "qvtable_oeslm.h"
 namespace {
 
 constexpr int kFirstTarget = 14;

@@ -25,7 +25,9 @@
 #include "forms/questions_qt.h"
 #include "forms/smalldlg_qt.h"
 #include "forms/templatedoors.h"
-#include "qvtables.h"
+#include "qvtable_isfld.h"
+#include "qvtable_isrun.h"
+#include "qvtable_scuser.h"
 #include "report/rwtreport.h"
 #include "shell/rights.h"
 

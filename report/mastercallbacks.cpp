@@ -12,8 +12,8 @@
 #include "data/filter.h"
 #include "data/qvdata.h"
 #include "forms/remarks.h"
-#include "qvtables.h"
-
+#include "qvtable_isrun.h"
+#include "qvtable_istab.h"
 namespace {
 
 constexpr int kMsgCannotEvaluate = 21;

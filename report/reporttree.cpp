@@ -10,7 +10,7 @@
 #include "data/company.h"
 #include "data/qvdata.h"
 #include "engine/file4.h"
-#include "qvtables.h"
+#include "qvtable_isrep.h"
 #include "report/userreports.h"
 #include "shell/rights.h"
 

@@ -8,7 +8,7 @@
 #include "base/messages.h"
 #include "base/textutil.h"
 #include "data/qvdata.h"
-#include "qvtables.h"
+#include "qvtable_scprn.h"
 #include "report/rwtprinter.h"
 #include "report/rwtreport.h"
 #include "shell/rights.h"

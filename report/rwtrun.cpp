@@ -13,7 +13,7 @@
 #include "data/company.h"
 #include "data/qvdata.h"
 #include "data/periods.h"
-#include "qvtables.h"
+#include "qvtable_isfld.h"
 #include "report/reporttable.h"
 #include "report/reportwindow.h"
 #include "report/rwtdialogs.h"

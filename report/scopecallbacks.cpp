@@ -14,7 +14,15 @@
 #include "data/periods.h"
 #include "forms/globaltables.h"
 #include "forms/screendef.h"
-#include "qvtables.h"
+#include "qvtable_apmas.h"
+#include "qvtable_armas.h"
+#include "qvtable_bkmas.h"
+#include "qvtable_famas.h"
+#include "qvtable_glrep.h"
+#include "qvtable_isacc.h"
+#include "qvtable_isfld.h"
+#include "qvtable_oeslm.h"
+#include "qvtable_stmas.h"
 #include "report/scopedefaults.h"
 
 namespace {

@@ -4,7 +4,8 @@
 
 #include "base/messages.h"
 #include "forms/dataform_qt.h"
-#include "qvtables.h"
+#include "qvtable_isfld.h"
+#include "qvtable_scprn.h"
 #include "report/rwtprnsetup.h"
 #include "shell/launcher_qt.h"
 #include "shell/rights.h"

@@ -17,8 +17,7 @@
 #include "data/periods.h"
 #include "data/qvdata.h"
 #include "data/runno.h"
-#include "qvtables.h"
-
+#include "qvtable_glacc.h"
 namespace {
 
 constexpr char kNoBreakSpace = '\xA0';

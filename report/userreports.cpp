@@ -21,7 +21,9 @@
 #include "forms/datafiles.h"
 #include "forms/sharedcallbacks.h"
 #include "forms/templatedoors.h"
-#include "qvtables.h"
+#include "qvtable_isrep.h"
+#include "qvtable_isreport.h"
+#include "qvtable_scacclv.h"
 #include "report/rwtreport.h"
 
 namespace {

@@ -8,6 +8,10 @@
 
 #include "reports/catreport.h"
 #include "reports/partycallbacks.h"
+#include "qvtable_aptrn.h"
+#include "qvtable_popr.h"
+#include "qvtable_poprit.h"
+#include "qvtable_stcrd.h"
 
 using namespace partyreports;
 

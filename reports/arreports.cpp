@@ -10,6 +10,12 @@
 #include "data/company.h"
 #include "reports/catreport.h"
 #include "reports/partycallbacks.h"
+#include "qvtable_arrcpit.h"
+#include "qvtable_artrn.h"
+#include "qvtable_bktrn.h"
+#include "qvtable_oeso.h"
+#include "qvtable_oesoit.h"
+#include "qvtable_stcrd.h"
 
 using namespace partyreports;
 

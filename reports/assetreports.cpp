@@ -12,7 +12,8 @@
 #include "data/company.h"
 #include "data/filter.h"
 #include "data/periods.h"
-#include "qvtables.h"
+#include "qvtable_artrnrm.h"
+#include "qvtable_famas.h"
 #include "report/reporttable.h"
 #include "reports/partycallbacks.h"
 

@@ -8,7 +8,7 @@
 #include "data/qvdata.h"
 #include "engine/date4.h"
 #include "forms/sharedcallbacks.h"
-#include "qvtables.h"
+#include "qvtable_isfld.h"
 #include "reports/assetreports.h"
 #include "reports/glreports.h"
 #include "reports/salesanalysis.h"

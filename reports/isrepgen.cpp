@@ -15,8 +15,10 @@
 #include "data/writescope.h"
 #include "forms/screendef.h"
 #include "forms/sharedlists.h"
-#include "qvtables.h"
-
+#include "qvtable_isrep.h"
+#include "qvtable_isreport.h"
+#include "qvtable_oeslm.h"
+#include "qvtable_scacclv.h"
 namespace {
 
 constexpr int kKeyCtrlF6 = 0x1000 + kKeyF6;

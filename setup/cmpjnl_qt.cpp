@@ -11,7 +11,7 @@
 #include "forms/subscreen_qt.h"
 #include "forms/subscreenstay_qt.h"
 #include "ledger/jnlcompare.h"
-#include "qvtables.h"
+#include "qvtable_isfld.h"
 #include "report/scopecallbacks.h"
 #include "shell/launcher_qt.h"
 #include "shell/modules.h"

@@ -12,7 +12,11 @@
 #include "data/writescope.h"
 #include "engine/xbase.h"
 #include "forms/sharedcallbacks.h"
-#include "qvtables.h"
+#include "qvtable_bktrn.h"
+#include "qvtable_istab.h"
+#include "qvtable_oeso.h"
+#include "qvtable_stcrd.h"
+#include "qvtable_stmas.h"
 #include "shell/rights.h"
 
 namespace {

@@ -6,7 +6,10 @@
 
 #include "data/qvdata.h"
 #include "forms/subscreen_qt.h"
-#include "qvtables.h"
+#include "qvtable_gljnl.h"
+#include "qvtable_gltpl.h"
+#include "qvtable_isfld.h"
+#include "qvtable_isrun.h"
 #include "report/docprint_qt.h"
 #include "report/rwtreport.h"
 #include "setup/codechange_qt.h"

@@ -4,7 +4,7 @@
 #include "data/qvdata.h"
 #include "forms/screendef.h"
 #include "grid/selectlist_qt.h"
-#include "qvtables.h"
+#include "qvtable_gltpl.h"
 #include "setup/isprd_qt.h"
 #include "setup/isrun_qt.h"
 

@@ -10,7 +10,7 @@
 #include "data/company.h"
 #include "data/qvdata.h"
 #include "forms/subscreen_qt.h"
-#include "qvtables.h"
+#include "qvtable_isfld.h"
 #include "report/rwtreport.h"
 #include "setup/entryforms.h"
 #include "shell/launcher_qt.h"

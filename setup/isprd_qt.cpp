@@ -9,7 +9,8 @@
 #include "data/periods.h"
 #include "data/qvdata.h"
 #include "forms/fieldedit.h"
-#include "qvtables.h"
+#include "qvtable_isfld.h"
+#include "qvtable_isprd.h"
 #include "setup/setuprules.h"
 
 namespace {

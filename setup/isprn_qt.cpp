@@ -12,7 +12,7 @@
 #include "data/qvdata.h"
 #include "forms/findkey_qt.h"
 #include "forms/sharedcallbacks.h"
-#include "qvtables.h"
+#include "qvtable_scprn.h"
 #include "setup/printertest.h"
 #include "shell/launcher_qt.h"
 #include "shell/modules.h"

@@ -9,7 +9,8 @@
 #include "data/qvdata.h"
 #include "data/recordlock.h"
 #include "engine/xbase.h"
-#include "qvtables.h"
+#include "qvtable_isinfo.h"
+#include "qvtable_istab.h"
 #include "setup/setuprules.h"
 
 namespace {

@@ -7,8 +7,7 @@
 #include "data/actlog.h"
 #include "data/qvdata.h"
 #include "engine/xbase.h"
-#include "qvtables.h"
-
+#include "qvtable_islog.h"
 std::string LogCutOffDate(const std::string& period1Start) {
   if (period1Start.size() < 8) return {};
   for (size_t i = 0; i < 8; ++i)

@@ -7,7 +7,12 @@
 #include "data/qvdata.h"
 #include "forms/fieldedit.h"
 #include "grid/masterlists_qt.h"
-#include "qvtables.h"
+#include "qvtable_aprcpcq.h"
+#include "qvtable_arrcpcq.h"
+#include "qvtable_bkmas.h"
+#include "qvtable_glacc.h"
+#include "qvtable_isfld.h"
+#include "qvtable_isrun.h"
 #include "setup/series.h"
 #include "setup/setuprules.h"
 

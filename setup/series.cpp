@@ -12,7 +12,9 @@
 #include "data/recordlock.h"
 #include "engine/xbase.h"
 #include "forms/sharedcallbacks.h"
-#include "qvtables.h"
+#include "qvtable_gljnl.h"
+#include "qvtable_isacc.h"
+#include "qvtable_isrun.h"
 #include "setup/setuprules.h"
 
 namespace {

@@ -8,7 +8,9 @@
 #include "data/recordlock.h"
 #include "data/writescope.h"
 #include "engine/xbase.h"
-#include "qvtables.h"
+#include "qvtable_scacclv.h"
+#include "qvtable_scmodul.h"
+#include "qvtable_scuser.h"
 #include "setup/fonts.h"
 #include "shell/rights.h"
 

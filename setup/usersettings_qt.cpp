@@ -16,7 +16,7 @@
 #include "data/qvdata.h"
 #include "engine/date4.h"
 #include "forms/subscreen_qt.h"
-#include "qvtables.h"
+#include "qvtable_isfld.h"
 #include "report/outputname.h"
 #include "report/rwtreport.h"
 #include "setup/fonts.h"

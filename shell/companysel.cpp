@@ -9,7 +9,7 @@
 #include "data/actlog.h"
 #include "data/company.h"
 #include "data/qvdata.h"
-#include "qvtables.h"
+#include "qvtable_sccomp.h"
 #include "shell/rights.h"
 
 namespace {

@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "data/qvdata.h"
-#include "qvtables.h"
+#include "qvtable_gljnl.h"
+#include "qvtable_isrun.h"
 #include "shell/modules.h"
 
 namespace {

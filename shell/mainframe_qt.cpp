@@ -35,7 +35,7 @@
 #include "data/company.h"
 #include "data/periods.h"
 #include "data/qvdata.h"
-#include "qvtables.h"
+#include "qvtable_isfld.h"
 #include "shell/companysel.h"
 #include "shell/launcher.h"
 #include "shell/framefactory_qt.h"

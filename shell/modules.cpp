@@ -9,7 +9,7 @@
 #include "base/messages.h"
 #include "data/company.h"
 #include "data/secure.h"
-#include "qvtables.h"
+#include "qvtable_isrun.h"
 #include "shell/windowrights.h"
 
 namespace {

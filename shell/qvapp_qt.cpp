@@ -16,7 +16,7 @@
 #include "data/qvdata.h"
 #include "data/recordlock.h"
 #include "data/secure.h"
-#include "qvtables.h"
+#include "qvtable_scuser.h"
 #include "shell/helpviewer_qt.h"
 #include "shell/launcher_qt.h"
 #include "shell/lockwait_qt.h"

@@ -16,7 +16,9 @@
 #include "data/company.h"
 #include "data/recordlock.h"
 #include "data/runno.h"
-#include "qvtables.h"
+#include "qvtable_scacclv.h"
+#include "qvtable_scmodul.h"
+#include "qvtable_scuser.h"
 #include "shell/modules.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "data/company.h"
 #include "data/qvdata.h"
 #include "data/tablereplace.h"
-#include "qvtables.h"
+#include "qvtable_scuser.h"
 #include "shell/launcher.h"
 
 namespace {

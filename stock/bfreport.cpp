@@ -7,7 +7,11 @@
 #include "data/company.h"
 #include "data/filter.h"
 #include "data/qvdata.h"
-#include "qvtables.h"
+#include "qvtable_isacc.h"
+#include "qvtable_isfld.h"
+#include "qvtable_stcrd.h"
+#include "qvtable_stloc.h"
+#include "qvtable_stmas.h"
 #include "stock/itemfiles.h"
 #include "stock/stockio.h"
 

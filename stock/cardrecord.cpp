@@ -7,8 +7,10 @@
 #include "base/rounding.h"
 #include "data/company.h"
 #include "data/qvdata.h"
-#include "qvtables.h"
-
+#include "qvtable_isacc.h"
+#include "qvtable_stcrd.h"
+#include "qvtable_stloc.h"
+#include "qvtable_stmas.h"
 namespace {
 
 void CopyField(char* dest, FIELD4* f, size_t width) {

@@ -2,7 +2,7 @@
 
 #include "base/rounding.h"
 #include "data/qvdata.h"
-#include "qvtables.h"
+#include "qvtable_stcrd.h"
 #include "stock/stockcalc.h"
 #include "stock/stockio.h"
 

@@ -16,7 +16,9 @@
 #include "data/writescope.h"
 #include "forms/screendef.h"
 #include "forms/sharedcallbacks.h"
-#include "qvtables.h"
+#include "qvtable_artrnrm.h"
+#include "qvtable_stcrd.h"
+#include "qvtable_stmas.h"
 #include "stock/itemfiles.h"
 #include "stock/stockio.h"
 

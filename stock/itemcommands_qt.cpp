@@ -10,8 +10,7 @@
 #include "forms/dataform_qt.h"
 #include "forms/findkey.h"
 #include "forms/findkey_qt.h"
-#include "qvtables.h"
-
+#include "qvtable_isfld.h"
 namespace {
 
 constexpr int kCmdFindName = 53613;

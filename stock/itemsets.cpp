@@ -11,7 +11,10 @@
 #include "data/recordlock.h"
 #include "data/writescope.h"
 #include "forms/sharedcallbacks.h"
-#include "qvtables.h"
+#include "qvtable_artrnrm.h"
+#include "qvtable_issnit.h"
+#include "qvtable_stbom.h"
+#include "qvtable_stmas.h"
 #include "stock/itemfiles.h"
 #include "stock/stockio.h"
 

@@ -14,7 +14,9 @@
 #include "data/qvdata.h"
 #include "forms/choiceboxes.h"
 #include "forms/screendef.h"
-#include "qvtables.h"
+#include "qvtable_istab.h"
+#include "qvtable_stcrd.h"
+#include "qvtable_stmas.h"
 #include "stock/linelookup.h"
 #include "stock/stockio.h"
 

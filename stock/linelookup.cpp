@@ -17,7 +17,11 @@
 #include "forms/callbacks.h"
 #include "forms/choiceboxes.h"
 #include "forms/screendef.h"
-#include "qvtables.h"
+#include "qvtable_istab.h"
+#include "qvtable_oesoit.h"
+#include "qvtable_stcrd.h"
+#include "qvtable_stmas.h"
+#include "qvtable_stpri.h"
 #include "stock/stockio.h"
 #include "stock/tableplace.h"
 

@@ -10,8 +10,8 @@
 #include "data/dates.h"
 #include "data/qvdata.h"
 #include "forms/screendef.h"
-#include "qvtables.h"
-
+#include "qvtable_bktrn.h"
+#include "qvtable_stcrd.h"
 namespace {
 
 constexpr int kMsgFreeLineClearsPrice = 4644;

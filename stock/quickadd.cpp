@@ -11,8 +11,8 @@
 #include "data/qvdata.h"
 #include "data/writescope.h"
 #include "forms/sharedcallbacks.h"
-#include "qvtables.h"
-
+#include "qvtable_stloc.h"
+#include "qvtable_stmas.h"
 namespace {
 
 constexpr int kCodeWidth = 20;

@@ -10,7 +10,7 @@
 #include "data/company.h"
 #include "data/qvdata.h"
 #include "forms/recordchecks.h"
-#include "qvtables.h"
+#include "qvtable_stcrd.h"
 #include "stock/cardrecord.h"
 #include "stock/fifo.h"
 #include "stock/passstamp.h"

@@ -7,7 +7,10 @@
 #include "base/messages.h"
 #include "base/rounding.h"
 #include "data/qvdata.h"
-#include "qvtables.h"
+#include "qvtable_stbom.h"
+#include "qvtable_stcrd.h"
+#include "qvtable_stloc.h"
+#include "qvtable_stmas.h"
 #include "stock/stockio.h"
 #include "stock/stockitems.h"
 

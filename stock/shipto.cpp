@@ -6,8 +6,7 @@
 #include "base/textutil.h"
 #include "forms/screendef.h"
 #include "forms/sharedcallbacks.h"
-#include "qvtables.h"
-
+#include "qvtable_arship.h"
 namespace {
 constexpr int kLibMsgDuplicateKey = 1029;
 }  // namespace

@@ -6,8 +6,9 @@
 #include "base/rounding.h"
 #include "data/qvdata.h"
 #include "engine/xbase.h"
-#include "qvtables.h"
-
+#include "qvtable_stcrd.h"
+#include "qvtable_stloc.h"
+#include "qvtable_stmas.h"
 namespace stockcalc {
 
 inline double Num(FIELD4* f) { return f4double(f); }

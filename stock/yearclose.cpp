@@ -15,7 +15,14 @@
 #include "data/writescope.h"
 #include "engine/xbase.h"
 #include "forms/recordchecks.h"
-#include "qvtables.h"
+#include "qvtable_glacc.h"
+#include "qvtable_gljnl.h"
+#include "qvtable_isacc.h"
+#include "qvtable_istab.h"
+#include "qvtable_stcrd.h"
+#include "qvtable_stloc.h"
+#include "qvtable_stmas.h"
+#include "qvtable_sttrn.h"
 #include "stock/stockitems.h"
 
 namespace {

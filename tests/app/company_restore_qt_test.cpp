@@ -25,7 +25,7 @@
 #include "data/company.h"
 #include "forms/subscreen_qt.h"
 #include "maintenance/backupdlg_qt.h"
-#include "qvtables.h"
+#include "qvdef.h"
 #include "setup/companycreate.h"
 #include "setup/frame_fixture.h"
 #include "setup/iscomp_qt.h"

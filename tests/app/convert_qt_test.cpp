@@ -32,7 +32,7 @@
 #include "base/messages.h"
 #include "base/progress.h"
 #include "base/resources.h"
-#include "qvtables.h"
+#include "qvdef.h"
 #include "shell/msgbox_qt.h"
 #include "shell/progress_qt.h"
 #include "shell/resources_qt.h"

@@ -20,7 +20,7 @@
 #include "data/periods.h"
 #include "ledger/taxreports.h"
 #include "ledger/vatreg.h"
-#include "qvtables.h"
+#include "qvtable_isfld.h"
 #include "report/reporttable.h"
 #include "report/reportwindow.h"
 #include "report/rwtglobals.h"

@@ -17,7 +17,7 @@
 #include "ledger/journal.h"
 #include "ledger/yearclose.h"
 #include "maintenance/yearrun.h"
-#include "qvtables.h"
+#include "qvdef.h"
 #include "support/installation.h"
 #include "tools/qvdemo/demo.h"
 

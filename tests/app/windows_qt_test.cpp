@@ -78,7 +78,7 @@
 #include "ledger/taxregisters_qt.h"
 #include "forms/fieldedit_qt.h"
 #include "forms/subscreen_qt.h"
-#include "qvtables.h"
+#include "qvtable_scuser.h"
 #include "report/menutree_qt.h"
 #include "report/reporttree.h"
 #include "report/reportwindow.h"

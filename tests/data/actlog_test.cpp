@@ -11,6 +11,28 @@
 
 #include "data/company_fixture.h"
 #include "support/processes.h"
+#include "qvtable_apbil.h"
+#include "qvtable_apmas.h"
+#include "qvtable_aptrn.h"
+#include "qvtable_arbil.h"
+#include "qvtable_armas.h"
+#include "qvtable_artrn.h"
+#include "qvtable_bktrn.h"
+#include "qvtable_famas.h"
+#include "qvtable_glacc.h"
+#include "qvtable_glptt.h"
+#include "qvtable_glrep.h"
+#include "qvtable_isacc.h"
+#include "qvtable_islog.h"
+#include "qvtable_isrep.h"
+#include "qvtable_issn.h"
+#include "qvtable_oeslm.h"
+#include "qvtable_oeso.h"
+#include "qvtable_popr.h"
+#include "qvtable_stmas.h"
+#include "qvtable_stpri.h"
+#include "qvtable_sttak.h"
+#include "qvtable_sttrn.h"
 
 namespace {
 

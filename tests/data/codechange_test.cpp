@@ -17,6 +17,9 @@
 #include "data/filter.h"
 #include "data/writescope.h"
 #include "support/processes.h"
+#include "qvtable_armas.h"
+#include "qvtable_bktrn.h"
+#include "qvtable_stcrd.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "data/actlog.h"
 #include "data/company.h"
 #include "data/recordlock.h"
-#include "qvtables.h"
+#include "qvdef.h"
 #include "support/engine_fixture.h"
 #include "support/tempdir.h"
 

@@ -8,6 +8,10 @@
 #include "base/rounding.h"
 #include "base/textutil.h"
 #include "data/company_fixture.h"
+#include "qvtable_armas.h"
+#include "qvtable_isfld.h"
+#include "qvtable_isinfo.h"
+#include "qvtable_isrun.h"
 
 namespace {
 

@@ -10,7 +10,18 @@
 #include <string>
 #include <vector>
 
-#include "qvtables.h"
+#include "qvtable_apbal.h"
+#include "qvtable_apmas.h"
+#include "qvtable_aptrn.h"
+#include "qvtable_arbal.h"
+#include "qvtable_armas.h"
+#include "qvtable_arship.h"
+#include "qvtable_artrn.h"
+#include "qvtable_bkmas.h"
+#include "qvtable_glacc.h"
+#include "qvtable_isacc.h"
+#include "qvtable_oeslm.h"
+#include "qvtable_stmas.h"
 #include "support/schema_tables.h"
 #include "support/engine_fixture.h"
 

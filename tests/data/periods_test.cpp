@@ -16,7 +16,8 @@
 #include "data/dates.h"
 #include "data/periods.h"
 #include "engine/date4.h"
-#include "qvtables.h"
+#include "qvtable_artrn.h"
+#include "qvtable_isprd.h"
 #include "support/schema_tables.h"
 #include "support/tempdir.h"
 

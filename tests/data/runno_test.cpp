@@ -15,6 +15,11 @@
 #include "data/company_fixture.h"
 #include "data/writescope.h"
 #include "support/processes.h"
+#include "qvtable_artrn.h"
+#include "qvtable_gljnl.h"
+#include "qvtable_gljnlit.h"
+#include "qvtable_isinfo.h"
+#include "qvtable_isrun.h"
 
 namespace {
 

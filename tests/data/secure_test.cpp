@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "data/secure.h"
-#include "qvtables.h"
+#include "qvtable_dbinf.h"
 #include "support/installation.h"
 
 namespace {

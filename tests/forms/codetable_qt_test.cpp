@@ -28,7 +28,7 @@
 #include "forms/globaltables.h"
 #include "forms/sharedcallbacks.h"
 #include "forms/subscreen_qt.h"
-#include "qvtables.h"
+#include "qvtable_istab.h"
 #include "shell/msgbox_qt.h"
 #include "shell/resources_qt.h"
 #include "support/boxes.h"

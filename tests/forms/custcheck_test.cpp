@@ -16,6 +16,9 @@
 #include "data/company_fixture.h"
 #include "forms/screendef.h"
 #include "support/processes.h"
+#include "qvtable_arbal.h"
+#include "qvtable_armas.h"
+#include "qvtable_artrn.h"
 
 namespace {
 

@@ -18,7 +18,8 @@
 #include "data/company_fixture.h"
 #include "forms/dataform_qt.h"
 #include "forms/subscreen_qt.h"
-#include "qvtables.h"
+#include "qvtable_artrn.h"
+#include "qvtable_isfld.h"
 #include "shell/rights.h"
 
 namespace {

@@ -13,7 +13,9 @@
 #include "base/messages.h"
 #include "base/textutil.h"
 #include "data/filter.h"
-#include "qvtables.h"
+#include "qvtable_bktrn.h"
+#include "qvtable_isacc.h"
+#include "qvtable_stmas.h"
 #include "support/tempdir.h"
 
 namespace {

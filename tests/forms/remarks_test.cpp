@@ -14,6 +14,7 @@
 
 #include "data/company_fixture.h"
 #include "support/processes.h"
+#include "qvtable_isfld.h"
 
 namespace {
 

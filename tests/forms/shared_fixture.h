@@ -22,7 +22,8 @@
 #include "forms/screendef.h"
 #include "forms/sharedcallbacks.h"
 #include "forms/sharedlists.h"
-#include "qvtables.h"
+#include "qvtable_isfld.h"
+#include "qvtable_istab.h"
 #include "support/schema_tables.h"
 #include "support/tempdir.h"
 

@@ -11,6 +11,11 @@
 
 #include "engine/xbase.h"
 #include "shared_fixture.h"
+#include "qvtable_artrn.h"
+#include "qvtable_bktrn.h"
+#include "qvtable_glacc.h"
+#include "qvtable_scprn.h"
+#include "qvtable_stcrd.h"
 
 namespace {
 

@@ -16,6 +16,11 @@
 #include "forms/remarks.h"
 #include "shared_fixture.h"
 #include "support/processes.h"
+#include "qvtable_arship.h"
+#include "qvtable_bktrn.h"
+#include "qvtable_isacc.h"
+#include "qvtable_istab.h"
+#include "qvtable_oeslm.h"
 
 namespace {
 

@@ -17,6 +17,10 @@
 #include "ledger/journal.h"
 #include "ledger/posting.h"
 #include "support/processes.h"
+#include "qvtable_armas.h"
+#include "qvtable_artrn.h"
+#include "qvtable_glacc.h"
+#include "qvtable_isrun.h"
 
 namespace qvtest {
 namespace {

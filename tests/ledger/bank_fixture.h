@@ -22,8 +22,7 @@
 #include "data/runno.h"
 #include "ledger/bank.h"
 #include "ledger_fixture.h"
-#include "qvtables.h"
-
+#include "qvtable_bktrn.h"
 namespace qvtest {
 
 class BankFixture : public LedgerFixture {

@@ -39,6 +39,7 @@
 #include "support/callback_names.h"
 #include "support/mainwindow_qt.h"
 #include "support/qt_app.h"
+#include "qvtable_scuser.h"
 
 namespace qvtest {
 namespace {

@@ -16,6 +16,8 @@
 #include "ledger/balances.h"
 #include "ledger/jnlcompare.h"
 #include "ledger/posting.h"
+#include "qvtable_bktrn.h"
+#include "qvtable_isrun.h"
 
 namespace qvtest {
 namespace {

@@ -15,6 +15,7 @@
 #include "data/writescope.h"
 #include "ledger/bkdep.h"
 #include "support/processes.h"
+#include "qvtable_bktrn.h"
 
 namespace qvtest {
 namespace {

@@ -15,6 +15,7 @@
 #include "report/sharedcallbacks.h"
 #include "support/files.h"
 #include "support/printedwords.h"
+#include "qvtable_bktrn.h"
 
 namespace qvtest {
 namespace {

@@ -11,8 +11,8 @@
 #include "ledger/balances.h"
 #include "ledger/journal.h"
 #include "ledger_fixture.h"
-#include "qvtables.h"
-
+#include "qvtable_glbal.h"
+#include "qvtable_glbud.h"
 namespace qvtest {
 namespace {
 

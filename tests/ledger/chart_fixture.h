@@ -11,6 +11,7 @@
 
 #include "data/company_fixture.h"
 #include "ledger/glacc.h"
+#include "qvtable_glacc.h"
 
 namespace qvtest {
 

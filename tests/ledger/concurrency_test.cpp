@@ -25,6 +25,11 @@
 #include "ledger/vat.h"
 #include "ledger_fixture.h"
 #include "support/processes.h"
+#include "qvtable_apmas.h"
+#include "qvtable_aptrn.h"
+#include "qvtable_armas.h"
+#include "qvtable_artrn.h"
+#include "qvtable_isrun.h"
 
 namespace qvtest {
 namespace {

@@ -28,7 +28,7 @@
 #include "ledger_fixture.h"
 #include "report/rwtglobals.h"
 #include "report/rwtreport.h"
-#include "qvtables.h"
+#include "qvtable_famas.h"
 #include "support/processes.h"
 
 namespace qvtest {

@@ -13,6 +13,7 @@
 
 #include "forms/screendef.h"
 #include "chart_fixture.h"
+#include "qvtable_glacc.h"
 
 namespace qvtest {
 namespace {

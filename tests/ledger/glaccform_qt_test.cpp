@@ -37,6 +37,7 @@
 #include "support/modalscript_qt.h"
 #include "support/qt_app.h"
 #include "support/supervisor.h"
+#include "qvtable_scuser.h"
 
 namespace qvtest {
 namespace {

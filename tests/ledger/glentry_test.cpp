@@ -14,6 +14,8 @@
 #include "support/processes.h"
 #include "engine/date4.h"
 #include "tests/ledger/ledger_fixture.h"
+#include "qvtable_bktrn.h"
+#include "qvtable_isvat.h"
 
 namespace qvtest {
 namespace {

@@ -11,8 +11,7 @@
 
 #include "data/writescope.h"
 #include "ledger_fixture.h"
-#include "qvtables.h"
-
+#include "qvtable_glinv.h"
 namespace qvtest {
 namespace {
 

@@ -10,6 +10,7 @@
 
 #include "report/rwtreport.h"
 #include "statement_fixture.h"
+#include "qvtable_glacc.h"
 
 namespace qvtest {
 namespace {

@@ -10,6 +10,7 @@
 
 #include "data/writescope.h"
 #include "statement_fixture.h"
+#include "qvtable_glrep.h"
 
 namespace qvtest {
 namespace {

@@ -15,6 +15,9 @@
 #include "report/rwtdialogs.h"
 #include "report/rwtreport.h"
 #include "statement_fixture.h"
+#include "qvtable_glrep.h"
+#include "qvtable_glrepit.h"
+#include "qvtable_isfld.h"
 
 namespace qvtest {
 namespace {

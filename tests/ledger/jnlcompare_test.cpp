@@ -26,8 +26,13 @@
 #include "ledger/posting.h"
 #include "ledger/vat.h"
 #include "ledger_fixture.h"
-#include "qvtables.h"
-
+#include "qvtable_apmas.h"
+#include "qvtable_aptrn.h"
+#include "qvtable_armas.h"
+#include "qvtable_artrn.h"
+#include "qvtable_bktrn.h"
+#include "qvtable_isfld.h"
+#include "qvtable_isvat.h"
 namespace qvtest {
 namespace {
 

@@ -21,6 +21,7 @@
 #include "data/periods.h"
 #include "ledger/balances.h"
 #include "ledger/journal.h"
+#include "qvtable_glbal.h"
 
 namespace qvtest {
 

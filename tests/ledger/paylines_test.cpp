@@ -8,6 +8,10 @@
 #include "bank_fixture.h"
 #include "base/textutil.h"
 #include "forms/screendef.h"
+#include "qvtable_aprcpcq.h"
+#include "qvtable_bktrn.h"
+#include "qvtable_isfld.h"
+#include "qvtable_isrun.h"
 
 namespace qvtest {
 namespace {

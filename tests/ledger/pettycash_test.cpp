@@ -9,6 +9,9 @@
 #include "base/textutil.h"
 #include "data/company.h"
 #include "ledger/journal.h"
+#include "qvtable_aprcpcq.h"
+#include "qvtable_bktrn.h"
+#include "qvtable_glptt.h"
 
 namespace qvtest {
 namespace {

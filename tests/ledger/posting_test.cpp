@@ -16,6 +16,17 @@
 
 #include "ledger/journal.h"
 #include "ledger_fixture.h"
+#include "qvtable_apmas.h"
+#include "qvtable_aprcpcq.h"
+#include "qvtable_aptrn.h"
+#include "qvtable_armas.h"
+#include "qvtable_arrcpcq.h"
+#include "qvtable_artrn.h"
+#include "qvtable_bkmas.h"
+#include "qvtable_bktrn.h"
+#include "qvtable_glptt.h"
+#include "qvtable_isrun.h"
+#include "qvtable_isvat.h"
 
 namespace qvtest {
 namespace {

@@ -7,8 +7,9 @@
 
 #include "ledger/glkeywords.h"
 #include "ledger_fixture.h"
-#include "qvtables.h"
-
+#include "qvtable_glbud.h"
+#include "qvtable_glinv.h"
+#include "qvtable_isfld.h"
 namespace qvtest {
 
 class StatementFixture : public LedgerFixture {

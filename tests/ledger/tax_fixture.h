@@ -10,8 +10,11 @@
 #include "data/company.h"
 #include "forms/screendef.h"
 #include "ledger_fixture.h"
-#include "qvtables.h"
-
+#include "qvtable_apmas.h"
+#include "qvtable_armas.h"
+#include "qvtable_isfld.h"
+#include "qvtable_istax.h"
+#include "qvtable_isvat.h"
 namespace qvtest {
 
 class TaxFixture : public LedgerFixture {

@@ -22,6 +22,8 @@
 #include "support/files.h"
 #include "support/qt_app.h"
 #include "tax_fixture.h"
+#include "qvtable_glrep.h"
+#include "qvtable_isfld.h"
 
 namespace qvtest {
 namespace {

@@ -48,7 +48,7 @@
 #include "ledger/vatreg.h"
 #include "ledger/wht.h"
 #include "base/cp874literal.h"
-#include "qvtables.h"
+#include "qvtable_scuser.h"
 #include "report/menutree_qt.h"
 #include "report/repframe_qt.h"
 #include "report/reportwindow.h"

@@ -10,6 +10,12 @@
 
 #include "ledger/posting.h"
 #include "ledger_fixture.h"
+#include "qvtable_apmas.h"
+#include "qvtable_aptrn.h"
+#include "qvtable_armas.h"
+#include "qvtable_artrn.h"
+#include "qvtable_bktrn.h"
+#include "qvtable_isvat.h"
 
 namespace qvtest {
 namespace {

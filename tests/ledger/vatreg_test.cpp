@@ -12,6 +12,7 @@
 
 #include "data/writescope.h"
 #include "tax_fixture.h"
+#include "qvtable_isvat.h"
 
 namespace qvtest {
 namespace {

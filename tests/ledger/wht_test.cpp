@@ -15,6 +15,11 @@
 
 #include "data/writescope.h"
 #include "tax_fixture.h"
+#include "qvtable_apmas.h"
+#include "qvtable_aptrn.h"
+#include "qvtable_bktrn.h"
+#include "qvtable_isrun.h"
+#include "qvtable_istax.h"
 
 namespace qvtest {
 namespace {

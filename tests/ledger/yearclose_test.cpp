@@ -10,8 +10,7 @@
 #include "data/company.h"
 #include "ledger/balances.h"
 #include "ledger_fixture.h"
-#include "qvtables.h"
-
+#include "qvtable_isprd.h"
 namespace qvtest {
 namespace {
 

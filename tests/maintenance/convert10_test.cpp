@@ -11,7 +11,7 @@
 #include "ledger/balances.h"
 #include "ledger/journal.h"
 #include "payables/ap_fixture.h"
-#include "qvtables.h"
+#include "qvdef.h"
 #include "support/boxes.h"
 #include "support/processes.h"
 

@@ -14,7 +14,7 @@
 #include "forms/subscreen_qt.h"
 #include "maintenance/convert10.h"
 #include "payables/ap_fixture.h"
-#include "qvtables.h"
+#include "qvtable_isfld.h"
 #include "shell/mainframe_qt.h"
 #include "support/mainwindow_qt.h"
 #include "support/qt_app.h"

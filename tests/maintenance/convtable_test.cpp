@@ -9,8 +9,11 @@
 #include <filesystem>
 
 #include "payables/ap_fixture.h"
-#include "qvtables.h"
-
+#include "qvtable_apmas.h"
+#include "qvtable_glacc.h"
+#include "qvtable_gltpl.h"
+#include "qvtable_isinfo.h"
+#include "qvtable_istab.h"
 namespace qvtest {
 namespace {
 

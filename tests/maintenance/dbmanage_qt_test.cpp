@@ -31,6 +31,7 @@
 #include "support/processes.h"
 #include "support/mainwindow_qt.h"
 #include "support/qt_app.h"
+#include "qvtable_scuser.h"
 
 namespace qvtest {
 namespace {

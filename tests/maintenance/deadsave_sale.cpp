@@ -3,7 +3,8 @@
 #include "data/actlog.h"
 #include "data/qvdata.h"
 #include "ledger/journal.h"
-#include "qvtables.h"
+#include "qvtable_artrn.h"
+#include "qvtable_stcrd.h"
 #include "receivables/arheader.h"
 #include "receivables/arlines.h"
 

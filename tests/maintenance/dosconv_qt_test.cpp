@@ -23,7 +23,7 @@
 #include "maintenance/dbmanage_qt.h"
 #include "maintenance/upgrade.h"
 #include "payables/ap_fixture.h"
-#include "qvtables.h"
+#include "qvtable_scuser.h"
 #include "shell/mainframe_qt.h"
 #include "shell/msgbox_qt.h"
 #include "shell/rights.h"

@@ -19,7 +19,7 @@
 #include "base/progress.h"
 #include "maintenance/yearrun.h"
 #include "payables/ap_fixture.h"
-#include "qvtables.h"
+#include "qvdef.h"
 #include "support/installation.h"
 
 namespace qvtest {

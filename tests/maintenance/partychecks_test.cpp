@@ -10,8 +10,10 @@
 #include "payables/ap_fixture.h"
 #include "payables/aplines.h"
 #include "payables/appayment.h"
-#include "qvtables.h"
-
+#include "qvtable_aprcpcq.h"
+#include "qvtable_bktrn.h"
+#include "qvtable_isfld.h"
+#include "qvtable_isrun.h"
 namespace qvtest {
 namespace {
 

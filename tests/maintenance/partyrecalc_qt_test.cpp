@@ -25,6 +25,10 @@
 #include "shell/rights.h"
 #include "support/mainwindow_qt.h"
 #include "support/qt_app.h"
+#include "qvtable_armas.h"
+#include "qvtable_artrn.h"
+#include "qvtable_isfld.h"
+#include "qvtable_scuser.h"
 
 namespace qvtest {
 namespace {

@@ -15,7 +15,16 @@
 #include "maintenance/partyrecalc.h"
 #include "payables/ap_fixture.h"
 #include "payables/apbalance.h"
-#include "qvtables.h"
+#include "qvtable_apbil.h"
+#include "qvtable_aprcpcq.h"
+#include "qvtable_arbal.h"
+#include "qvtable_armas.h"
+#include "qvtable_artrn.h"
+#include "qvtable_bktrn.h"
+#include "qvtable_glptt.h"
+#include "qvtable_isfld.h"
+#include "qvtable_popr.h"
+#include "qvtable_poprit.h"
 #include "receivables/arbalance.h"
 
 namespace qvtest {

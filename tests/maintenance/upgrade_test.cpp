@@ -16,8 +16,7 @@
 #include "data/company_fixture.h"
 #include "data/tablereplace.h"
 #include "maintenance/yearrun.h"
-#include "qvtables.h"
-
+#include "qvdef.h"
 namespace qvtest {
 namespace {
 

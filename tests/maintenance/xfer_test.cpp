@@ -23,7 +23,13 @@
 #include "data/writescope.h"
 #include "maintenance/xferrecalc.h"
 #include "payables/ap_fixture.h"
-#include "qvtables.h"
+#include "qvtable_apmas.h"
+#include "qvtable_aptrn.h"
+#include "qvtable_arbal.h"
+#include "qvtable_armas.h"
+#include "qvtable_artrn.h"
+#include "qvtable_bktrn.h"
+#include "qvtable_isfld.h"
 #include "support/processes.h"
 
 namespace qvtest {

@@ -10,8 +10,7 @@
 #include <sstream>
 
 #include "data/company_fixture.h"
-#include "qvtables.h"
-
+#include "qvtable_isfld.h"
 namespace qvtest {
 namespace {
 

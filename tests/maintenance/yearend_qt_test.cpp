@@ -29,6 +29,8 @@
 #include "support/mainwindow_qt.h"
 #include "support/qt_app.h"
 #include "support/supervisor.h"
+#include "qvtable_isfld.h"
+#include "qvtable_scuser.h"
 
 namespace qvtest {
 namespace {

@@ -5,8 +5,10 @@
 #include "forms/callbacks.h"
 #include "maintenance/yearend.h"
 #include "payables/ap_fixture.h"
-#include "qvtables.h"
-
+#include "qvtable_artrnrm.h"
+#include "qvtable_famas.h"
+#include "qvtable_glinv.h"
+#include "qvtable_isprd.h"
 namespace qvtest {
 namespace {
 

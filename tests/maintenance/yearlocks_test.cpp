@@ -6,7 +6,7 @@
 #include "maintenance/partyrecalc.h"
 #include "maintenance/yearrun.h"
 #include "payables/ap_fixture.h"
-#include "qvtables.h"
+#include "qvdef.h"
 #include "forms/runlog.h"
 #include "support/processes.h"
 

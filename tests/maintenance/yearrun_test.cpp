@@ -10,7 +10,7 @@
 #include "ledger/journal.h"
 #include "ledger/yearclose.h"
 #include "payables/ap_fixture.h"
-#include "qvtables.h"
+#include "qvtable_apmas.h"
 #include "stock/orderqty.h"
 #include "support/installation.h"
 

@@ -23,6 +23,8 @@
 #include "shell/rights.h"
 #include "support/mainwindow_qt.h"
 #include "support/qt_app.h"
+#include "qvtable_isfld.h"
+#include "qvtable_scuser.h"
 
 namespace qvtest {
 namespace {

@@ -9,7 +9,7 @@
 #include "data/writescope.h"
 #include "ledger/journal.h"
 #include "payables/ap_fixture.h"
-#include "qvtables.h"
+#include "qvdef.h"
 #include "support/processes.h"
 
 namespace qvtest {

@@ -11,6 +11,10 @@
 
 #include "base/textutil.h"
 #include "stock/stock_fixture.h"
+#include "qvtable_apbal.h"
+#include "qvtable_apmas.h"
+#include "qvtable_aprcpit.h"
+#include "qvtable_aptrn.h"
 
 namespace qvtest {
 

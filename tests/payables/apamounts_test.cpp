@@ -8,6 +8,7 @@
 
 #include "ap_fixture.h"
 #include "payables/apamounts.h"
+#include "qvtable_armas.h"
 
 namespace qvtest {
 namespace {

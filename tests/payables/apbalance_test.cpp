@@ -11,6 +11,8 @@
 #include "data/writescope.h"
 #include "payables/apbalance.h"
 #include "support/processes.h"
+#include "qvtable_apbal.h"
+#include "qvtable_apmas.h"
 
 namespace qvtest {
 namespace {

@@ -15,8 +15,11 @@
 #include "data/killed_writes.h"
 #include "data/writescope.h"
 #include "payables/apbalance.h"
-#include "qvtables.h"
-
+#include "qvtable_apbal.h"
+#include "qvtable_apmas.h"
+#include "qvtable_aprcpit.h"
+#include "qvtable_aptrn.h"
+#include "qvtable_isvat.h"
 namespace qvtest {
 namespace {
 

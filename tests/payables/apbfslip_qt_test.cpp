@@ -41,7 +41,7 @@
 #include "grid/selectlist_qt.h"
 #include "payables/apmas_qt.h"
 #include "payables/apslip.h"
-#include "qvtables.h"
+#include "qvtable_scuser.h"
 #include "shell/mainframe_qt.h"
 #include "shell/resources_qt.h"
 #include "shell/rights.h"

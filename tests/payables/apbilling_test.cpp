@@ -9,6 +9,9 @@
 
 #include "ap_fixture.h"
 #include "forms/screendef.h"
+#include "qvtable_isfld.h"
+#include "qvtable_isrun.h"
+#include "qvtable_popr.h"
 
 namespace qvtest {
 namespace {

@@ -48,7 +48,7 @@
 #include "ledger/wht.h"
 #include "wht_register.h"
 #include "payables/apmas_qt.h"
-#include "qvtables.h"
+#include "qvtable_scuser.h"
 #include "report/mastercallbacks.h"
 #include "report/rwtdialogs.h"
 #include "report/rwtglobals.h"

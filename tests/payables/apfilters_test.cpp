@@ -4,6 +4,10 @@
 #include "ap_fixture.h"
 #include "data/filter.h"
 #include "payables/apfilters.h"
+#include "qvtable_aptrn.h"
+#include "qvtable_bktrn.h"
+#include "qvtable_stcrd.h"
+#include "qvtable_stmas.h"
 
 namespace qvtest {
 namespace {

@@ -6,6 +6,7 @@
 #include "forms/partyfile.h"
 #include "payables/apheader.h"
 #include "payables/suppliers.h"
+#include "qvtable_isrun.h"
 
 namespace qvtest {
 namespace {

@@ -29,6 +29,18 @@
 #include "stock/linecells.h"
 #include "stock/recalc.h"
 #include "stock/stockio.h"
+#include "qvtable_apbal.h"
+#include "qvtable_apmas.h"
+#include "qvtable_aprcpcq.h"
+#include "qvtable_aprcpit.h"
+#include "qvtable_aptrn.h"
+#include "qvtable_bkmas.h"
+#include "qvtable_glacc.h"
+#include "qvtable_isrun.h"
+#include "qvtable_isvat.h"
+#include "qvtable_popr.h"
+#include "qvtable_poprit.h"
+#include "qvtable_stcrd.h"
 
 namespace qvtest {
 namespace {

@@ -42,7 +42,7 @@
 #include "forms/remarks_qt.h"
 #include "forms/sharedcallbacks.h"
 #include "grid/tablegrid_qt.h"
-#include "qvtables.h"
+#include "qvtable_scuser.h"
 #include "report/rwtreport.h"
 #include "shell/mainframe_qt.h"
 #include "shell/resources_qt.h"

@@ -6,6 +6,8 @@
 #include "ap_fixture.h"
 #include "data/writescope.h"
 #include "payables/appaiddates.h"
+#include "qvtable_aprcpcq.h"
+#include "qvtable_bktrn.h"
 
 namespace qvtest {
 namespace {

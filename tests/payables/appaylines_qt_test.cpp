@@ -25,8 +25,21 @@
 #include "payables/aplines.h"
 #include "payables/apmas_qt.h"
 #include "payables/appayment.h"
-#include "qvtables.h"
-
+#include "qvtable_apbal.h"
+#include "qvtable_apmas.h"
+#include "qvtable_aprcpcq.h"
+#include "qvtable_aprcpit.h"
+#include "qvtable_aptrn.h"
+#include "qvtable_bkmas.h"
+#include "qvtable_bktrn.h"
+#include "qvtable_glacc.h"
+#include "qvtable_gljnl.h"
+#include "qvtable_gljnlit.h"
+#include "qvtable_isrun.h"
+#include "qvtable_isvat.h"
+#include "qvtable_stcrd.h"
+#include "qvtable_stloc.h"
+#include "qvtable_stmas.h"
 namespace {
 
 constexpr unsigned kCmdCreditPurchases = 45010;

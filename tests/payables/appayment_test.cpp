@@ -24,6 +24,18 @@
 #include "payables/apamounts.h"
 #include "payables/appost.h"
 #include "payables/apsnapshot.h"
+#include "qvtable_apbal.h"
+#include "qvtable_apmas.h"
+#include "qvtable_aprcpcq.h"
+#include "qvtable_aprcpit.h"
+#include "qvtable_aptrn.h"
+#include "qvtable_bkmas.h"
+#include "qvtable_bktrn.h"
+#include "qvtable_glacc.h"
+#include "qvtable_gljnl.h"
+#include "qvtable_gljnlit.h"
+#include "qvtable_isrun.h"
+#include "qvtable_isvat.h"
 
 namespace qvtest {
 namespace {

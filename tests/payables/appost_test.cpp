@@ -20,6 +20,16 @@
 #include "payables/aplines.h"
 #include "payables/apsnapshot.h"
 #include "support/processes.h"
+#include "qvtable_apbal.h"
+#include "qvtable_apmas.h"
+#include "qvtable_aprcpcq.h"
+#include "qvtable_aprcpit.h"
+#include "qvtable_aptrn.h"
+#include "qvtable_bkmas.h"
+#include "qvtable_isrun.h"
+#include "qvtable_isvat.h"
+#include "qvtable_stcrd.h"
+#include "qvtable_stmas.h"
 
 namespace qvtest {
 namespace {

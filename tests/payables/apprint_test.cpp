@@ -18,6 +18,7 @@
 #include "report/sharedcallbacks.h"
 #include "support/files.h"
 #include "support/printedwords.h"
+#include "qvtable_stcrd.h"
 
 namespace qvtest {
 namespace {

@@ -18,8 +18,9 @@
 #include "data/company.h"
 #include "data/killed_writes.h"
 #include "data/writescope.h"
-#include "qvtables.h"
-
+#include "qvtable_apbil.h"
+#include "qvtable_apmas.h"
+#include "qvtable_aptrn.h"
 namespace qvtest {
 namespace {
 

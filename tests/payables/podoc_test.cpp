@@ -33,6 +33,14 @@
 #include "stock/orderqty.h"
 #include "stock/stockitems.h"
 #include "support/files.h"
+#include "qvtable_apbil.h"
+#include "qvtable_apmas.h"
+#include "qvtable_artrnrm.h"
+#include "qvtable_isrun.h"
+#include "qvtable_istab.h"
+#include "qvtable_popr.h"
+#include "qvtable_poprit.h"
+#include "qvtable_stmas.h"
 
 namespace qvtest {
 namespace {

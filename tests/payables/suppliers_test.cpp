@@ -18,6 +18,17 @@
 #include "forms/screendef.h"
 #include "payables/apfilters.h"
 #include "payables/suppliers.h"
+#include "qvtable_apbal.h"
+#include "qvtable_apbil.h"
+#include "qvtable_apmas.h"
+#include "qvtable_artrnrm.h"
+#include "qvtable_bktrn.h"
+#include "qvtable_isrun.h"
+#include "qvtable_istax.h"
+#include "qvtable_popr.h"
+#include "qvtable_poprit.h"
+#include "qvtable_stcrd.h"
+#include "qvtable_stmas.h"
 
 namespace qvtest {
 namespace {

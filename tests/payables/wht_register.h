@@ -8,8 +8,7 @@
 #include "base/textutil.h"
 #include "data/qvdata.h"
 #include "ledger/wht.h"
-#include "qvtables.h"
-
+#include "qvtable_istax.h"
 namespace qvtest {
 
 struct RegisterSlip {

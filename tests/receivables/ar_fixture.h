@@ -8,6 +8,11 @@
 
 #include "data/killed_writes.h"
 #include "stock/stock_fixture.h"
+#include "qvtable_arbal.h"
+#include "qvtable_armas.h"
+#include "qvtable_arrcpit.h"
+#include "qvtable_artrn.h"
+#include "qvtable_artrnrm.h"
 
 namespace qvtest {
 

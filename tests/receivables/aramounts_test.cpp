@@ -5,6 +5,7 @@
 
 #include "ar_fixture.h"
 #include "receivables/aramounts.h"
+#include "qvtable_apmas.h"
 
 namespace qvtest {
 namespace {

@@ -6,6 +6,7 @@
 #include "ar_fixture.h"
 #include "data/company.h"
 #include "receivables/arapprove.h"
+#include "qvtable_artrn.h"
 
 namespace qvtest {
 namespace {

@@ -9,6 +9,11 @@
 #include "data/writescope.h"
 #include "receivables/arbalance.h"
 #include "receivables/arbfdoc.h"
+#include "qvtable_arbal.h"
+#include "qvtable_armas.h"
+#include "qvtable_arrcpit.h"
+#include "qvtable_artrn.h"
+#include "qvtable_isvat.h"
 
 namespace qvtest {
 namespace {

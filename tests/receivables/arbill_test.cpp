@@ -12,6 +12,8 @@
 #include "forms/screendef.h"
 #include "receivables/arbill.h"
 #include "support/processes.h"
+#include "qvtable_arbil.h"
+#include "qvtable_artrn.h"
 
 namespace qvtest {
 namespace {

@@ -10,6 +10,11 @@
 #include "ledger/posting.h"
 #include "ledger/vat.h"
 #include "receivables/ardelete.h"
+#include "qvtable_armas.h"
+#include "qvtable_artrn.h"
+#include "qvtable_artrnrm.h"
+#include "qvtable_isrun.h"
+#include "qvtable_isvat.h"
 
 namespace qvtest {
 namespace {

@@ -8,6 +8,7 @@
 #include "ar_fixture.h"
 #include "receivables/arheader.h"
 #include "receivables/arpost.h"
+#include "qvtable_artrn.h"
 
 #include <algorithm>
 

@@ -28,7 +28,7 @@
 #include "grid/gridctrl_qt.h"
 #include "grid/masterlists_qt.h"
 #include "grid/selectlist_qt.h"
-#include "qvtables.h"
+#include "qvtable_scuser.h"
 #include "receivables/ardocform_qt.h"
 #include "receivables/armas_qt.h"
 #include "shell/mainframe_qt.h"

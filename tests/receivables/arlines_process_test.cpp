@@ -10,6 +10,23 @@
 
 #include "ar_fixture.h"
 #include "receivables/arlines.h"
+#include "qvtable_arbal.h"
+#include "qvtable_armas.h"
+#include "qvtable_arrcpit.h"
+#include "qvtable_artrn.h"
+#include "qvtable_artrnrm.h"
+#include "qvtable_glacc.h"
+#include "qvtable_gljnl.h"
+#include "qvtable_gljnlit.h"
+#include "qvtable_isacc.h"
+#include "qvtable_isrun.h"
+#include "qvtable_isvat.h"
+#include "qvtable_oeso.h"
+#include "qvtable_oesoit.h"
+#include "qvtable_stbom.h"
+#include "qvtable_stcrd.h"
+#include "qvtable_stloc.h"
+#include "qvtable_stmas.h"
 
 namespace qvtest {
 namespace {

@@ -40,7 +40,7 @@
 #include "grid/selectlist_qt.h"
 #include "ledger/glacc.h"
 #include "ledger/glaccform_qt.h"
-#include "qvtables.h"
+#include "qvtable_scuser.h"
 #include "receivables/customers.h"
 #include "report/rwtreport.h"
 #include "window_fixture.h"

@@ -6,6 +6,9 @@
 #include "ar_fixture.h"
 #include "data/writescope.h"
 #include "receivables/arpaiddates.h"
+#include "qvtable_arrcpcq.h"
+#include "qvtable_artrn.h"
+#include "qvtable_bktrn.h"
 
 namespace qvtest {
 namespace {

@@ -10,6 +10,10 @@
 #include "receivables/arreceipt.h"
 #include "receivables/arsettle.h"
 #include "stock/pickcells.h"
+#include "qvtable_arrcpcq.h"
+#include "qvtable_bktrn.h"
+#include "qvtable_isfld.h"
+#include "qvtable_isrun.h"
 
 namespace qvtest {
 namespace {

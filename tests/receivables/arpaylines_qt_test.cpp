@@ -13,7 +13,7 @@
 #include "forms/sharedcallbacks.h"
 #include "forms/subscreen_qt.h"
 #include "paylines_fixture.h"
-#include "qvtables.h"
+#include "qvdef.h"
 #include "receivables/ardocform_qt.h"
 #include "receivables/armas_qt.h"
 

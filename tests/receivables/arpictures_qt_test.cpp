@@ -20,6 +20,10 @@
 #include "report/sharedcallbacks.h"
 #include "support/files.h"
 #include "support/qt_app.h"
+#include "qvtable_arbil.h"
+#include "qvtable_arrcpit.h"
+#include "qvtable_arship.h"
+#include "qvtable_stcrd.h"
 
 namespace qvtest {
 namespace {

@@ -7,6 +7,13 @@
 #include "receivables/arheader.h"
 #include "receivables/arpost.h"
 #include "support/processes.h"
+#include "qvtable_arbal.h"
+#include "qvtable_armas.h"
+#include "qvtable_artrn.h"
+#include "qvtable_isrun.h"
+#include "qvtable_isvat.h"
+#include "qvtable_stcrd.h"
+#include "qvtable_stmas.h"
 
 namespace qvtest {
 namespace {

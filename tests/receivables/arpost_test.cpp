@@ -13,6 +13,18 @@
 #include "ledger/posting.h"
 #include "receivables/aramounts.h"
 #include "receivables/arpost.h"
+#include "qvtable_arbal.h"
+#include "qvtable_armas.h"
+#include "qvtable_arrcpit.h"
+#include "qvtable_artrn.h"
+#include "qvtable_glacc.h"
+#include "qvtable_gljnl.h"
+#include "qvtable_gljnlit.h"
+#include "qvtable_isrun.h"
+#include "qvtable_isvat.h"
+#include "qvtable_oeso.h"
+#include "qvtable_oesoit.h"
+#include "qvtable_stcrd.h"
 
 namespace qvtest {
 namespace {

@@ -21,6 +21,9 @@
 #include "report/sharedcallbacks.h"
 #include "support/files.h"
 #include "support/printedwords.h"
+#include "qvtable_arrcpit.h"
+#include "qvtable_arship.h"
+#include "qvtable_stcrd.h"
 
 namespace qvtest {
 namespace {

@@ -14,6 +14,20 @@
 #include "receivables/arreceipt.h"
 #include "receivables/arsettle.h"
 #include "support/processes.h"
+#include "qvtable_arbal.h"
+#include "qvtable_armas.h"
+#include "qvtable_arrcpcq.h"
+#include "qvtable_arrcpit.h"
+#include "qvtable_artrn.h"
+#include "qvtable_bkmas.h"
+#include "qvtable_bktrn.h"
+#include "qvtable_glacc.h"
+#include "qvtable_gljnl.h"
+#include "qvtable_gljnlit.h"
+#include "qvtable_isrun.h"
+#include "qvtable_isvat.h"
+#include "qvtable_oeso.h"
+#include "qvtable_oesoit.h"
 
 namespace qvtest {
 namespace {

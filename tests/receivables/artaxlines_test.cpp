@@ -4,6 +4,7 @@
 
 #include "ar_fixture.h"
 #include "receivables/artaxlines.h"
+#include "qvtable_isvat.h"
 
 namespace qvtest {
 namespace {

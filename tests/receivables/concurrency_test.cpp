@@ -9,6 +9,9 @@
 #include "receivables/arbalance.h"
 #include "receivables/arheader.h"
 #include "support/processes.h"
+#include "qvtable_armas.h"
+#include "qvtable_artrn.h"
+#include "qvtable_isrun.h"
 
 namespace qvtest {
 namespace {

@@ -10,6 +10,16 @@
 #include "receivables/arfilters.h"
 #include "receivables/customers.h"
 #include "stock/shipto.h"
+#include "qvtable_arbal.h"
+#include "qvtable_arbil.h"
+#include "qvtable_armas.h"
+#include "qvtable_arship.h"
+#include "qvtable_bktrn.h"
+#include "qvtable_isrun.h"
+#include "qvtable_issn.h"
+#include "qvtable_oeso.h"
+#include "qvtable_oesoit.h"
+#include "qvtable_stcrd.h"
 
 namespace qvtest {
 namespace {

@@ -16,6 +16,22 @@
 #include "receivables/oedoc.h"
 #include "stock/orderqty.h"
 #include "stock/stockitems.h"
+#include "qvtable_arbal.h"
+#include "qvtable_armas.h"
+#include "qvtable_arrcpit.h"
+#include "qvtable_arship.h"
+#include "qvtable_artrn.h"
+#include "qvtable_artrnrm.h"
+#include "qvtable_glacc.h"
+#include "qvtable_gljnl.h"
+#include "qvtable_gljnlit.h"
+#include "qvtable_isrun.h"
+#include "qvtable_istab.h"
+#include "qvtable_isvat.h"
+#include "qvtable_oeso.h"
+#include "qvtable_oesoit.h"
+#include "qvtable_stmas.h"
+#include "qvtable_stpri.h"
 
 namespace qvtest {
 

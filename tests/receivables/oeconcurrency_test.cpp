@@ -6,6 +6,8 @@
 #include "oe_fixture.h"
 #include "receivables/oecommands.h"
 #include "support/processes.h"
+#include "qvtable_oeso.h"
+#include "qvtable_oesoit.h"
 
 namespace qvtest {
 namespace {

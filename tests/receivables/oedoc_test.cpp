@@ -19,6 +19,12 @@
 #include "report/rwtreport.h"
 #include "report/sharedcallbacks.h"
 #include "support/files.h"
+#include "qvtable_armas.h"
+#include "qvtable_artrn.h"
+#include "qvtable_oeso.h"
+#include "qvtable_oesoit.h"
+#include "qvtable_stcrd.h"
+#include "qvtable_stmas.h"
 
 namespace qvtest {
 namespace {

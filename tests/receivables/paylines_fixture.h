@@ -40,6 +40,7 @@
 #include "support/mainwindow_qt.h"
 #include "support/modalscript_qt.h"
 #include "window_fixture.h"
+#include "qvtable_scuser.h"
 
 namespace qvtest {
 

@@ -7,6 +7,10 @@
 #include "data/codechange.h"
 #include "forms/screendef.h"
 #include "receivables/salesmen.h"
+#include "qvtable_isfld.h"
+#include "qvtable_oeslm.h"
+#include "qvtable_oeso.h"
+#include "qvtable_stcrd.h"
 
 namespace qvtest {
 namespace {

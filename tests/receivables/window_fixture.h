@@ -26,7 +26,7 @@
 #include "forms/sharedcallbacks.h"
 #include "forms/subscreen_qt.h"
 #include "grid/tablegrid_qt.h"
-#include "qvtables.h"
+#include "qvdef.h"
 #include "shell/resources_qt.h"
 #include "shell/uitext_qt.h"
 #include "support/boxes.h"

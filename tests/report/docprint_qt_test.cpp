@@ -21,7 +21,7 @@
 #include "forms/runlog.h"
 #include "forms/smalldlg_qt.h"
 #include "forms/templatedoors.h"
-#include "qvtables.h"
+#include "qvtable_isrun.h"
 #include "report/docprint_qt.h"
 #include "report/formhooks_qt.h"
 #include "report/rwtpreview_qt.h"

@@ -10,6 +10,8 @@
 
 #include "data/company_fixture.h"
 #include "forms/remarks.h"
+#include "qvtable_artrn.h"
+#include "qvtable_stmas.h"
 
 namespace {
 

@@ -15,6 +15,7 @@
 #include "shell/msgbox_qt.h"
 #include "shell/programfonts_qt.h"
 #include "shell/security_fixture.h"
+#include "qvtable_isrep.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include "base/cp874literal.h"
 #include "report/reporttable.h"
 #include "shell/security_fixture.h"
+#include "qvtable_isrep.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "data/company.h"
 #include "data/qvdata.h"
 #include "forms/globaltables.h"
-#include "qvtables.h"
+#include "qvtable_istab.h"
 #include "report/rwtdialogs.h"
 #include "support/schema_tables.h"
 #include "support/tempdir.h"

@@ -13,7 +13,7 @@
 #include "base/messages.h"
 #include "base/textutil.h"
 #include "forms/dataform_qt.h"
-#include "qvtables.h"
+#include "qvdef.h"
 #include "report/rwtprnsetup.h"
 #include "report/selectprinter_qt.h"
 #include "shell/rights.h"

@@ -32,7 +32,7 @@
 #include "forms/globaltables.h"
 #include "forms/sharedcallbacks.h"
 #include "forms/templatedoors.h"
-#include "qvtables.h"
+#include "qvtable_isrep.h"
 #include "report/rwtreport.h"
 #include "support/callback_names.h"
 #include "support/processes.h"

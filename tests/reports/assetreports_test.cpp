@@ -12,8 +12,7 @@
 
 #include "data/periods.h"
 #include "ledger/ledger_fixture.h"
-#include "qvtables.h"
-
+#include "qvtable_famas.h"
 namespace qvtest {
 namespace {
 

@@ -20,6 +20,8 @@
 #include "reports/assetreports.h"
 #include "reports/catalogue_fixture.h"
 #include "reports/catalogue_runner.h"
+#include "qvtable_famas.h"
+#include "qvtable_isfld.h"
 
 namespace qvtest {
 namespace {

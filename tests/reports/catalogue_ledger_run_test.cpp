@@ -25,6 +25,16 @@
 #include "reports/catalogue_fixture.h"
 #include "reports/catalogue_runner.h"
 #include "reports/glreports.h"
+#include "qvtable_glacc.h"
+#include "qvtable_glbud.h"
+#include "qvtable_glinv.h"
+#include "qvtable_gljnl.h"
+#include "qvtable_gljnlit.h"
+#include "qvtable_glptt.h"
+#include "qvtable_glpttit.h"
+#include "qvtable_isfld.h"
+#include "qvtable_isrun.h"
+#include "qvtable_istab.h"
 
 namespace qvtest {
 namespace {

@@ -16,6 +16,7 @@
 #include "report/reportwindow.h"
 #include "reports/catalogue_fixture.h"
 #include "reports/catalogue_runner.h"
+#include "qvtable_isfld.h"
 
 namespace qvtest {
 namespace {

@@ -15,6 +15,16 @@
 
 #include "reports/catalogue_fixture.h"
 #include "reports/catalogue_runner.h"
+#include "qvtable_apmas.h"
+#include "qvtable_arbal.h"
+#include "qvtable_arbil.h"
+#include "qvtable_armas.h"
+#include "qvtable_artrn.h"
+#include "qvtable_bktrn.h"
+#include "qvtable_oeso.h"
+#include "qvtable_oesoit.h"
+#include "qvtable_stcrd.h"
+#include "qvtable_stmas.h"
 
 namespace qvtest {
 namespace {

@@ -19,6 +19,9 @@
 #include "reports/catalogue_runner.h"
 #include "reports/catreport.h"
 #include "reports/stockreports.h"
+#include "qvtable_isfld.h"
+#include "qvtable_stmin.h"
+#include "qvtable_sttrn.h"
 
 namespace qvtest {
 namespace {

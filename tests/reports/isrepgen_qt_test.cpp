@@ -23,7 +23,7 @@
 #include "forms/sharedlists.h"
 #include "forms/templatedoors.h"
 #include "ledger/ledger_fixture.h"
-#include "qvtables.h"
+#include "qvtable_scuser.h"
 #include "shell/mainframe_qt.h"
 #include "shell/rights.h"
 #include "shell/uitext_qt.h"

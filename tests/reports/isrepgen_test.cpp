@@ -24,7 +24,8 @@
 #include "data/recordlock.h"
 #include "forms/screendef.h"
 #include "forms/sharedlists.h"
-#include "qvtables.h"
+#include "qvtable_isrep.h"
+#include "qvtable_isreport.h"
 #include "reports/catalogue_runner.h"
 #include "support/processes.h"
 

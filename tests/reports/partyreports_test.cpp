@@ -12,6 +12,11 @@
 #include "engine/date4.h"
 #include "report/reporttable.h"
 #include "reports/catalogue_fixture.h"
+#include "qvtable_apbil.h"
+#include "qvtable_apmas.h"
+#include "qvtable_aptrn.h"
+#include "qvtable_arrcpit.h"
+#include "qvtable_artrn.h"
 
 namespace qvtest {
 namespace {

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "data/filter.h"
-#include "qvtables.h"
+#include "qvtable_isfld.h"
 #include "report/reporttable.h"
 #include "reports/catalogue_fixture.h"
 #include "reports/catalogue_runner.h"

@@ -15,6 +15,16 @@
 #include "report/reportwindow.h"
 #include "reports/catalogue_fixture.h"
 #include "reports/catalogue_runner.h"
+#include "qvtable_arbal.h"
+#include "qvtable_armas.h"
+#include "qvtable_isfld.h"
+#include "qvtable_oeslm.h"
+#include "qvtable_oesoit.h"
+#include "qvtable_stcrd.h"
+#include "qvtable_stloc.h"
+#include "qvtable_stmas.h"
+#include "qvtable_stpri.h"
+#include "qvtable_sttrn.h"
 
 namespace qvtest {
 namespace {

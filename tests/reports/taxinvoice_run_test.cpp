@@ -15,6 +15,9 @@
 #include <string>
 
 #include "reports/catalogue_fixture.h"
+#include "qvtable_armas.h"
+#include "qvtable_artrn.h"
+#include "qvtable_stcrd.h"
 
 namespace qvtest {
 namespace {

@@ -14,6 +14,9 @@
 #include "data/writescope.h"
 #include "setup/series.h"
 #include "support/processes.h"
+#include "qvtable_isacc.h"
+#include "qvtable_isrun.h"
+#include "qvtable_istab.h"
 
 namespace qvtest {
 namespace {

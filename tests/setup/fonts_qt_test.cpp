@@ -27,6 +27,7 @@
 #include "shell/programfonts_qt.h"
 #include "shell/rights.h"
 #include "shell/textdlg_qt.h"
+#include "qvtable_scuser.h"
 
 namespace {
 

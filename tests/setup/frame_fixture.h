@@ -26,7 +26,7 @@
 #include "forms/subscreen_qt.h"
 #include "grid/gridctrl_qt.h"
 #include "grid/tablegrid_qt.h"
-#include "qvtables.h"
+#include "qvdef.h"
 #include "shell/resources_qt.h"
 #include "shell/rights.h"
 #include "support/supervisor.h"

@@ -33,6 +33,7 @@
 #include "shell/rights.h"
 #include "support/mainwindow_qt.h"
 #include "support/modalscript_qt.h"
+#include "qvtable_scuser.h"
 
 namespace fs = std::filesystem;
 

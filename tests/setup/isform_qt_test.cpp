@@ -28,6 +28,7 @@
 #include "support/files.h"
 #include "support/mainwindow_qt.h"
 #include "support/modalscript_qt.h"
+#include "qvtable_scuser.h"
 
 namespace {
 

@@ -30,6 +30,8 @@
 #include "support/modalscript_qt.h"
 #include "report/rwtreport.h"
 #include "support/files.h"
+#include "qvtable_islog.h"
+#include "qvtable_scuser.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "base/textutil.h"
 #include "data/company.h"
 #include "frame_fixture.h"
-#include "qvtables.h"
+#include "qvdef.h"
 #include "report/rwtreport.h"
 #include "setup/istab_qt.h"
 #include "shell/uitext_qt.h"

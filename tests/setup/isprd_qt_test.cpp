@@ -24,7 +24,7 @@
 #include "forms/globaltables.h"
 #include "forms/sharedcallbacks.h"
 #include "frame_fixture.h"
-#include "qvtables.h"
+#include "qvdef.h"
 #include "shell/resources_qt.h"
 #include "support/installation.h"
 #include "support/qt_app.h"

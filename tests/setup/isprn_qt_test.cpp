@@ -17,7 +17,7 @@
 #include "base/textutil.h"
 #include "forms/fieldedit_qt.h"
 #include "frame_fixture.h"
-#include "qvtables.h"
+#include "qvdef.h"
 #include "report/rwtprnsetup.h"
 #include "setup/printertest.h"
 

@@ -39,6 +39,7 @@
 #include "setup/glbook_qt.h"
 #include "setup/series.h"
 #include "shell/textdlg_qt.h"
+#include "qvtable_isrun.h"
 
 namespace {
 

@@ -40,7 +40,7 @@
 #include "grid/selectlist_qt.h"
 #include "ledger/glacc.h"
 #include "ledger/glaccform_qt.h"
-#include "qvtables.h"
+#include "qvtable_gltpl.h"
 #include "setup/cmpjnl_qt.h"
 #include "setup/glbook_qt.h"
 #include "setup/isacc_qt.h"

@@ -32,7 +32,7 @@
 #include "forms/subscreen_qt.h"
 #include "frame_fixture.h"
 #include "grid/tablegrid_qt.h"
-#include "qvtables.h"
+#include "qvdef.h"
 #include "report/rwtreport.h"
 #include "setup/codetypes.h"
 #include "setup/setuprules.h"

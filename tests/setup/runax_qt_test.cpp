@@ -26,7 +26,7 @@
 #include "frame_fixture.h"
 #include "grid/masterlists_qt.h"
 #include "grid/tablegrid_qt.h"
-#include "qvtables.h"
+#include "qvdef.h"
 #include "setup/series.h"
 #include "shell/resources_qt.h"
 #include "support/boxes.h"

@@ -11,6 +11,8 @@
 #include "data/company_fixture.h"
 #include "data/runno.h"
 #include "support/processes.h"
+#include "qvtable_isacc.h"
+#include "qvtable_isrun.h"
 
 namespace qvtest {
 namespace {

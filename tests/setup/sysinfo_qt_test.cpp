@@ -12,6 +12,7 @@
 #include "setup/frame_fixture.h"
 #include "shell/launcher_qt.h"
 #include "shell/rights.h"
+#include "qvtable_scuser.h"
 
 namespace {
 

@@ -14,7 +14,10 @@
 
 #include "data/writescope.h"
 #include "engine/xbase.h"
-#include "qvtables.h"
+#include "qvtable_islog.h"
+#include "qvtable_scacclv.h"
+#include "qvtable_scmodul.h"
+#include "qvtable_scuser.h"
 #include "setup/fonts.h"
 #include "setup/logpurge.h"
 #include "shell/rights.h"

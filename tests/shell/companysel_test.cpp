@@ -10,6 +10,7 @@
 
 #include "data/actlog.h"
 #include "security_fixture.h"
+#include "qvtable_sccomp.h"
 
 namespace {
 

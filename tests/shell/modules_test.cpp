@@ -9,6 +9,7 @@
 
 #include "security_fixture.h"
 #include "shell/windowrights.h"
+#include "qvtable_isrun.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "base/textutil.h"
 #include "security_fixture.h"
 #include "shell/modules.h"
+#include "qvtable_scuser.h"
 
 namespace {
 

@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "stock_fixture.h"
+#include "qvtable_stcrd.h"
+#include "qvtable_stloc.h"
+#include "qvtable_stmas.h"
 
 namespace qvtest {
 namespace {

@@ -14,6 +14,13 @@
 #include "stock/recalcstock.h"
 #include "stock/stockio.h"
 #include "stock_fixture.h"
+#include "qvtable_aptrn.h"
+#include "qvtable_artrn.h"
+#include "qvtable_isfld.h"
+#include "qvtable_stcrd.h"
+#include "qvtable_stloc.h"
+#include "qvtable_stmas.h"
+#include "qvtable_sttrn.h"
 
 namespace qvtest {
 namespace {

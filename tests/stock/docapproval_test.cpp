@@ -13,6 +13,7 @@
 #include "base/textutil.h"
 #include "data/company.h"
 #include "stock_fixture.h"
+#include "qvtable_aptrn.h"
 
 namespace qvtest {
 namespace {

@@ -17,6 +17,7 @@
 #include "stock/recalc.h"
 #include "stock/stockitems.h"
 #include "stock_fixture.h"
+#include "qvtable_stcrd.h"
 
 namespace qvtest {
 namespace {

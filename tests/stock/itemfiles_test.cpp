@@ -18,6 +18,17 @@
 #include "stock/itemfiles.h"
 #include "stock_fixture.h"
 #include "support/processes.h"
+#include "qvtable_artrnrm.h"
+#include "qvtable_isfld.h"
+#include "qvtable_oesoit.h"
+#include "qvtable_poprit.h"
+#include "qvtable_stcod.h"
+#include "qvtable_stcrd.h"
+#include "qvtable_stloc.h"
+#include "qvtable_stmas.h"
+#include "qvtable_stmin.h"
+#include "qvtable_stpri.h"
+#include "qvtable_sttak.h"
 
 namespace qvtest {
 namespace {

@@ -17,6 +17,12 @@
 #include "stock/itemfiles.h"
 #include "stock/itemsets.h"
 #include "stock_fixture.h"
+#include "qvtable_artrnrm.h"
+#include "qvtable_isfld.h"
+#include "qvtable_issn.h"
+#include "qvtable_issnit.h"
+#include "qvtable_stcrd.h"
+#include "qvtable_stmas.h"
 
 namespace qvtest {
 namespace {

@@ -13,6 +13,10 @@
 #include "forms/screendef.h"
 #include "stock/linecells.h"
 #include "stock_fixture.h"
+#include "qvtable_istab.h"
+#include "qvtable_oesoit.h"
+#include "qvtable_stmas.h"
+#include "qvtable_stpri.h"
 
 namespace qvtest {
 namespace {

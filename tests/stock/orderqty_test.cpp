@@ -8,6 +8,13 @@
 #include "data/company.h"
 #include "stock/orderqty.h"
 #include "stock_fixture.h"
+#include "qvtable_isfld.h"
+#include "qvtable_isinfo.h"
+#include "qvtable_oeso.h"
+#include "qvtable_oesoit.h"
+#include "qvtable_popr.h"
+#include "qvtable_poprit.h"
+#include "qvtable_stmas.h"
 
 namespace qvtest {
 namespace {

@@ -6,6 +6,8 @@
 #include "forms/screendef.h"
 #include "stock/pickcells.h"
 #include "stock_fixture.h"
+#include "qvtable_bktrn.h"
+#include "qvtable_isfld.h"
 
 namespace qvtest {
 namespace {

@@ -6,6 +6,7 @@
 
 #include "data/actlog.h"
 #include "stock_fixture.h"
+#include "qvtable_stmas.h"
 
 namespace qvtest {
 namespace {

@@ -17,6 +17,7 @@
 #include "stock/stockitems.h"
 #include "stock/stockpost.h"
 #include "stock_fixture.h"
+#include "qvtable_stcrd.h"
 
 namespace qvtest {
 namespace {

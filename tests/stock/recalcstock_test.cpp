@@ -21,6 +21,10 @@
 #include "stock/stockio.h"
 #include "stock_fixture.h"
 #include "support/processes.h"
+#include "qvtable_aptrn.h"
+#include "qvtable_artrn.h"
+#include "qvtable_stcrd.h"
+#include "qvtable_sttrn.h"
 
 namespace qvtest {
 namespace {

@@ -11,6 +11,7 @@
 #include "stock/passstamp.h"
 #include "stock/recalc.h"
 #include "stock_fixture.h"
+#include "qvtable_stcrd.h"
 
 namespace qvtest {
 namespace {

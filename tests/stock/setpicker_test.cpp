@@ -6,6 +6,16 @@
 
 #include "forms/screendef.h"
 #include "stock_fixture.h"
+#include "qvtable_aptrn.h"
+#include "qvtable_artrn.h"
+#include "qvtable_isfld.h"
+#include "qvtable_oeso.h"
+#include "qvtable_oesoit.h"
+#include "qvtable_popr.h"
+#include "qvtable_poprit.h"
+#include "qvtable_stloc.h"
+#include "qvtable_stmas.h"
+#include "qvtable_stmin.h"
 
 namespace qvtest {
 namespace {

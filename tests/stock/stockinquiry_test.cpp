@@ -9,6 +9,7 @@
 
 #include "report/rwtreport.h"
 #include "stock_fixture.h"
+#include "qvtable_isfld.h"
 
 namespace qvtest {
 namespace {

@@ -9,6 +9,8 @@
 
 #include "stock/setexplode.h"
 #include "stock_fixture.h"
+#include "qvtable_stloc.h"
+#include "qvtable_stmas.h"
 
 namespace qvtest {
 namespace {

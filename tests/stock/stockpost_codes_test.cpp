@@ -14,6 +14,8 @@
 #include "stock/setexplode.h"
 #include "stock/stockpost.h"
 #include "stock_fixture.h"
+#include "qvtable_stcrd.h"
+#include "qvtable_sttrn.h"
 
 namespace qvtest {
 namespace {

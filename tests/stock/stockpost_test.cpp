@@ -13,6 +13,7 @@
 
 #include "ledger/journal.h"
 #include "stock_fixture.h"
+#include "qvtable_stcrd.h"
 
 namespace qvtest {
 namespace {

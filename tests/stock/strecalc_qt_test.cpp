@@ -30,6 +30,9 @@
 #include "support/callback_names.h"
 #include "support/mainwindow_qt.h"
 #include "support/qt_app.h"
+#include "qvtable_isfld.h"
+#include "qvtable_scuser.h"
+#include "qvtable_stmas.h"
 
 namespace qvtest {
 namespace {

@@ -44,7 +44,7 @@
 #include "grid/masterlists_qt.h"
 #include "grid/selectlist_qt.h"
 #include "grid/tablegrid_qt.h"
-#include "qvtables.h"
+#include "qvtable_scuser.h"
 #include "forms/smalldlg_qt.h"
 #include "forms/templatedoors.h"
 #include "report/rwtedit_qt.h"

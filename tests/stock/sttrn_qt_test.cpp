@@ -45,6 +45,12 @@
 #include "support/callback_names.h"
 #include "support/mainwindow_qt.h"
 #include "support/qt_app.h"
+#include "qvtable_isfld.h"
+#include "qvtable_isrun.h"
+#include "qvtable_scuser.h"
+#include "qvtable_stcrd.h"
+#include "qvtable_sttak.h"
+#include "qvtable_sttrn.h"
 
 namespace qvtest {
 namespace {

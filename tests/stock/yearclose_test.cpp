@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "stock_fixture.h"
+#include "qvtable_isprd.h"
+#include "qvtable_stloc.h"
 
 namespace qvtest {
 namespace {

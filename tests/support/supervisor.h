@@ -11,7 +11,8 @@
 
 #include "data/company.h"
 #include "data/qvdata.h"
-#include "qvtables.h"
+#include "qvtable_scacclv.h"
+#include "qvtable_scuser.h"
 #include "shell/modules.h"
 #include "shell/rights.h"
 
