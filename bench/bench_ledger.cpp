@@ -46,7 +46,7 @@
 #include "qvtable_isfld.h"
 #include "qvtable_isvat.h"
 #include "ledger/taxreports.h"
-#include "qvtables.h"
+#include "qvdef.h"
 #include "report/rwtreport.h"
 #include "report/sharedcallbacks.h"
 

@@ -29,6 +29,7 @@
 #include "qvtable_poprit.h"
 #include "qvtable_stcrd.h"
 #include "qvtable_stmas.h"
+#include "qvtable_istab.h"
 
 namespace qvtest {
 namespace {

@@ -20,6 +20,11 @@
 #include "report/sharedcallbacks.h"
 #include "support/files.h"
 #include "support/printedwords.h"
+#include "qvtable_apmas.h"
+#include "qvtable_aptrn.h"
+#include "qvtable_isfld.h"
+#include "qvtable_isrun.h"
+#include "qvtable_istax.h"
 
 namespace qvtest {
 namespace {
