@@ -182,6 +182,41 @@ PaymentSums SumPayments(CQVData* db, const std::string& number) {
   return s;
 }
 
+// The deposits a receipt's lines apply: whether it has any line, their
+// total and the last deposit's number.
+struct LineDeposits {
+  bool lines = false;
+  double total = 0;
+  std::string last;
+};
+LineDeposits DepositsOfLines(CQVData* db, const std::string& number) {
+  LineDeposits d;
+  DATA4* items = UseARRCPIT(*db);
+  if (items == nullptr) return d;
+  ARRCPIT_FLD* it = GetFldARRCPIT(*db);
+  TablePlace kept(items);
+  SelectARRCPIT1(*db);
+  for (int rc = d4seekN(items, number.data(), 12); rc == 0 && !d4eof(items); rc = d4skip(items, 1)) {
+    if (Text(it->rcpnum) != number) break;
+    if (d4deleted(items)) continue;
+    d.lines = true;
+    if (Char(it->rectyp) != '0') continue;
+    d.total += Num(it->payamt);
+    d.last = Text(it->docnum);
+  }
+  d.total = R2(d.total);
+  return d;
+}
+
+// A deposit the receipt applies is posted by the end of its entry with the
+// rest of its amounts (the balance moves by the difference against the
+// image): the saves of its lines store the receipt without it, so a
+// program stopped before the end leaves a receipt whose lines apply other
+// deposits than it posted.
+int WriteWithPostedDeposit(CQVData* db, WriteScope& save) {
+  return WriteKeepingFiled(save, UseARTRN(*db), {GetFldARTRN(*db)->advamt}) == 0 ? 1 : 0;
+}
+
 // The settlement date and 'M' once the receipt matches and every cheque
 // cleared; otherwise no date.
 void SettledMark(ArPosting& p, const char* latestClearing) {
@@ -418,7 +453,7 @@ int RemoveSettledDocumentFromReceipt(ArPosting& p) {
   Set(f->ivcamt, Num(f->ivcamt) - SignOf(kind) * amount);
   CalcReceiptNet(db);
   StampArtrnUser(db);
-  if (!WriteReceipt(db, save.scope())) save.Fail();
+  if (!WriteWithPostedDeposit(db, save.scope())) save.Fail();
   d4go(items, itemRec);
   if (!save.failed() && save.scope().Delete(items) != 0) save.Fail();
   if (save.Commit() != 1) return 0;
@@ -570,7 +605,7 @@ int WritePickedDocuments(ArPosting& p, const std::vector<PickedDocument>& picks,
   ReceiptVatDate(p, vatOnPayment, vatType);
   SetText(f->slmcod, Fixed(salesman, 10));
   StampArtrnUser(db);
-  if (!save.failed() && !WriteReceipt(db, save.scope())) save.Fail();
+  if (!save.failed() && !WriteWithPostedDeposit(db, save.scope())) save.Fail();
   if (save.Commit() != 1) {
     receipt.back();
     return 0;
@@ -581,11 +616,23 @@ int WritePickedDocuments(ArPosting& p, const std::vector<PickedDocument>& picks,
 
 double ArPaymentLinesTotal(CQVData* db, const std::string& number) { return SumPayments(db, number).received; }
 
+bool ArReceiptDepositsUnposted(CQVData* db) {
+  ARTRN_FLD* f = GetFldARTRN(*db);
+  const LineDeposits deposits = DepositsOfLines(db, Text(f->docnum));
+  return deposits.lines && CompareAmounts(deposits.total, Num(f->advamt)) != 0;
+}
+
 int EndReceiptPayments(ArPosting& p) {
   ARTRN_FLD* f = Doc(p);
   const PaymentSums sums = SumPayments(p.db, Text(f->docnum));
   Set(f->chqrcv, sums.received);
   Set(f->chqclr, sums.cleared);
+  // The deposits its lines apply, as the end of its lines takes them.
+  const LineDeposits deposits = DepositsOfLines(p.db, Text(f->docnum));
+  if (deposits.lines) {
+    Set(f->advamt, deposits.total);
+    SetText(f->advnum, deposits.last.empty() ? Text(f->advnum).substr(0, 2) + std::string(10, ' ') : deposits.last);
+  }
   CalcReceiptNet(p.db);
   LedgerSave save(p.db);
   if (!PostReceipt(p, 2, sums.latest.empty() ? nullptr : sums.latest.c_str()) ||
