@@ -8,6 +8,7 @@
 #include "base/textutil.h"
 #include "data/actlog.h"
 #include "data/company.h"
+#include "data/docamounts.h"
 #include "data/periods.h"
 #include "data/recordlock.h"
 #include "data/runno.h"
@@ -280,30 +281,12 @@ ChequeSums SumChequeLines(CQVData* db, const std::string& number) {
   return s;
 }
 
-// The deposits a payment's items apply: whether it has any item, their
-// total and the last deposit's number.
-struct ItemDeposits {
-  bool items = false;
-  double total = 0;
-  std::string last;
-};
+// The deposits a payment's items apply.
 ItemDeposits DepositsOfItems(CQVData* db, const std::string& number) {
-  ItemDeposits d;
   DATA4* items = UseAPRCPIT(*db);
-  if (items == nullptr) return d;
+  if (items == nullptr) return {};
   APRCPIT_FLD* it = GetFldAPRCPIT(*db);
-  TablePlace kept(items);
-  d4tagSelect(items, d4tag(items, "APRCPIT1"));
-  for (int rc = d4seekN(items, number.data(), 12); rc == 0 && !d4eof(items); rc = d4skip(items, 1)) {
-    if (Text(it->rcpnum) != number) break;
-    if (d4deleted(items)) continue;
-    d.items = true;
-    if (Char(it->rectyp) != '0') continue;
-    d.total += Num(it->payamt);
-    d.last = Text(it->docnum);
-  }
-  d.total = R2(d.total);
-  return d;
+  return DepositsOfPayingItems({items, "APRCPIT1", it->rcpnum, it->docnum, it->rectyp, it->payamt}, number);
 }
 
 // A deposit the payment applies is posted by the end of its entry with the
@@ -1009,7 +992,7 @@ double ApChequeLinesTotal(CQVData* db, const std::string& number) { return SumCh
 
 bool ApPaymentDepositsUnposted(CQVData* db) {
   const ItemDeposits deposits = DepositsOfItems(db, Text(Doc(db)->docnum));
-  return deposits.items && CompareAmounts(deposits.total, Num(Doc(db)->advamt)) != 0;
+  return deposits.any && CompareAmounts(deposits.total, Num(Doc(db)->advamt)) != 0;
 }
 
 void SumApChequeLines(CQVData* db, ApDocKind kind) {
@@ -1039,7 +1022,7 @@ int EndPaymentCheques(CQVData* db, const ApDocSnapshot& old) {
   Set(f->chqclr, sums.cleared);
   // The deposits its items apply, as the end of its items takes them.
   const ItemDeposits deposits = DepositsOfItems(db, Text(f->docnum));
-  if (deposits.items) {
+  if (deposits.any) {
     Set(f->advamt, deposits.total);
     SetText(f->advnum, deposits.last.empty() ? Text(f->advnum).substr(0, 2) + std::string(10, ' ') : deposits.last);
   }

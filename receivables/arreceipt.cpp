@@ -8,6 +8,7 @@
 #include "base/textutil.h"
 #include "data/actlog.h"
 #include "data/company.h"
+#include "data/docamounts.h"
 #include "data/periods.h"
 #include "data/recordlock.h"
 #include "data/writescope.h"
@@ -182,30 +183,12 @@ PaymentSums SumPayments(CQVData* db, const std::string& number) {
   return s;
 }
 
-// The deposits a receipt's lines apply: whether it has any line, their
-// total and the last deposit's number.
-struct LineDeposits {
-  bool lines = false;
-  double total = 0;
-  std::string last;
-};
-LineDeposits DepositsOfLines(CQVData* db, const std::string& number) {
-  LineDeposits d;
+// The deposits a receipt's lines apply.
+ItemDeposits DepositsOfLines(CQVData* db, const std::string& number) {
   DATA4* items = UseARRCPIT(*db);
-  if (items == nullptr) return d;
+  if (items == nullptr) return {};
   ARRCPIT_FLD* it = GetFldARRCPIT(*db);
-  TablePlace kept(items);
-  SelectARRCPIT1(*db);
-  for (int rc = d4seekN(items, number.data(), 12); rc == 0 && !d4eof(items); rc = d4skip(items, 1)) {
-    if (Text(it->rcpnum) != number) break;
-    if (d4deleted(items)) continue;
-    d.lines = true;
-    if (Char(it->rectyp) != '0') continue;
-    d.total += Num(it->payamt);
-    d.last = Text(it->docnum);
-  }
-  d.total = R2(d.total);
-  return d;
+  return DepositsOfPayingItems({items, "ARRCPIT1", it->rcpnum, it->docnum, it->rectyp, it->payamt}, number);
 }
 
 // A deposit the receipt applies is posted by the end of its entry with the
@@ -618,8 +601,8 @@ double ArPaymentLinesTotal(CQVData* db, const std::string& number) { return SumP
 
 bool ArReceiptDepositsUnposted(CQVData* db) {
   ARTRN_FLD* f = GetFldARTRN(*db);
-  const LineDeposits deposits = DepositsOfLines(db, Text(f->docnum));
-  return deposits.lines && CompareAmounts(deposits.total, Num(f->advamt)) != 0;
+  const ItemDeposits deposits = DepositsOfLines(db, Text(f->docnum));
+  return deposits.any && CompareAmounts(deposits.total, Num(f->advamt)) != 0;
 }
 
 int EndReceiptPayments(ArPosting& p) {
@@ -628,8 +611,8 @@ int EndReceiptPayments(ArPosting& p) {
   Set(f->chqrcv, sums.received);
   Set(f->chqclr, sums.cleared);
   // The deposits its lines apply, as the end of its lines takes them.
-  const LineDeposits deposits = DepositsOfLines(p.db, Text(f->docnum));
-  if (deposits.lines) {
+  const ItemDeposits deposits = DepositsOfLines(p.db, Text(f->docnum));
+  if (deposits.any) {
     Set(f->advamt, deposits.total);
     SetText(f->advnum, deposits.last.empty() ? Text(f->advnum).substr(0, 2) + std::string(10, ' ') : deposits.last);
   }

@@ -130,6 +130,16 @@ class ApLinesTest : public ApFixture {
     append(db.APTRN_data, v);
     current(number);
   }
+  // The company opened again (by this or another program): the tables a
+  // purchase's saves use, on the document.
+  void reopenOn(const std::string& number) {
+    for (DATA4* d : {UseAPMAS(db), UseAPBAL(db), UseAPTRN(db), UseAPRCPIT(db), UseAPRCPCQ(db), UseISVAT(db),
+                     UseISRUN(db), UseBKMAS(db), UsePOPR(db), UsePOPRIT(db)})
+      ASSERT_NE(d, nullptr);
+    openStock();
+    OpenApClones(&db, true);
+    current(number);
+  }
   void current(const std::string& number) {
     SelectAPTRN1(db);
     ASSERT_EQ(d4seek(db.APTRN_data, Pad(number, 12).c_str()), 0) << number;
@@ -465,14 +475,7 @@ TEST_F(ApLinesTest, KilledAtAnyWriteOfAPurchaseSaveLeavesBeforeOrAfter) {
   const auto state = [&] {
     return tablesState({"APMAS", "APBAL", "APTRN", "GLJNL", "GLJNLIT", "ISVAT", "STCRD", "STLOC", "STMAS"});
   };
-  const auto reopen = [&] {
-    for (DATA4* d : {UseAPMAS(db), UseAPBAL(db), UseAPTRN(db), UseAPRCPIT(db), UseAPRCPCQ(db), UseISVAT(db),
-                     UseISRUN(db), UseBKMAS(db), UsePOPR(db), UsePOPRIT(db)})
-      ASSERT_NE(d, nullptr);
-    openStock();
-    OpenApClones(&db, true);
-    current("RR0000001");
-  };
+  const auto reopen = [&] { reopenOn("RR0000001"); };
   const auto step = [&](const std::function<int()>& call, int minWrites = 2) {
     const std::string before = state();
     ExpectKilledAtEveryWriteBeforeOrAfter(*this, state, reopen, call, minWrites);
@@ -539,14 +542,7 @@ TEST_F(ApLinesTest, ALineChangedOrRemovedByAKilledProgramIsFoundAndFinished) {
        },
        400, 0, 4},
   };
-  const auto reopen = [&] {
-    for (DATA4* d : {UseAPMAS(db), UseAPBAL(db), UseAPTRN(db), UseAPRCPIT(db), UseAPRCPCQ(db), UseISVAT(db),
-                     UseISRUN(db), UseBKMAS(db), UsePOPR(db), UsePOPRIT(db)})
-      ASSERT_NE(d, nullptr);
-    openStock();
-    OpenApClones(&db, true);
-    current("RR0000001");
-  };
+  const auto reopen = [&] { reopenOn("RR0000001"); };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     CloseAllTables(&db);
