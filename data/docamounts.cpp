@@ -190,3 +190,31 @@ void SetTradeSettledDate(const DocAmountFields& f) {
   else
     f4assignN(f.settledDate, latest.c_str(), latest.size());
 }
+
+// The table is left as the caller had it: its tag, record and buffer.
+ItemDeposits DepositsOfPayingItems(const PayingItemFields& f, const std::string& number) {
+  ItemDeposits d;
+  DATA4* items = f.items;
+  if (items == nullptr) return d;
+  const long rec = d4recNo(items);
+  TAG4* tag = d4tagSelected(items);
+  const std::string buffer(d4record(items), static_cast<size_t>(d4recWidth(items)));
+  const int changed = d4changed(items, -1);
+  d4tagSelect(items, d4tag(items, f.byPayingTag));
+  const size_t width = static_cast<size_t>(f4len(f.paying));
+  for (int rc = d4seekN(items, number.data(), static_cast<int>(number.size())); rc == 0 && !d4eof(items);
+       rc = d4skip(items, 1)) {
+    if (std::string(f4ptr(f.paying), width) != number) break;
+    if (d4deleted(items)) continue;
+    d.any = true;
+    if (f4ptr(f.kind)[0] != '0') continue;
+    d.total += f4double(f.amount);
+    d.last.assign(f4ptr(f.settled), static_cast<size_t>(f4len(f.settled)));
+  }
+  d4tagSelect(items, tag);
+  if (rec >= 1 && rec <= d4recCount(items)) d4go(items, rec);
+  std::memcpy(d4record(items), buffer.data(), buffer.size());
+  d4changed(items, changed);
+  RoundAmount(&d.total);
+  return d;
+}

@@ -5,6 +5,8 @@
 // own fields; the kinds are numbered alike on both sides.
 #pragma once
 
+#include <string>
+
 struct DATA4;
 struct FIELD4;
 
@@ -64,3 +66,19 @@ int CalcTradeSettlementNet(const DocAmountFields& f);
 // blank; with no settling document a settled document keeps its own date.
 // The record buffer, positions and tags are put back.
 void SetTradeSettledDate(const DocAmountFields& f);
+
+// The items of paying documents (receipts or payments): their tag by paying
+// number and the fields the deposits are read from.
+struct PayingItemFields {
+  DATA4* items = nullptr;
+  const char* byPayingTag = nullptr;
+  FIELD4 *paying = nullptr, *settled = nullptr, *kind = nullptr, *amount = nullptr;
+};
+struct ItemDeposits {
+  bool any = false;   // the document has an item
+  double total = 0;   // what its deposit items ('0') apply, to the satang
+  std::string last;   // the number of the last deposit
+};
+// The deposits the items of paying document number apply. The items
+// table's tag, position and buffer are put back.
+ItemDeposits DepositsOfPayingItems(const PayingItemFields& f, const std::string& number);

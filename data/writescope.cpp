@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdarg>
+#include <cstring>
 #include <map>
 #include <set>
 #include <string>
@@ -362,6 +363,25 @@ bool WriteScope::HoldsLocks() { return g_save != nullptr && g_save->locks; }
 int WriteScope::Write(DATA4* d, long rec) {
   if (rec == 0) return Append(d);
   return changeRecord(d, rec, Change::Write);
+}
+
+int WriteKeepingFiled(WriteScope& save, DATA4* d, std::initializer_list<FIELD4*> kept) {
+  if (d == nullptr) return -1;
+  const long rec = d4recNo(d);
+  const std::string buffer(d4record(d), static_cast<size_t>(d4recWidth(d)));
+  std::string filed;
+  if (d4go(d, rec) != 0) return -1;
+  for (FIELD4* f : kept) filed.append(f4ptr(f), static_cast<size_t>(f4len(f)));
+  std::memcpy(d4record(d), buffer.data(), buffer.size());
+  size_t at = 0;
+  for (FIELD4* f : kept) {
+    f4assignN(f, filed.data() + at, static_cast<size_t>(f4len(f)));
+    at += static_cast<size_t>(f4len(f));
+  }
+  const int rc = save.Write(d, rec);
+  // The buffer as the caller had it; the scope has what it wrote.
+  std::memcpy(d4record(d), buffer.data(), buffer.size());
+  return rc;
 }
 
 int WriteScope::Delete(DATA4* d) { return changeRecord(d, d != nullptr ? d4recNo(d) : -1, Change::Delete); }

@@ -23,8 +23,11 @@
 //   if (save.Commit() != 0) ShowErrorBox(...);  // everything is back
 #pragma once
 
+#include <initializer_list>
+
 struct CQVData;
 struct DATA4;
+struct FIELD4;
 
 class WriteScope {
  public:
@@ -67,6 +70,13 @@ class WriteScope {
   bool ended_ = false;
   int result_ = -1;
 };
+
+// save.Write of d's current record with the kept fields as they stand on
+// file: a document whose posted amounts wait for the end of its entry
+// stores the rest of its buffer now and those amounts then, so that a
+// program stopped in between leaves them differing from what its items
+// say. The buffer keeps its own values. 0, or what save.Write answered.
+int WriteKeepingFiled(WriteScope& save, DATA4* d, std::initializer_list<FIELD4*> kept);
 
 // Test hook: called at every write of a scope with its number in the save
 // (from 1), once before the change (after its before-image is kept; a

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <algorithm>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <set>
 
@@ -1507,6 +1508,20 @@ int BuildFifoLots(CQVData* db, const std::string& dosFolder) {
   return 0;
 }
 
+std::string ProposedDosFolder(const std::string& dos, const std::string& folder, size_t width) {
+  if (dos.size() <= width || folder.empty()) return dos;
+  const std::string relative = std::filesystem::path(dos).lexically_relative(folder).generic_string();
+  return !relative.empty() && relative.size() <= width ? relative : dos;
+}
+
+std::string TypedDosFolder(std::string typed, const std::string& folder) {
+  for (char& c : typed)
+    if (c == '\\') c = '/';
+  const bool drive = typed.size() >= 2 && typed[1] == ':';
+  if (typed.empty() || typed[0] == '/' || drive || folder.empty()) return typed;
+  return folder + (folder.back() == '/' ? "" : "/") + typed;
+}
+
 int RunDos4Conversion(CQVData* db, const std::string& folder, const std::string& dosFolder, const ConvertRow* table,
                       DosRunHost* host) {
   SetProgressCancelFlag(0);
@@ -1527,16 +1542,14 @@ int RunDos4Conversion(CQVData* db, const std::string& folder, const std::string&
   d4top(fld);
   f4assign(d4field(fld, "TXT1"), Trim(Text(info, IndexOf(info, "THINAM"))).c_str());
   f4assign(d4field(fld, "TXT2"), folder.c_str());
-  f4assign(d4field(fld, "TXT3"), dos.c_str());
+  f4assign(d4field(fld, "TXT3"), ProposedDosFolder(dos, folder, static_cast<size_t>(f4len(d4field(fld, "TXT3")))).c_str());
   d4write(fld, d4recNo(fld), 0);
   if (!host->Confirm()) {
     d4unlock(info);
     return -1;
   }
   // The folder as typed: the sub-screen left it in the record buffer.
-  dos = Trim(Text(d4field(fld, "TXT3")));
-  for (char& c : dos)
-    if (c == '\\') c = '/';
+  dos = TypedDosFolder(Trim(Text(d4field(fld, "TXT3"))), folder);
   char full[PATH_MAX];
   if (realpath(dos.c_str(), full) != nullptr) dos = full;
   // Converting a folder onto itself would empty the tables it reads.

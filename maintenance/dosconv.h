@@ -51,6 +51,13 @@ class DosRunHost : public ConvertRunHost {
   virtual bool Ask(int number, const std::string& text) = 0;
 };
 
+// The DOS folder proposed in the confirmation's field of width characters:
+// as it stands, or relative to the data folder when only that fits.
+std::string ProposedDosFolder(const std::string& dos, const std::string& folder, size_t width);
+// The DOS folder as typed, backslashes read as '/': a relative one is taken
+// from the company's data folder, never from the working folder.
+std::string TypedDosFolder(std::string typed, const std::string& folder);
+
 // The run on the company in folder (the program's data folder) from the
 // DOS folder the confirmation's ISFLD TXT3 holds (dosFolder is its first
 // text). 0, -1 when it did not start, or the message number of the stop.

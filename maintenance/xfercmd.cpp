@@ -112,6 +112,23 @@ void Assign(DATA4* d, const char* name, const std::string& value) {
   if (FIELD4* f = d4field(d, name)) f4assign(f, value.c_str());
 }
 
+// A path for a field narrower than it: its leading folders give way to
+// "..." so that the file's own name (or the last folders) stays whole;
+// cut at the end it would name nothing.
+void AssignPath(DATA4* d, const char* name, const std::string& path) {
+  FIELD4* f = d4field(d, name);
+  if (f == nullptr) return;
+  const size_t width = static_cast<size_t>(f4len(f));
+  if (path.size() <= width) {
+    f4assign(f, path.c_str());
+    return;
+  }
+  std::string tail = path.substr(path.size() - (width - 3));
+  const size_t cut = tail.find_first_of("/\\");
+  if (cut != std::string::npos) tail = tail.substr(cut);
+  f4assign(f, ("..." + tail).c_str());
+}
+
 bool IsBookKind(const std::string& code) { return code.size() == 4 && code.compare(0, 3, "GL0") == 0; }
 
 // "DD/MM/YYYY" -> "CCYYMMDD"; "" when it does not read.
@@ -214,8 +231,10 @@ int ReadTransferConfigText(DATA4* isfld, const std::string& text, std::vector<st
         continue;
       }
       // The whole value: a description or folder may hold a '-'.
-      for (const char* name : {"Desc", "ConfigName", "From", "DataDir"})
+      for (const char* name : {"Desc", "From"})
         if (strcasecmp(key.c_str(), name) == 0) Assign(isfld, name, Trimmed(value));
+      for (const char* name : {"ConfigName", "DataDir"})
+        if (strcasecmp(key.c_str(), name) == 0) AssignPath(isfld, name, Trimmed(value));
       continue;
     }
     if (section != kSelect && section != kMasterOptions) continue;

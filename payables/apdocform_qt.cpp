@@ -759,14 +759,8 @@ int ChequeLinesEnd(CallbackCall& call) {
   CApDocForm* form = FormOf(call);
   if (form == nullptr) return 1;
   CQVData* db = form->db;
-  int saved = 0;
   const double oldTax = form->Snapshot().tax;
-  if (form->Kind() == kApPayment) {
-    saved = EndPaymentCheques(db, form->Snapshot());
-  } else {
-    CalcApDocAmounts(form->Kind(), db);
-    saved = PostPurchaseDocument(db, form->Kind(), form->Snapshot(), kApPostSave);
-  }
+  const int saved = EndApChequeLines(db, form->Kind(), form->Snapshot());
   if (saved == 1) form->Snapshot() = RememberApDocument(db, form->Kind(), GetApDocVatRate(db));
   form->OnEsc();
   if (saved == 1) StartCertificateWhenTaxSet(form, oldTax);

@@ -495,10 +495,12 @@ int ChangeApLine(CQVData* db, ApDocKind kind, const ApLineEdit& edit) {
     f4assignN(s->refnum, f4ptr(Doc(db)->refnum), static_cast<size_t>(f4len(s->refnum)));
     if (!IsApReturnKind(kind) && StockWrite(cards) != 0) save.Fail();
   }
+  // The header's amounts change in its buffer only: the end of the lines
+  // posts and stores them, so a program stopped before then leaves lines
+  // that differ from the lines total on file (found and finished).
   if (!save.failed()) {
     AddApLineToDocument(db, kind, Num(s->trnval) - edit.amount);
     StampAptrnUser(db);
-    if (!WriteDocument(db)) save.Fail();
   }
   if (save.Commit() != 1) {
     std::memcpy(d4record(docs), header.data(), header.size());
@@ -568,9 +570,11 @@ int RemoveApLine(CQVData* db, ApDocKind kind, int mode) {
   if (!save.failed()) {
     std::memcpy(d4record(cards), line.data(), line.size());
     DeleteDocRemarks(db, (Text(s->docnum) + Text(s->seqnum)).c_str(), false);
+  }
+  // The header's amounts in its buffer only, as for a changed line.
+  if (!save.failed()) {
     AddApLineToDocument(db, kind, -amount);
     StampAptrnUser(db);
-    if (!WriteDocument(db)) save.Fail();
   }
   if (save.Commit() != 1) {
     std::memcpy(d4record(docs), header.data(), header.size());
@@ -668,18 +672,18 @@ int EndApLines(CQVData* db, ApDocKind kind, const ApDocSnapshot& old) {
   return 1;
 }
 
-bool ApDocumentUnfinished(CQVData* db, ApDocKind kind) {
+namespace {
+
+// The stock lines differ from the lines total on file.
+bool ApLinesUnfinished(CQVData* db, ApDocKind kind) {
   APTRN_FLD* f = Doc(db);
-  const std::string number = Text(f->docnum);
-  if (Char(f->docstat) == 'C') return false;
-  if (kind == kApPayment) return CompareAmounts(ApChequeLinesTotal(db, number), Num(f->chqpay)) != 0;
-  if (kind == kApDeposit || Text(f->nxtseq).compare(0, 3, " -1") == 0) return false;
+  if (kind == kApDeposit || kind == kApPayment || Text(f->nxtseq).compare(0, 3, " -1") == 0) return false;
   DATA4* cards = UseSTCRD(*db);
   if (cards == nullptr) return false;
   // The lines as the end of the lines totals them.
   TablePlace kept(cards);
   std::vector<ApSpreadLine> lines;
-  for (long rec : DocumentLines(db, number)) {
+  for (long rec : DocumentLines(db, Text(f->docnum))) {
     d4go(cards, rec);
     lines.push_back({Num(Line(db)->trnval), false});
   }
@@ -687,8 +691,26 @@ bool ApDocumentUnfinished(CQVData* db, ApDocKind kind) {
   return !lines.empty() && CompareAmounts(Sum(lines).total, Num(f->amount)) != 0;
 }
 
+// The cheque lines differ from the cheque total on file.
+bool ApChequesUnfinished(CQVData* db, ApDocKind kind) {
+  APTRN_FLD* f = Doc(db);
+  if (!IsApChequeKind(kind) || Text(f->nxtseq).compare(0, 3, " -1") == 0) return false;
+  return CompareAmounts(ApChequeLinesTotal(db, Text(f->docnum)), Num(f->chqpay)) != 0;
+}
+
+}  // namespace
+
+bool ApDocumentUnfinished(CQVData* db, ApDocKind kind) {
+  if (Char(Doc(db)->docstat) == 'C') return false;
+  if (kind == kApPayment && ApPaymentDepositsUnposted(db)) return true;
+  return ApChequesUnfinished(db, kind) || ApLinesUnfinished(db, kind);
+}
+
 int FinishApDocument(CQVData* db, ApDocKind kind, const ApDocSnapshot& old) {
-  if (kind == kApPayment) return EndPaymentCheques(db, old);
+  if (!IsApChequeKind(kind)) return EndApLines(db, kind, old);
+  if (!ApLinesUnfinished(db, kind)) return EndApChequeLines(db, kind, old);
+  // Lines and cheques both left: one end posts them together.
+  SumApChequeLines(db, kind);
   return EndApLines(db, kind, old);
 }
 
@@ -921,12 +943,19 @@ int CancelApDocument(CQVData* db, ApDocKind kind, const ApDocSnapshot& old) {
   const long rec = d4recNo(docs);
   const std::string header(d4record(docs), static_cast<size_t>(d4recWidth(docs)));
   LedgerSave save(db);
+  // Back on the document after a line's save, its buffer as that save left
+  // it (the line saves do not store the header).
+  const auto backOnDocument = [&] {
+    const std::string buffer(d4record(docs), static_cast<size_t>(d4recWidth(docs)));
+    d4go(docs, rec);
+    std::memcpy(d4record(docs), buffer.data(), buffer.size());
+  };
   // Every line out of stock, then whatever the card holds of the document.
   for (long line : DocumentLines(db, number)) {
     if (save.failed()) break;
     if (d4go(cards, line) != 0 || d4deleted(cards)) continue;
     if (RemoveApLine(db, kind, kCardCancel) != 1) save.Fail();
-    d4go(docs, rec);
+    backOnDocument();
   }
   if (!save.failed() && DeleteDocumentCardLines(db, number.c_str()) != 0) save.Fail();
   if (!save.failed()) {
@@ -953,8 +982,11 @@ int CancelApDocument(CQVData* db, ApDocKind kind, const ApDocSnapshot& old) {
     for (long line : found) {
       if (save.failed()) break;
       if (d4go(lines, line) != 0 || RemoveApChequeLine(db, kind, true) != 1) save.Fail();
-      d4go(docs, rec);
+      backOnDocument();
     }
+    // The line removals leave the totals to the document's own write.
+    f4assignDouble(f->chqpay, 0);
+    f4assignDouble(f->chqclr, 0);
   }
   if (!save.failed()) {
     if (IsApReturnKind(kind)) {

@@ -8,6 +8,7 @@
 #include "base/textutil.h"
 #include "data/actlog.h"
 #include "data/company.h"
+#include "data/docamounts.h"
 #include "data/periods.h"
 #include "data/recordlock.h"
 #include "data/runno.h"
@@ -233,14 +234,6 @@ void RecalcChequePart(CQVData* db, ApDocKind kind) {
   }
 }
 
-// A payment keeps on file the amounts its balance and voucher were last
-// posted with until the end of its lines posts the new ones (as a receipt
-// does): the end posts the difference against what its edit began with, so
-// a program killed between a line and the end leaves a payment whose next
-// end still moves the balance. The other paying kinds store them with the
-// line.
-bool StoresChequeTotalsAtOnce(ApDocKind kind) { return kind != kApPayment; }
-
 // The supplier's cheque total (APMAS field 20) moved by delta, when the
 // document's supplier is on file.
 int MoveSupplierCheques(CQVData* db, WriteScope& save, double delta) {
@@ -292,6 +285,23 @@ ChequeSums SumChequeLines(CQVData* db, const std::string& number) {
   s.paid = R2(s.paid);
   s.cleared = R2(s.cleared);
   return s;
+}
+
+// The deposits a payment's items apply.
+ItemDeposits DepositsOfItems(CQVData* db, const std::string& number) {
+  DATA4* items = UseAPRCPIT(*db);
+  if (items == nullptr) return {};
+  APRCPIT_FLD* it = GetFldAPRCPIT(*db);
+  return DepositsOfPayingItems({items, "APRCPIT1", it->rcpnum, it->docnum, it->rectyp, it->payamt}, number);
+}
+
+// A deposit the payment applies is posted by the end of its entry with the
+// rest of its amounts (the balance moves by the difference against what
+// the edit began with): the saves of its items store the payment without
+// it, so a program stopped before the end leaves a payment whose items
+// apply other deposits than it posted.
+int WriteWithPostedDeposit(CQVData* db, WriteScope& save) {
+  return WriteKeepingFiled(save, UseAPTRN(*db), {Doc(db)->advamt}) == 0 ? 1 : 0;
 }
 
 }  // namespace
@@ -412,6 +422,12 @@ int ApplyApChequeToBankRecord(CQVData* db, ApDocKind kind, int sign) {
   return 1;
 }
 
+// A paying document keeps on file the amounts its balance and voucher were
+// last posted with until the end of its cheque lines posts the new ones:
+// the end posts the difference against what its edit began with, so a
+// program killed between a line and the end leaves a document whose cheque
+// lines differ from its cheque total, found and finished when it is next
+// opened. The line saves change the buffer only.
 int AddApChequeLine(CQVData* db, ApDocKind kind, const ApChequeLine& line) {
   DATA4* lines = UseAPRCPCQ(*db);
   DATA4* bank = UseBKTRN(*db);
@@ -491,7 +507,6 @@ int AddApChequeLine(CQVData* db, ApDocKind kind, const ApChequeLine& line) {
   }
   if (!save.failed() && !PostChequeLineVoucher(db)) save.Fail();
   StampAptrnUser(db);
-  if (!save.failed() && StoresChequeTotalsAtOnce(kind) && !WriteDocument(db, save.scope())) save.Fail();
   if (save.Commit() != 1) {
     document.restore();
     return 0;
@@ -544,7 +559,6 @@ int RemoveApChequeLine(CQVData* db, ApDocKind kind, bool withoutVoucher) {
   }
   if (!save.failed() && save.scope().Delete(lines) != 0) save.Fail();
   StampAptrnAuthUser(db);
-  if (!save.failed() && StoresChequeTotalsAtOnce(kind) && !WriteDocument(db, save.scope())) save.Fail();
   if (save.Commit() != 1) {
     document.restore();
     return 0;
@@ -803,7 +817,7 @@ int RemoveApPaymentItem(CQVData* db) {
   Set(f->rcvamt, Num(f->rcvamt) - SignOf(kind) * amount);
   CalcPaymentNet(db);
   StampAptrnUser(db);
-  if (!WriteDocument(db, save.scope())) save.Fail();
+  if (!WriteWithPostedDeposit(db, save.scope())) save.Fail();
   d4go(items, itemRec);
   if (!save.failed() && save.scope().Delete(items) != 0) save.Fail();
   if (save.Commit() != 1) {
@@ -972,7 +986,7 @@ int WritePickedApDocuments(CQVData* db, const std::vector<ApPickedDocument>& pic
   PaymentVatDate(db, vatOnPayment, vatType, given);
   if (!reference.empty()) SetText(f->refnum, reference);
   StampAptrnUser(db);
-  if (!save.failed() && !WriteDocument(db, save.scope())) save.Fail();
+  if (!save.failed() && !WriteWithPostedDeposit(db, save.scope())) save.Fail();
   if (save.Commit() != 1) {
     document.restore();
     return 0;
@@ -982,12 +996,42 @@ int WritePickedApDocuments(CQVData* db, const std::vector<ApPickedDocument>& pic
 
 double ApChequeLinesTotal(CQVData* db, const std::string& number) { return SumChequeLines(db, number).paid; }
 
+bool ApPaymentDepositsUnposted(CQVData* db) {
+  const ItemDeposits deposits = DepositsOfItems(db, Text(Doc(db)->docnum));
+  return deposits.any && CompareAmounts(deposits.total, Num(Doc(db)->advamt)) != 0;
+}
+
+void SumApChequeLines(CQVData* db, ApDocKind kind) {
+  APTRN_FLD* f = Doc(db);
+  const ChequeSums sums = SumChequeLines(db, Text(f->docnum));
+  Set(f->chqpay, sums.paid);
+  Set(f->chqclr, sums.cleared);
+  RecalcChequePart(db, kind);
+}
+
+int EndApChequeLines(CQVData* db, ApDocKind kind, const ApDocSnapshot& old) {
+  if (kind == kApPayment) return EndPaymentCheques(db, old);
+  DocumentBuffer document(db);
+  SumApChequeLines(db, kind);
+  if (PostPurchaseDocument(db, kind, old, kApPostSave) != 1) {
+    document.restore();
+    return 0;
+  }
+  return 1;
+}
+
 int EndPaymentCheques(CQVData* db, const ApDocSnapshot& old) {
   APTRN_FLD* f = Doc(db);
   const ChequeSums sums = SumChequeLines(db, Text(f->docnum));
   DocumentBuffer document(db);
   Set(f->chqpay, sums.paid);
   Set(f->chqclr, sums.cleared);
+  // The deposits its items apply, as the end of its items takes them.
+  const ItemDeposits deposits = DepositsOfItems(db, Text(f->docnum));
+  if (deposits.any) {
+    Set(f->advamt, deposits.total);
+    SetText(f->advnum, deposits.last.empty() ? Text(f->advnum).substr(0, 2) + std::string(10, ' ') : deposits.last);
+  }
   LoadDepositAccount(db);
   if (!CalcPaymentNet(db)) {
     document.restore();

@@ -81,6 +81,8 @@ struct ApPaymentPickList {
 ApPaymentPickList ApPaymentPickListOf(CQVData* db, const std::string& supplier);
 // A payment whose VAT falls due on it takes the last VAT date, period and
 // late mark given (else its own date), and the last invoice number given.
+// A deposit picked goes on file with the end of the payment's entry, which
+// posts it.
 int WritePickedApDocuments(CQVData* db, const std::vector<ApPickedDocument>& picks);
 // vaprcpmk_vatdat: the typed VAT date stored; while the document has no
 // VAT period, the date's month becomes it and the late mark is cleared.
@@ -132,8 +134,21 @@ int RepostPayment(CQVData* db, bool recalculate);
 double ApChequeLinesTotal(CQVData* db, const std::string& number);
 
 // The end of cheque entry on a payment: cheques and cleared cheques summed
-// from its lines, the net, the posting and the settlement dates. 1, or 0.
+// from its lines, the deposits its items apply (when it has items), the
+// net, the posting and the settlement dates. 1, or 0.
 int EndPaymentCheques(CQVData* db, const ApDocSnapshot& old);
+
+// The cheque totals of the current paying document summed from its lines
+// into its buffer, with its cash part (a payment: its net).
+void SumApChequeLines(CQVData* db, ApDocKind kind);
+// The end of cheque entry on a cash purchase, other expense or deposit:
+// its cheque totals from its lines and the document posted against old
+// (a payment: EndPaymentCheques). 1, or 0 (nothing changed).
+int EndApChequeLines(CQVData* db, ApDocKind kind, const ApDocSnapshot& old);
+
+// The payment has items, and the deposits they apply differ from the
+// deposit it posted: a program stopped between picking and the end.
+bool ApPaymentDepositsUnposted(CQVData* db);
 
 // Cancels the current payment in one save: its paid documents open again,
 // its cheque lines removed without vouchers, balance, voucher and VAT entry
@@ -168,8 +183,9 @@ struct ApChequeLine {
   bool newCheque = false;
 };
 // The line added in one save: the cheque record (and the supplier's cheque
-// total for a new separate cheque), the cheque applied, the document's
-// cheque totals and amounts, the line's voucher and the APRCPCQ line. 1,
+// total for a new separate cheque), the cheque applied, the line's voucher
+// and the APRCPCQ line; the document's cheque totals and amounts change in
+// its buffer only (the end of its cheque lines posts and stores them). 1,
 // or 0 (nothing changed, the document's buffer as before).
 int AddApChequeLine(CQVData* db, ApDocKind kind, const ApChequeLine& line);
 
@@ -181,5 +197,6 @@ int AddApChequeLine(CQVData* db, ApDocKind kind, const ApChequeLine& line);
 int ApplyApChequeToBankRecord(CQVData* db, ApDocKind kind, int sign);
 
 // The current APRCPCQ line removed in one save: the cheque taken off, the
-// reversing voucher (unless withoutVoucher), the line deleted. 1, or 0.
+// reversing voucher (unless withoutVoucher), the line deleted; the
+// document's cheque totals in its buffer only. 1, or 0.
 int RemoveApChequeLine(CQVData* db, ApDocKind kind, bool withoutVoucher);

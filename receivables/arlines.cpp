@@ -306,7 +306,8 @@ bool ArDocumentUnfinished(ArPosting& p) {
   ARTRN_FLD* f = Doc(p);
   const std::string number = Text(f->docnum);
   if (f4ptr(f->docstat)[0] == 'C') return false;
-  if (p.kind == kArReceipt) return CompareAmounts(ArPaymentLinesTotal(p.db, number), Num(f->chqrcv)) != 0;
+  if (p.kind == kArReceipt)
+    return CompareAmounts(ArPaymentLinesTotal(p.db, number), Num(f->chqrcv)) != 0 || ArReceiptDepositsUnposted(p.db);
   if (p.kind == kArDeposit || Text(f->nxtseq).compare(0, 3, " -1") == 0) return false;
   // A document without lines has its amounts typed in its header.
   double total = 0;

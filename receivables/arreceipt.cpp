@@ -8,6 +8,7 @@
 #include "base/textutil.h"
 #include "data/actlog.h"
 #include "data/company.h"
+#include "data/docamounts.h"
 #include "data/periods.h"
 #include "data/recordlock.h"
 #include "data/writescope.h"
@@ -185,6 +186,23 @@ PaymentSums SumPayments(CQVData* db, const std::string& number) {
   s.received = R2(s.received);
   s.cleared = R2(s.cleared);
   return s;
+}
+
+// The deposits a receipt's lines apply.
+ItemDeposits DepositsOfLines(CQVData* db, const std::string& number) {
+  DATA4* items = UseARRCPIT(*db);
+  if (items == nullptr) return {};
+  ARRCPIT_FLD* it = GetFldARRCPIT(*db);
+  return DepositsOfPayingItems({items, "ARRCPIT1", it->rcpnum, it->docnum, it->rectyp, it->payamt}, number);
+}
+
+// A deposit the receipt applies is posted by the end of its entry with the
+// rest of its amounts (the balance moves by the difference against the
+// image): the saves of its lines store the receipt without it, so a
+// program stopped before the end leaves a receipt whose lines apply other
+// deposits than it posted.
+int WriteWithPostedDeposit(CQVData* db, WriteScope& save) {
+  return WriteKeepingFiled(save, UseARTRN(*db), {GetFldARTRN(*db)->advamt}) == 0 ? 1 : 0;
 }
 
 // The settlement date and 'M' once the receipt matches and every cheque
@@ -423,7 +441,7 @@ int RemoveSettledDocumentFromReceipt(ArPosting& p) {
   Set(f->ivcamt, Num(f->ivcamt) - SignOf(kind) * amount);
   CalcReceiptNet(db);
   StampArtrnUser(db);
-  if (!WriteReceipt(db, save.scope())) save.Fail();
+  if (!WriteWithPostedDeposit(db, save.scope())) save.Fail();
   d4go(items, itemRec);
   if (!save.failed() && save.scope().Delete(items) != 0) save.Fail();
   if (save.Commit() != 1) return 0;
@@ -575,7 +593,7 @@ int WritePickedDocuments(ArPosting& p, const std::vector<PickedDocument>& picks,
   ReceiptVatDate(p, vatOnPayment, vatType);
   SetText(f->slmcod, Fixed(salesman, 10));
   StampArtrnUser(db);
-  if (!save.failed() && !WriteReceipt(db, save.scope())) save.Fail();
+  if (!save.failed() && !WriteWithPostedDeposit(db, save.scope())) save.Fail();
   if (save.Commit() != 1) {
     receipt.back();
     return 0;
@@ -586,11 +604,23 @@ int WritePickedDocuments(ArPosting& p, const std::vector<PickedDocument>& picks,
 
 double ArPaymentLinesTotal(CQVData* db, const std::string& number) { return SumPayments(db, number).received; }
 
+bool ArReceiptDepositsUnposted(CQVData* db) {
+  ARTRN_FLD* f = GetFldARTRN(*db);
+  const ItemDeposits deposits = DepositsOfLines(db, Text(f->docnum));
+  return deposits.any && CompareAmounts(deposits.total, Num(f->advamt)) != 0;
+}
+
 int EndReceiptPayments(ArPosting& p) {
   ARTRN_FLD* f = Doc(p);
   const PaymentSums sums = SumPayments(p.db, Text(f->docnum));
   Set(f->chqrcv, sums.received);
   Set(f->chqclr, sums.cleared);
+  // The deposits its lines apply, as the end of its lines takes them.
+  const ItemDeposits deposits = DepositsOfLines(p.db, Text(f->docnum));
+  if (deposits.any) {
+    Set(f->advamt, deposits.total);
+    SetText(f->advnum, deposits.last.empty() ? Text(f->advnum).substr(0, 2) + std::string(10, ' ') : deposits.last);
+  }
   CalcReceiptNet(p.db);
   LedgerSave save(p.db);
   if (!PostReceipt(p, 2, sums.latest.empty() ? nullptr : sums.latest.c_str()) ||

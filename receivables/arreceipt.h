@@ -67,7 +67,8 @@ struct PickedDocument {
 };
 // The picked documents settled by the receipt, in the order picked: each
 // one's paid and open amounts, a receipt line for it, and the receipt's
-// totals; salesman (10) becomes the receipt's. A document another user
+// totals (but the deposit applied, which the end of its entry posts);
+// salesman (10) becomes the receipt's. A document another user
 // holds, or whose open amount another user lowered below the amount picked,
 // is passed over and its number added to skipped. 1, or 0 when a
 // write failed (nothing changed).
@@ -78,8 +79,13 @@ int WritePickedDocuments(ArPosting& p, const std::vector<PickedDocument>& picks,
 double ArPaymentLinesTotal(CQVData* db, const std::string& number);
 
 // The end of payment entry on a receipt: cheques received and cleared from
-// its payment lines, the settled amount and the posting. 1, or 0.
+// its payment lines, the deposits its lines apply (when it has lines), the
+// settled amount and the posting. 1, or 0.
 int EndReceiptPayments(ArPosting& p);
+
+// The receipt has lines, and the deposits they apply differ from the
+// deposit it posted: a program stopped between picking and the end.
+bool ArReceiptDepositsUnposted(CQVData* db);
 
 // Cancels the receipt in one save: its settled documents given back, its
 // payment lines removed without vouchers, the balance, voucher and VAT

@@ -66,8 +66,12 @@ bool isQueue(const std::string& name) {
   return false;
 }
 
+// A plain file name goes to the report work folder, as "PRINTER.PRN" does:
+// the printer's name field is too narrow for most full paths, and a name
+// taken from the working folder would land anywhere.
 std::string filePrinterPath(const std::string& name) {
-  if (name.size() > std::strlen(kFilePrinter) + 1) return name.substr(std::strlen(kFilePrinter) + 1);
+  if (name.size() > std::strlen(kFilePrinter) + 1)
+    return MakeOutputPath(name.substr(std::strlen(kFilePrinter) + 1), "", false);
   return MakeOutputPath("PRINTER.PRN", "", false);
 }
 

@@ -30,7 +30,8 @@ struct SpoolerHooks {
 void SetSpoolerHooks(SpoolerHooks hooks);
 
 // The destination name that writes to a file: "file" (the file
-// "PRINTER.PRN" of the report work folder) or "file:PATH".
+// "PRINTER.PRN" of the report work folder) or "file:PATH" (a name without
+// a folder in the report work folder too).
 constexpr const char* kFilePrinter = "file";
 
 // Selects the printer set-up of code (its first character; null or empty:

@@ -153,8 +153,11 @@ class UpgradeWindowTest : public qvtest::SetupScreenTest {
   }
 
   // The company list's DOS conversion button, the folder typed into the
-  // confirmation and Start pressed; back when the run has ended.
-  void runDosConversion(const std::string& dos) {
+  // confirmation and Start pressed; back when the run has ended. The
+  // folder is typed relative to the company's data folder, as one that
+  // does not fit the field is: the test holds for any temporary folder.
+  void runDosConversion(const std::string& folder) {
+    const std::string dos = fs::path(folder).lexically_relative(install.data()).generic_string();
     boxes.answers[kMsgTargetHoldsRecords] = kButtonOk;
     main = qvtest::ShowMainWindow();
     QAction* entry = FindMenuCommand(main->menuBar(), static_cast<int>(kCmdCompanies));

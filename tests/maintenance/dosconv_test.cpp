@@ -34,7 +34,12 @@ class TestHost : public DosRunHost {
   int cancelAfter = -1;
   // The shared flag counts as the window's check counts it.
   bool Cancelled() override { return (cancelAfter >= 0 && cancelAfter-- == 0) || ProgressCancelFlag() != 0; }
-  bool Confirm() override { return true; }
+  // The folder typed in the confirmation, when not empty.
+  std::string typed;
+  bool Confirm() override {
+    if (!typed.empty()) f4assign(d4field(UseISFLD(*db_), "TXT3"), typed.c_str());
+    return true;
+  }
   bool Ask(int number, const std::string& text) override {
     EXPECT_EQ(number, kMsgTargetHoldsRecords);
     questions.push_back(text);
@@ -450,6 +455,39 @@ TEST_F(DosConvertTest, BillsOfTheBiCounterBecomeBr) {
   const std::vector<Row> bills = records("APBIL", {"BILNUM", "DOCSTAT"});
   ASSERT_EQ(bills.size(), 1u);
   EXPECT_EQ(bills[0].at("BILNUM") + "|" + bills[0].at("DOCSTAT"), "BR0001|M");
+}
+
+// The DOS folder proposed in the confirmation's field: as it stands while
+// it fits, else relative to the data folder; what is typed relative is
+// taken from the data folder, a full path or a drive as it stands.
+TEST(DosFolderField, AFolderTooLongForTheFieldIsProposedRelativeToTheDataFolder) {
+  const std::string deep = "/home/" + std::string(50, 'q');
+  const struct {
+    std::string dos, folder, proposed;
+  } proposals[] = {
+      {"/srv/QV4/DAT", "/srv/qv/DATA", "/srv/QV4/DAT"},
+      {deep + "/QV4/DAT", deep + "/qv/DATA", "../../QV4/DAT"},
+      {deep + "/QV4/DAT", "/srv/" + std::string(60, 'r'), deep + "/QV4/DAT"},
+  };
+  for (const auto& c : proposals) EXPECT_EQ(ProposedDosFolder(c.dos, c.folder, 50), c.proposed) << c.dos;
+  const std::pair<const char*, const char*> typed[] = {{"../../QV4/DAT", "/d/qv/DATA/../../QV4/DAT"},
+                                                       {"..\\OLD", "/d/qv/DATA/../OLD"},
+                                                       {"/srv/QV4/DAT", "/srv/QV4/DAT"},
+                                                       {"C:\\QV4\\DAT", "C:/QV4/DAT"}};
+  for (const auto& [text, folder] : typed) EXPECT_EQ(TypedDosFolder(text, "/d/qv/DATA"), folder) << text;
+}
+
+// The DOS folder typed relative to the data folder (as one too long for
+// the field is proposed) is converted from, whatever the working folder.
+TEST_F(DosConvertTest, ADosFolderTypedRelativeIsTakenFromTheDataFolder) {
+  dosCompany({{"ISINFO", {{{"THINAM", "DOS Co"}, {"COSMTD", "A"}, {"ONLINE", "Y"}}}},
+              {"APMAS", {{{"SUPCOD", "S1"}}}}});
+  TestHost host(&db);
+  host.typed = fs::path(dos).lexically_relative(data()).generic_string();
+  ASSERT_EQ(host.typed.compare(0, 3, "../"), 0) << host.typed;
+  host.cancelAfter = 8;  // after the ninth row, the suppliers
+  EXPECT_EQ(run(host), kMsgConversionStopped) << ::testing::PrintToString(messages.numbers());
+  EXPECT_EQ(records("APMAS", {"SUPCOD"}).size(), 1u);
 }
 
 // Cancel confirmed between rows: 2723, the rows before it converted, the

@@ -196,7 +196,11 @@ TEST_F(TransferConfig, AWrittenConfigurationReadsBackIntoTheParameterRecord) {
   ASSERT_EQ(ReadTransferConfig(isfld, path.c_str(), &selected), 0);
   ApplyTransferSelection(isfld, commands, selected);
   EXPECT_EQ(field("DESC"), "Branch north - March");
-  EXPECT_EQ(field("CONFIGNAME"), path);
+  // The path as written, or its end when the field is narrower than it.
+  const std::string shown = field("CONFIGNAME");
+  EXPECT_TRUE(shown == path || (shown.compare(0, 3, "...") == 0 && path.size() > shown.size() &&
+                                path.compare(path.size() - (shown.size() - 3), std::string::npos, shown, 3) == 0))
+      << shown;
   EXPECT_EQ(field("DATE1"), "20260301");
   EXPECT_EQ(field("DATE2"), "20260331");
   EXPECT_EQ(field("GL01STR"), "PV");
@@ -205,6 +209,30 @@ TEST_F(TransferConfig, AWrittenConfigurationReadsBackIntoTheParameterRecord) {
     EXPECT_EQ(field(name), value) << name;
   EXPECT_EQ(ActiveJournalBooks(isfld, commands), (std::vector<std::string>{"JV", "PV"}))
       << "a book's kind is active only with '?' in its filter";
+}
+
+// The configuration's path and the sending folder read into fields of 80
+// characters: one that fits as written; a longer one gives up its leading
+// folders, never its end, so the file and its folder are still named.
+TEST_F(TransferConfig, APathLongerThanItsFieldKeepsItsEnd) {
+  const std::string deep = "/srv/" + std::string(70, 'b') + "/branch/DATA";
+  const struct {
+    const char* key;
+    const char* field;
+    std::string path, shown;
+  } cases[] = {
+      {"ConfigName", "CONFIGNAME", "/srv/qv/DATA/NORTH.cfg", "/srv/qv/DATA/NORTH.cfg"},
+      {"ConfigName", "CONFIGNAME", deep + "/NORTH.cfg", ".../branch/DATA/NORTH.cfg"},
+      {"DataDir", "DATADIR", deep, ".../branch/DATA"},
+      {"DataDir", "DATADIR", "C:\\" + std::string(80, 'c') + "\\QV\\DATA", "...\\QV\\DATA"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    d4blank(isfld);
+    ASSERT_EQ(ReadTransferConfigText(isfld, "[DESCRIPTN]\n" + std::string(c.key) + "=" + c.path + "\n", nullptr), 0);
+    EXPECT_EQ(field(c.field), c.shown);
+    EXPECT_LE(field(c.field).size(), 80u);
+  }
 }
 
 TEST_F(TransferConfig, ThePeriodLineAndTheSectionsAreReadAsWritten) {

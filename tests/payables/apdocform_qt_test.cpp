@@ -1420,7 +1420,8 @@ TEST_F(PurchaseDocumentTest, CreditPurchasesBrowseWithoutThoseBroughtForwardWith
 // through the cheque grid's columns: the number makes a new cheque, a zero
 // amount (1011) and one above the cash part (4008) are refused, the paid
 // amount completes the cheque's record on its sub-screen and the row's add
-// writes the cheque, the line and the document's cheque part.
+// writes the cheque and the line; the document's cheque part shows at once
+// and goes on file with the end of the cheque lines, which posts it.
 TEST_F(PurchaseDocumentTest, ACashPurchaseIsPaidInPartByANewCheque) {
   document("1", "HP0000009", "V0001", "001",
            {{"AMOUNT", "500"}, {"AFTDISC", "500"}, {"TOTAL", "500"}, {"NETAMT", "500"}, {"NETVAL", "500"},
@@ -1465,10 +1466,22 @@ TEST_F(PurchaseDocumentTest, ACashPurchaseIsPaidInPartByANewCheque) {
   EXPECT_EQ(subScreens, 1);
   call.text = nullptr;
   EXPECT_EQ(cell("rcvcq_Add", ""), 1) << ::testing::PrintToString(boxes.numbers);
+  // The document's cheque and cash parts as another program reads them.
+  const auto storedParts = [&] {
+    std::pair<double, double> parts{-1, -1};
+    CODE4 cb{};
+    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+    if (DATA4* d = d4open(&cb, (install.data() + "/APTRN").c_str()))
+      for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+        if (TrimmedRight(f4str(d4field(d, "DOCNUM"))) == "HP0000009")
+          parts = {f4double(d4field(d, "CHQPAY")), f4double(d4field(d, "CSHPAY"))};
+    code4initUndo(&cb);
+    return parts;
+  };
   CODE4 cb{};
   code4init(&cb, nullptr, kEngineVersion, kCode4Size);
   std::string status = "<none>";
-  double chequePart = -1, line = -1;
+  double line = -1;
   if (DATA4* d = d4open(&cb, (install.data() + "/BKTRN").c_str()))
     for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
       if (!d4deleted(d) && TrimmedRight(f4str(d4field(d, "CHQNUM"))) == "QP5550001")
@@ -1477,14 +1490,14 @@ TEST_F(PurchaseDocumentTest, ACashPurchaseIsPaidInPartByANewCheque) {
     for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
       if (!d4deleted(d) && TrimmedRight(f4str(d4field(d, "CHQNUM"))) == "QP5550001")
         line = f4double(d4field(d, "PAYAMT"));
-  if (DATA4* d = d4open(&cb, (install.data() + "/APTRN").c_str()))
-    for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
-      if (TrimmedRight(f4str(d4field(d, "DOCNUM"))) == "HP0000009") chequePart = f4double(d4field(d, "CHQPAY"));
   code4initUndo(&cb);
   EXPECT_EQ(status, "05");
   EXPECT_DOUBLE_EQ(line, 200);
-  EXPECT_DOUBLE_EQ(chequePart, 200);
+  EXPECT_DOUBLE_EQ(f4double(d4field(form->currentTable, "CHQPAY")), 200);
   EXPECT_DOUBLE_EQ(f4double(d4field(form->currentTable, "CSHPAY")), 300);
+  EXPECT_EQ(storedParts(), (std::pair<double, double>{0, 500}));
+  EXPECT_EQ(cell("rcvcq_Esc", ""), 1) << ::testing::PrintToString(boxes.numbers);
+  EXPECT_EQ(storedParts(), (std::pair<double, double>{200, 300}));
 }
 
 // Cancel Document on a credit purchase paid in part is refused with 4039

@@ -11,12 +11,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <string>
 
 #include "ap_fixture.h"
 #include "data/killed_writes.h"
 #include "data/writescope.h"
+#include "support/processes.h"
 #include "ledger/journal.h"
 #include "payables/apamounts.h"
 #include "payables/appayment.h"
@@ -138,6 +140,16 @@ class ApLinesTest : public ApFixture {
                      {"PVATPRORAT", "-"}, {"BILREF", "~"}};
     for (const auto& [k, x] : more) v[k] = x;
     append(db.APTRN_data, v);
+    current(number);
+  }
+  // The company opened again (by this or another program): the tables a
+  // purchase's saves use, on the document.
+  void reopenOn(const std::string& number) {
+    for (DATA4* d : {UseAPMAS(db), UseAPBAL(db), UseAPTRN(db), UseAPRCPIT(db), UseAPRCPCQ(db), UseISVAT(db),
+                     UseISRUN(db), UseBKMAS(db), UsePOPR(db), UsePOPRIT(db)})
+      ASSERT_NE(d, nullptr);
+    openStock();
+    OpenApClones(&db, true);
     current(number);
   }
   void current(const std::string& number) {
@@ -378,8 +390,11 @@ TEST_F(ApLinesTest, AnOrderLinkedLineMovesItsOrderLine) {
   EXPECT_DOUBLE_EQ(remaining(), 3);
   EXPECT_DOUBLE_EQ(onOrder("A"), onOrderBefore + 3);
   EXPECT_EQ(poText("DOCSTAT"), "N");
-  current("RR0000001");
+  // The header's new amount waits in its buffer for the end of the lines;
+  // the file keeps what was posted.
   EXPECT_DOUBLE_EQ(get("AMOUNT"), 60);
+  current("RR0000001");
+  EXPECT_DOUBLE_EQ(get("AMOUNT"), 90);
 
   // Raised to 10 (4 more than the 3 outstanding): refused, nothing moved.
   const std::string before = tablesState({"POPRIT", "POPR", "STMAS", "STCRD", "APTRN"});
@@ -400,7 +415,6 @@ TEST_F(ApLinesTest, AnOrderLinkedLineMovesItsOrderLine) {
   EXPECT_DOUBLE_EQ(onOrder("A"), onOrderBefore + 9);
   EXPECT_FALSE(seekLine("RR0000001", "  1"));
   EXPECT_DOUBLE_EQ(locField("A", "01", "LOCBAL"), 0);
-  current("RR0000001");
   EXPECT_DOUBLE_EQ(get("AMOUNT"), 0);
 }
 
@@ -473,17 +487,10 @@ TEST_F(ApLinesTest, KilledAtAnyWriteOfAPurchaseSaveLeavesBeforeOrAfter) {
   const auto state = [&] {
     return tablesState({"APMAS", "APBAL", "APTRN", "GLJNL", "GLJNLIT", "ISVAT", "STCRD", "STLOC", "STMAS"});
   };
-  const auto reopen = [&] {
-    for (DATA4* d : {UseAPMAS(db), UseAPBAL(db), UseAPTRN(db), UseAPRCPIT(db), UseAPRCPCQ(db), UseISVAT(db),
-                     UseISRUN(db), UseBKMAS(db), UsePOPR(db), UsePOPRIT(db)})
-      ASSERT_NE(d, nullptr);
-    openStock();
-    OpenApClones(&db, true);
-    current("RR0000001");
-  };
-  const auto step = [&](const std::function<int()>& call) {
+  const auto reopen = [&] { reopenOn("RR0000001"); };
+  const auto step = [&](const std::function<int()>& call, int minWrites = 2) {
     const std::string before = state();
-    ExpectKilledAtEveryWriteBeforeOrAfter(*this, state, reopen, call, 2);
+    ExpectKilledAtEveryWriteBeforeOrAfter(*this, state, reopen, call, minWrites);
     ASSERT_EQ(OpenCompanyData(&db), 0);
     reopen();
     if (state() == before) ASSERT_EQ(call(), 1);
@@ -494,8 +501,8 @@ TEST_F(ApLinesTest, KilledAtAnyWriteOfAPurchaseSaveLeavesBeforeOrAfter) {
   ASSERT_EQ(StockWrite(db.APTRN_data), 0);
   step([&] { return EndApLines(&db, kApCreditPurchase, fresh()); });
   EXPECT_DOUBLE_EQ(number("APMAS", "APMAS1", "V1", "BALANCE"), 943.74);
-  // B's quantity lowered to 4 (the line and the header in one save), then
-  // the document posted again against what was posted.
+  // B's quantity lowered to 4 (the line, its card and order in one save),
+  // then the document posted again against what was posted.
   const ApDocSnapshot posted = RememberApDocument(&db, kApCreditPurchase, 7);
   step([&] {
     if (!seekLine("RR0000001", "  2")) return -1;
@@ -504,7 +511,7 @@ TEST_F(ApLinesTest, KilledAtAnyWriteOfAPurchaseSaveLeavesBeforeOrAfter) {
     f4assignDouble(GetFldSTCRD(db)->trnqty, 4);
     f4assignDouble(GetFldSTCRD(db)->trnval, 360);
     return ChangeApLine(&db, kApCreditPurchase, edit);
-  });
+  }, 1);
   step([&] { return EndApLines(&db, kApCreditPurchase, posted); });
   EXPECT_DOUBLE_EQ(locField("B", "01", "LOCBAL"), 4);
   step([&] { return CancelApDocument(&db, kApCreditPurchase, RememberApDocument(&db, kApCreditPurchase, 7)); });
@@ -512,6 +519,68 @@ TEST_F(ApLinesTest, KilledAtAnyWriteOfAPurchaseSaveLeavesBeforeOrAfter) {
   EXPECT_DOUBLE_EQ(locField("B", "01", "LOCBAL"), 0);
 }
 
+
+// A posted purchase whose line is changed, or removed, by a program killed
+// before the lines ended: the header keeps what was posted, so the
+// purchase is found unfinished; finished as leaving its lines does, its
+// amounts, the supplier's balance, the voucher and the item's stock follow
+// its lines, and nothing is left unfinished.
+TEST_F(ApLinesTest, ALineChangedOrRemovedByAKilledProgramIsFoundAndFinished) {
+  header("3", "RR0000001");
+  typeLine(kApCreditPurchase, "A", 2, 100);
+  typeLine(kApCreditPurchase, "B", 8, 100);
+  ASSERT_EQ(EndApLines(&db, kApCreditPurchase, fresh()), 1);
+  ASSERT_DOUBLE_EQ(number("APMAS", "APMAS1", "V1", "BALANCE"), 1070);
+  struct Case {
+    const char* what;
+    std::function<int()> line;  // in the killed program
+    double amount, stockA, stockB;
+  };
+  const Case cases[] = {
+      {"B lowered to 4",
+       [&] {
+         if (!seekLine("RR0000001", "  2")) return 0;
+         ApLineEdit edit;
+         RememberApLine(&db, edit);
+         f4assignDouble(GetFldSTCRD(db)->trnqty, 4);
+         f4assignDouble(GetFldSTCRD(db)->trnval, 400);
+         return ChangeApLine(&db, kApCreditPurchase, edit);
+       },
+       600, 2, 4},
+      {"A removed",
+       [&] {
+         if (!seekLine("RR0000001", "  1")) return 0;
+         return RemoveApLine(&db, kApCreditPurchase, kCardRemove);
+       },
+       400, 0, 4},
+  };
+  const auto reopen = [&] { reopenOn("RR0000001"); };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CloseAllTables(&db);
+    const std::string done = RunThenKill([&]() -> std::string {
+      if (OpenCompanyData(&db) != 0) return {};
+      reopen();
+      return c.line() == 1 ? "saved" : "";
+    });
+    ASSERT_EQ(done, "saved");
+    ASSERT_EQ(OpenCompanyData(&db), 0);
+    reopen();
+    EXPECT_TRUE(ApDocumentUnfinished(&db, kApCreditPurchase));
+    ASSERT_EQ(FinishApDocument(&db, kApCreditPurchase, RememberApDocument(&db, kApCreditPurchase, 7)), 1)
+        << ::testing::PrintToString(messages.numbers());
+    const double net = std::round(c.amount * 107) / 100;
+    current("RR0000001");
+    EXPECT_DOUBLE_EQ(get("AMOUNT"), c.amount);
+    EXPECT_DOUBLE_EQ(get("NETAMT"), net);
+    EXPECT_FALSE(ApDocumentUnfinished(&db, kApCreditPurchase));
+    EXPECT_DOUBLE_EQ(number("APMAS", "APMAS1", "V1", "BALANCE"), net);
+    EXPECT_DOUBLE_EQ(sides(journal("RR0000001"), true), net);
+    EXPECT_DOUBLE_EQ(sides(journal("RR0000001"), false), net);
+    EXPECT_DOUBLE_EQ(locField("A", "01", "LOCBAL"), c.stockA);
+    EXPECT_DOUBLE_EQ(locField("B", "01", "LOCBAL"), c.stockB);
+  }
+}
 
 // The worked credit purchase cancelled (53515): refused while paid (4039);
 // then the n-th write refused for every n leaves every table as it was, and

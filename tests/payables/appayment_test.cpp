@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -22,6 +23,7 @@
 #include "data/writescope.h"
 #include "support/processes.h"
 #include "payables/apamounts.h"
+#include "payables/aplines.h"
 #include "payables/appost.h"
 #include "payables/apsnapshot.h"
 #include "qvtable_apbal.h"
@@ -538,6 +540,73 @@ TEST_F(ApPaymentTest, KilledAtAnyWriteOfAPickAPostingOrACancelLeavesBeforeOrAfte
     return CancelApPayment(&db, old);
   });
   EXPECT_EQ(text("PS0000001", "DOCSTAT"), "C");
+}
+
+// Documents saved line by line by a program killed before their entry
+// ended (a deposit picked into a payment beside the purchase it pays, and
+// its cheque line; a cash purchase's cheque line): each is found
+// unfinished, and finished as leaving its lines does it posts what the
+// lines hold. The supplier's balance, the stored totals and the voucher
+// follow; nothing is left unfinished.
+TEST_F(ApPaymentTest, DocumentsKilledBeforeTheirLinesEndedAreFoundAndFinished) {
+  document('3', "RR0000001", 1000);
+  document('0', "AE0000001", 400, {{"FLGVAT", "0"}});
+  payment("PS0000001");
+  // The cash purchase as its save posted it: 1,000 and 7 % VAT in cash.
+  document('1', "HP0000001", 0, {{"AMOUNT", "1000"}, {"VATRAT", "7"}, {"REMAMT", "0"}, {"NXTSEQ", "  1"}});
+  current("HP0000001");
+  CalcApDocAmounts(kApCashPurchase, &db);
+  ASSERT_EQ(PostPurchaseDocument(&db, kApCashPurchase, ApDocSnapshot{}, kApPostSave), 1);
+  struct Case {
+    const char* what;
+    std::string number;
+    ApDocKind kind;
+    std::function<int()> lines;  // in the killed program, on the document
+    double net, deposit, cheques, cash, balanceMoves;
+  };
+  const Case cases[] = {
+      {"a deposit picked into a payment", "PS0000001", kApPayment,
+       [&] {
+         if (WritePickedApDocuments(&db, {{recordOf("RR0000001"), 1000, 0}, {recordOf("AE0000001"), 400, 0}}) != 1)
+           return 0;
+         current("PS0000001");
+         chequeScreen("20260310");
+         return AddApChequeLine(&db, kApPayment, {"CAPS000000", 600, true});
+       },
+       600, 400, 600, 0, -1000},
+      {"a cash purchase's cheque line", "HP0000001", kApCashPurchase,
+       [&] {
+         chequeScreen("20260310");
+         return AddApChequeLine(&db, kApCashPurchase, {"CAHP000000", 500, true});
+       },
+       1070, 0, 500, 570, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const double before = balance();
+    CloseAllTables(&db);
+    const std::string done = RunThenKill([&]() -> std::string {
+      if (OpenCompanyData(&db) != 0) return {};
+      openTables();
+      current(c.number);
+      return c.lines() == 1 ? "saved" : "";
+    });
+    ASSERT_EQ(done, "saved");
+    ASSERT_EQ(OpenCompanyData(&db), 0);
+    openTables();
+    current(c.number);
+    EXPECT_TRUE(ApDocumentUnfinished(&db, c.kind));
+    ASSERT_EQ(FinishApDocument(&db, c.kind, RememberApDocument(&db, c.kind, 7)), 1)
+        << ::testing::PrintToString(messages.numbers());
+    EXPECT_DOUBLE_EQ(num(c.number, "NETAMT"), c.net);
+    EXPECT_DOUBLE_EQ(num(c.number, "ADVAMT"), c.deposit);
+    EXPECT_DOUBLE_EQ(num(c.number, "CHQPAY"), c.cheques);
+    EXPECT_DOUBLE_EQ(num(c.number, "CSHPAY"), c.cash);
+    EXPECT_NEAR(balance(), before + c.balanceMoves, 0.001);
+    expectBalanced(c.number);
+    current(c.number);
+    EXPECT_FALSE(ApDocumentUnfinished(&db, c.kind));
+  }
 }
 
 // Two clerks pay the same open credit purchases, one document a

@@ -11,6 +11,7 @@
 #include "ledger/journal.h"
 #include "ledger/posting.h"
 #include "receivables/aramounts.h"
+#include "receivables/arlines.h"
 #include "receivables/arreceipt.h"
 #include "receivables/arsettle.h"
 #include "support/processes.h"
@@ -420,6 +421,47 @@ TEST_F(ArReceiptTest, KilledAtAnyWriteOfAReceiptSaveLeavesBeforeOrAfter) {
     onReceipt("RE0000001");
   };
   ExpectKilledAtEveryWriteBeforeOrAfter(*this, state, reopen, [&] { return EndReceiptPayments(posting); }, 3);
+}
+
+// A deposit picked into a receipt with the invoice it settles, by a
+// program killed after the receipt's payment line, before its entry
+// ended: the receipt is found unfinished, and finished as leaving its
+// lines does it posts the deposit with the payment. The customer's balance
+// moves by the whole invoice, the voucher balances, and nothing is left.
+TEST_F(ArReceiptTest, AReceiptKilledAfterADepositWasPickedIsFoundAndFinishedWithIt) {
+  document('3', "IV0000001", "20260301", 1000);
+  document('0', "DP0000001", "20260302", 400, {{"AMOUNT", "400"}});
+  document('9', "RE0000001", "20260310", 0, {{"DUEDAT", "20260310"}, {"REMAMT", "0"}});
+  const double before = storedNumber("ARMAS", "ARMAS1", Pad("C001", 10), "BALANCE");
+  const auto reopen = [&] {
+    for (DATA4* (*use)(CQVData&) : {&UseARMAS, &UseARBAL, &UseARTRN, &UseISVAT, &UseGLJNL, &UseGLJNLIT, &UseGLACC,
+                                    &UseISRUN, &UseARRCPIT, &UseARRCPCQ, &UseBKTRN, &UseBKMAS})
+      use(db);
+    onReceipt("RE0000001");
+  };
+  CloseAllTables(&db);
+  const std::string done = RunThenKill([&]() -> std::string {
+    if (OpenCompanyData(&db) != 0) return {};
+    reopen();
+    const std::vector<PickedDocument> picks = {{recordOf("IV0000001"), 1000, 0}, {recordOf("DP0000001"), 400, 0}};
+    onReceipt("RE0000001");
+    if (WritePickedDocuments(posting, picks, "", nullptr) != 1) return {};
+    d4blank(db.BKTRN_data);
+    if (AddArPaymentLine(posting, {"TR0000000001", 600, false}) != 1) return {};
+    return "paid";
+  });
+  ASSERT_EQ(done, "paid");
+  ASSERT_EQ(OpenCompanyData(&db), 0);
+  reopen();
+  EXPECT_TRUE(ArDocumentUnfinished(posting));
+  ASSERT_EQ(FinishArDocument(posting), 1) << ::testing::PrintToString(messages.numbers());
+  EXPECT_DOUBLE_EQ(num("RE0000001", "ADVAMT"), 400);
+  EXPECT_DOUBLE_EQ(num("RE0000001", "NETAMT"), 600);
+  EXPECT_DOUBLE_EQ(num("RE0000001", "CHQRCV"), 600);
+  EXPECT_NEAR(storedNumber("ARMAS", "ARMAS1", Pad("C001", 10), "BALANCE"), before - 1000, 0.001);
+  expectBalanced("RE0000001");
+  onReceipt("RE0000001");
+  EXPECT_FALSE(ArDocumentUnfinished(posting));
 }
 
 // The same save with its n-th write failing: it says so and leaves every

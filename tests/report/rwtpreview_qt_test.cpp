@@ -67,6 +67,7 @@ class PreviewWindow : public qvtest::CompanyFixture {
   void TearDown() override {
     SetSelectLineHook(nullptr);
     ResetPrinterSelection();
+    SetReportWorkFolder("");
     qvtest::CompanyFixture::TearDown();
   }
 };
@@ -172,8 +173,11 @@ TEST_F(PreviewWindow, SplitPanesScrollTogether) {
 }
 
 TEST_F(PreviewWindow, TextModeLinesThreeToFiveSendExactlyThreeLines) {
-  std::string out = program + "/DRAFT.PRN";
-  appendRecord(program + "/SECURE/SCPRN.DBF", {{"PRNNUM", "1"}, {"PRNNAM", "file:" + out}, {"PRNLEV", "0"}});
+  // The file in the report work folder: its name fits the printer's field.
+  const std::string out = program + "/DRAFT.PRN";
+  unsetenv("TMP");
+  SetReportWorkFolder(program.c_str());
+  appendRecord(program + "/SECURE/SCPRN.DBF", {{"PRNNUM", "1"}, {"PRNNAM", "file:DRAFT.PRN"}, {"PRNLEV", "0"}});
   SelectReportPrinter("1", true);
   SetSelectLineHook([](bool textMode, int* first, int* last) {
     EXPECT_TRUE(textMode);
@@ -195,8 +199,11 @@ TEST_F(PreviewWindow, TextModeLinesThreeToFiveSendExactlyThreeLines) {
 // lines given are sent.
 TEST_F(PreviewWindow, TextModeAsksWhichLinesAndCancelPrintsNothing) {
   InstallFormReportHooks(nullptr);
-  std::string out = program + "/DRAFT.PRN";
-  appendRecord(program + "/SECURE/SCPRN.DBF", {{"PRNNUM", "1"}, {"PRNNAM", "file:" + out}, {"PRNLEV", "0"}});
+  // The file in the report work folder: its name fits the printer's field.
+  const std::string out = program + "/DRAFT.PRN";
+  unsetenv("TMP");
+  SetReportWorkFolder(program.c_str());
+  appendRecord(program + "/SECURE/SCPRN.DBF", {{"PRNNUM", "1"}, {"PRNNAM", "file:DRAFT.PRN"}, {"PRNLEV", "0"}});
   SelectReportPrinter("1", true);
   struct Case {
     const char* from;  // null: Cancel

@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <fstream>
 
 #include "data/company_fixture.h"
 #include "report/rwtprinter.h"
+#include "report/rwtreport.h"
 
 namespace {
 
@@ -70,6 +72,7 @@ class PrinterSelection : public qvtest::CompanyFixture {
   }
   void TearDown() override {
     ResetPrinterSelection();
+    SetReportWorkFolder("");
     SetSpoolerHooks({});
     SetPrinterType(0);
     SetFontDownload(false);
@@ -196,7 +199,11 @@ TEST_F(PrinterSelection, PrinterProgramRunsWithoutShellAndItsFailureIsReported) 
 TEST_F(PrinterSelection, DestinationOfTheRecord) {
   addPrinter({{"PRNNUM", "1"}, {"PRNNAM", "Office printer"}, {"COMPORT", "dotmatrix"}, {"RESERVE1", "0"}});
   addPrinter({{"PRNNUM", "2"}, {"PRNNAM", "Office printer"}, {"COMPORT", "dotmatrix"}, {"RESERVE1", "1"}});
-  addPrinter({{"PRNNUM", "3"}, {"PRNNAM", "file:" + program + "/OUT.PRN"}, {"SPACE_H", "19"}, {"SPACE_M", "19"}, {"SPACE_L", "7"}});
+  // A file named without its folder: in the report work folder, whatever
+  // the working folder (a full path would not fit the name's field).
+  addPrinter({{"PRNNUM", "3"}, {"PRNNAM", "file:OUT.PRN"}, {"SPACE_H", "19"}, {"SPACE_M", "19"}, {"SPACE_L", "7"}});
+  unsetenv("TMP");
+  SetReportWorkFolder(program.c_str());
   SelectReportPrinter("1", false);
   EXPECT_EQ(SpoolerPrinterName(), "dotmatrix");  // text mode: the port
   SelectReportPrinter("2", false);
