@@ -21,6 +21,7 @@
 #include "payables/ap_fixture.h"
 #include "qvdef.h"
 #include "support/installation.h"
+#include "qvtable_isfld.h"
 
 namespace qvtest {
 namespace {
