@@ -2,7 +2,9 @@
 // through the main window in Thai and in English, by keys and clicks: a
 // credit purchase of three lines, a credit sale of two lines with "5%"
 // line discounts, a receipt settling the sale in cash and by cheque, a
-// payment settling the purchase with 3 % withheld and the rest in cash.
+// payment settling the purchase with 3 % withheld and the rest in cash, the
+// withholding certificate filled in. Each new header goes on into its
+// lines by a key on its last field.
 // After each step the tables are compared with figures worked out here;
 // at the end the ledger nets to 0.00 with the payable on 2110-00.
 #include <gtest/gtest.h>
@@ -60,13 +62,11 @@ class BusinessDayTest : public qvtest::PaymentWindowTest, public ::testing::With
   void typeRow(CGridCtrl* g, const std::vector<std::string>& texts, Qt::Key last = Qt::Key_Tab) {
     for (size_t i = 0; i < texts.size(); ++i) cell(g, texts[i], i + 1 == texts.size() ? last : Qt::Key_Tab);
   }
-  // The new header saved and its lines entered, as the last header field
-  // does.
-  template <class Form>
-  void enterLines(Form* form) {
-    key(Qt::Key_Tab);
-    form->RunCommand(kCmdSaveResume);
-    Settle();
+  // The new header saved and its lines entered by a key on the header's
+  // last field.
+  void enterLines(QWidget* form, const char* lastField, Qt::Key k) {
+    type(form, lastField, "");
+    key(k);
   }
   template <class Form>
   void leaveLines(Form* form, CGridCtrl* g) {
@@ -92,7 +92,7 @@ TEST_P(BusinessDayTest, PurchaseSaleReceiptAndPaymentKeepTheBooks) {
     CApDocForm* form = frame->DocForm();
     clickButton(frame, kCmdAdd);
     type(form, "SUPCOD", "V0002");
-    enterLines(form);
+    enterLines(form, "ADVNUM", Qt::Key_Return);
     ASSERT_EQ(form->activeGrid, form->LinesGrid()) << ::testing::PrintToString(boxes.numbers);
     purchase = numberOf(form->currentTable);
     CGridCtrl* g = form->Grid(form->LinesGrid())->Ctrl();
@@ -122,7 +122,7 @@ TEST_P(BusinessDayTest, PurchaseSaleReceiptAndPaymentKeepTheBooks) {
     clickButton(frame, kCmdAdd);
     type(form, "CUSCOD", "C0003");
     type(form, "FLGVAT", "1");
-    enterLines(form);
+    enterLines(form, "SHIPTO", Qt::Key_Tab);
     ASSERT_EQ(form->activeGrid, form->LinesGrid()) << ::testing::PrintToString(boxes.numbers);
     sale = numberOf(form->currentTable);
     CGridCtrl* g = form->Grid(form->LinesGrid())->Ctrl();
@@ -179,6 +179,16 @@ TEST_P(BusinessDayTest, PurchaseSaleReceiptAndPaymentKeepTheBooks) {
     ASSERT_EQ(stored("APRCPIT", "RCPNUM", number, "DOCNUM"), purchase);
     CGridCtrl* lines = form->Grid(form->GridOfSection("RCVCQ"))->Ctrl();
     boxes.answers[kAskPaysNothing] = kButtonNo;
+    // The certificate the withholding line starts, filled in as the clerk
+    // fills it: the goods paid for and the rate.
+    const std::string base = Amount(goods);
+    fillDetails = [base](CDataDlg* dlg) {
+      if (dlg->findChild<CFieldEdit*>(QStringLiteral("ISFLD->AMT1")) == nullptr) return;
+      for (const auto& [field, value] : std::vector<std::pair<const char*, std::string>>{
+               {"ISTAX->TAXTYP", "S53"}, {"ISFLD->DESC", "Goods"}, {"ISFLD->AMT1", base},
+               {"ISTAX->TAXRAT", "3"}, {"ISTAX->TAXCOND", "1"}})
+        typeInto(dlg->findChild<CFieldEdit*>(QString::fromLatin1(field)), value.c_str());
+    };
     answerRows({"TS", "PC", ""});
     key(Qt::Key_Escape);
     ASSERT_TRUE(qvtest::WaitFor([&] { return lines->EditorWindow() != nullptr; }, 3)) << seen(lines);
@@ -188,11 +198,17 @@ TEST_P(BusinessDayTest, PurchaseSaleReceiptAndPaymentKeepTheBooks) {
     Settle();
     for (int i = 0; i < 2 && form->GetMode() != 0; ++i) key(Qt::Key_Escape);
     answerer.stop();
+    fillDetails = nullptr;
     ASSERT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
     const std::string tail = number.substr(0, 10);
     EXPECT_EQ(stored("APRCPCQ", "CHQNUM", "TS" + tail, "PAYAMT"), Amount(withheld));
     EXPECT_EQ(stored("APRCPCQ", "CHQNUM", "PC" + tail, "PAYAMT"), Amount(purchaseNet - withheld));
     EXPECT_EQ(stored("APTRN", "DOCNUM", number, "NETAMT"), Amount(purchaseNet));
+    EXPECT_EQ(stored("APTRN", "DOCNUM", number, "TAX"), Amount(withheld));
+    EXPECT_EQ(stored("APTRN", "DOCNUM", number, "CHQPAY"), Amount(purchaseNet - withheld));
+    EXPECT_EQ(stored("ISTAX", "REFNUM", number, "TAXAMT"), Amount(withheld));
+    EXPECT_EQ(stored("ISTAX", "REFNUM", number, "AMOUNT"), Amount(goods));
+    EXPECT_EQ(stored("ISTAX", "REFNUM", number, "TAXRAT"), "3.00");
     delete frame;
     Settle();
   }
