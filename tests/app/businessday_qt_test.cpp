@@ -1,6 +1,6 @@
 // A clerk's business day on the demonstration company the generator made,
-// through the main window in Thai and in English, by keys and clicks: a
-// credit purchase of three lines, a credit sale of two lines with "5%"
+// through the main window in Thai and in English, by keys and clicks: a new
+// supplier on the trade-payables account, a credit purchase of three lines, a credit sale of two lines with "5%"
 // line discounts, a receipt settling the sale in cash and by cheque, a
 // payment settling the purchase with 3 % withheld and the rest in cash, the
 // withholding certificate filled in. Each new header goes on into its
@@ -53,7 +53,8 @@ class BusinessDayTest : public qvtest::PaymentWindowTest, public ::testing::With
   }
   void TearDown() override {
     CloseMain();
-    for (unsigned c : {kCmdCreditPurchases, kCmdPayments, kCmdCreditSales, kCmdReceipts}) UnregisterFrameFactory(c);
+    for (unsigned c : {kCmdCreditPurchases, kCmdPayments, kCmdCreditSales, kCmdReceipts, kCmdSupplierFile})
+      UnregisterFrameFactory(c);
     SetSelectListRunner(nullptr);
     qvtest::ArWindowTest::TearDown();
   }
@@ -81,8 +82,31 @@ class BusinessDayTest : public qvtest::PaymentWindowTest, public ::testing::With
 TEST_P(BusinessDayTest, PurchaseSaleReceiptAndPaymentKeepTheBooks) {
   boxes.answers[1311] = kButtonOk;
   const std::map<std::string, double> start = ledger();
-  const double supplierBefore = std::atof(stored("APMAS", "SUPCOD", "V0002", "BALANCE").c_str());
   const double customerBefore = std::atof(stored("ARMAS", "CUSCOD", "C0003", "BALANCE").c_str());
+
+  // A new supplier, VAT added to its prices and
+  // 3 % withheld from what it is paid.
+  std::string supplier;
+  {
+    auto* frame = open<CApmasFrame>(kCmdSupplierFile);
+    ASSERT_NE(frame, nullptr);
+    CApmasForm* form = frame->SupplierForm();
+    clickButton(frame, kCmdAdd);
+    ASSERT_EQ(form->GetMode(), 1);
+    for (const auto& [field, text] : std::vector<std::pair<const char*, const char*>>{
+             {"SUPCOD", "V0100"}, {"SUPNAM", "Lampang Rice Mill"}, {"TAXID", "0105556012341"},
+             {"FLGVAT", "2"}, {"VATRAT", "7"}, {"TAXDES", "Goods;t53,c1,r3"}})
+      type(form, field, text);
+    key(Qt::Key_F9);
+    ASSERT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
+    supplier = stored("APMAS", "SUPNAM", "Lampang Rice Mill", "SUPCOD");
+    delete frame;
+    Settle();
+  }
+  ASSERT_NE(supplier, "<none>");
+  EXPECT_EQ(stored("APMAS", "SUPCOD", supplier, "ACCNUM"), "2110-00");
+  EXPECT_EQ(stored("APMAS", "SUPCOD", supplier, "TAXRAT"), "3.00");
+  EXPECT_EQ(stored("APMAS", "SUPCOD", supplier, "BALANCE"), "0.00");
 
   // The purchase: three lines, VAT as the supplier's.
   std::string purchase;
@@ -91,7 +115,7 @@ TEST_P(BusinessDayTest, PurchaseSaleReceiptAndPaymentKeepTheBooks) {
     ASSERT_NE(frame, nullptr);
     CApDocForm* form = frame->DocForm();
     clickButton(frame, kCmdAdd);
-    type(form, "SUPCOD", "V0002");
+    type(form, "SUPCOD", supplier.c_str());
     enterLines(form, "ADVNUM", Qt::Key_Return);
     ASSERT_EQ(form->activeGrid, form->LinesGrid()) << ::testing::PrintToString(boxes.numbers);
     purchase = numberOf(form->currentTable);
@@ -111,7 +135,9 @@ TEST_P(BusinessDayTest, PurchaseSaleReceiptAndPaymentKeepTheBooks) {
   const double purchaseNet = goods + purchaseVat;
   EXPECT_EQ(stored("APTRN", "DOCNUM", purchase, "NETAMT"), Amount(purchaseNet));
   EXPECT_EQ(stored("APTRN", "DOCNUM", purchase, "VATAMT"), Amount(purchaseVat));
-  EXPECT_NEAR(std::atof(stored("APMAS", "SUPCOD", "V0002", "BALANCE").c_str()), supplierBefore + purchaseNet, 0.001);
+  EXPECT_NEAR(std::atof(stored("APMAS", "SUPCOD", supplier, "BALANCE").c_str()), purchaseNet, 0.001);
+  // The purchase owed on the supplier's account, 2110-00.
+  EXPECT_NEAR(movedSince(start)["2110-00"], -purchaseNet, 0.001);
 
   // The sale: two lines with "5%" off each, VAT included.
   std::string sale;
@@ -175,7 +201,7 @@ TEST_P(BusinessDayTest, PurchaseSaleReceiptAndPaymentKeepTheBooks) {
     auto* frame = open<CApDocFrame>(kCmdPayments);
     ASSERT_NE(frame, nullptr);
     CApDocForm* form = frame->DocForm();
-    const std::string number = settling(frame, "SUPCOD", "V0002", purchase);
+    const std::string number = settling(frame, "SUPCOD", supplier.c_str(), purchase);
     ASSERT_EQ(stored("APRCPIT", "RCPNUM", number, "DOCNUM"), purchase);
     CGridCtrl* lines = form->Grid(form->GridOfSection("RCVCQ"))->Ctrl();
     boxes.answers[kAskPaysNothing] = kButtonNo;
@@ -213,7 +239,7 @@ TEST_P(BusinessDayTest, PurchaseSaleReceiptAndPaymentKeepTheBooks) {
     Settle();
   }
   EXPECT_EQ(stored("APTRN", "DOCNUM", purchase, "REMAMT"), "0.00");
-  EXPECT_NEAR(std::atof(stored("APMAS", "SUPCOD", "V0002", "BALANCE").c_str()), supplierBefore, 0.001);
+  EXPECT_NEAR(std::atof(stored("APMAS", "SUPCOD", supplier, "BALANCE").c_str()), 0, 0.001);
 
   // The day's ledger: the payable raised and paid down on 2110-00, cash in
   // and out on 1111-00, the cheque on hand 1122-00, the tax withheld owed
