@@ -1,6 +1,6 @@
 // A clerk's business day on the demonstration company the generator made,
 // through the main window in Thai and in English, by keys and clicks: a new
-// supplier on the trade-payables account, a credit purchase of three lines, a credit sale of two lines with "5%"
+// customer, a new supplier on the trade-payables account, a credit purchase of three lines, a credit sale of two lines with "5%"
 // line discounts, a receipt settling the sale in cash and by cheque, a
 // payment settling the purchase with 3 % withheld and the rest in cash, the
 // withholding certificate filled in. Each new header goes on into its
@@ -53,7 +53,8 @@ class BusinessDayTest : public qvtest::PaymentWindowTest, public ::testing::With
   }
   void TearDown() override {
     CloseMain();
-    for (unsigned c : {kCmdCreditPurchases, kCmdPayments, kCmdCreditSales, kCmdReceipts, kCmdSupplierFile})
+    for (unsigned c :
+         {kCmdCreditPurchases, kCmdPayments, kCmdCreditSales, kCmdReceipts, kCmdSupplierFile, kCmdCustomerFile})
       UnregisterFrameFactory(c);
     SetSelectListRunner(nullptr);
     qvtest::ArWindowTest::TearDown();
@@ -82,7 +83,24 @@ class BusinessDayTest : public qvtest::PaymentWindowTest, public ::testing::With
 TEST_P(BusinessDayTest, PurchaseSaleReceiptAndPaymentKeepTheBooks) {
   boxes.answers[1311] = kButtonOk;
   const std::map<std::string, double> start = ledger();
-  const double customerBefore = std::atof(stored("ARMAS", "CUSCOD", "C0003", "BALANCE").c_str());
+
+  // A new customer.
+  const std::string customer = "C0100";
+  {
+    auto* frame = open<CArmasFrame>(kCmdCustomerFile);
+    ASSERT_NE(frame, nullptr);
+    CArmasForm* form = frame->CustomerForm();
+    clickButton(frame, kCmdAdd);
+    ASSERT_EQ(form->GetMode(), 1);
+    type(form, "CUSCOD", customer.c_str());
+    type(form, "CUSNAM", "Chiang Rai Foods");
+    key(Qt::Key_F9);
+    ASSERT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
+    delete frame;
+    Settle();
+  }
+  ASSERT_EQ(stored("ARMAS", "CUSCOD", customer, "CUSNAM"), "Chiang Rai Foods");
+  const double customerBefore = 0;
 
   // A new supplier, VAT added to its prices and
   // 3 % withheld from what it is paid.
@@ -146,7 +164,7 @@ TEST_P(BusinessDayTest, PurchaseSaleReceiptAndPaymentKeepTheBooks) {
     ASSERT_NE(frame, nullptr);
     CArDocForm* form = frame->DocForm();
     clickButton(frame, kCmdAdd);
-    type(form, "CUSCOD", "C0003");
+    type(form, "CUSCOD", customer.c_str());
     type(form, "FLGVAT", "1");
     enterLines(form, "SHIPTO", Qt::Key_Tab);
     ASSERT_EQ(form->activeGrid, form->LinesGrid()) << ::testing::PrintToString(boxes.numbers);
@@ -165,7 +183,7 @@ TEST_P(BusinessDayTest, PurchaseSaleReceiptAndPaymentKeepTheBooks) {
   const double saleVat = Round2(saleNet * 7 / 107);
   EXPECT_EQ(stored("ARTRN", "DOCNUM", sale, "NETAMT"), Amount(saleNet));
   EXPECT_EQ(stored("ARTRN", "DOCNUM", sale, "VATAMT"), Amount(saleVat));
-  EXPECT_NEAR(std::atof(stored("ARMAS", "CUSCOD", "C0003", "BALANCE").c_str()), customerBefore + saleNet, 0.001);
+  EXPECT_NEAR(std::atof(stored("ARMAS", "CUSCOD", customer, "BALANCE").c_str()), customerBefore + saleNet, 0.001);
 
   // The receipt: 1,000.00 in cash, the rest by a new cheque.
   const double cheque = saleNet - 1000;
@@ -173,7 +191,7 @@ TEST_P(BusinessDayTest, PurchaseSaleReceiptAndPaymentKeepTheBooks) {
     auto* frame = open<CArDocFrame>(kCmdReceipts);
     ASSERT_NE(frame, nullptr);
     CArDocForm* form = frame->DocForm();
-    const std::string number = settling(frame, "CUSCOD", "C0003", sale);
+    const std::string number = settling(frame, "CUSCOD", customer.c_str(), sale);
     ASSERT_EQ(stored("ARRCPIT", "RCPNUM", number, "DOCNUM"), sale);
     CGridCtrl* payments = form->Grid(form->GridOfSection("IVCCQ"))->Ctrl();
     boxes.answers[kAskReceivesNothing] = kButtonNo;
@@ -193,7 +211,7 @@ TEST_P(BusinessDayTest, PurchaseSaleReceiptAndPaymentKeepTheBooks) {
     Settle();
   }
   EXPECT_EQ(stored("ARTRN", "DOCNUM", sale, "REMAMT"), "0.00");
-  EXPECT_NEAR(std::atof(stored("ARMAS", "CUSCOD", "C0003", "BALANCE").c_str()), customerBefore, 0.001);
+  EXPECT_NEAR(std::atof(stored("ARMAS", "CUSCOD", customer, "BALANCE").c_str()), customerBefore, 0.001);
 
   // The payment: 3 % of the goods withheld, the rest in cash.
   const double withheld = Round2(goods * 0.03);
