@@ -1,6 +1,6 @@
 // A clerk's business day on the demonstration company the generator made,
 // through the main window in Thai and in English, by keys and clicks: a new
-// customer, a new supplier on the trade-payables account, a credit purchase of three lines, a credit sale of two lines with "5%"
+// customer, a new item, a new supplier on the trade-payables account, a credit purchase of three lines, a credit sale of two lines with "5%"
 // line discounts, a receipt settling the sale in cash and by cheque, a
 // payment settling the purchase with 3 % withheld and the rest in cash, the
 // withholding certificate filled in. Each new header goes on into its
@@ -22,6 +22,8 @@
 #include "receivables/ardocform_qt.h"
 #include "receivables/armas_qt.h"
 #include "receivables/paylines_fixture.h"
+#include "stock/stmas_qt.h"
+#include "stock/streo_qt.h"
 
 namespace {
 
@@ -29,6 +31,7 @@ constexpr unsigned kCmdCreditPurchases = 45010;
 constexpr unsigned kCmdPayments = 45008;
 constexpr unsigned kCmdCreditSales = 45026;
 constexpr unsigned kCmdReceipts = 45024;
+constexpr unsigned kCmdItemFile = 45416;
 constexpr int kAskReceivesNothing = 9900;
 constexpr int kAskPaysNothing = 9901;
 
@@ -48,13 +51,15 @@ class BusinessDayTest : public qvtest::PaymentWindowTest, public ::testing::With
     InstallDocumentCallbacks();
     RegisterReceivablesFrames();
     RegisterPayablesFrames();
+    RegisterStockItemFrames();
     RegisterFormBrowseList();
     ShowMain();
   }
   void TearDown() override {
     CloseMain();
     for (unsigned c :
-         {kCmdCreditPurchases, kCmdPayments, kCmdCreditSales, kCmdReceipts, kCmdSupplierFile, kCmdCustomerFile})
+         {kCmdCreditPurchases, kCmdPayments, kCmdCreditSales, kCmdReceipts, kCmdSupplierFile, kCmdCustomerFile,
+          kCmdItemFile})
       UnregisterFrameFactory(c);
     SetSelectListRunner(nullptr);
     qvtest::ArWindowTest::TearDown();
@@ -126,7 +131,25 @@ TEST_P(BusinessDayTest, PurchaseSaleReceiptAndPaymentKeepTheBooks) {
   EXPECT_EQ(stored("APMAS", "SUPCOD", supplier, "TAXRAT"), "3.00");
   EXPECT_EQ(stored("APMAS", "SUPCOD", supplier, "BALANCE"), "0.00");
 
-  // The purchase: three lines, VAT as the supplier's.
+  // A new item, made from the rice on show: its own code and name.
+  const std::string item = "RIC-0100";
+  {
+    auto* frame = open<CStmasFrame>(kCmdItemFile);
+    ASSERT_NE(frame, nullptr);
+    CStmasForm* form = frame->ItemForm();
+    clickButton(frame, kCmdAdd);
+    ASSERT_EQ(form->GetMode(), 1);
+    type(form, "STKCOD", item.c_str());
+    type(form, "STKDES", "Jasmine Rice 15 kg");
+    key(Qt::Key_F9);
+    ASSERT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
+    delete frame;
+    Settle();
+  }
+  ASSERT_EQ(stored("STMAS", "STKCOD", item, "STKDES"), "Jasmine Rice 15 kg");
+  EXPECT_EQ(stored("STLOC", "STKCOD", item, "LOCCOD"), "01");
+
+  // The purchase: three lines, the new item first, VAT as the supplier's.
   std::string purchase;
   {
     auto* frame = open<CApDocFrame>(kCmdCreditPurchases);
@@ -139,7 +162,7 @@ TEST_P(BusinessDayTest, PurchaseSaleReceiptAndPaymentKeepTheBooks) {
     purchase = numberOf(form->currentTable);
     CGridCtrl* g = form->Grid(form->LinesGrid())->Ctrl();
     answerRows({});
-    typeRow(g, {"RIC-0001", "", "01", "10", "", "", "100", "", "", ""});
+    typeRow(g, {item, "", "01", "10", "", "", "100", "", "", ""});
     typeRow(g, {"SAU-0001", "", "01", "20", "", "", "30", "", "", ""});
     typeRow(g, {"OIL-0001", "", "01", "5", "", "", "40", "", "", ""});
     leaveLines(form, g);
@@ -154,6 +177,7 @@ TEST_P(BusinessDayTest, PurchaseSaleReceiptAndPaymentKeepTheBooks) {
   EXPECT_EQ(stored("APTRN", "DOCNUM", purchase, "NETAMT"), Amount(purchaseNet));
   EXPECT_EQ(stored("APTRN", "DOCNUM", purchase, "VATAMT"), Amount(purchaseVat));
   EXPECT_NEAR(std::atof(stored("APMAS", "SUPCOD", supplier, "BALANCE").c_str()), purchaseNet, 0.001);
+  EXPECT_NEAR(std::atof(stored("STMAS", "STKCOD", item, "TOTBAL").c_str()), 10, 0.001);
   // The purchase owed on the supplier's account, 2110-00.
   EXPECT_NEAR(movedSince(start)["2110-00"], -purchaseNet, 0.001);
 
