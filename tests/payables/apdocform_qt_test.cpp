@@ -1032,16 +1032,8 @@ TEST_F(PurchaseLinesWindowTest, TheWorkedCreditPurchaseIsTypedAndPostedWhenTheLi
 // and F8 then enters its lines, where Alt+A starts the first. A line typed
 // there is posted with the purchase when the lines are left.
 TEST_F(PurchaseLinesWindowTest, TheLastHeaderFieldF9AndF8TakeANewPurchaseIntoItsLines) {
-  struct Case {
-    const char* keys;
-    std::vector<std::pair<Qt::Key, Qt::KeyboardModifier>> sequence;
-  };
-  const Case cases[] = {{"Enter", {{Qt::Key_Return, Qt::NoModifier}}},
-                        {"Tab", {{Qt::Key_Tab, Qt::NoModifier}}},
-                        {"F9, F8, Alt+A", {{Qt::Key_F9, Qt::NoModifier}, {Qt::Key_F8, Qt::NoModifier},
-                                           {Qt::Key_A, Qt::AltModifier}}}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.keys);
+  for (const qvtest::HeaderIntoLinesKeys& way : qvtest::WaysIntoTheLines()) {
+    SCOPED_TRACE(way.name);
     boxes.numbers.clear();
     const double before = supplierBalance("V0001");
     CApDocFrame* frame = open(kCmdCreditPurchases);
@@ -1054,7 +1046,7 @@ TEST_F(PurchaseLinesWindowTest, TheLastHeaderFieldF9AndF8TakeANewPurchaseIntoIts
     key(Qt::Key_Tab);
     type(form, "VATRAT", "7");
     type(form, "ADVNUM", "");
-    for (auto [k, modifier] : c.sequence) {
+    for (auto [k, modifier] : way.keys) {
       QTest::keyClick(main->windowHandle(), k, modifier);
       Settle();
     }

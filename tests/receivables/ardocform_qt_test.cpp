@@ -945,16 +945,8 @@ TEST_F(SalesLinesWindowTest, F9InTheEmptyNewRowSavesAndPostsTheSale) {
 // enters its lines, where Alt+A starts the first. A line
 // typed there is posted with the sale when the lines are left.
 TEST_F(SalesLinesWindowTest, TheLastHeaderFieldF9AndF8TakeANewSaleIntoItsLines) {
-  struct Case {
-    const char* keys;
-    std::vector<std::pair<Qt::Key, Qt::KeyboardModifier>> sequence;
-  };
-  const Case cases[] = {{"Enter", {{Qt::Key_Return, Qt::NoModifier}}},
-                        {"Tab", {{Qt::Key_Tab, Qt::NoModifier}}},
-                        {"F9, F8, Alt+A", {{Qt::Key_F9, Qt::NoModifier}, {Qt::Key_F8, Qt::NoModifier},
-                                           {Qt::Key_A, Qt::AltModifier}}}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.keys);
+  for (const qvtest::HeaderIntoLinesKeys& way : qvtest::WaysIntoTheLines()) {
+    SCOPED_TRACE(way.name);
     boxes.numbers.clear();
     const double balanceBefore = std::atof(stored("ARMAS", "CUSCOD", "C0003", "BALANCE").c_str());
     CArDocFrame* frame = open(kCmdCreditSales);
@@ -964,7 +956,7 @@ TEST_F(SalesLinesWindowTest, TheLastHeaderFieldF9AndF8TakeANewSaleIntoItsLines) 
     type(form, "CUSCOD", "C0003");
     type(form, "FLGVAT", "1");
     type(form, "SHIPTO", "");
-    for (auto [k, modifier] : c.sequence) {
+    for (auto [k, modifier] : way.keys) {
       QTest::keyClick(top(), k, modifier);
       Settle();
     }
