@@ -1065,6 +1065,9 @@ bool CApDocForm::InitialUpdate() {
   }
   outputKey_ = TrimmedRight(std::string(info.screen) + docType);
   SetTemplateName(std::to_string(dialog));
+  // A new credit purchase goes on into its lines: Tab out of the header's
+  // last field enters them, saving the header first.
+  setProperty("tabIntoLines", kind_ == kApCreditPurchase);
   if (LoadScreen(screen_, kCallbacks, keyPrefix_.c_str(), keyEnd_.c_str()) < 0) {
     emit closeRequested();
     return false;
@@ -1124,6 +1127,14 @@ int CApDocForm::StartLineEdit(int mode) {
   }
   SetHeaderEditable(0);
   return 1;
+}
+
+void CApDocForm::BeginLineEdit() {
+  if (GetMode() != 0 || IsNoRecord()) return;
+  const bool secondGrid = kind_ == kApOtherExpense || kind_ == kApDeposit || kind_ == kApPayment;
+  const int grid = secondGrid ? 1 : 0;
+  if (Grid(grid) == nullptr) return;
+  BeginGridEdit(grid, 1);
 }
 
 int CApDocForm::PromptVatPeriod() {
@@ -1800,6 +1811,10 @@ bool CApDocFrame::OnFrameCommand(int command) {
   }
   if (command == kCmdApOpenJournal) {
     form_->OpenJournalEntry();
+    return true;
+  }
+  if (command == kCmdApLines || command == kCmdApLinesKey) {
+    form_->BeginLineEdit();
     return true;
   }
   if (command == kCmdApRepost) {

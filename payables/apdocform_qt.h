@@ -24,6 +24,8 @@ constexpr int kCmdApRemark = 53518;
 constexpr int kCmdApOrderRemark = 1503;
 constexpr int kCmdApOrderRemarkKey = 53607;
 constexpr int kCmdApReturnGridKey = 53627;
+constexpr int kCmdApLines = 41500;
+constexpr int kCmdApLinesKey = 53587;  // F8
 constexpr int kCmdApPickOrderLines = 41501;
 constexpr int kCmdApPickKey = 53585;
 constexpr int kCmdApPickReceivedLines = 41508;
@@ -79,6 +81,10 @@ class CApDocForm : public CDataForm {
   // Opens the document's lines: mode 0 asks BeforeEdit first, 1 comes from
   // a new header; 0 when refused.
   int StartLineEdit(int mode);
+  // F8 and the lines button on a saved document, from browsing: its lines
+  // grid by kind (the stock lines, or the second grid of other expenses,
+  // deposits and payments) entered as an edit of the document.
+  void BeginLineEdit();
   // Button 1504: the amount page alone editable, from browsing only.
   void EditAmounts();
   bool EditAmountsMode() const { return editAmounts_; }

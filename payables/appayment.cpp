@@ -42,6 +42,7 @@ constexpr int kLogMissingPaidChequeRemoved = 563;
 constexpr int kPaymentType = 3;
 constexpr int kChequeBankType = 4;
 constexpr int kChequeLineType = 6;
+constexpr int kAccruedWhtSlot = 9;
 
 std::string Text(FIELD4* f) { return std::string(f4ptr(f), static_cast<size_t>(f4len(f))); }
 void SetText(FIELD4* f, const std::string& s) { f4assignN(f, s.data(), static_cast<int>(s.size())); }
@@ -253,8 +254,8 @@ int PostChequeLineVoucher(CQVData* db) {
   return PostApVoucher(db, kJournalMerge, kChequeLineType) == 1 ? 1 : 0;
 }
 
-// The cheque totals of a document from its lines: every line, the cleared
-// ones (issued with their payment or passed, or not in the bank records)
+// The cheque totals of a payment from its lines: every line but tax
+// withheld, the cleared ones (issued with their payment or passed, or not in the bank records)
 // and the latest date of those cleared.
 struct ChequeSums {
   double paid = 0, cleared = 0;
@@ -274,8 +275,10 @@ ChequeSums SumChequeLines(CQVData* db, const std::string& number) {
     if (Text(l->rcpnum) != number) break;
     if (d4deleted(lines)) continue;
     const double amount = Num(l->payamt);
-    s.paid += amount;
     const std::string cheque = Text(l->chqnum);
+    // Tax withheld is no cheque: it stands in the payment's TAX.
+    if (ApLineWithholds(db, kApPayment, cheque)) continue;
+    s.paid += amount;
     const bool found = d4seekN(bank, cheque.data(), 12) == 0;
     if (!found || Char(b->chqstat) == '1') {
       s.cleared += amount;
@@ -338,6 +341,13 @@ bool ApChequeTypeSeparate(CQVData* db, const std::string& chequeNumber) {
   if (SeekRunningNumber(db, Fixed(chequeNumber, 2).c_str(), "ZP") != 0) return false;
   const char c = f4ptr(d4fieldJ(run, 26))[0];
   return c == 'Y' || c == 'T';
+}
+
+bool ApLineWithholds(CQVData* db, ApDocKind kind, const std::string& chequeNumber) {
+  if (kind != kApPayment) return false;
+  const std::string accrued = Fixed(Company().linkAccounts[kAccruedWhtSlot], 15);
+  if (Blank(accrued) || ApChequeTypeSeparate(db, chequeNumber)) return false;
+  return ApChequeClearingAccount(db, chequeNumber) == accrued;
 }
 
 double ApChequeAmountToPay(CQVData* db, ApDocKind kind, const std::string& chequeNumber) {
@@ -442,6 +452,7 @@ int AddApChequeLine(CQVData* db, ApDocKind kind, const ApChequeLine& line) {
     return 0;
   }
   const bool separate = ApChequeTypeSeparate(db, number);
+  const bool withholds = ApLineWithholds(db, kind, number);
   std::string typeBank;
   if (DATA4* run = UseISRUN(*db)) {
     TablePlace kept(run);
@@ -499,13 +510,16 @@ int AddApChequeLine(CQVData* db, ApDocKind kind, const ApChequeLine& line) {
   if (!save.failed()) {
     if (separate) {
       if (!ApplyApChequeToBankRecord(db, kind, +1)) save.Fail();
+    } else if (withholds) {
+      Set(f->tax, Num(f->tax) + line.amount);
+      RecalcChequePart(db, kind);
     } else {
       Set(f->chqpay, Num(f->chqpay) + line.amount);
       Set(f->chqclr, Num(f->chqclr) + line.amount);
       RecalcChequePart(db, kind);
     }
   }
-  if (!save.failed() && !PostChequeLineVoucher(db)) save.Fail();
+  if (!save.failed() && !withholds && !PostChequeLineVoucher(db)) save.Fail();
   StampAptrnUser(db);
   if (save.Commit() != 1) {
     document.restore();
@@ -524,10 +538,14 @@ int RemoveApChequeLine(CQVData* db, ApDocKind kind, bool withoutVoucher) {
   const long lineRec = d4recNo(lines);
   const std::string number = Text(l->chqnum);
   const double amount = Num(l->payamt);
+  const bool withholds = ApLineWithholds(db, kind, number);
   DocumentBuffer document(db);
   LedgerSave save(db);
   if (ApChequeTypeSeparate(db, number)) {
     if (!ApplyApChequeToBankRecord(db, kind, -1)) save.Fail();
+  } else if (withholds) {
+    Set(f->tax, Num(f->tax) - amount);
+    RecalcChequePart(db, kind);
   } else {
     TablePlace keptBank(bank);
     d4tagSelect(bank, d4tag(bank, "BKTRN3"));
@@ -551,7 +569,7 @@ int RemoveApChequeLine(CQVData* db, ApDocKind kind, bool withoutVoucher) {
     }
   }
   d4go(lines, lineRec);
-  if (!save.failed() && !withoutVoucher) {
+  if (!save.failed() && !withoutVoucher && !withholds) {
     // The line's voucher taken back: the same voucher with the amount negated.
     f4assignDouble(l->payamt, -amount);
     if (!PostChequeLineVoucher(db)) save.Fail();

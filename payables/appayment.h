@@ -164,6 +164,11 @@ int CancelApPayment(CQVData* db, const ApDocSnapshot& old);
 std::string ApChequeClearingAccount(CQVData* db, const std::string& chequeNumber);
 // Whether the type's cheques are bank documents of their own ('Y' or 'T').
 bool ApChequeTypeSeparate(CQVData* db, const std::string& chequeNumber);
+// Whether a line of the type on a document of the kind is tax withheld
+// rather than money paid: a payment's line whose type clears to the
+// accrued withholding-tax link account. Its amount is the payment's TAX,
+// posted by the payment's own voucher, and starts the certificate.
+bool ApLineWithholds(CQVData* db, ApDocKind kind, const std::string& chequeNumber);
 
 // The amount a new cheque line of the current document may still pay: a
 // payment's documents total less its net, another kind's cash part; no

@@ -590,10 +590,13 @@ int PostPaymentChequesToGl(CQVData* db, const char* number) {
   std::string key(number != nullptr ? number : "", 0, 12);
   key.resize(12, ' ');
   d4tagSelect(cheques, d4tag(cheques, "APRCPCQ1"));
+  // A payment's tax withheld is posted by its own voucher, not as a cheque.
+  const ApDocKind kind = f4ptr(GetFldAPTRN(*db)->rectyp)[0] == '9' ? kApPayment : kApCashPurchase;
   int result = 1;
   for (int rc = d4seek(cheques, key.c_str()); rc == 0 && !d4eof(cheques); rc = d4skip(cheques, 1)) {
     if (Field(d4field(cheques, "RCPNUM")) != key) break;
     const std::string cheque = Field(d4field(cheques, "CHQNUM"));
+    if (ApLineWithholds(db, kind, cheque)) continue;
     std::string account(15, ' ');
     if (SeekRunningNumber(db, cheque.substr(0, 2).c_str(), "ZP") == 0) {
       const std::string bank = Field(d4fieldJ(run, 3));

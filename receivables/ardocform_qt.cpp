@@ -723,6 +723,9 @@ bool CArDocForm::InitialUpdate() {
     dialog = info.altDialog;
   }
   SetTemplateName(std::to_string(dialog));
+  // A new credit sale goes on into its lines: Tab out of the header's last
+  // field enters them, saving the header first.
+  setProperty("tabIntoLines", kind_ == kArCreditSale);
   if (LoadScreen(screen_, kCallbacks, keyPrefix_.c_str(), keyEnd_.c_str()) < 0) {
     emit closeRequested();
     return false;

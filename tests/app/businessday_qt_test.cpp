@@ -1,8 +1,10 @@
 // A clerk's business day on the demonstration company the generator made,
-// through the main window in Thai and in English, by keys and clicks: a
-// credit purchase of three lines, a credit sale of two lines with "5%"
+// through the main window in Thai and in English, by keys and clicks: a new
+// customer, a new item, a new supplier on the trade-payables account, a credit purchase of three lines, a credit sale of two lines with "5%"
 // line discounts, a receipt settling the sale in cash and by cheque, a
-// payment settling the purchase with 3 % withheld and the rest in cash.
+// payment settling the purchase with 3 % withheld and the rest in cash, the
+// withholding certificate filled in. Each new header goes on into its
+// lines by a key on its last field.
 // After each step the tables are compared with figures worked out here;
 // at the end the ledger nets to 0.00 with the payable on 2110-00.
 #include <gtest/gtest.h>
@@ -20,6 +22,8 @@
 #include "receivables/ardocform_qt.h"
 #include "receivables/armas_qt.h"
 #include "receivables/paylines_fixture.h"
+#include "stock/stmas_qt.h"
+#include "stock/streo_qt.h"
 
 namespace {
 
@@ -27,6 +31,7 @@ constexpr unsigned kCmdCreditPurchases = 45010;
 constexpr unsigned kCmdPayments = 45008;
 constexpr unsigned kCmdCreditSales = 45026;
 constexpr unsigned kCmdReceipts = 45024;
+constexpr unsigned kCmdItemFile = 45416;
 constexpr int kAskReceivesNothing = 9900;
 constexpr int kAskPaysNothing = 9901;
 
@@ -46,12 +51,16 @@ class BusinessDayTest : public qvtest::PaymentWindowTest, public ::testing::With
     InstallDocumentCallbacks();
     RegisterReceivablesFrames();
     RegisterPayablesFrames();
+    RegisterStockItemFrames();
     RegisterFormBrowseList();
     ShowMain();
   }
   void TearDown() override {
     CloseMain();
-    for (unsigned c : {kCmdCreditPurchases, kCmdPayments, kCmdCreditSales, kCmdReceipts}) UnregisterFrameFactory(c);
+    for (unsigned c :
+         {kCmdCreditPurchases, kCmdPayments, kCmdCreditSales, kCmdReceipts, kCmdSupplierFile, kCmdCustomerFile,
+          kCmdItemFile})
+      UnregisterFrameFactory(c);
     SetSelectListRunner(nullptr);
     qvtest::ArWindowTest::TearDown();
   }
@@ -60,13 +69,11 @@ class BusinessDayTest : public qvtest::PaymentWindowTest, public ::testing::With
   void typeRow(CGridCtrl* g, const std::vector<std::string>& texts, Qt::Key last = Qt::Key_Tab) {
     for (size_t i = 0; i < texts.size(); ++i) cell(g, texts[i], i + 1 == texts.size() ? last : Qt::Key_Tab);
   }
-  // The new header saved and its lines entered, as the last header field
-  // does.
-  template <class Form>
-  void enterLines(Form* form) {
-    key(Qt::Key_Tab);
-    form->RunCommand(kCmdSaveResume);
-    Settle();
+  // The new header saved and its lines entered by a key on the header's
+  // last field.
+  void enterLines(QWidget* form, const char* lastField, Qt::Key k) {
+    type(form, lastField, "");
+    key(k);
   }
   template <class Form>
   void leaveLines(Form* form, CGridCtrl* g) {
@@ -81,23 +88,81 @@ class BusinessDayTest : public qvtest::PaymentWindowTest, public ::testing::With
 TEST_P(BusinessDayTest, PurchaseSaleReceiptAndPaymentKeepTheBooks) {
   boxes.answers[1311] = kButtonOk;
   const std::map<std::string, double> start = ledger();
-  const double supplierBefore = std::atof(stored("APMAS", "SUPCOD", "V0002", "BALANCE").c_str());
-  const double customerBefore = std::atof(stored("ARMAS", "CUSCOD", "C0003", "BALANCE").c_str());
 
-  // The purchase: three lines, VAT as the supplier's.
+  // A new customer.
+  const std::string customer = "C0100";
+  {
+    auto* frame = open<CArmasFrame>(kCmdCustomerFile);
+    ASSERT_NE(frame, nullptr);
+    CArmasForm* form = frame->CustomerForm();
+    clickButton(frame, kCmdAdd);
+    ASSERT_EQ(form->GetMode(), 1);
+    type(form, "CUSCOD", customer.c_str());
+    type(form, "CUSNAM", "Chiang Rai Foods");
+    key(Qt::Key_F9);
+    ASSERT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
+    delete frame;
+    Settle();
+  }
+  ASSERT_EQ(stored("ARMAS", "CUSCOD", customer, "CUSNAM"), "Chiang Rai Foods");
+  const double customerBefore = 0;
+
+  // A new supplier, VAT added to its prices and
+  // 3 % withheld from what it is paid.
+  std::string supplier;
+  {
+    auto* frame = open<CApmasFrame>(kCmdSupplierFile);
+    ASSERT_NE(frame, nullptr);
+    CApmasForm* form = frame->SupplierForm();
+    clickButton(frame, kCmdAdd);
+    ASSERT_EQ(form->GetMode(), 1);
+    for (const auto& [field, text] : std::vector<std::pair<const char*, const char*>>{
+             {"SUPCOD", "V0100"}, {"SUPNAM", "Lampang Rice Mill"}, {"TAXID", "0105556012341"},
+             {"FLGVAT", "2"}, {"VATRAT", "7"}, {"TAXDES", "Goods;t53,c1,r3"}})
+      type(form, field, text);
+    key(Qt::Key_F9);
+    ASSERT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
+    supplier = stored("APMAS", "SUPNAM", "Lampang Rice Mill", "SUPCOD");
+    delete frame;
+    Settle();
+  }
+  ASSERT_NE(supplier, "<none>");
+  EXPECT_EQ(stored("APMAS", "SUPCOD", supplier, "ACCNUM"), "2110-00");
+  EXPECT_EQ(stored("APMAS", "SUPCOD", supplier, "TAXRAT"), "3.00");
+  EXPECT_EQ(stored("APMAS", "SUPCOD", supplier, "BALANCE"), "0.00");
+
+  // A new item, made from the rice on show: its own code and name.
+  const std::string item = "RIC-0100";
+  {
+    auto* frame = open<CStmasFrame>(kCmdItemFile);
+    ASSERT_NE(frame, nullptr);
+    CStmasForm* form = frame->ItemForm();
+    clickButton(frame, kCmdAdd);
+    ASSERT_EQ(form->GetMode(), 1);
+    type(form, "STKCOD", item.c_str());
+    type(form, "STKDES", "Jasmine Rice 15 kg");
+    key(Qt::Key_F9);
+    ASSERT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
+    delete frame;
+    Settle();
+  }
+  ASSERT_EQ(stored("STMAS", "STKCOD", item, "STKDES"), "Jasmine Rice 15 kg");
+  EXPECT_EQ(stored("STLOC", "STKCOD", item, "LOCCOD"), "01");
+
+  // The purchase: three lines, the new item first, VAT as the supplier's.
   std::string purchase;
   {
     auto* frame = open<CApDocFrame>(kCmdCreditPurchases);
     ASSERT_NE(frame, nullptr);
     CApDocForm* form = frame->DocForm();
     clickButton(frame, kCmdAdd);
-    type(form, "SUPCOD", "V0002");
-    enterLines(form);
+    type(form, "SUPCOD", supplier.c_str());
+    enterLines(form, "ADVNUM", Qt::Key_Return);
     ASSERT_EQ(form->activeGrid, form->LinesGrid()) << ::testing::PrintToString(boxes.numbers);
     purchase = numberOf(form->currentTable);
     CGridCtrl* g = form->Grid(form->LinesGrid())->Ctrl();
     answerRows({});
-    typeRow(g, {"RIC-0001", "", "01", "10", "", "", "100", "", "", ""});
+    typeRow(g, {item, "", "01", "10", "", "", "100", "", "", ""});
     typeRow(g, {"SAU-0001", "", "01", "20", "", "", "30", "", "", ""});
     typeRow(g, {"OIL-0001", "", "01", "5", "", "", "40", "", "", ""});
     leaveLines(form, g);
@@ -111,7 +176,10 @@ TEST_P(BusinessDayTest, PurchaseSaleReceiptAndPaymentKeepTheBooks) {
   const double purchaseNet = goods + purchaseVat;
   EXPECT_EQ(stored("APTRN", "DOCNUM", purchase, "NETAMT"), Amount(purchaseNet));
   EXPECT_EQ(stored("APTRN", "DOCNUM", purchase, "VATAMT"), Amount(purchaseVat));
-  EXPECT_NEAR(std::atof(stored("APMAS", "SUPCOD", "V0002", "BALANCE").c_str()), supplierBefore + purchaseNet, 0.001);
+  EXPECT_NEAR(std::atof(stored("APMAS", "SUPCOD", supplier, "BALANCE").c_str()), purchaseNet, 0.001);
+  EXPECT_NEAR(std::atof(stored("STMAS", "STKCOD", item, "TOTBAL").c_str()), 10, 0.001);
+  // The purchase owed on the supplier's account, 2110-00.
+  EXPECT_NEAR(movedSince(start)["2110-00"], -purchaseNet, 0.001);
 
   // The sale: two lines with "5%" off each, VAT included.
   std::string sale;
@@ -120,9 +188,9 @@ TEST_P(BusinessDayTest, PurchaseSaleReceiptAndPaymentKeepTheBooks) {
     ASSERT_NE(frame, nullptr);
     CArDocForm* form = frame->DocForm();
     clickButton(frame, kCmdAdd);
-    type(form, "CUSCOD", "C0003");
+    type(form, "CUSCOD", customer.c_str());
     type(form, "FLGVAT", "1");
-    enterLines(form);
+    enterLines(form, "SHIPTO", Qt::Key_Tab);
     ASSERT_EQ(form->activeGrid, form->LinesGrid()) << ::testing::PrintToString(boxes.numbers);
     sale = numberOf(form->currentTable);
     CGridCtrl* g = form->Grid(form->LinesGrid())->Ctrl();
@@ -139,7 +207,7 @@ TEST_P(BusinessDayTest, PurchaseSaleReceiptAndPaymentKeepTheBooks) {
   const double saleVat = Round2(saleNet * 7 / 107);
   EXPECT_EQ(stored("ARTRN", "DOCNUM", sale, "NETAMT"), Amount(saleNet));
   EXPECT_EQ(stored("ARTRN", "DOCNUM", sale, "VATAMT"), Amount(saleVat));
-  EXPECT_NEAR(std::atof(stored("ARMAS", "CUSCOD", "C0003", "BALANCE").c_str()), customerBefore + saleNet, 0.001);
+  EXPECT_NEAR(std::atof(stored("ARMAS", "CUSCOD", customer, "BALANCE").c_str()), customerBefore + saleNet, 0.001);
 
   // The receipt: 1,000.00 in cash, the rest by a new cheque.
   const double cheque = saleNet - 1000;
@@ -147,7 +215,7 @@ TEST_P(BusinessDayTest, PurchaseSaleReceiptAndPaymentKeepTheBooks) {
     auto* frame = open<CArDocFrame>(kCmdReceipts);
     ASSERT_NE(frame, nullptr);
     CArDocForm* form = frame->DocForm();
-    const std::string number = settling(frame, "CUSCOD", "C0003", sale);
+    const std::string number = settling(frame, "CUSCOD", customer.c_str(), sale);
     ASSERT_EQ(stored("ARRCPIT", "RCPNUM", number, "DOCNUM"), sale);
     CGridCtrl* payments = form->Grid(form->GridOfSection("IVCCQ"))->Ctrl();
     boxes.answers[kAskReceivesNothing] = kButtonNo;
@@ -167,7 +235,7 @@ TEST_P(BusinessDayTest, PurchaseSaleReceiptAndPaymentKeepTheBooks) {
     Settle();
   }
   EXPECT_EQ(stored("ARTRN", "DOCNUM", sale, "REMAMT"), "0.00");
-  EXPECT_NEAR(std::atof(stored("ARMAS", "CUSCOD", "C0003", "BALANCE").c_str()), customerBefore, 0.001);
+  EXPECT_NEAR(std::atof(stored("ARMAS", "CUSCOD", customer, "BALANCE").c_str()), customerBefore, 0.001);
 
   // The payment: 3 % of the goods withheld, the rest in cash.
   const double withheld = Round2(goods * 0.03);
@@ -175,10 +243,20 @@ TEST_P(BusinessDayTest, PurchaseSaleReceiptAndPaymentKeepTheBooks) {
     auto* frame = open<CApDocFrame>(kCmdPayments);
     ASSERT_NE(frame, nullptr);
     CApDocForm* form = frame->DocForm();
-    const std::string number = settling(frame, "SUPCOD", "V0002", purchase);
+    const std::string number = settling(frame, "SUPCOD", supplier.c_str(), purchase);
     ASSERT_EQ(stored("APRCPIT", "RCPNUM", number, "DOCNUM"), purchase);
     CGridCtrl* lines = form->Grid(form->GridOfSection("RCVCQ"))->Ctrl();
     boxes.answers[kAskPaysNothing] = kButtonNo;
+    // The certificate the withholding line starts, filled in as the clerk
+    // fills it: the goods paid for and the rate.
+    const std::string base = Amount(goods);
+    fillDetails = [base](CDataDlg* dlg) {
+      if (dlg->findChild<CFieldEdit*>(QStringLiteral("ISFLD->AMT1")) == nullptr) return;
+      for (const auto& [field, value] : std::vector<std::pair<const char*, std::string>>{
+               {"ISTAX->TAXTYP", "S53"}, {"ISFLD->DESC", "Goods"}, {"ISFLD->AMT1", base},
+               {"ISTAX->TAXRAT", "3"}, {"ISTAX->TAXCOND", "1"}})
+        typeInto(dlg->findChild<CFieldEdit*>(QString::fromLatin1(field)), value.c_str());
+    };
     answerRows({"TS", "PC", ""});
     key(Qt::Key_Escape);
     ASSERT_TRUE(qvtest::WaitFor([&] { return lines->EditorWindow() != nullptr; }, 3)) << seen(lines);
@@ -188,16 +266,22 @@ TEST_P(BusinessDayTest, PurchaseSaleReceiptAndPaymentKeepTheBooks) {
     Settle();
     for (int i = 0; i < 2 && form->GetMode() != 0; ++i) key(Qt::Key_Escape);
     answerer.stop();
+    fillDetails = nullptr;
     ASSERT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
     const std::string tail = number.substr(0, 10);
     EXPECT_EQ(stored("APRCPCQ", "CHQNUM", "TS" + tail, "PAYAMT"), Amount(withheld));
     EXPECT_EQ(stored("APRCPCQ", "CHQNUM", "PC" + tail, "PAYAMT"), Amount(purchaseNet - withheld));
     EXPECT_EQ(stored("APTRN", "DOCNUM", number, "NETAMT"), Amount(purchaseNet));
+    EXPECT_EQ(stored("APTRN", "DOCNUM", number, "TAX"), Amount(withheld));
+    EXPECT_EQ(stored("APTRN", "DOCNUM", number, "CHQPAY"), Amount(purchaseNet - withheld));
+    EXPECT_EQ(stored("ISTAX", "REFNUM", number, "TAXAMT"), Amount(withheld));
+    EXPECT_EQ(stored("ISTAX", "REFNUM", number, "AMOUNT"), Amount(goods));
+    EXPECT_EQ(stored("ISTAX", "REFNUM", number, "TAXRAT"), "3.00");
     delete frame;
     Settle();
   }
   EXPECT_EQ(stored("APTRN", "DOCNUM", purchase, "REMAMT"), "0.00");
-  EXPECT_NEAR(std::atof(stored("APMAS", "SUPCOD", "V0002", "BALANCE").c_str()), supplierBefore, 0.001);
+  EXPECT_NEAR(std::atof(stored("APMAS", "SUPCOD", supplier, "BALANCE").c_str()), 0, 0.001);
 
   // The day's ledger: the payable raised and paid down on 2110-00, cash in
   // and out on 1111-00, the cheque on hand 1122-00, the tax withheld owed

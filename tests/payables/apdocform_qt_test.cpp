@@ -1037,6 +1037,47 @@ TEST_F(PurchaseLinesWindowTest, TheWorkedCreditPurchaseIsTypedAndPostedWhenTheLi
   EXPECT_TRUE(otherCanLock("APMAS", "SUPCOD", "V0001"));
 }
 
+// A new credit purchase's header goes on into its lines by the keys a clerk
+// uses: Enter on the header's last field (the deposit number: the deposit
+// applied after it cannot be entered without one) or Tab out of it open
+// them at a new row; F9 saves the header alone, the window browsing it,
+// and F8 then enters its lines, where Alt+A starts the first. A line typed
+// there is posted with the purchase when the lines are left.
+TEST_F(PurchaseLinesWindowTest, TheLastHeaderFieldF9AndF8TakeANewPurchaseIntoItsLines) {
+  for (const qvtest::HeaderIntoLinesKeys& way : qvtest::WaysIntoTheLines()) {
+    SCOPED_TRACE(way.name);
+    boxes.numbers.clear();
+    const double before = supplierBalance("V0001");
+    CApDocFrame* frame = open(kCmdCreditPurchases);
+    ASSERT_NE(frame, nullptr);
+    CApDocForm* form = frame->DocForm();
+    clickButton(frame, kCmdAdd);
+    type(form, "SUPCOD", "V0001");
+    key(Qt::Key_Tab);
+    type(form, "FLGVAT", "2");
+    key(Qt::Key_Tab);
+    type(form, "VATRAT", "7");
+    type(form, "ADVNUM", "");
+    for (auto [k, modifier] : way.keys) {
+      QTest::keyClick(main->windowHandle(), k, modifier);
+      Settle();
+    }
+    ASSERT_EQ(form->GetMode(), 2) << ::testing::PrintToString(boxes.numbers);
+    ASSERT_EQ(form->activeGrid, form->LinesGrid());
+    ASSERT_NE(lines(form)->EditorWindow(), nullptr);
+    const std::string number = TrimmedRight(std::string(f4str(d4field(form->currentTable, "DOCNUM"))));
+    ASSERT_EQ(countDocuments(number), 1) << number;
+    line(form, "RIC-0001", "5", "100", "");
+    endLines(form);
+    EXPECT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
+    EXPECT_EQ(cards(number), std::vector<std::string>{"RIC-0001 500.00 500.00"});
+    EXPECT_EQ(stored("APTRN", "DOCNUM", number, "NETAMT"), "535.00");
+    EXPECT_NEAR(supplierBalance("V0001"), before + 535.00, 0.001);
+    for (QMdiSubWindow* w : main->mdiClient()->subWindowList()) delete w;
+    Settle();
+  }
+}
+
 // A cash purchase or an other expense whose new header carries withholding
 // tax starts the supplier's certificate once the header is saved: the slip
 // dialog, filled in as the clerk fills it, writes a slip the month's PND 53

@@ -6,8 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "../receivables/paylines_fixture.h"
 #include "support/processes.h"
@@ -40,6 +43,14 @@
 #include "qvtable_stcrd.h"
 #include "qvtable_stloc.h"
 #include "qvtable_stmas.h"
+#include "qvtables.h"
+#include "report/mastercallbacks.h"
+#include "report/rwtdialogs.h"
+#include "report/rwtglobals.h"
+#include "report/rwtreport.h"
+#include "report/sharedcallbacks.h"
+#include "wht_register.h"
+
 namespace {
 
 constexpr unsigned kCmdCreditPurchases = 45010;
@@ -537,6 +548,93 @@ TEST_F(PaymentLinesTest, APaymentThatPaysNothingGivesItsPurchaseBackWhenLeft) {
   // The payment, left with nothing, keeps no number.
   EXPECT_EQ(stored("APTRN", "DOCNUM", number, "DOCNUM"), "<none>");
   EXPECT_EQ(stored("APMAS", "SUPCOD", "V0002", "BALANCE"), balance);
+}
+
+// Prints go to the preview.
+class PreviewedPrints : public RwtDialogs {
+ public:
+  bool AskOutput(int* choice) override {
+    *choice = 1;
+    return true;
+  }
+};
+
+// A payment withholds 3 % of its purchase's 1,000.00 before VAT as a line
+// of the withholding type, and pays the rest in cash: the withheld 30.00 is
+// the payment's tax, not money paid out, and ending the lines starts its
+// certificate, which the clerk fills in (base and rate) and which prints
+// the figures of the payment. The tax is owed on 2140-00 once.
+TEST_F(PaymentLinesTest, AWithholdingLineIsThePaymentsTaxAndStartsItsCertificate) {
+  ASSERT_NEAR(creditPurchase("V0002"), 1070.00, 0.001);  // 1,000.00 and 7 % VAT
+  const std::string purchase = "RR0000001";
+  const std::map<std::string, double> before = ledger();
+  const double base = 1000.00, withheld = 30.00;
+  CApDocFrame* frame = open<CApDocFrame>(kCmdPayments);
+  ASSERT_NE(frame, nullptr);
+  CApDocForm* form = frame->DocForm();
+  const std::string number = settling(frame, "SUPCOD", "V0002");
+  ASSERT_EQ(stored("APRCPIT", "RCPNUM", number, "DOCNUM"), purchase);
+  CGridCtrl* lines = form->Grid(form->GridOfSection("RCVCQ"))->Ctrl();
+  boxes.answers[kAskPaysNothing] = kButtonNo;
+  int slips = 0;
+  fillDetails = [&](CDataDlg* dlg) {
+    if (dlg->findChild<CFieldEdit*>(QStringLiteral("ISFLD->AMT1")) == nullptr) return;
+    ++slips;
+    for (const auto& [field, value] : std::vector<std::pair<const char*, const char*>>{
+             {"ISTAX->TAXTYP", "S53"}, {"ISFLD->DESC", "Transport"}, {"ISFLD->AMT1", "1000"},
+             {"ISTAX->TAXRAT", "3"}, {"ISTAX->TAXCOND", "1"}})
+      typeInto(dlg->findChild<CFieldEdit*>(QString::fromLatin1(field)), value);
+  };
+  answerRows({"TS", "PC", ""});
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(qvtest::WaitFor([&] { return lines->EditorWindow() != nullptr; }, 3)) << seen(lines);
+  row(lines, {{"Amount Paid", "30"}}, "Amount Paid");
+  row(lines, {{"Amount Paid", "1040"}}, "Amount Paid");
+  Settle();
+  for (int i = 0; i < 2 && form->GetMode() != 0; ++i) key(Qt::Key_Escape);
+  ASSERT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
+  answerer.stop();
+  fillDetails = nullptr;
+
+  EXPECT_EQ(slips, 1);
+  EXPECT_EQ(stored("APTRN", "DOCNUM", number, "TAX"), "30.00");
+  EXPECT_EQ(stored("APTRN", "DOCNUM", number, "CHQPAY"), "1040.00");
+  EXPECT_EQ(stored("APTRN", "DOCNUM", number, "NETAMT"), "1070.00");
+  EXPECT_EQ(stored("APTRN", "DOCNUM", number, "REMAMT"), "0.00");
+  EXPECT_EQ(stored("APTRN", "DOCNUM", purchase, "REMAMT"), "0.00");
+  const std::vector<qvtest::RegisterSlip> slipped = qvtest::SlipsInRegister("202603", "S53 ", number);
+  ASSERT_EQ(slipped.size(), 1u);
+  EXPECT_DOUBLE_EQ(slipped[0].amount, base);
+  EXPECT_DOUBLE_EQ(slipped[0].rate, 3);
+  EXPECT_DOUBLE_EQ(slipped[0].tax, withheld);
+  EXPECT_EQ(slipped[0].payee, "V0002");
+  std::map<std::string, double> moved = movedSince(before);
+  EXPECT_NEAR(moved["2110-00"], 1070.00, 0.001);
+  EXPECT_NEAR(moved["2140-00"], -withheld, 0.001);
+  EXPECT_NEAR(moved["1111-00"], -1040.00, 0.001);
+  EXPECT_NEAR(sum(moved), 0, 0.001);
+
+  // The certificate from the payment's window.
+  const auto globals = GlobalReportCallbacks;
+  InstallReportCallbackFamilies({kSharedReportCallbacks, kMasterReportCallbacks});
+  PreviewedPrints toScreen;
+  std::vector<std::string> previews;
+  SetReportPathVariables(install.data(), install.secure());
+  SetReportDialogs(&toScreen);
+  SetReportPreviewHook([&](const RwtPreviewRequest& r) {
+    std::ifstream in(r.path, std::ios::binary);
+    previews.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  });
+  main->resize(1600, 900);  // the whole toolbar in reach
+  Settle();
+  clickButton(frame, kCmdApWhtCertificate);
+  SetReportPreviewHook(nullptr);
+  SetReportDialogs(nullptr);
+  SetReportPathVariables("", "");
+  GlobalReportCallbacks = globals;
+  ASSERT_EQ(previews.size(), 1u) << ::testing::PrintToString(boxes.numbers);
+  EXPECT_NE(previews[0].find("1,000.00"), std::string::npos) << previews[0];
+  EXPECT_NE(previews[0].find("30.00"), std::string::npos) << previews[0];
 }
 
 }  // namespace

@@ -948,6 +948,42 @@ TEST_F(SalesLinesWindowTest, F9InTheEmptyNewRowSavesAndPostsTheSale) {
   }
 }
 
+// A new credit sale's header goes on into its lines by the keys a clerk
+// uses: Enter on the header's last field or Tab out of it open them at a
+// new row; F9 saves the header alone, the window browsing it, and F8 then
+// enters its lines, where Alt+A starts the first. A line
+// typed there is posted with the sale when the lines are left.
+TEST_F(SalesLinesWindowTest, TheLastHeaderFieldF9AndF8TakeANewSaleIntoItsLines) {
+  for (const qvtest::HeaderIntoLinesKeys& way : qvtest::WaysIntoTheLines()) {
+    SCOPED_TRACE(way.name);
+    boxes.numbers.clear();
+    const double balanceBefore = std::atof(stored("ARMAS", "CUSCOD", "C0003", "BALANCE").c_str());
+    CArDocFrame* frame = open(kCmdCreditSales);
+    ASSERT_NE(frame, nullptr);
+    CArDocForm* form = frame->DocForm();
+    clickButton(frame, kCmdAdd);
+    type(form, "CUSCOD", "C0003");
+    type(form, "FLGVAT", "1");
+    type(form, "SHIPTO", "");
+    for (auto [k, modifier] : way.keys) {
+      QTest::keyClick(top(), k, modifier);
+      Settle();
+    }
+    ASSERT_EQ(form->GetMode(), 2) << ::testing::PrintToString(boxes.numbers);
+    ASSERT_EQ(form->activeGrid, form->LinesGrid());
+    const std::string sale = TrimmedRight(f4str(d4field(form->currentTable, "DOCNUM")));
+    ASSERT_EQ(countDocuments(sale), 1) << sale;
+    line(form, "RIC-0001", "2", "100");
+    leaveLines(form);
+    EXPECT_EQ(form->GetMode(), 0);
+    EXPECT_EQ(lines(sale), std::vector<std::string>{"RIC-0001 2 200.00"});
+    EXPECT_EQ(stored("ARTRN", "DOCNUM", sale, "NETAMT"), "200.00");
+    EXPECT_NEAR(std::atof(stored("ARMAS", "CUSCOD", "C0003", "BALANCE").c_str()), balanceBefore + 200.00, 0.001);
+    delete main->mdiClient()->activeSubWindow();
+    Settle();
+  }
+}
+
 // A cash sale of one line, cancelled from its window (617 answered OK): the
 // document stands cancelled and the goods are back on hand.
 TEST_F(SalesLinesWindowTest, ACashSaleCancelledFromItsWindowPutsTheStockBack) {

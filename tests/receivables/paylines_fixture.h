@@ -18,6 +18,7 @@
 
 #include <cstdio>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -239,7 +240,8 @@ class PaymentWindowTest : public ArWindowTest {
   }
   // The windows a payment row opens, answered as they show: the payment-type
   // list with the next code of codes (a click on its row, Enter; a blank
-  // code closes it with Esc), a details sub-screen with OK.
+  // code closes it with Esc), a details sub-screen with OK, filled first by
+  // fillDetails when the test gives one.
   void answerRows(std::deque<std::string> codes) {
     types = std::move(codes);
     answered = nullptr;
@@ -268,11 +270,15 @@ class PaymentWindowTest : public ArWindowTest {
         });
       } else if (auto* dlg = qobject_cast<CDataDlg*>(modal)) {
         detailsShown++;
-        QTimer::singleShot(0, dlg, [dlg] { press(*dlg, 1); });
+        QTimer::singleShot(0, dlg, [this, dlg] {
+          if (fillDetails) fillDetails(dlg);
+          press(*dlg, 1);
+        });
       }
     });
     answerer.start(30);
   }
+  std::function<void(CDataDlg*)> fillDetails;
 
   std::unique_ptr<CMainFrame> main;
   QTimer answerer;
