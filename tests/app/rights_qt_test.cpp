@@ -33,10 +33,13 @@
 #include "data/company.h"
 #include "forms/moduleframe_qt.h"
 #include "forms/remarks.h"
+#include "forms/smalldlg_qt.h"
 #include "grid/gridctrl_qt.h"
 #include "payables/appayment.h"
 #include "qvtables.h"
 #include "report/rwtdialogs.h"
+#include "report/rwtpreview_qt.h"
+#include "report/rwtprnsetup.h"
 #include "report/rwtreport.h"
 #include "setup/codetypes.h"
 #include "setup/frame_fixture.h"
@@ -102,9 +105,10 @@ class ToPrinter : public RwtDialogs {
   }
 };
 
-// What reaches the preview (whether it may print) and the printer.
+// What reaches the preview (whether it may print) and the printer, in
+// place of the program's preview and printer until it goes.
 struct PrintCatcher {
-  explicit PrintCatcher(qvtest::Installation& install) {
+  explicit PrintCatcher(qvtest::Installation& install) : preview(ReportPreviewer()), printerHooks(ReportPrinter()) {
     SetReportPathVariables(install.data(), install.secure());
     SetReportPreviewHook([this](const RwtPreviewRequest& r) {
       std::ifstream in(r.path, std::ios::binary);
@@ -122,13 +126,37 @@ struct PrintCatcher {
     SetReportPrinterHooks(printer);
   }
   ~PrintCatcher() {
-    SetReportPrinterHooks({});
-    SetReportPreviewHook(nullptr);
+    SetReportPrinterHooks(printerHooks);
+    SetReportPreviewHook(preview);
     SetReportPathVariables("", "");
   }
+  ReportPreviewHook preview;
+  ReportPrinterHooks printerHooks;
   std::vector<int> previews;
   std::vector<std::string> texts;
   std::string printed;
+};
+
+// The system's print queue, counting the jobs the preview's prints finish.
+struct SpoolerCatcher {
+  SpoolerCatcher() {
+    SpoolerHooks hooks;
+    hooks.defaultQueue = [] { return std::string("desk"); };
+    hooks.queues = [] { return std::vector<std::string>{"desk"}; };
+    hooks.start = [](const std::string&, const std::string&, std::string*) { return true; };
+    hooks.write = [](const char*, size_t) { return true; };
+    hooks.finish = [this](std::string*) {
+      ++jobs;
+      return true;
+    };
+    SetSpoolerHooks(hooks);
+    ResetPrinterSelection();
+  }
+  ~SpoolerCatcher() {
+    SetSpoolerHooks({});
+    ResetPrinterSelection();
+  }
+  int jobs = 0;  // finished
 };
 
 class RightsInModuleWindows : public qvtest::SetupScreenTest {
@@ -487,7 +515,7 @@ TEST_F(RightsInModuleWindows, EachLoggedActionWritesOneEntryThatTheAuditTrailLis
   addUser("WATCHED", 9, 'S', {{RootRightsCode(), "YYYYYYY"}});
   boxes.answers[617] = kButtonOk;  // cancel the document?
   ToPrinter toPrinter;
-  PrintCatcher catcher(install);
+  SpoolerCatcher spooler;
   for (const char* user : {"LOGGED", "WATCHED"}) {
     SCOPED_TRACE(user);
     logIn(user);
@@ -514,6 +542,30 @@ TEST_F(RightsInModuleWindows, EachLoggedActionWritesOneEntryThatTheAuditTrailLis
     if (form->GetMode() != 0) frame->OnFrameCommand(kCmdCancel);  // out of the lines
     Settle();
     ASSERT_EQ(form->GetMode(), 0);
+    // Printed: Alt+P shows the document in the preview (its forms go to
+    // the screen), and the user prints it from there in text mode, every
+    // line, to the queue; the document counts the print.
+    const size_t previewsBefore = ReportPreviews().size();
+    key(Qt::Key_P, Qt::AltModifier);
+    ASSERT_EQ(ReportPreviews().size(), previewsBefore + 1) << ::testing::PrintToString(boxes.numbers);
+    CShowFrame* preview = ReportPreviews().back();
+    ASSERT_TRUE(preview->Doc().m_bMayPrint);
+    spooler.jobs = 0;
+    qvtest::ModalScript allLines({[](QWidget* w) {
+      auto* dlg = qobject_cast<CSelectLineDlg*>(w);
+      ASSERT_NE(dlg, nullptr);
+      QTest::mouseClick(dlg->ControlAs<QPushButton>(1), Qt::LeftButton);
+    }});
+    QTest::keyClick(preview->View(0, 0), Qt::Key_T, Qt::ControlModifier);
+    Settle();
+    EXPECT_TRUE(allLines.done());
+    EXPECT_EQ(spooler.jobs, 1) << ::testing::PrintToString(boxes.numbers);
+    delete preview->parentWidget();
+    QApplication::setActiveWindow(main.get());  // back from the line dialog
+    Settle();
+    form->RereadRecord();
+    EXPECT_EQ(f4int(d4field(form->currentTable, "PRNCNT")), 1);
+    EXPECT_EQ(qvtest_trim(f4str(d4field(form->currentTable, "USERPRN"))), user);
     // Cancelled, then deleted.
     frame->OnFrameCommand(kCmdCancelDocument);
     Settle();
@@ -525,14 +577,13 @@ TEST_F(RightsInModuleWindows, EachLoggedActionWritesOneEntryThatTheAuditTrailLis
     ASSERT_GE(log.size(), before);
     const std::string by = std::string(" ") + user + "/";
     EXPECT_EQ(std::vector<std::string>(log.begin() + static_cast<long>(before), log.end()),
-              (std::vector<std::string>{"60 " + number + by, "61 " + number + by, "62 " + number + by,
-                                        "63 " + number + by}));
+              (std::vector<std::string>{"60 " + number + by, "61 " + number + by, "64 " + number + by,
+                                        "62 " + number + by, "63 " + number + by}));
 
     // The audit trail: every entry of the log over the whole range.
     frame = open(45369);
     ASSERT_NE(frame, nullptr);
-    catcher.texts.clear();
-    catcher.printed.clear();
+    PrintCatcher catcher(install);
     qvtest::ModalScript script({[](QWidget* w) {
       auto* dlg = qobject_cast<CDataDlg*>(w);
       ASSERT_NE(dlg, nullptr);
@@ -552,7 +603,7 @@ TEST_F(RightsInModuleWindows, EachLoggedActionWritesOneEntryThatTheAuditTrailLis
         << ::testing::PrintToString(boxes.numbers) << script.done() << ::testing::PrintToString(script.seen);
     std::string trail = catcher.printed;
     for (const std::string& t : catcher.texts) trail += t;
-    for (const char* event : {"60", "61", "62", "63"}) {
+    for (const char* event : {"60", "61", "64", "62", "63"}) {
       SCOPED_TRACE(event);
       bool listed = false;
       std::istringstream lines(trail);
@@ -562,6 +613,56 @@ TEST_F(RightsInModuleWindows, EachLoggedActionWritesOneEntryThatTheAuditTrailLis
       EXPECT_TRUE(listed) << trail;
     }
     closeWindows();
+  }
+}
+
+// An approval by a user whose approve right is marked "L", and by one of
+// status "S" with plain rights: the approval key of a stock document, a
+// sales document and a journal voucher writes one activity-log entry (565)
+// under the document's number, with the approving user.
+TEST_F(RightsInModuleWindows, ALoggedApprovalWritesOneEntryUnderTheDocument) {
+  addUser("LOGGED", 9, ' ', {{RootRightsCode(), "YYYYYYL"}});
+  addUser("WATCHED", 9, 'S', {{RootRightsCode(), "YYYYYYY"}});
+  boxes.answers[0] = kButtonOk;  // approve? (asked by its text alone)
+  boxes.answers[8201] = kButtonOk;  // approve a document not yet printed?
+  struct Case {
+    const char* name;
+    unsigned command;
+    const char* key;
+  } cases[] = {{"stock document", 45415, "DOCNUM"}, {"sales document", 45026, "DOCNUM"},
+               {"journal voucher", 45057, "VOUCHER"}};
+  for (const char* user : {"LOGGED", "WATCHED"}) {
+    SCOPED_TRACE(user);
+    logIn(user);
+    ASSERT_FALSE(newStockIssue().empty());
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      CModuleFrame* frame = open(c.command);
+      ASSERT_NE(frame, nullptr);
+      // The last document nobody approved yet.
+      frame->OnFrameCommand(kCmdLast);
+      Settle();
+      CDataForm* form = frame->Form();
+      for (int i = 0; i < 5 && qvtest_trim(f4str(d4field(form->currentTable, "APPROVE"))) != ""; ++i) {
+        frame->OnFrameCommand(kCmdPrevious);
+        Settle();
+      }
+      ASSERT_FALSE(form->IsNoRecord());
+      ASSERT_EQ(qvtest_trim(f4str(d4field(form->currentTable, "APPROVE"))), "");
+      const std::string number = qvtest_trim(f4str(d4field(form->currentTable, c.key)));
+      const size_t before = logEntries().size();
+      boxes.numbers.clear();
+      key(Qt::Key_O, Qt::AltModifier);
+      form->RereadRecord();
+      EXPECT_EQ(qvtest_trim(f4str(d4field(form->currentTable, "AUTHID"))), user)
+          << ::testing::PrintToString(boxes.numbers);
+      EXPECT_NE(qvtest_trim(f4str(d4field(form->currentTable, "APPROVE"))), "");
+      const std::vector<std::string> log = logEntries();
+      ASSERT_GE(log.size(), before);
+      EXPECT_EQ(std::vector<std::string>(log.begin() + static_cast<long>(before), log.end()),
+                std::vector<std::string>{"65 " + number + " " + user + "/"});
+      closeWindows();
+    }
   }
 }
 
