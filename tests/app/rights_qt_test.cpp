@@ -256,6 +256,15 @@ class RightsInModuleWindows : public qvtest::SetupScreenTest {
     return frame;
   }
 
+  // The command's window standing on its last record.
+  CModuleFrame* openAtLast(unsigned command) {
+    CModuleFrame* frame = open(command);
+    if (frame == nullptr) return nullptr;
+    frame->OnFrameCommand(kCmdLast);
+    Settle();
+    return frame;
+  }
+
   // A stock issue saved through its window as its user saves it (Add,
   // F9, Esc out of the lines); its number.
   std::string newStockIssue() {
@@ -408,10 +417,8 @@ TEST_F(RightsInModuleWindows, ApprovalsRefuseAUserWithoutTheApproveRight) {
               {kCmdApproveRange, Qt::AltModifier | Qt::ShiftModifier}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    CModuleFrame* frame = open(c.command);
+    CModuleFrame* frame = openAtLast(c.command);
     ASSERT_NE(frame, nullptr);
-    frame->OnFrameCommand(kCmdLast);
-    Settle();
     ASSERT_FALSE(frame->Form()->IsNoRecord());
     for (const auto& k : keys) {
       SCOPED_TRACE(k.command);
@@ -637,11 +644,9 @@ TEST_F(RightsInModuleWindows, ALoggedApprovalWritesOneEntryUnderTheDocument) {
     ASSERT_FALSE(newStockIssue().empty());
     for (const Case& c : cases) {
       SCOPED_TRACE(c.name);
-      CModuleFrame* frame = open(c.command);
-      ASSERT_NE(frame, nullptr);
       // The last document nobody approved yet.
-      frame->OnFrameCommand(kCmdLast);
-      Settle();
+      CModuleFrame* frame = openAtLast(c.command);
+      ASSERT_NE(frame, nullptr);
       CDataForm* form = frame->Form();
       for (int i = 0; i < 5 && qvtest_trim(f4str(d4field(form->currentTable, "APPROVE"))) != ""; ++i) {
         frame->OnFrameCommand(kCmdPrevious);
