@@ -159,6 +159,13 @@ struct SpoolerCatcher {
   int jobs = 0;  // finished
 };
 
+// A payment's cheque line: the table set of the payment window and the
+// line's record in its lines' table.
+struct MissingChequeLine {
+  CQVData* db = nullptr;
+  long line = 0;
+};
+
 class RightsInModuleWindows : public qvtest::SetupScreenTest {
  protected:
   void SetUp() override {
@@ -310,6 +317,57 @@ class RightsInModuleWindows : public qvtest::SetupScreenTest {
     code4initUndo(&cb);
     return out;
   }
+
+  // The demonstration's cheque payment's cheque record deleted as the
+  // program deletes a cheque (its number marked), by another user while
+  // the payment stayed.
+  void deleteCheque() {
+    CODE4 cb{};
+    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+    DATA4* bank = d4open(&cb, (install.data() + "/BKTRN").c_str());
+    ASSERT_NE(bank, nullptr);
+    bool found = false;
+    for (int rc = d4top(bank); rc == 0 && !d4eof(bank) && !found; rc = d4skip(bank, 1)) {
+      if (qvtest_trim(f4str(d4field(bank, "CHQNUM"))) != kMissingCheque) continue;
+      found = true;
+      f4assign(d4field(bank, "CHQNUM"), ("*" + kMissingCheque.substr(1)).c_str());
+      d4delete(bank);
+      ASSERT_EQ(d4flush(bank), 0);
+    }
+    code4initUndo(&cb);
+    ASSERT_TRUE(found);
+  }
+  // The payment window standing on the payment of that cheque, as the
+  // window stands on it; the line's record. Removing it is answered yes.
+  MissingChequeLine onPaymentOfCheque() {
+    MissingChequeLine out;
+    CModuleFrame* frame = open(45008);
+    if (frame == nullptr) return out;
+    CDataForm* form = frame->Form();
+    CQVData* db = form->db != nullptr ? form->db : &form->formDb;
+    DATA4* lines = UseAPRCPCQ(*db);
+    EXPECT_NE(lines, nullptr);
+    if (lines == nullptr) return out;
+    d4tagSelect(lines, d4tag(lines, "APRCPCQ2"));
+    EXPECT_EQ(d4seek(lines, kMissingCheque.c_str()), 0);
+    const std::string payment = qvtest_trim(f4str(d4field(lines, "RCPNUM")));
+    form->GoFirst();
+    for (int i = 0; i < 100 && qvtest_trim(f4str(d4field(form->currentTable, "DOCNUM"))) != payment; ++i)
+      form->GoNext();
+    EXPECT_EQ(qvtest_trim(f4str(d4field(form->currentTable, "DOCNUM"))), payment);
+    boxes.answers[kMsgAskRemoveMissingPaidCheque] = kButtonOk;
+    out.db = db;
+    out.line = d4recNo(lines);
+    return out;
+  }
+  // The removals logged (563), in their order.
+  std::vector<std::string> removals() {
+    std::vector<std::string> out;
+    for (const std::string& e : logEntries())
+      if (e.compare(0, 3, "63 ") == 0) out.push_back(e);
+    return out;
+  }
+  const std::string kMissingCheque = "QP0000101";  // the demonstration's cheque payment
 
   std::unique_ptr<CMainFrame> main;
   qvtest::ScriptedLoginPrompt prompt;
@@ -727,58 +785,38 @@ TEST_F(RightsInModuleWindows, APageEditOfASalesDocumentNeedsLevelNineOrAnAuthori
 TEST_F(RightsInModuleWindows, APaymentLineWhoseChequeIsMissingComesOffWithALoggedAuthorisation) {
   addUser("CHIEF", 8, ' ', {{RootRightsCode(), "YYYYYYY"}});
   addUser("BOSS", 9, 'S', {{RootRightsCode(), "YYYYYYY"}});
-  const std::string cheque = "QP0000101";  // the demonstration's cheque payment
-  {
-    // The cheque's record deleted as the program deletes a cheque (its
-    // number marked), by another user while the payment stayed.
-    CODE4 cb{};
-    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
-    DATA4* bank = d4open(&cb, (install.data() + "/BKTRN").c_str());
-    ASSERT_NE(bank, nullptr);
-    bool found = false;
-    for (int rc = d4top(bank); rc == 0 && !d4eof(bank) && !found; rc = d4skip(bank, 1)) {
-      if (qvtest_trim(f4str(d4field(bank, "CHQNUM"))) != cheque) continue;
-      found = true;
-      f4assign(d4field(bank, "CHQNUM"), ("*" + cheque.substr(1)).c_str());
-      d4delete(bank);
-      ASSERT_EQ(d4flush(bank), 0);
-    }
-    code4initUndo(&cb);
-    ASSERT_TRUE(found);
-  }
+  deleteCheque();
   logIn("CHIEF");
-  CModuleFrame* frame = open(45008);
-  ASSERT_NE(frame, nullptr);
-  CDataForm* form = frame->Form();
-  // The payment and its line, as the payment window stands on them.
-  CQVData* db = form->db != nullptr ? form->db : &form->formDb;
-  DATA4* lines = UseAPRCPCQ(*db);
-  ASSERT_NE(lines, nullptr);
-  d4tagSelect(lines, d4tag(lines, "APRCPCQ2"));
-  ASSERT_EQ(d4seek(lines, cheque.c_str()), 0);
-  const std::string payment = qvtest_trim(f4str(d4field(lines, "RCPNUM")));
-  form->GoFirst();
-  for (int i = 0; i < 100 && qvtest_trim(f4str(d4field(form->currentTable, "DOCNUM"))) != payment; ++i) form->GoNext();
-  ASSERT_EQ(qvtest_trim(f4str(d4field(form->currentTable, "DOCNUM"))), payment);
-  const long line = d4recNo(lines);
-  boxes.answers[kMsgAskRemoveMissingPaidCheque] = kButtonOk;
-
-  auto removals = [&] {
-    std::vector<std::string> out;
-    for (const std::string& e : logEntries())
-      if (e.compare(0, 3, "63 ") == 0) out.push_back(e);
-    return out;
-  };
+  MissingChequeLine payment = onPaymentOfCheque();
+  ASSERT_NE(payment.db, nullptr);
   const size_t asked = prompt.requests.size();
-  ASSERT_EQ(d4go(lines, line), 0);
-  EXPECT_EQ(ApplyApChequeToBankRecord(db, kApPayment, -1), 0);  // the authorisation is cancelled
+  ASSERT_EQ(d4go(UseAPRCPCQ(*payment.db), payment.line), 0);
+  EXPECT_EQ(ApplyApChequeToBankRecord(payment.db, kApPayment, -1), 0);  // the authorisation is cancelled
   ASSERT_EQ(prompt.requests.size(), asked + 1);
   EXPECT_EQ(prompt.requests.back().requiredLevel, 9);
   EXPECT_EQ(removals(), std::vector<std::string>{});
   prompt.type("BOSS", "first1");
-  ASSERT_EQ(d4go(lines, line), 0);
-  EXPECT_EQ(ApplyApChequeToBankRecord(db, kApPayment, -1), 1) << ::testing::PrintToString(boxes.numbers);
-  EXPECT_EQ(removals(), std::vector<std::string>{"63 " + cheque + " CHIEF/BOSS"});
+  ASSERT_EQ(d4go(UseAPRCPCQ(*payment.db), payment.line), 0);
+  EXPECT_EQ(ApplyApChequeToBankRecord(payment.db, kApPayment, -1), 1) << ::testing::PrintToString(boxes.numbers);
+  EXPECT_EQ(removals(), std::vector<std::string>{"63 " + kMissingCheque + " CHIEF/BOSS"});
+}
+
+// A user of level 9 with the delete right is asked for the removal's
+// authorisation too (a user whose rights are checked always is) and gives
+// it himself: the line comes off, logged under the cheque.
+TEST_F(RightsInModuleWindows, APaymentLineWhoseChequeIsMissingComesOffAtLevelNineAndIsLogged) {
+  addUser("BOSS", 9, ' ', {{RootRightsCode(), "YYYYYYY"}});
+  deleteCheque();
+  logIn("BOSS");
+  MissingChequeLine payment = onPaymentOfCheque();
+  ASSERT_NE(payment.db, nullptr);
+  const size_t asked = prompt.requests.size();
+  prompt.type("BOSS", "mine22");
+  ASSERT_EQ(d4go(UseAPRCPCQ(*payment.db), payment.line), 0);
+  EXPECT_EQ(ApplyApChequeToBankRecord(payment.db, kApPayment, -1), 1) << ::testing::PrintToString(boxes.numbers);
+  ASSERT_EQ(prompt.requests.size(), asked + 1);
+  EXPECT_EQ(prompt.requests.back().requiredLevel, 9);
+  EXPECT_EQ(removals(), std::vector<std::string>{"63 " + kMissingCheque + " BOSS/"});
 }
 
 // A user without a record of his own for a module works with what the
