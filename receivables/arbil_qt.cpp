@@ -228,14 +228,14 @@ void BillAfterPrint(CRwtReport* report, void* owner) {
   const std::string number = Text(b->bilnum);
   const int count = static_cast<int>(f4long(b->prncnt));
   const std::string control = PrintControl(*form);
-  if (!control.empty() && control[0] != '0') {
-    if (count > 0 && (std::atoi(control.c_str()) > 0 || Company().reprintLevel > 0))
-      WriteActivityLogKey(&db, kLogReprint, number.c_str(), TrimmedRight(number).c_str(), count + 1,
-                          TrimmedRight(Text(b->userprn)).c_str(), Text(b->prndat).c_str(),
-                          TrimmedRight(Text(b->prntim)).c_str());
-    else if (report->GetBeforePrintResult() == 2)
-      WriteActivityLogKey(&db, kLogPrintAuthorised, number.c_str(), TrimmedRight(number).c_str());
-  }
+  // One entry per print: a controlled re-print, else a logged right's print.
+  if (!control.empty() && control[0] != '0' && count > 0 &&
+      (std::atoi(control.c_str()) > 0 || Company().reprintLevel > 0))
+    WriteActivityLogKey(&db, kLogReprint, number.c_str(), TrimmedRight(number).c_str(), count + 1,
+                        TrimmedRight(Text(b->userprn)).c_str(), Text(b->prndat).c_str(),
+                        TrimmedRight(Text(b->prntim)).c_str());
+  else if (report->GetBeforePrintResult() == 2)
+    WriteActivityLogKey(&db, kLogPrintAuthorised, number.c_str(), TrimmedRight(number).c_str());
   std::string user = SessionUserId();
   user.resize(8, ' ');
   f4assignN(b->userprn, user.data(), 8);

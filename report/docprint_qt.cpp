@@ -41,17 +41,6 @@ constexpr int kMsgApprovedNoPrint = 78;
 constexpr int kEventReprint = 557;
 constexpr int kEventFormMaintenance = 564;
 
-// A print allowed with the logged right (2, the user's own or a
-// supervisor's) leaves its activity-log entry under the document's key: a
-// re-print names the document and the copy.
-void LogPrint(CQVData* db, int right, int event, const char* text, int copy) {
-  if (right != 2) return;
-  if (event == kEventReprint)
-    WriteActivityLogKey(db, event, text, text, copy);
-  else
-    WriteActivityLogKey(db, event, text);
-}
-
 struct Directive {
   char kind = 0;
   std::string second, third, rest;
@@ -291,15 +280,11 @@ int CheckDocumentPrint(CRwtReport* report, CDataForm& form, const char* document
     int right = form.CheckPrintRight();
     if (!(right > 0 && AuthorityUserLevel() >= level))
       right = AuthorityReprint(db, level, kEventReprint, text, printed + 1);
-    if (right < 1) return -1;
-    LogPrint(db, right, kEventReprint, text, printed + 1);
-    return right;
+    return right < 1 ? -1 : right;
   }
   int right = form.CheckPrintRight();
   if (right < 1) right = AuthorityReprint(db, level, kEventFormMaintenance, text, 0);
-  if (right < 1) return -1;
-  LogPrint(db, right, kEventFormMaintenance, text, 0);
-  return right;
+  return right < 1 ? -1 : right;
 }
 
 PrintFamily* FindPrintFamily(std::span<PrintFamily> families, int command) {
@@ -377,16 +362,18 @@ void AfterDocumentPrint(CRwtReport* report, CDataForm& form, DATA4* h, const cha
   const std::string number = StampField(h, numberField);
   const int count = std::atoi(StampField(h, "PRNCNT").c_str());
   const std::string control = DocumentPrintControl(db, docType);
-  if (DocumentPrintControlOn(control)) {
-    if (count > 0 && (std::atoi(control.c_str()) > 0 || Company().reprintLevel > 0)) {
-      char when[16] = {};
-      date4format(StampField(h, "PRNDAT").c_str(), when, "DD/MM/YY");
-      WriteActivityLogKey(db, kLogReprint, number.c_str(), TrimmedRight(number).c_str(), count + 1,
-                          TrimmedRight(StampField(h, "USERPRN")).c_str(), when,
-                          TrimmedRight(StampField(h, "PRNTIM")).c_str());
-    } else if (report->GetBeforePrintResult() == 2) {
-      WriteActivityLogKey(db, kLogPrintAuthorised, number.c_str(), TrimmedRight(number).c_str());
-    }
+  // One entry per print: a re-print under print control with its history,
+  // else a print allowed with the logged right (the user's "L", or a
+  // supervisor's), whatever the control.
+  if (DocumentPrintControlOn(control) && count > 0 &&
+      (std::atoi(control.c_str()) > 0 || Company().reprintLevel > 0)) {
+    char when[16] = {};
+    date4format(StampField(h, "PRNDAT").c_str(), when, "DD/MM/YY");
+    WriteActivityLogKey(db, kLogReprint, number.c_str(), TrimmedRight(number).c_str(), count + 1,
+                        TrimmedRight(StampField(h, "USERPRN")).c_str(), when,
+                        TrimmedRight(StampField(h, "PRNTIM")).c_str());
+  } else if (report->GetBeforePrintResult() == 2) {
+    WriteActivityLogKey(db, kLogPrintAuthorised, number.c_str(), TrimmedRight(number).c_str());
   }
   f4assignN(d4field(h, "USERPRN"), FixedWidth(SessionUserId(), 8).c_str(), 8);
   f4assignLong(d4field(h, "PRNCNT"), count + 1);

@@ -50,7 +50,8 @@ int RangePrint(CRwtReport* report, const char* path, const char* rangeFrom, cons
 // 78), then the print right, or a supervisor's authorisation at the
 // re-print level for a document printed before (event 557, with
 // documentText and the copy number) or for a first print (event 564).
-// The right to use, or -1. withApproval 0 leaves the approval out (a
+// The right to use, or -1; the print's activity-log entry is the
+// after-print's, once it has printed. withApproval 0 leaves the approval out (a
 // document another module made, printed where its approval is not kept).
 int CheckDocumentPrint(CRwtReport* report, CDataForm& form, const char* documentText, int withApproval = 1);
 
@@ -92,8 +93,9 @@ bool DocumentPreviewPrintBarred(const std::string& control, char status);
 int BeforeDocumentPrint(CRwtReport* report, CDataForm& form, DATA4* documents, long* printing,
                         const char* numberField = "DOCNUM");
 // After the first copy: a re-print under print control is logged (557) with
-// the copy number and the previous printing, a supervisor-authorised first
-// print (564); the document takes its print stamps in one save and is let
+// the copy number and the previous printing, else a print the check allowed
+// with the logged right (564: the user's "L" or a supervisor's); one entry
+// per print. The document takes its print stamps in one save and is let
 // go. The writer's own position in the table is kept.
 void AfterDocumentPrint(CRwtReport* report, CDataForm& form, DATA4* documents, const char* docType, long* printing,
                         const char* numberField = "DOCNUM");

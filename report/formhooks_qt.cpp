@@ -49,5 +49,12 @@ void InstallFormReportHooks(std::function<QWidget*()> parent) {
   owner.withoutRecord = [openForm](void* o) { return openForm(o) == nullptr || openForm(o)->IsNoRecord(); };
   owner.table = [openForm](void* o) { return openForm(o) != nullptr ? openForm(o)->currentTable : nullptr; };
   owner.alive = [openForm](void* o) { return o == nullptr || openForm(o) != nullptr; };
+  owner.browsing = [openForm](void* o) { return openForm(o) != nullptr && openForm(o)->GetMode() == 0; };
+  owner.reread = [openForm](void* o) {
+    if (CDataForm* form = openForm(o); form != nullptr && form->GetMode() == 0 && !form->IsNoRecord()) {
+      form->RereadRecord();
+      form->ShowRecord();
+    }
+  };
   SetReportOwnerHooks(std::move(owner));
 }

@@ -4,6 +4,7 @@
 // lines. No window here: rwtpreview_qt.h draws and prints.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,10 @@ class CShowDoc {
   std::string m_path;  // the file shown, as opened
   std::string m_name;  // the report's name (code page 874); empty for a log
   std::vector<std::string> m_lines;
+  // A document's print checks around each print (see RwtPreviewRequest);
+  // unset for reports and logs.
+  std::function<bool()> beforePrint;
+  std::function<void(bool printed)> afterPrint;
 };
 
 inline bool IsPageBreakLine(const std::string& line) { return !line.empty() && line[0] == '\f'; }

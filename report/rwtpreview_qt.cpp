@@ -412,10 +412,15 @@ bool CShowView::PrintGraphic() {
     if (choice == 3) m_bTestPage = true;
     printer.setPageOrientation(QPageLayout::Landscape);
   }
+  if (d.beforePrint && !d.beforePrint()) return false;
   QPainter painter;
-  if (!painter.begin(&printer)) return false;
+  if (!painter.begin(&printer)) {
+    if (d.afterPrint) d.afterPrint(false);
+    return false;
+  }
   bool ok = PrintOn(&printer, painter, first, last);
   painter.end();
+  if (d.afterPrint) d.afterPrint(ok);
   if (d.m_bPrintNow) {
     if (QWidget* frame = window()) QMetaObject::invokeMethod(frame, "close", Qt::QueuedConnection);
   }
@@ -441,15 +446,16 @@ bool CShowView::PrintTextMode() {
   if ((d.m_nPrintMode == 1 || d.m_nPrintMode == 2) && !ConfirmMessage(670)) return false;
   int first = m_nTopLine, last = 99999;
   if (g_selectLine && !g_selectLine(true, &first, &last)) return false;
-  if (!StartPrinterJob("Print Draft Mode")) {
-    CloseSpoolerConnection();
-    return false;
+  if (d.beforePrint && !d.beforePrint()) return false;
+  bool ok = StartPrinterJob("Print Draft Mode");
+  if (ok) {
+    ResetPrinterLines();
+    std::string bytes = TextModePrintLines(d.m_lines, first, last);
+    WritePrinterJob(bytes.data(), bytes.size());
+    ok = FinishPrinterJob();
   }
-  ResetPrinterLines();
-  std::string bytes = TextModePrintLines(d.m_lines, first, last);
-  WritePrinterJob(bytes.data(), bytes.size());
-  bool ok = FinishPrinterJob();
   CloseSpoolerConnection();
+  if (d.afterPrint) d.afterPrint(ok);
   return ok;
 }
 
@@ -722,7 +728,8 @@ CShowFrame* ShowReportPreview(const std::string& path, int mayPrint, int lineWid
 
 void InstallReportPreview(std::function<QWidget*()> parent) {
   SetReportPreviewHook([parent](const RwtPreviewRequest& r) {
-    ShowReportPreview(r.path, r.mayPrint, r.lineWidth, r.printNow, r.printMode, r.landscape, parent ? parent() : nullptr,
-                      r.name);
+    CShowFrame* frame = ShowReportPreview(r.path, r.mayPrint, r.lineWidth, r.printNow, r.printMode, r.landscape,
+                                          parent ? parent() : nullptr, r.name);
+    if (frame != nullptr) frame->GuardDocumentPrint(r.beforePrint, r.afterPrint);
   });
 }

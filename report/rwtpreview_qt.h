@@ -153,6 +153,12 @@ class CShowFrame : public QWidget {
   explicit CShowFrame(std::shared_ptr<CShowDoc> doc, QWidget* parent = nullptr);
   ~CShowFrame() override;
   const CShowDoc& Doc() const { return *doc_; }
+  // Each print of the preview passes the document's print check first and
+  // takes its stamps after (a document printed from its window's preview).
+  void GuardDocumentPrint(std::function<bool()> before, std::function<void(bool printed)> after) {
+    doc_->beforePrint = std::move(before);
+    doc_->afterPrint = std::move(after);
+  }
   CShowView* View(int row, int column) const { return views_[row][column]; }
   CShowView* ActiveView() const;
   bool IsSplit() const { return split_; }

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 #include "base/messages.h"
@@ -700,6 +701,7 @@ int CRwtReport::Finish(int result) {
       req.printNow = printNow_;
       req.printMode = tpl_.options[kOptPrintMode].value;
       req.landscape = tpl_.options[kOptLandscape].value;
+      if (!printNow_ && req.mayPrint) guardPreviewPrint(req);
       g_preview(req);
     }
     if (!keepScreenFile_) std::remove(outputPath_.c_str());
@@ -731,7 +733,60 @@ void CRwtReport::clearRun() {
   groupValues_.clear();
   groupLines_.clear();
   printNow_ = 0;
+  documents_.clear();
   useRelationWalk_ = false;
+}
+
+// A document shown on the screen by a window whose prints are checked and
+// stamped: what the preview prints is that document's print, so it passes
+// the same check and takes the same stamps (and activity-log entry) as a
+// run to the printer. The run's own object is gone by then; a stand-in on
+// the same tables, rights and owner carries the check's answer and the
+// run's date and time to the callbacks. Only a run of one document on the
+// owner's own table is guarded; the rest print as composed.
+void CRwtReport::guardPreviewPrint(RwtPreviewRequest& request) {
+  if ((beforePrint_ == nullptr && afterPrint_ == nullptr) || documents_.size() != 1 || master() == nullptr ||
+      master() != GetOwnerTable())
+    return;
+  auto stand = std::make_shared<CRwtReport>(db_, rights_, owner_, callbacks_);
+  std::memcpy(stand->runDate_, runDate_, sizeof runDate_);
+  std::memcpy(stand->runTime_, runTime_, sizeof runTime_);
+  auto ownerRecord = std::make_shared<long>(0);
+  request.beforePrint = [stand, ownerRecord, before = beforePrint_, document = documents_.front()] {
+    return stand->beginPreviewPrint(before, document, ownerRecord.get());
+  };
+  request.afterPrint = [stand, ownerRecord, after = afterPrint_](bool printed) {
+    stand->endPreviewPrint(after, printed, *ownerRecord);
+  };
+}
+
+bool CRwtReport::beginPreviewPrint(PrintFn before, long document, long* ownerRecord) {
+  constexpr int kMsgPrintFromItsWindow = 9811;
+  const bool open = !g_owner.alive || g_owner.alive(owner_);
+  DATA4* table = open ? GetOwnerTable() : nullptr;
+  if (table == nullptr || (g_owner.browsing && !g_owner.browsing(owner_)) || document < 1 ||
+      document > d4recCount(table)) {
+    ShowLibMessage(kMsgError, kMsgPrintFromItsWindow);
+    return false;
+  }
+  *ownerRecord = d4recNo(table);
+  d4go(table, document);
+  beforePrintResult_ = before != nullptr ? before(this, owner_) : 1;
+  if (beforePrintResult_ != -1) return true;
+  d4unlock(table);
+  if (*ownerRecord > 0 && *ownerRecord <= d4recCount(table)) d4go(table, *ownerRecord);
+  return false;
+}
+
+void CRwtReport::endPreviewPrint(AfterFn after, bool printed, long ownerRecord) {
+  if (g_owner.alive && !g_owner.alive(owner_)) return;
+  DATA4* table = GetOwnerTable();
+  if (table == nullptr) return;
+  if (printed && after != nullptr) after(this, owner_);
+  // Held by the check until the stamps, or let go when nothing went out.
+  d4unlock(table);
+  if (ownerRecord > 0 && ownerRecord <= d4recCount(table)) d4go(table, ownerRecord);
+  if (g_owner.reread) g_owner.reread(owner_);
 }
 
 // Chained filter: the table's own filter, then the template's expression.
@@ -1491,6 +1546,7 @@ int CRwtReport::runSteps() {
     while (!stop_) {
       long docStart = m ? d4recNo(m) : 0;
       long docStep = walkStep_;
+      if (copy_ == 1 && !viaPrinter && m) documents_.push_back(docStart);
       if (tpl_.usesTotalPages) {
         int f = firstPage_, l = lastPage_;
         firstPage_ = lastPage_ = INT_MAX;

@@ -57,6 +57,12 @@ struct RwtPreviewRequest {
   int printNow = 0;
   int printMode = -1;
   int landscape = 0;
+  // A document's print from the preview, for a run that printed one
+  // document of a window with print checks: its check before the preview
+  // prints (false: nothing printed) and its stamps after (printed: the
+  // text went out). Unset for every other run.
+  std::function<bool()> beforePrint;
+  std::function<void(bool printed)> afterPrint;
 };
 // Hook: the report preview, until the preview window fills it. Unset: the
 // file is only deleted.
@@ -95,6 +101,11 @@ struct ReportOwnerHooks {
   std::function<DATA4*(void* owner)> table;
   // False once the owner has been closed: a run stops.
   std::function<bool(void* owner)> alive;
+  // Whether the owner only shows its records (not adding or editing): a
+  // print from a preview may move it to the document printed.
+  std::function<bool(void* owner)> browsing;
+  // The owner shows its current record again (a print stamped it).
+  std::function<void(void* owner)> reread;
 };
 void SetReportOwnerHooks(ReportOwnerHooks hooks);
 
@@ -277,6 +288,9 @@ class CRwtReport {
   DATA4* entryData(int entry) const;
   DATA4* master() const;
   static int chainedFilter(void* data);
+  void guardPreviewPrint(RwtPreviewRequest& request);
+  bool beginPreviewPrint(PrintFn before, long document, long* ownerRecord);
+  void endPreviewPrint(AfterFn after, bool printed, long ownerRecord);
 
   // Caller's values.
   void* owner_ = nullptr;
@@ -291,6 +305,9 @@ class CRwtReport {
   int beforePrintResult_ = 0;
   int previewMayPrint_ = 1;
   int printNow_ = 0;
+  // The master's record of each document composed by the first copy of a
+  // run that did not go to the printer.
+  std::vector<long> documents_;
   CQVData* db_ = nullptr;
   std::vector<RwtPathVariable> pathVariables_;
   const RwtCallback* callbacks_ = nullptr;

@@ -33,12 +33,15 @@
 #include "data/company.h"
 #include "forms/moduleframe_qt.h"
 #include "forms/remarks.h"
+#include "forms/smalldlg_qt.h"
 #include "grid/gridctrl_qt.h"
 #include "payables/appayment.h"
 #include "qvtable_aprcpcq.h"
 #include "qvtable_scacclv.h"
 #include "qvtable_scuser.h"
 #include "report/rwtdialogs.h"
+#include "report/rwtpreview_qt.h"
+#include "report/rwtprnsetup.h"
 #include "report/rwtreport.h"
 #include "setup/codetypes.h"
 #include "setup/frame_fixture.h"
@@ -104,9 +107,10 @@ class ToPrinter : public RwtDialogs {
   }
 };
 
-// What reaches the preview (whether it may print) and the printer.
+// What reaches the preview (whether it may print) and the printer, in
+// place of the program's preview and printer until it goes.
 struct PrintCatcher {
-  explicit PrintCatcher(qvtest::Installation& install) {
+  explicit PrintCatcher(qvtest::Installation& install) : preview(ReportPreviewer()), printerHooks(ReportPrinter()) {
     SetReportPathVariables(install.data(), install.secure());
     SetReportPreviewHook([this](const RwtPreviewRequest& r) {
       std::ifstream in(r.path, std::ios::binary);
@@ -124,13 +128,44 @@ struct PrintCatcher {
     SetReportPrinterHooks(printer);
   }
   ~PrintCatcher() {
-    SetReportPrinterHooks({});
-    SetReportPreviewHook(nullptr);
+    SetReportPrinterHooks(printerHooks);
+    SetReportPreviewHook(preview);
     SetReportPathVariables("", "");
   }
+  ReportPreviewHook preview;
+  ReportPrinterHooks printerHooks;
   std::vector<int> previews;
   std::vector<std::string> texts;
   std::string printed;
+};
+
+// The system's print queue, counting the jobs the preview's prints finish.
+struct SpoolerCatcher {
+  SpoolerCatcher() {
+    SpoolerHooks hooks;
+    hooks.defaultQueue = [] { return std::string("desk"); };
+    hooks.queues = [] { return std::vector<std::string>{"desk"}; };
+    hooks.start = [](const std::string&, const std::string&, std::string*) { return true; };
+    hooks.write = [](const char*, size_t) { return true; };
+    hooks.finish = [this](std::string*) {
+      ++jobs;
+      return true;
+    };
+    SetSpoolerHooks(hooks);
+    ResetPrinterSelection();
+  }
+  ~SpoolerCatcher() {
+    SetSpoolerHooks({});
+    ResetPrinterSelection();
+  }
+  int jobs = 0;  // finished
+};
+
+// A payment's cheque line: the table set of the payment window and the
+// line's record in its lines' table.
+struct MissingChequeLine {
+  CQVData* db = nullptr;
+  long line = 0;
 };
 
 class RightsInModuleWindows : public qvtest::SetupScreenTest {
@@ -230,6 +265,15 @@ class RightsInModuleWindows : public qvtest::SetupScreenTest {
     return frame;
   }
 
+  // The command's window standing on its last record.
+  CModuleFrame* openAtLast(unsigned command) {
+    CModuleFrame* frame = open(command);
+    if (frame == nullptr) return nullptr;
+    frame->OnFrameCommand(kCmdLast);
+    Settle();
+    return frame;
+  }
+
   // A stock issue saved through its window as its user saves it (Add,
   // F9, Esc out of the lines); its number.
   std::string newStockIssue() {
@@ -275,6 +319,57 @@ class RightsInModuleWindows : public qvtest::SetupScreenTest {
     code4initUndo(&cb);
     return out;
   }
+
+  // The demonstration's cheque payment's cheque record deleted as the
+  // program deletes a cheque (its number marked), by another user while
+  // the payment stayed.
+  void deleteCheque() {
+    CODE4 cb{};
+    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+    DATA4* bank = d4open(&cb, (install.data() + "/BKTRN").c_str());
+    ASSERT_NE(bank, nullptr);
+    bool found = false;
+    for (int rc = d4top(bank); rc == 0 && !d4eof(bank) && !found; rc = d4skip(bank, 1)) {
+      if (qvtest_trim(f4str(d4field(bank, "CHQNUM"))) != kMissingCheque) continue;
+      found = true;
+      f4assign(d4field(bank, "CHQNUM"), ("*" + kMissingCheque.substr(1)).c_str());
+      d4delete(bank);
+      ASSERT_EQ(d4flush(bank), 0);
+    }
+    code4initUndo(&cb);
+    ASSERT_TRUE(found);
+  }
+  // The payment window standing on the payment of that cheque, as the
+  // window stands on it; the line's record. Removing it is answered yes.
+  MissingChequeLine onPaymentOfCheque() {
+    MissingChequeLine out;
+    CModuleFrame* frame = open(45008);
+    if (frame == nullptr) return out;
+    CDataForm* form = frame->Form();
+    CQVData* db = form->db != nullptr ? form->db : &form->formDb;
+    DATA4* lines = UseAPRCPCQ(*db);
+    EXPECT_NE(lines, nullptr);
+    if (lines == nullptr) return out;
+    d4tagSelect(lines, d4tag(lines, "APRCPCQ2"));
+    EXPECT_EQ(d4seek(lines, kMissingCheque.c_str()), 0);
+    const std::string payment = qvtest_trim(f4str(d4field(lines, "RCPNUM")));
+    form->GoFirst();
+    for (int i = 0; i < 100 && qvtest_trim(f4str(d4field(form->currentTable, "DOCNUM"))) != payment; ++i)
+      form->GoNext();
+    EXPECT_EQ(qvtest_trim(f4str(d4field(form->currentTable, "DOCNUM"))), payment);
+    boxes.answers[kMsgAskRemoveMissingPaidCheque] = kButtonOk;
+    out.db = db;
+    out.line = d4recNo(lines);
+    return out;
+  }
+  // The removals logged (563), in their order.
+  std::vector<std::string> removals() {
+    std::vector<std::string> out;
+    for (const std::string& e : logEntries())
+      if (e.compare(0, 3, "63 ") == 0) out.push_back(e);
+    return out;
+  }
+  const std::string kMissingCheque = "QP0000101";  // the demonstration's cheque payment
 
   std::unique_ptr<CMainFrame> main;
   qvtest::ScriptedLoginPrompt prompt;
@@ -382,10 +477,8 @@ TEST_F(RightsInModuleWindows, ApprovalsRefuseAUserWithoutTheApproveRight) {
               {kCmdApproveRange, Qt::AltModifier | Qt::ShiftModifier}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    CModuleFrame* frame = open(c.command);
+    CModuleFrame* frame = openAtLast(c.command);
     ASSERT_NE(frame, nullptr);
-    frame->OnFrameCommand(kCmdLast);
-    Settle();
     ASSERT_FALSE(frame->Form()->IsNoRecord());
     for (const auto& k : keys) {
       SCOPED_TRACE(k.command);
@@ -489,7 +582,7 @@ TEST_F(RightsInModuleWindows, EachLoggedActionWritesOneEntryThatTheAuditTrailLis
   addUser("WATCHED", 9, 'S', {{RootRightsCode(), "YYYYYYY"}});
   boxes.answers[617] = kButtonOk;  // cancel the document?
   ToPrinter toPrinter;
-  PrintCatcher catcher(install);
+  SpoolerCatcher spooler;
   for (const char* user : {"LOGGED", "WATCHED"}) {
     SCOPED_TRACE(user);
     logIn(user);
@@ -516,6 +609,30 @@ TEST_F(RightsInModuleWindows, EachLoggedActionWritesOneEntryThatTheAuditTrailLis
     if (form->GetMode() != 0) frame->OnFrameCommand(kCmdCancel);  // out of the lines
     Settle();
     ASSERT_EQ(form->GetMode(), 0);
+    // Printed: Alt+P shows the document in the preview (its forms go to
+    // the screen), and the user prints it from there in text mode, every
+    // line, to the queue; the document counts the print.
+    const size_t previewsBefore = ReportPreviews().size();
+    key(Qt::Key_P, Qt::AltModifier);
+    ASSERT_EQ(ReportPreviews().size(), previewsBefore + 1) << ::testing::PrintToString(boxes.numbers);
+    CShowFrame* preview = ReportPreviews().back();
+    ASSERT_TRUE(preview->Doc().m_bMayPrint);
+    spooler.jobs = 0;
+    qvtest::ModalScript allLines({[](QWidget* w) {
+      auto* dlg = qobject_cast<CSelectLineDlg*>(w);
+      ASSERT_NE(dlg, nullptr);
+      QTest::mouseClick(dlg->ControlAs<QPushButton>(1), Qt::LeftButton);
+    }});
+    QTest::keyClick(preview->View(0, 0), Qt::Key_T, Qt::ControlModifier);
+    Settle();
+    EXPECT_TRUE(allLines.done());
+    EXPECT_EQ(spooler.jobs, 1) << ::testing::PrintToString(boxes.numbers);
+    delete preview->parentWidget();
+    QApplication::setActiveWindow(main.get());  // back from the line dialog
+    Settle();
+    form->RereadRecord();
+    EXPECT_EQ(f4int(d4field(form->currentTable, "PRNCNT")), 1);
+    EXPECT_EQ(qvtest_trim(f4str(d4field(form->currentTable, "USERPRN"))), user);
     // Cancelled, then deleted.
     frame->OnFrameCommand(kCmdCancelDocument);
     Settle();
@@ -527,14 +644,13 @@ TEST_F(RightsInModuleWindows, EachLoggedActionWritesOneEntryThatTheAuditTrailLis
     ASSERT_GE(log.size(), before);
     const std::string by = std::string(" ") + user + "/";
     EXPECT_EQ(std::vector<std::string>(log.begin() + static_cast<long>(before), log.end()),
-              (std::vector<std::string>{"60 " + number + by, "61 " + number + by, "62 " + number + by,
-                                        "63 " + number + by}));
+              (std::vector<std::string>{"60 " + number + by, "61 " + number + by, "64 " + number + by,
+                                        "62 " + number + by, "63 " + number + by}));
 
     // The audit trail: every entry of the log over the whole range.
     frame = open(45369);
     ASSERT_NE(frame, nullptr);
-    catcher.texts.clear();
-    catcher.printed.clear();
+    PrintCatcher catcher(install);
     qvtest::ModalScript script({[](QWidget* w) {
       auto* dlg = qobject_cast<CDataDlg*>(w);
       ASSERT_NE(dlg, nullptr);
@@ -554,7 +670,7 @@ TEST_F(RightsInModuleWindows, EachLoggedActionWritesOneEntryThatTheAuditTrailLis
         << ::testing::PrintToString(boxes.numbers) << script.done() << ::testing::PrintToString(script.seen);
     std::string trail = catcher.printed;
     for (const std::string& t : catcher.texts) trail += t;
-    for (const char* event : {"60", "61", "62", "63"}) {
+    for (const char* event : {"60", "61", "64", "62", "63"}) {
       SCOPED_TRACE(event);
       bool listed = false;
       std::istringstream lines(trail);
@@ -564,6 +680,54 @@ TEST_F(RightsInModuleWindows, EachLoggedActionWritesOneEntryThatTheAuditTrailLis
       EXPECT_TRUE(listed) << trail;
     }
     closeWindows();
+  }
+}
+
+// An approval by a user whose approve right is marked "L", and by one of
+// status "S" with plain rights: the approval key of a stock document, a
+// sales document and a journal voucher writes one activity-log entry (565)
+// under the document's number, with the approving user.
+TEST_F(RightsInModuleWindows, ALoggedApprovalWritesOneEntryUnderTheDocument) {
+  addUser("LOGGED", 9, ' ', {{RootRightsCode(), "YYYYYYL"}});
+  addUser("WATCHED", 9, 'S', {{RootRightsCode(), "YYYYYYY"}});
+  boxes.answers[0] = kButtonOk;  // approve? (asked by its text alone)
+  boxes.answers[8201] = kButtonOk;  // approve a document not yet printed?
+  struct Case {
+    const char* name;
+    unsigned command;
+    const char* key;
+  } cases[] = {{"stock document", 45415, "DOCNUM"}, {"sales document", 45026, "DOCNUM"},
+               {"journal voucher", 45057, "VOUCHER"}};
+  for (const char* user : {"LOGGED", "WATCHED"}) {
+    SCOPED_TRACE(user);
+    logIn(user);
+    ASSERT_FALSE(newStockIssue().empty());
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      // The last document nobody approved yet.
+      CModuleFrame* frame = openAtLast(c.command);
+      ASSERT_NE(frame, nullptr);
+      CDataForm* form = frame->Form();
+      for (int i = 0; i < 5 && qvtest_trim(f4str(d4field(form->currentTable, "APPROVE"))) != ""; ++i) {
+        frame->OnFrameCommand(kCmdPrevious);
+        Settle();
+      }
+      ASSERT_FALSE(form->IsNoRecord());
+      ASSERT_EQ(qvtest_trim(f4str(d4field(form->currentTable, "APPROVE"))), "");
+      const std::string number = qvtest_trim(f4str(d4field(form->currentTable, c.key)));
+      const size_t before = logEntries().size();
+      boxes.numbers.clear();
+      key(Qt::Key_O, Qt::AltModifier);
+      form->RereadRecord();
+      EXPECT_EQ(qvtest_trim(f4str(d4field(form->currentTable, "AUTHID"))), user)
+          << ::testing::PrintToString(boxes.numbers);
+      EXPECT_NE(qvtest_trim(f4str(d4field(form->currentTable, "APPROVE"))), "");
+      const std::vector<std::string> log = logEntries();
+      ASSERT_GE(log.size(), before);
+      EXPECT_EQ(std::vector<std::string>(log.begin() + static_cast<long>(before), log.end()),
+                std::vector<std::string>{"65 " + number + " " + user + "/"});
+      closeWindows();
+    }
   }
 }
 
@@ -623,58 +787,38 @@ TEST_F(RightsInModuleWindows, APageEditOfASalesDocumentNeedsLevelNineOrAnAuthori
 TEST_F(RightsInModuleWindows, APaymentLineWhoseChequeIsMissingComesOffWithALoggedAuthorisation) {
   addUser("CHIEF", 8, ' ', {{RootRightsCode(), "YYYYYYY"}});
   addUser("BOSS", 9, 'S', {{RootRightsCode(), "YYYYYYY"}});
-  const std::string cheque = "QP0000101";  // the demonstration's cheque payment
-  {
-    // The cheque's record deleted as the program deletes a cheque (its
-    // number marked), by another user while the payment stayed.
-    CODE4 cb{};
-    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
-    DATA4* bank = d4open(&cb, (install.data() + "/BKTRN").c_str());
-    ASSERT_NE(bank, nullptr);
-    bool found = false;
-    for (int rc = d4top(bank); rc == 0 && !d4eof(bank) && !found; rc = d4skip(bank, 1)) {
-      if (qvtest_trim(f4str(d4field(bank, "CHQNUM"))) != cheque) continue;
-      found = true;
-      f4assign(d4field(bank, "CHQNUM"), ("*" + cheque.substr(1)).c_str());
-      d4delete(bank);
-      ASSERT_EQ(d4flush(bank), 0);
-    }
-    code4initUndo(&cb);
-    ASSERT_TRUE(found);
-  }
+  deleteCheque();
   logIn("CHIEF");
-  CModuleFrame* frame = open(45008);
-  ASSERT_NE(frame, nullptr);
-  CDataForm* form = frame->Form();
-  // The payment and its line, as the payment window stands on them.
-  CQVData* db = form->db != nullptr ? form->db : &form->formDb;
-  DATA4* lines = UseAPRCPCQ(*db);
-  ASSERT_NE(lines, nullptr);
-  d4tagSelect(lines, d4tag(lines, "APRCPCQ2"));
-  ASSERT_EQ(d4seek(lines, cheque.c_str()), 0);
-  const std::string payment = qvtest_trim(f4str(d4field(lines, "RCPNUM")));
-  form->GoFirst();
-  for (int i = 0; i < 100 && qvtest_trim(f4str(d4field(form->currentTable, "DOCNUM"))) != payment; ++i) form->GoNext();
-  ASSERT_EQ(qvtest_trim(f4str(d4field(form->currentTable, "DOCNUM"))), payment);
-  const long line = d4recNo(lines);
-  boxes.answers[kMsgAskRemoveMissingPaidCheque] = kButtonOk;
-
-  auto removals = [&] {
-    std::vector<std::string> out;
-    for (const std::string& e : logEntries())
-      if (e.compare(0, 3, "63 ") == 0) out.push_back(e);
-    return out;
-  };
+  MissingChequeLine payment = onPaymentOfCheque();
+  ASSERT_NE(payment.db, nullptr);
   const size_t asked = prompt.requests.size();
-  ASSERT_EQ(d4go(lines, line), 0);
-  EXPECT_EQ(ApplyApChequeToBankRecord(db, kApPayment, -1), 0);  // the authorisation is cancelled
+  ASSERT_EQ(d4go(UseAPRCPCQ(*payment.db), payment.line), 0);
+  EXPECT_EQ(ApplyApChequeToBankRecord(payment.db, kApPayment, -1), 0);  // the authorisation is cancelled
   ASSERT_EQ(prompt.requests.size(), asked + 1);
   EXPECT_EQ(prompt.requests.back().requiredLevel, 9);
   EXPECT_EQ(removals(), std::vector<std::string>{});
   prompt.type("BOSS", "first1");
-  ASSERT_EQ(d4go(lines, line), 0);
-  EXPECT_EQ(ApplyApChequeToBankRecord(db, kApPayment, -1), 1) << ::testing::PrintToString(boxes.numbers);
-  EXPECT_EQ(removals(), std::vector<std::string>{"63 " + cheque + " CHIEF/BOSS"});
+  ASSERT_EQ(d4go(UseAPRCPCQ(*payment.db), payment.line), 0);
+  EXPECT_EQ(ApplyApChequeToBankRecord(payment.db, kApPayment, -1), 1) << ::testing::PrintToString(boxes.numbers);
+  EXPECT_EQ(removals(), std::vector<std::string>{"63 " + kMissingCheque + " CHIEF/BOSS"});
+}
+
+// A user of level 9 with the delete right is asked for the removal's
+// authorisation too (a user whose rights are checked always is) and gives
+// it himself: the line comes off, logged under the cheque.
+TEST_F(RightsInModuleWindows, APaymentLineWhoseChequeIsMissingComesOffAtLevelNineAndIsLogged) {
+  addUser("BOSS", 9, ' ', {{RootRightsCode(), "YYYYYYY"}});
+  deleteCheque();
+  logIn("BOSS");
+  MissingChequeLine payment = onPaymentOfCheque();
+  ASSERT_NE(payment.db, nullptr);
+  const size_t asked = prompt.requests.size();
+  prompt.type("BOSS", "mine22");
+  ASSERT_EQ(d4go(UseAPRCPCQ(*payment.db), payment.line), 0);
+  EXPECT_EQ(ApplyApChequeToBankRecord(payment.db, kApPayment, -1), 1) << ::testing::PrintToString(boxes.numbers);
+  ASSERT_EQ(prompt.requests.size(), asked + 1);
+  EXPECT_EQ(prompt.requests.back().requiredLevel, 9);
+  EXPECT_EQ(removals(), std::vector<std::string>{"63 " + kMissingCheque + " BOSS/"});
 }
 
 // A user without a record of his own for a module works with what the

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QTest>
 #include <QToolButton>
 #include <filesystem>
@@ -30,6 +31,7 @@
 #include "shell/uitext_qt.h"
 #include "support/installation.h"
 #include "support/qt_app.h"
+#include "support/supervisor.h"
 #include "support/tempdir.h"
 
 namespace {
@@ -432,8 +434,15 @@ TEST_F(ModuleFrameTest, TheToolbarRunsTheRecordCycleOfTheForm) {
   click(frame, kCmdPrevious);
   EXPECT_EQ(std::string(f4str(d4field(form->table, "CODE")), 2), "B2");
 
-  // Without the add right the button is off and the key gets the message.
-  form->rights[kRightAdd] = 0;
+  // A clerk without the add right, the window opened again from the menu:
+  // the button is off and the command sent anyway gets the message.
+  qvtest::LogInWithRights("NOADD", "YNYYYYY");
+  for (QMdiSubWindow* w : windows()) delete w;
+  QCoreApplication::processEvents();
+  choose(kItemCommand);
+  frame = dynamic_cast<CModuleFrame*>(windows().at(0));
+  ASSERT_NE(frame, nullptr);
+  form = formOf(frame);
   frame->UpdateButtons();
   EXPECT_FALSE(frame->ToolBar()->Button(kCmdAdd)->isEnabled());
   boxes.numbers.clear();
@@ -441,6 +450,8 @@ TEST_F(ModuleFrameTest, TheToolbarRunsTheRecordCycleOfTheForm) {
   QCoreApplication::processEvents();
   EXPECT_EQ(boxes.numbers, std::vector<int>{1020});
   EXPECT_EQ(form->GetMode(), 0);
+  EXPECT_EQ(d4recCount(form->table), 3);
+  qvtest::LogOut();
 }
 
 }  // namespace

@@ -116,8 +116,9 @@ class GridFormTest : public ::testing::Test {
     d4close(d);
     code4initUndo(&cb);
 
-    // A clerk whose adds, edits and deletes are logged.
-    qvtest::LogInWithRights("CLERK", "YLLLYYY");
+    // A clerk whose adds, edits and deletes are logged (unless the test
+    // names other rights).
+    qvtest::LogInWithRights("CLERK", clerkRights);
     form = std::make_unique<ItemForm>(install.data());
     ASSERT_TRUE(form->FirstUpdate());
     ASSERT_GE(form->LoadScreen("TSTITEM", nullptr, nullptr, nullptr, 1, 1), 0);
@@ -246,6 +247,7 @@ class GridFormTest : public ::testing::Test {
     return out;
   }
 
+  const char* clerkRights = "YLLLYYY";  // access, add, edit, delete, print, cancel, approve
   qvtest::Installation install;
   qvtest::UserSession session;
   qvtest::TempDir lang;
@@ -502,10 +504,16 @@ TEST_F(GridFormTest, RightClickOnABrowsingDocumentEditsItFirst) {
   EXPECT_EQ(form->GetMode(), 0);
 }
 
-TEST_F(GridFormTest, ContextMenuKeyOpensTheRowMenu) {
+// A clerk whose rights line gives no delete right.
+class GridFormWithoutDeleteTest : public GridFormTest {
+ protected:
+  GridFormWithoutDeleteTest() { clerkRights = "YLLNYYY"; }
+};
+
+TEST_F(GridFormWithoutDeleteTest, ContextMenuKeyOpensTheRowMenu) {
   AddItems({"A1", "B2"});
   Bind();
-  form->rights[kRightDelete] = 0;
+  ASSERT_EQ(form->rights[kRightDelete], 0);
   grid->SetFocusCell(2, 1);
   grid->SetSelectedRange(2, 0, 2, 3);
   std::vector<int>* menu = WatchMenu();

@@ -4,6 +4,8 @@
 // an unbalanced voucher left with OK to 1010 writes nothing; cancelling and
 // deleting; approval; Change status to POST; the voucher of a document.
 #include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
@@ -1112,8 +1114,12 @@ TEST_F(JournalWindowTest, TheApproveButtonAsksBeforeAnUnprintedVoucher) {
 }
 
 // The remark button follows the voucher: off while adding and without the
-// add and edit rights; on a printed voucher it needs the edit right.
+// add and edit rights; on a printed voucher it needs the edit right. Each
+// case a clerk whose rights line gives those rights, in the window opened
+// from the menu.
 TEST_F(JournalWindowTest, TheRemarkCommandFollowsTheRightsAndThePrintCount) {
+  qvtest::LogInWithRights("MAKER", "YYYYYYY", 9);
+  main->BuildMenuFromRights();  // the menu the login gives him
   CGLEntForm* form = open();
   ASSERT_NE(form, nullptr);
   EXPECT_FALSE(form->CommandEnabled(kCmdVoucherRemark));  // no voucher yet
@@ -1129,14 +1135,23 @@ TEST_F(JournalWindowTest, TheRemarkCommandFollowsTheRightsAndThePrintCount) {
   form->GoToVoucher("JV6031501");
   ASSERT_EQ(form->GetMode(), 0);
   const struct {
-    int add, edit, printed;
+    const char* user;
+    const char* letters;  // access, add, edit, delete, print, cancel, approve
+    int printed;
     bool enabled;
-  } cases[] = {{1, 1, 0, true}, {0, 1, 0, true}, {1, 0, 0, true}, {0, 0, 0, false},
-               {1, 1, 1, true}, {1, 0, 1, false}};
+  } cases[] = {{"BOTH", "YYYYYYY", 0, true},    {"EDITONLY", "YNYYYYY", 0, true}, {"ADDONLY", "YYNYYYY", 0, true},
+               {"NEITHER", "YNNYYYY", 0, false}, {"PRNBOTH", "YYYYYYY", 1, true}, {"PRNADD", "YYNYYYY", 1, false}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(::testing::Message() << c.add << c.edit << c.printed);
-    form->rights[kRightAdd] = static_cast<char>(c.add);
-    form->rights[kRightEdit] = static_cast<char>(c.edit);
+    SCOPED_TRACE(c.user);
+    qvtest::LogInWithRights(c.user, c.letters, 9);
+    main->BuildMenuFromRights();
+    frame_.clear();
+    for (QMdiSubWindow* w : main->mdiClient()->subWindowList()) delete w;
+    Settle();
+    form = open();
+    ASSERT_NE(form, nullptr);
+    form->GoToVoucher("JV6031501");
+    ASSERT_EQ(form->GetMode(), 0);
     f4assignDouble(d4field(form->currentTable, "PRNCNT"), c.printed);
     EXPECT_EQ(form->CommandEnabled(kCmdVoucherRemark), c.enabled);
     frame_->UpdateButtons();

@@ -52,6 +52,8 @@
 #include "support/callback_names.h"
 #include "support/mainwindow_qt.h"
 #include "support/modalscript_qt.h"
+#include "shell/modules.h"
+#include "support/supervisor.h"
 
 namespace {
 
@@ -85,6 +87,11 @@ class PurchaseOrderWindowTest : public qvtest::ArWindowTest {
   CPoprFrame* open() {
     if (main == nullptr) main = qvtest::ShowMainWindow();
     QAction* entry = FindMenuCommand(main->menuBar(), kCmdPurchaseOrders);
+    // A menu built from a user's rights lists the orders by book.
+    const std::vector<UserMenuEntry>& books = UserMenu();
+    for (size_t i = 0; i < books.size() && entry == nullptr; ++i)
+      if (books[i].command == kCmdPurchaseOrders)
+        entry = FindMenuCommand(main->menuBar(), static_cast<int>(kUserMenuFirst + i));
     EXPECT_NE(entry, nullptr);
     if (entry == nullptr) return nullptr;
     entry->trigger();
@@ -308,29 +315,33 @@ TEST_F(PurchaseOrderWindowTest, ApprovalFromTheToolbarAndPrintingByStatus) {
 }
 
 // The remark command: at rest, with the add or the edit right; once the
-// order was printed, only with the edit right.
+// order was printed, only with the edit right. Each case a clerk whose
+// rights line gives those rights, in the window opened from the menu.
 TEST_F(PurchaseOrderWindowTest, TheRemarkCommandFollowsTheRightsAndThePrintCount) {
   append("POPR", {{"RECTYP", "0"}, {"PONUM", "PO0000901"}, {"PODAT", "20260310"}, {"SUPCOD", "V0001"},
                   {"DOCSTAT", "N"}});
-  CPoprFrame* frame = open();
-  ASSERT_NE(frame, nullptr);
-  CPoprForm* form = frame->PoForm();
-  ASSERT_EQ(d4seek(form->currentTable, "0PO0000901"), 0);
-  form->ShowRecord();
   struct Case {
-    const char* name;
-    char add, edit;
+    const char* user;
+    const char* letters;  // access, add, edit, delete, print, cancel, approve
     long printed;
     bool enabled;
   };
   const Case cases[] = {
-      {"both rights", 1, 1, 0, true},      {"add only", 1, 0, 0, true},   {"neither", 0, 0, 0, false},
-      {"printed, add only", 1, 0, 1, false}, {"printed, edit", 0, 1, 2, true},
+      {"BOTH", "YYYYYYY", 0, true},     {"ADDONLY", "YYNYYYY", 0, true}, {"NEITHER", "YNNYYYY", 0, false},
+      {"PRNADD", "YYNYYYY", 1, false}, {"PRNEDIT", "YNYYYYY", 2, true},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    form->rights[kRightAdd] = c.add;
-    form->rights[kRightEdit] = c.edit;
+    SCOPED_TRACE(c.user);
+    qvtest::LogInWithRights(c.user, c.letters, 9);
+    // The main window as the login leaves it: his menu, no window open.
+    if (main == nullptr) main = qvtest::ShowMainWindow();
+    for (QMdiSubWindow* w : main->mdiClient()->subWindowList()) delete w;
+    main->BuildMenuFromRights();
+    CPoprFrame* frame = open();
+    ASSERT_NE(frame, nullptr);
+    CPoprForm* form = frame->PoForm();
+    ASSERT_EQ(d4seek(form->currentTable, "0PO0000901"), 0);
+    form->ShowRecord();
     f4assignLong(GetFldPOPR(*form->db)->prncnt, c.printed);
     EXPECT_EQ(form->CommandEnabled(kCmdPoRemark), c.enabled);
   }

@@ -403,6 +403,8 @@ TEST_F(DocPrintTest, ThePrintCheckFollowsApprovalPrintCountAndReprintLevel) {
     int result;
     std::vector<int> boxes;
     std::vector<int> asked;  // level, event, count
+    // The check writes no entry: a print is logged once, after it has
+    // printed (a check whose print then fails logs nothing).
     std::vector<std::string> log;  // event, key, text, authorising user
   };
   const Case cases[] = {
@@ -410,21 +412,21 @@ TEST_F(DocPrintTest, ThePrintCheckFollowsApprovalPrintCountAndReprintLevel) {
       {"not approved, type approves first", "", "2", "", 0, "", "", 1, 9, 0, -1, {77}, {}, {}},
       {"not approved, company approves first", "", "", "2", 0, "", "", 1, 9, 0, -1, {77}, {}, {}},
       {"not approved, type prints first, logged right", "", "1", "2", 0, "", "", 2, 9, 0, 2, {}, {},
-       {"64|IV000002|Print the document|"}},
+       {}},
       {"approved, type prints first", "20261214", "1", "", 0, "", "", 2, 9, 0, -1, {78}, {}, {}},
       {"approved, approve first", "20261214", "2", "", 0, "", "", 1, 9, 0, 1, {}, {}, {}},
       {"re-print below the level, authorised and logged", "", "", "", 1, "5", "", 1, 3, 2, 2, {}, {5, 557, 2},
-       {"57|IV000002|Re-print IV000002, copy 2|BOSS"}},
+       {}},
       {"re-print below the level, refused", "", "", "", 1, "5", "", 2, 3, -1, -1, {}, {5, 557, 2}, {}},
       {"re-print at the level", "", "", "", 3, "5", "", 1, 5, 0, 1, {}, {}, {}},
       {"re-print at the level, logged right", "", "", "", 3, "5", "", 2, 5, 0, 2, {}, {},
-       {"57|IV000002|Re-print IV000002, copy 4|"}},
+       {}},
       {"re-print at the company's level", "", "", "", 2, "", "4", 1, 3, 1, 1, {}, {4, 557, 3}, {}},
       {"re-print without a level", "", "", "", 2, "", "", 2, 0, 0, 2, {}, {},
-       {"64|IV000002|Print the document|"}},
+       {}},
       {"first print without the right", "", "", "", 0, "", "", 0, 9, 1, 1, {1023}, {0, 564, 0}, {}},
       {"first print without the right, authorised and logged", "", "", "", 0, "", "", 0, 9, 2, 2, {1023},
-       {0, 564, 0}, {"64|IV000002|Print the document|BOSS"}},
+       {0, 564, 0}, {}},
       {"first print without the right, refused", "", "", "", 0, "", "", 0, 9, -1, -1, {1023}, {0, 564, 0}, {}},
   };
   for (const Case& c : cases) {
