@@ -94,6 +94,7 @@
 #include "setup/usersettings_qt.h"
 #include "setup/isprn_qt.h"
 #include "setup/isform_qt.h"
+#include "shell/appcommands.h"
 #include "shell/mainframe_qt.h"
 #include "shell/qvapp_qt.h"
 #include "stock/linecells.h"
@@ -183,6 +184,8 @@ void InstallProgramParts() {
   RegisterFixedAssetFrame();
   SetDocumentPostingHook(CompareModule::Stock, &PostStockDocumentForJournal);
   SetCompareReportViewer([](const std::string& path) { ShowReportPreview(path, 1, -1, 0, -1, 0, CMainFrame::Instance()); });
+  // Another company: the integrity test offers its defaults again.
+  SetCompanyChangedHook(&RequestCompareDefaults);
   SetBalanceRunLogSink(&BalanceRunLogToRunLog);
   SetBalanceRunLogEnd(&EndBalanceRunLog);
   RegisterTaxRegisters();

@@ -357,6 +357,13 @@ int PostPaidCheque(CQVData* db) {
   return save.Commit() == 1 ? rc : (rc == 1 ? 0 : rc);
 }
 
+void SeekChequeSeries(CQVData* db) {
+  DATA4* bktrn = UseBKTRN(*db);
+  if (bktrn == nullptr) return;
+  const char* method = Get(bktrn, "BKTRNTYP") == "QP" ? "ZP" : "ZR";
+  if (SeekRunningNumber(db, Get(bktrn, "CHQNUM").substr(0, 2).c_str(), method) != 0) d4blank(UseISRUN(*db));
+}
+
 int PostDepositSlipCheques(CQVData* db) {
   DATA4* bktrn = UseBKTRN(*db);
   DATA4* items = UseBKTRNIT(*db);
@@ -495,8 +502,7 @@ int ClearPaidCheques(CQVData* db, const std::vector<PaidChequeMark>& marks) {
       save.Commit();
       continue;
     }
-    const std::string number = Get(bktrn, "CHQNUM");
-    if (SeekRunningNumber(db, number.substr(0, 2).c_str(), "ZP") != 0) d4blank(UseISRUN(*db));
+    SeekChequeSeries(db);
     Set(bktrn, "CHQSTAT", "10");
     Set(bktrn, "REFDOC", "~");
     Set(bktrn, "TRNDAT", mark.clearDate);
@@ -539,8 +545,7 @@ int ProcessReceived(CQVData* db, const std::vector<ReceivedChequeMark>& marks, b
       Set(bktrn, "TRNDAT", mark.payInDate > chequeDate ? mark.payInDate : chequeDate);
       Set(bktrn, "CHQSTAT", "01");
     } else {
-      const std::string number = Get(bktrn, "CHQNUM");
-      if (SeekRunningNumber(db, number.substr(0, 2).c_str(), "ZR") != 0) d4blank(UseISRUN(*db));
+      SeekChequeSeries(db);
       if (SetReceivedChequeCleared(db, 1, mark.bank.c_str(), mark.clearDate.c_str()) != 1) save.Fail();
       if (!save.failed() && PostReceivedCheque(db) != 1) save.Fail();
     }

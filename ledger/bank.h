@@ -56,6 +56,10 @@ int PostReceivedCheque(CQVData* db);
 int PostPaidCheque(CQVData* db);
 // Adds the type-14 lines of every cheque of the current deposit slip.
 int PostDepositSlipCheques(CQVData* db);
+// The cheque series ("ZP" for a paid cheque, "ZR" for a received one) of the
+// current BKTRN cheque's prefix made the current ISRUN record, as the
+// clearing and the cheque commands post it; blank when there is none.
+void SeekChequeSeries(CQVData* db);
 
 // Clears (1) or un-clears (-1) the received cheque in the buffer: status,
 // date, bank, the receipts that used it and the customer's cheque balance

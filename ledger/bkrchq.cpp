@@ -108,13 +108,6 @@ void MoveCountedBalance(const Side& side, CQVData* db, LedgerSave& save, DATA4* 
   Restore(bktrn, image);
 }
 
-// The cheques method ("ZR", "ZP") of the cheque's prefix made current for its
-// postings.
-void SeekChequeSeries(CQVData* db, DATA4* bktrn) {
-  const char* method = Get(bktrn, "BKTRNTYP") == "QP" ? "ZP" : "ZR";
-  if (SeekRunningNumber(db, Get(bktrn, "CHQNUM").substr(0, 2).c_str(), method) != 0) d4blank(UseISRUN(*db));
-}
-
 // The slip the cheque lies on, 0 when none.
 long SlipOf(DATA4* bktrn) {
   const std::string slip = Get(bktrn, "REFDOC");
@@ -325,7 +318,7 @@ int CancelChequeClearing(CQVData* db) {
     Set(bktrn, "CHQSTAT", "00");
     Set(bktrn, "TRNDAT", Get(bktrn, "CHQDAT"));
     Set(bktrn, "REFDOC", "~");
-    SeekChequeSeries(db, bktrn);
+    SeekChequeSeries(db);
     if (PostReceivedCheque(db) != 1) save.Fail();
     if (!save.failed()) save.scope().Write(bktrn, rec);
   }
@@ -389,7 +382,7 @@ int MoveOutstanding(const Side& side, CQVData* db, int command, bool toAccount, 
     SetNum(bktrn, to, Num(bktrn, from));
     SetNum(bktrn, from, 0);
     Set(bktrn, "CMPLAPP", toAccount ? "Y" : "N");
-    SeekChequeSeries(db, bktrn);
+    SeekChequeSeries(db);
     if (post(bktrn) != 1) save.Fail();
     if (!save.failed()) save.scope().Write(bktrn, rec);
   }
@@ -427,7 +420,7 @@ int WriteOffCheque(CQVData* db, const std::string& date) {
   if (!save.failed()) {
     Set(bktrn, "CHQSTAT", "21");
     Set(bktrn, "BNKACC", "");
-    SeekChequeSeries(db, bktrn);
+    SeekChequeSeries(db);
     if (PostReceivedCheque(db) != 1) save.Fail();
     if (!save.failed()) save.scope().Write(bktrn, rec);
   }
@@ -454,7 +447,7 @@ int CancelChequeWriteOff(CQVData* db) {
     Set(bktrn, "CHQSTAT", "00");
     Set(bktrn, "TRNDAT", Get(bktrn, "CHQDAT"));
     Set(bktrn, "BNKACC", "");
-    SeekChequeSeries(db, bktrn);
+    SeekChequeSeries(db);
     if (PostReceivedCheque(db) != 1) save.Fail();
     if (!save.failed()) save.scope().Write(bktrn, rec);
   }
@@ -478,7 +471,7 @@ int CancelPaidChequeClearing(CQVData* db) {
     SetNum(bktrn, "REMAMT", Num(bktrn, "REMAMT") + Num(bktrn, "REMCUT"));
     SetNum(bktrn, "REMCUT", 0);
     MoveCountedBalance(kPaid, db, save, bktrn, amount);
-    SeekChequeSeries(db, bktrn);
+    SeekChequeSeries(db);
     if (!save.failed() && PostPaidCheque(db) != 1) save.Fail();
     if (!save.failed()) save.scope().Write(bktrn, rec);
   }

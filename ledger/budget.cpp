@@ -424,7 +424,8 @@ const CallbackEntry kLastYearCallbacks[] = {
 // "v_per2calc": the period of the ending inventory's calculation.
 int CalculationPeriod(CallbackCall& call) {
   if (call.text == nullptr) return 0;
-  const std::string text = Padded(*call.text, 1);
+  // The whole text: cut to one character, "-1" was read as "-" and refused.
+  const std::string& text = *call.text;
   const size_t first = text.find_first_not_of(' ');
   if (first == std::string::npos) return 1;
   char* end = nullptr;

@@ -560,8 +560,9 @@ int PostBankDocument(CQVData* db, CompareModule, int type, int mode) {
   if (bktrn == nullptr) return 0;
   const std::string kind = Field(d4field(bktrn, "BKTRNTYP"));
   const std::string status = Field(d4field(bktrn, "CHQSTAT"));
-  // A paid cheque of a payment (a withdrawal by cheque has "~" for its document).
-  const bool paidCheque = kind.compare(0, 2, "QP") == 0 && Field(d4field(bktrn, "REFDOC"))[0] != '~';
+  // A paid cheque of a payment: a withdrawal by cheque has "--" for its
+  // bank (a cleared cheque has "~" for its document, as a withdrawal has).
+  const bool paidCheque = kind.compare(0, 2, "QP") == 0 && Field(d4field(bktrn, "BNKCOD")).compare(0, 2, "--") != 0;
   if (mode == kJournalDelete) {
     if (paidCheque) return PostApVoucher(db, kJournalDelete, 4);
     if (kind.compare(0, 2, "BT") == 0) return PostArVoucher(db, kJournalDelete, 7);
@@ -571,6 +572,8 @@ int PostBankDocument(CQVData* db, CompareModule, int type, int mode) {
   if (mode != kJournalMerge) return PostArVoucher(db, mode, type);
   if (paidCheque) {
     if (status != "10") return 1;
+    // Posted by the clearing, with the accounts of the cheque's series.
+    SeekChequeSeries(db);
     int rc = PostApVoucher(db, kJournalMerge, 4);
     if (rc == 1 && f4double(d4field(bktrn, "REMCUT")) > 0) rc = PostApVoucher(db, kJournalMerge, 9);
     return rc;
@@ -644,10 +647,31 @@ bool RunDocument(Run& r, const PassKind& k, const PassTable& t, std::string& las
   }
   // The hook may have moved the table: back to the document for the walk.
   d4go(t.data, rec);
+  // A cheque's posting makes its series current: the next document seeks
+  // its own type again.
+  if (k.module == CompareModule::Bank) lastType.clear();
+  return true;
+}
+
+// Every table the passes' postings read or write, open in the run's table
+// set: the postings reach some through the set's own handles (the stock
+// voucher the stock cards), which only an opened table fills.
+bool OpenPostingTables(CQVData* db) {
+  DATA4* const tables[] = {
+      UseAPMAS(*db),  UseAPTRN(*db),  UseAPRCPIT(*db), UseAPRCPCQ(*db), UseARMAS(*db),   UseARTRN(*db),
+      UseARRCPIT(*db), UseARRCPCQ(*db), UseBKMAS(*db),  UseBKTRN(*db),  UseBKTRNIT(*db), UseISRUN(*db),
+      UseISACC(*db),  UseISTAB(*db),  UseISVAT(*db),   UseISTAX(*db),   UseGLACC(*db),   UseGLJNL(*db),
+      UseGLJNLIT(*db), UseSTMAS(*db),  UseSTLOC(*db),   UseSTCRD(*db),   UseSTTRN(*db)};
+  for (DATA4* t : tables)
+    if (t == nullptr) return false;
   return true;
 }
 
 void RunPasses(Run& r) {
+  if (!OpenPostingTables(r.db)) {
+    r.failed = true;
+    return;
+  }
   for (const PassKind& k : ChosenKinds()) {
     if (!k.chosen) continue;
     PassTable t = OpenPassTable(r.db, k.module);
@@ -693,7 +717,7 @@ int RunJournalCompare(CQVData* db, const CompareProgress* progress) {
     StartCapture(db);
     RunPasses(r);
     EndCapture();
-    if (!r.stopped) r.report += Message(kMsgCompareEnd) + "\n\n\n";
+    if (!r.stopped && !r.failed) r.report += Message(kMsgCompareEnd) + "\n\n\n";
   }
   // Lines counted down the page: a form feed where a page is full.
   std::string text = header + r.report;
@@ -714,7 +738,8 @@ int RunJournalCompare(CQVData* db, const CompareProgress* progress) {
   std::fputs(paged.c_str(), file);
   std::fclose(file);
   const std::string reportPath(name.data());
-  if (!r.differences && !r.stopped) {
+  // A table that would not open has been shown: nothing is said consistent.
+  if (!r.differences && !r.stopped && !r.failed) {
     ShowMessage(kMsgBeep, kMsgCompareNothingFound);
   } else if (r.differences && g_viewer != nullptr) {
     g_viewer(reportPath);

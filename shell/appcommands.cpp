@@ -2,6 +2,7 @@
 #include "shell/appcommands.h"
 
 #include <cstring>
+#include <utility>
 
 #include "base/messages.h"
 #include "data/company.h"
@@ -15,6 +16,7 @@ constexpr int kMsgSampleOff = 42;  // print normally again?
 
 bool g_sampleForm = false;
 std::function<void(bool)> g_sampleHook;
+std::function<void()> g_companyChangedHook;
 PrinterOrientation g_orientation = PrinterOrientation::kPortrait;
 int g_workingPeriod = 0;
 char g_workingYear[5] = {};
@@ -48,3 +50,9 @@ int ReloadCompanyData() {
 
 int WorkingPeriod() { return g_workingPeriod; }
 const char* WorkingYear() { return g_workingYear; }
+
+void SetCompanyChangedHook(std::function<void()> hook) { g_companyChangedHook = std::move(hook); }
+
+void NotifyCompanyChanged() {
+  if (g_companyChangedHook) g_companyChangedHook();
+}

@@ -36,3 +36,11 @@ int ReloadCompanyData();
 int WorkingPeriod();
 // The working date's year as text (its first four characters).
 const char* WorkingYear();
+
+// --- Change of company ------------------------------------------------------
+
+// Told once another company is the one in use (the change-company command),
+// so that what the higher subsystems keep per company (the integrity test's
+// choices) starts again from its defaults. Filled at start-up; null: none.
+void SetCompanyChangedHook(std::function<void()> hook);
+void NotifyCompanyChanged();

@@ -546,7 +546,10 @@ void CMainFrame::ChangeCompany() {
     changed = false;
   }
   ReloadPeriodTable(&qv);
-  if (changed) WriteActivityLog(&qv, kMsgCompanyChange, is_path, Company().thaiName);
+  if (changed) {
+    WriteActivityLog(&qv, kMsgCompanyChange, is_path, Company().thaiName);
+    NotifyCompanyChanged();
+  }
 
   ReloadMenus();
   BuildMenuFromRights();

@@ -7,8 +7,10 @@
 
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "base/textutil.h"
 #include "data/qvdata.h"
@@ -29,6 +31,30 @@ inline void GenerateDemoCompanyInto(const Installation& install, const std::stri
   std::memset(static_cast<void*>(&qv), 0, sizeof qv);
   ASSERT_EQ(InitDatabase(&qv.cb4), 0);
   SetLanguageDir(languageFolder.c_str());
+}
+
+// The live records of a table of the data folder, read on an engine of
+// their own: texts trimmed at both ends, by field name.
+inline std::vector<std::map<std::string, std::string>> Records(const std::string& folder, const char* table) {
+  std::vector<std::map<std::string, std::string>> out;
+  CODE4 cb{};
+  code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+  DATA4* d = d4open(&cb, (folder + "/" + table).c_str());
+  EXPECT_NE(d, nullptr) << table;
+  for (int rc = d == nullptr ? -1 : d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1)) {
+    if (d4deleted(d)) continue;
+    std::map<std::string, std::string> r;
+    for (int j = 1; j <= d4numFields(d); ++j) {
+      FIELD4* f = d4fieldJ(d, j);
+      std::string v = f4str(f);
+      while (!v.empty() && v.back() == ' ') v.pop_back();
+      while (!v.empty() && v.front() == ' ') v.erase(v.begin());
+      r[f4name(f)] = v;
+    }
+    out.push_back(r);
+  }
+  code4initUndo(&cb);
+  return out;
 }
 
 }  // namespace qvtest

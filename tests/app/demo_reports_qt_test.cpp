@@ -15,9 +15,11 @@
 #include <string>
 #include <vector>
 
+#include "app/demo_company.h"
 #include "base/messages.h"
 #include "data/company.h"
 #include "data/periods.h"
+#include "data/writescope.h"
 #include "ledger/taxreports.h"
 #include "ledger/vatreg.h"
 #include "qvtable_isfld.h"
@@ -33,6 +35,7 @@
 #include "support/files.h"
 #include "support/installation.h"
 #include "tools/qvdemo/demo.h"
+#include "tools/qvdemo/documents.h"
 
 namespace {
 
@@ -40,29 +43,7 @@ using Record = std::map<std::string, std::string>;
 
 long Satang(double amount) { return std::lround(amount * 100); }
 
-// The live records of a table of the data folder, read on an engine of
-// their own: trimmed texts by field name.
-std::vector<Record> Records(const std::string& folder, const char* table) {
-  std::vector<Record> out;
-  CODE4 cb{};
-  code4init(&cb, nullptr, kEngineVersion, kCode4Size);
-  DATA4* d = d4open(&cb, (folder + "/" + table).c_str());
-  EXPECT_NE(d, nullptr) << table;
-  for (int rc = d == nullptr ? -1 : d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1)) {
-    if (d4deleted(d)) continue;
-    Record r;
-    for (int j = 1; j <= d4numFields(d); ++j) {
-      FIELD4* f = d4fieldJ(d, j);
-      std::string v = f4str(f);
-      while (!v.empty() && v.back() == ' ') v.pop_back();
-      while (!v.empty() && v.front() == ' ') v.erase(v.begin());
-      r[f4name(f)] = v;
-    }
-    out.push_back(r);
-  }
-  code4initUndo(&cb);
-  return out;
-}
+using qvtest::Records;
 
 long SatangOf(const Record& r, const char* field) {
   const auto it = r.find(field);
@@ -117,12 +98,16 @@ bool NoLateRun(int) { return false; }
 // slow part, and no case writes to it.
 class DemoReports : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
+  static void SetUpTestSuite() { MakeCompany(qvdemo::DemoSteps()); }
+  // The company the suite prints from, made by the steps through the
+  // program's own saves.
+  static void MakeCompany(const std::vector<qvdemo::DemoStep>& steps) {
     install_ = new qvtest::Installation(true);
     ASSERT_TRUE(install_->ok());
     std::ostringstream log;
-    const qvdemo::DemoResult result = qvdemo::GenerateDemoCompany(install_->program(), install_->data(), log);
+    const qvdemo::DemoResult result = qvdemo::GenerateCompany(install_->program(), install_->data(), steps, log);
     ASSERT_TRUE(result.failedStep.empty()) << log.str();
+    ASSERT_EQ(result.outcome, qvdemo::DemoOutcome::kGenerated) << log.str();
     for (const char* language : {"THAI", "ENG"}) qvtest::InstallLanguage(language, runner() + "/LANG/" + language);
     // The runner reads every table of a run, the scope table too, from the
     // one folder it is given.
@@ -182,6 +167,26 @@ class DemoReports : public ::testing::Test {
     return rc == 0 ? qvtest::ReadFile(output) : std::string();
   }
   static std::string runner() { return install_->program() + "/RUN"; }
+  // A VAT register of the side and month printed as the register window
+  // prints it, into g_output; the print's result.
+  int printRegister(const char* file, char side, const std::string& month) {
+    TaxRegisterRun run;
+    run.db = &db;
+    run.rights = rights_;
+    run.templateName = file;
+    run.askLate = &NoLateRun;
+    run.prepare = &ToFile;
+    VatRegisterScope scope;
+    scope.side = side;
+    scope.month = month;
+    // The month the report window's scope names, for the heading.
+    DATA4* parameters = UseISFLD(db);
+    EXPECT_NE(parameters, nullptr);
+    if (parameters == nullptr) return -1;
+    f4assign(d4field(parameters, "VATPRD"), (month + "01").c_str());
+    std::filesystem::remove(g_output);
+    return PrintVatRegister(run, scope, 2);
+  }
   static constexpr const char* kWholeBooks =
       "DATE1=20250101\nDATE2=20261231\nCUSCOD1=\nCUSCOD2=ZZZZ\nSUPCOD1=\nSUPCOD2=ZZZZ\nSLMCOD2=ZZZZ\n"
       "AREACOD2=ZZZZ\nCUSTYP2=ZZ\nSTKCOD1=\nSTKCOD2=ZZZZ\nSTKGRP1=\nSTKGRP2=ZZZZ\nLOCCOD2=ZZZZ\nLINE=0\n";
@@ -238,21 +243,7 @@ TEST_F(DemoReports, VatRegistersSubtractCreditNotesAndReturns) {
           if (sign < 0) ++creditLines;
         }
         const size_t kept = expectedLines.size();
-        TaxRegisterRun run;
-        run.db = &db;
-        run.rights = rights_;
-        run.templateName = v.file;
-        run.askLate = &NoLateRun;
-        run.prepare = &ToFile;
-        VatRegisterScope scope;
-        scope.side = v.side;
-        scope.month = month;
-        // The month the report window's scope names, for the heading.
-        DATA4* parameters = UseISFLD(db);
-        ASSERT_NE(parameters, nullptr);
-        f4assign(d4field(parameters, "VATPRD"), (month + "01").c_str());
-        std::filesystem::remove(g_output);
-        const int rc = PrintVatRegister(run, scope, 2);
+        const int rc = printRegister(v.file, v.side, month);
         // A month without entries of the variant has nothing to print.
         if (kept == 0 && (rc == kNothingToPrint || rc == 0)) {
           boxes_.shown.clear();
@@ -464,6 +455,35 @@ TEST_F(DemoReports, PurchaseSystemCheckingMarksOnlyUnsoundDocuments) {
   EXPECT_EQ(m[2], "0") << text;
 }
 
+// A range whose "to" is left blank is open at that end: the documents and
+// customers that carry a salesman, territory or type code print as with
+// the whole range typed, in both languages.
+TEST_F(DemoReports, ABlankEndOfRangeKeepsCodedDocuments) {
+  bool coded = false;
+  for (const Record& c : Records(install_->data(), "ARMAS.DBF"))
+    coded = coded || (!c.at("SLMCOD").empty() && !c.at("AREACOD").empty() && !c.at("CUSTYP").empty());
+  ASSERT_TRUE(coded);
+  const char* const whole = "DOCNUM1=\nDOCNUM2=ZZZZ\nSLMCOD1=\nAREACOD1=\nCUSTYP1=\n";
+  const char* const open = "SLMCOD2=\nAREACOD2=\nCUSTYP2=\n";
+  for (const char* report : {"artrnivs", "arrcpslm", "stsalg"})
+    for (const char* language : {"THAI", "ENG"}) {
+      SCOPED_TRACE(std::string(report) + " " + language);
+      const std::vector<long> typed = ClosingTotal(catalogue(report, whole, language));
+      ASSERT_FALSE(typed.empty());
+      EXPECT_NE(typed.back(), 0);
+      EXPECT_EQ(ClosingTotal(catalogue(report, std::string(whole) + open, language)), typed);
+    }
+  // The customer list with every end open: every customer's balance, the
+  // territories named in Thai too (beyond any "ZZZZ" typed).
+  long balances = 0;
+  for (const Record& c : Records(install_->data(), "ARMAS.DBF")) balances += SatangOf(c, "BALANCE");
+  for (const char* language : {"THAI", "ENG"}) {
+    const std::vector<long> total = ClosingTotal(catalogue("armast", std::string(whole) + open, language));
+    ASSERT_FALSE(total.empty()) << language;
+    EXPECT_EQ(total.back(), balances) << language;
+  }
+}
+
 // No standard report of the catalogue shows an engine error while it prints
 // over the demonstration company, in either language.
 TEST_F(DemoReports, NoCatalogueReportRaisesAnEngineError) {
@@ -479,6 +499,188 @@ TEST_F(DemoReports, NoCatalogueReportRaisesAnEngineError) {
     }
   }
   EXPECT_GT(runs, 100);
+}
+
+// --- A second company --------------------------------------------------------
+
+// A month of its own over the installation's customers, suppliers and the
+// demonstration's items, saved as the windows save: a sale at a loss, a
+// service without stock group, credit notes set off and refunded at once
+// and one left open, a customer's and a supplier's document brought
+// forward with a part settled before the books, a part-paid invoice, a
+// purchase with goods sent back, a cash purchase, and a sale of the next
+// month that a month's figures leave out.
+bool SecondCompanySales(qvdemo::DemoContext& c) {
+  CQVData* db = c.db;
+  for (DATA4* (*use)(CQVData&) : {&UseARMAS, &UseARBAL, &UseARTRN, &UseARRCPIT, &UseARRCPCQ, &UseARTRNRM, &UseISVAT,
+                                  &UseBKTRN, &UseOESO, &UseOESOIT, &UseSTCRD, &UseSTLOC, &UseSTMAS, &UseISRUN})
+    if (use(*db) == nullptr) return false;
+  OpenArClones(db, true);
+  OpenStockClones(db);
+  using qvdemo::SaveArDocument;
+  std::string credit, loss, cash, setOff, refunded, open, later;
+  if (!SaveArDocument(c, {kArCreditSale, "C0002", 3, '2', ""},
+                      {{"RIC-0002", "01", 10, 150.00}, {"SRV-0001", "01", 1, 500.00}}, &credit) ||
+      !SaveArDocument(c, {kArCreditSale, "C0004", 4, '2', ""}, {{"OIL-0002", "01", 5, 1.00}}, &loss) ||
+      !SaveArDocument(c, {kArCashSale, "C0005", 5, '1', ""}, {{"DRY-0001", "02", 15, 7.00}}, &cash) ||
+      !qvdemo::SaveCreditNote(c, "C0002", 8, credit, '1', {{"RIC-0002", 3}}, &setOff) ||
+      !qvdemo::SaveCreditNote(c, "C0004", 9, loss, '3', {{"OIL-0002", 2}}, &refunded) ||
+      !qvdemo::SaveCreditNote(c, "C0002", 10, credit, '2', {{"RIC-0002", 1}}, &open) ||
+      !SaveArDocument(c, {kArCreditSale, "C0001", 3, '2', "", ' ', true}, {{"RIC-0001", "01", 2, 220.00}}, &later))
+    return false;
+  const std::string lastYear = std::to_string(std::stoi(c.monthStart.substr(0, 4)) - 1) + "1120";
+  if (qvdemo::SaveArBroughtForward(c, {"C0001", "IV0098001", lastYear, "0", 2500.00, 700.00}) == 0) return false;
+  // Part of the loss-making sale is received in cash.
+  return qvdemo::SaveReceipt(c, "C0004", 20, {{loss, 2.00}}, {{"CH", "", 0}}) != 0;
+}
+
+bool SecondCompanyPurchases(qvdemo::DemoContext& c) {
+  CQVData* db = c.db;
+  for (DATA4* (*use)(CQVData&) : {&UseAPMAS, &UseAPBAL, &UseAPTRN, &UseAPRCPIT, &UseAPRCPCQ, &UseISVAT, &UseBKTRN,
+                                  &UseBKMAS, &UsePOPR, &UsePOPRIT, &UseAPBIL, &UseISRUN, &UseSTCRD, &UseSTLOC,
+                                  &UseSTMAS})
+    if (use(*db) == nullptr) return false;
+  OpenApClones(db, true);
+  OpenStockClones(db);
+  std::string bought, returned, cash;
+  if (!qvdemo::NewApDocument(c, kApCreditPurchase, "V0002", 2, "") ||
+      !qvdemo::AddApTypedLine(db, kApCreditPurchase, {"SAU-0001", "01", 4, 310.00}) ||
+      !qvdemo::AddApTypedLine(db, kApCreditPurchase, {"SAU-0003", "01", 10, 20.00}) ||
+      !qvdemo::EndApDocument(db, kApCreditPurchase, &bought) ||
+      !qvdemo::SaveReturn(c, "V0002", 6, bought, "SAU-0003", 3, &returned) ||
+      !qvdemo::NewApDocument(c, kApCashPurchase, "V0004", 7, "") ||
+      !qvdemo::AddApTypedLine(db, kApCashPurchase, {"DRY-0001", "02", 3, 440.00}) ||
+      !qvdemo::EndApDocument(db, kApCashPurchase, &cash))
+    return false;
+  const std::string lastYear = std::to_string(std::stoi(c.monthStart.substr(0, 4)) - 1) + "1210";
+  return qvdemo::SaveApBroughtForward(c, {"V0001", "RR0098001", lastYear, 3000.00, 1200.00}) != 0;
+}
+
+class SecondCompanyReports : public DemoReports {
+ protected:
+  static void SetUpTestSuite() {
+    std::vector<qvdemo::DemoStep> steps;
+    for (const qvdemo::DemoStep& step : qvdemo::DemoSteps())
+      if (std::string(step.name) == "OpeningStock") steps.push_back(step);
+    steps.push_back({"SecondCompanyPurchases", &SecondCompanyPurchases});
+    steps.push_back({"SecondCompanySales", &SecondCompanySales});
+    MakeCompany(steps);
+  }
+};
+
+// Each report of the month printed as the report window prints it equals
+// the same figure summed here from the tables, to the satang.
+TEST_F(SecondCompanyReports, EveryReportEqualsTheFiguresOfTheTables) {
+  const std::string folder = install_->data();
+  char start[9] = {}, end[9] = {};
+  ASSERT_EQ(GetPeriodDates(1, start, end), 0);
+  const std::string month = std::string(start, 6), monthEnd(end, 8);
+
+  // The registers: the month's entries, credit notes and returns
+  // subtracted.
+  std::map<char, std::vector<long>> vat = {{'S', {0, 0}}, {'P', {0, 0}}};
+  for (const Record& e : Records(folder, "ISVAT.DBF")) {
+    if (e.at("VATPRD").substr(0, 6) != month || e.at("VATLATE") == "Y" || e.at("DOCNUM")[0] == '*') continue;
+    const int sign = e.at("RECTYP") == "5" ? -1 : 1;
+    vat[e.at("VATTYP")[0]][0] += sign * SatangOf(e, "AMT01");
+    vat[e.at("VATTYP")[0]][1] += sign * SatangOf(e, "VAT01");
+  }
+  // Purchases less returns, and the month's sales and their cost, from
+  // the stock card.
+  long purchased = 0, bought = 0, sales = 0, cost = 0;
+  for (const Record& m : Records(folder, "STCRD.DBF")) {
+    const std::string move = m.at("POSOPR");
+    if (m.at("DOCDAT").substr(0, 6) != month) continue;
+    if (move == "0") purchased += SatangOf(m, "TRNVAL");
+    if (move == "7") purchased -= SatangOf(m, "TRNVAL");
+    if (move == "0" || move == ">") bought += SatangOf(m, "XTRNVAL");
+    if (move == "7") bought -= SatangOf(m, "XTRNVAL");
+    if (move == "9" || move == "<") {
+      sales += m.at("FREE") == "Y" ? 0 : SatangOf(m, "NETVAL");
+      cost += SatangOf(m, "XTRNVAL");
+    } else if (move == "=") {
+      sales += SatangOf(m, "NETVAL");
+    } else if (move == "2") {
+      sales -= SatangOf(m, "NETVAL");
+      cost -= m.at("RETSTK") == "Y" ? SatangOf(m, "XTRNVAL") : 0;
+    }
+  }
+  // The credit sales' net amounts, documents with a salesman among them.
+  long creditSales = 0;
+  bool withSalesman = false;
+  for (const Record& d : Records(folder, "ARTRN.DBF"))
+    if (d.at("RECTYP") == "3" && d.at("DOCSTAT") != "C" && d.at("DOCDAT") >= start && d.at("DOCDAT") <= monthEnd) {
+      creditSales += SatangOf(d, "NETAMT");
+      withSalesman = withSalesman || !d.at("SLMCOD").empty();
+    }
+  EXPECT_TRUE(withSalesman);
+  // The figures worked by hand: four cartons at 310.00 and ten bottles at
+  // 20.00 less three sent back, and three sacks at 440.00 for cash.
+  EXPECT_EQ(purchased, 270000);
+
+  const std::string inMonth = "DATE1=" + std::string(start, 8) + "\nDATE2=" + monthEnd + "\n";
+  // The last amounts of the print's closing total.
+  auto closing = [&](const char* key, const std::string& scope, size_t count) {
+    std::vector<long> total = ClosingTotal(catalogue(key, scope, "ENG"));
+    if (total.size() > count) total.erase(total.begin(), total.end() - static_cast<long>(count));
+    return total;
+  };
+  auto registerTotal = [&](const char* file, char side) {
+    if (printRegister(file, side, month) != 0) return std::vector<long>();
+    for (const std::string& l : Lines(qvtest::ReadFile(g_output))) {
+      const std::vector<long> a = Amounts(l);
+      if (a.size() == 2 && l.find('/') == std::string::npos) return a;
+    }
+    return std::vector<long>();
+  };
+  const struct {
+    const char* report;
+    std::function<std::vector<long>()> printed;
+    std::vector<long> expected;
+  } cases[] = {
+      {"sales VAT register", [&] { return registerTotal("isvats.rf1, 1", 'S'); }, vat['S']},
+      {"purchase VAT register", [&] { return registerTotal("isvatp.rf1, 1", 'P'); }, vat['P']},
+      {"arbalsum", [&] { return closing("arbalsum", "ASDATE=" + monthEnd + "\n", 1); },
+       {OwedOn(folder, false, monthEnd)}},
+      {"arbaldet", [&] { return closing("arbaldet", "ASDATE=" + monthEnd + "\n", 1); },
+       {OwedOn(folder, false, monthEnd)}},
+      {"apbalsum", [&] { return closing("apbalsum", "ASDATE=" + monthEnd + "\n", 1); },
+       {OwedOn(folder, true, monthEnd)}},
+      {"apbaldet", [&] { return closing("apbaldet", "ASDATE=" + monthEnd + "\n", 1); },
+       {OwedOn(folder, true, monthEnd)}},
+      {"appursup", [&] { return closing("appursup", inMonth, 1); }, {purchased}},
+      {"appurstk", [&] { return closing("appurstk", inMonth, 1); }, {purchased}},
+      {"stsalg", [&] { return closing("stsalg", inMonth, 4); }, {sales, cost, sales - cost, 0}},
+      {"stpurg", [&] { return closing("stpurg", inMonth, 1); }, {bought}},
+      // The salesman's end of range left blank: every salesman's documents.
+      {"artrnivs", [&] { return closing("artrnivs", inMonth + "DOCNUM1=\nDOCNUM2=ZZZZ\nSLMCOD1=\nSLMCOD2=\n", 2); },
+       {creditSales, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.report);
+    std::vector<long> printed = c.printed();
+    // The margin and the remaining amount are not summed here.
+    if (std::string(c.report) == "stsalg" && printed.size() == 4) printed[3] = 0;
+    if (std::string(c.report) == "artrnivs" && printed.size() == 2) printed[1] = 0;
+    EXPECT_EQ(printed, c.expected);
+  }
+  // The item sold at a loss prints its margin with the sign.
+  bool lossShown = false;
+  for (const std::string& l : Lines(catalogue("stsalg", inMonth, "ENG")))
+    if (l.rfind("OIL-0002 ", 0) == 0) {
+      const std::vector<long> a = Amounts(l);
+      ASSERT_EQ(a.size(), 5u) << l;
+      EXPECT_LT(a[3], 0) << l;
+      EXPECT_LT(a[4], 0) << l;
+      lossShown = true;
+    }
+  EXPECT_TRUE(lossShown);
+  // Nothing of the company is marked for a look by the purchase check.
+  const std::string check = catalogue("apcheck", "", "ENG");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(check, m, std::regex("([0-9]+) documents, +([0-9]+) to look at"))) << check;
+  EXPECT_GE(std::stoi(m[1]), 3) << check;
+  EXPECT_EQ(m[2], "0") << check;
 }
 
 }  // namespace

@@ -408,5 +408,43 @@ TEST_F(StatementWindowsTest, TheEndingInventoryIsCalculatedForOnePeriod) {
   EXPECT_EQ(Trimmed(f4str(GetFldGLINV(form->formDb)->accnum)), "1200");
 }
 
+// The calculation proposes every period (-1) the first time; accepted as
+// proposed, it fills the opening value and every period's end.
+TEST_F(StatementWindowsTest, TheEndingInventoryIsCalculatedForEveryPeriodAsProposed) {
+  appendRecord(data() + "/ISACC.DBF", {{"SETTYP", "S"}, {"ACCCOD", "G1"}, {"ACCNUM01", "1200"}});
+  appendRecord(data() + "/STMAS.DBF", {{"STKCOD", "A"}, {"STKTYP", "0"}, {"ACCCOD", "G1"}});
+  appendRecord(data() + "/STLOC.DBF", {{"STKCOD", "A"}, {"LOCCOD", "L1"}, {"OPNVAL", "100"}, {"VAL03", "5"}});
+  auto* frame = openWindow<CGLInvFrame>(kCmdEndingInventory);
+  ASSERT_NE(frame, nullptr);
+  messages.boxes.clear();
+  std::string proposed;
+  bool refused = false;
+  {
+    ModalScript script({[&](QWidget* w) {
+      auto* dlg = qobject_cast<CDataDlg*>(w);
+      ASSERT_NE(dlg, nullptr) << w->metaObject()->className();
+      auto* period = dlg->findChild<CFieldEdit*>("ISFLD->ASPERIOD");
+      ASSERT_NE(period, nullptr);
+      proposed = period->text().toStdString();
+      QTest::mouseClick(dlg->ControlAs<QPushButton>(1), Qt::LeftButton);
+      QCoreApplication::processEvents();
+      // A refused value keeps the dialog: given up, so the test goes on.
+      refused = dlg->isVisible();
+      if (refused) QTest::mouseClick(dlg->ControlAs<QPushButton>(2), Qt::LeftButton);
+    }});
+    key(Qt::Key_F5);
+    ASSERT_TRUE(WaitFor([&] { return script.done(); }));
+    Settle();
+  }
+  EXPECT_EQ(Trimmed(proposed), "-1");
+  EXPECT_FALSE(refused);
+  EXPECT_EQ(messages.numbers(), std::vector<int>{});
+  EXPECT_EQ(column("GLINV.DBF", "BEGVAL", "ACCNUM", "1200"), std::vector<std::string>{"100.00"});
+  for (const char* field : {"ENDVAL01", "ENDVAL02"})
+    EXPECT_EQ(column("GLINV.DBF", field, "ACCNUM", "1200"), std::vector<std::string>{"100.00"}) << field;
+  for (const char* field : {"ENDVAL03", "ENDVAL12", "ENDVAL23"})
+    EXPECT_EQ(column("GLINV.DBF", field, "ACCNUM", "1200"), std::vector<std::string>{"105.00"}) << field;
+}
+
 }  // namespace
 }  // namespace qvtest

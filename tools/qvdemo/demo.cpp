@@ -1,4 +1,5 @@
 #include "tools/qvdemo/demo.h"
+#include "tools/qvdemo/documents.h"
 #include "tools/qvdemo/purchases.h"
 
 #include <cmath>
@@ -422,6 +423,8 @@ bool SaveQuantityBreak(DemoContext& c, const QuantityBreak& e) {
   return AddPriceEntry(c.db) == 0;
 }
 
+}  // namespace
+
 bool OpeningStock(DemoContext& c) {
   CQVData* db = c.db;
   for (DATA4* (*use)(CQVData&) : {&UseISACC, &UseISTAB, &UseSTMAS, &UseSTLOC, &UseSTCRD, &UseARTRNRM})
@@ -518,6 +521,8 @@ bool OpeningStock(DemoContext& c) {
   lines.push_back({"3200-00", '1', total, QV_CP874("ยอดยกมา กำไรสะสม (สินค้าคงเหลือ)")});
   return SaveVoucher(c, "00", c.monthStart, lines);
 }
+
+namespace {
 
 // One fixed asset typed as the asset form fills its buffer, saved by the
 // form's own save: its period amounts computed and merged into the period
@@ -885,22 +890,6 @@ bool Statements(DemoContext& c) {
 
 // --- Sales documents and receipts ------------------------------------------
 
-// A sales document's header as its form fills it: the defaults of a new
-// document, the customer's salesman, territory and credit days, then the
-// append under the series' next number. The posting is left on the new
-// document with a blank image.
-struct ArHeader {
-  ArDocKind kind;
-  const char* customer;
-  int day;
-  char vat;                // '0' none, '1' prices include VAT, '2' VAT added
-  std::string reference;   // the invoice of a note, the order of an invoice
-  char noteCode = ' ';     // a note's settlement
-  bool nextMonth = false;  // dated in the second month
-  std::string deposit;     // the customer's deposit an invoice applies
-  double depositAmount = 0;
-};
-
 std::string FieldOf(DATA4* d, const char* name) { return f4str(d4field(d, name)); }
 
 bool NewArDocument(DemoContext& c, const ArHeader& h, ArPosting& p, ArDocSnapshot& image) {
@@ -951,15 +940,6 @@ bool NewArDocument(DemoContext& c, const ArHeader& h, ArPosting& p, ArDocSnapsho
   return true;
 }
 
-// One line typed into the document's line grid: item, location, quantity
-// and unit price in the item's selling unit.
-struct ArLine {
-  const char* item;
-  const char* location;
-  double qty;
-  double price;
-};
-
 bool AddArLine(ArPosting& p, const ArLine& l) {
   CQVData* db = p.db;
   STCRD_FLD* s = GetFldSTCRD(*db);
@@ -995,8 +975,8 @@ bool AddArLine(ArPosting& p, const ArLine& l) {
   return save.Commit() == 1;
 }
 
-// A document of typed lines, posted as leaving its line grid posts it; its
-// number is answered.
+}  // namespace
+
 bool SaveArDocument(DemoContext& c, const ArHeader& h, const std::vector<ArLine>& lines, std::string* number) {
   ArPosting p;
   ArDocSnapshot image;
@@ -1007,6 +987,8 @@ bool SaveArDocument(DemoContext& c, const ArHeader& h, const std::vector<ArLine>
   *number = f4str(GetFldARTRN(*c.db)->docnum);
   return true;
 }
+
+namespace {
 
 // The card lines of a document by item.
 std::map<std::string, long> DocumentLines(CQVData* db, const std::string& number) {
@@ -1022,9 +1004,8 @@ std::map<std::string, long> DocumentLines(CQVData* db, const std::string& number
   return out;
 }
 
-// A credit note of goods returned from an invoice, picked from its lines
-// and put back into stock; code the settlement the user chooses ('1' set
-// off against the invoice, '2' an open credit, '3' refunded at once).
+}  // namespace
+
 bool SaveCreditNote(DemoContext& c, const char* customer, int day, const std::string& invoice, char code,
                     const std::vector<std::pair<const char*, double>>& returned, std::string* number) {
   CQVData* db = c.db;
@@ -1058,17 +1039,6 @@ bool SaveCreditNote(DemoContext& c, const char* customer, int day, const std::st
   return posted;
 }
 
-// One payment line of a receipt: a cheque received ("QR", its number),
-// cash ("CH") or tax withheld by the customer ("TX"); amount 0 takes what
-// the other lines leave to settle.
-struct Payment {
-  const char* type;
-  const char* cheque;
-  double amount;
-};
-
-// A receipt: the customer's documents picked with the amounts settled,
-// paid by its payment lines, and its payments ended. Its record.
 long SaveReceipt(DemoContext& c, const char* customer, int day,
                  const std::vector<std::pair<std::string, double>>& settled, const std::vector<Payment>& payments) {
   CQVData* db = c.db;
@@ -1111,6 +1081,8 @@ long SaveReceipt(DemoContext& c, const char* customer, int day,
   if (d4go(docs, receipt) != 0) return 0;
   return EndReceiptPayments(p) == 1 ? receipt : 0;
 }
+
+namespace {
 
 // January's sales at the warehouse and the shop: credit sales, a cash sale,
 // a debit note, a credit note of each settlement, other income, and two
@@ -1321,6 +1293,33 @@ bool HasTransactions(CQVData* db) {
 
 }  // namespace
 
+long SaveArBroughtForward(DemoContext& c, const ArBroughtForward& b) {
+  CQVData* db = c.db;
+  DATA4* docs = db->ARTRN_data;
+  d4blank(docs);
+  ARTRN_FLD* f = GetFldARTRN(*db);
+  f4assignN(f->rectyp, &b.kind, 1);
+  f4assign(f->docnum, b.number);
+  f4assign(f->docdat, b.date.c_str());
+  f4assign(f->vatdat, b.date.c_str());
+  f4assign(f->duedat, b.date.c_str());
+  f4assign(f->cuscod, b.customer);
+  f4assign(f->bilref, "~");
+  f4assign(f->nxtseq, " -1");
+  f4assign(f->docstat, "N");
+  f4assign(f->flgvat, b.vat);
+  f4assignDouble(f->vatrat, b.vat[0] == '0' ? 0 : 7);
+  f4assignDouble(f->amount, b.amount);
+  f4assignDouble(f->payamt, b.received);
+  CalcBfAmounts(db);
+  StampArtrnUser(db);
+  DATA4* customers = db->ARMAS_data;
+  d4tagSelect(customers, d4tag(customers, "ARMAS1"));
+  if (d4seek(customers, PadText(b.customer, 10).c_str()) != 0 || LockArCustomer(db) != 1) return 0;
+  if (SaveBfDocument(db, kBfAdd, BfStored{}) != 1) return 0;
+  return d4recNo(docs);
+}
+
 // The shop customer's two invoices brought forward (one from before the
 // year, part received; one of January with VAT), then a billing slip over
 // both with the collector's appointment date.
@@ -1330,38 +1329,13 @@ bool BroughtForwardAndBilling(DemoContext& c) {
                                   &UseISRUN})
     if (use(*db) == nullptr) return false;
   const std::string lastYear = std::to_string(std::stoi(c.monthStart.substr(0, 4)) - 1) + "1215";
-  struct Bf {
-    const char* number;
-    std::string date;
-    const char* vat;
-    double amount, received;
-  };
-  const Bf invoices[] = {{"IV0099001", lastYear, "0", 1000.00, 300.00}, {"IV0099002", c.Day(5), "2", 1000.00, 0}};
+  const ArBroughtForward invoices[] = {{"C0005", "IV0099001", lastYear, "0", 1000.00, 300.00},
+                                       {"C0005", "IV0099002", c.Day(5), "2", 1000.00, 0}};
   std::vector<long> recs;
-  for (const Bf& b : invoices) {
-    DATA4* docs = db->ARTRN_data;
-    d4blank(docs);
-    ARTRN_FLD* f = GetFldARTRN(*db);
-    f4assign(f->rectyp, "3");
-    f4assign(f->docnum, b.number);
-    f4assign(f->docdat, b.date.c_str());
-    f4assign(f->vatdat, b.date.c_str());
-    f4assign(f->duedat, b.date.c_str());
-    f4assign(f->cuscod, "C0005");
-    f4assign(f->bilref, "~");
-    f4assign(f->nxtseq, " -1");
-    f4assign(f->docstat, "N");
-    f4assign(f->flgvat, b.vat);
-    f4assignDouble(f->vatrat, b.vat[0] == '0' ? 0 : 7);
-    f4assignDouble(f->amount, b.amount);
-    f4assignDouble(f->payamt, b.received);
-    CalcBfAmounts(db);
-    StampArtrnUser(db);
-    DATA4* customers = db->ARMAS_data;
-    d4tagSelect(customers, d4tag(customers, "ARMAS1"));
-    if (d4seek(customers, PadText("C0005", 10).c_str()) != 0 || LockArCustomer(db) != 1) return false;
-    if (SaveBfDocument(db, kBfAdd, BfStored{}) != 1) return false;
-    recs.push_back(d4recNo(docs));
+  for (const ArBroughtForward& b : invoices) {
+    const long rec = SaveArBroughtForward(c, b);
+    if (rec == 0) return false;
+    recs.push_back(rec);
   }
   DATA4* bills = db->ARBIL_data;
   d4blank(bills);
@@ -1419,6 +1393,11 @@ const std::vector<DemoStep>& DemoSteps() {
 }
 
 DemoResult GenerateDemoCompany(const std::string& programDir, const std::string& dataDir, std::ostream& log) {
+  return GenerateCompany(programDir, dataDir, DemoSteps(), log);
+}
+
+DemoResult GenerateCompany(const std::string& programDir, const std::string& dataDir,
+                           const std::vector<DemoStep>& steps, std::ostream& log) {
   DemoResult result;
   const std::string argv0 = programDir + "/qvdemo";
   const std::string data = "-d" + dataDir;
@@ -1466,7 +1445,7 @@ DemoResult GenerateDemoCompany(const std::string& programDir, const std::string&
       // steps before it saved (only the running numbers stay counted on),
       // so the company is left without transactions and may be run again.
       LedgerSave all(&db);
-      for (const DemoStep& step : DemoSteps()) {
+      for (const DemoStep& step : steps) {
         if (step.run == nullptr) continue;
         if (!step.run(context)) {
           log << "step " << step.name << " failed\n";

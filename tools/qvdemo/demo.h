@@ -53,6 +53,11 @@ struct DemoResult {
 // data is never added twice.
 DemoResult GenerateDemoCompany(const std::string& programDir, const std::string& dataDir, std::ostream& log);
 
+// The same for any list of steps: a company of other documents made by the
+// same saves (the demonstration's own steps may be among them).
+DemoResult GenerateCompany(const std::string& programDir, const std::string& dataDir,
+                           const std::vector<DemoStep>& steps, std::ostream& log);
+
 // The command line: qvdemo PROGRAMDIR DATADIR. 0 generated or left as it
 // was, 1 failed, 2 wrong arguments.
 int RunDemoCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);

@@ -1,6 +1,8 @@
 // The demonstration company's purchasing (see purchases.h).
 #include "tools/qvdemo/purchases.h"
 
+#include "tools/qvdemo/documents.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -63,15 +65,6 @@ bool SeekSupplier(CQVData* db, const char* code) {
   return d4seek(suppliers, PadText(code, 10).c_str()) == 0;
 }
 
-// One line of a purchase order or a typed purchase: item, location,
-// quantity and price in the item's purchase unit.
-struct BuyLine {
-  const char* item;
-  const char* location;
-  double qty;
-  double price;
-};
-
 // An order saved as its form saves it: the header appended under the
 // series' next number, each line through the line event, the lines ended;
 // then approved as the approve command does.
@@ -119,8 +112,8 @@ bool SavePurchaseOrder(DemoContext& c, const char* supplier, int day, int days, 
   return WriteDocumentApproval(db, PoApprovalTable(db), true, 1) == 1;
 }
 
-// A purchase document's header as its form starts and appends it, with the
-// supplier held for the balance it moves.
+}  // namespace
+
 bool NewApDocument(DemoContext& c, ApDocKind kind, const char* supplier, int day, const std::string& order) {
   CQVData* db = c.db;
   const ApDocKindInfo& info = ApDocKindInfoOf(kind);
@@ -162,8 +155,6 @@ bool NewApDocument(DemoContext& c, ApDocKind kind, const char* supplier, int day
   return AppendApDocumentHeader(db, info.docType) == 1;
 }
 
-// A line typed into a purchase's line grid, appended and put on its card
-// as the grid does.
 bool AddApTypedLine(CQVData* db, ApDocKind kind, const BuyLine& l) {
   if (!SeekItem(db, l.item)) return false;
   DATA4* items = db->STMAS_data;
@@ -190,16 +181,19 @@ bool AddApTypedLine(CQVData* db, ApDocKind kind, const BuyLine& l) {
   return save.Commit() == 1;
 }
 
+namespace {
+
 ApDocSnapshot NewApSnapshot() {
   ApDocSnapshot s;
   s.vatRate = 7;
   return s;
 }
 
-// The lines ended as leaving the line grid ends them; the supplier and the
-// documents let go as they are when a window's save ends. The one save
-// around the steps would otherwise keep them locked through the handle
-// that wrote them: a note's posting writes its receiving document through
+}  // namespace
+
+// The supplier and the documents are let go as they are when a window's
+// save ends. The one save around the steps would otherwise keep them
+// locked through the handle that wrote them: a note's posting writes its receiving document through
 // the second handle, a payment its documents through the first, and
 // neither can lock a record the other holds.
 bool EndApDocument(CQVData* db, ApDocKind kind, std::string* number) {
@@ -213,6 +207,8 @@ bool EndApDocument(CQVData* db, ApDocKind kind, std::string* number) {
   return posted;
 }
 
+namespace {
+
 // The card line of an item on a document, as the receipt picker lists it.
 long CardLineOf(CQVData* db, const std::string& number, const char* item) {
   DATA4* cards = db->STCRD_data;
@@ -225,8 +221,8 @@ long CardLineOf(CQVData* db, const std::string& number, const char* item) {
   return -1;
 }
 
-// Goods sent back from a received document as the receipt picker takes
-// them: the received line's unit, price and location, back into stock.
+}  // namespace
+
 bool SaveReturn(DemoContext& c, const char* supplier, int day, const std::string& received, const char* item,
                 double qty, std::string* number) {
   CQVData* db = c.db;
@@ -250,6 +246,8 @@ bool SaveReturn(DemoContext& c, const char* supplier, int day, const std::string
   if (WritePickedApReturnLines(db, kApReturn, {pick}) != 1 || d4go(db->APTRN_data, rec) != 0) return false;
   return EndApDocument(db, kApReturn, number);
 }
+
+namespace {
 
 // An expense paid at once with tax withheld: its line, the tax on the
 // document, and the supplier's slip saved as the slip dialog saves it.
@@ -276,6 +274,30 @@ long DocumentRecord(CQVData* db, const std::string& number) {
 // rice mill brought forward from before the year, and a billing slip of
 // the rice mill's documents.
 }  // namespace
+
+long SaveApBroughtForward(DemoContext& c, const ApBroughtForward& b) {
+  CQVData* db = c.db;
+  if (!SeekSupplier(db, b.supplier) || LockSupplierBalance(db) != 1) return 0;
+  DATA4* docs = db->APTRN_data;
+  d4blank(docs);
+  APTRN_FLD* f = GetFldAPTRN(*db);
+  f4assign(f->rectyp, "3");
+  f4assign(f->docnum, b.number);
+  f4assign(f->docdat, b.date.c_str());
+  f4assign(f->vatdat, b.date.c_str());
+  f4assign(f->duedat, b.date.c_str());
+  f4assign(f->supcod, b.supplier);
+  f4assign(f->bilref, "~");
+  f4assign(f->nxtseq, kBfNextLine);
+  f4assign(f->docstat, "N");
+  f4assign(f->flgvat, "0");
+  f4assignDouble(f->amount, b.amount);
+  f4assignDouble(f->payamt, b.paid);
+  if (AppendBroughtForwardDocument(db) != 1) return 0;
+  const long rec = d4recNo(docs);
+  UnlockSupplierBalance(db);
+  return rec;
+}
 
 bool Purchases(DemoContext& c) {
   CQVData* db = c.db;
@@ -334,25 +356,8 @@ bool Purchases(DemoContext& c) {
     return false;
   // The rice mill's invoice of December, 1,000.00 of 5,000.00 paid then.
   const std::string lastYear = std::to_string(std::stoi(c.monthStart.substr(0, 4)) - 1) + "1220";
-  if (!SeekSupplier(db, "V0001") || LockSupplierBalance(db) != 1) return false;
-  DATA4* docs = db->APTRN_data;
-  d4blank(docs);
-  APTRN_FLD* f = GetFldAPTRN(*db);
-  f4assign(f->rectyp, "3");
-  f4assign(f->docnum, "RR0099001");
-  f4assign(f->docdat, lastYear.c_str());
-  f4assign(f->vatdat, lastYear.c_str());
-  f4assign(f->duedat, lastYear.c_str());
-  f4assign(f->supcod, "V0001");
-  f4assign(f->bilref, "~");
-  f4assign(f->nxtseq, kBfNextLine);
-  f4assign(f->docstat, "N");
-  f4assign(f->flgvat, "0");
-  f4assignDouble(f->amount, 5000.00);
-  f4assignDouble(f->payamt, 1000.00);
-  if (AppendBroughtForwardDocument(db) != 1) return false;
-  const long broughtForward = d4recNo(docs);
-  UnlockSupplierBalance(db);
+  const long broughtForward = SaveApBroughtForward(c, {"V0001", "RR0099001", lastYear, 5000.00, 1000.00});
+  if (broughtForward == 0) return false;
   // The rice mill's slip: its invoice brought forward.
   DATA4* slips = db->APBIL_data;
   d4blank(slips);
