@@ -671,6 +671,8 @@ void ApplyChartButtonTexts(CModuleToolBar* bar) {
 }
 }  // namespace
 
+void RegisterRemarkButtonImages() { RegisterChartImages(); }
+
 CGLAccFrame::CGLAccFrame(QWidget* parent) : CModuleFrame(parent), form_(new CGLAccForm) {
   RegisterChartImages();
   Create(form_, kChartToolbar, static_cast<int>(std::size(kChartToolbar)), kChartButtons);
