@@ -118,7 +118,3 @@ class CAccSelectDlg : public QDialog {
 // The frame factory, the picker behind "l_accsel" and the ledger's
 // callbacks of the remark and account-list events; called at start-up.
 void RegisterChartOfAccounts();
-
-// The chart's button pictures, the remark's (28454, 28455) among them,
-// registered once; other ledger windows show the same remark picture.
-void RegisterRemarkButtonImages();

@@ -28,7 +28,6 @@
 #include "grid/selectlist_qt.h"
 #include "forms/questions_qt.h"
 #include "forms/remarks_qt.h"
-#include "ledger/glaccform_qt.h"
 #include "ledger/journal.h"
 #include "ledger/taxforms_qt.h"
 #include "forms/sharedlists.h"
@@ -1793,7 +1792,6 @@ QPixmap VoucherButtonImage(int id) {
 }
 
 void RegisterVoucherButtonImages() {
-  RegisterRemarkButtonImages();
   for (int id : {kShowNamesImage, kReferenceImage, kChangeToPostImage, kPostCurrentImage, kPostManyImage,
                  kAdjustPostedImage})
     for (int each : {id, id + 1})
@@ -1836,7 +1834,6 @@ CGLEntFrameBase::CGLEntFrameBase(int command, QWidget* parent) : CModuleFrame(pa
       {kCmdFindKey, 0, 0, kVoucherSearchMenu},
       {kCmdPrint, 0, 0, kVoucherPrintMenu},
       {kCmdVoucherWhtCertificate, 0, 0, kVoucherWhtCertificateMenu},
-      {kCmdVoucherRemark, 28454, 28455, 0},
       {kCmdVoucherShowNames, kShowNamesImage, kShowNamesImage + 1, 0},
       {kCmdVoucherReference, kReferenceImage, kReferenceImage + 1, 0},
       {kCmdVoucherChangeToPost, kChangeToPostImage, kChangeToPostImage + 1, 0},

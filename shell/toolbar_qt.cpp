@@ -21,7 +21,7 @@ constexpr char kImageProperty[] = "qvToolImage";
 
 // Add, edit, delete, save, first, previous, next, last, cancel, search,
 // return to caller, change code; then the document commands several
-// modules share: cancel the document, print, find by key, post again, approve, withdraw the approval, approve a
+// modules share: cancel the document, print, a remark, find by key, post again, approve, withdraw the approval, approve a
 // range, the withholding-tax certificate and the document's voucher.
 constexpr ToolButtonRow kBuiltInButtons[] = {
     {53504, 28420, 28421, 0},
@@ -37,6 +37,7 @@ constexpr ToolButtonRow kBuiltInButtons[] = {
     {53514, 28429, 28430, 0},
     {53550, 28468, 28469, 0},
     {53515, 28478, 28479, 0},
+    {53518, 28454, 28455, 0},
     {53517, 28482, 28483, 0},
     {53601, 28448, 28449, 0},
     {53519, 28490, 28491, 0},
@@ -155,6 +156,16 @@ void DrawArt(QPainter& p, int icon, bool grey) {
       p.setBrush(blue);
       p.drawPolygon(QPolygonF({QPointF(22, 8), QPointF(16, 4), QPointF(16, 12)}));
       p.drawPolygon(QPolygonF({QPointF(2, 16), QPointF(8, 12), QPointF(8, 20)}));
+      break;
+    case 28454:  // a remark: a note with lines and a pencil
+      p.setPen(QPen(ink, 1));
+      p.setBrush(Qt::white);
+      p.drawRect(QRectF(3.5, 2.5, 13, 18));
+      for (qreal y : {7.5, 11.5, 15.5}) p.drawLine(QPointF(6, y), QPointF(14, y));
+      p.setPen(QPen(colour(QColor(190, 60, 30)), 3, Qt::SolidLine, Qt::FlatCap));
+      p.drawLine(QPointF(21, 9), QPointF(12, 19));
+      p.setPen(QPen(ink, 1));
+      p.drawLine(QPointF(12, 19), QPointF(10.5, 21.5));
       break;
     case 28478:  // cancel the document: a sheet struck through
       DrawSheet(p, ink);
