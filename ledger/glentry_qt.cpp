@@ -1727,11 +1727,7 @@ QPixmap VoucherButtonImage(int id) {
   QPainter p(&image);
   p.setRenderHint(QPainter::Antialiasing);
   const bool grey = id % 2 == 1;
-  auto colour = [grey](const QColor& c) {
-    if (!grey) return c;
-    const int g = 140 + qGray(c.rgb()) / 3;
-    return QColor(g, g, g);
-  };
+  auto colour = [grey](const QColor& c) { return ToolbarColour(c, grey); };
   const QColor ink = colour(QColor(40, 40, 40));
   const QColor green = colour(QColor(20, 140, 40));
   const QColor blue = colour(QColor(30, 80, 180));

@@ -75,11 +75,7 @@ void DrawTriangle(QPainter& p, qreal tip_x, bool left) {
 }
 
 void DrawArt(QPainter& p, int icon, bool grey) {
-  auto colour = [grey](const QColor& c) {
-    if (!grey) return c;
-    const int g = 140 + qGray(c.rgb()) / 3;
-    return QColor(g, g, g);
-  };
+  auto colour = [grey](const QColor& c) { return ToolbarColour(c, grey); };
   const QColor ink = colour(QColor(40, 40, 40));
   const QColor green = colour(QColor(20, 140, 40));
   const QColor red = colour(QColor(200, 30, 30));
@@ -295,6 +291,12 @@ QPixmap ToolbarImage(int iconId) {
 }
 
 void RegisterToolbarImage(int iconId, const QPixmap& image) { RegisteredImages()[iconId] = image; }
+
+QColor ToolbarColour(const QColor& colour, bool grey) {
+  if (!grey) return colour;
+  const int g = 140 + qGray(colour.rgb()) / 3;
+  return QColor(g, g, g);
+}
 
 CModuleToolBar::CModuleToolBar(QWidget* parent) : QToolBar(parent) {
   setIconSize(QSize(kImageSize, kImageSize));

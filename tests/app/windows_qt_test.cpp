@@ -899,15 +899,7 @@ class WindowsFromTheMenu : public qvtest::SetupScreenTest {
           entry != nullptr ? main->MenuTitle(static_cast<int>(command)) : row->text(0).section(QLatin1Char(' '), 1);
       SCOPED_TRACE("window " + std::to_string(command) + " " + title.toStdString());
       boxes.numbers.clear();
-      {
-        AnswerOpeningPrompts answer;
-        if (entry != nullptr) {
-          entry->trigger();
-        } else {
-          QTest::keyClick(main->windowHandle(), Qt::Key_Return);
-        }
-        Settle();
-      }
+      OpenWindow(entry);
       EXPECT_TRUE(boxes.numbers.empty()) << "rule: opens without a message box; " << boxes.numbers.front();
       QMdiSubWindow* window = main->mdiClient()->activeSubWindow();
       ASSERT_NE(window, nullptr) << "rule: opens a window";
@@ -1006,6 +998,18 @@ class WindowsFromTheMenu : public qvtest::SetupScreenTest {
       EXPECT_NE(std::find(visited.begin(), visited.end(), command), visited.end()) << "not visited: " << command;
   }
 
+  // Opens a window by its menu entry, or with null by Enter on the row
+  // selected in the report window's tree; a prompt on the way is answered.
+  void OpenWindow(QAction* entry) {
+    AnswerOpeningPrompts answer;
+    if (entry != nullptr) {
+      entry->trigger();
+    } else {
+      QTest::keyClick(main->windowHandle(), Qt::Key_Return);
+    }
+    Settle();
+  }
+
   // The measured faults of a window, but those listed as still to mend.
   void ReportLayout(unsigned command, QMdiSubWindow* window, CModuleFrame* frame, CDataForm* form) {
     const std::string at = std::to_string(main->width()) + "x" + std::to_string(main->height());
@@ -1035,15 +1039,7 @@ class WindowsFromTheMenu : public qvtest::SetupScreenTest {
         ADD_FAILURE() << "no row in the report window's tree";
         continue;
       }
-      {
-        AnswerOpeningPrompts answer;
-        if (entry != nullptr) {
-          entry->trigger();
-        } else {
-          QTest::keyClick(main->windowHandle(), Qt::Key_Return);
-        }
-        Settle();
-      }
+      OpenWindow(entry);
       QMdiSubWindow* window = main->mdiClient()->activeSubWindow();
       ASSERT_NE(window, nullptr);
       if (auto* frame = dynamic_cast<CModuleFrame*>(window); frame != nullptr && frame->Form() != nullptr) {
