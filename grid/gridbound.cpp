@@ -454,6 +454,14 @@ int CBoundGrid::FillRowsFromTable(int direction, long start, int reason) {
             int w = std::max(len, dl) * char_w_;
             if (GetColumnWidth(c) < w || (!desc->caption1.empty() && desc->caption1[0] == '^')) SetColumnWidth(c, w);
           }
+          // Counted in average characters a heading of wide letters is cut
+          // ("Kin" for "Kind"): the column takes the heading as its font
+          // measures it.
+          CGridCellBase* cell = GetCell(r, c);
+          if (!joinLeft && MeasureDC() != nullptr && cell != nullptr && item.text.find_first_not_of(' ') != std::string::npos) {
+            const int need = cell->GetTextExtent(item.text, nullptr).cx - 2 * static_cast<int>(cell->GetMargin());
+            if (need > GetColumnWidth(c)) SetColumnWidth(c, need);
+          }
           if (r == fixed - 1) {
             if (dl >= -1) sum += GetColumnWidth(c);
             else fixedSum += GetColumnWidth(c);

@@ -580,7 +580,6 @@ const int kChartToolbar[] = {kCmdAdd,         kCmdEdit,         kCmdDelete,   kT
                              kCmdLast,        kToolSeparator,   kCmdRemark,   kCmdExpandChart, kCmdCollapseChart,
                              kCmdUndoDrop,    kToolSeparator,   kCmdChangeCode};
 const ToolButtonRow kChartButtons[] = {
-    {kCmdRemark, 28454, 28455, 0},
     {kCmdExpandChart, 5300, 5300, 0},
     {kCmdCollapseChart, 5301, 5301, 0},
     {kCmdUndoDrop, 5302, 5302, 0},
@@ -635,25 +634,16 @@ QPixmap ChartButtonImage(int id) {
       p.drawPolygon(QPolygonF({QPointF(3, 9), QPointF(10, 4), QPointF(10, 14)}));
       break;
     }
-    default: {
-      // A note with lines and a pencil (remarks).
-      p.setPen(QPen(ink, 1));
-      p.setBrush(Qt::white);
-      p.drawRect(QRectF(3.5, 2.5, 13, 18));
-      for (qreal y : {7.5, 11.5, 15.5}) p.drawLine(QPointF(6, y), QPointF(14, y));
-      p.setPen(QPen(grey ? ink : QColor(190, 60, 30), 3, Qt::SolidLine, Qt::FlatCap));
-      p.drawLine(QPointF(21, 9), QPointF(12, 19));
-      p.setPen(QPen(ink, 1));
-      p.drawLine(QPointF(12, 19), QPointF(10.5, 21.5));
+    default:
       break;
-    }
   }
   return image;
 }
 
 // Registered once, unless the program already has pictures of these ids.
+// The remark's picture is the program's own (28454).
 void RegisterChartImages() {
-  for (int id : {5300, 5301, 5302, 28454, 28455})
+  for (int id : {5300, 5301, 5302})
     if (ToolbarImage(id).isNull()) RegisterToolbarImage(id, ChartButtonImage(id));
 }
 

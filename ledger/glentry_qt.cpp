@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QTimer>
 #include <cmath>
 #include <cstdio>
@@ -1718,6 +1719,100 @@ bool CGLEntForm::OnCommand(int command) {
 
 // --- Frames ------------------------------------------------------------------------
 
+namespace {
+
+// The pictures of the voucher's own commands, so that the whole toolbar
+// fits a 1024-pixel screen: a normal id and its grey one (id + 1).
+constexpr int kShowNamesImage = 5310;
+constexpr int kReferenceImage = 5312;
+constexpr int kChangeToPostImage = 5314;
+constexpr int kPostCurrentImage = 5316;
+constexpr int kPostManyImage = 5318;
+constexpr int kAdjustPostedImage = 5320;
+
+void DrawBook(QPainter& p, qreal x, qreal y, const QColor& ink, const QColor& cover) {
+  p.setPen(QPen(ink, 1));
+  p.setBrush(cover);
+  p.drawRect(QRectF(x + 0.5, y + 0.5, 11, 14));
+  p.setBrush(Qt::white);
+  p.drawRect(QRectF(x + 2.5, y + 2.5, 7, 4));
+}
+
+QPixmap VoucherButtonImage(int id) {
+  QPixmap image(24, 24);
+  image.fill(Qt::transparent);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  const bool grey = id % 2 == 1;
+  auto colour = [grey](const QColor& c) { return ToolbarColour(c, grey); };
+  const QColor ink = colour(QColor(40, 40, 40));
+  const QColor green = colour(QColor(20, 140, 40));
+  const QColor blue = colour(QColor(30, 80, 180));
+  const QColor cover = colour(QColor(120, 160, 220));
+  auto sheet = [&](qreal x, qreal y) {
+    p.setPen(QPen(ink, 1));
+    p.setBrush(Qt::white);
+    p.drawRect(QRectF(x + 0.5, y + 0.5, 11, 15));
+  };
+  auto tick = [&](qreal x, qreal y) {
+    p.setPen(QPen(green, 2.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    p.drawPolyline(QPolygonF({QPointF(x, y), QPointF(x + 3, y + 3), QPointF(x + 9, y - 4)}));
+  };
+  switch (id - id % 2) {
+    case kShowNamesImage:  // a line of the account's name over one of the description
+      sheet(4, 3);
+      p.setPen(QPen(blue, 2));
+      p.drawLine(QPointF(7, 8), QPointF(13, 8));
+      p.setPen(QPen(ink, 1));
+      for (qreal y : {12.5, 15.5}) p.drawLine(QPointF(7, y), QPointF(13, y));
+      p.setPen(QPen(blue, 2, Qt::SolidLine, Qt::RoundCap));
+      p.drawLine(QPointF(17, 6), QPointF(21, 10));
+      p.drawLine(QPointF(21, 10), QPointF(17, 14));
+      break;
+    case kReferenceImage:  // two vouchers joined
+      sheet(1, 1);
+      sheet(11, 7);
+      p.setPen(QPen(blue, 2, Qt::SolidLine, Qt::RoundCap));
+      p.drawLine(QPointF(7, 10), QPointF(16, 14));
+      break;
+    case kChangeToPostImage:  // a voucher going on to the ledger
+      sheet(1, 3);
+      DrawBook(p, 12, 6, ink, cover);
+      p.setPen(QPen(green, 2.5, Qt::SolidLine, Qt::RoundCap));
+      p.drawLine(QPointF(6, 11), QPointF(14, 11));
+      p.drawLine(QPointF(11, 8), QPointF(14, 11));
+      p.drawLine(QPointF(11, 14), QPointF(14, 11));
+      break;
+    case kPostCurrentImage:  // the ledger, posted
+      DrawBook(p, 2, 4, ink, cover);
+      tick(12, 14);
+      break;
+    case kPostManyImage:  // several posted
+      DrawBook(p, 1, 2, ink, cover);
+      DrawBook(p, 5, 6, ink, cover);
+      tick(13, 16);
+      break;
+    default:  // kAdjustPostedImage: the ledger and a pencil
+      DrawBook(p, 2, 4, ink, cover);
+      p.setPen(QPen(colour(QColor(190, 60, 30)), 3, Qt::SolidLine, Qt::FlatCap));
+      p.drawLine(QPointF(22, 9), QPointF(13, 19));
+      p.setPen(QPen(ink, 1));
+      p.drawLine(QPointF(13, 19), QPointF(11.5, 21.5));
+      break;
+  }
+  return image;
+}
+
+void RegisterVoucherButtonImages() {
+  for (int id : {kShowNamesImage, kReferenceImage, kChangeToPostImage, kPostCurrentImage, kPostManyImage,
+                 kAdjustPostedImage})
+    for (int each : {id, id + 1})
+      if (ToolbarImage(each).isNull()) RegisterToolbarImage(each, VoucherButtonImage(each));
+}
+
+}  // namespace
+
 CGLEntFrameBase::CGLEntFrameBase(int command, QWidget* parent) : CModuleFrame(parent) {
   SetOpening(Opening::kMaximiseWhenDue);
   form_ = new CGLEntForm(command);
@@ -1752,8 +1847,15 @@ CGLEntFrameBase::CGLEntFrameBase(int command, QWidget* parent) : CModuleFrame(pa
       {kCmdFindKey, 0, 0, kVoucherSearchMenu},
       {kCmdPrint, 0, 0, kVoucherPrintMenu},
       {kCmdVoucherWhtCertificate, 0, 0, kVoucherWhtCertificateMenu},
+      {kCmdVoucherShowNames, kShowNamesImage, kShowNamesImage + 1, 0},
+      {kCmdVoucherReference, kReferenceImage, kReferenceImage + 1, 0},
+      {kCmdVoucherChangeToPost, kChangeToPostImage, kChangeToPostImage + 1, 0},
+      {kCmdVoucherPostCurrent, kPostCurrentImage, kPostCurrentImage + 1, 0},
+      {kCmdVoucherPostMany, kPostManyImage, kPostManyImage + 1, 0},
+      {kCmdVoucherAdjustPosted, kAdjustPostedImage, kAdjustPostedImage + 1, 0},
       {0, 0, 0, 0},
   };
+  RegisterVoucherButtonImages();
   if (command == kCmdJournalBatchEntry)
     Create(form_, kBatchTools, static_cast<int>(std::size(kBatchTools)), kMenus);
   else if (command == kCmdJournalPostedVouchers)

@@ -20,7 +20,9 @@ constexpr int kImageSize = 24;
 constexpr char kImageProperty[] = "qvToolImage";
 
 // Add, edit, delete, save, first, previous, next, last, cancel, search,
-// return to caller, change code.
+// return to caller, change code; then the document commands several
+// modules share: cancel the document, print, a remark, find by key, post again, approve, withdraw the approval, approve a
+// range, the withholding-tax certificate and the document's voucher.
 constexpr ToolButtonRow kBuiltInButtons[] = {
     {53504, 28420, 28421, 0},
     {53505, 28422, 28423, 0},
@@ -34,6 +36,16 @@ constexpr ToolButtonRow kBuiltInButtons[] = {
     {53513, 28448, 28449, 0},
     {53514, 28429, 28430, 0},
     {53550, 28468, 28469, 0},
+    {53515, 28478, 28479, 0},
+    {53518, 28454, 28455, 0},
+    {53517, 28482, 28483, 0},
+    {53601, 28448, 28449, 0},
+    {53519, 28490, 28491, 0},
+    {53520, 28492, 28493, 0},
+    {53521, 28494, 28495, 0},
+    {53522, 28496, 28497, 0},
+    {53546, 28498, 28499, 0},
+    {53619, 28476, 28477, 0},
     {0, 0, 0, 0},
 };
 
@@ -63,11 +75,7 @@ void DrawTriangle(QPainter& p, qreal tip_x, bool left) {
 }
 
 void DrawArt(QPainter& p, int icon, bool grey) {
-  auto colour = [grey](const QColor& c) {
-    if (!grey) return c;
-    const int g = 140 + qGray(c.rgb()) / 3;
-    return QColor(g, g, g);
-  };
+  auto colour = [grey](const QColor& c) { return ToolbarColour(c, grey); };
   const QColor ink = colour(QColor(40, 40, 40));
   const QColor green = colour(QColor(20, 140, 40));
   const QColor red = colour(QColor(200, 30, 30));
@@ -145,6 +153,80 @@ void DrawArt(QPainter& p, int icon, bool grey) {
       p.drawPolygon(QPolygonF({QPointF(22, 8), QPointF(16, 4), QPointF(16, 12)}));
       p.drawPolygon(QPolygonF({QPointF(2, 16), QPointF(8, 12), QPointF(8, 20)}));
       break;
+    case 28454:  // a remark: a note with lines and a pencil
+      p.setPen(QPen(ink, 1));
+      p.setBrush(Qt::white);
+      p.drawRect(QRectF(3.5, 2.5, 13, 18));
+      for (qreal y : {7.5, 11.5, 15.5}) p.drawLine(QPointF(6, y), QPointF(14, y));
+      p.setPen(QPen(colour(QColor(190, 60, 30)), 3, Qt::SolidLine, Qt::FlatCap));
+      p.drawLine(QPointF(21, 9), QPointF(12, 19));
+      p.setPen(QPen(ink, 1));
+      p.drawLine(QPointF(12, 19), QPointF(10.5, 21.5));
+      break;
+    case 28478:  // cancel the document: a sheet struck through
+      DrawSheet(p, ink);
+      p.setPen(QPen(red, 2.5, Qt::SolidLine, Qt::RoundCap));
+      p.drawLine(QPointF(6, 5), QPointF(17, 19));
+      p.drawLine(QPointF(17, 5), QPointF(6, 19));
+      break;
+    case 28482:  // print: a printer with its sheet
+      p.setPen(QPen(ink, 1));
+      p.setBrush(Qt::white);
+      p.drawRect(QRectF(6.5, 2.5, 11, 8));
+      p.setBrush(colour(QColor(190, 190, 190)));
+      p.drawRect(QRectF(2.5, 9.5, 19, 8));
+      p.setBrush(Qt::white);
+      p.drawRect(QRectF(6.5, 15.5, 11, 6));
+      p.setPen(Qt::NoPen);
+      p.setBrush(green);
+      p.drawEllipse(QPointF(18, 12), 1.2, 1.2);
+      break;
+    case 28490: {  // post again: a sheet under a turning arrow
+      DrawSheet(p, ink);
+      p.setPen(QPen(blue, 2.5, Qt::SolidLine, Qt::RoundCap));
+      p.setBrush(Qt::NoBrush);
+      p.drawArc(QRectF(9, 9, 12, 12), 30 * 16, 270 * 16);
+      p.setPen(Qt::NoPen);
+      p.setBrush(blue);
+      p.drawPolygon(QPolygonF({QPointF(22, 9), QPointF(16, 8), QPointF(20, 14)}));
+      break;
+    }
+    case 28492:  // approve: a tick
+    case 28494:  // withdraw the approval: a tick struck out
+    case 28496:  // approve a range: two ticks
+      p.setPen(QPen(green, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+      p.setBrush(Qt::NoBrush);
+      if (icon == 28496) {
+        p.drawPolyline(QPolygonF({QPointF(2, 9), QPointF(6, 13), QPointF(13, 4)}));
+        p.drawPolyline(QPolygonF({QPointF(9, 15), QPointF(13, 19), QPointF(21, 9)}));
+      } else {
+        p.drawPolyline(QPolygonF({QPointF(4, 12), QPointF(10, 18), QPointF(20, 5)}));
+      }
+      if (icon == 28494) {
+        p.setPen(QPen(red, 2.5, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(5, 4), QPointF(20, 20));
+      }
+      break;
+    case 28498:  // the withholding-tax certificate: a form with a seal
+      DrawSheet(p, ink);
+      p.setPen(QPen(ink, 1));
+      for (qreal y : {6.5, 9.5, 12.5}) p.drawLine(QPointF(7, y), QPointF(15, y));
+      p.setPen(QPen(red, 1.5));
+      p.setBrush(colour(QColor(250, 210, 210)));
+      p.drawEllipse(QPointF(16, 17), 4.5, 4.5);
+      break;
+    case 28476: {  // the document's voucher: an open book
+      p.setPen(QPen(ink, 1));
+      p.setBrush(Qt::white);
+      p.drawPolygon(QPolygonF({QPointF(12, 6), QPointF(3, 4), QPointF(3, 19), QPointF(12, 21)}));
+      p.drawPolygon(QPolygonF({QPointF(12, 6), QPointF(21, 4), QPointF(21, 19), QPointF(12, 21)}));
+      p.setPen(QPen(blue, 1));
+      for (qreal y : {9.0, 12.0, 15.0}) {
+        p.drawLine(QPointF(5, y - 1), QPointF(10, y));
+        p.drawLine(QPointF(14, y), QPointF(19, y - 1));
+      }
+      break;
+    }
     default:
       break;
   }
@@ -210,6 +292,12 @@ QPixmap ToolbarImage(int iconId) {
 
 void RegisterToolbarImage(int iconId, const QPixmap& image) { RegisteredImages()[iconId] = image; }
 
+QColor ToolbarColour(const QColor& colour, bool grey) {
+  if (!grey) return colour;
+  const int g = 140 + qGray(colour.rgb()) / 3;
+  return QColor(g, g, g);
+}
+
 CModuleToolBar::CModuleToolBar(QWidget* parent) : QToolBar(parent) {
   setIconSize(QSize(kImageSize, kImageSize));
   setMovable(false);
@@ -267,7 +355,14 @@ bool CModuleToolBar::LoadButtons(const int* commands, int count, const ToolButto
 
   for (QAction* action : buttons) {
     const int command = action->data().toInt();
-    const ToolButtonRow* row = FindToolButton(command, table);
+    // The caller's row gives the menu: a built-in picture of the same
+    // command leaves its drop-down in place.
+    const ToolButtonRow* row = FindToolButton(command, nullptr);
+    for (const ToolButtonRow* own = table; own != nullptr && own->command != 0; ++own)
+      if (own->command == command) {
+        row = own;
+        break;
+      }
     if (row && row->menu != 0) {
       AddDropDown([this](int chosen) { emit commandTriggered(chosen); }, command, row->menu);
     }

@@ -3,6 +3,7 @@
 // buttons whose arrow opens a menu below the button.
 #pragma once
 
+#include <QColor>
 #include <QPixmap>
 #include <QToolBar>
 #include <functional>
@@ -31,6 +32,8 @@ const ToolButtonRow* FindToolButton(int command, const ToolButtonRow* table);
 QPixmap ToolbarImage(int iconId);
 // A module's own button images, registered before its toolbar is built.
 void RegisterToolbarImage(int iconId, const QPixmap& image);
+// A colour of a button's picture; for the disabled picture its grey.
+QColor ToolbarColour(const QColor& colour, bool grey);
 
 class CModuleToolBar : public QToolBar {
   Q_OBJECT

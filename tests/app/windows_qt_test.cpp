@@ -11,8 +11,11 @@
 // opened too and closed again, and so is every dialog a module registered
 // for a menu command. In English no title, label, button, page
 // tab, tool tip, menu entry or column heading of a window or of those
-// sub-screens shows a Thai word; in Thai none is in English words only. A
-// failure names the window and the rule.
+// sub-screens shows a Thai word; in Thai none is in English words only.
+// Each window is measured at 1024 x 768 and again at 1280 x 800: no label,
+// field or page over another, every toolbar button inside the window, no
+// text wider than its control, no field name for a label or a heading, and
+// room for two rows in each grid. A failure names the window and the rule.
 //
 // With QV_WINDOW_PICTURES set to a folder, each run saves the pictures of
 // docs/ there: settings, a code table and module windows in Thai, module
@@ -31,6 +34,9 @@
 #include <QPointer>
 #include <QDialog>
 #include <QRegularExpression>
+#include <QStyle>
+#include <QTextDocument>
+#include <QFontMetrics>
 #include <QSet>
 #include <QTest>
 #include <QTimer>
@@ -113,6 +119,41 @@ const std::map<unsigned, const char*>& ContentsToCome() {
   static const std::map<unsigned, const char*> windows = {
   };
   return windows;
+}
+
+// Measured faults still to mend, by window and rule: each names what is
+// wrong, so that it is not forgotten. A listed window is measured all the
+// same; only its listed rule does not fail the walk.
+const std::map<std::pair<unsigned, std::string>, const char*>& LayoutFaultsToCome() {
+  static const std::map<std::pair<unsigned, std::string>, const char*> faults = {
+      // Toolbars wider than a 1024-pixel window: commands still shown as
+      // text (select from the referenced order or invoice, the bank's
+      // post-to-income and bad-debt commands, the remark) push the
+      // approval and voucher buttons out.
+      {{45017, "toolbar"}, "debit note: approval and voucher buttons beyond the edge at 1024"},
+      {{45025, "toolbar"}, "cash sales: re-post, approval and voucher buttons beyond the edge"},
+      {{45026, "toolbar"}, "credit sales: approval and voucher buttons beyond the edge at 1024"},
+      {{45028, "toolbar"}, "credit note: approval, certificate and voucher buttons beyond the edge"},
+      {{45041, "toolbar"}, "cheque payable: print, remark and voucher buttons beyond the edge"},
+      {{45042, "toolbar"}, "cheque receivable: bad-debt, remark and voucher buttons beyond the edge"},
+      {{45386, "toolbar"}, "company creation: the upgrade button beyond the edge at 1024"},
+      // Document windows whose stacked grids all stretch with the window:
+      // shrunk to the screen the payment and tax-invoice grids keep less
+      // than two rows.
+      {{45017, "rows"}, "debit note: the second grid one row at 1024"},
+      {{45018, "rows"}, "deposit receipts: payment and tax-invoice grids under two rows"},
+      {{45025, "rows"}, "cash sales: payment and tax-invoice grids under two rows"},
+      {{45026, "rows"}, "credit sales: the tax-invoice grid under two rows"},
+      {{45028, "rows"}, "credit note: the second and third grids under two rows"},
+      // A grid placeholder of the cheque windows shows its field's name.
+      {{45041, "field name"}, "cheque payable: 'APRCPCQ->CHQNUM' shown as a label"},
+      {{45042, "field name"}, "cheque receivable: 'ARRCPCQ->CHQNUM' shown as a label"},
+      // Data wider than its field: the account set's description in the
+      // stock file, a bank account's name on the cheque payable.
+      {{45416, "cut"}, "stock file: the account set's description cut at 78 dialog units"},
+      {{45041, "cut"}, "cheque payable: a long bank account name"},
+  };
+  return faults;
 }
 
 // Commands registered as frames that ask a range, run and close: no window
@@ -251,6 +292,156 @@ bool InsideScrollArea(const QWidget* w, const QWidget* top) {
   return false;
 }
 
+// A field's name where words belong: "ARRCPCQ->CHQNUM", or the bare name
+// of a field or column of the window ("CHQSTAT").
+bool IsFieldName(const QString& text, const std::set<QString>& names) {
+  static const QRegularExpression qualified(QStringLiteral("\\b[A-Z][A-Z0-9_]*->[A-Z][A-Z0-9_]*\\b"));
+  const QString t = text.trimmed();
+  return qualified.match(t).hasMatch() || (t.size() >= 3 && names.count(t) != 0);
+}
+
+// The names of a form's fields and of its grids' columns, with and
+// without their table.
+std::set<QString> FieldNamesOf(const CDataForm* form) {
+  std::set<QString> names;
+  for (const auto* list : {&form->fields, &form->columns})
+    for (const auto& f : *list) {
+      const QString name = QString::fromStdString(f->name);
+      names.insert(name);
+      if (name.contains(QStringLiteral("->"))) names.insert(name.section(QStringLiteral("->"), 1));
+    }
+  return names;
+}
+
+// The room a line edit gives its text: its width less its frame and the
+// edit's own margins.
+int TextRoom(const QLineEdit* edit) {
+  const QMargins margins = edit->textMargins();
+  const int frame = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, edit) : 0;
+  return edit->contentsRect().width() - margins.left() - margins.right() - 2 * frame - 4;
+}
+
+struct LayoutFault {
+  std::string rule;  // "overlap", "toolbar", "cut", "field name", "rows"
+  std::string what;
+};
+
+// What a user sees of a window, measured: no label, field or page over
+// another; every toolbar button shown inside the window; no text wider
+// than the control that shows it (measured with the control's font); no
+// field's name for a label or a column heading; each grid of the window
+// at least two rows high.
+std::vector<LayoutFault> MeasureWindow(QMdiSubWindow* window, CModuleFrame* frame, CDataForm* form) {
+  std::vector<LayoutFault> faults;
+  QWidget* pane = window->widget();
+  if (pane == nullptr) return faults;
+  auto placed = [pane](const QWidget* w) { return QRect(w->mapTo(pane, QPoint(0, 0)), w->size()); };
+  auto inGrid = [pane](const QWidget* w) {
+    for (const QWidget* p = w->parentWidget(); p != nullptr && p != pane; p = p->parentWidget())
+      if (qobject_cast<const CGridCtrl*>(p) != nullptr || qobject_cast<const QAbstractScrollArea*>(p) != nullptr)
+        return true;
+    return false;
+  };
+  auto describe = [](const QWidget* w) {
+    return std::string(w->metaObject()->className()) + " '" + ShownText(w).toStdString() + "' (" +
+           w->objectName().toStdString() + ")";
+  };
+  std::set<const QWidget*> fieldControls;
+  for (const auto& f : form->fields)
+    for (const QWidget* w : {f->control, static_cast<QWidget*>(f->button), static_cast<QWidget*>(f->linkButton)})
+      if (w != nullptr) fieldControls.insert(w);
+
+  // The page tabs and the labels, each against the others and the fields
+  // (fields against fields and labels are measured with the contents).
+  std::vector<std::pair<const QWidget*, std::string>> shown;
+  if (CPageTabCtrl* tabs = form->TabControl(); tabs != nullptr && tabs->isVisibleTo(pane))
+    shown.emplace_back(tabs, "the page tabs");
+  const size_t labelsFrom = shown.size();
+  for (const QLabel* label : pane->findChildren<QLabel*>())
+    if (label->isVisibleTo(pane) && !label->text().trimmed().isEmpty() && !fieldControls.count(label) && !inGrid(label))
+      shown.emplace_back(label, describe(label));
+  const size_t fieldsFrom = shown.size();
+  for (const QWidget* w : fieldControls)
+    if (w->isVisibleTo(pane) && !inGrid(w)) shown.emplace_back(w, describe(w));
+  for (size_t i = 0; i < fieldsFrom; ++i)
+    for (size_t j = i + 1; j < shown.size(); ++j) {
+      const QWidget* a = shown[i].first;
+      const QWidget* b = shown[j].first;
+      if (i >= labelsFrom && j >= fieldsFrom) continue;  // label and field: measured with the contents
+      if (a->isAncestorOf(b) || b->isAncestorOf(a)) continue;
+      if (placed(a).intersects(placed(b))) faults.push_back({"overlap", shown[i].second + " over " + shown[j].second});
+    }
+
+  // Every button of the toolbar shown, inside the window.
+  if (CModuleToolBar* bar = frame->ToolBar())
+    for (QAction* a : bar->actions()) {
+      if (a->isSeparator() || !a->isVisible()) continue;
+      QToolButton* button = bar->Button(a->data().toInt());
+      if (button == nullptr) continue;
+      const QRect at(button->mapTo(window, QPoint(0, 0)), button->size());
+      if (!button->isVisibleTo(window) || !window->rect().contains(at) ||
+          !QRect(QPoint(0, 0), bar->size()).contains(QRect(button->mapTo(bar, QPoint(0, 0)), button->size())))
+        faults.push_back({"toolbar", "button " + std::to_string(a->data().toInt()) + " '" +
+                                         (a->text().isEmpty() ? a->toolTip() : a->text()).toStdString() +
+                                         "' out of reach"});
+    }
+
+  // Text no wider than its control.
+  const std::set<QString> names = FieldNamesOf(form);
+  for (QWidget* w : pane->findChildren<QWidget*>()) {
+    if (!w->isVisibleTo(pane) || inGrid(w)) continue;
+    const QString text = ShownText(w).trimmed();
+    if (text.isEmpty()) continue;
+    const int wide = w->fontMetrics().horizontalAdvance(text);
+    int room = -1;
+    if (auto* label = qobject_cast<QLabel*>(w)) {
+      if (!label->wordWrap() && label->textFormat() != Qt::RichText && !Qt::mightBeRichText(label->text()))
+        room = label->contentsRect().width() - 2 * label->margin() - 2 * std::max(0, label->indent());
+    } else if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+      room = TextRoom(edit);
+    } else if (auto* button = qobject_cast<QAbstractButton*>(w); button != nullptr && button->isCheckable() &&
+                                                                  qobject_cast<QToolButton*>(w) == nullptr) {
+      if (button->sizeHint().width() > button->width() + 1) room = wide - 1;
+    }
+    if (room >= 0 && wide > room)
+      faults.push_back({"cut", describe(w) + " needs " + std::to_string(wide) + " of " + std::to_string(room)});
+    if (qobject_cast<QLabel*>(w) != nullptr && !fieldControls.count(w) && IsFieldName(text, names))
+      faults.push_back({"field name", describe(w)});
+  }
+
+  // The grids: headings that fit their columns and are words, and room
+  // for two rows.
+  for (int i = 0; i < form->gridCount; ++i) {
+    FormGrid* grid = form->Grid(i);
+    CGridCtrl* ctrl = grid != nullptr ? grid->Ctrl() : nullptr;
+    if (ctrl == nullptr || !ctrl->isVisibleTo(pane)) continue;
+    const std::string which = "grid " + std::to_string(i);
+    for (int row = 0; row < ctrl->GetFixedRowCount(); ++row)
+      for (int col = 0; col < ctrl->GetColumnCount(); ++col) {
+        const QString heading = FromCp874(ctrl->GetItemText(row, col)).trimmed();
+        const int width = ctrl->GetColumnWidth(col);
+        if (heading.isEmpty() || width <= 0) continue;
+        // A heading over two columns ("<F8>" joined to its left) has both.
+        const bool joined = (ctrl->GetItemState(row, col) & GVIS_JOINLEFT) != 0 ||
+                            (col + 1 < ctrl->GetColumnCount() && (ctrl->GetItemState(row, col + 1) & GVIS_JOINLEFT) != 0);
+        const CGridCellBase* cell = ctrl->GetCell(row, col);
+        const QFont font = QFontFromLogFont(cell != nullptr ? cell->GetFont() : nullptr, ctrl->font());
+        const int margin = cell != nullptr ? static_cast<int>(cell->GetMargin()) : 0;
+        const int wide = QFontMetrics(font).horizontalAdvance(heading);
+        if (!joined && wide + 2 * margin > width)
+          faults.push_back({"cut", which + " heading '" + heading.toStdString() + "' needs " +
+                                       std::to_string(wide + 2 * margin) + " of " + std::to_string(width)});
+        if (IsFieldName(heading, names)) faults.push_back({"field name", which + " heading '" + heading.toStdString() + "'"});
+      }
+    const CGridDefaultCell* cell = ctrl->GetDefaultCell(false, false);
+    const int rowHeight = cell != nullptr && cell->GetHeight() > 0 ? cell->GetHeight() : 1;
+    const int rows = (ctrl->height() - ctrl->GetFixedRowHeight() -
+                      (ctrl->IsHorzBarShown() ? ctrl->ScrollBarHeight() : 0)) / rowHeight;
+    if (rows < 2) faults.push_back({"rows", which + " shows " + std::to_string(rows) + " rows"});
+  }
+  return faults;
+}
+
 // The picture of a window for the documentation, by its command.
 const char* PictureName(unsigned command, char language) {
   if (language == 'E') {
@@ -358,6 +549,9 @@ class SubScreenCloser {
         if (modal->windowTitle().trimmed().isEmpty()) wrong.push_back(QStringLiteral("a sub-screen without a title"));
         for (const QString& words : WrongLanguageWords(language, modal, nullptr))
           wrong.push_back(QStringLiteral("sub-screen '%1': %2").arg(modal->windowTitle(), words));
+        for (const auto& [where, text] : OwnWords(modal, nullptr))
+          if (IsFieldName(text, {}))
+            fieldNames.push_back(QStringLiteral("sub-screen '%1': %2 '%3'").arg(modal->windowTitle(), where, text));
         QTest::keyClick(modal, Qt::Key_Escape);
         return;
       }
@@ -373,6 +567,7 @@ class SubScreenCloser {
   }
   std::vector<QString> opened;
   std::vector<QString> wrong;
+  std::vector<QString> fieldNames;
 
  private:
   QTimer poll_;
@@ -612,6 +807,8 @@ class WindowsFromTheMenu : public qvtest::SetupScreenTest {
       }
       for (const QString& words : closer.wrong)
         ADD_FAILURE() << "rule: " << RuleOfLanguage(language) << words.toStdString();
+      for (const QString& words : closer.fieldNames)
+        ADD_FAILURE() << "rule: words, not a field name: " << words.toStdString();
       opened.insert(opened.end(), closer.opened.begin(), closer.opened.end());
       // Whatever the button began in the window itself (an entry in its
       // lines) is left with Esc, as a user leaves it, the entry dropped.
@@ -664,6 +861,8 @@ class WindowsFromTheMenu : public qvtest::SetupScreenTest {
       EXPECT_TRUE(!closer.opened.empty() || declining.shown > boxesBefore) << "rule: opens a dialog";
       for (const QString& words : closer.wrong)
         ADD_FAILURE() << "rule: " << RuleOfLanguage(language) << words.toStdString();
+      for (const QString& words : closer.fieldNames)
+        ADD_FAILURE() << "rule: words, not a field name: " << words.toStdString();
       for (QMdiSubWindow* w : main->mdiClient()->subWindowList()) w->close();
       Settle();
     }
@@ -700,15 +899,7 @@ class WindowsFromTheMenu : public qvtest::SetupScreenTest {
           entry != nullptr ? main->MenuTitle(static_cast<int>(command)) : row->text(0).section(QLatin1Char(' '), 1);
       SCOPED_TRACE("window " + std::to_string(command) + " " + title.toStdString());
       boxes.numbers.clear();
-      {
-        AnswerOpeningPrompts answer;
-        if (entry != nullptr) {
-          entry->trigger();
-        } else {
-          QTest::keyClick(main->windowHandle(), Qt::Key_Return);
-        }
-        Settle();
-      }
+      OpenWindow(entry);
       EXPECT_TRUE(boxes.numbers.empty()) << "rule: opens without a message box; " << boxes.numbers.front();
       QMdiSubWindow* window = main->mdiClient()->activeSubWindow();
       ASSERT_NE(window, nullptr) << "rule: opens a window";
@@ -767,6 +958,7 @@ class WindowsFromTheMenu : public qvtest::SetupScreenTest {
       const auto toCome = ContentsToCome().find(command);
       if (toCome == ContentsToCome().end()) {
         CheckContents(window, form);
+        ReportLayout(command, window, frame, form);
       } else {
         toComeVisited.push_back(std::to_string(command) + " (" + toCome->second + ")");
       }
@@ -796,12 +988,73 @@ class WindowsFromTheMenu : public qvtest::SetupScreenTest {
       }
     }
     for (const std::string& w : toComeVisited) std::cout << "Contents still to come: " << w << '\n';
+    for (const auto& [window, rule] : faultsToCome)
+      std::cout << "Still to mend: " << window << " " << rule << ": " << LayoutFaultsToCome().at({window, rule}) << '\n';
     std::cout << "Toolbar sub-screens seen (" << language << "): " << subScreens.size() << '\n';
     std::cout << "Windows visited (" << language << "):";
     for (unsigned command : visited) std::cout << ' ' << command;
     std::cout << '\n';
     for (unsigned command : KnownWindows())
       EXPECT_NE(std::find(visited.begin(), visited.end(), command), visited.end()) << "not visited: " << command;
+  }
+
+  // Opens a window by its menu entry, or with null by Enter on the row
+  // selected in the report window's tree; a prompt on the way is answered.
+  void OpenWindow(QAction* entry) {
+    AnswerOpeningPrompts answer;
+    if (entry != nullptr) {
+      entry->trigger();
+    } else {
+      QTest::keyClick(main->windowHandle(), Qt::Key_Return);
+    }
+    Settle();
+  }
+
+  // The measured faults of a window, but those listed as still to mend.
+  void ReportLayout(unsigned command, QMdiSubWindow* window, CModuleFrame* frame, CDataForm* form) {
+    const std::string at = std::to_string(main->width()) + "x" + std::to_string(main->height());
+    for (const LayoutFault& fault : MeasureWindow(window, frame, form)) {
+      if (LayoutFaultsToCome().count({command, fault.rule}) != 0) {
+        faultsToCome.insert({command, fault.rule});
+        continue;
+      }
+      ADD_FAILURE() << "rule: " << fault.rule << " at " << at << ": " << fault.what;
+    }
+  }
+
+  // The main window at another size: every window opened again and
+  // measured there, with its contents' rules.
+  void MeasureEveryWindowAt(int width, int height) {
+    main->setGeometry(0, 0, width, height);
+    Settle();
+    for (unsigned command : RegisteredWindows()) {
+      QAction* entry = FindMenuCommand(main->menuBar(), static_cast<int>(command));
+      const auto fromTree = OpenedFromTheReportTree().find(command);
+      if ((entry == nullptr && fromTree == OpenedFromTheReportTree().end()) || RunsAndCloses(command) ||
+          ContentsToCome().count(command) != 0)
+        continue;
+      SCOPED_TRACE("window " + std::to_string(command) + " at " + std::to_string(width) + "x" + std::to_string(height));
+      QMdiSubWindow* reportWindow = nullptr;
+      if (entry == nullptr && ReportTreeRow(fromTree->second, &reportWindow) == nullptr) {
+        ADD_FAILURE() << "no row in the report window's tree";
+        continue;
+      }
+      OpenWindow(entry);
+      QMdiSubWindow* window = main->mdiClient()->activeSubWindow();
+      ASSERT_NE(window, nullptr);
+      if (auto* frame = dynamic_cast<CModuleFrame*>(window); frame != nullptr && frame->Form() != nullptr) {
+        CheckContents(window, frame->Form());
+        ReportLayout(command, window, frame, frame->Form());
+      } else {
+        CheckPlainWindow(window);
+      }
+      for (QMdiSubWindow* w : main->mdiClient()->subWindowList()) w->close();
+      Settle();
+      for (QMdiSubWindow* w : main->mdiClient()->subWindowList()) delete w;
+      Settle();
+    }
+    main->setGeometry(0, 0, 1024, 768);
+    Settle();
   }
 
   // Opens the report window from the menu and selects the row of key in
@@ -854,12 +1107,14 @@ class WindowsFromTheMenu : public qvtest::SetupScreenTest {
   std::unique_ptr<CMainFrame> main;
   std::set<std::string> pages;
   std::set<QString> subScreens;
+  std::set<std::pair<unsigned, std::string>> faultsToCome;
 };
 
 TEST_F(WindowsFromTheMenu, EveryWindowInThaiHasItsTitleToolbarAndHelpPage) {
   UseDemoCompany();
   UseLanguage('T');
   VisitEveryWindow('T');
+  MeasureEveryWindowAt(1280, 800);
   EXPECT_GE(subScreens.size(), 20u);
   VisitEveryDialogCommand('T');
   // A page of its own for the chart, each company settings window and
@@ -883,6 +1138,7 @@ TEST_F(WindowsFromTheMenu, EveryWindowInEnglishHasItsTitleToolbarAndHelpPage) {
     }
   EXPECT_GT(menus.size(), 8u);
   VisitEveryWindow('E');
+  MeasureEveryWindowAt(1280, 800);
   EXPECT_GE(pages.size(), 15u);
   EXPECT_GE(subScreens.size(), 20u);
   VisitEveryDialogCommand('E');

@@ -47,6 +47,7 @@ const std::vector<SecondDescription> kSecondDescriptions = {
     {"ISACC->ACCDES", "ISACC->ACCDES2", {"FAMAS_PG1", "STMAS_1", "4902", "4922", "4923"}},
     {"STKDES", "STKDES2", {"4003", "4902", "4918"}},
     {"ISTAB->TYPDES", "ISTAB->TYPDES2", {"4911"}},
+    {"TYPDES", "TYPDES2", {"4911"}},
     {"POSDES", "POSDES2", {"7167"}},
 };
 

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QLabel>
 #include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
@@ -1110,6 +1111,62 @@ TEST_F(JournalWindowTest, TheApproveButtonAsksBeforeAnUnprintedVoucher) {
     // After OK the approval asks its own question.
     EXPECT_EQ(boxes.numbers.size(), yes ? 2u : 1u);
     EXPECT_EQ(approver() != "", yes);
+  }
+}
+
+// The lines grid takes what the window gives; the totals under it and the
+// attachment pages under them stay in view, and so does every toolbar
+// button, on a small and a common screen, in a window of its own size and
+// maximised.
+TEST_F(JournalWindowTest, TheTotalsThePagesAndEveryButtonStayInViewAtEachSize) {
+  struct Case {
+    int width, height;
+    bool maximised;
+  };
+  const Case cases[] = {{1024, 768, false}, {1024, 768, true}, {1280, 800, false}, {1280, 800, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + (c.maximised ? " maximised" : ""));
+    main->resize(c.width, c.height);
+    Settle();
+    CGLEntForm* form = open();
+    ASSERT_NE(form, nullptr);
+    if (c.maximised)
+      frame_->showMaximized();
+    else
+      frame_->showNormal();
+    Settle();
+    auto placed = [form](const QWidget* w) { return QRect(w->mapTo(form, QPoint(0, 0)), w->size()); };
+    ASSERT_NE(form->Grid(0), nullptr);
+    const QRect lines = placed(form->Grid(0)->Window());
+    QLabel* total = nullptr;
+    for (QLabel* label : form->findChildren<QLabel*>())
+      if (label->isVisible() && (label->text().trimmed() == "Total" || label->text().trimmed() == QString::fromUtf8("รวม")))
+        total = label;
+    ASSERT_NE(total, nullptr);
+    ASSERT_NE(form->TabControl(), nullptr);
+    const QRect pages = placed(form->TabControl());
+    for (const char* name : {"ISFLD->AMT3", "ISFLD->AMT4"}) {
+      const QRect amount = placed(form->FindField(name)->control);
+      EXPECT_GT(amount.top(), lines.bottom()) << name;
+      EXPECT_LT(amount.bottom(), pages.top()) << name;
+      EXPECT_TRUE(amount.intersects(QRect(0, placed(total).top(), form->width(), placed(total).height()))) << name;
+    }
+    EXPECT_GT(placed(total).top(), lines.bottom());
+    EXPECT_TRUE(form->rect().contains(pages));
+    EXPECT_TRUE(frame_->rect().contains(QRect(form->mapTo(frame_, QPoint(0, 0)), form->size())));
+    // Two lines at least in view.
+    CGridCtrl* grid = form->Grid(0)->Ctrl();
+    EXPECT_GE((grid->height() - grid->GetFixedRowHeight()) / grid->GetDefaultCell(false, false)->GetHeight(), 2);
+    for (QAction* a : frame_->ToolBar()->actions()) {
+      if (a->isSeparator() || !a->isVisible()) continue;
+      QToolButton* button = frame_->ToolBar()->Button(a->data().toInt());
+      ASSERT_NE(button, nullptr);
+      EXPECT_TRUE(button->isVisible()) << a->data().toInt();
+      EXPECT_TRUE(frame_->rect().contains(QRect(button->mapTo(frame_, QPoint(0, 0)), button->size())))
+          << a->data().toInt();
+    }
+    frame_->close();
+    Settle();
   }
 }
 

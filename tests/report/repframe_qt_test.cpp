@@ -7,12 +7,14 @@
 #include "report/repframe_qt.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMenuBar>
 #include <QPointer>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QWindow>
 #include <gtest/gtest.h>
@@ -31,10 +33,12 @@
 #include "report/rwtprnsetup.h"
 #include "report/rwtreport.h"
 #include "report/scopecallbacks.h"
+#include "report/standardreports.h"
 #include "report/userreports.h"
 #include "shell/mainframe_qt.h"
 #include "shell/resources_qt.h"
 #include "shell/rights.h"
+#include "forms/subscreen_qt.h"
 #include "forms/templatedoors.h"
 #include "support/files.h"
 #include "support/mainwindow_qt.h"
@@ -430,6 +434,83 @@ TEST_F(ReportWindowTest, F12OpensTheUserReports) {
   QTreeWidgetItem* node2 = again->Tree()->itemOf(QV_CP874("ร/ง91"));
   ASSERT_NE(node2, nullptr);
   EXPECT_TRUE(node2->isExpanded());
+}
+
+// With the user-report list open, a report added from a standard one shows
+// in the list at once, and deleting it takes its row away: the list is
+// built again, not left as it was before.
+TEST_F(ReportWindowTest, AUserReportAddedWithTheListOpenShowsAtOnceAndItsRowGoesWhenDeleted) {
+  fs::copy_file(std::string(QV_SOURCE_DIR) + "/resources/lang/ENG/ISREPAD.G", program + "/THAI/ISREPAD.G");
+  // The standard reports, as the installation lists them.
+  ASSERT_NE(UseISREPORT(qv), nullptr);
+  ASSERT_GT(FillStandardReportTable(qv.ISREPORT_data), 0);
+  CloseISREPORT(qv);
+  open();
+  key(Qt::Key_F12);
+  CMenuTree* tree = frame->Tree();
+  QTreeWidgetItem* node = tree->itemOf(QV_CP874("ร/ง91"));
+  ASSERT_NE(node, nullptr);
+  ASSERT_TRUE(node->isExpanded());
+  ASSERT_EQ(node->childCount(), 1);
+  EXPECT_EQ(node->child(0)->text(0), "No User Report");
+  auto listed = [node] {
+    std::vector<std::string> rows;
+    for (int i = 0; i < node->childCount(); ++i) rows.push_back(node->child(i)->text(0).toStdString());
+    return rows;
+  };
+  auto press = [this](int command) {
+    frame->UpdateButtons();
+    QToolButton* button = frame->ToolBar()->Button(command);
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(button->isEnabled()) << command;
+    QTest::mouseClick(top(), Qt::LeftButton, Qt::NoModifier, at(button, button->rect().center()));
+    QCoreApplication::processEvents();
+  };
+
+  // The deposit list by number, copied under a new code and name typed
+  // into the dialog the Add button opens.
+  openReport(QV_CP874("ร/ง111"), 6230);
+  ASSERT_TRUE(node->isExpanded());
+  bool typed = false;
+  QTimer dialogs;
+  QObject::connect(&dialogs, &QTimer::timeout, [&] {
+    auto* dlg = qobject_cast<CDataDlg*>(QApplication::activeModalWidget());
+    if (dlg == nullptr || !dlg->isVisible() || typed) return;
+    auto* code = dlg->findChild<QLineEdit*>(QStringLiteral("FNAME"));
+    auto* name = dlg->findChild<QLineEdit*>(QStringLiteral("DESC"));
+    if (code == nullptr || name == nullptr) return;
+    typed = true;
+    // Each field's offered text replaced by what is typed.
+    for (auto [edit, text] : {std::pair{code, "MYCOPY"}, std::pair{name, "My copy"}}) {
+      edit->setFocus();
+      QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+      QTest::keyClick(edit, Qt::Key_Backspace);
+      QTest::keyClicks(edit, text);
+    }
+    dlg->OnOK();
+  });
+  dialogs.start(20);
+  press(kCmdAddUserReport);
+  dialogs.stop();
+  ASSERT_TRUE(typed);
+  EXPECT_TRUE(fs::exists(data() + "/MYCOPY.RWT"));
+  EXPECT_TRUE(node->isExpanded());
+  EXPECT_EQ(listed(), std::vector<std::string>{"MYCOPY.RWT  My copy"});
+
+  // Chosen in the list and deleted, OK to the question: its row goes.
+  QTreeWidgetItem* copy = node->child(0);
+  tree->scrollToItem(copy);
+  QCoreApplication::processEvents();
+  QTest::mouseClick(top(), Qt::LeftButton, Qt::NoModifier, at(tree->viewport(), tree->visualItemRect(copy).center()));
+  QCoreApplication::processEvents();
+  messages.boxes.clear();
+  messages.answers = {kButtonOk};
+  press(kCmdDeleteUserReport);
+  EXPECT_EQ(messages.numbers(), std::vector<int>{kMsgDeleteUserReport});
+  EXPECT_FALSE(fs::exists(data() + "/MYCOPY.RWT"));
+  node = tree->itemOf(QV_CP874("ร/ง91"));
+  ASSERT_NE(node, nullptr);
+  for (const std::string& row : listed()) EXPECT_EQ(row.find("MYCOPY"), std::string::npos) << row;
 }
 
 TEST_F(ReportWindowTest, ClosingTheWindowDuringARunStopsItAndClosesAfterwards) {
