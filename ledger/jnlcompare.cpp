@@ -36,6 +36,19 @@
 #include "qvtable_isvat.h"
 #include "qvtable_sttrn.h"
 #include "report/rwtprnsetup.h"
+#include "qvtable_aprcpcq.h"
+#include "qvtable_aprcpit.h"
+#include "qvtable_arrcpcq.h"
+#include "qvtable_arrcpit.h"
+#include "qvtable_bktrnit.h"
+#include "qvtable_glacc.h"
+#include "qvtable_isacc.h"
+#include "qvtable_isrun.h"
+#include "qvtable_istab.h"
+#include "qvtable_istax.h"
+#include "qvtable_stcrd.h"
+#include "qvtable_stloc.h"
+#include "qvtable_stmas.h"
 
 namespace {
 

@@ -30,7 +30,7 @@
 #include "engine/date4.h"
 #include "forms/fieldedit_qt.h"
 #include "forms/subscreen_qt.h"
-#include "qvtables.h"
+#include "qvdef.h"
 #include "report/rwtpreview.h"
 #include "report/rwtpreview_qt.h"
 #include "setup/frame_fixture.h"

@@ -43,7 +43,7 @@
 #include "qvtable_stcrd.h"
 #include "qvtable_stloc.h"
 #include "qvtable_stmas.h"
-#include "qvtables.h"
+#include "qvdef.h"
 #include "report/mastercallbacks.h"
 #include "report/rwtdialogs.h"
 #include "report/rwtglobals.h"
