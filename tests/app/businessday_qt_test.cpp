@@ -118,7 +118,7 @@ TEST_P(BusinessDayTest, PurchaseSaleReceiptAndPaymentKeepTheBooks) {
     ASSERT_EQ(form->GetMode(), 1);
     for (const auto& [field, text] : std::vector<std::pair<const char*, const char*>>{
              {"SUPCOD", "V0100"}, {"SUPNAM", "Lampang Rice Mill"}, {"TAXID", "0105556012341"},
-             {"FLGVAT", "2"}, {"VATRAT", "7"}, {"TAXDES", "Goods;t53,c1,r3"}})
+             {"FLGVAT", "2"}, {"VATRAT", "7"}, {"TAXDES", "Goods;tS53,c1,r3"}})
       type(form, field, text);
     key(Qt::Key_F9);
     ASSERT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);

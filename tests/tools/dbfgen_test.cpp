@@ -150,7 +150,6 @@ TEST_F(DbfGenTest, GeneratedFilesCompileAndWork) {
 #include "qvdef.h"
 #include "armas.h"
 #include "noidx.h"
-#include "qvtable_armas.h"
 
 char is_path[260];
 
