@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "data/archivecodec.h"
 #include "data/company_fixture.h"
 #include "data/tablereplace.h"
 #include "engine/file4.h"
@@ -420,6 +421,49 @@ TEST_F(ArchiveTest, CompressedStreamsHaveTheStandardCodesAndExpandToTheSameBytes
   EXPECT_EQ(backup::ExpandBytes(z.substr(0, z.size() / 2), &expanded), 0);
   EXPECT_EQ(expanded, soup.substr(0, expanded.size()));
   EXPECT_LT(expanded.size(), soup.size());
+}
+
+// The codec asks for a cancel between its reads, not per byte; told to
+// stop, it ends its stream where the input read so far ends, and that
+// stream expands to exactly those bytes.
+TEST(ArchiveCodec, ACancelIsAskedPerBufferAndStopsOnABuffersEdge) {
+  const std::string input = wordSoup(2 * 1024 * 1024, 9);
+  struct Case {
+    const char* name;
+    int stopAtAsk;  // 0: never
+  };
+  for (const Case c : {Case{"never stopped", 0}, Case{"stopped at the third ask", 3}}) {
+    SCOPED_TRACE(c.name);
+    size_t pos = 0;
+    long reads = 0, asks = 0;
+    backup::codec::Source source = [&](unsigned char* b, size_t cap) -> long {
+      const size_t take = std::min(cap, input.size() - pos);
+      std::memcpy(b, input.data() + pos, take);
+      pos += take;
+      if (take > 0) ++reads;
+      return static_cast<long>(take);
+    };
+    std::string z;
+    backup::codec::Sink sink = [&](const unsigned char* b, size_t len) {
+      z.append(reinterpret_cast<const char*>(b), len);
+      return true;
+    };
+    backup::codec::Totals totals;
+    const int rc = backup::codec::Compress(source, sink, [&] { return ++asks == c.stopAtAsk; }, &totals);
+    EXPECT_LE(asks, reads);
+    std::string expanded;
+    ASSERT_EQ(backup::ExpandBytes(z, &expanded), 0);
+    if (c.stopAtAsk == 0) {
+      EXPECT_EQ(rc, backup::codec::kCodecOk);
+      EXPECT_EQ(expanded, input);
+    } else {
+      EXPECT_EQ(rc, backup::codec::kCodecStopped);
+      EXPECT_EQ(asks, c.stopAtAsk);
+      EXPECT_EQ(expanded, input.substr(0, pos));
+      EXPECT_LT(pos, input.size());
+      EXPECT_EQ(totals.inputBytes, pos);
+    }
+  }
 }
 
 TEST_F(ArchiveTest, AnArchiveSplitIntoVolumesCutsThemOnBlocksAndRestoresWhole) {
