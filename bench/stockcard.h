@@ -201,7 +201,7 @@ struct Card {
   }
 };
 
-Card& CardOf(long lines) {
+[[maybe_unused]] Card& CardOf(long lines) {
   static std::map<long, std::unique_ptr<Card>> cards;
   auto& c = cards[lines];
   if (!c) c = std::make_unique<Card>(lines);
