@@ -298,7 +298,7 @@ BENCHMARK(BM_RebuildPeriods1To12)
     ->Arg(1000000)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
-    ->Complexity(benchmark::oNLogN);
+    ->Complexity(benchmark::oN);
 
 
 // One month's account statement of one bank account from a movement table

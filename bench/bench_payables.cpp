@@ -43,10 +43,10 @@ namespace {
 
 // A credit purchase of 20 lines of "B" at 10.00, dated after the card's
 // last line.
-void SavePurchase(Card& card, long n) {
+void SavePurchase(Card& card) {
   CQVData& db = card.db;
   char number[16];
-  std::snprintf(number, sizeof number, "RR9%07ld", n % 10000000);
+  std::snprintf(number, sizeof number, "RR9%07ld", ++card.documents % 10000000);
   DATA4* docs = db.APTRN_data;
   {
     WriteScope save;
@@ -101,8 +101,7 @@ Card& PurchaseCard(long lines) {
 void BM_SaveTwentyLinePurchase(benchmark::State& state) {
   Setup();
   Card& card = PurchaseCard(state.range(0));
-  long n = 0;
-  for (auto _ : state) SavePurchase(card, n++);
+  for (auto _ : state) SavePurchase(card);
 }
 BENCHMARK(BM_SaveTwentyLinePurchase)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(20);
 

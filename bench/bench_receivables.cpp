@@ -56,6 +56,7 @@ void printError(CODE4*, const char* title, const char* text) { std::fprintf(stde
 struct Company {
   std::string folder;
   CQVData db{};
+  long sales = 0;
 
   // documents: receivables documents of other customers on file too.
   explicit Company(long n, long documents = 0) {
@@ -178,10 +179,11 @@ struct Company {
   }
 
   // A credit sale dated after every card line, its 20 lines added as the
-  // grid adds them; the posting is left for the Esc.
-  void startSale(long n, ArPosting& p, ArDocSnapshot& image) {
+  // grid adds them; the posting is left for the Esc. The company outlives
+  // a benchmark's repetitions, so each sale takes a number not yet on file.
+  void startSale(ArPosting& p, ArDocSnapshot& image) {
     char number[16];
-    std::snprintf(number, sizeof number, "IV%07ld", n % 10000000);
+    std::snprintf(number, sizeof number, "IV%07ld", ++sales % 10000000);
     DATA4* docs = db.ARTRN_data;
     {
       WriteScope save;
@@ -233,12 +235,11 @@ void Setup() {
 void BM_EscPostsATwentyLineSale(benchmark::State& state) {
   Setup();
   Company& company = CompanyOf(state.range(0));
-  long n = 0;
   ArPosting p;
   ArDocSnapshot image;
   for (auto _ : state) {
     state.PauseTiming();
-    company.startSale(++n, p, image);
+    company.startSale(p, image);
     state.ResumeTiming();
     if (EndArLines(p) != 1) std::abort();
   }

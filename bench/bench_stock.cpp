@@ -52,16 +52,14 @@ class LookupForm : public FormScreen {};
 void BM_CurrentDatedSale(benchmark::State& state) {
   Setup();
   Card& card = CardOf(state.range(0));
-  long n = 0;
-  for (auto _ : state) card.sale("20261230", n++);
+  for (auto _ : state) card.sale("20261230");
 }
 BENCHMARK(BM_CurrentDatedSale)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(200);
 
 void BM_SaleAtTheCardsStart(benchmark::State& state) {
   Setup();
   Card& card = CardOf(state.range(0));
-  long n = 1000000;
-  for (auto _ : state) card.sale("20260101", n++);
+  for (auto _ : state) card.sale("20260101");
   state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_SaleAtTheCardsStart)

@@ -81,6 +81,9 @@ struct Card {
   std::string folder;
   CQVData db{};
   long lines;
+  // Documents saved on this card so far: the card outlives a benchmark's
+  // repetitions, so each save takes a number not yet on file.
+  long documents = 0;
 
   explicit Card(long n) : lines(n) {
     static int k = 0;
@@ -177,9 +180,9 @@ struct Card {
   }
 
   // A sale line appended as a document appends it, then applied.
-  void sale(const char* date, long n) {
+  void sale(const char* date) {
     char doc[32];
-    std::snprintf(doc, sizeof doc, "XS%08ld", n % 100000000);
+    std::snprintf(doc, sizeof doc, "XS%08ld", ++documents % 100000000);
     DATA4* d = db.STCRD_data;
     {
       WriteScope save;
@@ -201,7 +204,7 @@ struct Card {
   }
 };
 
-Card& CardOf(long lines) {
+[[maybe_unused]] Card& CardOf(long lines) {
   static std::map<long, std::unique_ptr<Card>> cards;
   auto& c = cards[lines];
   if (!c) c = std::make_unique<Card>(lines);

@@ -250,7 +250,7 @@ struct Run::Impl {
     header = VolumeHeader();
     rvol.close();
     rbuf.clear();
-    rbuf.reserve(kStreamBufferSize);
+    rbuf.reserve(kLargeStreamBufferSize);
     rstart = 0;
     rpos = 0;
     ended = truncated = false;
@@ -414,10 +414,11 @@ int flushStream(Run& run, bool final) {
 int appendStream(Run& run, const unsigned char* p, size_t len) {
   Run::Impl& s = *run.impl;
   while (len > 0) {
-    size_t room = kStreamBufferSize - s.buf.size();
+    const size_t size = s.folderTemp ? kLargeStreamBufferSize : kStreamBufferSize;
+    size_t room = size - s.buf.size();
     if (room < kChunk) {
       if (flushStream(run, false) != 0) return -1;
-      room = kStreamBufferSize - s.buf.size();
+      room = size - s.buf.size();
     }
     size_t take = std::min(room, len);
     s.buf.insert(s.buf.end(), p, p + take);
@@ -700,7 +701,7 @@ int FillRestoreBuffer(Run& run) {
   }
   if (s.ended) return static_cast<int>(s.rbuf.size());
   for (int attempt = 0; attempt < 2; ++attempt) {
-    size_t room = kStreamBufferSize - s.rbuf.size();
+    size_t room = kLargeStreamBufferSize - s.rbuf.size();
     uint64_t end = (s.rpos + room) / kChunk * kChunk;
     size_t want = end > s.rpos ? static_cast<size_t>(end - s.rpos) : room;
     size_t old = s.rbuf.size();

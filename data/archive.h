@@ -18,8 +18,14 @@ namespace backup {
 
 constexpr int kVolumeHeaderSize = 78;
 constexpr int kEntryHeaderSize = 91;
+// The stream buffer of volumes on removable disks: a volume is written as
+// the stream fills this buffer, so its prompt comes when the disk fills.
 constexpr int kStreamBufferSize = 7771;
-constexpr int kCodecBufferSize = 7680;
+// An archive in a folder, every restore and the codec's files go through
+// buffers this large, so their files are read and written in few calls.
+// No size shows in the archive: volumes are cut by their room.
+constexpr int kLargeStreamBufferSize = 256 * 1024;
+constexpr int kCodecBufferSize = 64 * 1024;
 constexpr int kChunk = 512;
 constexpr int kNameField = 50;      // 49 characters and the NUL
 constexpr int kCompanyField = 65;   // 64 characters and the NUL

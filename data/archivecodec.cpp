@@ -21,7 +21,9 @@ constexpr long kHashSize = 5003;
 constexpr long kClear = 256;
 constexpr long kFirst = 257;
 constexpr long kCheckGap = 10000;
-constexpr size_t kBufferSize = 7680;
+// Input and output go through buffers this large, so the files are read and
+// written in few calls and the cancel is asked once per buffer.
+constexpr size_t kBufferSize = 64 * 1024;
 
 long maxCode(int bits) { return (1L << bits) - 1; }
 
@@ -30,15 +32,21 @@ class Compressor {
   Compressor(const Sink& sink, Totals* totals) : sink_(sink), totals_(totals) {}
 
   bool put(const unsigned char* p, size_t n) {
-    for (size_t i = 0; i < n; ++i) {
-      out_[outLen_++] = p[i];
+    while (n > 0) {
+      const size_t take = std::min(n, out_.size() - outLen_);
+      std::memcpy(out_.data() + outLen_, p, take);
+      outLen_ += take;
+      p += take;
+      n -= take;
       if (outLen_ == out_.size() && !flush()) return false;
     }
     return true;
   }
   bool flush() {
     if (outLen_ == 0) return true;
-    for (size_t i = 0; i < outLen_; ++i) totals_->outputSum = static_cast<uint16_t>(totals_->outputSum + out_[i]);
+    uint16_t sum = totals_->outputSum;
+    for (size_t i = 0; i < outLen_; ++i) sum = static_cast<uint16_t>(sum + out_[i]);
+    totals_->outputSum = sum;
     totals_->outputBytes += outLen_;
     bool ok = sink_(out_.data(), outLen_);
     outLen_ = 0;
@@ -133,42 +141,38 @@ class Compressor {
     for (long f = kHashSize; f < 65536L; f *= 2L) ++hshift;
     hshift = 8 - hshift;
 
-    std::array<unsigned char, kBufferSize> in{};
+    // The input is taken a buffer at a time; the cancel is asked before each
+    // buffer but the first, so a stopped run ends on a buffer's edge.
     size_t inLen = 0, inPos = 0;
-    bool ended = false;
-    auto next = [&](int* c) -> int {
-      if (inPos == inLen) {
-        if (ended) return 0;
-        long n = source(in.data(), in.size());
-        if (n < 0) return -1;
-        if (n == 0) {
-          ended = true;
-          return 0;
-        }
-        inLen = static_cast<size_t>(n);
-        inPos = 0;
-        for (size_t i = 0; i < inLen; ++i) totals_->inputSum = static_cast<uint16_t>(totals_->inputSum + in[i]);
-        totals_->inputBytes += inLen;
-      }
-      *c = in[inPos++];
-      return 1;
+    auto fill = [&]() -> long {
+      long n = source(in_.data(), in_.size());
+      if (n <= 0) return n;
+      inLen = static_cast<size_t>(n);
+      inPos = 0;
+      uint16_t sum = totals_->inputSum;
+      for (size_t i = 0; i < inLen; ++i) sum = static_cast<uint16_t>(sum + in_[i]);
+      totals_->inputSum = sum;
+      totals_->inputBytes += inLen;
+      return n;
     };
 
-    int c = 0;
-    int got = next(&c);
+    long got = fill();
     if (got < 0) return kCodecReadError;
     if (got == 0) return flush() ? kCodecOk : kCodecWriteError;
-    long ent = c;
+    long ent = in_[inPos++];
     inCount_ = 1;
     bool stopped = false;
     for (;;) {
-      if (stop && stop()) {
-        stopped = true;
-        break;
+      if (inPos == inLen) {
+        if (stop && stop()) {
+          stopped = true;
+          break;
+        }
+        got = fill();
+        if (got < 0) return kCodecReadError;
+        if (got == 0) break;
       }
-      got = next(&c);
-      if (got < 0) return kCodecReadError;
-      if (got == 0) break;
+      const int c = in_[inPos++];
       ++inCount_;
       long fcode = (static_cast<long>(c) << kBits) + ent;
       long i = (static_cast<long>(c) << hshift) ^ ent;
@@ -208,6 +212,7 @@ class Compressor {
   Totals* totals_;
   std::array<int32_t, kHashSize> htab_{};
   std::array<uint16_t, kHashSize> codetab_{};
+  std::array<unsigned char, kBufferSize> in_{};
   std::array<unsigned char, kBufferSize> out_{};
   size_t outLen_ = 0;
   unsigned char group_[kBits] = {};
@@ -294,7 +299,9 @@ class Expander {
   }
   bool flush() {
     if (outLen_ == 0) return true;
-    for (size_t i = 0; i < outLen_; ++i) totals_->outputSum = static_cast<uint16_t>(totals_->outputSum + out_[i]);
+    uint16_t sum = totals_->outputSum;
+    for (size_t i = 0; i < outLen_; ++i) sum = static_cast<uint16_t>(sum + out_[i]);
+    totals_->outputSum = sum;
     totals_->outputBytes += outLen_;
     const bool ok = !sink_ || sink_(out_.data(), outLen_);
     outLen_ = 0;

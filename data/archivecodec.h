@@ -13,8 +13,8 @@ namespace backup::codec {
 using Source = std::function<long(unsigned char* buf, size_t cap)>;
 // false on a write error.
 using Sink = std::function<bool(const unsigned char* buf, size_t len)>;
-// Asked before each input byte is taken (cheap until cancel is requested);
-// true stops the compression, which then finishes its output as at the end.
+// Asked before each buffer of input after the first; true stops the
+// compression, which then finishes its output as at the end.
 using StopCheck = std::function<bool()>;
 
 struct Totals {

@@ -207,6 +207,86 @@ void dropPendingMemos(Data4Impl& t) {
 void dropReadAhead(Data4Impl& t) {
   t.cacheCount = 0;
   t.lastRead = -1;
+  t.batchRecnos.clear();
+}
+
+namespace {
+
+// A walk in tag order reads the records of up to this many entries ahead
+// at once (fewer for wide records)...
+constexpr size_t kBatchRecords = 4096;
+constexpr size_t kBatchBytes = 1024 * 1024;
+// ...in reads that span neighbours up to this far apart, so a walk whose
+// tag order roughly follows the record order costs a few reads per
+// thousand records, and one whose order is scattered reads little more
+// than it uses.
+constexpr size_t kBatchGap = 8 * 1024;
+constexpr size_t kBatchSpan = 256 * 1024;
+
+const char* batchRecord(const Data4Impl& t, long rec) {
+  if (t.batchRecnos.empty() || rec < 1 ||
+      t.batchGeneration != g_writeGeneration.load(std::memory_order_relaxed))
+    return nullptr;
+  auto at = std::lower_bound(t.batchRecnos.begin(), t.batchRecnos.end(), static_cast<uint32_t>(rec));
+  if (at == t.batchRecnos.end() || *at != static_cast<uint32_t>(rec)) return nullptr;
+  return t.batchRecords.data() + static_cast<size_t>(at - t.batchRecnos.begin()) * t.header.recordLen;
+}
+
+}  // namespace
+
+bool batchHolds(const Data4Impl& t, long rec) { return batchRecord(t, rec) != nullptr; }
+
+size_t nextBatchSize(Data4Impl& t) {
+  const size_t most = std::max<size_t>(1, std::min(kBatchRecords, kBatchBytes / std::max<size_t>(1, t.header.recordLen)));
+  t.batchWant = std::min(most, t.batchWant == 0 ? size_t{16} : t.batchWant * 2);
+  return t.batchWant;
+}
+
+void readBatch(Data4Impl& t, std::vector<uint32_t> recnos) {
+  t.batchRecnos.clear();
+  const size_t width = t.header.recordLen;
+  if (width == 0) return;
+  // Only records the count known covers: the index names no others that
+  // surely exist (see readRecordInto).
+  const long count = t.lastCount;
+  recnos.erase(std::remove_if(recnos.begin(), recnos.end(),
+                              [&](uint32_t r) { return r < 1 || static_cast<long>(r) > count; }),
+               recnos.end());
+  const size_t most = std::max<size_t>(1, std::min(kBatchRecords, kBatchBytes / width));
+  if (recnos.size() > most) recnos.resize(most);
+  std::sort(recnos.begin(), recnos.end());
+  recnos.erase(std::unique(recnos.begin(), recnos.end()), recnos.end());
+  if (recnos.empty()) return;
+  t.batchGeneration = g_writeGeneration.load(std::memory_order_relaxed);
+  t.batchRecords.resize(recnos.size() * width);
+  std::vector<char> span;
+  size_t kept = 0;
+  for (size_t i = 0; i < recnos.size();) {
+    size_t j = i + 1;
+    while (j < recnos.size() && (recnos[j] - recnos[j - 1] - 1) * width <= kBatchGap &&
+           (recnos[j] - recnos[i] + 1) * width <= kBatchSpan)
+      ++j;
+    const size_t len = (recnos[j - 1] - recnos[i] + 1) * width;
+    char* into = nullptr;
+    if (j - i == 1) {
+      into = t.batchRecords.data() + kept * width;
+    } else {
+      span.resize(len);
+      into = span.data();
+    }
+    size_t got = 0;
+    t.file.readAt(recordOffset(t, recnos[i]), into, len, &got);
+    for (size_t k = i; k < j; ++k) {
+      const size_t at = (recnos[k] - recnos[i]) * width;
+      if (at + width > got) break;  // past the end of the file: read when landed on
+      if (j - i > 1) std::memcpy(t.batchRecords.data() + kept * width, into + at, width);
+      recnos[kept++] = recnos[k];
+    }
+    i = j;
+  }
+  recnos.resize(kept);
+  t.batchRecords.resize(kept * width);
+  t.batchRecnos = std::move(recnos);
 }
 
 // Reads record rec into dst: 0, or r4entry when it is not in the table or
@@ -220,6 +300,22 @@ int readRecordInto(Data4Impl& t, long rec, char* dst, bool fromIndex) {
   if (rec < 1 || rec > count) return r4entry;
   const size_t width = t.header.recordLen;
   const bool owned = ownsTable(t);
+  // A walk in tag order takes what it read ahead (indexSkip fills it).
+  if (t.walking && t.selectedTag != nullptr) {
+    if (const char* held = batchRecord(t, rec)) {
+      std::memcpy(dst, held, width);
+      t.lastRead = rec;
+      return 0;
+    }
+  } else {
+    t.batchWant = 0;
+    if (!owned) t.batchRecnos.clear();
+    // A long walk's read-ahead is not kept once the walk is over.
+    if (t.batchRecnos.empty() && t.batchRecords.capacity() > 64 * 1024) {
+      std::vector<char>().swap(t.batchRecords);
+      std::vector<uint32_t>().swap(t.batchRecnos);
+    }
+  }
   // Plain shared use: only a walk in record order reads ahead, and only
   // from a buffer it filled itself; any other move reads the disk.
   const bool walk = !owned && t.walking && t.selectedTag == nullptr;
@@ -1293,7 +1389,7 @@ int d4lock(DATA4* d, long rec) {
   int rc = tryLock(t, t.file, recordLockByte(rec), 1);
   if (rc == 0) {
     t.lockedRecords[rec] = nextLockSerial();
-    if (t.cacheShared) dropReadAhead(t);
+    if (t.cacheShared || !t.batchRecnos.empty()) dropReadAhead(t);
   }
   return rc;
 }
@@ -1307,7 +1403,7 @@ int d4lockAppend(DATA4* d) {
   if (rc == 0) {
     t.appendLocked = true;
     t.appendSerial = nextLockSerial();
-    if (t.cacheShared) dropReadAhead(t);
+    if (t.cacheShared || !t.batchRecnos.empty()) dropReadAhead(t);
     readCount(t);
     t.countGeneration = g_writeGeneration.load(std::memory_order_relaxed);
   }

@@ -635,8 +635,17 @@ int indexSkip(DATA4* d, long n) {
       return prc != 0 ? prc : r4bof;
     }
   }
+  if (ahead && n > 0 && ht->cursor.onEntry() && !batchHolds(t, static_cast<long>(ht->cursor.recno()))) {
+    // The records of the entries ahead, read together; a wrong guess (the
+    // index changed meanwhile) only costs the read.
+    std::vector<uint32_t> next{ht->cursor.recno()};
+    ctag.upcoming(ht->cursor, nextBatchSize(t) - 1, next);
+    readBatch(t, std::move(next));
+  }
   int prc = positionFromCursor(d, *ht, 0);
   if (!ahead || t.accessMode != OPEN4DENY_NONE || prc < 0 || entryHolds(d, tag, *ht)) return prc;
+  // The index changed under the walk: what was read ahead may be old too.
+  t.batchRecnos.clear();
   std::string key(ht->cursor.key());
   rc = ctag.find(key, ht->cursor.recno(), ht->cursor);  // checks the counter
   if (rc == r4after && n < 0) rc = ctag.prev(ht->cursor);

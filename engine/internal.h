@@ -92,6 +92,12 @@ struct Data4Impl {
   bool walking = false;      // the move in progress is a skip
   uint64_t countGeneration = 0;  // process write generation when lastCount was read
   std::vector<char> cache;
+  // A walk in tag order: the records of the entries ahead, read in one
+  // pass in record order (sorted record numbers, nearby ones in one read).
+  std::vector<uint32_t> batchRecnos;
+  std::vector<char> batchRecords;
+  uint64_t batchGeneration = 0;
+  size_t batchWant = 0;  // grows while the walk goes on; 0 after any other move
   std::vector<char> writeBuf;
   long lastCount = 0;        // header count as last read or written
   bool markHeld = false;     // exclusive use: this handle's change mark is set
@@ -125,6 +131,14 @@ inline bool pending(CODE4* cb) { return cb == nullptr || cb->state == nullptr ||
 bool ownsTable(const Data4Impl& t);
 // Drops the record read-ahead (a lock, an unlock, a write elsewhere).
 void dropReadAhead(Data4Impl& t);
+// Whether a walk in tag order has record rec read ahead.
+bool batchHolds(const Data4Impl& t, long rec);
+// How many entries ahead the next read-ahead of a walk in tag order asks
+// for: few after a seek, more each time the walk goes on.
+size_t nextBatchSize(Data4Impl& t);
+// Reads ahead the records a walk in tag order lands on next (record
+// numbers in tag order, the next one first); see data4.cpp.
+void readBatch(Data4Impl& t, std::vector<uint32_t> recnos);
 // Marks the moves of a skip: in plain shared use they may read ahead and
 // keep the count (see data4.cpp).
 struct WalkScope {

@@ -1,5 +1,6 @@
 #include "ledger/balances.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -474,6 +475,24 @@ void RebuildBalanceRecord(CQVData* db, DATA4* b, const BalanceFields& f, const s
   d4unlock(b);
 }
 
+// Whether each voucher's lines count, found in one pass over the headers in
+// record order instead of a seek per voucher: a header marked deleted is
+// out of the voucher tag, and for a number on several live headers the one
+// a seek finds (the lowest record number) decides. A voucher written after
+// this pass is still sought when its lines are met.
+void KnowEveryVoucher(CQVData* db, std::unordered_map<std::string, int>* vouchers) {
+  DATA4* jnl = db->GLJNL_data;
+  GLJNL_FLD* hf = GetFldGLJNL(*db);
+  TAG4* tag = d4tagSelected(jnl);
+  d4tagSelect(jnl, nullptr);
+  vouchers->reserve(static_cast<size_t>(std::max(0L, d4recCount(jnl))));
+  for (int rc = d4top(jnl); rc == 0 && !d4eof(jnl); rc = d4skip(jnl, 1))
+    if (!d4deleted(jnl))
+      vouchers->emplace(std::string(f4ptr(hf->voucher), 12),
+                        f4ptr(hf->trnstat)[0] == 'U' || f4ptr(hf->docstat)[0] == 'C' ? 0 : 1);
+  d4tagSelect(jnl, tag);
+}
+
 bool AllZero(const BalanceFields& f) {
   auto zero = [](FIELD4* x) {
     double v = f4double(x);
@@ -524,6 +543,7 @@ void RebuildGlPeriodsFromJournal(CQVData* db, ProgressPanelLogic* panel, int fir
   // Read buffering of the tables the walk reads.
   for (DATA4* d : {tab, db->GLJNL_data, db->GLJNLIT_data}) d4optimize(d, 1);
   code4optStart(&db->cb4);
+  KnowEveryVoucher(db, &vouchers);
   BalanceFields f = Fields(b);
   long count = 0;
   std::string previous;

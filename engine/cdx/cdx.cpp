@@ -114,15 +114,36 @@ void SharedPages::drop() {
   lru.clear();
   spare.clear();
   cached.clear();
+  bytes = 0;
   generation = nextGeneration();
 }
 
 // Holds what the most demanding handle asks for.
 void SharedPages::resize() {
-  size_t want = 64;
-  for (const CdxFile* user : users) want = std::max(want, user->cachePages_);
+  size_t want = 64 * 1024;
+  for (const CdxFile* user : users) want = std::max(want, user->cacheBytes_);
   capacity = want;
-  while (lru.size() > capacity) evictOne();
+  trim();
+}
+
+void SharedPages::trim() {
+  while (bytes > capacity && lru.size() > 1) evictOne();
+}
+
+void SharedPages::erase(std::unordered_map<uint32_t, std::list<CachedPage>::iterator>::iterator at) {
+  bytes -= at->second->cost;
+  lru.erase(at->second);
+  cached.erase(at);
+}
+
+void SharedPages::account(CachedPage& page) {
+  // The entry's list and map nodes and the node's control block, roughly.
+  constexpr size_t kEntryOverhead = sizeof(CachedPage) + sizeof(Node) + 96;
+  size_t cost = kEntryOverhead + CdxFile::kPageBytes;
+  if (const Node* n = page.node.get())
+    cost += n->keys.capacity() + (n->recnos.capacity() + n->children.capacity()) * sizeof(uint32_t);
+  bytes = bytes - page.cost + cost;
+  page.cost = cost;
 }
 
 // The least recent page leaves the cache; its memory (and its node, when
@@ -130,6 +151,8 @@ void SharedPages::resize() {
 void SharedPages::evictOne() {
   auto last = std::prev(lru.end());
   cached.erase(last->offset);
+  bytes -= last->cost;
+  last->cost = 0;
   if (last->node.use_count() != 1) last->node.reset();
   spare.splice(spare.begin(), lru, last);
   while (spare.size() > 4) spare.pop_back();
@@ -141,8 +164,7 @@ void CdxFile::detach() {
   for (uint32_t offset : touched_) {
     auto it = shared_->cached.find(offset);
     if (it == shared_->cached.end()) continue;
-    shared_->lru.erase(it->second);
-    shared_->cached.erase(it);
+    shared_->erase(it);
   }
   touched_.clear();
   auto& users = shared_->users;
@@ -162,8 +184,7 @@ void CdxFile::publish() {
       it->second->changedBy = nullptr;
     } else {
       // Read by another handle before the commit: maybe the old page.
-      s.lru.erase(it->second);
-      s.cached.erase(it);
+      s.erase(it);
     }
   }
   touched_.clear();
@@ -204,6 +225,7 @@ bool validKeys(const KeyList& keys) {
 
 void CdxFile::setCacheBytes(size_t bytes) {
   cachePages_ = std::max<size_t>(64, bytes / kPageBytes);
+  cacheBytes_ = std::max<size_t>(64 * 1024, bytes);
   if (!shared_) return;
   shared_->resize();
   shared_->spare.clear();
@@ -711,11 +733,12 @@ void CdxFile::remember(const std::shared_ptr<Node>& node, const uint8_t* raw, ui
     page.changedBy = by;
     std::memcpy(page.raw.get(), raw, kPageBytes);
     s.lru.splice(s.lru.begin(), s.lru, it->second);
+    s.account(page);
+    s.trim();
     return;
   }
-  while (s.lru.size() >= s.capacity) s.evictOne();
   if (s.spare.empty()) {
-    s.spare.push_front(CachedPage{0, 0, nullptr, 0, nullptr, std::make_unique<uint8_t[]>(kPageBytes)});
+    s.spare.push_front(CachedPage{0, 0, nullptr, 0, nullptr, std::make_unique<uint8_t[]>(kPageBytes), 0});
   }
   s.lru.splice(s.lru.begin(), s.spare, s.spare.begin());
   CachedPage& page = s.lru.front();
@@ -725,12 +748,15 @@ void CdxFile::remember(const std::shared_ptr<Node>& node, const uint8_t* raw, ui
   page.epoch = s.epoch;
   page.changedBy = by;
   std::memcpy(page.raw.get(), raw, kPageBytes);
+  page.cost = 0;
   s.cached[node->offset] = s.lru.begin();
+  s.account(page);
+  s.trim();
 }
 
 std::shared_ptr<Node> CdxFile::freshNode() {
   SharedPages& s = *shared_;
-  if (s.lru.size() >= s.capacity) s.evictOne();
+  if (s.bytes >= s.capacity && !s.lru.empty()) s.evictOne();
   for (CachedPage& p : s.spare)
     if (p.node) return std::move(p.node);
   return std::make_shared<Node>();
@@ -825,10 +851,7 @@ int CdxFile::setLeftLink(const Tag& owner, uint32_t offset, uint32_t left, bool 
     const uint16_t attr = get16(page);
     if (attr > 3 || ((attr & 2) != 0) != leaf) return e4index;
     put32(page + 4, left);
-    if (it != s.cached.end() && (it->second->changedBy == nullptr || it->second->changedBy == this)) {
-      s.lru.erase(it->second);
-      s.cached.erase(it);
-    }
+    if (it != s.cached.end() && (it->second->changedBy == nullptr || it->second->changedBy == this)) s.erase(it);
   }
   if (!writeRaw(offset, page, kPageSize)) return e4write;
   changed();
@@ -847,10 +870,7 @@ int CdxFile::allocPage(uint32_t& offset) {
       return e4index;
     offset = freeHead_;
     freeHead_ = next;
-    if (auto it = shared_->cached.find(offset); it != shared_->cached.end()) {
-      shared_->lru.erase(it->second);
-      shared_->cached.erase(it);
-    }
+    if (auto it = shared_->cached.find(offset); it != shared_->cached.end()) shared_->erase(it);
     return writeWord(4, freeHead_);
   }
   uint64_t end = (fileEnd_ + kPageSize - 1) / kPageSize * kPageSize;
@@ -870,10 +890,7 @@ int CdxFile::freePage(uint32_t offset) {
   uint8_t page[kPageSize] = {};
   put32(page, freeHead_);
   if (!writeRaw(offset, page, kPageSize)) return e4write;
-  if (auto it = shared_->cached.find(offset); it != shared_->cached.end()) {
-    shared_->lru.erase(it->second);
-    shared_->cached.erase(it);
-  }
+  if (auto it = shared_->cached.find(offset); it != shared_->cached.end()) shared_->erase(it);
   freeHead_ = offset;
   changed();
   return writeWord(4, freeHead_);

@@ -147,6 +147,11 @@ class Tag {
   int next(Cursor& c, bool ahead = false);
   // 0, or r4bof (cursor stays on the first entry); from eof: the last entry.
   int prev(Cursor& c, bool ahead = false);
+  // Record numbers of up to `max` entries after the cursor, in tag order,
+  // read from the leaves it holds and those to their right without the
+  // change-counter check: a guess for a walk's read-ahead, which must still
+  // check what it lands on. Nothing when the cursor is not current.
+  int upcoming(const Cursor& c, size_t max, std::vector<uint32_t>& out);
 
   // Changes take the index lock themselves when it is not held (r4locked
   // when refused) and answer e4write on a file opened read-only.
@@ -248,6 +253,7 @@ struct SharedPages {
     uint64_t epoch;                  // the epoch in which it last agreed with the disk
     const CdxFile* changedBy;        // a handle's change not yet committed, or null
     std::unique_ptr<uint8_t[]> raw;  // the page as on disk (as that handle wrote it)
+    size_t cost = 0;                 // bytes it holds, raw page and decoded node
   };
   // The state of the file open on fd, made when this process has none yet;
   // fresh tells which.
@@ -256,11 +262,21 @@ struct SharedPages {
   void drop();  // every page gone, cursors moved on
   void resize();
   void evictOne();
+  // Takes a page out of the cache (its bytes no longer counted).
+  void erase(std::unordered_map<uint32_t, std::list<CachedPage>::iterator>::iterator at);
+  // Counts the page's bytes again after its node was (re)placed.
+  void account(CachedPage& page);
+  // Evicts the least recent pages until the bytes fit the capacity (the
+  // most recent page always stays).
+  void trim();
 
   uint64_t device = 0, inode = 0;
   bool registered = false;
   std::vector<CdxFile*> users;
-  size_t capacity = 64;
+  // Capacity and use in bytes of memory: raw pages, decoded nodes and the
+  // bookkeeping of each entry, so the setting bounds what the cache holds.
+  size_t capacity = 64 * 1024;
+  size_t bytes = 0;
   uint64_t epoch = 1;          // bumped when another writer moved the counter
   uint32_t validCounter = 0;   // the counter the pages of this epoch agree with
   uint64_t generation = 0;
@@ -313,9 +329,9 @@ class CdxFile {
   // but each is compared with the disk again when it is next used, so only
   // pages that really changed are decoded anew: 0 or < 0.
   int refresh();
-  // Size of the page cache in bytes of index pages (at least 64 pages). The
-  // cache is the file's, shared by its handles here: it holds the most any
-  // of them asks for.
+  // Size of the page cache in bytes of memory, decoded pages included (at
+  // least 64 KB). The cache is the file's, shared by its handles here: it
+  // holds the most any of them asks for.
   void setCacheBytes(size_t bytes);
   // Buffered writes: while on, every write of the file stays in memory
   // until flush() (the caller holds the lock or the file exclusively, and
@@ -382,7 +398,8 @@ class CdxFile {
   uint32_t counter_ = 0;
   uint32_t freeHead_ = 0xFFFFFFFFu;
   uint64_t fileEnd_ = 0;
-  size_t cachePages_ = kDefaultCachePages;  // what this handle asks of the shared cache
+  size_t cachePages_ = kDefaultCachePages;  // the buffered writes' limit, in pages
+  size_t cacheBytes_ = kDefaultCachePages * kPageBytes;  // what this handle asks of the shared cache
   bool buffer_ = true;
   std::map<uint64_t, std::vector<uint8_t>> pending_;  // page offset -> bytes, not yet written
   std::unordered_set<uint32_t> touched_;  // pages written since the last commit

@@ -280,6 +280,26 @@ int Tag::nextOnce(Cursor& c, bool ahead) {
   return 0;
 }
 
+int Tag::upcoming(const Cursor& c, size_t max, std::vector<uint32_t>& out) {
+  if (!current(c)) return 0;
+  std::shared_ptr<Node> leaf = c.leaf_;
+  int index = c.index_ + 1;
+  while (out.size() < max) {
+    if (index >= leaf->count()) {
+      std::shared_ptr<Node> right;
+      if (int rc = rightLeaf(*leaf, right); rc < 0) return rc;
+      if (!right) break;
+      leaf = std::move(right);
+      index = 0;
+      continue;
+    }
+    const size_t take = std::min(max - out.size(), static_cast<size_t>(leaf->count() - index));
+    out.insert(out.end(), leaf->recnos.begin() + index, leaf->recnos.begin() + index + static_cast<long>(take));
+    index += static_cast<int>(take);
+  }
+  return 0;
+}
+
 int Tag::prevOnce(Cursor& c, bool ahead) {
   if (c.tag_ != this || c.state_ != Cursor::State::Entry) {
     int rc = last(c);

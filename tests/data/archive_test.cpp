@@ -10,7 +10,9 @@
 #include <unistd.h>
 #include <utime.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -18,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "data/archivecodec.h"
 #include "data/company_fixture.h"
 #include "data/tablereplace.h"
 #include "engine/file4.h"
@@ -313,6 +316,69 @@ TEST_F(ArchiveTest, AFolderArchiveOfTwoFilesIsTheLayoutByteForByte) {
   EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 1);
 }
 
+// FNV-1a over the archive: a change of any byte changes it.
+uint64_t fingerprint(const std::string& bytes) {
+  uint64_t h = 14695981039346656037ull;
+  for (unsigned char c : bytes) h = (h ^ c) * 1099511628211ull;
+  return h;
+}
+
+TEST_F(ArchiveTest, TheArchiveOfAFixedCompanyKeepsItsBytes) {
+  // A stock card table as the engine writes it, large enough for the code
+  // table to fill and clear many times; a text file, a file that does not
+  // shrink (stored) and an empty one.
+  static const FIELD4INFO kFields[] = {{"STKCOD", 'C', 20, 0, 0}, {"DOCNUM", 'C', 12, 0, 0},
+                                       {"DOCDAT", 'D', 8, 0, 0},  {"TRNQTY", 'N', 12, 2, 0},
+                                       {"UNITPR", 'N', 12, 2, 0}, {"REMARK", 'C', 30, 0, 0},
+                                       {nullptr, 0, 0, 0, 0}};
+  CODE4 cb{};
+  ASSERT_EQ(code4init(&cb, nullptr, kEngineVersion, kCode4Size), 0);
+  cb.safety = 0;
+  DATA4* d = d4create(&cb, (src + "/STCRD.DBF").c_str(), kFields, nullptr);
+  ASSERT_NE(d, nullptr);
+  for (long r = 0; r < 20000; ++r) {
+    d4blank(d);
+    f4assign(d4field(d, "STKCOD"), ("ITEM" + std::to_string(r % 700)).c_str());
+    f4assign(d4field(d, "DOCNUM"), ("IV" + std::to_string(100000 + r / 3)).c_str());
+    char date[9];
+    std::snprintf(date, sizeof date, "2567%02ld%02ld", r % 12 + 1, r % 28 + 1);
+    f4assign(d4field(d, "DOCDAT"), date);
+    f4assignDouble(d4field(d, "TRNQTY"), static_cast<double>(r % 97));
+    f4assignDouble(d4field(d, "UNITPR"), static_cast<double>((r * 31) % 1000) / 4);
+    f4assign(d4field(d, "REMARK"), r % 5 == 0 ? "returned" : "");
+    ASSERT_EQ(d4write(d, 0, 0), 0);
+  }
+  ASSERT_EQ(d4close(d), 0);
+  code4initUndo(&cb);
+  // The header holds the day of the last write: fixed here so the archive
+  // is the same whatever day the test runs.
+  std::string table = readFile(src + "/STCRD.DBF");
+  table[1] = 124, table[2] = 3, table[3] = 15;
+  writeFile(src + "/STCRD.DBF", table);
+  writeFile(src + "/NOTES.R01", wordSoup(300 * 1024, 11));
+  writeFile(src + "/RANDOM.DBF", randomBytes(70 * 1024, 12));
+  writeFile(src + "/EMPTY.CFG", "");
+  uint32_t mtime = 1111111111;
+  for (const char* name : {"STCRD.DBF", "NOTES.R01", "RANDOM.DBF", "EMPTY.CFG"}) {
+    const std::string path = src + "/" + name;
+    chmod(path.c_str(), 0644);
+    struct utimbuf t{mtime, mtime};
+    utime(path.c_str(), &t);
+    mtime += 86400;
+  }
+
+  backup::Run run(&rec);
+  run.clock = [] { return 1700000000u; };
+  run.company = "Thai Co";
+  const std::string archive = out + "/corvane.5";
+  ASSERT_EQ(write(run, true, archive), 0);
+  // Taken from the archive the program wrote before its codec was made to
+  // read and write in large blocks.
+  const std::string bytes = readFile(archive);
+  EXPECT_EQ(bytes.size(), 405771u);
+  EXPECT_EQ(fingerprint(bytes), 1430230707636495337u);
+}
+
 TEST_F(ArchiveTest, CompressedStreamsHaveTheStandardCodesAndExpandToTheSameBytes) {
   // "ABABABA" by hand: A, B, then 257 (AB), then 259 (ABA), the code the
   // expander meets before it has defined it; 9-bit codes, least significant
@@ -355,6 +421,49 @@ TEST_F(ArchiveTest, CompressedStreamsHaveTheStandardCodesAndExpandToTheSameBytes
   EXPECT_EQ(backup::ExpandBytes(z.substr(0, z.size() / 2), &expanded), 0);
   EXPECT_EQ(expanded, soup.substr(0, expanded.size()));
   EXPECT_LT(expanded.size(), soup.size());
+}
+
+// The codec asks for a cancel between its reads, not per byte; told to
+// stop, it ends its stream where the input read so far ends, and that
+// stream expands to exactly those bytes.
+TEST(ArchiveCodec, ACancelIsAskedPerBufferAndStopsOnABuffersEdge) {
+  const std::string input = wordSoup(2 * 1024 * 1024, 9);
+  struct Case {
+    const char* name;
+    int stopAtAsk;  // 0: never
+  };
+  for (const Case c : {Case{"never stopped", 0}, Case{"stopped at the third ask", 3}}) {
+    SCOPED_TRACE(c.name);
+    size_t pos = 0;
+    long reads = 0, asks = 0;
+    backup::codec::Source source = [&](unsigned char* b, size_t cap) -> long {
+      const size_t take = std::min(cap, input.size() - pos);
+      std::memcpy(b, input.data() + pos, take);
+      pos += take;
+      if (take > 0) ++reads;
+      return static_cast<long>(take);
+    };
+    std::string z;
+    backup::codec::Sink sink = [&](const unsigned char* b, size_t len) {
+      z.append(reinterpret_cast<const char*>(b), len);
+      return true;
+    };
+    backup::codec::Totals totals;
+    const int rc = backup::codec::Compress(source, sink, [&] { return ++asks == c.stopAtAsk; }, &totals);
+    EXPECT_LE(asks, reads);
+    std::string expanded;
+    ASSERT_EQ(backup::ExpandBytes(z, &expanded), 0);
+    if (c.stopAtAsk == 0) {
+      EXPECT_EQ(rc, backup::codec::kCodecOk);
+      EXPECT_EQ(expanded, input);
+    } else {
+      EXPECT_EQ(rc, backup::codec::kCodecStopped);
+      EXPECT_EQ(asks, c.stopAtAsk);
+      EXPECT_EQ(expanded, input.substr(0, pos));
+      EXPECT_LT(pos, input.size());
+      EXPECT_EQ(totals.inputBytes, pos);
+    }
+  }
 }
 
 TEST_F(ArchiveTest, AnArchiveSplitIntoVolumesCutsThemOnBlocksAndRestoresWhole) {

@@ -4,6 +4,7 @@
 // they left it); after the commit the other sees every change; either
 // handle may close first.
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <cstdio>
 
@@ -124,6 +125,42 @@ TEST_P(CdxSharedCache, ChangesStayUnseenUntilTheCommitThenAllAreSeen) {
   EXPECT_EQ(cdxtest::walk(*again.tag("DOWN"), &rc), down.stored());
   stays.reset();
   EXPECT_EQ(cdxtest::walk(*again.tag("DOWN"), &rc), down.stored());
+}
+
+// The cache's setting is what its pages cost in memory, decoded nodes
+// included: a walk over a tag many times the setting leaves the heap grown
+// by about the setting, whatever the keys decode to.
+TEST(CdxCacheMemory, TheSettingBoundsTheHeapTheCachedPagesHold) {
+  cdxtest::TempDir dir;
+  const std::string path = dir.file("m.cdx");
+  constexpr int kMany = 200000;
+  {
+    // Long keys that share most of their bytes: small on the page, large
+    // once decoded.
+    KeyList keys(24, KeyKind::Character);
+    char b[32];
+    for (int i = 1; i <= kMany; ++i) {
+      std::snprintf(b, sizeof b, "ITEM-%019d", i);
+      keys.add(b, static_cast<uint32_t>(i));
+    }
+    CdxFile made;
+    ASSERT_EQ(made.create(path, {{{"LONG", "K", "", 24, KeyKind::Character, 0, false}, &keys}}), 0);
+  }
+  for (size_t setting : {size_t{256} << 10, size_t{1} << 20}) {
+    SCOPED_TRACE(setting);
+    CdxFile file;
+    file.setCacheBytes(setting);
+    ASSERT_EQ(file.open(path, true), 0);
+    const size_t before = mallinfo2().uordblks;
+    Cursor c;
+    int n = 0;
+    for (int rc = file.tag("LONG")->first(c); rc == 0; rc = file.tag("LONG")->next(c)) ++n;
+    const size_t after = mallinfo2().uordblks;
+    ASSERT_EQ(n, kMany);
+    const size_t grown = after > before ? after - before : 0;
+    EXPECT_LE(grown, setting + setting / 8);
+    EXPECT_GE(grown, setting / 2);  // the walk did fill the cache
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Caches, CdxSharedCache,

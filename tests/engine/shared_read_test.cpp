@@ -8,7 +8,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <random>
@@ -264,40 +267,70 @@ int orderedWriter(const std::string& table, int orders, int done) {
   return 0;
 }
 
+// A table of n records, codes in record order, the amount of each given,
+// named "name of <code>" or not named; with its production index.
+bool writeTable(CODE4& cb, const std::string& table, int n, double (*amount)(int), bool named) {
+  DATA4* d = d4create(&cb, table.c_str(), kFields, nullptr);
+  if (d == nullptr) return false;
+  for (int i = 1; i <= n; ++i) {
+    d4blank(d);
+    f4assign(d4field(d, "CODE"), codeOf(i).c_str());
+    f4assignDouble(d4field(d, "AMT"), amount(i));
+    if (named) f4assign(d4field(d, "NAME"), ("name of " + codeOf(i)).c_str());
+    if (d4write(d, 0, 0) != 0) return false;
+  }
+  return i4create(d, nullptr, kTags) != nullptr && d4close(d) == 0;
+}
+
+// orderedWriter in a child process, and the reader's side of its pipes.
+class WriterProcess {
+ public:
+  explicit WriterProcess(const std::string& table) {
+    int orders[2], done[2];
+    if (pipe(orders) != 0 || pipe(done) != 0) return;
+    child_ = fork();
+    if (child_ == 0) {
+      close(orders[1]);
+      close(done[0]);
+      _exit(orderedWriter(table, orders[0], done[1]));
+    }
+    close(orders[0]);
+    close(done[1]);
+    orders_ = orders[1];
+    done_ = done[0];
+  }
+  // The record the change was made to, or -1.
+  long order(Order o) {
+    long rec = -1;
+    if (write(orders_, &o, sizeof o) != static_cast<ssize_t>(sizeof o) || !readAll(done_, &rec, sizeof rec))
+      return -1L;
+    return rec;
+  }
+  // Tells the writer to quit: its exit status, -1 when it did not end well.
+  int finish() {
+    order({'q', 0, 0, 0});
+    close(orders_);
+    close(done_);
+    int status = 0;
+    if (child_ <= 0 || waitpid(child_, &status, 0) != child_ || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+  }
+
+ private:
+  pid_t child_ = -1;
+  int orders_ = -1, done_ = -1;
+};
+
 // A seek alone (no go, bottom or lock between) in plain shared use sees
 // what another process committed since this handle last read the count:
 // records appended past it, a key moved, an amount changed, a deletion.
 TEST_F(EngineTest, ASeekAloneSeesAnotherProcesssAppendsAndChanges) {
   std::string table = dir.file("SEEKS.DBF");
   {
-    DATA4* d = d4create(&cb, table.c_str(), kFields, nullptr);
-    ASSERT_NE(d, nullptr);
-    for (int i = 1; i <= 50; ++i) {
-      d4blank(d);
-      f4assign(d4field(d, "CODE"), codeOf(i).c_str());
-      f4assignDouble(d4field(d, "AMT"), i + 0.5);
-      ASSERT_EQ(d4write(d, 0, 0), 0);
-    }
-    ASSERT_NE(i4create(d, nullptr, kTags), nullptr) << qvtest::reportedErrors().back();
-    ASSERT_EQ(d4close(d), 0);
+    ASSERT_TRUE(writeTable(cb, table, 50, [](int i) { return i + 0.5; }, false));
   }
-  int orders[2], done[2];
-  ASSERT_EQ(pipe(orders), 0);
-  ASSERT_EQ(pipe(done), 0);
-  pid_t child = fork();
-  if (child == 0) {
-    close(orders[1]);
-    close(done[0]);
-    _exit(orderedWriter(table, orders[0], done[1]));
-  }
-  close(orders[0]);
-  close(done[1]);
-  auto order = [&](Order o) {
-    long rec = -1;
-    if (write(orders[1], &o, sizeof o) != static_cast<ssize_t>(sizeof o) || !readAll(done[0], &rec, sizeof rec))
-      return -1L;
-    return rec;
-  };
+  WriterProcess writer(table);
+  auto order = [&](Order o) { return writer.order(o); };
 
   cb.autoOpen = 1;
   cb.lockAttempts = -1;
@@ -346,13 +379,101 @@ TEST_F(EngineTest, ASeekAloneSeesAnotherProcesssAppendsAndChanges) {
     EXPECT_NE(d4seek(d, codeOf(10).c_str()), 0) << "the old key is gone";
     ASSERT_EQ(d4close(d), 0);
   }
-  order({'q', 0, 0, 0});
-  close(orders[1]);
-  close(done[0]);
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(writer.finish(), 0);
+  EXPECT_TRUE(qvtest::reportedErrors().empty()) << qvtest::reportedErrors().front();
+}
+
+// Read calls the process has made so far (pread included).
+long readCalls() {
+  FILE* f = std::fopen("/proc/self/io", "r");
+  if (f == nullptr) return -1;
+  char line[128];
+  long n = -1;
+  while (std::fgets(line, sizeof line, f))
+    if (std::strncmp(line, "syscr:", 6) == 0) n = std::atol(line + 6);
+  std::fclose(f);
+  return n;
+}
+
+// A walk along a tag reads the records ahead in blocks, not one call per
+// record, and gives each record as the table holds it; any other move, and
+// a lock, reads what another process wrote since, even a record the walk
+// had read ahead.
+TEST_F(EngineTest, AWalkAlongATagReadsInBlocksAndOtherMovesSeeAnotherProcess) {
+  constexpr int kRecords = 20000;
+  std::string table = dir.file("WALKS.DBF");
+  {
+    ASSERT_TRUE(writeTable(cb, table, kRecords, [](int i) { return (i * 7919 % 10007) / 10.0; }, true));
+  }
+  WriterProcess writer(table);
+  auto order = [&](Order o) { return writer.order(o); };
+
+  cb.autoOpen = 1;
+  cb.lockAttempts = -1;
+  for (int optimize : {1, 0}) {
+    SCOPED_TRACE(optimize ? "optimize on" : "optimize off");
+    cb.optimize = optimize;
+    DATA4* d = d4open(&cb, table.c_str());
+    ASSERT_NE(d, nullptr);
+    FIELD4* code = d4field(d, "CODE");
+    FIELD4* amt = d4field(d, "AMT");
+    FIELD4* name = d4field(d, "NAME");
+
+    // In record order along CODE: every record, whole, in a few calls.
+    d4tagSelect(d, d4tag(d, "CODE"));
+    long before = readCalls();
+    int seen = 0, wrong = 0;
+    for (int rc = d4top(d); rc == 0; rc = d4skip(d, 1)) {
+      ++seen;
+      if (d4recNo(d) != seen || std::string(f4str(code)) != codeOf(seen) ||
+          std::string(f4str(name)).rfind("name of " + codeOf(seen), 0) != 0)
+        ++wrong;
+    }
+    long calls = readCalls() - before;
+    EXPECT_EQ(seen, kRecords);
+    EXPECT_EQ(wrong, 0);
+    EXPECT_LT(calls, kRecords / 10);
+    // Scattered along AMT: still every record once, in key order (amounts
+    // of records 160, 170 and 180 are changed below).
+    d4tagSelect(d, d4tag(d, "AMT"));
+    std::vector<char> met(kRecords + 1, 0);
+    double last = -1;
+    seen = wrong = 0;
+    for (int rc = d4top(d); rc == 0; rc = d4skip(d, 1)) {
+      ++seen;
+      const long rec = d4recNo(d);
+      if (rec < 1 || rec > kRecords || met[static_cast<size_t>(rec)]++ || f4double(amt) < last ||
+          std::string(f4str(code)) != codeOf(static_cast<int>(rec)) ||
+          (rec % 10 != 0 && std::abs(f4double(amt) - (rec * 7919 % 10007) / 10.0) > 0.001))
+        ++wrong;
+      last = f4double(amt);
+    }
+    EXPECT_EQ(seen, kRecords);
+    EXPECT_EQ(wrong, 0);
+
+    // Midway through a walk, the other process changes records the walk
+    // has read ahead; a seek, a lock and a go then see the changes.
+    d4tagSelect(d, d4tag(d, "CODE"));
+    const double base = optimize ? 5000 : 6000;
+    ASSERT_EQ(d4top(d), 0);
+    for (int n = 0; n < 119; ++n) ASSERT_EQ(d4skip(d, 1), 0);
+    ASSERT_EQ(order({'m', 160, 0, base + 0.25}), 160);
+    ASSERT_EQ(d4seek(d, codeOf(140).c_str()), 0);
+    for (int n = 0; n < 20; ++n) ASSERT_EQ(d4skip(d, 1), 0);
+    ASSERT_EQ(d4recNo(d), 160);
+    EXPECT_EQ(f4double(amt), base + 0.25);
+    ASSERT_EQ(order({'m', 170, 0, base + 0.5}), 170);
+    ASSERT_EQ(d4lock(d, 170), 0);
+    for (int n = 0; n < 10; ++n) ASSERT_EQ(d4skip(d, 1), 0);
+    ASSERT_EQ(d4recNo(d), 170);
+    EXPECT_EQ(f4double(amt), base + 0.5);
+    ASSERT_EQ(order({'m', 180, 0, base + 0.75}), 180);
+    ASSERT_EQ(d4go(d, 180), 0);
+    EXPECT_EQ(f4double(amt), base + 0.75);
+    ASSERT_EQ(d4unlock(d), 0);
+    ASSERT_EQ(d4close(d), 0);
+  }
+  EXPECT_EQ(writer.finish(), 0);
   EXPECT_TRUE(qvtest::reportedErrors().empty()) << qvtest::reportedErrors().front();
 }
 

@@ -87,6 +87,20 @@ TEST_F(BalancesTest, UnpostedAndCancelledVouchersCountNothing) {
   ASSERT_EQ(post(4, "C1", "20260110", {}), 1);
   ASSERT_EQ(post(0, "P1", "20260110", {L("1100", "", '0', 11), L("4200", "", '1', 11)}), 1);
   EXPECT_EQ(totals(K("1100"), 1), (std::pair<double, double>{11, 0}));
+  // The full rebuild, which learns every voucher's status in one pass
+  // before it walks the lines, gives the same verdicts; a line of a voucher
+  // that does not exist counts nothing either.
+  ASSERT_EQ(post(0, "P2", "20260215", {L("1100", "", '1', 2), L("4200", "", '0', 2)}), 1);
+  appendRecord(data() + "/GLJNLIT.DBF", {{"VOUCHER", "LOST"}, {"VOUDAT", "20260105"}, {"ACCNUM", "1100"},
+                                         {"SIDE", "0"}, {"AMOUNT", "13"}});
+  CloseAllTables(&db);
+  RebuildGlBalancePeriods(&db, 1, 12, 0, nullptr);
+  auto b = balances();
+  EXPECT_DOUBLE_EQ(b[K("1100")].debit[1], 11);
+  EXPECT_DOUBLE_EQ(b[K("1100")].credit[2], 2);
+  EXPECT_DOUBLE_EQ(b[K("4200")].credit[1], 11);
+  EXPECT_DOUBLE_EQ(b[K("4200")].debit[2], 2);
+  EXPECT_EQ(b[K("1100")].status.substr(0, 12), std::string(12, '1'));
 }
 
 TEST_F(BalancesTest, ALockedRecordIsAnsweredFromTheJournalAndStaysStale) {
