@@ -343,4 +343,40 @@ TEST_F(MenuWalk, NothingStandsUnderTheWorkingDateDialog) {
   EXPECT_TRUE(qvtest::WaitFor([&] { return main->mdiClient()->subWindowList().isEmpty(); }));
 }
 
+// Tab out of the last field of a form comes back to the field its entry
+// began in.
+TEST_F(MenuWalk, TabFromTheLastFieldReturnsToTheFirst) {
+  for (unsigned command : {45006u, 45020u}) {
+    SCOPED_TRACE(command);
+    CModuleFrame* frame = open(command);
+    ASSERT_NE(frame, nullptr);
+    CDataForm* form = frame->Form();
+    frame->OnFrameCommand(kCmdEdit);
+    Settle();
+    ASSERT_EQ(form->GetMode(), 2);
+    // The edit begins in its first field.
+    QWidget* first = QApplication::focusWidget();
+    QWidget* last = nullptr;
+    for (const auto& f : form->fields)
+      if (f->control != nullptr && f->editState != 0 && f->kind != kFieldStatic && f->kind != kFieldGrid &&
+          f->control->isEnabled() && f->control->isVisible() && f->control->focusPolicy() != Qt::NoFocus)
+        last = f->control;
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(last, first);
+    last->setFocus();
+    Settle();
+    ASSERT_TRUE(last->hasFocus());
+    QTest::keyClick(last, Qt::Key_Tab);
+    Settle();
+    auto nameOf = [&](const QWidget* w) {
+      for (const auto& f : form->fields)
+        if (f->control == w) return f->name;
+      return std::string(w != nullptr ? w->metaObject()->className() : "none");
+    };
+    EXPECT_EQ(nameOf(QApplication::focusWidget()), nameOf(first)) << "from " << nameOf(last);
+    key(Qt::Key_Escape);
+    closeWindows();
+  }
+}
+
 }  // namespace
