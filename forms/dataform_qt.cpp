@@ -1031,6 +1031,13 @@ int CDataForm::RangeFilter(void* data) {
   return form->chainedRoutine_ != nullptr ? form->chainedRoutine_(form->chainedData_) : x4keep;
 }
 
+// An empty range: the blank record, and its related records blank with it
+// (they were left on whatever record the move stopped at).
+void CDataForm::GoToNoRecord() {
+  d4go(currentTable, 0);
+  RefreshDbfRelation(currentTable);
+}
+
 bool CDataForm::RecordInKeyRange() {
   if (!HasKeyRange() || currentTable == nullptr) return true;
   if (IsNoRecord() || d4eof(currentTable)) return false;
@@ -1043,7 +1050,7 @@ void CDataForm::GoFirst() {
   navDirection = 1;
   ApplyRangeFilter();
   int rc = HasKeyRange() ? SeekDbf(currentTable, lowKey_.c_str()) : GoTopDbf(currentTable);
-  if (rc == kRangeStop || rc == r4eof || d4eof(currentTable)) d4go(currentTable, 0);
+  if (rc == kRangeStop || rc == r4eof || d4eof(currentTable)) GoToNoRecord();
   RemoveRangeFilter();
   ShowRecord();
 }
@@ -1060,7 +1067,7 @@ void CDataForm::GoLast() {
   } else {
     rc = GoBottomDbf(currentTable);
   }
-  if (rc != 0) d4go(currentTable, 0);
+  if (rc != 0) GoToNoRecord();
   RemoveRangeFilter();
   ShowRecord();
 }

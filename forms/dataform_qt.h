@@ -294,6 +294,7 @@ class CDataForm : public QWidget, public FormScreen, public FieldOwnerForm {
   // The table stands on a record whose key lies in the range (any record
   // does without a range).
   bool RecordInKeyRange();
+  void GoToNoRecord();
   const std::string& LowKey() const { return lowKey_; }
   // The range as the table's filter, only for the length of a move.
   void ApplyRangeFilter() override;

@@ -379,4 +379,25 @@ TEST_F(MenuWalk, TabFromTheLastFieldReturnsToTheFirst) {
   }
 }
 
+// A document window with no document of its book yet shows no party:
+// every book of every document command, and at least one such window.
+TEST_F(MenuWalk, AnEmptyDocumentWindowShowsNoParty) {
+  int empty = 0;
+  for (size_t i = 0; i < UserMenu().size(); ++i) {
+    QAction* entry = FindMenuCommand(main->menuBar(), static_cast<int>(kUserMenuFirst + i));
+    if (entry == nullptr) continue;
+    CModuleFrame* frame = trigger(entry);
+    ASSERT_NE(frame, nullptr) << UserMenu()[i].command;
+    CDataForm* form = frame->Form();
+    if (form->IsNoRecord()) {
+      ++empty;
+      for (const auto& f : form->fields)
+        if (f->control != nullptr && (f->name == "ARMAS->CUSNAM" || f->name == "APMAS->SUPNAM"))
+          EXPECT_EQ(Trimmed(ToCp874(ShownText(f->control))), "") << UserMenu()[i].command << " " << f->name;
+    }
+    closeWindows();
+  }
+  EXPECT_GE(empty, 2);
+}
+
 }  // namespace
