@@ -11,6 +11,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QTest>
 
 #include <cmath>
@@ -26,6 +27,7 @@
 #include "forms/fieldedit_qt.h"
 #include "grid/gridctrl_qt.h"
 #include "shell/appcommands.h"
+#include "shell/helpviewer_qt.h"
 #include "shell/uitext_qt.h"
 #include "support/modalscript_qt.h"
 #include "app/startup.h"
@@ -398,6 +400,21 @@ TEST_F(MenuWalk, AnEmptyDocumentWindowShowsNoParty) {
     closeWindows();
   }
   EXPECT_GE(empty, 2);
+}
+
+// F1 opens the help below the menu bar, so the menus stay in reach, and
+// Esc closes it.
+TEST_F(MenuWalk, TheHelpOpensBelowTheMenuBarAndEscClosesIt) {
+  key(Qt::Key_F1);
+  QPointer<CHelpViewer> help = HelpViewer();
+  ASSERT_TRUE(qvtest::WaitFor([&] { return help->isVisible(); }));
+  const int menuBottom = main->menuBar()->mapToGlobal(QPoint(0, main->menuBar()->height())).y();
+  EXPECT_GE(help->frameGeometry().top(), menuBottom);
+  help->activateWindow();
+  QTest::keyClick(help->Browser(), Qt::Key_Escape);
+  Settle();
+  EXPECT_TRUE(help.isNull() || !help->isVisible());
+  CloseHelpViewer();
 }
 
 }  // namespace
