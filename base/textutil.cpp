@@ -3,6 +3,7 @@
 #include "base/textutil.h"
 
 #include <fcntl.h>
+#include <iconv.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -173,6 +174,30 @@ std::string Trimmed(std::string_view s) {
 std::string TrimmedRight(std::string_view s) {
   while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
   return std::string(s);
+}
+
+std::string Cp874ToCharset(std::string_view text, const char* charset) {
+  iconv_t cd = iconv_open(charset, "CP874");
+  if (cd == reinterpret_cast<iconv_t>(-1)) return std::string(text);
+  std::string out;
+  std::string in(text);
+  char* from = in.data();
+  size_t fromLeft = in.size();
+  char buffer[256];
+  while (fromLeft > 0) {
+    char* to = buffer;
+    size_t toLeft = sizeof buffer;
+    const size_t rc = iconv(cd, &from, &fromLeft, &to, &toLeft);
+    out.append(buffer, sizeof buffer - toLeft);
+    if (rc == static_cast<size_t>(-1) && errno != E2BIG) {
+      // A byte code page 874 leaves undefined, or a letter the set lacks.
+      out += '?';
+      ++from;
+      --fromLeft;
+    }
+  }
+  iconv_close(cd);
+  return out;
 }
 
 void TrimString(char* s) {

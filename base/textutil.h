@@ -52,6 +52,10 @@ void TrimRight(char* s);
 // trailing blanks (as fields are padded).
 std::string Trimmed(std::string_view s);
 std::string TrimmedRight(std::string_view s);
+// Code page 874 text in another character set (a terminal's, as
+// nl_langinfo names it); a character that set lacks becomes '?'. A set
+// iconv does not know leaves the text as it is.
+std::string Cp874ToCharset(std::string_view text, const char* charset);
 // In place: trailing white space and double quotes, then leading tabs,
 // blanks, double quotes and no-break spaces (0xA0) of report templates.
 void StripQuotes(char* s);

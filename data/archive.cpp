@@ -577,7 +577,8 @@ int AddArchiveFiles(Run& run, const std::string& archivePath, const std::string&
     if (run.Cancelled()) return -1;
     std::string path = joinPath(sourceFolder, name);
     if (AddArchiveEntry(run, archivePath, path) != 0) return -1;
-    if (run.observer != nullptr) run.observer->Line(" " + upper(path) + " ");
+    // The path as it is: names differ by case on this system.
+    if (run.observer != nullptr) run.observer->Line(" " + path + " ");
   }
   return run.stop ? -1 : 0;
 }

@@ -493,6 +493,26 @@ QWidget* CDataForm::FirstFocusControl() const {
   return nullptr;
 }
 
+// The fields a user can type into on the page that shows, first and last.
+QWidget* CDataForm::FirstShownInput() const {
+  QWidget* first = FirstFocusControl();
+  if (first != nullptr && first->isVisible()) return first;
+  for (auto& f : fields)
+    if (f->control != nullptr && f->editState != 0 && IsInput(*f) && f->control->isEnabled() &&
+        f->control->isVisible())
+      return f->control;
+  return nullptr;
+}
+
+QWidget* CDataForm::LastShownInput() const {
+  for (auto it = fields.rbegin(); it != fields.rend(); ++it) {
+    const FieldDesc& f = **it;
+    if (f.control != nullptr && f.editState != 0 && IsInput(f) && f.control->isEnabled() && f.control->isVisible())
+      return f.control;
+  }
+  return nullptr;
+}
+
 void CDataForm::FocusFirst() {
   int saved = checksEnabled;
   checksEnabled = 0;
@@ -883,6 +903,15 @@ bool CDataForm::HandleFieldKey(QKeyEvent* key, FieldDesc& desc) {
         grid->Window()->setFocus(Qt::TabFocusReason);
         return true;
       }
+      // Out of the last field back to the first one, not on to whatever
+      // the window holds after it (a list button).
+      if (desc.control == LastShownInput()) {
+        if (QWidget* first = FirstShownInput(); first != nullptr && first != desc.control) {
+          lastKey = kVkTab;
+          first->setFocus(Qt::TabFocusReason);
+          return true;
+        }
+      }
       return false;
     case Qt::Key_Return:
     case Qt::Key_Enter:
@@ -1002,12 +1031,26 @@ int CDataForm::RangeFilter(void* data) {
   return form->chainedRoutine_ != nullptr ? form->chainedRoutine_(form->chainedData_) : x4keep;
 }
 
+// An empty range: the blank record, and its related records blank with it
+// (they were left on whatever record the move stopped at).
+void CDataForm::GoToNoRecord() {
+  d4go(currentTable, 0);
+  RefreshDbfRelation(currentTable);
+}
+
+bool CDataForm::RecordInKeyRange() {
+  if (!HasKeyRange() || currentTable == nullptr) return true;
+  if (IsNoRecord() || d4eof(currentTable)) return false;
+  const std::string key = ExpressionKeyText(rangeExpr_);
+  return CompareOver(key, lowKey_) >= 0 && CompareOver(key, highKey_) <= 0;
+}
+
 void CDataForm::GoFirst() {
   if (currentTable == nullptr) return;
   navDirection = 1;
   ApplyRangeFilter();
   int rc = HasKeyRange() ? SeekDbf(currentTable, lowKey_.c_str()) : GoTopDbf(currentTable);
-  if (rc == kRangeStop || rc == r4eof || d4eof(currentTable)) d4go(currentTable, 0);
+  if (rc == kRangeStop || rc == r4eof || d4eof(currentTable)) GoToNoRecord();
   RemoveRangeFilter();
   ShowRecord();
 }
@@ -1024,7 +1067,7 @@ void CDataForm::GoLast() {
   } else {
     rc = GoBottomDbf(currentTable);
   }
-  if (rc != 0) d4go(currentTable, 0);
+  if (rc != 0) GoToNoRecord();
   RemoveRangeFilter();
   ShowRecord();
 }

@@ -291,6 +291,10 @@ class CDataForm : public QWidget, public FormScreen, public FieldOwnerForm {
   // begins with high. The table's own filter is asked after the range's.
   void SetKeyRange(const std::string& low, const std::string& high);
   bool HasKeyRange() const { return rangeExpr_ != nullptr; }
+  // The table stands on a record whose key lies in the range (any record
+  // does without a range).
+  bool RecordInKeyRange();
+  void GoToNoRecord();
   const std::string& LowKey() const { return lowKey_; }
   // The range as the table's filter, only for the length of a move.
   void ApplyRangeFilter() override;
@@ -466,6 +470,8 @@ class CDataForm : public QWidget, public FormScreen, public FieldOwnerForm {
   void SaveRecord(bool noResume);
   void FocusFirst();
   QWidget* FirstFocusControl() const;
+  QWidget* FirstShownInput() const;
+  QWidget* LastShownInput() const;
   void FieldEntered(FieldDesc& desc);
   void DeferredCheck(FieldDesc& left);
   void Refocus(FieldDesc& desc);

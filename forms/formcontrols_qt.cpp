@@ -112,7 +112,9 @@ int CDataForm::LoadScreen(const std::string& name, const CallbackEntry* table, c
   EnableFieldControls(0);
   if (currentTable != nullptr) {
     d4tagSelect(currentTable, currentTag);
-    if ((IsNoRecord() || d4eof(currentTable)) && d4recCount(currentTable) > 0) {
+    // A form kept to a key range (a book's documents) opens on a record of
+    // its range, wherever the table was left.
+    if ((IsNoRecord() || d4eof(currentTable) || !RecordInKeyRange()) && d4recCount(currentTable) > 0) {
       if (goFirst)
         GoFirst();
       else

@@ -406,6 +406,10 @@ std::unique_ptr<FieldDesc> FormScreen::NewDescriptor(ScreenFile& file, size_t in
   desc->type = static_cast<char>(f4type(field));
   desc->width = f4len(field);
   desc->decimals = f4decimals(field);
+  // A double shows the decimals its field keeps, or the satang of an
+  // amount when it keeps none (the report work columns); a picture, read
+  // later, gives its own.
+  if (desc->type == 'B' && desc->decimals <= 0) desc->decimals = 2;
   return desc;
 }
 
@@ -851,7 +855,8 @@ int StoredIntegerDigits(FIELD4* field) {
 }  // namespace
 
 int NumericEditDigits(const FieldDesc& desc) {
-  const int asked = desc.type == 'B' && desc.picture.empty() ? 12 : desc.width;
+  // A double's width is its eight bytes, not digits.
+  const int asked = desc.type == 'B' && desc.picture.empty() ? kBinaryIntegerDigits : desc.width;
   const int stored = StoredIntegerDigits(desc.field);
   return stored < 0 ? asked : std::min(asked, stored);
 }

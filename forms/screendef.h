@@ -315,6 +315,8 @@ FIELD4* LookUpTableField(DATA4* table, std::string_view name);
 // stand, numbers as text, dates CCYYMMDD.
 std::string ExpressionKeyText(EXPR4* e);
 
+// The integer places of a double (type 'B') shown without a picture.
+constexpr int kBinaryIntegerDigits = 12;
 // The integer digits the edit of a numeric field takes: those its picture
 // or width asks for, never more than the stored field holds (its length
 // less the point and the decimals).

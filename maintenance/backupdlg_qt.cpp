@@ -563,7 +563,8 @@ CBackupDlg::CBackupDlg(bool automatic, const std::string& sourceFolder, std::str
     std::string path = join(source_, name);
     struct stat st{};
     if (::stat(path.c_str(), &st) == 0) totalBytes_ += static_cast<unsigned long long>(st.st_size);
-    QString line = " " + FromCp874(path).toUpper();
+    // The real path: names differ by case on this system.
+    QString line = " " + FromCp874(path);
     list_->addItem(line);
     ++count;
   }

@@ -81,7 +81,8 @@ int CAppointDlg::Run() {
   if (!form_->Open()) return 0;
   CQVData& db = form_->formDb;
   if (!HasBillWithoutAppointment(db)) {
-    ShowErrorBox(kMsgNoBillWithoutAppointment);
+    // Nothing left to appoint is news, not a fault.
+    ShowInfoBox(kMsgNoBillWithoutAppointment);
     return 0;
   }
   d4top(db.ISFLD_data);

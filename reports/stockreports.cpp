@@ -868,7 +868,9 @@ const void* TopCount(CRwtReport* r, const char*) {
   return Run(r).Text(buf);
 }
 
-// The item's costing method: 'A', 'F', or 0 when its account set is missing.
+// The item's costing method: the set's mark ('A', 'F'; '-' for the own set
+// of a service, income or expense item), or 0 when its account set is
+// missing.
 char CostingMethod(CQVData& db, bool tell) {
   DATA4* sets = UseISACC(db);
   const std::string set = Text(GetFldSTMAS(db)->acccod);
@@ -882,9 +884,11 @@ char CostingMethod(CQVData& db, bool tell) {
 template <bool Thai>
 const void* CostingText(CRwtReport* r, const char*) {
   const char method = CostingMethod(Db(r), true);
-  if (method == 'A') return Run(r).Text(Thai ? QV_CP874("ถัวเฉลี่ย") : "Average     ");
+  if (method == 0) return Run(r).Text("*** Error ***    ");
   if (method == 'F') return Run(r).Text(Thai ? QV_CP874("เข้าก่อนออกก่อน") : "FIFO        ");
-  return Run(r).Text("*** Error ***    ");
+  // Any other set is costed at the average, as the costing itself does:
+  // also the own set of a service, income or expense item.
+  return Run(r).Text(Thai ? QV_CP874("ถัวเฉลี่ย") : "Average     ");
 }
 const void* IsFifo(CRwtReport* r, const char*) { return Run(r).Number(CostingMethod(Db(r), false) == 'F' ? 1 : 0); }
 const void* CostAtLocation(CRwtReport* r, const char*) { return Run(r).Number(Company().costByLocation ? 1 : 0); }

@@ -112,12 +112,14 @@ CIswrkdatFrame::CIswrkdatFrame(QWidget* parent) : CModuleFrame(parent) {
   form_->InitialUpdate();
 }
 
+// The window only holds the date's dialog: it takes no room of its own, so
+// that nothing shows under the dialog.
 void CIswrkdatFrame::showEvent(QShowEvent* event) {
   CModuleFrame::showEvent(event);
-  setFixedSize(30, 30);
+  setFixedSize(0, 0);
   if (QMdiArea* area = mdiArea()) {
     const QSize room = area->viewport()->size();
-    move(std::max(0, room.width() / 2 - 15), std::max(0, room.height() / 2 - 15));
+    move(room.width() / 2, room.height() / 2);
   }
 }
 

@@ -87,6 +87,15 @@ bool ReadCompanyList(CQVData& db, std::vector<CompanyEntry>* companies) {
   return true;
 }
 
+bool HasOnlyOneCompany() {
+  std::vector<CompanyEntry> all;
+  CQVData db;
+  if (InitFormDatabase(db, nullptr) != 0) return false;
+  const bool read = ReadCompanyList(db, &all);
+  CloseFormDatabase(db);
+  return read && all.size() == 1;
+}
+
 int ValidateDataFolder(char* path) {
   std::string p(path, strnlen(path, kPathSize - 1));
   while (!p.empty() && p.back() == ' ') p.pop_back();

@@ -11,6 +11,7 @@ struct CQVData;
 
 constexpr int kMsgBadCompanyFolder = 630;  // folder missing or without ISINFO.DBF
 constexpr int kMsgNoCompanyAllowed = 81;   // the user may open no company
+constexpr int kMsgOnlyOneCompany = 9855;   // Change Company with nothing to change to
 
 // One SCCOMP record, code page 874, trailing blanks removed.
 struct CompanyEntry {
@@ -22,6 +23,8 @@ struct CompanyEntry {
 // Every company in SCCOMP's tag 1 order, read through db (SCCOMP is opened
 // and closed there). False when SCCOMP cannot be opened.
 bool ReadCompanyList(CQVData& db, std::vector<CompanyEntry>* companies);
+// True when SCCOMP lists exactly one company: there is no other to change to.
+bool HasOnlyOneCompany();
 
 // A folder as SCCOMP holds it (at most kPathSize bytes): trailing blanks
 // cut, separators made '/', a relative folder put under the program

@@ -1,12 +1,18 @@
 // The help window over the language folder's HTML pages.
 #include "shell/helpviewer_qt.h"
 
+#include <algorithm>
+
 #include <QFile>
+#include <QKeySequence>
+#include <QMenuBar>
 #include <QPointer>
+#include <QShortcut>
 #include <QUrl>
 #include <QVBoxLayout>
 
 #include "base/textutil.h"
+#include "shell/mainframe_qt.h"
 #include "shell/msgbox_qt.h"
 
 namespace {
@@ -51,6 +57,9 @@ CHelpViewer::CHelpViewer(QWidget* parent) : QWidget(parent), browser_(new QTextB
     if (url.scheme().isEmpty()) ShowTopic(url.toString().toStdString());
   });
   resize(640, 480);
+  // Esc closes the help, as it closes the program's other small windows.
+  auto* close = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  connect(close, &QShortcut::activated, this, &QWidget::close);
 }
 
 bool CHelpViewer::load(const std::string& page, const std::string& anchor) {
@@ -84,6 +93,14 @@ CHelpViewer* HelpViewer() {
 bool ShowHelpTopic(const std::string& topic) {
   CHelpViewer* viewer = HelpViewer();
   const bool shown = viewer->ShowTopic(topic);
+  // The first time, below the main window's menu bar, at its right side,
+  // so that the menus stay in reach.
+  if (!viewer->isVisible())
+    if (CMainFrame* main = CMainFrame::Instance(); main != nullptr && main->isVisible()) {
+      const QPoint below = main->menuBar()->mapToGlobal(QPoint(0, main->menuBar()->height()));
+      const int x = std::max(below.x(), main->mapToGlobal(QPoint(main->width(), 0)).x() - viewer->width());
+      viewer->move(x, below.y());
+    }
   viewer->show();
   viewer->raise();
   viewer->activateWindow();

@@ -63,7 +63,12 @@ constexpr int kMsgWindowRefused = 665;
 constexpr int kMsgCompanyChange = 530;
 constexpr int kMsgWorkingDateOutsidePeriods = 71;
 
-const char* const kProfileKey = "Local AppWizard-Generated Applications";
+// The profile lives under the program's own names; the folder the first
+// releases used is read once so that nobody loses his window places and
+// fonts.
+const char* const kProfileOrganisation = "QV";
+const char* const kProfileName = "qvmain";
+const char* const kEarlierProfileOrganisation = "Local AppWizard-Generated Applications";
 const char* const kPlacementEntry = "Settings/WindowPlacement";
 
 const QColor kBackground(174, 179, 234);
@@ -233,8 +238,15 @@ bool hasOpenWindows(QMdiArea* area) {
 }  // namespace
 
 std::unique_ptr<QSettings> OpenProfile() {
-  return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, QString::fromLatin1(kProfileKey),
-                                     QStringLiteral("qvmain"));
+  auto profile = std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
+                                             QString::fromLatin1(kProfileOrganisation),
+                                             QString::fromLatin1(kProfileName));
+  if (profile->allKeys().isEmpty()) {
+    QSettings earlier(QSettings::IniFormat, QSettings::UserScope, QString::fromLatin1(kEarlierProfileOrganisation),
+                      QString::fromLatin1(kProfileName));
+    for (const QString& key : earlier.allKeys()) profile->setValue(key, earlier.value(key));
+  }
+  return profile;
 }
 
 // ---------------------------------------------------------------------------
@@ -423,6 +435,18 @@ void CMainFrame::rebuildMenuBar() {
   // one brings it forward.
   if (QMenu* windows = menuHolding(bar, kCommandMinimize))
     connect(windows, &QMenu::aboutToShow, this, [this, windows] { ListWindows(windows); });
+  // Portrait and Landscape show which one the default printer is set to.
+  for (int command : {kCommandPortrait, kCommandLandscape})
+    if (QAction* entry = FindMenuCommand(bar, command)) entry->setCheckable(true);
+  if (QMenu* orientation = menuHolding(bar, kCommandPortrait))
+    connect(orientation, &QMenu::aboutToShow, this, &CMainFrame::ShowPrinterOrientation);
+  ShowPrinterOrientation();
+}
+
+void CMainFrame::ShowPrinterOrientation() {
+  const bool landscape = DefaultPrinterOrientation() == PrinterOrientation::kLandscape;
+  if (QAction* entry = FindMenuCommand(menuBar(), kCommandPortrait)) entry->setChecked(!landscape);
+  if (QAction* entry = FindMenuCommand(menuBar(), kCommandLandscape)) entry->setChecked(landscape);
 }
 
 void CMainFrame::ListWindows(QMenu* menu) {
@@ -514,6 +538,11 @@ int CMainFrame::CloseAllWindows() {
 }
 
 void CMainFrame::ChangeCompany() {
+  // With one company there is nothing to choose: said, and the windows stay.
+  if (HasOnlyOneCompany()) {
+    ShowInfoBox(kMsgOnlyOneCompany);
+    return;
+  }
   CloseAllWindows();
   const ModuleRecord* row = FindModuleByCommand(kCommandChangeCompany);
   qv.moduleCode = row != nullptr ? row->code : nullptr;
@@ -623,8 +652,14 @@ void CMainFrame::OnCommand(int command) {
       if (!hasOpenWindows(client_)) ShowHelpTopic(kHelpHome);
       return;
     case kCommandSampleForm: ToggleSampleFormMode(); return;
-    case kCommandLandscape: SetDefaultPrinterOrientation(PrinterOrientation::kLandscape); return;
-    case kCommandPortrait: SetDefaultPrinterOrientation(PrinterOrientation::kPortrait); return;
+    case kCommandLandscape:
+      SetDefaultPrinterOrientation(PrinterOrientation::kLandscape);
+      ShowPrinterOrientation();
+      return;
+    case kCommandPortrait:
+      SetDefaultPrinterOrientation(PrinterOrientation::kPortrait);
+      ShowPrinterOrientation();
+      return;
     case kCommandUserReports: launchAndForward(kReportCommand, id); return;
     case kCommandReportPrinter:
       // Only when the report window is open: its range form takes the printer.

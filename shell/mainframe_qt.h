@@ -162,6 +162,8 @@ class CMainFrame : public QMainWindow {
   // Puts the open windows at the end of the Window menu (done each time it
   // opens).
   void ListWindows(QMenu* menu);
+  // Portrait and Landscape checked as the default printer is set.
+  void ShowPrinterOrientation();
 
  protected:
   void closeEvent(QCloseEvent* event) override;

@@ -4,6 +4,7 @@
 // by hand where the company's figures are known).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -464,6 +465,32 @@ TEST_F(DemoReports, SalesByStockGroupWithAnItemWithoutGroup) {
     const std::vector<long> bought = ClosingTotal(catalogue("stpurg", "", language));
     ASSERT_FALSE(bought.empty());
     EXPECT_EQ(bought.back(), purchases);
+  }
+}
+
+// Stock Information prints every item's costing as the costing treats it:
+// first in first out for a FIFO set, the average for any other, the own
+// sets of service, income and expense items among them.
+TEST_F(DemoReports, StockInformationPrintsTheCostingOfEveryKindOfItem) {
+  std::map<std::string, std::string> methodOfSet;
+  for (const Record& a : Records(install_->data(), "ISACC.DBF"))
+    if (a.at("SETTYP") == "S") methodOfSet[a.at("ACCCOD")] = a.at("METHOD");
+  std::set<std::string> kinds;
+  std::map<std::string, bool> fifo;
+  for (const Record& m : Records(install_->data(), "STMAS.DBF")) {
+    ASSERT_EQ(methodOfSet.count(m.at("ACCCOD")), 1u) << m.at("STKCOD");
+    fifo[m.at("STKCOD")] = methodOfSet[m.at("ACCCOD")] == "F";
+    kinds.insert(m.at("STKTYP"));
+  }
+  for (const char* kind : {"0", "3", "4", "5"}) EXPECT_EQ(kinds.count(kind), 1u) << kind;
+  const std::string text = catalogue("STMASR02", "", "ENG");
+  EXPECT_EQ(text.find("Error"), std::string::npos) << text;
+  for (const auto& [item, isFifo] : fifo) {
+    const std::vector<std::string> lines = Lines(text);
+    const auto line = std::find_if(lines.begin(), lines.end(),
+                                   [&](const std::string& l) { return l.find(" " + item + " ") != std::string::npos; });
+    ASSERT_NE(line, lines.end()) << item << "\n" << text;
+    EXPECT_NE(line->find(isFifo ? " FIFO " : " Average "), std::string::npos) << *line;
   }
 }
 

@@ -128,6 +128,23 @@ TEST(FieldText, TrimsAndQuotes) {
   }
 }
 
+// Code page 874 text as a terminal of another character set shows it; a
+// letter the set lacks, or a byte the code page leaves undefined, is '?'.
+TEST(FieldText, Cp874ToATerminalsCharset) {
+  const struct {
+    std::string text;
+    const char* charset;
+    std::string shown;
+  } cases[] = {
+      {"\xA2\xE9\xD2\xC7 rice", "UTF-8", "\u0e02\u0e49\u0e32\u0e27 rice"},
+      {"\xA2\xE9\xD2\xC7 rice", "TIS-620", "\xA2\xE9\xD2\xC7 rice"},
+      {"\xA2x", "ASCII", "?x"},
+      {"a\xDB" "b", "UTF-8", "a?b"},
+      {"plain", "NO-SUCH-CHARSET", "plain"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Cp874ToCharset(c.text, c.charset), c.shown) << c.charset;
+}
+
 TEST(FieldText, RememberDateKeepsThePreviousOne) {
   static const char first[] = "01/02/2567";
   static const char second[] = "15/03/2567";

@@ -228,6 +228,36 @@ TEST_F(BackupDialogTest, ABackupThroughItsCommandWritesTheArchiveAndARestoreBrin
   });
 }
 
+// The dialog lists the files it will archive by their real paths, before
+// and while it archives them: each line names a file that exists.
+TEST_F(BackupDialogTest, TheListNamesTheFilesByTheirRealPaths) {
+  messages.answers = {kButtonOk, kButtonOk};  // 689 same disk, 27591 confirmation
+  runCommand<CBackupDlg>(45044, [&](CBackupDlg* dlg) {
+    auto* list = dlg->findChild<QListWidget*>("files");
+    ASSERT_NE(list, nullptr);
+    auto paths = [list] {
+      std::vector<std::string> out;
+      for (int i = 0; i < list->count(); ++i) {
+        const std::string line = list->item(i)->text().trimmed().toStdString();
+        if (line.find('/') != std::string::npos) out.push_back(line);
+      }
+      return out;
+    };
+    const std::vector<std::string> listed = paths();
+    ASSERT_GT(listed.size(), 10u);
+    for (const std::string& path : listed) EXPECT_TRUE(fs::is_regular_file(path)) << path;
+    EXPECT_NE(std::find(listed.begin(), listed.end(), data() + "/ISINFO.DBF"), listed.end());
+    type(dlg, "fileName", "DATA");
+    type(dlg, "destination", destination);
+    click(dlg, "proceed");
+    ASSERT_TRUE(WaitFor([&] { return !dlg->IsBusy() && visible(dlg, "done"); }));
+    const std::vector<std::string> archived = paths();
+    EXPECT_GT(archived.size(), listed.size());
+    for (const std::string& path : archived) EXPECT_TRUE(fs::is_regular_file(path)) << path;
+    click(dlg, "done");
+  });
+}
+
 TEST_F(BackupDialogTest, CancelWhileATableIsCompressedAsksAndYesEndsTheArchiveCancelled) {
   // A large table keeps the compressor busy.
   std::mt19937 gen(5);

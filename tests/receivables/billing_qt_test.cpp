@@ -457,9 +457,10 @@ TEST_F(BillingWindowTest, F7CorrectsTheReceiptLinesOfABroughtForwardInvoice) {
 }
 
 TEST_F(BillingWindowTest, AppointmentsArePickedDatedAndWrittenWithF5) {
-  // The only slip has its appointment already.
+  // The only slip has its appointment already: told as news, not as a fault.
   run(kCmdAppointCollection, [](QWidget*) {});
   EXPECT_EQ(boxes.numbers, std::vector<int>{kMsgNoBillWithoutAppointment});
+  EXPECT_EQ(boxes.iconOf[kMsgNoBillWithoutAppointment], kIconInformation);
 
   append("ARBIL", {{"BILNUM", "BS0000901"}, {"BILDAT", "20260120"}, {"CUSCOD", "C0003"}, {"DOCSTAT", "N"}});
   append("ARBIL", {{"BILNUM", "BS0000902"}, {"BILDAT", "20260121"}, {"CUSCOD", "C0004"}, {"DOCSTAT", "N"}});

@@ -651,6 +651,22 @@ TEST_F(StartUpTest, AKeptPlaceOffTheScreenComesBackInside) {
   EXPECT_EQ(frame()->width(), std::min(700, screen.width()));
 }
 
+// The profile lives under the program's own names; one the first releases
+// kept under the class library's wizard name is carried over, once.
+TEST_F(StartUpTest, TheProfileIsKeptUnderTheProgramsOwnName) {
+  {
+    QSettings earlier(QSettings::IniFormat, QSettings::UserScope,
+                      QStringLiteral("Local AppWizard-Generated Applications"), QStringLiteral("qvmain"));
+    earlier.setValue("Settings/WindowPlacement", "0,1,10,20,710,520");
+  }
+  std::unique_ptr<QSettings> profile = OpenProfile();
+  EXPECT_EQ(profile->fileName(), QString::fromStdString(profile_.path()) + QStringLiteral("/QV/qvmain.ini"));
+  EXPECT_EQ(profile->value("Settings/WindowPlacement").toString(), QStringLiteral("0,1,10,20,710,520"));
+  profile->setValue("Settings/WindowPlacement", "0,1,0,0,640,480");
+  profile.reset();
+  EXPECT_EQ(OpenProfile()->value("Settings/WindowPlacement").toString(), QStringLiteral("0,1,0,0,640,480"));
+}
+
 // A user without rights in "others" still reaches Exit (and the window
 // list) and leaves the program from the menu.
 TEST_F(StartUpTest, ARestrictedUserCanExitFromTheMenu) {

@@ -1,6 +1,7 @@
 // Message boxes and lock waits answered by a test: every box's number is
-// noted, a box with a scripted answer gets it, any other its default button;
-// a lock wait gives up at once.
+// noted (and the icon and text of the last box of each number), a box with
+// a scripted answer gets it, any other its default button; a lock wait
+// gives up at once.
 #pragma once
 
 #include <map>
@@ -16,12 +17,16 @@ class ScriptedBoxes : public MessagePresenter {
  public:
   int showBox(const MessageBoxRequest& r) override {
     numbers.push_back(r.number);
+    iconOf[r.number] = r.icon;
+    textOf[r.number] = r.text;
     if (auto it = answers.find(r.number); it != answers.end()) return it->second;
     return r.buttons.empty() ? 0 : r.buttons[r.defaultButton < 0 ? 0 : r.defaultButton];
   }
   void setStatusText(const std::string&) override {}
   void beep() override {}
   std::vector<int> numbers;
+  std::map<int, int> iconOf;
+  std::map<int, std::string> textOf;  // code page 874
   std::map<int, int> answers;
 };
 

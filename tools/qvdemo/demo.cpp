@@ -85,9 +85,10 @@ std::deque<int> g_answers;
 
 class LogPresenter : public MessagePresenter {
  public:
-  explicit LogPresenter(std::ostream& log) : log_(log) {}
+  LogPresenter(std::ostream& log, const char* charset) : log_(log), charset_(charset) {}
   int showBox(const MessageBoxRequest& request) override {
-    log_ << "message " << request.number << ": " << request.text << "\n";
+    log_ << "message " << request.number << ": "
+         << (charset_ != nullptr ? Cp874ToCharset(request.text, charset_) : request.text) << "\n";
     if (!g_answers.empty()) {
       const int answer = g_answers.front();
       g_answers.pop_front();
@@ -102,6 +103,7 @@ class LogPresenter : public MessagePresenter {
 
  private:
   std::ostream& log_;
+  const char* charset_;
 };
 
 // The writer's stamps: the last day of the month covered, so that every
@@ -1392,12 +1394,13 @@ const std::vector<DemoStep>& DemoSteps() {
   return steps;
 }
 
-DemoResult GenerateDemoCompany(const std::string& programDir, const std::string& dataDir, std::ostream& log) {
-  return GenerateCompany(programDir, dataDir, DemoSteps(), log);
+DemoResult GenerateDemoCompany(const std::string& programDir, const std::string& dataDir, std::ostream& log,
+                               const char* logCharset) {
+  return GenerateCompany(programDir, dataDir, DemoSteps(), log, logCharset);
 }
 
 DemoResult GenerateCompany(const std::string& programDir, const std::string& dataDir,
-                           const std::vector<DemoStep>& steps, std::ostream& log) {
+                           const std::vector<DemoStep>& steps, std::ostream& log, const char* logCharset) {
   DemoResult result;
   const std::string argv0 = programDir + "/qvdemo";
   const std::string data = "-d" + dataDir;
@@ -1407,7 +1410,7 @@ DemoResult GenerateCompany(const std::string& programDir, const std::string& dat
     return result;
   }
   std::snprintf(stlot_path, kPathSize, "%s", is_path);
-  LogPresenter presenter(log);
+  LogPresenter presenter(log, logCharset);
   MessagePresenter* savedPresenter = GetMessagePresenter();
   SetMessagePresenter(&presenter);
   SetSessionUser("ADMIN", 9, 'T');
@@ -1468,12 +1471,13 @@ DemoResult GenerateCompany(const std::string& programDir, const std::string& dat
   return result;
 }
 
-int RunDemoCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int RunDemoCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                       const char* terminalCharset) {
   if (args.size() != 2) {
     err << "usage: qvdemo PROGRAMDIR DATADIR\n";
     return 2;
   }
-  const DemoResult result = GenerateDemoCompany(args[0], args[1], err);
+  const DemoResult result = GenerateDemoCompany(args[0], args[1], err, terminalCharset);
   switch (result.outcome) {
     case DemoOutcome::kGenerated:
       out << "qvdemo: the demonstration company's transactions are saved in " << args[1] << "\n";

@@ -50,16 +50,20 @@ struct DemoResult {
 // programDir) and runs the steps, all in one save: when a step fails
 // nothing of any step is kept. A company that holds any transaction
 // already is left as it is (kAlreadyHasTransactions): the demonstration
-// data is never added twice.
-DemoResult GenerateDemoCompany(const std::string& programDir, const std::string& dataDir, std::ostream& log);
+// data is never added twice. The texts of the messages the saves show go
+// to the log in logCharset (null: code page 874, as the files hold them).
+DemoResult GenerateDemoCompany(const std::string& programDir, const std::string& dataDir, std::ostream& log,
+                               const char* logCharset = nullptr);
 
 // The same for any list of steps: a company of other documents made by the
 // same saves (the demonstration's own steps may be among them).
 DemoResult GenerateCompany(const std::string& programDir, const std::string& dataDir,
-                           const std::vector<DemoStep>& steps, std::ostream& log);
+                           const std::vector<DemoStep>& steps, std::ostream& log, const char* logCharset = nullptr);
 
 // The command line: qvdemo PROGRAMDIR DATADIR. 0 generated or left as it
-// was, 1 failed, 2 wrong arguments.
-int RunDemoCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+// was, 1 failed, 2 wrong arguments. Messages are written in the terminal's
+// character set.
+int RunDemoCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                       const char* terminalCharset = "UTF-8");
 
 }  // namespace qvdemo

@@ -4,9 +4,9 @@ ConfirmToSave=N
 [Field]
 POPRIT->STKCOD,,,0,,,,,,Item
 POPRIT->STKDES,,,1,,,,,,Description
-POPRIT->REMQTY,,,0,,,,,,Outstanding
-POPRIT->CANQTY,,,1,,,vrcvmk_remqty,,,Quantity to Receive
-POPRIT->UNITPR,,,1,,,,,,Unit Price
+POPRIT->REMQTY,,,0,,,,,decimal_qty(),Outstanding
+POPRIT->CANQTY,,,1,,,vrcvmk_remqty,,decimal_qty(),Quantity to Receive
+POPRIT->UNITPR,,,1,,,,,decimal_pri(),Unit Price
 POPRIT->DISC,,,1,,,,,,Discount
 POPRIT->FREE,,,1,,,vrcvmk_free,,!,Free (Y)
 POPRIT->LOCCOD,,,1,,,,,!!!!,Location

@@ -4,9 +4,9 @@ ConfirmToSave=N
 [Field]
 STCRD->STKCOD,,,0,,,,,,Item
 STCRD->STKDES,,,0,,,,,,Description
-STCRD->TRNQTY,,,0,,,,,,Invoiced Quantity
-STCRD->REMQTY,,,1,,,varretmk_calnet,,,Quantity to Return
-STCRD->UNITPR,,,1,,,varretmk_calnet,,,Unit Price
+STCRD->TRNQTY,,,0,,,,,decimal_qty(),Invoiced Quantity
+STCRD->REMQTY,,,1,,,varretmk_calnet,,decimal_qty(),Quantity to Return
+STCRD->UNITPR,,,1,,,varretmk_calnet,,decimal_pri(),Unit Price
 STCRD->DISC,,,1,,,varretmk_disc,,,Discount
 STCRD->TRNVAL,,,0,,,,,,Amount
 STCRD->FREE,,,1,,,varretmk_free,,!,Free (Y)

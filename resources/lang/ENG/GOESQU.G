@@ -5,4 +5,4 @@ ConfirmToSave=N
 OESOIT->STKCOD,,,0,,,,,,Item Code
 STMAS->QUCOD,,,0,,,,,,Stocking Unit
 OESOIT->TQUCOD,,,1,,,v_squ,,,Selling Unit
-OESOIT->TFACTOR,,,1,,,v_sfactor,,,Ratio
+OESOIT->TFACTOR,,,1,,,v_sfactor,,decimal_fac(),Ratio

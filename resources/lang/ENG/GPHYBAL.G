@@ -2,4 +2,4 @@
 [General]
 ConfirmToSave=N
 [Field]
-ISFLD->PHYQTY,,,1,,,,,,Counted Qty.
+ISFLD->PHYQTY,,,1,,,,,decimal_qty(),Counted Qty.

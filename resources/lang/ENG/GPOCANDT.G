@@ -2,5 +2,5 @@
 [General]
 ConfirmToSave=N
 [Field]
-POPRIT->CANQTY,,,0,,,,,,Cancelled
+POPRIT->CANQTY,,,0,,,,,decimal_qty(),Cancelled
 POPRIT->CANCELDAT,,,1,,,,,,Cancelled Date

@@ -2,5 +2,5 @@
 [General]
 ConfirmToSave=N
 [Field]
-OESOIT->CANQTY,,,0,,,,,,Cancelled
+OESOIT->CANQTY,,,0,,,,,decimal_qty(),Cancelled
 OESOIT->CANCELDAT,,,1,,,,,,Cancelled Date

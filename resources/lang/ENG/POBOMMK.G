@@ -5,5 +5,5 @@ ConfirmToSave=N
 OESOIT->STKDES,,,1,,,,,,Stock Desc.
 OESOIT->LOCCOD,,,1,,,,,!!!!,From Location
 STBOM->COSTPR,,,1,,,,,,Qty Shipment
-STBOM->SELLPR,,,1,,,,,,Unit Price
+STBOM->SELLPR,,,1,,,,,decimal_pri(),Unit Price
 OESOIT->DISC,,,1,,,,,,Discount

@@ -12,4 +12,4 @@ ISFLD->AMT1,,,1,,,,,,New Price or Rate
 ISFLD->ROUNDUP,,,1,,,,,9,Rounding Method
 ISFLD->ROUNDNEAR,,,1,,,,,,Round to
 ISFLD->QUCOD,,,1,,f_method5,,,!!,Selling UOM
-ISFLD->FACTOR,,,1,,f_method5,,,,Ratio to small unit
+ISFLD->FACTOR,,,1,,f_method5,,,decimal_fac(),Ratio to small unit

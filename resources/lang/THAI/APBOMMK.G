@@ -5,5 +5,5 @@ ConfirmToSave=N
 OESOIT->STKDES,,,1,,,,,,รายละเอียดสินค้า
 OESOIT->LOCCOD,,,1,,,,,!!!!,จากคลัง
 STBOM->COSTPR,,,1,,,,,,จำนวนส่ง
-STBOM->SELLPR,,,1,,,,,,ราคาต่อหน่วย
+STBOM->SELLPR,,,1,,,,,decimal_pri(),ราคาต่อหน่วย
 OESOIT->DISC,,,1,,,,,,ส่วนลด

@@ -4,5 +4,5 @@ ConfirmToSave=N
 [Field]
 STCRD->STKCOD,,,0,,,,,,รหัสสินค้า
 STCRD->STKDES,,,0,,,,,,รายละเอียด
-STCRD->TRNQTY,,,0,,,,,,จำนวน
+STCRD->TRNQTY,,,0,,,,,decimal_qty(),จำนวน
 STCRD->RETSTK,,,1,,,,,!,ตัดออกจากคลัง (Y/N)

@@ -4,9 +4,9 @@ ConfirmToSave=N
 [Field]
 STCRD->STKCOD,,,0,,,,,,รหัสสินค้า
 STCRD->STKDES,,,0,,,,,,รายละเอียด
-STCRD->TRNQTY,,,0,,,,,,จำนวนในใบกำกับ
-STCRD->REMQTY,,,1,,,varretmk_calnet,,,จำนวนที่คืน
-STCRD->UNITPR,,,1,,,varretmk_calnet,,,ราคาต่อหน่วย
+STCRD->TRNQTY,,,0,,,,,decimal_qty(),จำนวนในใบกำกับ
+STCRD->REMQTY,,,1,,,varretmk_calnet,,decimal_qty(),จำนวนที่คืน
+STCRD->UNITPR,,,1,,,varretmk_calnet,,decimal_pri(),ราคาต่อหน่วย
 STCRD->DISC,,,1,,,varretmk_disc,,,ส่วนลด
 STCRD->TRNVAL,,,0,,,,,,จำนวนเงิน
 STCRD->FREE,,,1,,,varretmk_free,,!,แถม (Y)

@@ -2,4 +2,4 @@
 [General]
 ConfirmToSave=N
 [Field]
-ISFLD->PHYQTY,,,1,,,,,,จำนวนที่ตรวจนับ
+ISFLD->PHYQTY,,,1,,,,,decimal_qty(),จำนวนที่ตรวจนับ

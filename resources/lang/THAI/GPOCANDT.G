@@ -2,5 +2,5 @@
 [General]
 ConfirmToSave=N
 [Field]
-POPRIT->CANQTY,,,0,,,,,,จำนวนยกเลิก
+POPRIT->CANQTY,,,0,,,,,decimal_qty(),จำนวนยกเลิก
 POPRIT->CANCELDAT,,,1,,,,,,วันที่ยกเลิก

@@ -2,5 +2,5 @@
 [General]
 ConfirmToSave=N
 [Field]
-OESOIT->CANQTY,,,0,,,,,,จำนวนยกเลิก
+OESOIT->CANQTY,,,0,,,,,decimal_qty(),จำนวนยกเลิก
 OESOIT->CANCELDAT,,,1,,,,,,วันที่ยกเลิก

@@ -12,4 +12,4 @@ ISFLD->AMT1,,,1,,,,,,ราคาใหม่หรืออัตรา
 ISFLD->ROUNDUP,,,1,,,,,9,วิธีปัดเศษ
 ISFLD->ROUNDNEAR,,,1,,,,,,ปัดเป็นทีละ
 ISFLD->QUCOD,,,1,,f_method5,,,!!,หน่วยขาย
-ISFLD->FACTOR,,,1,,f_method5,,,,อัตราต่อหน่วยเล็ก
+ISFLD->FACTOR,,,1,,f_method5,,,decimal_fac(),อัตราต่อหน่วยเล็ก

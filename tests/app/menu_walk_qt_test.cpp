@@ -1,0 +1,420 @@
+// What a walk through the menus of the demonstration company meets, as a
+// clerk meets it: the supervisor logged in, each window opened through its
+// menu entry, the keys and buttons pressed; the tables compared with what
+// the test reads from them itself.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QTest>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/demo_company.h"
+#include "base/textutil.h"
+#include "forms/fieldedit_qt.h"
+#include "grid/gridctrl_qt.h"
+#include "shell/appcommands.h"
+#include "shell/helpviewer_qt.h"
+#include "shell/uitext_qt.h"
+#include "support/modalscript_qt.h"
+#include "app/startup.h"
+#include "data/company.h"
+#include "forms/moduleframe_qt.h"
+#include "qvtables.h"
+#include "setup/frame_fixture.h"
+#include "shell/launcher_qt.h"
+#include "shell/mainframe_qt.h"
+#include "shell/modules.h"
+#include "shell/resources_qt.h"
+#include "shell/rights.h"
+
+namespace {
+
+constexpr unsigned kCmdJournalEntries = 45057;
+constexpr unsigned kCmdFixedAssets = 45056;
+constexpr unsigned kCmdCreditSales = 45026;
+constexpr int kMsgPaidCreditSale = 4051;
+constexpr int kMsgOnlyOneCompany = 9855;
+
+// A figure as the windows show it: grouped by thousands, to the decimals.
+std::string Grouped(double value, int decimals) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f", decimals, std::fabs(value));
+  std::string s = text;
+  const size_t point = s.find('.') == std::string::npos ? s.size() : s.find('.');
+  for (long i = static_cast<long>(point) - 3; i > 0; i -= 3) s.insert(static_cast<size_t>(i), ",");
+  return (value < 0 ? "-" : "") + s;
+}
+
+class MenuWalk : public qvtest::SetupScreenTest {
+ protected:
+  void SetUp() override {
+    qvtest::SetupScreenTest::SetUp();
+    InstallProgramParts();
+    qvtest::GenerateDemoCompanyInto(install, lang.path());
+    SetCurrentCompanyCode("DAT");
+    DATA4* users = SelectSCUSER1(qv);
+    ASSERT_NE(users, nullptr);
+    ASSERT_EQ(d4seek(users, "UADMIN"), 0);
+    ASSERT_EQ(LoadUserProfile(nullptr), 1);
+    SetSessionUser("ADMIN", GetUserLevel(), 'E');
+    main = std::make_unique<CMainFrame>();
+    ASSERT_TRUE(main->ReloadMenus());
+    main->BuildMenuFromRights();
+    main->setGeometry(0, 0, 1280, 800);
+    main->show();
+    QApplication::setActiveWindow(main.get());
+    Settle();
+  }
+  void TearDown() override {
+    closeWindows();
+    main.reset();
+    ReleaseProgramParts();
+    ResetUserProfile();
+    SetCurrentCompanyCode("");
+    SetCurrentCommand(0);
+    qvtest::SetupScreenTest::TearDown();
+  }
+  void closeWindows() {
+    if (main == nullptr) return;
+    for (QMdiSubWindow* w : main->mdiClient()->subWindowList()) delete w;
+    Settle();
+  }
+  // The menu entries of a command: itself, or one per book of a document
+  // command, in menu order.
+  std::vector<QAction*> menuEntries(unsigned command) {
+    std::vector<QAction*> found;
+    if (QAction* a = FindMenuCommand(main->menuBar(), static_cast<int>(command))) found.push_back(a);
+    const std::vector<UserMenuEntry>& entries = UserMenu();
+    for (size_t i = 0; i < entries.size(); ++i)
+      if (entries[i].command == command)
+        if (QAction* a = FindMenuCommand(main->menuBar(), static_cast<int>(kUserMenuFirst + i))) found.push_back(a);
+    return found;
+  }
+  CModuleFrame* trigger(QAction* entry) {
+    entry->trigger();
+    Settle();
+    auto* frame = dynamic_cast<CModuleFrame*>(main->mdiClient()->activeSubWindow());
+    if (frame != nullptr) frame->UpdateButtons();
+    return frame;
+  }
+  CModuleFrame* open(unsigned command) {
+    std::vector<QAction*> entries = menuEntries(command);
+    EXPECT_FALSE(entries.empty()) << command;
+    return entries.empty() ? nullptr : trigger(entries.front());
+  }
+  void key(Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) {
+    QTest::keyClick(main->windowHandle(), k, m);
+    Settle();
+  }
+  static QString ShownText(const QWidget* w) {
+    if (auto* label = qobject_cast<const QLabel*>(w)) return label->text();
+    if (auto* edit = qobject_cast<const QLineEdit*>(w)) return edit->text();
+    return {};
+  }
+  static std::string field(DATA4* table, const char* name) {
+    FIELD4* f = d4field(table, name);
+    return f != nullptr ? std::string(f4ptr(f), static_cast<size_t>(f4len(f))) : std::string();
+  }
+
+  std::unique_ptr<CMainFrame> main;
+};
+
+// Each journal book's entry opens a window over the vouchers of that book
+// alone: the first, every next one and the last carry the book's code, and
+// a book without vouchers shows none.
+TEST_F(MenuWalk, EachJournalBookOpensOnItsOwnVouchers) {
+  // The books and the vouchers of each, read from the tables.
+  std::map<std::string, std::string> codeOfPrefix;
+  {
+    DATA4* run = UseISRUN(qv);
+    ASSERT_NE(run, nullptr);
+    for (int rc = d4top(run); rc == 0 && !d4eof(run); rc = d4skip(run, 1))
+      if (field(run, "DOCTYP") == "GL") codeOfPrefix[field(run, "PREFIX")] = field(run, "DOCCOD");
+  }
+  std::map<std::string, int> vouchersOfBook;
+  {
+    DATA4* jnl = UseGLJNL(qv);
+    ASSERT_NE(jnl, nullptr);
+    for (int rc = d4top(jnl); rc == 0 && !d4eof(jnl); rc = d4skip(jnl, 1))
+      if (!d4deleted(jnl)) ++vouchersOfBook[field(jnl, "JNLTYP")];
+  }
+  ASSERT_GE(codeOfPrefix.size(), 2u);
+  ASSERT_GE(vouchersOfBook.size(), 2u) << "the demonstration company posts to more than one book";
+
+  // The book entries of the menu, by their books' prefixes.
+  std::vector<std::pair<QAction*, std::string>> entries;
+  for (size_t i = 0; i < UserMenu().size(); ++i)
+    if (UserMenu()[i].command == kCmdJournalEntries)
+      if (QAction* a = FindMenuCommand(main->menuBar(), static_cast<int>(kUserMenuFirst + i)))
+        entries.emplace_back(a, std::string(UserMenu()[i].bookKey, 2));
+  ASSERT_EQ(entries.size(), codeOfPrefix.size());
+  int withVouchers = 0;
+  for (const auto& [entry, prefix] : entries) {
+    CModuleFrame* frame = trigger(entry);
+    ASSERT_NE(frame, nullptr) << entry->text().toStdString();
+    CDataForm* form = frame->Form();
+    const std::string book = codeOfPrefix[prefix];
+    SCOPED_TRACE(prefix + " book " + book);
+
+    DATA4* jnl = form->currentTable;
+    if (vouchersOfBook[book] == 0) {
+      EXPECT_TRUE(form->IsNoRecord()) << field(jnl, "VOUCHER");
+    } else {
+      ++withVouchers;
+      // The window opens on a voucher of its book.
+      EXPECT_EQ(field(jnl, "JNLTYP"), book) << field(jnl, "VOUCHER");
+      int seen = 0;
+      frame->OnFrameCommand(kCmdFirst);
+      Settle();
+      for (int i = 0; i < vouchersOfBook[book] + 2; ++i) {
+        EXPECT_EQ(field(jnl, "JNLTYP"), book) << field(jnl, "VOUCHER");
+        ++seen;
+        const long before = d4recNo(jnl);
+        frame->OnFrameCommand(kCmdNext);
+        Settle();
+        if (d4recNo(jnl) == before) break;
+      }
+      EXPECT_EQ(seen, vouchersOfBook[book]);
+      frame->OnFrameCommand(kCmdLast);
+      Settle();
+      EXPECT_EQ(field(jnl, "JNLTYP"), book) << field(jnl, "VOUCHER");
+    }
+  }
+  EXPECT_GE(withVouchers, 2);
+}
+
+// The book value of a fixed asset shows its satang: cost less the
+// depreciation brought forward that the user types.
+TEST_F(MenuWalk, AFixedAssetsBookValueKeepsItsDecimals) {
+  CModuleFrame* frame = open(kCmdFixedAssets);
+  ASSERT_NE(frame, nullptr);
+  CDataForm* form = frame->Form();
+  ASSERT_FALSE(form->IsNoRecord());
+  const double cost = f4double(d4field(form->currentTable, "COSVAL"));
+  frame->OnFrameCommand(kCmdEdit);
+  Settle();
+  ASSERT_EQ(form->GetMode(), 2);
+  FieldDesc* broughtForward = form->FindField("ACCMBF");
+  ASSERT_NE(broughtForward, nullptr);
+  auto* edit = qobject_cast<CFieldEdit*>(broughtForward->control);
+  ASSERT_NE(edit, nullptr);
+  edit->setFocus();
+  Settle();
+  edit->selectAll();
+  QTest::keyClicks(edit, QStringLiteral("1234.56"));
+  QTest::keyClick(edit, Qt::Key_Tab);
+  Settle();
+  FieldDesc* book = form->FindField("GLREPTMP->C2");
+  ASSERT_NE(book, nullptr);
+  EXPECT_EQ(Trimmed(ToCp874(ShownText(book->control))), Grouped(cost - 1234.56, 2));
+  key(Qt::Key_Escape);
+}
+
+// The lines of a credit sale show quantity, price and unit factor to the
+// decimals the company sets for each, grouped by thousands.
+TEST_F(MenuWalk, DocumentLinesShowTheCompanysDecimals) {
+  CModuleFrame* frame = open(kCmdCreditSales);
+  ASSERT_NE(frame, nullptr);
+  CDataForm* form = frame->Form();
+  ASSERT_FALSE(form->IsNoRecord());
+  CGridCtrl* grid = form->Grid(0)->Ctrl();
+  ASSERT_NE(grid, nullptr);
+  std::map<std::string, int> column;
+  for (int c = 1; c < grid->GetColumnCount(); ++c)
+    if (FieldDesc* d = grid->ColumnDesc(c)) column[d->name] = c;
+  for (const char* name : {"TRNQTY", "TFACTOR", "UNITPR"}) ASSERT_EQ(column.count(name), 1u) << name;
+  const int row = grid->GetFixedRowCount();
+  ASSERT_FALSE(Trimmed(grid->GetItemText(row, column["TRNQTY"])).empty());
+  // The first row is the document's first line on the card.
+  const std::string number = field(form->currentTable, "DOCNUM");
+  DATA4* lines = UseSTCRD(qv);
+  ASSERT_NE(lines, nullptr);
+  long first = 0;
+  std::string firstSeq;
+  for (int rc = d4top(lines); rc == 0 && !d4eof(lines); rc = d4skip(lines, 1))
+    if (!d4deleted(lines) && field(lines, "DOCNUM") == number && (first == 0 || field(lines, "SEQNUM") < firstSeq)) {
+      first = d4recNo(lines);
+      firstSeq = field(lines, "SEQNUM");
+    }
+  ASSERT_GT(first, 0) << number;
+  ASSERT_EQ(d4go(lines, first), 0);
+  const struct {
+    const char* field;
+    int decimals;
+  } cases[] = {{"TRNQTY", Company().quantityDecimals}, {"TFACTOR", Company().factorDecimals},
+               {"UNITPR", Company().priceDecimals}};
+  for (const auto& c : cases)
+    EXPECT_EQ(Trimmed(grid->GetItemText(row, column[c.field])), Grouped(f4double(d4field(lines, c.field)), c.decimals))
+        << c.field;
+}
+
+// The refusal to edit a credit sale that has been paid speaks of the
+// document, not of a purchase.
+TEST_F(MenuWalk, APaidCreditSalesRefusalDoesNotSpeakOfAPurchase) {
+  std::string paid;
+  {
+    DATA4* documents = UseARTRN(qv);
+    ASSERT_NE(documents, nullptr);
+    for (int rc = d4top(documents); rc == 0 && !d4eof(documents) && paid.empty(); rc = d4skip(documents, 1))
+      if (!d4deleted(documents) && field(documents, "DOCNUM").compare(0, 2, "IV") == 0 &&
+          f4double(d4field(documents, "PAYAMT")) > 0 && field(documents, "DOCSTAT") != "C")
+        paid = field(documents, "DOCNUM");
+  }
+  ASSERT_FALSE(paid.empty()) << "the demonstration company has a credit sale paid";
+  CModuleFrame* frame = open(kCmdCreditSales);
+  ASSERT_NE(frame, nullptr);
+  CDataForm* form = frame->Form();
+  frame->OnFrameCommand(kCmdFirst);
+  Settle();
+  for (int i = 0; i < 200 && field(form->currentTable, "DOCNUM") != paid; ++i) {
+    frame->OnFrameCommand(kCmdNext);
+    Settle();
+  }
+  ASSERT_EQ(field(form->currentTable, "DOCNUM"), paid);
+  boxes.numbers.clear();
+  frame->OnFrameCommand(kCmdEdit);
+  Settle();
+  EXPECT_EQ(form->GetMode(), 0);
+  ASSERT_EQ(boxes.numbers, std::vector<int>{kMsgPaidCreditSale});
+  std::string text = boxes.textOf[kMsgPaidCreditSale];
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  EXPECT_EQ(text.find("purchase"), std::string::npos) << text;
+}
+
+// Change Company with the one company of the installation says so, and
+// the open windows stay as they are.
+TEST_F(MenuWalk, ChangeCompanyWithOneCompanySaysSo) {
+  CModuleFrame* frame = open(kCmdCreditSales);
+  ASSERT_NE(frame, nullptr);
+  boxes.numbers.clear();
+  QAction* change = FindMenuCommand(main->menuBar(), kCommandChangeCompany);
+  ASSERT_NE(change, nullptr);
+  change->trigger();
+  Settle();
+  EXPECT_EQ(boxes.numbers, std::vector<int>{kMsgOnlyOneCompany});
+  EXPECT_EQ(boxes.iconOf[kMsgOnlyOneCompany], kIconInformation);
+  EXPECT_EQ(main->mdiClient()->subWindowList().size(), 1);
+}
+
+// The printer orientation entries show which one is set.
+TEST_F(MenuWalk, PortraitAndLandscapeShowWhichIsSet) {
+  QAction* portrait = FindMenuCommand(main->menuBar(), kCommandPortrait);
+  QAction* landscape = FindMenuCommand(main->menuBar(), kCommandLandscape);
+  ASSERT_NE(portrait, nullptr);
+  ASSERT_NE(landscape, nullptr);
+  const PrinterOrientation before = DefaultPrinterOrientation();
+  for (QAction* chosen : {landscape, portrait, landscape}) {
+    chosen->trigger();
+    Settle();
+    EXPECT_EQ(DefaultPrinterOrientation() == PrinterOrientation::kLandscape, chosen == landscape);
+    EXPECT_EQ(landscape->isChecked(), chosen == landscape);
+    EXPECT_EQ(portrait->isChecked(), chosen == portrait);
+  }
+  SetDefaultPrinterOrientation(before);
+}
+
+// While the working date is asked, no empty window stands under the
+// dialog.
+TEST_F(MenuWalk, NothingStandsUnderTheWorkingDateDialog) {
+  QAction* dates = FindMenuCommand(main->menuBar(), kCommandWorkingDate);
+  ASSERT_NE(dates, nullptr);
+  bool asked = false;
+  qvtest::ModalScript script({[&](QWidget* dialog) {
+    asked = true;
+    for (QMdiSubWindow* w : main->mdiClient()->subWindowList())
+      if (w->isVisible()) EXPECT_TRUE(w->geometry().isEmpty()) << w->width() << "x" << w->height();
+    QMetaObject::invokeMethod(dialog, "reject", Qt::QueuedConnection);
+  }});
+  dates->trigger();
+  Settle();
+  EXPECT_TRUE(qvtest::WaitFor([&] { return asked && QApplication::activeModalWidget() == nullptr; }));
+  EXPECT_TRUE(qvtest::WaitFor([&] { return main->mdiClient()->subWindowList().isEmpty(); }));
+}
+
+// Tab out of the last field of a form comes back to the field its entry
+// began in.
+TEST_F(MenuWalk, TabFromTheLastFieldReturnsToTheFirst) {
+  for (unsigned command : {45006u, 45020u}) {
+    SCOPED_TRACE(command);
+    CModuleFrame* frame = open(command);
+    ASSERT_NE(frame, nullptr);
+    CDataForm* form = frame->Form();
+    frame->OnFrameCommand(kCmdEdit);
+    Settle();
+    ASSERT_EQ(form->GetMode(), 2);
+    // The edit begins in its first field.
+    QWidget* first = QApplication::focusWidget();
+    QWidget* last = nullptr;
+    for (const auto& f : form->fields)
+      if (f->control != nullptr && f->editState != 0 && f->kind != kFieldStatic && f->kind != kFieldGrid &&
+          f->control->isEnabled() && f->control->isVisible() && f->control->focusPolicy() != Qt::NoFocus)
+        last = f->control;
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(last, first);
+    last->setFocus();
+    Settle();
+    ASSERT_TRUE(last->hasFocus());
+    QTest::keyClick(last, Qt::Key_Tab);
+    Settle();
+    auto nameOf = [&](const QWidget* w) {
+      for (const auto& f : form->fields)
+        if (f->control == w) return f->name;
+      return std::string(w != nullptr ? w->metaObject()->className() : "none");
+    };
+    EXPECT_EQ(nameOf(QApplication::focusWidget()), nameOf(first)) << "from " << nameOf(last);
+    key(Qt::Key_Escape);
+    closeWindows();
+  }
+}
+
+// A document window with no document of its book yet shows no party:
+// every book of every document command, and at least one such window.
+TEST_F(MenuWalk, AnEmptyDocumentWindowShowsNoParty) {
+  int empty = 0;
+  for (size_t i = 0; i < UserMenu().size(); ++i) {
+    QAction* entry = FindMenuCommand(main->menuBar(), static_cast<int>(kUserMenuFirst + i));
+    if (entry == nullptr) continue;
+    CModuleFrame* frame = trigger(entry);
+    ASSERT_NE(frame, nullptr) << UserMenu()[i].command;
+    CDataForm* form = frame->Form();
+    if (form->IsNoRecord()) {
+      ++empty;
+      for (const auto& f : form->fields)
+        if (f->control != nullptr && (f->name == "ARMAS->CUSNAM" || f->name == "APMAS->SUPNAM"))
+          EXPECT_EQ(Trimmed(ToCp874(ShownText(f->control))), "") << UserMenu()[i].command << " " << f->name;
+    }
+    closeWindows();
+  }
+  EXPECT_GE(empty, 2);
+}
+
+// F1 opens the help below the menu bar, so the menus stay in reach, and
+// Esc closes it.
+TEST_F(MenuWalk, TheHelpOpensBelowTheMenuBarAndEscClosesIt) {
+  key(Qt::Key_F1);
+  QPointer<CHelpViewer> help = HelpViewer();
+  ASSERT_TRUE(qvtest::WaitFor([&] { return help->isVisible(); }));
+  const int menuBottom = main->menuBar()->mapToGlobal(QPoint(0, main->menuBar()->height())).y();
+  EXPECT_GE(help->frameGeometry().top(), menuBottom);
+  help->activateWindow();
+  QTest::keyClick(help->Browser(), Qt::Key_Escape);
+  Settle();
+  EXPECT_TRUE(help.isNull() || !help->isVisible());
+  CloseHelpViewer();
+}
+
+}  // namespace
