@@ -38,6 +38,11 @@
 #include "data/archive.h"
 #include "ledger/journal.h"
 #include "stock/stockitems.h"
+#include "qvtable_gljnlit.h"
+#include "qvtable_isacc.h"
+#include "qvtable_stcrd.h"
+#include "qvtable_stloc.h"
+#include "qvtable_stmas.h"
 
 #if defined(QV_BENCH_SQLITE) && __has_include(<sqlite3.h>)
 #include <sqlite3.h>
