@@ -34,11 +34,13 @@
 #include "report/rwtpreview.h"
 #include "report/rwtpreview_qt.h"
 #include "setup/frame_fixture.h"
+#include "shell/companysel.h"
 #include "shell/launcher_qt.h"
 #include "shell/mainframe_qt.h"
 #include "support/engine_fixture.h"
 #include "support/mainwindow_qt.h"
 #include "support/modalscript_qt.h"
+#include "qvtable_sccomp.h"
 
 namespace {
 
@@ -275,10 +277,34 @@ TEST_F(DemoJournalCheck, AChangeOfCompanyOffersTheDefaultsAgain) {
   ASSERT_TRUE(open([&](CDataDlg& dlg) { kept = !ticked(dlg, "ARIV") && !ticked(dlg, "BKQP"); }));
   EXPECT_TRUE(kept);
 
+  // A second company, so that there is a choice; the user chooses the
+  // demonstration company again.
+  {
+    CQVData db;
+    ASSERT_EQ(InitFormDatabase(db, nullptr), 0);
+    DATA4* d = UseSCCOMP(db);
+    ASSERT_NE(d, nullptr);
+    d4blank(d);
+    SCCOMP_FLD* f = GetFldSCCOMP(db);
+    f4assign(f->compcod, "OTHER");
+    f4assign(f->compnam, "Other");
+    f4assign(f->datapath, "OTHER");
+    ASSERT_EQ(d4append(d), 0);
+    CloseFormDatabase(db);
+  }
+  struct TheDemoAgain : CompanyChooser {
+    int choose(const std::vector<CompanyEntry>& companies) override {
+      for (size_t i = 0; i < companies.size(); ++i)
+        if (companies[i].code != "OTHER") return static_cast<int>(i);
+      return -1;
+    }
+  } chooser;
+  SetCompanyChooser(&chooser);
   QAction* change = FindMenuCommand(main->menuBar(), kCommandChangeCompany);
   ASSERT_NE(change, nullptr);
   change->trigger();
   QCoreApplication::processEvents();
+  SetCompanyChooser(nullptr);
   EXPECT_EQ(std::string(is_path), install.data());
   std::string from, to;
   bool all = false;

@@ -21,6 +21,7 @@
 #include "data/filter.h"
 #include "data/writescope.h"
 #include "forms/globaltables.h"
+#include "forms/sharedcallbacks.h"
 #include "qvtable_arbal.h"
 #include "qvtable_armas.h"
 #include "qvtable_arrcpit.h"
@@ -282,6 +283,10 @@ TEST_F(ArLinesTest, LineSubScreensLoadInBothLanguages) {
     const char* name;
     size_t fields;
   };
+  // The pictures of quantities and factors come from the program's shared
+  // callbacks, as in a document window.
+  const CallbackEntry* before = GetScreenCallbackTable();
+  InstallScreenCallbackFamilies({kSharedValidatorCallbacks, kSharedEntryCallbacks});
   for (const char* language : {"THAI", "ENG"})
     for (Screen s : {Screen{"GSQU.G", 5}, Screen{"ARRETSTK.G", 4}}) {
       SCOPED_TRACE(std::string(language) + " " + s.name);
@@ -298,6 +303,7 @@ TEST_F(ArLinesTest, LineSubScreensLoadInBothLanguages) {
       for (const std::string& w : form.warnings) ADD_FAILURE() << w;
       EXPECT_EQ(form.FieldCount(), s.fields);
     }
+  SetScreenCallbackTable(before);
 }
 
 // The line amount from quantity, price and discount text; a factor of zero
