@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "app/demo_company.h"
+#include "app/demo_program.h"
 #include "app/startup.h"
 #include "data/company.h"
 #include "data/periods.h"
@@ -94,13 +95,10 @@ void SpoilVoucher(const std::string& folder, const std::string& number) {
   ASSERT_TRUE(done) << number;
 }
 
-class DemoJournalCheck : public qvtest::SetupScreenTest {
+class DemoJournalCheck : public qvtest::DemoProgramTest {
  protected:
   void SetUp() override {
-    qvtest::SetupScreenTest::SetUp();
-    InstallProgramParts();
-    qvtest::GenerateDemoCompanyInto(install, lang.path());
-    SetCurrentCompanyCode("DAT");
+    qvtest::DemoProgramTest::SetUp();
     ASSERT_EQ(OpenCompanyData(&qv), 0);
     ReloadPeriodTable(&qv);
     qvtest::LogInSupervisor('E');

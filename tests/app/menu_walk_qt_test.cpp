@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "app/demo_company.h"
+#include "app/demo_program.h"
 #include "base/textutil.h"
 #include "forms/fieldedit_qt.h"
 #include "grid/gridctrl_qt.h"
@@ -63,13 +64,10 @@ std::string Grouped(double value, int decimals) {
   return (value < 0 ? "-" : "") + s;
 }
 
-class MenuWalk : public qvtest::SetupScreenTest {
+class MenuWalk : public qvtest::DemoProgramTest {
  protected:
   void SetUp() override {
-    qvtest::SetupScreenTest::SetUp();
-    InstallProgramParts();
-    qvtest::GenerateDemoCompanyInto(install, lang.path());
-    SetCurrentCompanyCode("DAT");
+    qvtest::DemoProgramTest::SetUp();
     DATA4* users = SelectSCUSER1(qv);
     ASSERT_NE(users, nullptr);
     ASSERT_EQ(d4seek(users, "UADMIN"), 0);

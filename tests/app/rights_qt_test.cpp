@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "app/demo_company.h"
+#include "app/demo_program.h"
 #include "app/startup.h"
 #include "base/cp874literal.h"
 #include "data/company.h"
@@ -168,14 +169,10 @@ struct MissingChequeLine {
   long line = 0;
 };
 
-class RightsInModuleWindows : public qvtest::SetupScreenTest {
+class RightsInModuleWindows : public qvtest::DemoProgramTest {
  protected:
   void SetUp() override {
-    qvtest::SetupScreenTest::SetUp();
-    InstallProgramParts();
-    // The demonstration company: records to edit, delete and print.
-    qvtest::GenerateDemoCompanyInto(install, lang.path());
-    SetCurrentCompanyCode("DAT");
+    qvtest::DemoProgramTest::SetUp();
     SetLoginPrompt(&prompt);
   }
   void TearDown() override {
