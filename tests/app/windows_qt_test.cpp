@@ -126,17 +126,6 @@ const std::map<unsigned, const char*>& ContentsToCome() {
 // same; only its listed rule does not fail the walk.
 const std::map<std::pair<unsigned, std::string>, const char*>& LayoutFaultsToCome() {
   static const std::map<std::pair<unsigned, std::string>, const char*> faults = {
-      // Toolbars wider than a 1024-pixel window: commands still shown as
-      // text (select from the referenced order or invoice, the bank's
-      // post-to-income and bad-debt commands, the remark) push the
-      // approval and voucher buttons out.
-      {{45017, "toolbar"}, "debit note: approval and voucher buttons beyond the edge at 1024"},
-      {{45025, "toolbar"}, "cash sales: re-post, approval and voucher buttons beyond the edge"},
-      {{45026, "toolbar"}, "credit sales: approval and voucher buttons beyond the edge at 1024"},
-      {{45028, "toolbar"}, "credit note: approval, certificate and voucher buttons beyond the edge"},
-      {{45041, "toolbar"}, "cheque payable: print, remark and voucher buttons beyond the edge"},
-      {{45042, "toolbar"}, "cheque receivable: bad-debt, remark and voucher buttons beyond the edge"},
-      {{45386, "toolbar"}, "company creation: the upgrade button beyond the edge at 1024"},
       // Document windows whose stacked grids all stretch with the window:
       // shrunk to the screen the payment and tax-invoice grids keep less
       // than two rows.
