@@ -134,9 +134,6 @@ const std::map<std::pair<unsigned, std::string>, const char*>& LayoutFaultsToCom
       {{45025, "rows"}, "cash sales: payment and tax-invoice grids under two rows"},
       {{45026, "rows"}, "credit sales: the tax-invoice grid under two rows"},
       {{45028, "rows"}, "credit note: the second and third grids under two rows"},
-      // A grid placeholder of the cheque windows shows its field's name.
-      {{45041, "field name"}, "cheque payable: 'APRCPCQ->CHQNUM' shown as a label"},
-      {{45042, "field name"}, "cheque receivable: 'ARRCPCQ->CHQNUM' shown as a label"},
       // Data wider than its field: the account set's description in the
       // stock file, a bank account's name on the cheque payable.
       {{45416, "cut"}, "stock file: the account set's description cut at 78 dialog units"},
