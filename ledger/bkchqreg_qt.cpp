@@ -4,6 +4,7 @@
 #include <QApplication>
 
 #include <cstdlib>
+#include <span>
 #include <string>
 
 #include "base/messages.h"
@@ -197,18 +198,20 @@ CChequeRegisterForm::CChequeRegisterForm(bool paid, QWidget* parent) : CDataForm
 
 bool CChequeRegisterForm::InitialUpdate() {
   if (!FirstUpdate()) return false;
-  for (DATA4* (*use)(CQVData&) : {&UseISRUN, &UseISTAB, &UseISFLD, &UseBKMAS, &UseBKTRN, &UseBKTRNIT, &UseARTRNRM,
-                                  &UseGLJNL, &UseGLACC})
-    if (use(formDb) == nullptr || error4code(&formDb.cb4) < 0) {
-      emit closeRequested();
-      return false;
-    }
-  for (DATA4* (*use)(CQVData&) : paid_ ? std::initializer_list<DATA4* (*)(CQVData&)>{&UseAPTRN, &UseAPMAS, &UseAPRCPIT, &UseAPRCPCQ}
-                                       : std::initializer_list<DATA4* (*)(CQVData&)>{&UseARTRN, &UseARMAS, &UseARRCPIT, &UseARRCPCQ})
-    if (use(formDb) == nullptr || error4code(&formDb.cb4) < 0) {
-      emit closeRequested();
-      return false;
-    }
+  using Use = DATA4* (*)(CQVData&);
+  static const Use kShared[] = {&UseISRUN, &UseISTAB,   &UseISFLD, &UseBKMAS, &UseBKTRN,
+                                &UseBKTRNIT, &UseARTRNRM, &UseGLJNL, &UseGLACC};
+  // Each side's lines are open before the screen is read: its grid of the
+  // documents a cheque paid is one of the screen's fields.
+  static const Use kPaidSide[] = {&UseAPTRN, &UseAPMAS, &UseAPRCPIT, &UseAPRCPCQ};
+  static const Use kReceivedSide[] = {&UseARTRN, &UseARMAS, &UseARRCPIT, &UseARRCPCQ};
+  for (const auto& tables : {std::span<const Use>(kShared), paid_ ? std::span<const Use>(kPaidSide)
+                                                                  : std::span<const Use>(kReceivedSide)})
+    for (Use use : tables)
+      if (use(formDb) == nullptr || error4code(&formDb.cb4) < 0) {
+        emit closeRequested();
+        return false;
+      }
   const char* kind = paid_ ? "QP" : "QR";
   SetTitleText(kind, "");
   currentTable = formDb.BKTRN_data;

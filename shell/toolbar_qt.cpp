@@ -22,7 +22,9 @@ constexpr char kImageProperty[] = "qvToolImage";
 // Add, edit, delete, save, first, previous, next, last, cancel, search,
 // return to caller, change code; then the document commands several
 // modules share: cancel the document, print, a remark, find by key, post again, approve, withdraw the approval, approve a
-// range, the withholding-tax certificate and the document's voucher.
+// range, the withholding-tax certificate and the document's voucher; then
+// commands that showed as text and pushed their window's buttons past the
+// edge of a 1024-pixel screen.
 constexpr ToolButtonRow kBuiltInButtons[] = {
     {53504, 28420, 28421, 0},
     {53505, 28422, 28423, 0},
@@ -46,6 +48,29 @@ constexpr ToolButtonRow kBuiltInButtons[] = {
     {53522, 28496, 28497, 0},
     {53546, 28498, 28499, 0},
     {53619, 28476, 28477, 0},
+    // A sales document's stock items, the change of a cash sale, and the
+    // lines picked from the referenced sales order or invoice.
+    {42500, 28526, 28527, 0},
+    {42511, 28528, 28529, 0},
+    {42501, 28500, 28501, 0},
+    {42508, 28502, 28503, 0},
+    // The cheque registers' state commands; the received and the paid
+    // register share the pictures of the same step.
+    {43005, 28504, 28505, 0},
+    {43006, 28506, 28507, 0},
+    {43013, 28506, 28507, 0},
+    {43007, 28508, 28509, 0},
+    {43014, 28508, 28509, 0},
+    {43008, 28510, 28511, 0},
+    {43015, 28510, 28511, 0},
+    {43009, 28512, 28513, 0},
+    {43010, 28514, 28515, 0},
+    {43011, 28516, 28517, 0},
+    {43012, 28518, 28519, 0},
+    {43016, 28520, 28521, 0},
+    {43017, 28522, 28523, 0},
+    // The upgrade of a company's data structure.
+    {47008, 28524, 28525, 0},
     {0, 0, 0, 0},
 };
 
@@ -72,6 +97,50 @@ void DrawTriangle(QPainter& p, qreal tip_x, bool left) {
   path.lineTo(base_x, 19);
   path.closeSubpath();
   p.drawPath(path);
+}
+
+// A cheque lying across the upper part of the picture.
+void DrawCheque(QPainter& p, const QColor& ink, const QColor& paper) {
+  p.setPen(QPen(ink, 1));
+  p.setBrush(paper);
+  p.drawRect(QRectF(1.5, 4.5, 18, 10));
+  p.drawLine(QPointF(4, 11.5), QPointF(11, 11.5));
+  p.drawRect(QRectF(13.5, 6.5, 4, 2));
+}
+
+// The stroke that cancels what the picture under it shows.
+void DrawStrike(QPainter& p, const QColor& red) {
+  p.setPen(QPen(red, 2.5, Qt::SolidLine, Qt::RoundCap));
+  p.drawLine(QPointF(3, 3), QPointF(21, 21));
+}
+
+// A sheet with lines, a green arrow out of it and the rows it fills.
+void DrawPickLines(QPainter& p, const QColor& ink, const QColor& green, const QColor& blue) {
+  p.setPen(QPen(ink, 1));
+  p.setBrush(Qt::white);
+  p.drawRect(QRectF(1.5, 1.5, 10, 13));
+  p.setPen(QPen(blue, 1));
+  for (qreal y : {4.5, 7.5, 10.5}) p.drawLine(QPointF(3.5, y), QPointF(9.5, y));
+  p.setPen(QPen(ink, 1));
+  p.setBrush(Qt::NoBrush);
+  for (qreal y : {14.5, 18.5}) p.drawRect(QRectF(10.5, y, 12, 4));
+  p.setPen(QPen(green, 2.5, Qt::SolidLine, Qt::RoundCap));
+  p.drawLine(QPointF(5, 15), QPointF(5, 20.5));
+  p.drawLine(QPointF(5, 20.5), QPointF(7, 20.5));
+  p.setPen(Qt::NoPen);
+  p.setBrush(green);
+  p.drawPolygon(QPolygonF({QPointF(10.5, 20.5), QPointF(6.5, 16.5), QPointF(6.5, 24)}));
+}
+
+// A coin of the colour of the side the outstanding amount goes to, with
+// its sign.
+void DrawCoin(QPainter& p, const QColor& ink, const QColor& colour, bool plus) {
+  p.setPen(QPen(ink, 1));
+  p.setBrush(colour);
+  p.drawEllipse(QPointF(17, 17), 5.5, 5.5);
+  p.setPen(QPen(Qt::white, 2));
+  p.drawLine(QPointF(14, 17), QPointF(20, 17));
+  if (plus) p.drawLine(QPointF(17, 14), QPointF(17, 20));
 }
 
 void DrawArt(QPainter& p, int icon, bool grey) {
@@ -227,6 +296,120 @@ void DrawArt(QPainter& p, int icon, bool grey) {
       }
       break;
     }
+    case 28500:  // lines from the referenced order
+    case 28502:  // lines from the referenced invoice: the sheet has its seal
+      DrawPickLines(p, ink, green, blue);
+      if (icon == 28502) {
+        p.setPen(QPen(red, 1));
+        p.setBrush(colour(QColor(250, 210, 210)));
+        p.drawEllipse(QPointF(9, 12), 2.5, 2.5);
+      }
+      break;
+    case 28504:  // cancel the pay-in: the cheque and its way to the bank struck out
+      DrawCheque(p, ink, colour(QColor(225, 240, 225)));
+      p.setPen(QPen(blue, 2.5, Qt::SolidLine, Qt::RoundCap));
+      p.drawLine(QPointF(16, 11), QPointF(16, 19));
+      p.setPen(Qt::NoPen);
+      p.setBrush(blue);
+      p.drawPolygon(QPolygonF({QPointF(16, 23), QPointF(12, 18), QPointF(20, 18)}));
+      DrawStrike(p, red);
+      break;
+    case 28506:  // cancel the clearing: a cleared cheque's tick struck out
+      DrawCheque(p, ink, colour(QColor(225, 240, 225)));
+      p.setPen(QPen(green, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+      p.setBrush(Qt::NoBrush);
+      p.drawPolyline(QPolygonF({QPointF(9, 16), QPointF(13, 20), QPointF(21, 11)}));
+      DrawStrike(p, red);
+      break;
+    case 28508:  // a cheque void or returned: an arrow turning back
+    case 28510: {  // delete the void or returned cheque: and a cross
+      DrawCheque(p, ink, colour(QColor(225, 240, 225)));
+      p.setPen(QPen(blue, 2.5, Qt::SolidLine, Qt::RoundCap));
+      p.setBrush(Qt::NoBrush);
+      QPainterPath path;
+      path.moveTo(18, 14);
+      path.cubicTo(18, 22, 9, 22, 9, 17);
+      p.drawPath(path);
+      p.setPen(Qt::NoPen);
+      p.setBrush(blue);
+      p.drawPolygon(QPolygonF({QPointF(9, 13), QPointF(5, 18), QPointF(13, 18)}));
+      if (icon == 28510) {
+        p.setPen(QPen(red, 2.5, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(15, 15), QPointF(22, 22));
+        p.drawLine(QPointF(22, 15), QPointF(15, 22));
+      }
+      break;
+    }
+    case 28512:  // the outstanding amount to income
+    case 28514:  // and its cancelling
+    case 28520:  // the outstanding amount to expense
+    case 28522:  // and its cancelling
+      DrawCheque(p, ink, colour(QColor(225, 240, 225)));
+      DrawCoin(p, ink, icon <= 28514 ? green : red, icon <= 28514);
+      if (icon == 28514 || icon == 28522) DrawStrike(p, red);
+      break;
+    case 28516:  // a bad debt: the cheque torn in two
+    case 28518: {  // and its cancelling
+      QPainterPath tear;
+      tear.moveTo(10, 3);
+      for (int i = 1; i <= 6; ++i) tear.lineTo(i % 2 == 0 ? 10 : 13, 3 + 2.5 * i);
+      p.save();
+      p.setClipRect(QRectF(0, 0, 11.5, 24));
+      DrawCheque(p, ink, colour(QColor(225, 240, 225)));
+      p.restore();
+      p.save();
+      p.translate(3, 5);
+      p.setClipRect(QRectF(8.5, -5, 24, 24));
+      DrawCheque(p, ink, colour(QColor(225, 240, 225)));
+      p.restore();
+      p.setPen(QPen(red, 1.5));
+      p.setBrush(Qt::NoBrush);
+      p.drawPath(tear);
+      if (icon == 28518) DrawStrike(p, red);
+      break;
+    }
+    case 28526:  // the stock items: a carton and a pencil
+      p.setPen(QPen(ink, 1));
+      p.setBrush(colour(QColor(215, 170, 110)));
+      p.drawRect(QRectF(2.5, 8.5, 14, 12));
+      p.setBrush(colour(QColor(235, 200, 150)));
+      p.drawPolygon(QPolygonF({QPointF(2.5, 8.5), QPointF(6.5, 3.5), QPointF(20.5, 3.5), QPointF(16.5, 8.5)}));
+      p.drawPolygon(QPolygonF({QPointF(16.5, 8.5), QPointF(20.5, 3.5), QPointF(20.5, 11)}));
+      p.setPen(QPen(colour(QColor(190, 60, 30)), 3, Qt::SolidLine, Qt::FlatCap));
+      p.drawLine(QPointF(22, 12), QPointF(13, 21));
+      p.setPen(QPen(ink, 1));
+      p.drawLine(QPointF(13, 21), QPointF(11.5, 23));
+      break;
+    case 28528:  // the change of a cash sale: a calculator
+      p.setPen(QPen(ink, 1));
+      p.setBrush(colour(QColor(120, 120, 130)));
+      p.drawRoundedRect(QRectF(4.5, 1.5, 15, 21), 2, 2);
+      p.setBrush(colour(QColor(200, 230, 200)));
+      p.drawRect(QRectF(6.5, 3.5, 11, 5));
+      p.setPen(Qt::NoPen);
+      p.setBrush(Qt::white);
+      for (int row = 0; row < 3; ++row)
+        for (int col = 0; col < 3; ++col) p.drawRect(QRectF(7 + 3.7 * col, 10.5 + 3.7 * row, 2.5, 2.5));
+      break;
+    case 28524:  // upgrade the data structure: a store of data and an arrow up
+      p.setPen(QPen(ink, 1));
+      p.setBrush(colour(QColor(200, 215, 240)));
+      p.drawRect(QRectF(2.5, 7.5, 12, 12));
+      p.drawEllipse(QRectF(2.5, 16, 12, 6));
+      p.drawEllipse(QRectF(2.5, 4.5, 12, 6));
+      p.setPen(Qt::NoPen);
+      p.drawRect(QRectF(3, 8, 11, 11));
+      p.setPen(QPen(ink, 1));
+      p.drawLine(QPointF(2.5, 7.5), QPointF(2.5, 19));
+      p.drawLine(QPointF(14.5, 7.5), QPointF(14.5, 19));
+      p.setBrush(Qt::NoBrush);
+      p.drawArc(QRectF(2.5, 16, 12, 6), 180 * 16, 180 * 16);
+      p.setPen(QPen(green, 3, Qt::SolidLine, Qt::RoundCap));
+      p.drawLine(QPointF(19, 21), QPointF(19, 8));
+      p.setPen(Qt::NoPen);
+      p.setBrush(green);
+      p.drawPolygon(QPolygonF({QPointF(19, 2), QPointF(14.5, 8.5), QPointF(23.5, 8.5)}));
+      break;
     default:
       break;
   }

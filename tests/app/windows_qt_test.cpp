@@ -126,17 +126,6 @@ const std::map<unsigned, const char*>& ContentsToCome() {
 // same; only its listed rule does not fail the walk.
 const std::map<std::pair<unsigned, std::string>, const char*>& LayoutFaultsToCome() {
   static const std::map<std::pair<unsigned, std::string>, const char*> faults = {
-      // Toolbars wider than a 1024-pixel window: commands still shown as
-      // text (select from the referenced order or invoice, the bank's
-      // post-to-income and bad-debt commands, the remark) push the
-      // approval and voucher buttons out.
-      {{45017, "toolbar"}, "debit note: approval and voucher buttons beyond the edge at 1024"},
-      {{45025, "toolbar"}, "cash sales: re-post, approval and voucher buttons beyond the edge"},
-      {{45026, "toolbar"}, "credit sales: approval and voucher buttons beyond the edge at 1024"},
-      {{45028, "toolbar"}, "credit note: approval, certificate and voucher buttons beyond the edge"},
-      {{45041, "toolbar"}, "cheque payable: print, remark and voucher buttons beyond the edge"},
-      {{45042, "toolbar"}, "cheque receivable: bad-debt, remark and voucher buttons beyond the edge"},
-      {{45386, "toolbar"}, "company creation: the upgrade button beyond the edge at 1024"},
       // Document windows whose stacked grids all stretch with the window:
       // shrunk to the screen the payment and tax-invoice grids keep less
       // than two rows.
@@ -145,9 +134,6 @@ const std::map<std::pair<unsigned, std::string>, const char*>& LayoutFaultsToCom
       {{45025, "rows"}, "cash sales: payment and tax-invoice grids under two rows"},
       {{45026, "rows"}, "credit sales: the tax-invoice grid under two rows"},
       {{45028, "rows"}, "credit note: the second and third grids under two rows"},
-      // A grid placeholder of the cheque windows shows its field's name.
-      {{45041, "field name"}, "cheque payable: 'APRCPCQ->CHQNUM' shown as a label"},
-      {{45042, "field name"}, "cheque receivable: 'ARRCPCQ->CHQNUM' shown as a label"},
       // Data wider than its field: the account set's description in the
       // stock file, a bank account's name on the cheque payable.
       {{45416, "cut"}, "stock file: the account set's description cut at 78 dialog units"},

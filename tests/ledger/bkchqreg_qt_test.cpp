@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
 #include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
@@ -15,6 +16,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
 #include <functional>
 #include <iterator>
 
@@ -25,6 +27,7 @@
 #include "forms/sharedcallbacks.h"
 #include "forms/subscreen_qt.h"
 #include "grid/masterlists_qt.h"
+#include "grid/tablegrid_qt.h"
 #include "grid/selectlist_qt.h"
 #include "ledger/bank_qt.h"
 #include "ledger/paylines.h"
@@ -276,6 +279,47 @@ TEST_F(ChequeRegisterWindowTest, APaidChequePrintsOnlyWhileInHand) {
   GlobalReportCallbacks = globals;
   SetReportPreviewHook(nullptr);
   SetReportPathVariables("", "");
+}
+
+// Each register shows, under the cheque, the grid of the documents it paid
+// or was received on: the grid in place of its placeholder, the cheque's
+// own lines in it and no other cheque's.
+TEST_F(ChequeRegisterWindowTest, EachRegisterShowsTheDocumentsOfItsCheque) {
+  RegisterTableGrid();
+  struct Case {
+    int command;
+    const char* lines;
+    const char* amount;
+    const char* cheque;
+    const char* document;
+  } cases[] = {{kCmdChequeReceivable, "ARRCPCQ", "RCVAMT", "QR0000000001", "RE0000001"},
+               {kCmdChequePayable, "APRCPCQ", "PAYAMT", "QP0000000001", "PS0000001"}};
+  for (const Case& c : cases) {
+    appendRecord(data() + "/" + c.lines + ".DBF", {{"RCPNUM", c.document}, {"CHQNUM", c.cheque}, {c.amount, "700"}});
+    appendRecord(data() + "/" + c.lines + ".DBF", {{"RCPNUM", "XX0000009"}, {"CHQNUM", "QX0000000009"}, {c.amount, "1"}});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lines);
+    open(c.command);
+    const std::string name = std::string(c.lines) + "->CHQNUM";
+    FieldDesc* field = form->FindField(name.c_str());
+    ASSERT_NE(field, nullptr);
+    auto* grid = qobject_cast<CGridCtrl*>(field->control);
+    ASSERT_NE(grid, nullptr);
+    EXPECT_TRUE(grid->isVisibleTo(form));
+    for (QLabel* label : form->findChildren<QLabel*>())
+      EXPECT_FALSE(label->isVisibleTo(form) && label->text().trimmed() == QString::fromStdString(name));
+    std::vector<std::string> shown;
+    for (int row = grid->GetFixedRowCount(); row < grid->GetRowCount(); ++row)
+      for (int col = 0; col < grid->GetColumnCount(); ++col) {
+        const std::string text = TrimmedRight(grid->GetItemText(row, col));
+        if (!text.empty()) shown.push_back(text);
+      }
+    EXPECT_NE(std::find(shown.begin(), shown.end(), c.document), shown.end());
+    EXPECT_EQ(std::find(shown.begin(), shown.end(), "XX0000009"), shown.end());
+    main.reset();
+  }
+  SetFormGridFactory(nullptr);
 }
 
 TEST(ChequeRegisterContent, EveryNameOfTheRegisterScreensResolves) {

@@ -175,6 +175,38 @@ TEST_F(ToolbarTest, ArtAndRegisteredImages) {
   EXPECT_TRUE(SameImage(bar->Button(45301)->icon().pixmap(24, 24), own));
 }
 
+// The commands of the sales documents, the cheque registers and the
+// company set-up that showed as text: each has a picture and its grey one,
+// a picture of its own but where the two registers take the same step.
+TEST_F(ToolbarTest, TheDocumentChequeAndCompanyCommandsHavePicturesOfTheirOwn) {
+  const std::vector<std::vector<int>> steps = {{42500}, {42511}, {42501}, {42508},        {43005},
+                                               {43006, 43013},  {43007, 43014},  {43008, 43015}, {43009},
+                                               {43010}, {43011}, {43012}, {43016}, {43017}, {47008}};
+  std::vector<QImage> seen;
+  for (const std::vector<int>& step : steps) {
+    SCOPED_TRACE(step.front());
+    const ToolButtonRow* first = FindToolButton(step.front(), nullptr);
+    ASSERT_NE(first, nullptr);
+    const QImage normal = ToolbarImage(first->icon).toImage().convertToFormat(QImage::Format_ARGB32);
+    const QImage disabled = ToolbarImage(first->disabledIcon).toImage().convertToFormat(QImage::Format_ARGB32);
+    QImage blank(24, 24, QImage::Format_ARGB32);
+    blank.fill(Qt::transparent);
+    ASSERT_EQ(normal.size(), QSize(24, 24));
+    EXPECT_NE(normal, blank);
+    EXPECT_NE(disabled, blank);
+    EXPECT_NE(normal, disabled);
+    for (int command : step) EXPECT_EQ(FindToolButton(command, nullptr)->icon, first->icon) << command;
+    for (size_t i = 0; i < seen.size(); ++i) EXPECT_NE(normal, seen[i]) << "same as " << steps[i].front();
+    seen.push_back(normal);
+  }
+  // On a toolbar each shows its picture, not its name.
+  CModuleToolBar* bar = makeToolbar({kAdd, 43009, 43010, kToolSeparator, 47008}, nullptr);
+  for (int command : {43009, 43010, 47008}) {
+    EXPECT_EQ(bar->Button(command)->toolButtonStyle(), Qt::ToolButtonIconOnly) << command;
+    EXPECT_EQ(bar->Button(command)->width(), bar->Button(kAdd)->width()) << command;
+  }
+}
+
 TEST_F(ToolbarTest, ClicksAndToolTips) {
   CModuleToolBar* bar = makeToolbar({kAdd, kEdit, kDelete});
   QTest::mouseClick(bar->Button(kEdit), Qt::LeftButton);
