@@ -13,10 +13,12 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QTest>
+#include <QToolButton>
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -43,6 +45,7 @@
 #include "shell/mainframe_qt.h"
 #include "shell/modules.h"
 #include "shell/resources_qt.h"
+#include "shell/toolbar_qt.h"
 #include "shell/rights.h"
 
 namespace {
@@ -419,6 +422,27 @@ TEST_F(MenuWalk, TheHelpOpensBelowTheMenuBarAndEscClosesIt) {
   Settle();
   EXPECT_TRUE(help.isNull() || !help->isVisible());
   CloseHelpViewer();
+}
+
+// The Print button's menu offers the forms of the language folder only:
+// without the shipped short form with approvers its "original to test
+// form" entry is gone, and the other entries stay.
+TEST_F(MenuWalk, APrintMenuListsOnlyTheFormsThatExist) {
+  constexpr int kFormOne = 42817, kOriginalShort = 42831, kOriginalShortApprovers = 42833;
+  std::filesystem::remove(lang.file("ARIVC.RNX"));
+  CModuleFrame* frame = open(kCmdCreditSales);
+  ASSERT_NE(frame, nullptr);
+  QToolButton* print = frame->ToolBar()->Button(kCmdPrint);
+  ASSERT_NE(print, nullptr);
+  ASSERT_NE(print->menu(), nullptr);
+  QMetaObject::invokeMethod(print->menu(), "aboutToShow");
+  auto shown = [&](int command) {
+    QAction* entry = FindMenuCommand(print->menu(), command);
+    return entry != nullptr && entry->isVisible();
+  };
+  EXPECT_TRUE(shown(kFormOne));
+  EXPECT_TRUE(shown(kOriginalShort));
+  EXPECT_FALSE(shown(kOriginalShortApprovers));
 }
 
 }  // namespace
