@@ -445,4 +445,25 @@ TEST_F(MenuWalk, APrintMenuListsOnlyTheFormsThatExist) {
   EXPECT_FALSE(shown(kOriginalShortApprovers));
 }
 
+// The Window menu offers closing the active window with its key, Ctrl+F4:
+// the key closes the active window alone, the menu entry the next one.
+TEST_F(MenuWalk, TheWindowMenuClosesTheActiveWindowWithItsKey) {
+  QAction* close = FindMenuCommand(main->menuBar(), kCommandCloseWindow);
+  ASSERT_NE(close, nullptr);
+  EXPECT_TRUE(close->text().endsWith("\tCtrl+F4")) << close->text().toStdString();
+  ASSERT_NE(open(kCmdFixedAssets), nullptr);
+  QPointer<CModuleFrame> sales = open(kCmdCreditSales);
+  ASSERT_NE(sales, nullptr);
+  ASSERT_EQ(main->mdiClient()->subWindowList().size(), 2);
+  sales->Form()->setFocus();
+  Settle();
+  key(Qt::Key_F4, Qt::ControlModifier);
+  EXPECT_TRUE(qvtest::WaitFor([&] { return sales.isNull() || !sales->isVisible(); }));
+  ASSERT_EQ(main->mdiClient()->subWindowList().size(), 1);
+  EXPECT_NE(dynamic_cast<CModuleFrame*>(main->mdiClient()->subWindowList().front()), nullptr);
+  close->trigger();
+  Settle();
+  EXPECT_TRUE(qvtest::WaitFor([&] { return main->mdiClient()->subWindowList().isEmpty(); }));
+}
+
 }  // namespace
