@@ -29,8 +29,6 @@ class QSettings;
 constexpr int kCommandAbout = 57664;
 constexpr int kCommandExit = 57665;
 constexpr int kCommandCloseAll = 45532;
-// Window > Close Window (Ctrl+F4): closes the active module window.
-constexpr int kCommandCloseWindow = 9987;
 constexpr int kCommandChangeCompany = 45063;
 constexpr int kCommandChangePassword = 45064;
 constexpr int kCommandReloadCompany = 53554;
