@@ -912,3 +912,30 @@ CommandText SplitCommandText(std::string_view text) {
   }
   return parts;
 }
+
+std::string PrintEntryTemplate(std::string_view text) {
+  const std::string spec = SplitCommandText(text).printSpec;
+  const size_t open = spec.find('(');
+  if (open == std::string::npos) return {};
+  const size_t close = spec.find(')', open);
+  const std::string inside = spec.substr(open + 1, close == std::string::npos ? std::string::npos : close - open - 1);
+  std::vector<std::string> words;
+  std::string word;
+  for (char c : inside + ",") {
+    if (c == ',') {
+      while (!word.empty() && word.back() == ' ') word.pop_back();
+      words.push_back(word);
+      word.clear();
+    } else if (c != ' ' || !word.empty()) {
+      word.push_back(c);
+    }
+  }
+  if (words.size() < 2 || words[0].size() != 1) return {};
+  const char kind = words[0][0];
+  std::string name;
+  if (kind == 'X' && words.size() >= 3) name = words[2];
+  if (kind == 's' || kind == 'P' || kind == 'E' || kind == 'O') name = words[1];
+  // A template named without an extension is a report template.
+  if (!name.empty() && name.find('.') == std::string::npos) name += ".RWT";
+  return name;
+}

@@ -191,3 +191,7 @@ struct CommandText {
   std::string printSpec;
 };
 CommandText SplitCommandText(std::string_view text);
+// The template of the language folder that a print menu entry's directive
+// prints or copies from (the third word of "( X, n, name )", the second of
+// "( s | P | E | O, name )"); empty when the entry names none.
+std::string PrintEntryTemplate(std::string_view text);

@@ -631,6 +631,11 @@ void CMainFrame::OnCommand(int command) {
     case kCommandAbout: showAbout(); return;
     case kCommandExit: close(); return;
     case kCommandCloseAll: CloseAllWindows(); return;
+    case kCommandCloseWindow:
+      // The window's own close, so that a form in the middle of an entry
+      // may refuse.
+      if (QMdiSubWindow* active = client_->activeSubWindow()) active->close();
+      return;
     case kCommandChangeCompany: ChangeCompany(); return;
     case kCommandReloadCompany: ReloadCompanyMenus(); return;
     case kCommandChangePassword: ChangePassword(&qv); return;

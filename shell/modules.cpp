@@ -235,7 +235,8 @@ void BuildMainMenu(std::vector<MenuItem>& menuBar) {
 }
 
 bool IsCommonMenuCommand(unsigned command) {
-  return command == 57664 || command == 57665 || (command >= 7051 && command <= 7063);
+  return command == 57664 || command == 57665 || (command >= 7051 && command <= 7063) ||
+         command == kCommandCloseWindow;
 }
 
 static bool holdsCommonEntry(const std::vector<MenuItem>& items) {

@@ -76,6 +76,9 @@ void ComputeMenuRights();
 // ComputeMenuRights, then greys the entries of menuBar the user may not
 // use and replaces each document command by its books' entries.
 void BuildMainMenu(std::vector<MenuItem>& menuBar);
+// Window > Close Window (Ctrl+F4): closes the active module window.
+constexpr int kCommandCloseWindow = 9987;
+
 // About, Exit and the window list serve everybody: whatever the rights,
 // they stay enabled and so do the popups that hold them (their other
 // entries stay greyed). BuildMainMenu ends with it.

@@ -3,6 +3,8 @@
 #include "shell/toolbar_qt.h"
 
 #include "base/messages.h"
+#include "base/resources.h"
+#include "base/textutil.h"
 #include "shell/uitext_qt.h"
 
 #include <QAction>
@@ -598,6 +600,23 @@ void CModuleToolBar::AddDropDown(CommandHandler owner, int command, int menuId) 
   button->setPopupMode(QToolButton::MenuButtonPopup);
 }
 
+namespace {
+// A print entry whose template is not in the language folder could only
+// answer "no form": the menu leaves it out.
+void LeaveOutAbsentForms(QMenu* menu) {
+  for (QAction* action : menu->actions()) {
+    if (action->menu() != nullptr) {
+      LeaveOutAbsentForms(action->menu());
+      continue;
+    }
+    const int command = MenuCommand(action);
+    if (command == 0) continue;
+    const std::string name = PrintEntryTemplate(LoadResourceString(command));
+    if (!name.empty() && FileExists(MakeLanguagePath(name.c_str())) == 0) action->setVisible(false);
+  }
+}
+}  // namespace
+
 void CModuleToolBar::fillDropDownMenu(QMenu* menu, int command) {
   menu->clear();
   for (const DropDown& d : dropDowns_) {
@@ -605,6 +624,7 @@ void CModuleToolBar::fillDropDownMenu(QMenu* menu, int command) {
     const MenuResource* resource = UiResources().FindMenu(d.menu);
     if (resource && !resource->items.empty() && resource->items.front().kind == MenuResourceItem::Kind::Popup) {
       FillMenu(menu, resource->items.front().items);
+      LeaveOutAbsentForms(menu);
     }
     return;
   }

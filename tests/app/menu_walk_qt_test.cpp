@@ -13,10 +13,12 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QTest>
+#include <QToolButton>
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -44,6 +46,7 @@
 #include "shell/mainframe_qt.h"
 #include "shell/modules.h"
 #include "shell/resources_qt.h"
+#include "shell/toolbar_qt.h"
 #include "shell/rights.h"
 
 namespace {
@@ -417,6 +420,48 @@ TEST_F(MenuWalk, TheHelpOpensBelowTheMenuBarAndEscClosesIt) {
   Settle();
   EXPECT_TRUE(help.isNull() || !help->isVisible());
   CloseHelpViewer();
+}
+
+// The Print button's menu offers the forms of the language folder only:
+// without the shipped short form with approvers its "original to test
+// form" entry is gone, and the other entries stay.
+TEST_F(MenuWalk, APrintMenuListsOnlyTheFormsThatExist) {
+  constexpr int kFormOne = 42817, kOriginalShort = 42831, kOriginalShortApprovers = 42833;
+  std::filesystem::remove(lang.file("ARIVC.RNX"));
+  CModuleFrame* frame = open(kCmdCreditSales);
+  ASSERT_NE(frame, nullptr);
+  QToolButton* print = frame->ToolBar()->Button(kCmdPrint);
+  ASSERT_NE(print, nullptr);
+  ASSERT_NE(print->menu(), nullptr);
+  QMetaObject::invokeMethod(print->menu(), "aboutToShow");
+  auto shown = [&](int command) {
+    QAction* entry = FindMenuCommand(print->menu(), command);
+    return entry != nullptr && entry->isVisible();
+  };
+  EXPECT_TRUE(shown(kFormOne));
+  EXPECT_TRUE(shown(kOriginalShort));
+  EXPECT_FALSE(shown(kOriginalShortApprovers));
+}
+
+// The Window menu offers closing the active window with its key, Ctrl+F4:
+// the key closes the active window alone, the menu entry the next one.
+TEST_F(MenuWalk, TheWindowMenuClosesTheActiveWindowWithItsKey) {
+  QAction* close = FindMenuCommand(main->menuBar(), kCommandCloseWindow);
+  ASSERT_NE(close, nullptr);
+  EXPECT_TRUE(close->text().endsWith("\tCtrl+F4")) << close->text().toStdString();
+  ASSERT_NE(open(kCmdFixedAssets), nullptr);
+  QPointer<CModuleFrame> sales = open(kCmdCreditSales);
+  ASSERT_NE(sales, nullptr);
+  ASSERT_EQ(main->mdiClient()->subWindowList().size(), 2);
+  sales->Form()->setFocus();
+  Settle();
+  key(Qt::Key_F4, Qt::ControlModifier);
+  EXPECT_TRUE(qvtest::WaitFor([&] { return sales.isNull() || !sales->isVisible(); }));
+  ASSERT_EQ(main->mdiClient()->subWindowList().size(), 1);
+  EXPECT_NE(dynamic_cast<CModuleFrame*>(main->mdiClient()->subWindowList().front()), nullptr);
+  close->trigger();
+  Settle();
+  EXPECT_TRUE(qvtest::WaitFor([&] { return main->mdiClient()->subWindowList().isEmpty(); }));
 }
 
 }  // namespace

@@ -474,8 +474,8 @@ TEST(CommandTexts, EveryCommandTextHasItsFormAndTheSamePrintDirectiveInBothSets)
 
   int prints = 0;
   for (const auto& [id, text] : thai.Strings()) prints += !SplitCommandText(text).printSpec.empty();
-  EXPECT_EQ(thai.Strings().size(), 1410u);
-  EXPECT_EQ(english.Strings().size(), 1409u);  // no English text for 45380
+  EXPECT_EQ(thai.Strings().size(), 1411u);
+  EXPECT_EQ(english.Strings().size(), 1410u);  // no English text for 45380
   EXPECT_EQ(prints, 627);
 
   // Every entry of the print menus carries its directive.

@@ -82,8 +82,8 @@ TEST(MainMenu, BothSetsHoldTheWholeMenuInTheSameShape) {
   const ResourceSet english = LoadSet("lngpack/ENG");
   const MenuWalk t = WalkMainMenu(thai);
   const MenuWalk e = WalkMainMenu(english);
-  EXPECT_EQ(t.entries, 333);
-  EXPECT_EQ(e.entries, 333);
+  EXPECT_EQ(t.entries, 334);
+  EXPECT_EQ(e.entries, 334);
   EXPECT_EQ(t.shape, e.shape);
   EXPECT_EQ(thai.FindMenu(kMainMenu)->items.size(), static_cast<size_t>(kTopLevelMenus));
 }
@@ -108,7 +108,8 @@ TEST(MainMenu, EveryCommandOfTheModuleTableStandsAtItsMenuCode) {
   // lacks (the window list) are left as they are by the menu builder.
   std::set<std::string> allowedMissing = {std::string(QV_CP874("อื่นๆB")) + "1=7061",
                                           std::string(QV_CP874("อื่นๆB")) + "2=7062",
-                                          std::string(QV_CP874("อื่นๆB")) + "3=7063"};
+                                          std::string(QV_CP874("อื่นๆB")) + "3=7063",
+                                          std::string(QV_CP874("อื่นๆB")) + "4=9987"};
   for (const std::string& entry : walk.ownCodes) {
     const std::string code = entry.substr(0, entry.find('='));
     const unsigned command = static_cast<unsigned>(std::stoul(entry.substr(entry.find('=') + 1)));
