@@ -375,11 +375,7 @@ class GridFormWithoutAddTest : public GridFormTest {
 
 TEST_F(GridFormWithoutAddTest, RowMenuGreysWhatTheRightsAndNoneForbid) {
   form->gridMode = 0;
-  for (const char* code : {"A1", "B2"}) {
-    d4blank(form->table);
-    f4assign(d4field(form->table, "CODE"), code);
-    d4append(form->table);
-  }
+  AddItems({"A1", "B2"});
   Bind();
   GridRect rect;
   ASSERT_TRUE(grid->GetCellRect(2, 2, &rect));
@@ -390,16 +386,10 @@ TEST_F(GridFormWithoutAddTest, RowMenuGreysWhatTheRightsAndNoneForbid) {
   // Add is greyed by the clerk's rights, delete by the list's "NONE".
   form->gridMode = 1;
   lookup.remove = &NoActionCallback;
-  std::vector<bool> enabled;
-  QTimer::singleShot(50, [&] {
-    if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
-      for (QAction* a : menu->actions()) enabled.push_back(a->isEnabled());
-      menu->close();
-    }
-  });
+  std::vector<int>* menu = WatchMenu();
   QTest::mouseClick(grid.get(), Qt::RightButton, Qt::NoModifier, QPoint(rect.left + 3, rect.top + 3));
   Settle();
-  EXPECT_EQ(enabled, (std::vector<bool>{false, true, false}));
+  EXPECT_EQ(*menu, (std::vector<int>{0, 1, 0}));
   lookup.remove = nullptr;
 }
 
