@@ -392,6 +392,7 @@ int readRights(const char* module, const char*, char* rights, const char* book) 
   auto it = g_rights.find(module);
   if (it == g_rights.end()) return -2;
   std::memset(rights, 1, 8);
+  // Tests the right byte's rule itself, so the byte is set by hand.
   rights[1] = static_cast<char>(it->second);
   EXPECT_STREQ(book, "SV");
   return 0;

@@ -343,6 +343,7 @@ TEST_F(DataFormTest, RightByteZeroRefusesWithItsMessage) {
 }
 
 TEST_F(DataFormTest, FormKeysRunTheCycleAndMove) {
+  qvtest::UserSession session;
   auto form = OpenForm();
   for (const char* code : {"K1", "K2", "K3"}) {
     Key(*form, Qt::Key_A, Qt::AltModifier);
@@ -391,15 +392,25 @@ TEST_F(DataFormTest, FormKeysRunTheCycleAndMove) {
   Key(*form, Qt::Key_Escape);
   EXPECT_EQ(form->GetMode(), 0);
 
-  // Refusals by key: each message once, nothing started.
-  boxes.clear();
-  form->editAllowed = 0;
-  Key(*form, Qt::Key_E, Qt::AltModifier);
-  form->editAllowed = 1;
-  form->rights[kRightAdd] = 0;
-  Key(*form, Qt::Key_A, Qt::AltModifier);
-  EXPECT_EQ(form->GetMode(), 0);
-  EXPECT_EQ(boxes.numbers, (std::vector<int>{5639, 1020}));
+  // Refusals by key, in the window of a clerk who may not add: each message
+  // once, nothing started.
+  {
+    qvtest::LogInWithRights("NOADD", "YNYYYYY");
+    auto clerkForm = OpenForm();
+    clerkForm->GoLast();
+    boxes.clear();
+    clerkForm->editAllowed = 0;
+    Key(*clerkForm, Qt::Key_E, Qt::AltModifier);
+    clerkForm->editAllowed = 1;
+    Key(*clerkForm, Qt::Key_A, Qt::AltModifier);
+    EXPECT_EQ(clerkForm->GetMode(), 0);
+    EXPECT_EQ(boxes.numbers, (std::vector<int>{5639, 1020}));
+    EXPECT_EQ(d4recCount(clerkForm->table), 3);
+  }
+  qvtest::LogOut();
+  QApplication::setActiveWindow(form.get());
+  form->activateWindow();
+  QCoreApplication::processEvents();
 
   // Alt+D deletes the record shown.
   Key(*form, Qt::Key_D, Qt::AltModifier);

@@ -297,6 +297,7 @@ TEST_F(FormNavTest, CommandStatesByModeAndRightsDriveTheToolbarAndRefuseCommands
       {4, -1, true, {kCmdSave}},
   };
   const long rec = d4recNo(form->table);
+  // Tests the right byte's rule itself, so the byte is set by hand.
   for (const Case& c : cases) {
     form->rights.fill(1);
     if (c.noRight >= 0) form->rights[static_cast<size_t>(c.noRight)] = 0;
@@ -328,6 +329,7 @@ TEST_F(FormNavTest, CommandStatesByModeAndRightsDriveTheToolbarAndRefuseCommands
   EXPECT_EQ(Code(form), before);
   EXPECT_TRUE(form->prints.empty());
   form->SetMode(0);
+  // Tests the right byte's rule itself, so the byte is set by hand.
   form->rights[5] = 0;
   form->PostCommand(kCmdPrint);
   Settle();
@@ -340,6 +342,7 @@ TEST_F(FormNavTest, CommandStatesByModeAndRightsDriveTheToolbarAndRefuseCommands
 
   // A right of 0 is never passed by a key: Alt+D says so and deletes nothing.
   boxes.numbers.clear();
+  // Tests the right byte's rule itself, so the byte is set by hand.
   form->rights[kRightDelete] = 0;
   form->setFocus();
   Key(Qt::Key_D, Qt::AltModifier);

@@ -104,6 +104,7 @@ TEST_F(QuestionsTest, PostingAsksASupervisorBelowLevelNineOrWithoutTheRight) {
   Open(true, "", "N");
   for (const Case& c : cases) {
     SCOPED_TRACE("right " + std::to_string(c.right) + " level " + std::to_string(c.level));
+    // Tests the right byte's rule itself, so the byte is set by hand.
     form->rights[7] = static_cast<char>(c.right);
     level = c.level;
     granted = c.granted;
@@ -166,6 +167,7 @@ TEST_F(QuestionsTest, CancelRightNeedsLevelFiveOrASupervisor) {
   for (const Case& c : cases) {
     SCOPED_TRACE("right " + std::to_string(c.right) + " level " + std::to_string(c.level) + " granted " +
                  std::to_string(c.granted));
+    // Tests the right byte's rule itself, so the byte is set by hand.
     form->rights[6] = static_cast<char>(c.right);
     level = c.level;
     granted = c.granted;
@@ -196,6 +198,7 @@ TEST_F(QuestionsTest, DeletingACancelledDocumentNeedsItCancelledAndLevelNine) {
     SCOPED_TRACE(std::string(c.docstat) + " right " + std::to_string(c.right) + " level " + std::to_string(c.level));
     Open(true, "", c.docstat);
     ASSERT_EQ(d4bottom(form->currentTable), 0);
+    // Tests the right byte's rule itself, so the byte is set by hand.
     form->rights[kRightDelete] = static_cast<char>(c.right);
     level = c.level;
     granted = c.granted;

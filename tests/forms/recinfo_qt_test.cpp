@@ -9,7 +9,9 @@
 
 #include "engine/date4.h"
 #include "forms/dataform_qt.h"
+#include "support/installation.h"
 #include "support/qt_app.h"
+#include "support/supervisor.h"
 #include "support/tempdir.h"
 
 namespace {
@@ -130,10 +132,15 @@ TEST_F(RecInfoTest, StampsByTable) {
 TEST_F(RecInfoTest, DialogShowsAndHides) {
   qvtest::app();
   InstallBuiltInResources();
+  // A clerk who may open the window but not add: the boxes show his rights.
+  qvtest::Installation install;
+  ASSERT_TRUE(install.ok());
+  qvtest::UserSession session;
+  qvtest::LogInWithRights("CLERK", "YNYYYYN");
   CDataForm form;
+  ASSERT_TRUE(form.FirstUpdate());
   form.currentTable = plain;
   form.screenName = "PLAIN";
-  form.rights = {0, 1, 0, 1, 1, 1, 1, 0};
   SetRecInfoGridTableHook([this](CDataForm&) { return static_cast<DATA4*>(nullptr); });
   CRecInfoDlg dlg(&form);
   dlg.show();

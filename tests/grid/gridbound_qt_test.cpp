@@ -347,24 +347,8 @@ TEST_F(GridFormTest, ClicksMenuAndWheel) {
   EXPECT_EQ(grid->EditorWindow(), nullptr);
   EXPECT_EQ(grid->GetEditState(), 0);
 
-  // The row menu greys what the rights and "NONE" forbid.
-  form->gridMode = 1;
-  form->rights[kRightAdd] = 0;
-  lookup.remove = &NoActionCallback;
-  std::vector<bool> enabled;
-  QTimer::singleShot(50, [&] {
-    if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
-      for (QAction* a : menu->actions()) enabled.push_back(a->isEnabled());
-      menu->close();
-    }
-  });
-  QTest::mouseClick(grid.get(), Qt::RightButton, Qt::NoModifier, QPoint(rect.left + 3, rect.top + 3));
-  Settle();
-  EXPECT_EQ(enabled, (std::vector<bool>{false, true, false}));
-  form->rights[kRightAdd] = 2;
-  lookup.remove = nullptr;
-
   // No wheel while a line is added; a click under the new line stores it.
+  form->gridMode = 1;
   grid->setFocus();
   Key(Qt::Key_A, Qt::AltModifier);
   ASSERT_EQ(grid->GetEditState(), 1);
@@ -381,6 +365,32 @@ TEST_F(GridFormTest, ClicksMenuAndWheel) {
   Settle();
   EXPECT_EQ(Codes(), (std::vector<std::string>{"A1", "B2", "C3"}));
   EXPECT_EQ(grid->GetEditState(), 1);
+}
+
+// A clerk whose rights line gives no add right.
+class GridFormWithoutAddTest : public GridFormTest {
+ protected:
+  GridFormWithoutAddTest() { clerkRights = "YNLLYYY"; }
+};
+
+TEST_F(GridFormWithoutAddTest, RowMenuGreysWhatTheRightsAndNoneForbid) {
+  form->gridMode = 0;
+  AddItems({"A1", "B2"});
+  Bind();
+  GridRect rect;
+  ASSERT_TRUE(grid->GetCellRect(2, 2, &rect));
+  QTest::mouseClick(grid.get(), Qt::LeftButton, Qt::NoModifier, QPoint(rect.left + 3, rect.top + 3));
+  Settle();
+  ASSERT_EQ(grid->GetFocusCell().row, 2);
+
+  // Add is greyed by the clerk's rights, delete by the list's "NONE".
+  form->gridMode = 1;
+  lookup.remove = &NoActionCallback;
+  std::vector<int>* menu = WatchMenu();
+  QTest::mouseClick(grid.get(), Qt::RightButton, Qt::NoModifier, QPoint(rect.left + 3, rect.top + 3));
+  Settle();
+  EXPECT_EQ(*menu, (std::vector<int>{0, 1, 0}));
+  lookup.remove = nullptr;
 }
 
 }  // namespace

@@ -761,6 +761,7 @@ TEST_F(RowCycleTest, RightsAndNone) {
   RowGrid grid;
   Bind(grid, 6, true);
   grid.SetFocusCell(1, 1);
+  // Tests the right byte's rule itself, so the byte is set by hand.
   grid.rights[0] = 0;
   grid.OnKeyDown(GK_F13, false, false);
   EXPECT_EQ(grid.GetEditState(), 0);

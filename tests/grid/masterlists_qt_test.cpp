@@ -50,6 +50,7 @@
 #include "support/boxes.h"
 #include "support/installation.h"
 #include "support/qt_app.h"
+#include "support/supervisor.h"
 #include "support/tempdir.h"
 
 namespace {
@@ -92,15 +93,19 @@ class MasterListTest : public ::testing::Test {
     append("ISTAB", {{"TABTYP", "51"}, {"TYPCOD", "IV"}, {"SHORTNAM", "TERMS"}, {"TYPDES", "Net 30 days"}});
     append("ISTAB", {{"TABTYP", "51"}, {"TYPCOD", "PO"}, {"SHORTNAM", "OTHER"}, {"TYPDES", "Not for invoices"}});
 
-    form = std::make_unique<DocForm>();
-    ASSERT_TRUE(form->FirstUpdate());
-    ASSERT_NE(UseARMAS(form->formDb), nullptr);
-    ASSERT_NE(UseISFLD(form->formDb), nullptr);
-    form->currentTable = UseARTRN(form->formDb);
-    ASSERT_EQ(form->LoadScreen("TSTDOC", nullptr), 2);
-    ASSERT_EQ(d4seek(form->currentTable, "IV0000001"), 0);
-    form->show();
-    QApplication::setActiveWindow(form.get());
+    form = OpenDocForm();
+    ASSERT_NE(form, nullptr);
+  }
+  // The invoice form on IV0000001, with the rights of whoever is logged in.
+  std::unique_ptr<DocForm> OpenDocForm() {
+    auto f = std::make_unique<DocForm>();
+    if (!f->FirstUpdate() || UseARMAS(f->formDb) == nullptr || UseISFLD(f->formDb) == nullptr) return nullptr;
+    f->currentTable = UseARTRN(f->formDb);
+    EXPECT_EQ(f->LoadScreen("TSTDOC", nullptr), 2);
+    EXPECT_EQ(d4seek(f->currentTable, "IV0000001"), 0);
+    f->show();
+    QApplication::setActiveWindow(f.get());
+    return f;
   }
   void TearDown() override {
     form.reset();
@@ -167,6 +172,7 @@ class MasterListTest : public ::testing::Test {
   }
 
   qvtest::Installation install;
+  qvtest::UserSession session;
   qvtest::TempDir lang;
   qvtest::ScriptedBoxes boxes;
   qvtest::NoLockWait noWait;
@@ -399,10 +405,17 @@ namespace {
 
 TEST_F(MasterListTest, RemarksNeedTheAddOrEditRightAndAReadOnlyEditorStoresNothing) {
   append("ARTRNRM", {{"DOCNUM", "IV0000001"}, {"KEYTAIL", "@1"}, {"REMARK", "kept"}});
-  form->rights[kRightAdd] = form->rights[kRightEdit] = 0;
-  EXPECT_EQ(EditDocRemarks(*form, "IV0000001   ", "", ""), -1);
+  // A clerk who may neither add nor edit is refused; one who may edit only
+  // opens the editor.
+  qvtest::LogInWithRights("READER", "YNNYYYY");
+  std::unique_ptr<DocForm> readerForm = OpenDocForm();
+  ASSERT_NE(readerForm, nullptr);
+  EXPECT_EQ(EditDocRemarks(*readerForm, "IV0000001   ", "", ""), -1);
   EXPECT_EQ(boxes.numbers, std::vector<int>{1021});
-  form->rights[kRightEdit] = 1;
+  readerForm.reset();
+  qvtest::LogInWithRights("EDITOR", "YNYYYYY");
+  form = OpenDocForm();
+  ASSERT_NE(form, nullptr);
 
   bool editable = true;
   std::string shown;

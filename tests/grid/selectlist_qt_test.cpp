@@ -336,6 +336,7 @@ std::string g_rightsModule;
 int ListRights(const char* module, char* rights) {
   g_rightsModule = module;
   std::memset(rights, 1, 8);
+  // Tests the right byte's rule itself, so the byte is set by hand.
   rights[2] = g_addRight;
   rights[3] = g_editRight;
   return 0;

@@ -355,6 +355,7 @@ TEST_F(DocPrintTest, TheStartUpHooksLetTheFormAnswerForItsReport) {
     EXPECT_EQ(report.GetOwnerTable(), form->currentTable);
     EXPECT_FALSE(report.IsOwnerWithoutRecord());
     EXPECT_EQ(report.CheckOwnerPrintRight(), 1);
+    // Tests the right byte's rule itself, so the byte is set by hand.
     form->rights[5] = 0;
     messages.boxes.clear();
     EXPECT_EQ(report.CheckOwnerPrintRight(), 0);
@@ -453,6 +454,7 @@ TEST_F(DocPrintTest, ThePrintCheckFollowsApprovalPrintCountAndReprintLevel) {
     ASSERT_EQ(d4top(types), 0);
     f4assign(d4field(form->currentTable, "APPROVE"), c.approve);
     f4assignDouble(d4field(form->currentTable, "PRNCNT"), c.printed);
+    // Tests the right byte's rule itself, so the byte is set by hand.
     form->rights[5] = static_cast<char>(c.right);
     level = c.userLevel;
     granted = c.granted;
