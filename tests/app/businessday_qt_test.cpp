@@ -3,27 +3,45 @@
 // customer, a new item, a new supplier on the trade-payables account, a credit purchase of three lines, a credit sale of two lines with "5%"
 // line discounts, a receipt settling the sale in cash and by cheque, a
 // payment settling the purchase with 3 % withheld and the rest in cash, the
-// withholding certificate filled in. Each new header goes on into its
-// lines by a key on its last field.
+// withholding certificate filled in, then the month's sales and purchase
+// VAT registers and the trial balance printed to files from the report
+// window. Each new header goes on into its lines by a key on its last field.
 // After each step the tables are compared with figures worked out here;
 // at the end the ledger nets to 0.00 with the payable on 2110-00.
 #include <gtest/gtest.h>
 
+#include <QPointer>
+
 #include <cmath>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "app/demo_company.h"
+#include "base/cp874literal.h"
 #include "base/messages.h"
+#include "ledger/glkeywords.h"
+#include "ledger/taxregisters_qt.h"
+#include "ledger/vatreg.h"
 #include "payables/apdocform_qt.h"
 #include "payables/apmas_qt.h"
 #include "receivables/ardocform_qt.h"
 #include "receivables/armas_qt.h"
 #include "receivables/paylines_fixture.h"
+#include "report/repframe_qt.h"
+#include "report/reporttable.h"
+#include "report/rwtdialogs_qt.h"
+#include "report/rwtglobals.h"
+#include "report/rwtreport.h"
+#include "report/scopecallbacks.h"
+#include "report/sharedcallbacks.h"
+#include "report/mastercallbacks.h"
+#include "reports/catreport.h"
 #include "stock/stmas_qt.h"
 #include "stock/streo_qt.h"
+#include "support/files.h"
 
 namespace {
 
@@ -34,6 +52,8 @@ constexpr unsigned kCmdReceipts = 45024;
 constexpr unsigned kCmdItemFile = 45416;
 constexpr int kAskReceivesNothing = 9900;
 constexpr int kAskPaysNothing = 9901;
+constexpr int kVatRegisterReport = 6601;
+constexpr int kTrialBalanceReport = 6511;
 
 double Round2(double v) { return std::round(v * 100.0) / 100.0; }
 std::string Amount(double v) {
@@ -53,6 +73,18 @@ class BusinessDayTest : public qvtest::PaymentWindowTest, public ::testing::With
     RegisterPayablesFrames();
     RegisterStockItemFrames();
     RegisterFormBrowseList();
+    // The report window as the program sets it up: its rows, the register
+    // printer, the ledger's balances and the dialogs a print asks through.
+    InstallScopeCallbackFamilies({kScopeFieldCallbacks, kSharedListCallbacks, kMasterListCallbacks, kVatScopeCallbacks});
+    global_ = GlobalReportCallbacks;
+    InstallReportCallbackFamilies({kSharedReportCallbacks, kMasterReportCallbacks});
+    RegisterReportWindow();
+    InstallTaxRegisterPrintHooks();
+    InstallReportCatalogue();
+    if (ReportFamilyTable(ReportFamily::kLedger) == nullptr)
+      RegisterReportFamilyTable(ReportFamily::kLedger, kGlBalanceReportCallbacks);
+    SetReportPathVariables(install.data(), install.secure());
+    SetReportDialogs(&reportDialogs);
     ShowMain();
   }
   void TearDown() override {
@@ -61,6 +93,19 @@ class BusinessDayTest : public qvtest::PaymentWindowTest, public ::testing::With
          {kCmdCreditPurchases, kCmdPayments, kCmdCreditSales, kCmdReceipts, kCmdSupplierFile, kCmdCustomerFile,
           kCmdItemFile})
       UnregisterFrameFactory(c);
+    UnregisterFrameFactory(kCmdReportWindow);
+    SetReportDialogs(nullptr);
+    SetReportPreviewHook(nullptr);
+    SetVatRegisterPrintHook(nullptr);
+    SetWhtRegisterPrintHook(nullptr);
+    ClearReportFunctions();
+    SetScopeReportFactory(nullptr);
+    for (ReportFamily f : {ReportFamily::kPayables, ReportFamily::kReceivables, ReportFamily::kFixedAssets,
+                           ReportFamily::kStock, ReportFamily::kLedger})
+      RegisterReportFamilyTable(f, nullptr);
+    SetReportPathVariables("", "");
+    GlobalReportCallbacks = global_;
+    InstallScopeCallbackFamilies({kScopeFieldCallbacks});
     SetSelectListRunner(nullptr);
     qvtest::ArWindowTest::TearDown();
   }
@@ -83,6 +128,49 @@ class BusinessDayTest : public qvtest::PaymentWindowTest, public ::testing::With
     }
   }
   std::string numberOf(DATA4* table) { return TrimmedRight(f4str(d4field(table, "DOCNUM"))); }
+
+  // A row of the report window printed as the clerk prints it: two clicks
+  // on the row, F5 in its scope form on the defaults of the working date.
+  // The print's file, kept under the given name; its text.
+  std::string print(CRepFrame* frame, const char* row, int id, const std::string& path) {
+    // The main window active again once a print's progress box is gone, as
+    // the clerk's click makes it.
+    main->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(main.get()));
+    CMenuTree* tree = frame->Tree();
+    QTreeWidgetItem* item = tree->itemOf(row);
+    EXPECT_NE(item, nullptr) << id;
+    if (item == nullptr) return {};
+    for (QTreeWidgetItem* up = item->parent(); up != nullptr; up = up->parent()) up->setExpanded(true);
+    tree->scrollToItem(item);
+    Settle();
+    for (int i = 0; i < 2; ++i) {
+      QTest::mouseClick(top(), Qt::LeftButton, Qt::NoModifier,
+                        top()->mapFromGlobal(tree->viewport()->mapToGlobal(tree->visualItemRect(item).center())));
+      Settle();
+    }
+    CScopeView* view = frame->ScopeView();
+    EXPECT_TRUE(view != nullptr && view->ReportId() == id) << id;
+    if (view == nullptr) return {};
+    // A click into the form's first field, where F5 prints.
+    for (auto& f : view->fields)
+      if (f->control != nullptr && f->control->isEnabled() && f->control->isVisible()) {
+        QTest::mouseClick(top(), Qt::LeftButton, Qt::NoModifier, at(f->control));
+        break;
+      }
+    Settle();
+    std::filesystem::remove(path);
+    SetReportPreviewHook([&path](const RwtPreviewRequest& r) { std::filesystem::copy_file(r.path, path); });
+    QTest::keyClick(top(), Qt::Key_F5);
+    qvtest::WaitFor([&] { return std::filesystem::exists(path); }, 10);
+    SetReportPreviewHook(nullptr);
+    Settle();
+    EXPECT_TRUE(std::filesystem::exists(path)) << id << " " << ::testing::PrintToString(boxes.numbers);
+    return qvtest::ReadFile(path);
+  }
+
+  QtReportDialogs reportDialogs;
+  const RwtCallback* global_ = nullptr;
 };
 
 TEST_P(BusinessDayTest, PurchaseSaleReceiptAndPaymentKeepTheBooks) {
@@ -293,6 +381,91 @@ TEST_P(BusinessDayTest, PurchaseSaleReceiptAndPaymentKeepTheBooks) {
   EXPECT_NEAR(day["2140-00"], -withheld, 0.001);
   EXPECT_NEAR(sum(day), 0, 0.001);
   EXPECT_NEAR(sum(ledger()), 0, 0.001);
+  // The month's VAT registers and the trial balance, printed to files from
+  // the report window on the working date's month.
+  {
+    QAction* entry = FindMenuCommand(main->menuBar(), kCmdReportWindow);
+    ASSERT_NE(entry, nullptr);
+    entry->trigger();
+    Settle();
+    QPointer<CRepFrame> frame = qobject_cast<CRepFrame*>(main->mdiClient()->activeSubWindow());
+    ASSERT_FALSE(frame.isNull());
+    frame->showMaximized();
+    Settle();
+    // Each register closes on the month's entries of its side, credit notes
+    // and returns (stored positive) subtracted, late entries apart; the
+    // day's own document shows its base and VAT.
+    const auto entries = qvtest::Records(install.data(), "ISVAT.DBF");
+    const struct {
+      const char* row;
+      char side;
+      const char* file;
+      long base, vat;  // the day's document, in satang
+    } registers[] = {
+        {QV_CP874("ร/ง6111"), 'P', "PURVAT.TXT", std::lround(goods * 100), std::lround(purchaseVat * 100)},
+        {QV_CP874("ร/ง6121"), 'S', "SALVAT.TXT", std::lround((saleNet - saleVat) * 100), std::lround(saleVat * 100)},
+    };
+    for (const auto& r : registers) {
+      SCOPED_TRACE(r.file);
+      long base = 0, vat = 0;
+      for (const auto& e : entries) {
+        if (e.at("VATTYP")[0] != r.side || e.at("VATPRD").substr(0, 6) != "202603" || e.at("VATLATE") == "Y" ||
+            e.at("DOCNUM")[0] == '*')
+          continue;
+        const int sign = e.at("RECTYP") == "5" ? -1 : 1;
+        base += sign * std::lround(std::atof(e.at("AMT01").c_str()) * 100);
+        vat += sign * std::lround(std::atof(e.at("VAT01").c_str()) * 100);
+      }
+      const std::string text = print(frame, r.row, kVatRegisterReport, install.data() + "/" + r.file);
+      std::vector<long> total;
+      bool dayShown = false;
+      for (const std::string& l : qvtest::Lines(text)) {
+        const std::vector<long> amounts = qvtest::Amounts(l);
+        if (amounts.size() != 2) continue;
+        if (l.find('/') == std::string::npos) total = amounts;
+        else if (amounts == std::vector<long>{r.base, r.vat}) dayShown = true;
+      }
+      EXPECT_EQ(total, (std::vector<long>{base, vat})) << text;
+      EXPECT_TRUE(dayShown) << text;
+    }
+    // The trial balance of the month: each account's debits and credits
+    // are its journal lines of March, the day's accounts show the figures
+    // worked above, and the grand total balances.
+    std::map<std::string, std::pair<long, long>> month;  // account: debits, credits
+    for (const auto& l : qvtest::Records(install.data(), "GLJNLIT.DBF")) {
+      if (l.at("VOUDAT").substr(0, 6) != "202603") continue;
+      auto& [debit, credit] = month[l.at("ACCNUM")];
+      (l.at("SIDE") == "0" ? debit : credit) += std::lround(std::atof(l.at("AMOUNT").c_str()) * 100);
+    }
+    const std::string trial = print(frame, QV_CP874("ร/ง561"), kTrialBalanceReport, install.data() + "/TRIAL.TXT");
+    std::map<std::string, std::pair<long, long>> printed;
+    std::vector<long> grand;
+    long debits = 0;
+    for (const std::string& l : qvtest::Lines(trial)) {
+      const std::vector<long> a = qvtest::Amounts(l);
+      if (a.size() != 4) continue;
+      if (l.rfind("  ", 0) == 0 && l[2] != ' ') printed[l.substr(2, l.find(' ', 2) - 2)] = {a[1], a[2]};
+      else grand = a;
+    }
+    for (const auto& [account, sides] : month) {
+      EXPECT_EQ(printed[account], sides) << account << "\n" << trial;
+      debits += sides.first;
+    }
+    EXPECT_EQ(grand, (std::vector<long>{0, debits, debits, 0})) << trial;
+    const auto satang = [](double v) { return std::lround(v * 100); };
+    for (const auto& [account, sides] : std::map<std::string, std::pair<long, long>>{
+             {"2110-00", {satang(purchaseNet), satang(purchaseNet)}},
+             {"1111-00", {satang(1000), satang(purchaseNet - withheld)}},
+             {"1122-00", {satang(cheque), 0}},
+             {"1141-00", {satang(purchaseVat), 0}},
+             {"2130-00", {0, satang(saleVat)}},
+             {"2140-00", {0, satang(withheld)}},
+             {"4120-00", {0, satang(saleNet - saleVat)}}})
+      EXPECT_EQ(printed[account], sides) << account << "\n" << trial;
+    delete frame;
+    Settle();
+  }
+
   // Nothing was said but the day's own questions and notices: save the
   // header (1311), the purchase price taken from the item (4108), the
   // receipt and payment totals while their lines are typed (4025, 4066),
