@@ -3,9 +3,10 @@
 // customer, a new item, a new supplier on the trade-payables account, a credit purchase of three lines, a credit sale of two lines with "5%"
 // line discounts, a receipt settling the sale in cash and by cheque, a
 // payment settling the purchase with 3 % withheld and the rest in cash, the
-// withholding certificate filled in, then the month's sales and purchase
-// VAT registers and the trial balance printed to files from the report
-// window. Each new header goes on into its lines by a key on its last field.
+// withholding certificate filled in, a count of the new item short by two
+// bags, then the month's sales and purchase VAT registers and the trial
+// balance printed from the report window. Each new header goes on into its
+// lines by a key on its last field.
 // After each step the tables are compared with figures worked out here;
 // at the end the ledger nets to 0.00 with the payable on 2110-00.
 #include <gtest/gtest.h>
@@ -41,6 +42,8 @@
 #include "reports/catreport.h"
 #include "stock/stmas_qt.h"
 #include "stock/streo_qt.h"
+#include "stock/sttak_qt.h"
+#include "stock/sttakpost.h"
 #include "support/files.h"
 
 namespace {
@@ -72,10 +75,12 @@ class BusinessDayTest : public qvtest::PaymentWindowTest, public ::testing::With
     RegisterReceivablesFrames();
     RegisterPayablesFrames();
     RegisterStockItemFrames();
+    RegisterPhysicalCountFrames();
     RegisterFormBrowseList();
     // The report window as the program sets it up: its rows, the register
     // printer, the ledger's balances and the dialogs a print asks through.
-    InstallScopeCallbackFamilies({kScopeFieldCallbacks, kSharedListCallbacks, kMasterListCallbacks, kVatScopeCallbacks});
+    InstallScopeCallbackFamilies(
+        {kScopeFieldCallbacks, kSharedListCallbacks, kMasterListCallbacks, kVatScopeCallbacks});
     global_ = GlobalReportCallbacks;
     InstallReportCallbackFamilies({kSharedReportCallbacks, kMasterReportCallbacks});
     RegisterReportWindow();
@@ -94,6 +99,8 @@ class BusinessDayTest : public qvtest::PaymentWindowTest, public ::testing::With
           kCmdItemFile})
       UnregisterFrameFactory(c);
     UnregisterFrameFactory(kCmdReportWindow);
+    for (unsigned c : {kCmdCountGenerate, kCmdCountByCode, kCmdCountByShelf, kCmdCountPost})
+      UnregisterFrameFactory(c);
     SetReportDialogs(nullptr);
     SetReportPreviewHook(nullptr);
     SetVatRegisterPrintHook(nullptr);
@@ -167,6 +174,40 @@ class BusinessDayTest : public qvtest::PaymentWindowTest, public ::testing::With
     Settle();
     EXPECT_TRUE(std::filesystem::exists(path)) << id << " " << ::testing::PrintToString(boxes.numbers);
     return qvtest::ReadFile(path);
+  }
+
+  // A count window of the menu whose ranges sub-screen is answered by
+  // answer; the window closes after its run.
+  void runCount(unsigned command, const std::function<void(CDataDlg*)>& answer) {
+    QAction* action = FindMenuCommand(main->menuBar(), static_cast<int>(command));
+    ASSERT_NE(action, nullptr) << command;
+    QTimer poll;
+    int opened = 0;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      auto* frame = qobject_cast<CSttakFrame*>(main->mdiClient()->activeSubWindow());
+      CDataDlg* dlg = frame != nullptr ? OpenSubScreen(*frame->CountForm()) : nullptr;
+      if (dlg == nullptr || !dlg->isVisible()) return;
+      poll.stop();
+      ++opened;
+      answer(dlg);
+    });
+    poll.start(20);
+    action->trigger();
+    const auto standing = [&] {
+      for (QMdiSubWindow* w : main->mdiClient()->subWindowList())
+        if (auto* f = qobject_cast<CSttakFrame*>(w);
+            f != nullptr && f->CountForm()->Command() == static_cast<int>(command))
+          return true;
+      return false;
+    };
+    EXPECT_TRUE(qvtest::WaitFor([&] { return opened == 1 && !standing(); }, 10))
+        << command << " " << ::testing::PrintToString(boxes.numbers);
+    poll.stop();
+  }
+  static void press(CDataDlg* dlg, int id) {
+    auto* button = dlg->ControlAs<QPushButton>(id);
+    ASSERT_NE(button, nullptr) << id;
+    QTest::mouseClick(button, Qt::LeftButton);
   }
 
   QtReportDialogs reportDialogs;
@@ -381,6 +422,54 @@ TEST_P(BusinessDayTest, PurchaseSaleReceiptAndPaymentKeepTheBooks) {
   EXPECT_NEAR(day["2140-00"], -withheld, 0.001);
   EXPECT_NEAR(sum(day), 0, 0.001);
   EXPECT_NEAR(sum(ledger()), 0, 0.001);
+
+  // A count of the new item: its worksheet alone, 8 bags counted against
+  // the 10 on the books, the count posted.
+  {
+    runCount(kCmdCountGenerate, [&](CDataDlg* dlg) {
+      typeInto(dlg->findChild<CFieldEdit*>(QStringLiteral("ISFLD->STKCOD1")), item.c_str());
+      typeInto(dlg->findChild<CFieldEdit*>(QStringLiteral("ISFLD->STKCOD2")), item.c_str());
+      press(dlg, 28546);
+    });
+    EXPECT_EQ(stored("STTAK", "STKCOD", item, "TAKFLG"), "1");
+    auto* frame = open<CSttakFrame>(kCmdCountByCode);
+    ASSERT_NE(frame, nullptr);
+    CSttakForm* form = frame->CountForm();
+    key(Qt::Key_F8);
+    ASSERT_EQ(form->activeGrid, 0) << ::testing::PrintToString(boxes.numbers);
+    CGridCtrl* g = form->Grid(0)->Ctrl();
+    // Alt+E on the item's line, the date kept, the loose units typed.
+    QTest::keyClick(target(g), Qt::Key_E, Qt::AltModifier);
+    Settle();
+    // The count line's columns: code, shelf, date, packs, unit, loose units.
+    constexpr int kLooseUnits = 6;
+    for (int i = 0; i < 4 && g->EditorWindow() != nullptr && g->GetFocusCell().col != kLooseUnits; ++i) cell(g, "");
+    ASSERT_EQ(g->GetFocusCell().col, kLooseUnits) << seen(g);
+    cell(g, "8", Qt::Key_Return);
+    QTest::keyClick(target(g), Qt::Key_Escape);
+    Settle();
+    EXPECT_EQ(stored("STTAK", "STKCOD", item, "TAKFLG"), "3");
+    EXPECT_NEAR(std::atof(stored("STTAK", "STKCOD", item, "TOTQTY").c_str()), 8, 0.001);
+    delete frame;
+    Settle();
+    runCount(kCmdCountPost, [&](CDataDlg* dlg) { press(dlg, 28546); });
+    // The line posted into a count document, the card taking the two bags
+    // off at their cost, and its voucher moving them from stock to the
+    // cost of goods sold.
+    const std::string count = stored("STTAK", "STKCOD", item, "DOCNUM");
+    ASSERT_EQ(count.substr(0, 2), "TK");
+    EXPECT_EQ(stored("STTAK", "STKCOD", item, "TAKFLG"), "6");
+    EXPECT_NEAR(std::atof(stored("STTAK", "STKCOD", item, "DIFQTY").c_str()), -2, 0.001);
+    EXPECT_NEAR(std::atof(stored("STMAS", "STKCOD", item, "TOTBAL").c_str()), 8, 0.001);
+    EXPECT_EQ(stored("STCRD", "DOCNUM", count, "TRNQTY"), "-2.000000");
+    EXPECT_EQ(stored("STCRD", "DOCNUM", count, "TRNVAL"), Amount(-2 * 100.0));
+    std::map<std::string, double> voucher;
+    for (const auto& l : qvtest::Records(install.data(), "GLJNLIT.DBF"))
+      if (l.at("VOUCHER") == count)
+        voucher[l.at("ACCNUM")] += (l.at("SIDE") == "0" ? 1 : -1) * std::atof(l.at("AMOUNT").c_str());
+    EXPECT_EQ(voucher, (std::map<std::string, double>{{"1131-00", -200.0}, {"5110-00", 200.0}}));
+  }
+
   // The month's VAT registers and the trial balance, printed to files from
   // the report window on the working date's month.
   {
@@ -403,7 +492,8 @@ TEST_P(BusinessDayTest, PurchaseSaleReceiptAndPaymentKeepTheBooks) {
       long base, vat;  // the day's document, in satang
     } registers[] = {
         {QV_CP874("ร/ง6111"), 'P', "PURVAT.TXT", std::lround(goods * 100), std::lround(purchaseVat * 100)},
-        {QV_CP874("ร/ง6121"), 'S', "SALVAT.TXT", std::lround((saleNet - saleVat) * 100), std::lround(saleVat * 100)},
+        {QV_CP874("ร/ง6121"), 'S', "SALVAT.TXT", std::lround((saleNet - saleVat) * 100),
+         std::lround(saleVat * 100)},
     };
     for (const auto& r : registers) {
       SCOPED_TRACE(r.file);
@@ -470,9 +560,11 @@ TEST_P(BusinessDayTest, PurchaseSaleReceiptAndPaymentKeepTheBooks) {
   // header (1311), the purchase price taken from the item (4108), the
   // receipt and payment totals while their lines are typed (4025, 4066),
   // nothing left to settle or pay once they are whole (4112, 4111), the
-  // settled documents left with nothing received yet (9900, 9901) and the
-  // beep of a refused key.
-  const std::set<int> expected = {1311, 4108, 4025, 4066, 4112, 4111, 9900, 9901, kMsgBeep};
+  // settled documents left with nothing received yet (9900, 9901), the
+  // count's lines made and posted (9970, 2699) and the beep of a refused
+  // key.
+  const std::set<int> expected = {1311, 4108, 4025, 4066, 4112, 4111, 9900, 9901, kMsgBeep, kMsgWorksheetLinesMade,
+                                  kMsgCountRunCompleted};
   for (int shown : boxes.numbers) EXPECT_TRUE(expected.count(shown) == 1) << shown;
 }
 
