@@ -3,27 +3,48 @@
 // customer, a new item, a new supplier on the trade-payables account, a credit purchase of three lines, a credit sale of two lines with "5%"
 // line discounts, a receipt settling the sale in cash and by cheque, a
 // payment settling the purchase with 3 % withheld and the rest in cash, the
-// withholding certificate filled in. Each new header goes on into its
+// withholding certificate filled in, a count of the new item short by two
+// bags, then the month's sales and purchase VAT registers and the trial
+// balance printed from the report window. Each new header goes on into its
 // lines by a key on its last field.
 // After each step the tables are compared with figures worked out here;
 // at the end the ledger nets to 0.00 with the payable on 2110-00.
 #include <gtest/gtest.h>
 
+#include <QPointer>
+
 #include <cmath>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "app/demo_company.h"
+#include "base/cp874literal.h"
 #include "base/messages.h"
+#include "ledger/glkeywords.h"
+#include "ledger/taxregisters_qt.h"
+#include "ledger/vatreg.h"
 #include "payables/apdocform_qt.h"
 #include "payables/apmas_qt.h"
 #include "receivables/ardocform_qt.h"
 #include "receivables/armas_qt.h"
 #include "receivables/paylines_fixture.h"
+#include "report/repframe_qt.h"
+#include "report/reporttable.h"
+#include "report/rwtdialogs_qt.h"
+#include "report/rwtglobals.h"
+#include "report/rwtreport.h"
+#include "report/scopecallbacks.h"
+#include "report/sharedcallbacks.h"
+#include "report/mastercallbacks.h"
+#include "reports/catreport.h"
 #include "stock/stmas_qt.h"
 #include "stock/streo_qt.h"
+#include "stock/sttak_qt.h"
+#include "stock/sttakpost.h"
+#include "support/files.h"
 
 namespace {
 
@@ -34,6 +55,8 @@ constexpr unsigned kCmdReceipts = 45024;
 constexpr unsigned kCmdItemFile = 45416;
 constexpr int kAskReceivesNothing = 9900;
 constexpr int kAskPaysNothing = 9901;
+constexpr int kVatRegisterReport = 6601;
+constexpr int kTrialBalanceReport = 6511;
 
 double Round2(double v) { return std::round(v * 100.0) / 100.0; }
 std::string Amount(double v) {
@@ -52,7 +75,21 @@ class BusinessDayTest : public qvtest::PaymentWindowTest, public ::testing::With
     RegisterReceivablesFrames();
     RegisterPayablesFrames();
     RegisterStockItemFrames();
+    RegisterPhysicalCountFrames();
     RegisterFormBrowseList();
+    // The report window as the program sets it up: its rows, the register
+    // printer, the ledger's balances and the dialogs a print asks through.
+    InstallScopeCallbackFamilies(
+        {kScopeFieldCallbacks, kSharedListCallbacks, kMasterListCallbacks, kVatScopeCallbacks});
+    global_ = GlobalReportCallbacks;
+    InstallReportCallbackFamilies({kSharedReportCallbacks, kMasterReportCallbacks});
+    RegisterReportWindow();
+    InstallTaxRegisterPrintHooks();
+    InstallReportCatalogue();
+    if (ReportFamilyTable(ReportFamily::kLedger) == nullptr)
+      RegisterReportFamilyTable(ReportFamily::kLedger, kGlBalanceReportCallbacks);
+    SetReportPathVariables(install.data(), install.secure());
+    SetReportDialogs(&reportDialogs);
     ShowMain();
   }
   void TearDown() override {
@@ -61,6 +98,21 @@ class BusinessDayTest : public qvtest::PaymentWindowTest, public ::testing::With
          {kCmdCreditPurchases, kCmdPayments, kCmdCreditSales, kCmdReceipts, kCmdSupplierFile, kCmdCustomerFile,
           kCmdItemFile})
       UnregisterFrameFactory(c);
+    UnregisterFrameFactory(kCmdReportWindow);
+    for (unsigned c : {kCmdCountGenerate, kCmdCountByCode, kCmdCountByShelf, kCmdCountPost})
+      UnregisterFrameFactory(c);
+    SetReportDialogs(nullptr);
+    SetReportPreviewHook(nullptr);
+    SetVatRegisterPrintHook(nullptr);
+    SetWhtRegisterPrintHook(nullptr);
+    ClearReportFunctions();
+    SetScopeReportFactory(nullptr);
+    for (ReportFamily f : {ReportFamily::kPayables, ReportFamily::kReceivables, ReportFamily::kFixedAssets,
+                           ReportFamily::kStock, ReportFamily::kLedger})
+      RegisterReportFamilyTable(f, nullptr);
+    SetReportPathVariables("", "");
+    GlobalReportCallbacks = global_;
+    InstallScopeCallbackFamilies({kScopeFieldCallbacks});
     SetSelectListRunner(nullptr);
     qvtest::ArWindowTest::TearDown();
   }
@@ -83,6 +135,83 @@ class BusinessDayTest : public qvtest::PaymentWindowTest, public ::testing::With
     }
   }
   std::string numberOf(DATA4* table) { return TrimmedRight(f4str(d4field(table, "DOCNUM"))); }
+
+  // A row of the report window printed as the clerk prints it: two clicks
+  // on the row, F5 in its scope form on the defaults of the working date.
+  // The print's file, kept under the given name; its text.
+  std::string print(CRepFrame* frame, const char* row, int id, const std::string& path) {
+    // The main window active again once a print's progress box is gone, as
+    // the clerk's click makes it.
+    main->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(main.get()));
+    CMenuTree* tree = frame->Tree();
+    QTreeWidgetItem* item = tree->itemOf(row);
+    EXPECT_NE(item, nullptr) << id;
+    if (item == nullptr) return {};
+    for (QTreeWidgetItem* up = item->parent(); up != nullptr; up = up->parent()) up->setExpanded(true);
+    tree->scrollToItem(item);
+    Settle();
+    for (int i = 0; i < 2; ++i) {
+      QTest::mouseClick(top(), Qt::LeftButton, Qt::NoModifier,
+                        top()->mapFromGlobal(tree->viewport()->mapToGlobal(tree->visualItemRect(item).center())));
+      Settle();
+    }
+    CScopeView* view = frame->ScopeView();
+    EXPECT_TRUE(view != nullptr && view->ReportId() == id) << id;
+    if (view == nullptr) return {};
+    // A click into the form's first field, where F5 prints.
+    for (auto& f : view->fields)
+      if (f->control != nullptr && f->control->isEnabled() && f->control->isVisible()) {
+        QTest::mouseClick(top(), Qt::LeftButton, Qt::NoModifier, at(f->control));
+        break;
+      }
+    Settle();
+    std::filesystem::remove(path);
+    SetReportPreviewHook([&path](const RwtPreviewRequest& r) { std::filesystem::copy_file(r.path, path); });
+    QTest::keyClick(top(), Qt::Key_F5);
+    qvtest::WaitFor([&] { return std::filesystem::exists(path); }, 10);
+    SetReportPreviewHook(nullptr);
+    Settle();
+    EXPECT_TRUE(std::filesystem::exists(path)) << id << " " << ::testing::PrintToString(boxes.numbers);
+    return qvtest::ReadFile(path);
+  }
+
+  // A count window of the menu whose ranges sub-screen is answered by
+  // answer; the window closes after its run.
+  void runCount(unsigned command, const std::function<void(CDataDlg*)>& answer) {
+    QAction* action = FindMenuCommand(main->menuBar(), static_cast<int>(command));
+    ASSERT_NE(action, nullptr) << command;
+    QTimer poll;
+    int opened = 0;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      auto* frame = qobject_cast<CSttakFrame*>(main->mdiClient()->activeSubWindow());
+      CDataDlg* dlg = frame != nullptr ? OpenSubScreen(*frame->CountForm()) : nullptr;
+      if (dlg == nullptr || !dlg->isVisible()) return;
+      poll.stop();
+      ++opened;
+      answer(dlg);
+    });
+    poll.start(20);
+    action->trigger();
+    const auto standing = [&] {
+      for (QMdiSubWindow* w : main->mdiClient()->subWindowList())
+        if (auto* f = qobject_cast<CSttakFrame*>(w);
+            f != nullptr && f->CountForm()->Command() == static_cast<int>(command))
+          return true;
+      return false;
+    };
+    EXPECT_TRUE(qvtest::WaitFor([&] { return opened == 1 && !standing(); }, 10))
+        << command << " " << ::testing::PrintToString(boxes.numbers);
+    poll.stop();
+  }
+  static void press(CDataDlg* dlg, int id) {
+    auto* button = dlg->ControlAs<QPushButton>(id);
+    ASSERT_NE(button, nullptr) << id;
+    QTest::mouseClick(button, Qt::LeftButton);
+  }
+
+  QtReportDialogs reportDialogs;
+  const RwtCallback* global_ = nullptr;
 };
 
 TEST_P(BusinessDayTest, PurchaseSaleReceiptAndPaymentKeepTheBooks) {
@@ -293,13 +422,149 @@ TEST_P(BusinessDayTest, PurchaseSaleReceiptAndPaymentKeepTheBooks) {
   EXPECT_NEAR(day["2140-00"], -withheld, 0.001);
   EXPECT_NEAR(sum(day), 0, 0.001);
   EXPECT_NEAR(sum(ledger()), 0, 0.001);
+
+  // A count of the new item: its worksheet alone, 8 bags counted against
+  // the 10 on the books, the count posted.
+  {
+    runCount(kCmdCountGenerate, [&](CDataDlg* dlg) {
+      typeInto(dlg->findChild<CFieldEdit*>(QStringLiteral("ISFLD->STKCOD1")), item.c_str());
+      typeInto(dlg->findChild<CFieldEdit*>(QStringLiteral("ISFLD->STKCOD2")), item.c_str());
+      press(dlg, 28546);
+    });
+    EXPECT_EQ(stored("STTAK", "STKCOD", item, "TAKFLG"), "1");
+    auto* frame = open<CSttakFrame>(kCmdCountByCode);
+    ASSERT_NE(frame, nullptr);
+    CSttakForm* form = frame->CountForm();
+    key(Qt::Key_F8);
+    ASSERT_EQ(form->activeGrid, 0) << ::testing::PrintToString(boxes.numbers);
+    CGridCtrl* g = form->Grid(0)->Ctrl();
+    // Alt+E on the item's line, the date kept, the loose units typed.
+    QTest::keyClick(target(g), Qt::Key_E, Qt::AltModifier);
+    Settle();
+    // The count line's columns: code, shelf, date, packs, unit, loose units.
+    constexpr int kLooseUnits = 6;
+    for (int i = 0; i < 4 && g->EditorWindow() != nullptr && g->GetFocusCell().col != kLooseUnits; ++i) cell(g, "");
+    ASSERT_EQ(g->GetFocusCell().col, kLooseUnits) << seen(g);
+    cell(g, "8", Qt::Key_Return);
+    QTest::keyClick(target(g), Qt::Key_Escape);
+    Settle();
+    EXPECT_EQ(stored("STTAK", "STKCOD", item, "TAKFLG"), "3");
+    EXPECT_NEAR(std::atof(stored("STTAK", "STKCOD", item, "TOTQTY").c_str()), 8, 0.001);
+    delete frame;
+    Settle();
+    runCount(kCmdCountPost, [&](CDataDlg* dlg) { press(dlg, 28546); });
+    // The line posted into a count document, the card taking the two bags
+    // off at their cost, and its voucher moving them from stock to the
+    // cost of goods sold.
+    const std::string count = stored("STTAK", "STKCOD", item, "DOCNUM");
+    ASSERT_EQ(count.substr(0, 2), "TK");
+    EXPECT_EQ(stored("STTAK", "STKCOD", item, "TAKFLG"), "6");
+    EXPECT_NEAR(std::atof(stored("STTAK", "STKCOD", item, "DIFQTY").c_str()), -2, 0.001);
+    EXPECT_NEAR(std::atof(stored("STMAS", "STKCOD", item, "TOTBAL").c_str()), 8, 0.001);
+    EXPECT_EQ(stored("STCRD", "DOCNUM", count, "TRNQTY"), "-2.000000");
+    EXPECT_EQ(stored("STCRD", "DOCNUM", count, "TRNVAL"), Amount(-2 * 100.0));
+    std::map<std::string, double> voucher;
+    for (const auto& l : qvtest::Records(install.data(), "GLJNLIT.DBF"))
+      if (l.at("VOUCHER") == count)
+        voucher[l.at("ACCNUM")] += (l.at("SIDE") == "0" ? 1 : -1) * std::atof(l.at("AMOUNT").c_str());
+    EXPECT_EQ(voucher, (std::map<std::string, double>{{"1131-00", -200.0}, {"5110-00", 200.0}}));
+  }
+
+  // The month's VAT registers and the trial balance, printed to files from
+  // the report window on the working date's month.
+  {
+    QAction* entry = FindMenuCommand(main->menuBar(), kCmdReportWindow);
+    ASSERT_NE(entry, nullptr);
+    entry->trigger();
+    Settle();
+    QPointer<CRepFrame> frame = qobject_cast<CRepFrame*>(main->mdiClient()->activeSubWindow());
+    ASSERT_FALSE(frame.isNull());
+    frame->showMaximized();
+    Settle();
+    // Each register closes on the month's entries of its side, credit notes
+    // and returns (stored positive) subtracted, late entries apart; the
+    // day's own document shows its base and VAT.
+    const auto entries = qvtest::Records(install.data(), "ISVAT.DBF");
+    const struct {
+      const char* row;
+      char side;
+      const char* file;
+      long base, vat;  // the day's document, in satang
+    } registers[] = {
+        {QV_CP874("ร/ง6111"), 'P', "PURVAT.TXT", std::lround(goods * 100), std::lround(purchaseVat * 100)},
+        {QV_CP874("ร/ง6121"), 'S', "SALVAT.TXT", std::lround((saleNet - saleVat) * 100),
+         std::lround(saleVat * 100)},
+    };
+    for (const auto& r : registers) {
+      SCOPED_TRACE(r.file);
+      long base = 0, vat = 0;
+      for (const auto& e : entries) {
+        if (e.at("VATTYP")[0] != r.side || e.at("VATPRD").substr(0, 6) != "202603" || e.at("VATLATE") == "Y" ||
+            e.at("DOCNUM")[0] == '*')
+          continue;
+        const int sign = e.at("RECTYP") == "5" ? -1 : 1;
+        base += sign * std::lround(std::atof(e.at("AMT01").c_str()) * 100);
+        vat += sign * std::lround(std::atof(e.at("VAT01").c_str()) * 100);
+      }
+      const std::string text = print(frame, r.row, kVatRegisterReport, install.data() + "/" + r.file);
+      std::vector<long> total;
+      bool dayShown = false;
+      for (const std::string& l : qvtest::Lines(text)) {
+        const std::vector<long> amounts = qvtest::Amounts(l);
+        if (amounts.size() != 2) continue;
+        if (l.find('/') == std::string::npos) total = amounts;
+        else if (amounts == std::vector<long>{r.base, r.vat}) dayShown = true;
+      }
+      EXPECT_EQ(total, (std::vector<long>{base, vat})) << text;
+      EXPECT_TRUE(dayShown) << text;
+    }
+    // The trial balance of the month: each account's debits and credits
+    // are its journal lines of March, the day's accounts show the figures
+    // worked above, and the grand total balances.
+    std::map<std::string, std::pair<long, long>> month;  // account: debits, credits
+    for (const auto& l : qvtest::Records(install.data(), "GLJNLIT.DBF")) {
+      if (l.at("VOUDAT").substr(0, 6) != "202603") continue;
+      auto& [debit, credit] = month[l.at("ACCNUM")];
+      (l.at("SIDE") == "0" ? debit : credit) += std::lround(std::atof(l.at("AMOUNT").c_str()) * 100);
+    }
+    const std::string trial = print(frame, QV_CP874("ร/ง561"), kTrialBalanceReport, install.data() + "/TRIAL.TXT");
+    std::map<std::string, std::pair<long, long>> printed;
+    std::vector<long> grand;
+    long debits = 0;
+    for (const std::string& l : qvtest::Lines(trial)) {
+      const std::vector<long> a = qvtest::Amounts(l);
+      if (a.size() != 4) continue;
+      if (l.rfind("  ", 0) == 0 && l[2] != ' ') printed[l.substr(2, l.find(' ', 2) - 2)] = {a[1], a[2]};
+      else grand = a;
+    }
+    for (const auto& [account, sides] : month) {
+      EXPECT_EQ(printed[account], sides) << account << "\n" << trial;
+      debits += sides.first;
+    }
+    EXPECT_EQ(grand, (std::vector<long>{0, debits, debits, 0})) << trial;
+    const auto satang = [](double v) { return std::lround(v * 100); };
+    for (const auto& [account, sides] : std::map<std::string, std::pair<long, long>>{
+             {"2110-00", {satang(purchaseNet), satang(purchaseNet)}},
+             {"1111-00", {satang(1000), satang(purchaseNet - withheld)}},
+             {"1122-00", {satang(cheque), 0}},
+             {"1141-00", {satang(purchaseVat), 0}},
+             {"2130-00", {0, satang(saleVat)}},
+             {"2140-00", {0, satang(withheld)}},
+             {"4120-00", {0, satang(saleNet - saleVat)}}})
+      EXPECT_EQ(printed[account], sides) << account << "\n" << trial;
+    delete frame;
+    Settle();
+  }
+
   // Nothing was said but the day's own questions and notices: save the
   // header (1311), the purchase price taken from the item (4108), the
   // receipt and payment totals while their lines are typed (4025, 4066),
   // nothing left to settle or pay once they are whole (4112, 4111), the
-  // settled documents left with nothing received yet (9900, 9901) and the
-  // beep of a refused key.
-  const std::set<int> expected = {1311, 4108, 4025, 4066, 4112, 4111, 9900, 9901, kMsgBeep};
+  // settled documents left with nothing received yet (9900, 9901), the
+  // count's lines made and posted (9970, 2699) and the beep of a refused
+  // key.
+  const std::set<int> expected = {1311, 4108, 4025, 4066, 4112, 4111, 9900, 9901, kMsgBeep, kMsgWorksheetLinesMade,
+                                  kMsgCountRunCompleted};
   for (int shown : boxes.numbers) EXPECT_TRUE(expected.count(shown) == 1) << shown;
 }
 

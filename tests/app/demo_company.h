@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -54,6 +57,34 @@ inline std::vector<std::map<std::string, std::string>> Records(const std::string
     out.push_back(r);
   }
   code4initUndo(&cb);
+  return out;
+}
+
+// The amounts of a printed line ("-1,234.50"), in satang.
+inline std::vector<long> Amounts(const std::string& line) {
+  static const std::regex amount("-?[0-9][0-9,]*\\.[0-9][0-9]-?");
+  std::vector<long> out;
+  for (auto it = std::sregex_iterator(line.begin(), line.end(), amount); it != std::sregex_iterator(); ++it) {
+    std::string text = it->str();
+    bool minus = false;
+    std::string digits;
+    for (char c : text)
+      if (c == '-') minus = true;
+      else if (c != ',') digits += c;
+    const long value = std::lround(std::atof(digits.c_str()) * 100);
+    out.push_back(minus ? -value : value);
+  }
+  return out;
+}
+
+// A printed text line by line, without the carriage returns.
+inline std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) {
+    if (!l.empty() && l.back() == '\r') l.pop_back();
+    out.push_back(l);
+  }
   return out;
 }
 

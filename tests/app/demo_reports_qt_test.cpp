@@ -74,32 +74,8 @@ long SatangOf(const Record& r, const char* field) {
   return it == r.end() || it->second.empty() ? 0 : Satang(std::atof(it->second.c_str()));
 }
 
-// The amounts of a printed line ("-1,234.50"), in satang.
-std::vector<long> Amounts(const std::string& line) {
-  static const std::regex amount("-?[0-9][0-9,]*\\.[0-9][0-9]-?");
-  std::vector<long> out;
-  for (auto it = std::sregex_iterator(line.begin(), line.end(), amount); it != std::sregex_iterator(); ++it) {
-    std::string text = it->str();
-    bool minus = false;
-    std::string digits;
-    for (char c : text)
-      if (c == '-') minus = true;
-      else if (c != ',') digits += c;
-    const long value = Satang(std::atof(digits.c_str()));
-    out.push_back(minus ? -value : value);
-  }
-  return out;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  for (std::string l; std::getline(in, l);) {
-    if (!l.empty() && l.back() == '\r') l.pop_back();
-    out.push_back(l);
-  }
-  return out;
-}
+using qvtest::Amounts;
+using qvtest::Lines;
 
 // Every box a print shows: none is expected.
 class Boxes : public MessagePresenter {
