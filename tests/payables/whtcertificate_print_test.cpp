@@ -79,16 +79,7 @@ class WhtCertificatePrint : public ApFixture {
   }
 
   std::string certificate(const char* language, const char* form, const std::string& slip) {
-    const std::string path = program + "/THAI/" + form;
-    CopyFormAsInstalled(std::string(QV_SOURCE_DIR) + "/resources/lang/" + language + "/" + form, path);
-    SetSessionUser("CLERK", 9, std::string(language) == "ENG" ? 'E' : 'T');
-    CRwtReport report(&db, rights_, nullptr, WhtReportCallbacks());
-    messages.boxes.clear();
-    int rc = 0;
-    const std::string text = PrintOneDocument(report, path, data(), program + "/SECURE", slip, output, &rc);
-    EXPECT_EQ(rc, 0) << form;
-    for (const MessageBoxRequest& b : messages.boxes) ADD_FAILURE() << form << ": " << b.number << " " << b.text;
-    return text;
+    return PrintShippedForm(db, rights_, WhtReportCallbacks(), program, data(), language, form, slip, output, messages.boxes);
   }
 
   std::string output;

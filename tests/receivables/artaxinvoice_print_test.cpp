@@ -143,16 +143,7 @@ class ArTaxInvoicePrint : public ArFixture {
   }
 
   std::string print(const char* language, const char* form, const std::string& number) {
-    const std::string path = program + "/THAI/" + form;
-    CopyFormAsInstalled(std::string(QV_SOURCE_DIR) + "/resources/lang/" + language + "/" + form, path);
-    SetSessionUser("CLERK", 9, std::string(language) == "ENG" ? 'E' : 'T');
-    CRwtReport report(&db, rights_, nullptr, kArPrintCallbacks);
-    messages.boxes.clear();
-    int rc = 0;
-    const std::string text = PrintOneDocument(report, path, data(), program + "/SECURE", number, output, &rc);
-    EXPECT_EQ(rc, 0) << form;
-    for (const MessageBoxRequest& b : messages.boxes) ADD_FAILURE() << form << ": " << b.number << " " << b.text;
-    return text;
+    return PrintShippedForm(db, rights_, kArPrintCallbacks, program, data(), language, form, number, output, messages.boxes);
   }
 
   std::string output;

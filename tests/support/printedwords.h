@@ -11,8 +11,11 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "base/amountwords.h"
+#include "base/messages.h"
+#include "data/company.h"
 #include "report/rwtprinter.h"
 #include "report/rwtreport.h"
 #include "support/files.h"
@@ -127,6 +130,25 @@ inline std::string PrintOneDocument(CRwtReport& report, const std::string& form,
   report.SetRange(0, 0, 0, padded.c_str(), padded.c_str(), 0);
   *rc = report.Run();
   return ReadFile(output);
+}
+
+// A shipped form of a language folder, installed under program/THAI,
+// printed for one document by a clerk of that language; the run must end
+// well and show no message box.
+inline std::string PrintShippedForm(CQVData& db, unsigned char* rights, const RwtCallback* callbacks,
+                                    const std::string& program, const std::string& data, const char* language,
+                                    const char* form, const std::string& key, const std::string& output,
+                                    std::vector<MessageBoxRequest>& boxes) {
+  const std::string path = program + "/THAI/" + form;
+  CopyFormAsInstalled(std::string(QV_SOURCE_DIR) + "/resources/lang/" + language + "/" + form, path);
+  SetSessionUser("CLERK", 9, std::string(language) == "ENG" ? 'E' : 'T');
+  CRwtReport report(&db, rights, nullptr, callbacks);
+  boxes.clear();
+  int rc = 0;
+  const std::string text = PrintOneDocument(report, path, data, program + "/SECURE", key, output, &rc);
+  EXPECT_EQ(rc, 0) << form;
+  for (const MessageBoxRequest& b : boxes) ADD_FAILURE() << form << ": " << b.number << " " << b.text;
+  return text;
 }
 
 }  // namespace qvtest
