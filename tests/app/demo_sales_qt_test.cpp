@@ -61,6 +61,7 @@
 #include "shell/uitext_qt.h"
 #include "support/mainwindow_qt.h"
 #include "support/modalscript_qt.h"
+#include "support/printedwords.h"
 #include "grid/selectlist_qt.h"
 #include "shell/appcommands.h"
 #include "tools/qvdemo/demo.h"
@@ -136,15 +137,7 @@ class SalesBooksTest : public qvtest::ArWindowTest {
       std::ifstream in(r.path, std::ios::binary);
       previews.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     });
-    ReportPrinterHooks printer;
-    printer.open = [](const std::string&) { return true; };
-    printer.write = [this](const char* bytes, size_t length) {
-      printed.append(bytes, length);
-      return true;
-    };
-    printer.close = [] { return true; };
-    printer.printMode = [] { return 0; };
-    SetReportPrinterHooks(printer);
+    SetReportPrinterHooks(qvtest::PrinterInto(printed));
     main = qvtest::ShowMainWindow();
   }
   void TearDown() override {

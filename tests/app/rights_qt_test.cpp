@@ -55,6 +55,7 @@
 #include "shell/rights.h"
 #include "shell/security_fixture.h"
 #include "support/modalscript_qt.h"
+#include "support/printedwords.h"
 
 namespace {
 
@@ -118,15 +119,7 @@ struct PrintCatcher {
       texts.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
       previews.push_back(r.mayPrint);
     });
-    ReportPrinterHooks printer;
-    printer.open = [](const std::string&) { return true; };
-    printer.write = [this](const char* bytes, size_t length) {
-      printed.append(bytes, length);
-      return true;
-    };
-    printer.close = [] { return true; };
-    printer.printMode = [] { return 0; };
-    SetReportPrinterHooks(printer);
+    SetReportPrinterHooks(qvtest::PrinterInto(printed));
   }
   ~PrintCatcher() {
     SetReportPrinterHooks(printerHooks);

@@ -132,6 +132,20 @@ inline std::string PrintOneDocument(CRwtReport& report, const std::string& form,
   return ReadFile(output);
 }
 
+// Printer hooks that keep every byte printed in text, as a printer on
+// which the print always succeeds.
+inline ReportPrinterHooks PrinterInto(std::string& text) {
+  ReportPrinterHooks printer;
+  printer.open = [](const std::string&) { return true; };
+  printer.write = [&text](const char* bytes, size_t length) {
+    text.append(bytes, length);
+    return true;
+  };
+  printer.close = [] { return true; };
+  printer.printMode = [] { return 0; };
+  return printer;
+}
+
 // A shipped form of a language folder, installed under program/THAI,
 // printed for one document by a clerk of that language; the run must end
 // well and show no message box.
