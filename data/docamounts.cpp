@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr int kMsgPayingWithoutDate = 4225;
-
 double Get(FIELD4* f) { return f4double(f); }
 void Put(FIELD4* f, double v) {
   RoundAmount(&v);

@@ -22,6 +22,8 @@ constexpr int kTradeNote = 6;
 // The two warnings of the check of a net below zero, on either side.
 constexpr int kMsgNegativeNetDeposit = 4222;
 constexpr int kMsgNegativeNetDiscount = 4223;
+// A paying document with an amount and no date.
+constexpr int kMsgPayingWithoutDate = 4225;
 
 struct DocAmountFields {
   DATA4* doc = nullptr;

@@ -4,11 +4,12 @@
 // the current APTRN record buffer of a table set.
 #pragma once
 
+#include "data/docamounts.h"
 #include "payables/apdockind.h"
 
 struct CQVData;
 
-constexpr int kMsgPaymentWithoutDate = 4225;
+constexpr int kMsgPaymentWithoutDate = kMsgPayingWithoutDate;
 
 // The VAT base and the part without VAT of the last CalcApDocAmounts; the
 // alternative screens show them through the customer record's buffer

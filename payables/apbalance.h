@@ -4,17 +4,17 @@
 // document form holds while it works.
 #pragma once
 
+#include "stock/tradeside.h"
+
 struct CQVData;
 
 // Groups of APBAL, each named by the number of its first field; period p of
 // a group is the field p - 1 after it.
-constexpr int kApGroupCashPurchase = 3;
-constexpr int kApGroupCreditPurchase = 27;
+constexpr int kApGroupCashPurchase = kPartyGroupCash;
+constexpr int kApGroupCreditPurchase = kPartyGroupCredit;
 constexpr int kApGroupCreditNote = 51;
 constexpr int kApGroupReturn = 75;
 constexpr int kApGroupPayment = 99;
-
-constexpr int kMsgApDateOutsideYear = 4096;  // document number, date
 
 // Posts amount for the supplier on which db's APMAS stands: before period 1
 // into the brought-forward balance (not for cash purchases), else into the

@@ -138,27 +138,6 @@ std::string Padded(const std::string& s, size_t width) {
   return out;
 }
 
-// APTRN's position, tag and buffer, put back when it goes.
-class KeptDocument {
- public:
-  explicit KeptDocument(DATA4* d)
-      : d_(d), rec_(d4recNo(d)), tag_(d4tagSelected(d)), changed_(d4changed(d, -1)),
-        buffer_(d4record(d), d4record(d) + d4recWidth(d)) {}
-  ~KeptDocument() {
-    d4tagSelect(d_, tag_);
-    if (rec_ >= 1 && rec_ <= d4recCount(d_)) d4go(d_, rec_);
-    std::memcpy(d4record(d_), buffer_.data(), buffer_.size());
-    d4changed(d_, changed_);
-  }
-
- private:
-  DATA4* d_;
-  long rec_;
-  TAG4* tag_;
-  int changed_;
-  std::string buffer_;
-};
-
 // "vRR_docnum": another document's number is refused (4076 when it is
 // brought forward, else 4); nothing is ever deleted here, a left-over
 // header keeps its number; then the shared number check.
@@ -175,7 +154,7 @@ int CheckNumber(CallbackCall& call) {
     const long own = form->GetMode() == 1 ? 0 : d4recNo(form->currentTable);
     bool taken = false, broughtForward = false;
     {
-      KeptDocument kept(docs);
+      TablePlace kept(docs);
       d4tagSelect(docs, d4tag(docs, "APTRN1"));
       if (d4seek(docs, number) == 0 && d4recNo(docs) != own) {
         taken = true;
@@ -268,7 +247,7 @@ int CheckPaymentSupplier(CallbackCall& call) {
   if (form->GetMode() == 1 && !IsBlankText(code.c_str(), 10)) {
     bool hasDocuments = false;
     if (DATA4* other = db.APTRNX_data) {
-      KeptDocument kept(other);
+      TablePlace kept(other);
       d4tagSelect(other, d4tag(other, "APTRN9"));
       hasDocuments = d4seek(other, code.c_str()) == 0;
     }
@@ -362,7 +341,7 @@ int CheckDeposit(CallbackCall& call) {
     DATA4* other = db.APTRNX_data;
     double available = 0;
     {
-      KeptDocument kept(other);
+      TablePlace kept(other);
       d4tagSelect(other, d4tag(other, "APTRN1"));
       if (d4seek(other, number.c_str()) == 0) available = f4double(d4field(other, "REMAMT"));
     }
@@ -401,7 +380,7 @@ int CheckDepositNumber(CallbackCall& call) {
       std::string found;
       double open = 0;
       {
-        KeptDocument kept(other);
+        TablePlace kept(other);
         d4tagSelect(other, d4tag(other, "APTRN3"));
         const std::string key = "0" + Field(f->supcod) + "N";
         if (d4seek(other, key.c_str()) == 0) {
@@ -439,7 +418,7 @@ int CheckDepositNumber(CallbackCall& call) {
   double open = 0;
   char priceType = ' ';
   if (other != nullptr) {
-    KeptDocument kept(other);
+    TablePlace kept(other);
     d4tagSelect(other, d4tag(other, "APTRN1"));
     if (d4seek(other, number) == 0) {
       open = f4double(d4field(other, "REMAMT"));
@@ -536,7 +515,7 @@ int CheckReceivingDocument(CallbackCall& call) {
   if (IsBlankText(number + 2, 10)) return form->PromptProrating();
   DATA4* other = db.APTRNX_data;
   if (other == nullptr) return 0;
-  KeptDocument kept(other);
+  TablePlace kept(other);
   d4tagSelect(other, d4tag(other, "APTRN1"));
   if (d4seek(other, number) != 0) {
     // "Continue" goes on without a receiving document, its old invoice

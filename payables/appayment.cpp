@@ -33,6 +33,7 @@
 #include "shell/rights.h"
 #include "shell/windowrights.h"
 #include "stock/tableplace.h"
+#include "stock/tradeside.h"
 
 namespace {
 
@@ -292,10 +293,7 @@ ChequeSums SumChequeLines(CQVData* db, const std::string& number) {
 
 // The deposits a payment's items apply.
 ItemDeposits DepositsOfItems(CQVData* db, const std::string& number) {
-  DATA4* items = UseAPRCPIT(*db);
-  if (items == nullptr) return {};
-  APRCPIT_FLD* it = GetFldAPRCPIT(*db);
-  return DepositsOfPayingItems({items, "APRCPIT1", it->rcpnum, it->docnum, it->rectyp, it->payamt}, number);
+  return DepositsOfPayingDoc(TradePayingDocFields(TradeSide::Payables, db), number);
 }
 
 // A deposit the payment applies is posted by the end of its entry with the
@@ -846,69 +844,32 @@ int RemoveApPaymentItem(CQVData* db) {
 }
 
 bool ApPaymentPaysNothing(CQVData* db) {
-  APTRN_FLD* f = Doc(db);
-  return CompareAmounts(Num(f->rcvamt), 0) != 0 && CompareAmounts(R2(Num(f->netamt) + Num(f->advamt)), 0) == 0;
+  return PayingDocPaysNothing(TradePayingDocFields(TradeSide::Payables, db));
 }
 
 int DropEmptyApPayment(CQVData* db) {
-  DATA4* docs = UseAPTRN(*db);
-  if (docs == nullptr || d4recNo(docs) < 1 || d4eof(docs) || d4deleted(docs)) return 0;
-  APTRN_FLD* f = Doc(db);
-  const std::string number = Text(f->docnum);
-  if (Text(f->docstat).compare(0, 1, "C") == 0) return 0;
-  for (FIELD4* amount : {f->rcvamt, f->netamt, f->cshpay, f->chqpay, f->tax, f->advamt})
-    if (CompareAmounts(Num(amount), 0) != 0) return 0;
-  DATA4* items = UseAPRCPIT(*db);
-  DATA4* lines = UseAPRCPCQ(*db);
-  if (items == nullptr || lines == nullptr ||
-      HasLiveRecordsUnder(items, "APRCPIT1", GetFldAPRCPIT(*db)->rcpnum, number) ||
-      HasLiveRecordsUnder(lines, "APRCPCQ1", GetFldAPRCPCQ(*db)->rcpnum, number))
-    return 0;
-  LedgerSave save(db);
-  if (PostApVoucher(db, kJournalDelete, kPaymentType) != 1) save.Fail();
-  if (!save.failed() && DeleteDocRemarks(db, number.c_str(), true) != 0) save.Fail();
-  if (!save.failed() && save.scope().Delete(docs) != 0) save.Fail();
-  return save.Commit() == 1 ? 1 : 0;
+  return DropEmptyPayingDoc(TradePayingDocFields(TradeSide::Payables, db), db,
+                            [db] { return PostApVoucher(db, kJournalDelete, kPaymentType); });
 }
 
 int GiveBackPaymentDocuments(CQVData* db) {
   DATA4* items = UseAPRCPIT(*db);
   if (items == nullptr) return 0;
-  APTRN_FLD* f = Doc(db);
-  APRCPIT_FLD* it = GetFldAPRCPIT(*db);
-  const std::string number = Text(f->docnum);
-  struct Item {
-    long rec;
-    std::string doc;
-    double paid;
-  };
-  std::vector<Item> paidItems;
-  TAG4* itemTag = d4tagSelected(items);
-  d4tagSelect(items, d4tag(items, "APRCPIT1"));
-  for (int rc = d4seekN(items, number.data(), 12); rc == 0 && !d4eof(items); rc = d4skip(items, 1)) {
-    if (Text(it->rcpnum) != number) break;
-    if (!d4deleted(items)) paidItems.push_back({d4recNo(items), Text(it->docnum), Num(it->payamt)});
-  }
-  d4tagSelect(items, itemTag);
+  const PayingDocFields paying = TradePayingDocFields(TradeSide::Payables, db);
   DocumentBuffer document(db);
   LedgerSave save(db);
   OnPayment payment(db);
-  for (const Item& item : paidItems) {
-    if (!GiveBackPaid(db, save.scope(), item.paid, item.doc) || d4go(items, item.rec) != 0 ||
-        save.scope().Delete(items) != 0) {
-      save.Fail();
-      break;
-    }
-  }
+  if (!GiveBackPayingItems(paying, Text(Doc(db)->docnum), save.scope(), [&](double paid, const std::string& doc) {
+        return GiveBackPaid(db, save.scope(), paid, doc);
+      }))
+    save.Fail();
   payment.back();
   if (save.failed()) {
     save.Commit();
     document.restore();
     return 0;
   }
-  for (FIELD4* amount : {f->rcvamt, f->total, f->netval, f->amtnovat, f->vatamt, f->advamt}) Set(amount, 0);
-  SetText(f->advnum, Text(f->advnum).substr(0, 2) + std::string(10, ' '));
-  SetText(f->vatdat, "        ");
+  ClearPayingDocTotals(paying);
   CalcPaymentNet(db);
   MatchStatus(db, false, nullptr);
   StampAptrnUser(db);

@@ -6,17 +6,9 @@
 #include "data/filter.h"
 #include "qvtable_apmas.h"
 #include "stock/stockio.h"
+#include "stock/tradeside.h"
 
 namespace {
-
-bool Blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
-
-// The supplier table of the run: the one the template or the form opened,
-// else opened now.
-DATA4* Suppliers(CQVData* db) {
-  if (DATA4* open = code4data(&db->cb4, "APMAS")) return open;
-  return UseAPMAS(*db);
-}
 
 std::string DocumentText(CQVData* db, const char* field) {
   DATA4* docs = db != nullptr ? code4data(&db->cb4, "APTRN") : nullptr;
@@ -34,15 +26,7 @@ const void* ReportTaxId(CRwtReport* report, const char*) {
 // APMAS on the document's supplier, for the template's APMAS fields.
 const void* ReportSeekSupplier(CRwtReport* report, const char*) {
   static const char empty[] = "";
-  CQVData* db = report != nullptr ? report->TableSet() : nullptr;
-  DATA4* suppliers = db != nullptr ? Suppliers(db) : nullptr;
-  if (suppliers == nullptr) return empty;
-  std::string code = DocumentText(db, "SUPCOD");
-  code.resize(10, ' ');
-  TAG4* tag = d4tagSelected(suppliers);
-  d4tagSelect(suppliers, d4tag(suppliers, "APMAS1"));
-  if (d4seekN(suppliers, code.data(), 10) != 0) d4goEof(suppliers);
-  d4tagSelect(suppliers, tag);
+  if (CQVData* db = report != nullptr ? report->TableSet() : nullptr) SeekDocumentParty(TradeSide::Payables, db);
   return empty;
 }
 
@@ -85,28 +69,8 @@ bool InKindMenu(ApDocKind kind, int command) {
 
 }  // namespace
 
-std::string PrintedSupplierTaxId(CQVData* db, const std::string& supplierIn, const std::string& billedByIn) {
-  DATA4* suppliers = db != nullptr ? Suppliers(db) : nullptr;
-  if (suppliers == nullptr) return "";
-  std::string supplier = supplierIn, billedBy = billedByIn;
-  supplier.resize(10, ' ');
-  billedBy.resize(10, ' ');
-  const bool billed = !Blank(billedBy);
-  const long was = d4recNo(suppliers);
-  TAG4* tag = d4tagSelected(suppliers);
-  d4tagSelect(suppliers, d4tag(suppliers, "APMAS1"));
-  std::string out;
-  if (d4seekN(suppliers, (billed ? billedBy : supplier).data(), 10) != 0) {
-    out = billed ? "***" : "";
-  } else {
-    out = FieldText(d4field(suppliers, "TAXID"));
-    if (Company().blankTaxIdAllowed && out.size() >= 13 &&
-        out.substr(0, 13).find_first_not_of('0') == std::string::npos)
-      out.clear();
-  }
-  d4tagSelect(suppliers, tag);
-  if (was > 0 && was <= d4recCount(suppliers)) d4go(suppliers, was);
-  return out;
+std::string PrintedSupplierTaxId(CQVData* db, const std::string& supplier, const std::string& billedBy) {
+  return PrintedPartyTaxId(TradeSide::Payables, db, supplier, billedBy);
 }
 
 int ApPrintFormCount(ApDocKind kind) {

@@ -15,29 +15,10 @@
 #include "payables/apfilters.h"
 #include "qvtable_apbal.h"
 #include "qvtable_apmas.h"
+#include "stock/tradeside.h"
 namespace {
 
-// The supplier file's records by their roles.
-PartyFileRecords SupplierRecords(CQVData* db) {
-  PartyFileRecords r;
-  r.master = UseAPMAS(*db);
-  r.balances = UseAPBAL(*db);
-  if (r.master == nullptr || r.balances == nullptr) return PartyFileRecords{};
-  APMAS_FLD* m = GetFldAPMAS(*db);
-  r.code = m->supcod;
-  r.balance = m->balance;
-  r.account = m->accnum;
-  r.userid = m->userid;
-  r.chgdat = m->chgdat;
-  r.creby = m->creby;
-  r.credat = m->credat;
-  r.codeTag = "APMAS1";
-  r.balanceCode = GetFldAPBAL(*db)->supcod;
-  r.opening = GetFldAPBAL(*db)->begbal;
-  r.balanceTag = "APBAL1";
-  r.nextCode = &NextSupplierCode;
-  return r;
-}
+PartyFileRecords SupplierRecords(CQVData* db) { return TradePartyFileRecords(TradeSide::Payables, db); }
 
 std::string Padded(const std::string& s, size_t width) {
   std::string out = s.substr(0, width);

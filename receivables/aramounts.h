@@ -4,11 +4,12 @@
 // paid. They work on the current ARTRN record buffer of a table set.
 #pragma once
 
+#include "data/docamounts.h"
 #include "receivables/ardockind.h"
 
 struct CQVData;
 
-constexpr int kMsgReceiptWithoutDate = 4225;
+constexpr int kMsgReceiptWithoutDate = kMsgPayingWithoutDate;
 
 // The VAT base and the VAT-exempt part of the last CalcArDocAmounts; the
 // document screens show them through the supplier record's buffer (APMAS

@@ -4,17 +4,17 @@
 // document form holds while it works.
 #pragma once
 
+#include "stock/tradeside.h"
+
 struct CQVData;
 
 // Groups of ARBAL, each named by the number of its first field; period p of
 // a group is the field p - 1 after it.
-constexpr int kArGroupCashSale = 3;
-constexpr int kArGroupCreditSale = 27;
+constexpr int kArGroupCashSale = kPartyGroupCash;
+constexpr int kArGroupCreditSale = kPartyGroupCredit;
 constexpr int kArGroupDebitNote = 51;
 constexpr int kArGroupCreditNote = 75;
 constexpr int kArGroupReceipt = 99;
-
-constexpr int kMsgArDateOutsideYear = 4094;  // document reference, date
 
 // Posts amount for the customer on which db's ARMAS stands: before period 1
 // into the brought-forward balance (not for cash sales), else into the

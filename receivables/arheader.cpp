@@ -23,6 +23,7 @@
 #include "qvtable_artrn.h"
 #include "qvtable_isrun.h"
 #include "receivables/arpost.h"
+#include "stock/tableplace.h"
 
 namespace {
 
@@ -34,34 +35,13 @@ std::string Fixed(const char* s, size_t width) {
 
 std::string Money(double v) { return FixedText(v, 2); }
 
-// ARTRN's position, tag and buffer, put back when it goes.
-class KeptDocument {
- public:
-  explicit KeptDocument(DATA4* d)
-      : d_(d), rec_(d4recNo(d)), tag_(d4tagSelected(d)), changed_(d4changed(d, -1)),
-        buffer_(d4record(d), d4record(d) + d4recWidth(d)) {}
-  ~KeptDocument() {
-    d4tagSelect(d_, tag_);
-    if (rec_ >= 1 && rec_ <= d4recCount(d_)) d4go(d_, rec_);
-    std::memcpy(d4record(d_), buffer_.data(), buffer_.size());
-    d4changed(d_, changed_);
-  }
-
- private:
-  DATA4* d_;
-  long rec_;
-  TAG4* tag_;
-  int changed_;
-  std::vector<char> buffer_;
-};
-
 }  // namespace
 
 int CheckDocumentNumberFree(CQVData* db, const char* number, long rec) {
   DATA4* docs = UseARTRN(*db);
   if (docs == nullptr) return 0;
   const std::string key = Fixed(number, 12);
-  KeptDocument kept(docs);
+  TablePlace kept(docs);
   SelectARTRN1(*db);
   if (d4seekN(docs, key.data(), 12) != 0 || d4recNo(docs) == rec) return 1;
   ARTRN_FLD* f = GetFldARTRN(*db);
@@ -101,7 +81,7 @@ int CheckDepositAmount(CQVData* db, const char* depositNumber, double amount, co
   if (docs == nullptr) return 0;
   double available = 0;
   {
-    KeptDocument kept(docs);
+    TablePlace kept(docs);
     SelectARTRN1(*db);
     if (d4seekN(docs, number.data(), 12) == 0) available = f4double(GetFldARTRN(*db)->remamt);
   }
@@ -148,7 +128,7 @@ bool FindArDocument(CQVData* db, const char* number, ArDocumentFound* found) {
   DATA4* docs = UseARTRN(*db);
   if (docs == nullptr || found == nullptr) return false;
   const std::string key = Fixed(number, 12);
-  KeptDocument kept(docs);
+  TablePlace kept(docs);
   SelectARTRN1(*db);
   const bool on = d4seekN(docs, key.data(), 12) == 0;
   if (error4code(&db->cb4) < 0) error4set(&db->cb4, 0);

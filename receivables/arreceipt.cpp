@@ -28,6 +28,7 @@
 #include "receivables/arpaiddates.h"
 #include "receivables/arsettle.h"
 #include "stock/tableplace.h"
+#include "stock/tradeside.h"
 
 namespace {
 
@@ -190,10 +191,7 @@ PaymentSums SumPayments(CQVData* db, const std::string& number) {
 
 // The deposits a receipt's lines apply.
 ItemDeposits DepositsOfLines(CQVData* db, const std::string& number) {
-  DATA4* items = UseARRCPIT(*db);
-  if (items == nullptr) return {};
-  ARRCPIT_FLD* it = GetFldARRCPIT(*db);
-  return DepositsOfPayingItems({items, "ARRCPIT1", it->rcpnum, it->docnum, it->rectyp, it->payamt}, number);
+  return DepositsOfPayingDoc(TradePayingDocFields(TradeSide::Receivables, db), number);
 }
 
 // A deposit the receipt applies is posted by the end of its entry with the
@@ -450,69 +448,32 @@ int RemoveSettledDocumentFromReceipt(ArPosting& p) {
 }
 
 bool ArReceiptReceivesNothing(CQVData* db) {
-  ARTRN_FLD* f = GetFldARTRN(*db);
-  return CompareAmounts(Num(f->ivcamt), 0) != 0 && CompareAmounts(R2(Num(f->netamt) + Num(f->advamt)), 0) == 0;
+  return PayingDocPaysNothing(TradePayingDocFields(TradeSide::Receivables, db));
 }
 
 int DropEmptyArReceipt(ArPosting& p) {
   CQVData* db = p.db;
-  DATA4* docs = UseARTRN(*db);
-  if (docs == nullptr || d4recNo(docs) < 1 || d4eof(docs) || d4deleted(docs)) return 0;
-  ARTRN_FLD* f = Doc(p);
-  const std::string number = Text(f->docnum);
-  if (Text(f->docstat).compare(0, 1, "C") == 0) return 0;
-  for (FIELD4* amount : {f->ivcamt, f->netamt, f->cshrcv, f->chqrcv, f->tax, f->advamt})
-    if (CompareAmounts(Num(amount), 0) != 0) return 0;
-  DATA4* items = UseARRCPIT(*db);
-  DATA4* lines = UseARRCPCQ(*db);
-  if (items == nullptr || lines == nullptr ||
-      HasLiveRecordsUnder(items, "ARRCPIT1", GetFldARRCPIT(*db)->rcpnum, number) ||
-      HasLiveRecordsUnder(lines, "ARRCPCQ1", GetFldARRCPCQ(*db)->rcpnum, number))
-    return 0;
-  LedgerSave save(db);
-  if (PostArVoucher(db, kJournalDelete, kReceiptType) != 1) save.Fail();
-  if (!save.failed() && DeleteDocRemarks(db, number.c_str(), true) != 0) save.Fail();
-  if (!save.failed() && save.scope().Delete(docs) != 0) save.Fail();
-  return save.Commit() == 1 ? 1 : 0;
+  return DropEmptyPayingDoc(TradePayingDocFields(TradeSide::Receivables, db), db,
+                            [db] { return PostArVoucher(db, kJournalDelete, kReceiptType); });
 }
 
 int GiveBackReceiptDocuments(ArPosting& p) {
   CQVData* db = p.db;
   DATA4* items = UseARRCPIT(*db);
   if (items == nullptr) return 0;
-  ARTRN_FLD* f = Doc(p);
-  ARRCPIT_FLD* it = GetFldARRCPIT(*db);
-  const std::string number = Text(f->docnum);
-  struct Line {
-    long rec;
-    std::string doc;
-    double paid;
-  };
-  std::vector<Line> lines;
-  TAG4* itemTag = d4tagSelected(items);
-  SelectARRCPIT1(*db);
-  for (int rc = d4seekN(items, number.data(), 12); rc == 0 && !d4eof(items); rc = d4skip(items, 1)) {
-    if (Text(it->rcpnum) != number) break;
-    if (!d4deleted(items)) lines.push_back({d4recNo(items), Text(it->docnum), Num(it->payamt)});
-  }
-  d4tagSelect(items, itemTag);
+  const PayingDocFields paying = TradePayingDocFields(TradeSide::Receivables, db);
   LedgerSave save(db);
   OnReceipt receipt(db);
-  for (const Line& l : lines) {
-    if (!GiveBackSettled(db, save.scope(), l.paid, l.doc) || d4go(items, l.rec) != 0 ||
-        save.scope().Delete(items) != 0) {
-      save.Fail();
-      break;
-    }
-  }
+  if (!GiveBackPayingItems(paying, Text(Doc(p)->docnum), save.scope(), [&](double paid, const std::string& doc) {
+        return GiveBackSettled(db, save.scope(), paid, doc);
+      }))
+    save.Fail();
   receipt.back();
   if (save.failed()) {
     save.Commit();
     return 0;
   }
-  for (FIELD4* amount : {f->ivcamt, f->total, f->netval, f->amtnovat, f->vatamt, f->advamt}) Set(amount, 0);
-  SetText(f->advnum, Text(f->advnum).substr(0, 2) + std::string(10, ' '));
-  SetText(f->vatdat, "        ");
+  ClearPayingDocTotals(paying);
   CalcReceiptNet(db);
   MatchStatus(p, false, nullptr);
   StampArtrnUser(db);

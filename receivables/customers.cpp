@@ -22,6 +22,7 @@
 #include "qvtable_armas.h"
 #include "qvtable_artrn.h"
 #include "qvtable_oeso.h"
+#include "stock/tradeside.h"
 namespace {
 
 constexpr int kRemarkKeyWidth = 12;
@@ -58,27 +59,7 @@ bool SeekBalance(CQVData* db, const std::string& code) {
   return found;
 }
 
-// The customer file's records by their roles.
-PartyFileRecords CustomerRecords(CQVData* db) {
-  PartyFileRecords r;
-  r.master = UseARMAS(*db);
-  r.balances = UseARBAL(*db);
-  if (r.master == nullptr || r.balances == nullptr) return PartyFileRecords{};
-  ARMAS_FLD* m = GetFldARMAS(*db);
-  r.code = m->cuscod;
-  r.balance = m->balance;
-  r.account = m->accnum;
-  r.userid = m->userid;
-  r.chgdat = m->chgdat;
-  r.creby = m->creby;
-  r.credat = m->credat;
-  r.codeTag = "ARMAS1";
-  r.balanceCode = GetFldARBAL(*db)->cuscod;
-  r.opening = GetFldARBAL(*db)->begbal;
-  r.balanceTag = "ARBAL1";
-  r.nextCode = &NextCustomerCode;
-  return r;
-}
+PartyFileRecords CustomerRecords(CQVData* db) { return TradePartyFileRecords(TradeSide::Receivables, db); }
 
 }  // namespace
 

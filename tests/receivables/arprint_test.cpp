@@ -2,8 +2,9 @@
 // what the Revenue Code asks of one (both parties with their tax IDs and
 // branches, the number, the date, the goods and the VAT apart from the
 // value); the notes their original invoice, old and correct values and the
-// difference; the receipt the documents it settles. And the tax ID the
-// forms print for a customer or a bill-to customer.
+// difference; the receipt the documents it settles. The tax ID the forms
+// print for a customer is tested with the supplier's in
+// tests/stock/tradeparty_test.cpp.
 #include "receivables/arprint.h"
 
 #include <gtest/gtest.h>
@@ -173,30 +174,6 @@ TEST_F(ArPrintTest, ALongAmountInWordsPrintsWhole) {
     EXPECT_TRUE(WordsPrintedWhole(print(c.language, c.form, "IV0000077"), words, c.right))
         << c.language << " " << c.form;
   }
-}
-
-// The tax ID a document prints: the customer's, a bill-to customer's, "***"
-// for a bill-to code gone from the file, blank for a walk-in customer's
-// zeros when the company allows blank IDs.
-TEST_F(ArPrintTest, TheTaxIdOfTheCustomerOrTheBillToCustomer) {
-  struct Case {
-    const char* customer;
-    const char* billTo;
-    const char* expected;
-  };
-  const Case cases[] = {{"C001", "", "0505559000123"},
-                        {"C002", "C001", "0505559000123"},
-                        {"C001", "C999", "***"},
-                        {"C999", "", ""}};
-  for (const Case& c : cases) {
-    onCustomer("C002");
-    const long before = d4recNo(db.ARMAS_data);
-    EXPECT_EQ(Trimmed(PrintedDocumentTaxId(&db, c.customer, c.billTo)), c.expected) << c.customer << "/" << c.billTo;
-    EXPECT_EQ(d4recNo(db.ARMAS_data), before);
-  }
-  onCustomer("C002");
-  const bool allowed = Company().blankTaxIdAllowed;
-  EXPECT_EQ(Trimmed(PrintedDocumentTaxId(&db, "C002", "")), allowed ? "" : "0000000000000");
 }
 
 }  // namespace

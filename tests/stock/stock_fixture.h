@@ -238,6 +238,41 @@ class StockFixture : public CompanyFixture {
     d4unlock(d);
   }
 
+  // A field of a stored record found by its key on a tag, read through an
+  // engine of its own; "<none>" when there is no such record.
+  std::string stored(const char* table, const char* tag, const std::string& key, const char* field) {
+    Writer w;
+    DATA4* d = w.open(data() + "/" + table + ".DBF");
+    if (d == nullptr) return "<no table>";
+    d4tagSelect(d, d4tag(d, tag));
+    if (d4seek(d, key.c_str()) != 0) return "<none>";
+    return f4str(d4field(d, field));
+  }
+  double storedNumber(const char* table, const char* tag, const std::string& key, const char* field) {
+    std::string s = stored(table, tag, key, field);
+    if (!s.empty() && s.front() == '<') return -99999999;
+    return s.find_first_not_of(' ') == std::string::npos ? 0 : std::stod(s);
+  }
+  // Period 5 starts on 10 May 2026: 1 to 9 May lie in no period.
+  void leaveGapBeforePeriod5() {
+    {
+      Writer w;
+      DATA4* d = w.open(data() + "/ISPRD.DBF");
+      ASSERT_EQ(d4go(d, 1), 0);
+      f4assign(d4field(d, "BEG5"), "20260510");
+      ASSERT_EQ(d4write(d, 1, 1), 0);
+    }
+    ReloadPeriodTable(&qv);
+  }
+  int countRecords(const char* table) {
+    Writer w;
+    DATA4* d = w.open(data() + "/" + table + ".DBF");
+    int n = 0;
+    for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+      if (!d4deleted(d)) ++n;
+    return n;
+  }
+
   static std::string Num(double v) {
     char buf[40];
     std::snprintf(buf, sizeof buf, "%.6f", v);

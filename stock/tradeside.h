@@ -1,0 +1,110 @@
+// The customer side and the supplier side run the same rules over tables of
+// the same shape: document amounts, the party file and its balances by
+// period, the party lock, the party a printed document shows, the paying
+// documents (receipts and payments). What differs between the two (tables,
+// fields, tags, messages, display fields) is named here and in
+// tradeside.cpp, side by side, and the shared rules take it as data;
+// neither side may include the other.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "data/docamounts.h"
+#include "data/partybalance.h"
+#include "forms/partyfile.h"
+
+struct CQVData;
+class WriteScope;
+
+enum class TradeSide { Receivables, Payables };
+
+// The balance record's groups every side has in the same place: the cash
+// group, whose amounts never move the balance, and the credit group; with
+// the cash group it moves the latest trading date.
+constexpr int kPartyGroupCash = 3;
+constexpr int kPartyGroupCredit = 27;
+
+// A document dated outside the year's periods (document reference, date).
+constexpr int kMsgArDateOutsideYear = 4094;
+constexpr int kMsgApDateOutsideYear = 4096;
+
+// The amount fields of db's current ARTRN or APTRN buffer by their roles,
+// with the settling items (ARRCPIT, APRCPIT) and the display fields the
+// alternative screens show the VAT base and the part without VAT in: the
+// sales screens use the supplier record's buffer (APMAS fields 20 and 21),
+// the purchase screens the customer record's (ARMAS fields 27 and 28).
+DocAmountFields TradeDocAmountFields(TradeSide side, CQVData* db);
+
+// The party file's records by their roles (ARMAS and ARBAL, APMAS and
+// APBAL) for the new and edited party's saves; all null when a table cannot
+// be opened.
+PartyFileRecords TradePartyFileRecords(TradeSide side, CQVData* db);
+
+// For a print run's party fields: the party table the run has open (the
+// template's or the form's, else opened now) stood on the party of the
+// run's current ARTRN or APTRN record, its tag put back; at the end of file
+// when that party is not on file.
+void SeekDocumentParty(TradeSide side, CQVData* db);
+
+// The tax ID a printed document shows for party, or for the party it is
+// billed to (billTo) when one is given: "***" for a billed party not on
+// file, blank for another party not on file or, where the company allows
+// it, for an ID of zeros. The party table's tag and position are put back.
+std::string PrintedPartyTaxId(TradeSide side, CQVData* db, const std::string& party, const std::string& billTo);
+
+// Posts amount for the party db's ARMAS or APMAS stands on, into its balance
+// record (ARBAL, APBAL); see UpdatePartyBalance. 0 when a table cannot be
+// opened.
+int UpdateTradePartyBalance(TradeSide side, CQVData* db, int group, int sign, double amount, const char* date,
+                            const char* docRef);
+// The waiting lock on db's current ARMAS or APMAS record: 1 locked, 0 when
+// the user gave up waiting.
+int LockTradeParty(TradeSide side, CQVData* db);
+// Lets go of every lock of db on the side's master table and, with the
+// ledger link on, of db's journal locks. Always 1.
+int UnlockTradeParty(TradeSide side, CQVData* db);
+
+// A paying document (a receipt or a payment) on db's current ARTRN or APTRN
+// buffer: the header fields its settled totals are kept in, its items
+// (ARRCPIT, APRCPIT: the documents it settles and the deposits it applies)
+// and its payment lines (ARRCPCQ, APRCPCQ).
+struct PayingDocFields {
+  DATA4* doc = nullptr;
+  FIELD4 *docnum = nullptr, *docstat = nullptr, *documents = nullptr, *netamt = nullptr, *cash = nullptr,
+         *cheques = nullptr, *tax = nullptr, *advamt = nullptr, *total = nullptr, *netval = nullptr,
+         *exempt = nullptr, *vatamt = nullptr, *advnum = nullptr, *vatdat = nullptr;
+  PayingItemFields items;  // on the tag by paying number
+  DATA4* lines = nullptr;
+  const char* linesTag = nullptr;  // by paying number
+  FIELD4* linePaying = nullptr;
+};
+PayingDocFields TradePayingDocFields(TradeSide side, CQVData* db);
+
+// The paying document settles documents and pays nothing for them: no
+// cash, cheque, withholding or discount and no deposit applied.
+bool PayingDocPaysNothing(const PayingDocFields& f);
+
+// The deposits the items of paying document number apply.
+ItemDeposits DepositsOfPayingDoc(const PayingDocFields& f, const std::string& number);
+
+// Every live item of paying document number, in tag order, given back to
+// the document it settles (giveBack: the side's routine, with the amount
+// the item paid and the settled number, writing through save) and deleted
+// through save. false at the first that fails; the items table's tag is
+// put back.
+bool GiveBackPayingItems(const PayingDocFields& f, const std::string& number, WriteScope& save,
+                         const std::function<bool(double paid, const std::string& doc)>& giveBack);
+
+// What giving back every settled document leaves of the paying document:
+// its settled totals, VAT and deposit cleared, the deposit number cut to
+// its prefix and no VAT date. The buffer only; the caller writes it.
+void ClearPayingDocTotals(const PayingDocFields& f);
+
+// A paying document on file that settles no document, has no payment line,
+// no amount and is not cancelled keeps no number: its voucher is taken back
+// (unpost, the side's posting routine), its remarks and header deleted, in
+// one save. 1 deleted, 0 kept (it holds something, or the save failed:
+// shown).
+int DropEmptyPayingDoc(const PayingDocFields& f, CQVData* db, const std::function<int()>& unpost);
