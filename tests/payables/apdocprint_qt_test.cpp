@@ -60,6 +60,7 @@
 #include "shell/toolbar_qt.h"
 #include "shell/uitext_qt.h"
 #include "support/mainwindow_qt.h"
+#include "support/storedrecords.h"
 
 namespace {
 
@@ -168,37 +169,13 @@ class PurchaseDocumentPrintTest : public qvtest::ArWindowTest {
     Settle();
   }
   void setPrintControl(CApDocForm* form, const char* type, const char* level) {
-    DATA4* runs = form->db->ISRUN_data;
-    ASSERT_NE(runs, nullptr);
-    for (int rc = d4top(runs); rc == 0 && !d4eof(runs); rc = d4skip(runs, 1))
-      if (std::string(f4str(d4field(runs, "DOCTYP"))) == type) {
-        f4assign(d4field(runs, "REPRN_LEV"), level);
-        ASSERT_EQ(d4write(runs, d4recNo(runs), 0), 0);
-        return;
-      }
-    FAIL() << "no document type " << type;
+    qvtest::SetPrintControl(form->db->ISRUN_data, type, level);
   }
   int printCount(const char* number) { return std::atoi(stored(number, "PRNCNT").c_str()); }
   std::string stored(const char* number, const char* field) {
-    std::string out = "<none>";
-    CODE4 cb{};
-    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
-    if (DATA4* d = d4open(&cb, (install.data() + "/APTRN").c_str()))
-      for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
-        if (TrimmedRight(f4str(d4field(d, "DOCNUM"))) == number) out = TrimmedRight(f4str(d4field(d, field)));
-    code4initUndo(&cb);
-    return out;
+    return qvtest::StoredField(install.data() + "/APTRN", "DOCNUM", number, field);
   }
-  std::vector<std::string> logged(const char* event) {
-    std::vector<std::string> out;
-    CODE4 cb{};
-    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
-    if (DATA4* d = d4open(&cb, (install.secure() + "/ISLOG").c_str()))
-      for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
-        if (TrimmedRight(f4str(d4field(d, "EVENT"))) == event) out.push_back(TrimmedRight(f4str(d4field(d, "MSGTEXT"))));
-    code4initUndo(&cb);
-    return out;
-  }
+  std::vector<std::string> logged(const char* event) { return qvtest::LoggedTexts(install.secure(), event); }
   // Runs command while the remark editor it opens is given text and OK;
   // the number of editors that opened.
   int typeRemark(CApDocFrame* frame, int command, const char* text, const std::function<void()>& run = {}) {

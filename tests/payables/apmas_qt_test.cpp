@@ -52,6 +52,7 @@
 #include "support/callback_names.h"
 #include "support/installation.h"
 #include "support/mainwindow_qt.h"
+#include "support/userinput_qt.h"
 #include "support/modalscript_qt.h"
 #include "support/qt_app.h"
 #include "support/tempdir.h"
@@ -117,28 +118,10 @@ class SupplierFileTest : public ::testing::TestWithParam<const char*> {
     for (int i = 0; i < 4; ++i) QCoreApplication::processEvents();
   }
   QWindow* top() const { return main->windowHandle(); }
-  QPoint at(QWidget* w) const { return top()->mapFromGlobal(w->mapToGlobal(w->rect().center())); }
-  void clickButton(int command) {
-    QToolButton* b = frame->ToolBar()->Button(command);
-    ASSERT_NE(b, nullptr) << command;
-    ASSERT_TRUE(b->isEnabled()) << command;
-    QTest::mouseClick(top(), Qt::LeftButton, Qt::NoModifier, at(b));
-    Settle();
-  }
-  void type(const char* field, const char* text) {
-    QWidget* c = form->findChild<QWidget*>(QString::fromLatin1(field));
-    ASSERT_NE(c, nullptr) << field;
-    ASSERT_TRUE(c->isVisible()) << field;
-    QTest::mouseClick(top(), Qt::LeftButton, Qt::NoModifier, at(c));
-    Settle();
-    QTest::keyClick(top(), Qt::Key_A, Qt::ControlModifier);
-    for (const char* p = text; *p != 0; ++p) QTest::keyClick(top(), *p);
-    Settle();
-  }
-  void key(Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-    QTest::keyClick(top(), k, mods);
-    Settle();
-  }
+  qvtest::UserInput user() const { return qvtest::UserInput(main.get()); }
+  void clickButton(int command) { user().pressButton(frame->ToolBar(), command); }
+  void type(const char* field, const char* text) { user().type(form, field, text, true); }
+  void key(Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier) { user().key(k, mods); }
   // A field of the supplier named name, read as another program would.
   std::string stored(const char* table, const std::string& code, const char* field) {
     std::string out = "<none>";

@@ -70,6 +70,7 @@
 #include "shell/toolbar_qt.h"
 #include "shell/uitext_qt.h"
 #include "support/mainwindow_qt.h"
+#include "support/userinput_qt.h"
 #include "support/modalscript_qt.h"
 #include "support/processes.h"
 #include "support/selectlistreader_qt.h"
@@ -145,27 +146,11 @@ class SalesDocumentTest : public qvtest::ArWindowTest {
     return out;
   }
   QWindow* top() const { return main->windowHandle(); }
-  QPoint at(QWidget* w) const { return top()->mapFromGlobal(w->mapToGlobal(w->rect().center())); }
-  void clickButton(CArDocFrame* frame, int command) {
-    QToolButton* b = frame->ToolBar()->Button(command);
-    ASSERT_NE(b, nullptr) << command;
-    ASSERT_TRUE(b->isEnabled()) << command;
-    QTest::mouseClick(top(), Qt::LeftButton, Qt::NoModifier, at(b));
-    Settle();
-  }
-  void type(CArDocForm* form, const char* field, const char* text) {
-    QWidget* c = form->findChild<QWidget*>(QString::fromLatin1(field));
-    ASSERT_NE(c, nullptr) << field;
-    QTest::mouseClick(top(), Qt::LeftButton, Qt::NoModifier, at(c));
-    Settle();
-    QTest::keyClick(top(), Qt::Key_A, Qt::ControlModifier);
-    for (const char* p = text; *p != 0; ++p) QTest::keyClick(top(), *p);
-    Settle();
-  }
-  void key(Qt::Key k) {
-    QTest::keyClick(top(), k);
-    Settle();
-  }
+  qvtest::UserInput user() const { return qvtest::UserInput(main.get()); }
+  QPoint at(QWidget* w) const { return user().at(w); }
+  void clickButton(CArDocFrame* frame, int command) { user().pressButton(frame->ToolBar(), command); }
+  void type(CArDocForm* form, const char* field, const char* text) { user().type(form, field, text); }
+  void key(Qt::Key k) { user().key(k); }
   int countDocuments(const std::string& number) {
     int n = 0;
     CODE4 cb{};

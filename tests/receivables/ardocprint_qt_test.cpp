@@ -66,6 +66,7 @@
 #include "shell/toolbar_qt.h"
 #include "shell/uitext_qt.h"
 #include "support/mainwindow_qt.h"
+#include "support/storedrecords.h"
 #include "window_fixture.h"
 
 namespace {
@@ -173,38 +174,14 @@ class SalesDocumentPrintTest : public qvtest::ArWindowTest {
   }
   // The document type's print control (ISRUN REPRN_LEV).
   void setPrintControl(CArDocForm* form, const char* type, const char* level) {
-    DATA4* runs = form->db->ISRUN_data;
-    ASSERT_NE(runs, nullptr);
-    for (int rc = d4top(runs); rc == 0 && !d4eof(runs); rc = d4skip(runs, 1))
-      if (std::string(f4str(d4field(runs, "DOCTYP"))) == type) {
-        f4assign(d4field(runs, "REPRN_LEV"), level);
-        ASSERT_EQ(d4write(runs, d4recNo(runs), 0), 0);
-        return;
-      }
-    FAIL() << "no document type " << type;
+    qvtest::SetPrintControl(form->db->ISRUN_data, type, level);
   }
   // A document's field as stored, read through an engine of its own.
   int printCount(const char* number) { return std::atoi(stored(number, "PRNCNT").c_str()); }
   std::string stored(const char* number, const char* field) {
-    std::string out = "<none>";
-    CODE4 cb{};
-    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
-    if (DATA4* d = d4open(&cb, (install.data() + "/ARTRN").c_str()))
-      for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
-        if (TrimmedRight(f4str(d4field(d, "DOCNUM"))) == number) out = TrimmedRight(f4str(d4field(d, field)));
-    code4initUndo(&cb);
-    return out;
+    return qvtest::StoredField(install.data() + "/ARTRN", "DOCNUM", number, field);
   }
-  std::vector<std::string> logged(const char* event) {
-    std::vector<std::string> out;
-    CODE4 cb{};
-    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
-    if (DATA4* d = d4open(&cb, (install.secure() + "/ISLOG").c_str()))
-      for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
-        if (TrimmedRight(f4str(d4field(d, "EVENT"))) == event) out.push_back(TrimmedRight(f4str(d4field(d, "MSGTEXT"))));
-    code4initUndo(&cb);
-    return out;
-  }
+  std::vector<std::string> logged(const char* event) { return qvtest::LoggedTexts(install.secure(), event); }
   void key(int k, Qt::KeyboardModifiers m) {
     QTest::keyClick(main->windowHandle(), static_cast<Qt::Key>(k), m);
     Settle();

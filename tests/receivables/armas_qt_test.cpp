@@ -52,6 +52,7 @@
 #include "support/callback_names.h"
 #include "support/processes.h"
 #include "support/mainwindow_qt.h"
+#include "support/userinput_qt.h"
 
 namespace {
 
@@ -97,30 +98,13 @@ class CustomerFileTest : public qvtest::ArWindowTest {
   }
 
   QWindow* top() const { return main->windowHandle(); }
-  QPoint at(QWidget* w) const { return top()->mapFromGlobal(w->mapToGlobal(w->rect().center())); }
-  void clickButton(int command) {
-    QToolButton* b = frame->ToolBar()->Button(command);
-    ASSERT_NE(b, nullptr) << command;
-    ASSERT_TRUE(b->isEnabled()) << command;
-    QTest::mouseClick(top(), Qt::LeftButton, Qt::NoModifier, at(b));
-    Settle();
-  }
+  qvtest::UserInput user() const { return qvtest::UserInput(main.get()); }
+  QPoint at(QWidget* w) const { return user().at(w); }
+  void clickButton(int command) { user().pressButton(frame->ToolBar(), command); }
   QWidget* control(const char* name) { return form->findChild<QWidget*>(QString::fromLatin1(name)); }
   // A click into the field, its text selected, the text typed.
-  void type(const char* field, const char* text) {
-    QWidget* c = control(field);
-    ASSERT_NE(c, nullptr) << field;
-    ASSERT_TRUE(c->isVisible()) << field;
-    QTest::mouseClick(top(), Qt::LeftButton, Qt::NoModifier, at(c));
-    Settle();
-    QTest::keyClick(top(), Qt::Key_A, Qt::ControlModifier);
-    for (const char* p = text; *p != 0; ++p) QTest::keyClick(top(), *p);
-    Settle();
-  }
-  void key(Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-    QTest::keyClick(top(), k, mods);
-    Settle();
-  }
+  void type(const char* field, const char* text) { user().type(form, field, text, true); }
+  void key(Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier) { user().key(k, mods); }
   // A field of the customer's record (or "<none>"), read as another program would.
   std::string stored(const char* table, const std::string& code, const char* field) {
     std::string out = "<none>";

@@ -1,0 +1,60 @@
+// The records a program stored, read through an engine of its own as
+// another program would: what a window's save or print wrote, checked
+// without the window's own table buffers.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "base/textutil.h"
+#include "engine/xbase.h"
+
+namespace qvtest {
+
+// Calls each on every record of the table at path, deleted ones too.
+inline void ForEachStoredRecord(const std::string& path, const std::function<void(DATA4*)>& each) {
+  CODE4 cb{};
+  code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+  if (DATA4* d = d4open(&cb, path.c_str()))
+    for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1)) each(d);
+  code4initUndo(&cb);
+}
+
+// The field, trimmed on the right, of the last record whose keyField is key
+// (trimmed); "<none>" when there is none.
+inline std::string StoredField(const std::string& path, const char* keyField, const std::string& key,
+                               const char* field) {
+  std::string out = "<none>";
+  ForEachStoredRecord(path, [&](DATA4* d) {
+    if (TrimmedRight(f4str(d4field(d, keyField))) == key) out = TrimmedRight(f4str(d4field(d, field)));
+  });
+  return out;
+}
+
+// The message texts of the activity log (ISLOG in the secure folder) for
+// event, in the order logged.
+inline std::vector<std::string> LoggedTexts(const std::string& secure, const char* event) {
+  std::vector<std::string> out;
+  ForEachStoredRecord(secure + "/ISLOG", [&](DATA4* d) {
+    if (TrimmedRight(f4str(d4field(d, "EVENT"))) == event) out.push_back(TrimmedRight(f4str(d4field(d, "MSGTEXT"))));
+  });
+  return out;
+}
+
+// The document type's print control (ISRUN REPRN_LEV) set to level in the
+// running-number table the form has open.
+inline void SetPrintControl(DATA4* runs, const char* type, const char* level) {
+  ASSERT_NE(runs, nullptr);
+  for (int rc = d4top(runs); rc == 0 && !d4eof(runs); rc = d4skip(runs, 1))
+    if (std::string(f4str(d4field(runs, "DOCTYP"))) == type) {
+      f4assign(d4field(runs, "REPRN_LEV"), level);
+      ASSERT_EQ(d4write(runs, d4recNo(runs), 0), 0);
+      return;
+    }
+  FAIL() << "no document type " << type;
+}
+
+}  // namespace qvtest

@@ -1,0 +1,56 @@
+// What a user does on the main window in a window test: presses a tool
+// button, clicks into a field and types over its text, presses a key; each
+// followed by the events it sets off.
+#pragma once
+
+#include <QCoreApplication>
+#include <QString>
+#include <QTest>
+#include <QToolButton>
+#include <QWidget>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+#include "shell/toolbar_qt.h"
+
+namespace qvtest {
+
+class UserInput {
+ public:
+  explicit UserInput(QWidget* main) : top_(main->windowHandle()) {}
+
+  static void Settle() {
+    for (int i = 0; i < 4; ++i) QCoreApplication::processEvents();
+  }
+  // The widget's middle in the main window's coordinates.
+  QPoint at(QWidget* w) const { return top_->mapFromGlobal(w->mapToGlobal(w->rect().center())); }
+  // A click on the toolbar's button for command, which must be there and enabled.
+  void pressButton(const CModuleToolBar* bar, int command) const {
+    QToolButton* b = bar->Button(command);
+    ASSERT_NE(b, nullptr) << command;
+    ASSERT_TRUE(b->isEnabled()) << command;
+    QTest::mouseClick(top_, Qt::LeftButton, Qt::NoModifier, at(b));
+    Settle();
+  }
+  // A click into the field named in form, its text selected, text typed.
+  void type(QWidget* form, const char* field, const char* text, bool mustBeVisible = false) const {
+    QWidget* c = form->findChild<QWidget*>(QString::fromLatin1(field));
+    ASSERT_NE(c, nullptr) << field;
+    if (mustBeVisible) ASSERT_TRUE(c->isVisible()) << field;
+    QTest::mouseClick(top_, Qt::LeftButton, Qt::NoModifier, at(c));
+    Settle();
+    QTest::keyClick(top_, Qt::Key_A, Qt::ControlModifier);
+    for (const char* p = text; *p != 0; ++p) QTest::keyClick(top_, *p);
+    Settle();
+  }
+  void key(Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier) const {
+    QTest::keyClick(top_, k, mods);
+    Settle();
+  }
+
+ private:
+  QWindow* top_;
+};
+
+}  // namespace qvtest
