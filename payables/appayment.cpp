@@ -738,8 +738,8 @@ int RecalcPaymentFromItems(CQVData* db, const ApDocSnapshot& old, bool posting, 
     }
   }
 
-  double settled = 0, base = 0, exempt = 0, vat = 0, deposits = 0;
-  std::string depositDoc, reference;
+  PaidTotals totals;
+  std::string reference;
   PickedVat given;
   bool vatOnPayment = false;
   char vatType = Char(f->flgvat);
@@ -770,25 +770,11 @@ int RecalcPaymentFromItems(CQVData* db, const ApDocSnapshot& old, bool posting, 
         vatType = Char(f->flgvat);
       }
     }
-    const int sign = SignOf(i.kind);
-    settled += sign * i.paid;
-    base += sign * docBase;
-    exempt += sign * docExempt;
-    vat += sign * i.vat;
-    if (i.kind == '0') {
-      deposits += i.paid;
-      depositDoc = i.doc;
-    }
+    totals.Add(i.kind, i.doc, i.paid, i.vat, docBase, docExempt);
   }
   payment.back();
-  SetText(f->advnum, depositDoc.empty() ? Text(f->advnum).substr(0, 2) + std::string(10, ' ') : depositDoc);
+  SetPaidTotals(TradePayingDocFields(TradeSide::Payables, db), totals);
   LoadDepositAccount(db);
-  Set(f->rcvamt, settled);
-  Set(f->total, base);
-  Set(f->netval, base);
-  Set(f->amtnovat, exempt);
-  Set(f->vatamt, vat);
-  Set(f->advamt, deposits);
   PaymentVatDate(db, vatOnPayment, vatType);
   CalcPaymentNet(db);
   MatchStatus(db, posting, edit);
@@ -886,10 +872,10 @@ int WritePickedApDocuments(CQVData* db, const std::vector<ApPickedDocument>& pic
   DATA4* items = UseAPRCPIT(*db);
   if (docs == nullptr || items == nullptr) return 0;
   APTRN_FLD* f = Doc(db);
-  APRCPIT_FLD* it = GetFldAPRCPIT(*db);
+  const PayingDocFields paying = TradePayingDocFields(TradeSide::Payables, db);
   const std::string number = Text(f->docnum);
-  double settled = 0, base = 0, vat = 0, deposits = 0;
-  std::string depositDoc, reference;
+  PaidTotals totals;
+  std::string reference;
   PickedVat given;
   bool vatOnPayment = false;
   char vatType = Char(f->flgvat);
@@ -934,32 +920,13 @@ int WritePickedApDocuments(CQVData* db, const std::vector<ApPickedDocument>& pic
       save.Fail();
       break;
     }
-    const int sign = SignOf(kind);
-    settled += sign * pick.amount;
-    vat += sign * pick.vat;
-    if (CompareAmounts(pick.vat, 0) != 0) base += sign * (pick.amount - pick.vat);
-    if (kind == '0') {
-      deposits += pick.amount;
-      depositDoc = doc;
-    }
-    d4blank(items);
-    SetText(it->rcpnum, number);
-    SetText(it->docnum, doc);
-    SetText(it->rectyp, std::string(1, kind));
-    Set(it->payamt, pick.amount);
-    Set(it->vatamt, pick.vat);
-    if (save.scope().Append(items) != 0) {
+    if (AppendPickedItem(paying, save.scope(), number, doc, kind, pick.amount, pick.vat, &totals) != 0) {
       save.Fail();
       break;
     }
   }
   payment.back();
-  Set(f->rcvamt, Num(f->rcvamt) + settled);
-  Set(f->total, Num(f->total) + base);
-  Set(f->netval, Num(f->total));
-  Set(f->vatamt, Num(f->vatamt) + vat);
-  Set(f->advamt, Num(f->advamt) + deposits);
-  if (!depositDoc.empty()) SetText(f->advnum, depositDoc);
+  AddPaidTotals(paying, totals);
   CalcPaymentNet(db);
   Set(f->remamt, Num(f->rcvamt) - Num(f->netamt));
   PaymentVatDate(db, vatOnPayment, vatType, given);

@@ -350,8 +350,7 @@ int RecalcReceiptFromLines(ArPosting& p, bool interactive, ArReceiptEdit* edit) 
   }
   d4tagSelect(items, itemTag);
 
-  double settled = 0, base = 0, exempt = 0, vat = 0, deposits = 0;
-  std::string depositDoc;
+  PaidTotals totals;
   bool vatOnPayment = false;
   char vatType = Char(f->flgvat);
   OnReceipt receipt(db);
@@ -375,28 +374,11 @@ int RecalcReceiptFromLines(ArPosting& p, bool interactive, ArReceiptEdit* edit) 
         vatType = Char(f->flgvat);
       }
     }
-    const int sign = SignOf(l.kind);
-    settled += sign * l.paid;
-    base += sign * docBase;
-    exempt += sign * docExempt;
-    vat += sign * l.vat;
-    if (l.kind == '0') {
-      deposits += l.paid;
-      depositDoc = l.doc;
-    }
+    totals.Add(l.kind, l.doc, l.paid, l.vat, docBase, docExempt);
   }
   receipt.back();
-  if (!depositDoc.empty())
-    SetText(f->advnum, depositDoc);
-  else
-    SetText(f->advnum, Text(f->advnum).substr(0, 2) + std::string(10, ' '));
+  SetPaidTotals(TradePayingDocFields(TradeSide::Receivables, db), totals);
   LoadDepositAccount(db);
-  Set(f->ivcamt, settled);
-  Set(f->total, base);
-  Set(f->netval, base);
-  Set(f->amtnovat, exempt);
-  Set(f->vatamt, vat);
-  Set(f->advamt, deposits);
   ReceiptVatDate(p, vatOnPayment, vatType);
 
   LedgerSave save(db);
@@ -493,10 +475,9 @@ int WritePickedDocuments(ArPosting& p, const std::vector<PickedDocument>& picks,
   DATA4* items = UseARRCPIT(*db);
   if (docs == nullptr || items == nullptr) return 0;
   ARTRN_FLD* f = Doc(p);
-  ARRCPIT_FLD* it = GetFldARRCPIT(*db);
+  const PayingDocFields paying = TradePayingDocFields(TradeSide::Receivables, db);
   const std::string number = Text(f->docnum);
-  double settled = 0, base = 0, vat = 0, deposits = 0;
-  std::string depositDoc;
+  PaidTotals totals;
   bool vatOnPayment = false;
   char vatType = Char(f->flgvat);
   LedgerSave save(db);
@@ -526,29 +507,10 @@ int WritePickedDocuments(ArPosting& p, const std::vector<PickedDocument>& picks,
       vatType = Char(f->flgvat);
     }
     if (save.scope().Write(docs, pick.rec) != 0) break;
-    const int sign = SignOf(kind);
-    settled += sign * pick.amount;
-    vat += sign * pick.vat;
-    if (CompareAmounts(pick.vat, 0) != 0) base += sign * (pick.amount - pick.vat);
-    if (kind == '0') {
-      deposits += pick.amount;
-      depositDoc = doc;
-    }
-    d4blank(items);
-    SetText(it->rcpnum, number);
-    SetText(it->docnum, doc);
-    SetText(it->rectyp, std::string(1, kind));
-    Set(it->payamt, pick.amount);
-    Set(it->vatamt, pick.vat);
-    if (save.scope().Append(items) != 0) break;
+    if (AppendPickedItem(paying, save.scope(), number, doc, kind, pick.amount, pick.vat, &totals) != 0) break;
   }
   receipt.back();
-  Set(f->ivcamt, Num(f->ivcamt) + settled);
-  Set(f->total, Num(f->total) + base);
-  Set(f->netval, Num(f->total));
-  Set(f->vatamt, Num(f->vatamt) + vat);
-  Set(f->advamt, Num(f->advamt) + deposits);
-  if (!depositDoc.empty()) SetText(f->advnum, depositDoc);
+  AddPaidTotals(paying, totals);
   CalcReceiptNet(db);
   Set(f->remamt, Num(f->ivcamt) - Num(f->netamt));
   ReceiptVatDate(p, vatOnPayment, vatType);

@@ -81,6 +81,7 @@ PayingDocFields PayingFields(CQVData* db, DATA4* doc, TrnFld* a, DATA4* items, I
   if (items != nullptr) {
     ItemFld* it = itemFields(*db);
     f.items = {items, itemTag, it->rcpnum, it->docnum, it->rectyp, it->payamt};
+    f.itemVat = it->vatamt;
   }
   f.lines = lines;
   f.linesTag = lineTag;
@@ -89,6 +90,11 @@ PayingDocFields PayingFields(CQVData* db, DATA4* doc, TrnFld* a, DATA4* items, I
 }
 
 bool Zero(FIELD4* f) { return CompareAmounts(f4double(f), 0) == 0; }
+
+void SetAmount(FIELD4* f, double v) {
+  RoundAmount(&v);
+  f4assignDouble(f, v);
+}
 
 // The party file's records: the fields both master and balance tables
 // share by name, and the side's code fields, tags and next code.
@@ -319,4 +325,51 @@ int DropEmptyPayingDoc(const PayingDocFields& f, CQVData* db, const std::functio
   if (!save.failed() && DeleteDocRemarks(db, number.c_str(), true) != 0) save.Fail();
   if (!save.failed() && save.scope().Delete(docs) != 0) save.Fail();
   return save.Commit() == 1 ? 1 : 0;
+}
+
+void PaidTotals::Add(char kind, const std::string& doc, double paid, double vatPart, double vatBase,
+                     double exemptPart) {
+  const int sign = kind == '3' || kind == '4' ? 1 : -1;
+  settled += sign * paid;
+  base += sign * vatBase;
+  exempt += sign * exemptPart;
+  vat += sign * vatPart;
+  if (kind == '0') {
+    deposits += paid;
+    depositDoc = doc;
+  }
+}
+
+void SetPaidTotals(const PayingDocFields& f, const PaidTotals& t) {
+  const std::string deposit =
+      t.depositDoc.empty() ? FieldText(f.advnum).substr(0, 2) + std::string(10, ' ') : t.depositDoc;
+  f4assignN(f.advnum, deposit.data(), deposit.size());
+  SetAmount(f.documents, t.settled);
+  SetAmount(f.total, t.base);
+  SetAmount(f.netval, t.base);
+  SetAmount(f.exempt, t.exempt);
+  SetAmount(f.vatamt, t.vat);
+  SetAmount(f.advamt, t.deposits);
+}
+
+int AppendPickedItem(const PayingDocFields& f, WriteScope& save, const std::string& number, const std::string& doc,
+                     char kind, double amount, double vatPart, PaidTotals* totals) {
+  totals->Add(kind, doc, amount, vatPart, CompareAmounts(vatPart, 0) != 0 ? amount - vatPart : 0, 0);
+  DATA4* items = f.items.items;
+  d4blank(items);
+  f4assignN(f.items.paying, number.data(), number.size());
+  f4assignN(f.items.settled, doc.data(), doc.size());
+  f4assignN(f.items.kind, &kind, 1);
+  SetAmount(f.items.amount, amount);
+  SetAmount(f.itemVat, vatPart);
+  return save.Append(items);
+}
+
+void AddPaidTotals(const PayingDocFields& f, const PaidTotals& t) {
+  SetAmount(f.documents, f4double(f.documents) + t.settled);
+  SetAmount(f.total, f4double(f.total) + t.base);
+  SetAmount(f.netval, f4double(f.total));
+  SetAmount(f.vatamt, f4double(f.vatamt) + t.vat);
+  SetAmount(f.advamt, f4double(f.advamt) + t.deposits);
+  if (!t.depositDoc.empty()) f4assignN(f.advnum, t.depositDoc.data(), t.depositDoc.size());
 }

@@ -76,6 +76,7 @@ struct PayingDocFields {
          *cheques = nullptr, *tax = nullptr, *advamt = nullptr, *total = nullptr, *netval = nullptr,
          *exempt = nullptr, *vatamt = nullptr, *advnum = nullptr, *vatdat = nullptr;
   PayingItemFields items;  // on the tag by paying number
+  FIELD4* itemVat = nullptr;  // the VAT part of what an item pays
   DATA4* lines = nullptr;
   const char* linesTag = nullptr;  // by paying number
   FIELD4* linePaying = nullptr;
@@ -108,3 +109,26 @@ void ClearPayingDocTotals(const PayingDocFields& f);
 // one save. 1 deleted, 0 kept (it holds something, or the save failed:
 // shown).
 int DropEmptyPayingDoc(const PayingDocFields& f, CQVData* db, const std::function<int()>& unpost);
+
+// What the documents a paying document settles add up to. A credit
+// document or a note that adds to what is owed (type '3' or '4') counts
+// up, every other down; a deposit ('0') is applied, the last one's number
+// kept.
+struct PaidTotals {
+  double settled = 0, base = 0, exempt = 0, vat = 0, deposits = 0;
+  std::string depositDoc;
+  void Add(char kind, const std::string& doc, double paid, double vatPart, double vatBase, double exemptPart);
+};
+// The paying document's buffer takes totals as its whole settlement: the
+// documents settled, VAT base (also as the value before VAT), exempt part,
+// VAT and deposits, and the last deposit's number (with none, the deposit
+// number cut to its prefix).
+void SetPaidTotals(const PayingDocFields& f, const PaidTotals& totals);
+// The picked document doc of type kind, paid amount with vatPart in it,
+// counted into totals (its VAT base when it has VAT) and its item appended
+// through save: 0, or the failed append's answer.
+int AppendPickedItem(const PayingDocFields& f, WriteScope& save, const std::string& number, const std::string& doc,
+                     char kind, double amount, double vatPart, PaidTotals* totals);
+// The paying document's buffer takes the picked documents' totals on top
+// of what it settled before (the exempt part aside).
+void AddPaidTotals(const PayingDocFields& f, const PaidTotals& totals);

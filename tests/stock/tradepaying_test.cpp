@@ -1,10 +1,18 @@
 // Paying documents (receipts on the customer side, payments on the supplier
 // side), run alike for both: one that settles documents and pays nothing
-// for them, and the empty one dropped at the end of its entry unless
-// anything holds it (an amount, an item, a payment line, the cancelled
-// mark) or taking back its voucher fails.
+// for them; the empty one dropped at the end of its entry unless anything
+// holds it (an amount, an item, a payment line, the cancelled mark) or
+// taking back its voucher fails; what the documents it settles add up to,
+// as a whole and as picked documents added to it.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "base/textutil.h"
+
+#include "data/writescope.h"
 #include "stock/stock_fixture.h"
 #include "stock/tradeside.h"
 #include "qvtable_aprcpcq.h"
@@ -43,6 +51,13 @@ class TradePayingTest : public StockFixture, public ::testing::WithParamInterfac
   const Side& side() const { return GetParam(); }
   DATA4* table(const char* name) { return code4data(&db.cb4, name); }
   PayingDocFields fields() { return TradePayingDocFields(side().side, &db); }
+  // Every live item on file, read through an engine of its own.
+  void ForEachItem(const std::function<void(DATA4*)>& each) {
+    Writer w;
+    DATA4* d = w.open(data() + "/" + side().items + ".DBF");
+    for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+      if (!d4deleted(d)) each(d);
+  }
   // A paying document on file, the document table standing on it.
   void payingDocument(const std::string& number, FieldValues more = {}) {
     FieldValues v = {{"RECTYP", "9"}, {"DOCNUM", number}, {"DOCDAT", "20260310"}};
@@ -111,6 +126,81 @@ TEST_P(TradePayingTest, AnEmptyPayingDocumentIsDroppedUnlessSomethingHoldsIt) {
     // Nothing that holds something reaches the voucher.
     EXPECT_EQ(unposts, c.header.empty() && c.holder == nullptr ? 1 : 0);
   }
+}
+
+// Credit documents and notes that add to what is owed count up, returns
+// and deposits down; the deposits are applied and the last one named.
+TEST_P(TradePayingTest, TheSettledDocumentsAddUpByKind) {
+  struct Item {
+    char kind;
+    const char* doc;
+    double paid, vat, base, exempt;
+  };
+  const Item items[] = {{'3', "IV0000001", 1070, 70, 1000, 0}, {'4', "DR0000001", 107, 7, 100, 0},
+                        {'5', "CN0000001", 53.50, 3.50, 50, 0}, {'0', "AD0000001", 200, 0, 0, 0},
+                        {'0', "AD0000002", 100, 0, 0, 0},       {'3', "IV0000002", 300, 0, 0, 300}};
+  DATA4* docs = table(side().docs);
+  for (bool deposits : {true, false}) {
+    SCOPED_TRACE(deposits ? "with deposits" : "without deposits");
+    PaidTotals totals;
+    for (const Item& i : items)
+      if (deposits || i.kind != '0') totals.Add(i.kind, i.doc, i.paid, i.vat, i.base, i.exempt);
+    d4blank(docs);
+    f4assign(d4field(docs, "ADVNUM"), "AD0000009");
+    SetPaidTotals(fields(), totals);
+    // 1,070 + 107 - 53.50 (- 200 - 100) + 300; VAT 70 + 7 - 3.50 on 1,000 + 100 - 50.
+    EXPECT_DOUBLE_EQ(f4double(d4field(docs, side().documents)), deposits ? 1123.50 : 1423.50);
+    EXPECT_DOUBLE_EQ(f4double(d4field(docs, "TOTAL")), 1050);
+    EXPECT_DOUBLE_EQ(f4double(d4field(docs, "NETVAL")), 1050);
+    EXPECT_DOUBLE_EQ(f4double(d4field(docs, "AMTNOVAT")), 300);
+    EXPECT_DOUBLE_EQ(f4double(d4field(docs, "VATAMT")), 73.50);
+    EXPECT_DOUBLE_EQ(f4double(d4field(docs, "ADVAMT")), deposits ? 300 : 0);
+    EXPECT_EQ(std::string(f4str(d4field(docs, "ADVNUM"))), deposits ? Pad("AD0000002", 12) : Pad("AD", 12));
+  }
+}
+
+// Picked documents go on top of what the paying document settled already,
+// each with its item; the VAT base counts only where a VAT part is paid.
+TEST_P(TradePayingTest, PickedDocumentsAddToWhatThePayingDocumentSettles) {
+  DATA4* docs = table(side().docs);
+  payingDocument("PY0000001", {{side().documents, "500"}, {"TOTAL", "400"}, {"NETVAL", "400"}, {"VATAMT", "28"},
+                               {"ADVAMT", "50"}, {"ADVNUM", "AD0000009"}, {"AMTNOVAT", "60"}});
+  struct Pick {
+    char kind;
+    const char* doc;
+    double amount, vat;
+  };
+  const Pick picks[] = {{'3', "IV0000001", 1070, 70}, {'5', "CN0000001", 107, 7}, {'0', "AD0000001", 200, 0},
+                        {'3', "IV0000002", 300, 0}};
+  PaidTotals totals;
+  {
+    WriteScope save;
+    for (const Pick& p : picks)
+      ASSERT_EQ(AppendPickedItem(fields(), save, Pad("PY0000001", 12), Pad(p.doc, 12), p.kind, p.amount, p.vat,
+                                 &totals),
+                0);
+    ASSERT_EQ(save.Commit(), 0);
+  }
+  AddPaidTotals(fields(), totals);
+  // 500 + 1,070 - 107 - 200 + 300; base 400 + 1,000 - 100; VAT 28 + 70 - 7.
+  EXPECT_DOUBLE_EQ(f4double(d4field(docs, side().documents)), 1563);
+  EXPECT_DOUBLE_EQ(f4double(d4field(docs, "TOTAL")), 1300);
+  EXPECT_DOUBLE_EQ(f4double(d4field(docs, "NETVAL")), 1300);
+  EXPECT_DOUBLE_EQ(f4double(d4field(docs, "VATAMT")), 91);
+  EXPECT_DOUBLE_EQ(f4double(d4field(docs, "ADVAMT")), 250);
+  EXPECT_DOUBLE_EQ(f4double(d4field(docs, "AMTNOVAT")), 60);
+  EXPECT_EQ(std::string(f4str(d4field(docs, "ADVNUM"))), Pad("AD0000001", 12));
+  // The items as stored, in the order picked.
+  std::vector<std::string> stored;
+  for (const Pick& p : picks)
+    stored.push_back(std::string(p.doc) + " " + p.kind + " " + Num(p.amount) + " " + Num(p.vat));
+  std::vector<std::string> got;
+  ForEachItem([&](DATA4* d) {
+    if (TrimmedRight(f4str(d4field(d, "RCPNUM"))) != "PY0000001") return;
+    got.push_back(TrimmedRight(f4str(d4field(d, "DOCNUM"))) + " " + f4str(d4field(d, "RECTYP")) + " " +
+                  Num(f4double(d4field(d, "PAYAMT"))) + " " + Num(f4double(d4field(d, "VATAMT"))));
+  });
+  EXPECT_EQ(got, stored);
 }
 
 INSTANTIATE_TEST_SUITE_P(OnEachSide, TradePayingTest, ::testing::ValuesIn(kSides),
