@@ -464,4 +464,59 @@ TEST_F(MenuWalk, TheWindowMenuClosesTheActiveWindowWithItsKey) {
   EXPECT_TRUE(qvtest::WaitFor([&] { return main->mdiClient()->subWindowList().isEmpty(); }));
 }
 
+// An English window names the modules in English: the user's and the
+// group's rights grids and the module window's header
+// (the module table holds Thai names only).
+TEST_F(MenuWalk, TheRightsWindowsNameTheModulesInEnglish) {
+  constexpr unsigned kCmdUsers = 45371, kCmdGroups = 45368, kCmdModules = 45366;
+  const std::string allModules = "All Modules";  // the name the supervisor's rights line shows
+  auto hasThai = [](const std::string& text) {
+    for (unsigned char c : text)
+      if (c >= 0xA1) return true;
+    return false;
+  };
+  for (unsigned command : {kCmdUsers, kCmdGroups}) {
+    CModuleFrame* frame = open(command);
+    ASSERT_NE(frame, nullptr) << command;
+    CDataForm* form = frame->Form();
+    ASSERT_FALSE(form->IsNoRecord()) << command;
+    CGridCtrl* grid = form->Grid(0)->Ctrl();
+    int nameColumn = -1;
+    for (int c = 1; c < grid->GetColumnCount(); ++c)
+      if (FieldDesc* d = grid->ColumnDesc(c); d != nullptr && d->name == "SCMODUL->DESC") nameColumn = c;
+    ASSERT_GE(nameColumn, 0) << command;
+    std::vector<std::string> names;
+    for (int row = grid->GetFixedRowCount(); row < grid->GetRowCount(); ++row) {
+      const std::string name = Trimmed(grid->GetItemText(row, nameColumn));
+      if (!name.empty()) names.push_back(name);
+    }
+    ASSERT_FALSE(names.empty()) << command;
+    EXPECT_EQ(names.front(), allModules) << command;
+    for (const std::string& name : names) EXPECT_FALSE(hasThai(name)) << command << ": " << name;
+    closeWindows();
+  }
+  CModuleFrame* frame = open(kCmdModules);
+  ASSERT_NE(frame, nullptr);
+  CDataForm* form = frame->Form();
+  DATA4* modules = form->currentTable;
+  FieldDesc* header = nullptr;
+  for (auto& f : form->fields)
+    if (f->name == "DESC") header = f.get();
+  ASSERT_NE(header, nullptr);
+  // Every module the window walks through with Next shows an English name.
+  int seen = 0;
+  for (; seen < 40 && !d4eof(modules); ++seen) {
+    const std::string shown = ToCp874(ShownText(header->control));
+    EXPECT_FALSE(Trimmed(shown).empty()) << field(modules, "MODULE");
+    EXPECT_FALSE(hasThai(shown)) << field(modules, "MODULE") << ": " << shown;
+    const long before = d4recNo(modules);
+    QToolButton* next = frame->ToolBar()->Button(kCmdNext);
+    ASSERT_NE(next, nullptr);
+    next->click();
+    Settle();
+    if (d4recNo(modules) == before) break;
+  }
+  EXPECT_GT(seen, 10);
+}
+
 }  // namespace
