@@ -7,7 +7,6 @@
 #include "qvtable_gltpl.h"
 #include "setup/isprd_qt.h"
 #include "setup/isrun_qt.h"
-#include "setup/users.h"
 
 namespace {
 constexpr int kTemplateCodeWidth = 8;
@@ -35,6 +34,5 @@ const CallbackEntry kSetupCallbacks[] = {
     {"glbook_Update", &glbook_Update},
     {"v_fiscal", &v_fiscal},
     {"v_pdate", &v_pdate},
-    {"moduleName", &ShowModuleName},
     {nullptr, nullptr},
 };

@@ -8,12 +8,10 @@
 #include "data/recordlock.h"
 #include "data/writescope.h"
 #include "engine/xbase.h"
-#include "forms/callbacks.h"
 #include "qvtable_scacclv.h"
 #include "qvtable_scmodul.h"
 #include "qvtable_scuser.h"
 #include "setup/fonts.h"
-#include "shell/modules.h"
 #include "shell/rights.h"
 
 namespace {
@@ -197,18 +195,6 @@ bool ModuleExists(CQVData& db, const std::string& module) {
   if (modules == nullptr) return false;
   Lookup m(modules, "SCMODUL1");
   return m.Has(Padded(module, kIdWidth), 0);
-}
-
-int ShowModuleName(CallbackCall& call) {
-  if (call.field == nullptr || call.text == nullptr) return 1;
-  FIELD4* code = d4field(f4data(call.field), "MODULE");
-  if (code == nullptr) {
-    error4set(f4data(call.field)->codeBase, 0);
-    return 1;
-  }
-  std::string name = ModuleNameInLanguage(Text(code));
-  if (!name.empty()) *call.text = std::move(name);
-  return 1;
 }
 
 int ApplyFontDigitsToUsers(CQVData& db, const char* group, int menuChoice, int dataChoice) {

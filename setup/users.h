@@ -6,7 +6,6 @@
 #include <string>
 
 struct CQVData;
-struct CallbackCall;
 
 constexpr int kMsgCannotDeleteUser = 19;
 constexpr int kMsgGroupInUse = 31;
@@ -62,12 +61,6 @@ bool HoldsModuleRights(CQVData& db, const std::string& module, const std::string
 std::string ModuleSubKind(CQVData& db, const std::string& module);
 // Whether the module is listed in SCMODUL.
 bool ModuleExists(CQVData& db, const std::string& module);
-
-// Display callback "moduleName" of a module's name (DESC of SCMODUL, on
-// the module's own record or through a relation): the text becomes the
-// name the language folder gives the module (ModuleNameInLanguage), so an
-// English window shows no Thai; the stored name stays when it gives none.
-int ShowModuleName(CallbackCall& call);
 
 // The font digits of the logged-in user's group (group) or of every user
 // (group null): each user whose menu or data digit is blank gets the

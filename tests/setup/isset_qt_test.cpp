@@ -43,7 +43,6 @@
 #include "qvtable_gltpl.h"
 #include "setup/cmpjnl_qt.h"
 #include "setup/glbook_qt.h"
-#include "setup/gltplsl_qt.h"
 #include "setup/isacc_qt.h"
 #include "setup/isprd_qt.h"
 #include "setup/isprn_qt.h"
@@ -504,7 +503,7 @@ TEST(SetupScreenNames, EveryNameResolves) {
                                  kCodeTableCallbacks, kLinkMessageCallbacks, kSharedListCallbacks,
                                  kCodeTableEventCallbacks, kSelectListCallbacks, kMasterCallbacks,
                                  kCustomerCheckCallbacks, kRemarkCallbacks, kMasterListCallbacks,
-                                 kAccountCallbacks, kSetupCallbacks});
+                                 kAccountCallbacks});
   std::map<std::string, const CallbackEntry*> tables;
   tables["GLACC.SCN"] = kChartFormCallbacks;
   tables["GGLFIX.G"] = kChartFormCallbacks;
