@@ -13,6 +13,7 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QTest>
+#include <QFontMetrics>
 #include <QToolButton>
 
 #include <cmath>
@@ -45,6 +46,7 @@
 #include "shell/launcher_qt.h"
 #include "shell/mainframe_qt.h"
 #include "shell/modules.h"
+#include "shell/msgbox_qt.h"
 #include "shell/resources_qt.h"
 #include "shell/toolbar_qt.h"
 #include "shell/rights.h"
@@ -517,6 +519,60 @@ TEST_F(MenuWalk, TheRightsWindowsNameTheModulesInEnglish) {
     if (d4recNo(modules) == before) break;
   }
   EXPECT_GT(seen, 10);
+}
+
+// The running numbers show each series' whole next number (seven digits,
+// wider than seven average characters), and every other value whole: a
+// column is as wide as its values as the grid's font draws them.
+TEST_F(MenuWalk, TheRunningNumbersShowTheirValuesWhole) {
+  constexpr unsigned kCmdRunningNumbers = 45392;
+  CModuleFrame* frame = open(kCmdRunningNumbers);
+  ASSERT_NE(frame, nullptr);
+  CGridCtrl* grid = frame->Form()->Grid(0)->Ctrl();
+  ASSERT_NE(grid, nullptr);
+  int numbers = 0;
+  for (int row = grid->GetFixedRowCount(); row < grid->GetRowCount(); ++row)
+    for (int col = 1; col < grid->GetColumnCount(); ++col) {
+      const QString text = FromCp874(grid->GetItemText(row, col)).trimmed();
+      const CGridCellBase* cell = grid->GetCell(row, col);
+      if (text.isEmpty() || cell == nullptr) continue;
+      const FieldDesc* desc = grid->ColumnDesc(col);
+      if (desc != nullptr && desc->name == "DOCNUM") ++numbers;
+      const QFont font = QFontFromLogFont(cell->GetFont(), grid->font());
+      const int needs = QFontMetrics(font).horizontalAdvance(text) + 2 * static_cast<int>(cell->GetMargin());
+      EXPECT_LE(needs, grid->GetColumnWidth(col)) << (desc != nullptr ? desc->name : "") << " '" << text.toStdString() << "'";
+    }
+  EXPECT_GE(numbers, 2);
+}
+
+// The stock file repairs that ask a range of stock codes (the check of
+// the balances brought forward, the reorder quantities): their dialogs show
+// the note line's text, never the note's field name.
+TEST_F(MenuWalk, TheStockRepairRangeDialogsShowNoFieldName) {
+  constexpr unsigned kCmdCheckBalanceForward = 45424, kCmdOrderQuantities = 45426;
+  for (unsigned command : {kCmdCheckBalanceForward, kCmdOrderQuantities}) {
+    SCOPED_TRACE(command);
+    std::vector<QString> labels;
+    std::vector<QString> notes;
+    std::string noteField;
+    qvtest::ModalScript script({[&](QWidget* modal) {
+      for (QLabel* label : modal->findChildren<QLabel*>()) labels.push_back(label->text());
+      if (auto* note = modal->findChild<QLabel*>(QStringLiteral("ISFLD->TXT1"))) notes.push_back(note->text());
+      // The dialog works on the parameter record the window opened.
+      if (DATA4* params = code4data(&qv.cb4, "ISFLD")) noteField = Trimmed(field(params, "TXT1"));
+      if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
+    }});
+    QAction* entry = FindMenuCommand(main->menuBar(), static_cast<int>(command));
+    ASSERT_NE(entry, nullptr);
+    entry->trigger();
+    ASSERT_TRUE(qvtest::WaitFor([&] { return script.done() && QApplication::activeModalWidget() == nullptr; }));
+    Settle();
+    EXPECT_FALSE(labels.empty());
+    for (const QString& text : labels) EXPECT_FALSE(text.contains(QStringLiteral("->"))) << text.toStdString();
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(ToCp874(notes.front().trimmed()), noteField);
+    closeWindows();
+  }
 }
 
 }  // namespace
