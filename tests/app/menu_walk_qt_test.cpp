@@ -14,7 +14,9 @@
 #include <QPointer>
 #include <QTest>
 #include <QFontMetrics>
+#include <QTimer>
 #include <QToolButton>
+#include <QDialog>
 
 #include <cmath>
 #include <cstdio>
@@ -37,6 +39,7 @@
 #include "app/startup.h"
 #include "data/company.h"
 #include "forms/moduleframe_qt.h"
+#include "ledger/glentry_qt.h"
 #include "qvtable_artrn.h"
 #include "qvtable_gljnl.h"
 #include "qvtable_isrun.h"
@@ -519,6 +522,41 @@ TEST_F(MenuWalk, TheRightsWindowsNameTheModulesInEnglish) {
     if (d4recNo(modules) == before) break;
   }
   EXPECT_GT(seen, 10);
+}
+
+// Ctrl+F7 enters a voucher's sales VAT page; Ctrl+F11 from there goes on
+// to its withholding-tax page: the voucher takes the key before the VAT
+// grid, which would take it for a new row and open its entry sub-screen.
+TEST_F(MenuWalk, CtrlF11FromTheVatPageOpensTheWithholdingPage) {
+  CModuleFrame* frame = open(kCmdJournalEntries);
+  ASSERT_NE(frame, nullptr);
+  auto* form = dynamic_cast<CGLEntForm*>(frame->Form());
+  ASSERT_NE(form, nullptr);
+  ASSERT_FALSE(form->IsNoRecord());
+  ASSERT_EQ(form->GetMode(), 0);
+  // Any sub-screen that opens on the way is noted and closed.
+  std::vector<QString> opened;
+  QTimer closer;
+  QObject::connect(&closer, &QTimer::timeout, [&] {
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+      opened.push_back(modal->windowTitle());
+      if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
+      else modal->close();
+    }
+  });
+  closer.start(20);
+  form->setFocus();
+  Settle();
+  key(Qt::Key_F7, Qt::ControlModifier);
+  ASSERT_EQ(form->activeGrid, kSalesVatGrid);
+  key(Qt::Key_F11, Qt::ControlModifier);
+  EXPECT_EQ(form->activeGrid, kWhtGrid);
+  EXPECT_TRUE(opened.empty()) << opened.front().toStdString();
+  // Esc leaves the page, and the voucher is back in browse.
+  QTest::keyClick(form->Grid(kWhtGrid)->Ctrl(), Qt::Key_Escape);
+  Settle();
+  EXPECT_EQ(form->GetMode(), 0);
+  EXPECT_TRUE(opened.empty());
 }
 
 // The running numbers show each series' whole next number (seven digits,
