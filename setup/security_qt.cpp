@@ -371,12 +371,15 @@ void CScusrForm::ResetPassword() {
   if (rc == 0) ShowErrorBox(kMsgPasswordReset, id.c_str());
 }
 
+// The rights grid entered as a grid, not from the header: the header is
+// not saved again (nor asked about) on the way in, also right after its
+// own save.
 void CScusrForm::EditRights(int page) {
-  if (GetMode() != 0 || IsNoRecord()) return;
+  if (GetMode() != 0 || IsNoRecord() || Grid(page) == nullptr) return;
   RecordEdit();
   if (GetMode() != 2) return;
   SetHeaderEditable(false);
-  ShowPage(page);
+  ActivateGrid(page);
   if (FormGrid* grid = Grid(page)) grid->Window()->setFocus();
 }
 

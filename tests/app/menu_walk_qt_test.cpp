@@ -613,4 +613,55 @@ TEST_F(MenuWalk, TheStockRepairRangeDialogsShowNoFieldName) {
   }
 }
 
+// User Information: a change of the menu language is saved with one
+// question; the window then goes on in the user's rights, as after any
+// save of a user, and Esc leaves them without asking again. The record
+// holds the new language, which the next login reads.
+TEST_F(MenuWalk, AChangedMenuLanguageIsSavedWithOneQuestion) {
+  constexpr unsigned kCmdUsers = 45371;
+  constexpr int kSaveQuestion = 1311;
+  CModuleFrame* frame = open(kCmdUsers);
+  ASSERT_NE(frame, nullptr);
+  CDataForm* form = frame->Form();
+  ASSERT_EQ(field(form->currentTable, "RECCOD"), "ADMIN   ");
+  ASSERT_EQ(field(form->currentTable, "LANGUAGE"), "T");
+  frame->ToolBar()->Button(kCmdEdit)->click();
+  Settle();
+  ASSERT_EQ(form->GetMode(), 2);
+  FieldDesc* language = nullptr;
+  for (auto& f : form->fields)
+    if (f->name == "LANGUAGE") language = f.get();
+  ASSERT_NE(language, nullptr);
+  auto* edit = qobject_cast<CFieldEdit*>(language->control);
+  ASSERT_NE(edit, nullptr);
+  edit->setFocus();
+  Settle();
+  edit->selectAll();
+  QTest::keyClicks(edit, "E");
+  Settle();
+  auto questions = [&] { return std::count(boxes.numbers.begin(), boxes.numbers.end(), kSaveQuestion); };
+  frame->ToolBar()->Button(kCmdSave)->click();
+  Settle();
+  EXPECT_EQ(questions(), 1);
+  // Stored, as another program reads it.
+  {
+    CODE4 cb{};
+    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+    DATA4* users = d4open(&cb, (install.secure() + "/SCUSER").c_str());
+    ASSERT_NE(users, nullptr);
+    std::string stored;
+    for (int rc = d4top(users); rc == 0 && !d4eof(users); rc = d4skip(users, 1))
+      if (field(users, "RECTYP") == "U" && field(users, "RECCOD") == "ADMIN   ") stored = field(users, "LANGUAGE");
+    d4close(users);
+    code4initUndo(&cb);
+    EXPECT_EQ(stored, "E");
+  }
+  EXPECT_EQ(form->GetMode(), 2);
+  EXPECT_EQ(form->activeGrid, 0);
+  QTest::keyClick(form->Grid(0)->Ctrl(), Qt::Key_Escape);
+  Settle();
+  EXPECT_EQ(form->GetMode(), 0);
+  EXPECT_EQ(questions(), 1);
+}
+
 }  // namespace
