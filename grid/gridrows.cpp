@@ -1038,12 +1038,6 @@ void CBoundGrid::OnKeyDown(int key, bool ctrl, bool shift) {
     return;
   }
   CCellID focus = GetFocusCell();
-  // Esc leaves a form's grid also when it has no row to stand on (a new
-  // user's rights).
-  if (!IsValid(focus) && form_grid_ && key == GK_ESCAPE && edit_state_ == 0) {
-    EscInGrid();
-    return;
-  }
   if (!IsValid(focus)) {
     // An empty list has no focused row; Add still starts its first row.
     const bool add = form_grid_ && (key == GK_F13 || (ctrl && key == 'A')) && (FormMode() != 0 || FormGridMode() == 1);

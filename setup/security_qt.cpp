@@ -17,6 +17,7 @@
 #include "data/qvdata.h"
 #include "forms/findkey_qt.h"
 #include "forms/templatedoors.h"
+#include "grid/gridctrl_qt.h"
 #include "grid/masterlists_qt.h"
 #include "qvtable_isrep.h"
 #include "qvtable_isrun.h"
@@ -380,7 +381,10 @@ void CScusrForm::EditRights(int page) {
   if (GetMode() != 2) return;
   SetHeaderEditable(false);
   ActivateGrid(page);
-  if (FormGrid* grid = Grid(page)) grid->Window()->setFocus();
+  FormGrid* grid = Grid(page);
+  grid->Window()->setFocus();
+  // No rights line yet (a new user): the first one is being added.
+  if (CGridCtrl* ctrl = grid->Ctrl(); ctrl != nullptr && !ctrl->IsValid(ctrl->GetFocusCell())) grid->StartRow(1);
 }
 
 CScusrFrame::CScusrFrame(char kind, QWidget* parent) : CModuleFrame(parent) {
