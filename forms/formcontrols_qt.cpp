@@ -660,10 +660,21 @@ void CDataForm::ShowRecord(int readOnlyOnly, int withGrids) {
   for (auto& f : fields) {
     if (f->control == nullptr || f->field == nullptr) continue;
     if (readOnlyOnly && f->editState != 0) continue;
+    std::string shownByCallback;
     if (f->display != nullptr) {
-      std::string shown = FieldText(*f);
+      const std::string stored = FieldText(*f);
+      std::string shown = stored;
       CallbackCall call{&shown, f->field, this, f.get()};
       f->display(call);
+      // A static that the callback gives a text of its own (a name in the
+      // user's language) shows it; the record is not touched.
+      if (shown != stored && FieldText(*f) == stored && qobject_cast<QLabel*>(f->control) != nullptr &&
+          qobject_cast<CLinkLabel*>(f->control) == nullptr)
+        shownByCallback = std::move(shown);
+    }
+    if (!shownByCallback.empty()) {
+      f->control->setProperty("text", EditTextToQString(StoredToShown(shownByCallback)));
+      continue;
     }
     // Read after the callback: one that computes its own field (a total, a
     // balance) has just stored the value this record shows.

@@ -18,6 +18,7 @@
 #include "data/qvdata.h"
 #include "forms/codetable.h"
 #include "forms/screendef.h"
+#include "shell/modules.h"
 
 namespace {
 
@@ -666,6 +667,23 @@ int w_status(CallbackCall& call) {
   return 1;
 }
 
+namespace {
+
+// "moduleName": a module's name (DESC of SCMODUL, on its own record or
+// through a relation) as the language folder gives it, so an English window
+// shows no Thai; the stored name stays where the folder gives none.
+int ModuleName(CallbackCall& call) {
+  if (call.field == nullptr || call.text == nullptr) return 1;
+  DATA4* modules = f4data(call.field);
+  FIELD4* code = LookUpTableField(modules, "MODULE");
+  if (code == nullptr) return 1;
+  std::string name = ModuleNameInLanguage(std::string(f4ptr(code), static_cast<size_t>(f4len(code))));
+  if (!name.empty()) *call.text = std::move(name);
+  return 1;
+}
+
+}  // namespace
+
 const CallbackEntry kSharedValidatorCallbacks[] = {
     {"notblank", &NotBlank},
     {"notzero", &NotZero},
@@ -707,5 +725,6 @@ const CallbackEntry kSharedEntryCallbacks[] = {
     {"wlu_acc", &AccountTexts},
     {"wlu_pmode", &PrintModeText},
     {"w_ischild", &ChildMark},
+    {"moduleName", &ModuleName},
     {nullptr, nullptr},
 };

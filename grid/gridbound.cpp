@@ -462,6 +462,15 @@ int CBoundGrid::FillRowsFromTable(int direction, long start, int reason) {
             const int need = cell->GetTextExtent(item.text, nullptr).cx - 2 * static_cast<int>(cell->GetMargin());
             if (need > GetColumnWidth(c)) SetColumnWidth(c, need);
           }
+          // The same for a column of digits (a picture of 9s): digits are
+          // wider than the average character, so seven of them ("0000001")
+          // would lose the last.
+          const bool digits = !desc->picture.empty() && desc->picture.find_first_not_of('9') == std::string::npos;
+          if (r == fixed - 1 && dl > 0 && digits && MeasureDC() != nullptr && cell != nullptr) {
+            const int need = cell->GetTextExtent(std::string(static_cast<size_t>(dl), '0'), nullptr).cx -
+                             2 * static_cast<int>(cell->GetMargin());
+            if (need > GetColumnWidth(c)) SetColumnWidth(c, need);
+          }
           if (r == fixed - 1) {
             if (dl >= -1) sum += GetColumnWidth(c);
             else fixedSum += GetColumnWidth(c);

@@ -264,6 +264,9 @@ bool CGLEntForm::InitialUpdate() {
     return false;
   }
   SetKeyField(GetFldGLJNL(formDb)->voucher);
+  // The voucher's own keys reach it before its pages' grids.
+  for (int i = 0; i < gridCount; ++i)
+    if (FormGrid* grid = Grid(i); grid != nullptr && grid->Window() != nullptr) grid->Window()->installEventFilter(this);
   ShowTotals();
   return true;
 }
@@ -505,14 +508,27 @@ void CGLEntForm::keyPressEvent(QKeyEvent* event) {
 
 // Keys of the form's own, outside the shared key table, taken in browse
 // only (while typing, a field's select list keeps F7): F7 enters the
-// purchase VAT page, Ctrl+F11 the withholding-tax slips.
+// purchase VAT page, Ctrl+F11 the withholding-tax slips. Ctrl+F11 also
+// goes on to the slips from another page being browsed (Ctrl+F7 then
+// Ctrl+F11): the page is left as Esc leaves it, before its grid could take
+// the key for a new row.
 bool CGLEntForm::TakeGridKey(const QKeyEvent& key) {
+  const bool ctrlF11 = key.key() == Qt::Key_F11 && key.modifiers() == Qt::ControlModifier;
+  if (GetMode() != 0 && ctrlF11 && activeGrid >= 0 && activeGrid != kWhtGrid && Grid(kWhtGrid) != nullptr &&
+      Grid(activeGrid) != nullptr && GetGridEditState(activeGrid) == 0) {
+    const int leaving = activeGrid;
+    QTimer::singleShot(0, this, [this, leaving] {
+      if (FormGrid* page = Grid(leaving); page != nullptr && activeGrid == leaving) page->SendKey(kVkEscape);
+      if (GetMode() == 0) EditGrid(kWhtGrid);
+    });
+    return true;
+  }
   if (GetMode() != 0) return false;
   if (key.key() == Qt::Key_F7 && key.modifiers() == Qt::NoModifier) {
     QTimer::singleShot(0, this, [this] { OnCommand(kCmdVoucherGridF7); });
     return true;
   }
-  if (key.key() == Qt::Key_F11 && key.modifiers() == Qt::ControlModifier) {
+  if (ctrlF11) {
     QTimer::singleShot(0, this, [this] { EditGrid(kWhtGrid); });
     return true;
   }

@@ -17,6 +17,7 @@
 #include "data/qvdata.h"
 #include "forms/findkey_qt.h"
 #include "forms/templatedoors.h"
+#include "grid/gridctrl_qt.h"
 #include "grid/masterlists_qt.h"
 #include "qvtable_isrep.h"
 #include "qvtable_isrun.h"
@@ -371,13 +372,19 @@ void CScusrForm::ResetPassword() {
   if (rc == 0) ShowErrorBox(kMsgPasswordReset, id.c_str());
 }
 
+// The rights grid entered as a grid, not from the header: the header is
+// not saved again (nor asked about) on the way in, also right after its
+// own save.
 void CScusrForm::EditRights(int page) {
-  if (GetMode() != 0 || IsNoRecord()) return;
+  if (GetMode() != 0 || IsNoRecord() || Grid(page) == nullptr) return;
   RecordEdit();
   if (GetMode() != 2) return;
   SetHeaderEditable(false);
-  ShowPage(page);
-  if (FormGrid* grid = Grid(page)) grid->Window()->setFocus();
+  ActivateGrid(page);
+  FormGrid* grid = Grid(page);
+  grid->Window()->setFocus();
+  // No rights line yet (a new user): the first one is being added.
+  if (CGridCtrl* ctrl = grid->Ctrl(); ctrl != nullptr && !ctrl->IsValid(ctrl->GetFocusCell())) grid->StartRow(1);
 }
 
 CScusrFrame::CScusrFrame(char kind, QWidget* parent) : CModuleFrame(parent) {

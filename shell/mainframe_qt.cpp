@@ -839,6 +839,9 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
     return;
   }
   if (client_->Started()) SavePlacement();
+  // The help is a window of its own: left open it would keep the program
+  // running after the main window closed.
+  CloseHelpViewer();
   event->accept();
 }
 

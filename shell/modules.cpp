@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
+#include <map>
 
 #include "base/cp874literal.h"
 #include "base/messages.h"
+#include "base/textutil.h"
 #include "data/company.h"
 #include "data/secure.h"
 #include "qvtable_isrun.h"
@@ -193,6 +196,29 @@ ModuleRecord* FindModuleByCode(const char* code) {
 
 const char* TopLevelMenuCode(int index) {
   return index >= 0 && index < kTopLevelMenus ? kTopLevel[index] : nullptr;
+}
+
+std::string ModuleNameInLanguage(std::string_view code) {
+  while (!code.empty() && code.back() == ' ') code.remove_suffix(1);
+  // Read once per language folder: the folder changes with the user's
+  // language, the file does not while the program runs.
+  static std::string folderRead;
+  static std::map<std::string, std::string, std::less<>> names;
+  const std::string path = MakeLanguagePath("MODULES.TXT");
+  if (path != folderRead) {
+    folderRead = path;
+    names.clear();
+    std::ifstream in(path, std::ios::binary);
+    std::string line;
+    while (std::getline(in, line)) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      const size_t tab = line.find('\t');
+      if (line.empty() || line[0] == ';' || tab == std::string::npos) continue;
+      names[line.substr(0, tab)] = line.substr(tab + 1);
+    }
+  }
+  auto found = names.find(code);
+  return found == names.end() ? std::string() : found->second;
 }
 
 const char* RootRightsCode() { return QV_CP874("ทุกระบบ"); }

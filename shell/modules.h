@@ -8,6 +8,7 @@
 
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "shell/rights.h"
@@ -28,6 +29,12 @@ std::span<ModuleRecord> Modules();
 ModuleRecord* FindModuleByCommand(unsigned command);
 // The row whose code is the whole text, or null.
 ModuleRecord* FindModuleByCode(const char* code);
+
+// The module's name in the user interface's language: the line of the
+// language folder's "MODULES.TXT" ("code<tab>name", ';' comments) for the
+// code; empty when the folder names none, and the module table's own name
+// (Thai) stands. Trailing blanks of code are ignored.
+std::string ModuleNameInLanguage(std::string_view code);
 
 // Codes of the main menu's popups, in their order on the menu bar.
 constexpr int kTopLevelMenus = 8;

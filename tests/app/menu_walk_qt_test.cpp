@@ -13,7 +13,10 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QTest>
+#include <QFontMetrics>
+#include <QTimer>
 #include <QToolButton>
+#include <QDialog>
 
 #include <cmath>
 #include <cstdio>
@@ -36,6 +39,7 @@
 #include "app/startup.h"
 #include "data/company.h"
 #include "forms/moduleframe_qt.h"
+#include "ledger/glentry_qt.h"
 #include "qvtable_artrn.h"
 #include "qvtable_gljnl.h"
 #include "qvtable_isrun.h"
@@ -45,6 +49,7 @@
 #include "shell/launcher_qt.h"
 #include "shell/mainframe_qt.h"
 #include "shell/modules.h"
+#include "shell/msgbox_qt.h"
 #include "shell/resources_qt.h"
 #include "shell/toolbar_qt.h"
 #include "shell/rights.h"
@@ -462,6 +467,201 @@ TEST_F(MenuWalk, TheWindowMenuClosesTheActiveWindowWithItsKey) {
   close->trigger();
   Settle();
   EXPECT_TRUE(qvtest::WaitFor([&] { return main->mdiClient()->subWindowList().isEmpty(); }));
+}
+
+// An English window names the modules in English: the user's and the
+// group's rights grids and the module window's header
+// (the module table holds Thai names only).
+TEST_F(MenuWalk, TheRightsWindowsNameTheModulesInEnglish) {
+  constexpr unsigned kCmdUsers = 45371, kCmdGroups = 45368, kCmdModules = 45366;
+  const std::string allModules = "All Modules";  // the name the supervisor's rights line shows
+  auto hasThai = [](const std::string& text) {
+    for (unsigned char c : text)
+      if (c >= 0xA1) return true;
+    return false;
+  };
+  for (unsigned command : {kCmdUsers, kCmdGroups}) {
+    CModuleFrame* frame = open(command);
+    ASSERT_NE(frame, nullptr) << command;
+    CDataForm* form = frame->Form();
+    ASSERT_FALSE(form->IsNoRecord()) << command;
+    CGridCtrl* grid = form->Grid(0)->Ctrl();
+    int nameColumn = -1;
+    for (int c = 1; c < grid->GetColumnCount(); ++c)
+      if (FieldDesc* d = grid->ColumnDesc(c); d != nullptr && d->name == "SCMODUL->DESC") nameColumn = c;
+    ASSERT_GE(nameColumn, 0) << command;
+    std::vector<std::string> names;
+    for (int row = grid->GetFixedRowCount(); row < grid->GetRowCount(); ++row) {
+      const std::string name = Trimmed(grid->GetItemText(row, nameColumn));
+      if (!name.empty()) names.push_back(name);
+    }
+    ASSERT_FALSE(names.empty()) << command;
+    EXPECT_EQ(names.front(), allModules) << command;
+    for (const std::string& name : names) EXPECT_FALSE(hasThai(name)) << command << ": " << name;
+    closeWindows();
+  }
+  CModuleFrame* frame = open(kCmdModules);
+  ASSERT_NE(frame, nullptr);
+  CDataForm* form = frame->Form();
+  DATA4* modules = form->currentTable;
+  FieldDesc* header = nullptr;
+  for (auto& f : form->fields)
+    if (f->name == "DESC") header = f.get();
+  ASSERT_NE(header, nullptr);
+  // Every module the window walks through with Next shows an English name.
+  int seen = 0;
+  for (; seen < 40 && !d4eof(modules); ++seen) {
+    const std::string shown = ToCp874(ShownText(header->control));
+    EXPECT_FALSE(Trimmed(shown).empty()) << field(modules, "MODULE");
+    EXPECT_FALSE(hasThai(shown)) << field(modules, "MODULE") << ": " << shown;
+    const long before = d4recNo(modules);
+    QToolButton* next = frame->ToolBar()->Button(kCmdNext);
+    ASSERT_NE(next, nullptr);
+    next->click();
+    Settle();
+    if (d4recNo(modules) == before) break;
+  }
+  EXPECT_GT(seen, 10);
+}
+
+// Ctrl+F7 enters a voucher's sales VAT page; Ctrl+F11 from there goes on
+// to its withholding-tax page: the voucher takes the key before the VAT
+// grid, which would take it for a new row and open its entry sub-screen.
+TEST_F(MenuWalk, CtrlF11FromTheVatPageOpensTheWithholdingPage) {
+  CModuleFrame* frame = open(kCmdJournalEntries);
+  ASSERT_NE(frame, nullptr);
+  auto* form = dynamic_cast<CGLEntForm*>(frame->Form());
+  ASSERT_NE(form, nullptr);
+  ASSERT_FALSE(form->IsNoRecord());
+  ASSERT_EQ(form->GetMode(), 0);
+  // Any sub-screen that opens on the way is noted and closed.
+  std::vector<QString> opened;
+  QTimer closer;
+  QObject::connect(&closer, &QTimer::timeout, [&] {
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+      opened.push_back(modal->windowTitle());
+      if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
+      else modal->close();
+    }
+  });
+  closer.start(20);
+  form->setFocus();
+  Settle();
+  key(Qt::Key_F7, Qt::ControlModifier);
+  ASSERT_EQ(form->activeGrid, kSalesVatGrid);
+  key(Qt::Key_F11, Qt::ControlModifier);
+  EXPECT_EQ(form->activeGrid, kWhtGrid);
+  EXPECT_TRUE(opened.empty()) << opened.front().toStdString();
+  // Esc leaves the page, and the voucher is back in browse.
+  QTest::keyClick(form->Grid(kWhtGrid)->Ctrl(), Qt::Key_Escape);
+  Settle();
+  EXPECT_EQ(form->GetMode(), 0);
+  EXPECT_TRUE(opened.empty());
+}
+
+// The running numbers show each series' whole next number (seven digits,
+// wider than seven average characters), and every other value whole: a
+// column is as wide as its values as the grid's font draws them.
+TEST_F(MenuWalk, TheRunningNumbersShowTheirValuesWhole) {
+  constexpr unsigned kCmdRunningNumbers = 45392;
+  CModuleFrame* frame = open(kCmdRunningNumbers);
+  ASSERT_NE(frame, nullptr);
+  CGridCtrl* grid = frame->Form()->Grid(0)->Ctrl();
+  ASSERT_NE(grid, nullptr);
+  int numbers = 0;
+  for (int row = grid->GetFixedRowCount(); row < grid->GetRowCount(); ++row)
+    for (int col = 1; col < grid->GetColumnCount(); ++col) {
+      const QString text = FromCp874(grid->GetItemText(row, col)).trimmed();
+      const CGridCellBase* cell = grid->GetCell(row, col);
+      if (text.isEmpty() || cell == nullptr) continue;
+      const FieldDesc* desc = grid->ColumnDesc(col);
+      if (desc != nullptr && desc->name == "DOCNUM") ++numbers;
+      const QFont font = QFontFromLogFont(cell->GetFont(), grid->font());
+      const int needs = QFontMetrics(font).horizontalAdvance(text) + 2 * static_cast<int>(cell->GetMargin());
+      EXPECT_LE(needs, grid->GetColumnWidth(col)) << (desc != nullptr ? desc->name : "") << " '" << text.toStdString() << "'";
+    }
+  EXPECT_GE(numbers, 2);
+}
+
+// The stock file repairs that ask a range of stock codes (the check of
+// the balances brought forward, the reorder quantities): their dialogs show
+// the note line's text, never the note's field name.
+TEST_F(MenuWalk, TheStockRepairRangeDialogsShowNoFieldName) {
+  constexpr unsigned kCmdCheckBalanceForward = 45424, kCmdOrderQuantities = 45426;
+  for (unsigned command : {kCmdCheckBalanceForward, kCmdOrderQuantities}) {
+    SCOPED_TRACE(command);
+    std::vector<QString> labels;
+    std::vector<QString> notes;
+    std::string noteField;
+    qvtest::ModalScript script({[&](QWidget* modal) {
+      for (QLabel* label : modal->findChildren<QLabel*>()) labels.push_back(label->text());
+      if (auto* note = modal->findChild<QLabel*>(QStringLiteral("ISFLD->TXT1"))) notes.push_back(note->text());
+      // The dialog works on the parameter record the window opened.
+      if (DATA4* params = code4data(&qv.cb4, "ISFLD")) noteField = Trimmed(field(params, "TXT1"));
+      if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
+    }});
+    QAction* entry = FindMenuCommand(main->menuBar(), static_cast<int>(command));
+    ASSERT_NE(entry, nullptr);
+    entry->trigger();
+    ASSERT_TRUE(qvtest::WaitFor([&] { return script.done() && QApplication::activeModalWidget() == nullptr; }));
+    Settle();
+    EXPECT_FALSE(labels.empty());
+    for (const QString& text : labels) EXPECT_FALSE(text.contains(QStringLiteral("->"))) << text.toStdString();
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(ToCp874(notes.front().trimmed()), noteField);
+    closeWindows();
+  }
+}
+
+// User Information: a change of the menu language is saved with one
+// question; the window then goes on in the user's rights, as after any
+// save of a user, and Esc leaves them without asking again. The record
+// holds the new language, which the next login reads.
+TEST_F(MenuWalk, AChangedMenuLanguageIsSavedWithOneQuestion) {
+  constexpr unsigned kCmdUsers = 45371;
+  constexpr int kSaveQuestion = 1311;
+  CModuleFrame* frame = open(kCmdUsers);
+  ASSERT_NE(frame, nullptr);
+  CDataForm* form = frame->Form();
+  ASSERT_EQ(field(form->currentTable, "RECCOD"), "ADMIN   ");
+  ASSERT_EQ(field(form->currentTable, "LANGUAGE"), "T");
+  frame->ToolBar()->Button(kCmdEdit)->click();
+  Settle();
+  ASSERT_EQ(form->GetMode(), 2);
+  FieldDesc* language = nullptr;
+  for (auto& f : form->fields)
+    if (f->name == "LANGUAGE") language = f.get();
+  ASSERT_NE(language, nullptr);
+  auto* edit = qobject_cast<CFieldEdit*>(language->control);
+  ASSERT_NE(edit, nullptr);
+  edit->setFocus();
+  Settle();
+  edit->selectAll();
+  QTest::keyClicks(edit, "E");
+  Settle();
+  auto questions = [&] { return std::count(boxes.numbers.begin(), boxes.numbers.end(), kSaveQuestion); };
+  frame->ToolBar()->Button(kCmdSave)->click();
+  Settle();
+  EXPECT_EQ(questions(), 1);
+  // Stored, as another program reads it.
+  {
+    CODE4 cb{};
+    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+    DATA4* users = d4open(&cb, (install.secure() + "/SCUSER").c_str());
+    ASSERT_NE(users, nullptr);
+    std::string stored;
+    for (int rc = d4top(users); rc == 0 && !d4eof(users); rc = d4skip(users, 1))
+      if (field(users, "RECTYP") == "U" && field(users, "RECCOD") == "ADMIN   ") stored = field(users, "LANGUAGE");
+    d4close(users);
+    code4initUndo(&cb);
+    EXPECT_EQ(stored, "E");
+  }
+  EXPECT_EQ(form->GetMode(), 2);
+  EXPECT_EQ(form->activeGrid, 0);
+  QTest::keyClick(form->Grid(0)->Ctrl(), Qt::Key_Escape);
+  Settle();
+  EXPECT_EQ(form->GetMode(), 0);
+  EXPECT_EQ(questions(), 1);
 }
 
 }  // namespace

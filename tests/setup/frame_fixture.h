@@ -10,6 +10,8 @@
 #include <QTest>
 
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -29,6 +31,7 @@
 #include "qvdef.h"
 #include "shell/resources_qt.h"
 #include "shell/rights.h"
+#include "shell/uitext_qt.h"
 #include "support/supervisor.h"
 #include "support/boxes.h"
 #include "support/installation.h"
@@ -36,6 +39,15 @@
 #include "support/tempdir.h"
 
 namespace qvtest {
+
+inline void WriteAsCp874(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream utf8;
+  utf8 << in.rdbuf();
+  in.close();
+  const std::string text = utf8.str();
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << ToCp874(QString::fromUtf8(text.data(), static_cast<int>(text.size())));
+}
 
 // The program's surroundings for a set-up screen: the resources, English
 // messages, an installed company open in qv and the supervisor logged in.
@@ -51,8 +63,12 @@ class SetupScreenTest : public ::testing::Test {
     SetMessagePresenter(&boxes);
     SetLockWaitPresenter(&noWait);
     SetLanguageDir(lang.path().c_str());
-    for (const auto& entry : std::filesystem::directory_iterator(std::string(QV_SOURCE_DIR) + "/resources/lang/ENG"))
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(QV_SOURCE_DIR) + "/resources/lang/ENG")) {
       std::filesystem::copy_file(entry.path(), lang.file(entry.path().filename().string()));
+      // Texts the program reads by their Thai codes are code page 874 in an
+      // installation, as the installer writes them.
+      if (entry.path().extension() == ".TXT") WriteAsCp874(lang.file(entry.path().filename().string()));
+    }
     RegisterTableGrid();
     InstallScreenCallbackFamilies({kSharedValidatorCallbacks, kSharedEntryCallbacks});
     std::memset(static_cast<void*>(&qv), 0, sizeof qv);
