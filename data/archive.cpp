@@ -9,12 +9,16 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <deque>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <set>
+#include <thread>
 
 #include "data/archivecodec.h"
 
@@ -556,8 +560,7 @@ int AddArchiveEntry(Run& run, const std::string& archiveName, const std::string&
       run.Fail(kMsgReadError, {filePath});
       return -1;
     }
-    if (!summed)
-      for (size_t i = 0; i < got; ++i) sum = static_cast<uint16_t>(sum + piece[i]);
+    if (!summed) sum = codec::AddBytes(sum, piece.data(), got);
     if (appendStream(run, piece.data(), got) != 0) return -1;
     if (e.method == 'N') progress(run, got);
     offset += got;
@@ -730,6 +733,90 @@ int FillRestoreBuffer(Run& run) {
 
 namespace {
 
+// A restored file is handed to the disk as it grows, so the sync that ends
+// it waits for little more than the last stretch.
+constexpr uint64_t kWriteBehind = 8 << 20;
+void writeBehind(const xb::File& out, uint64_t* handed, uint64_t written) {
+  if (written - *handed < kWriteBehind) return;
+  out.startWriteBack(*handed, written - *handed);
+  *handed = written;
+}
+
+// Writes an expanded file from its start on a thread of its own, so the
+// next bytes are expanded while the last ones are written. A few blocks
+// wait at most; a failed write makes every later write() and finish()
+// answer false.
+class QueuedWriter {
+ public:
+  explicit QueuedWriter(const xb::File& out) : out_(out), thread_([this] { loop(); }) {}
+  ~QueuedWriter() { finish(); }
+  QueuedWriter(const QueuedWriter&) = delete;
+  QueuedWriter& operator=(const QueuedWriter&) = delete;
+
+  bool write(const unsigned char* p, size_t n) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    room_.wait(lock, [this] { return queue_.size() < kDepth || failed_; });
+    if (failed_) return false;
+    std::vector<unsigned char> block;
+    if (!spare_.empty()) {
+      block = std::move(spare_.back());
+      spare_.pop_back();
+    }
+    block.assign(p, p + n);
+    queue_.push_back(std::move(block));
+    ready_.notify_one();
+    return true;
+  }
+  // Waits until everything queued is written: true when all of it was.
+  bool finish() {
+    if (thread_.joinable()) {
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        done_ = true;
+      }
+      ready_.notify_one();
+      thread_.join();
+    }
+    return !failed_;
+  }
+
+ private:
+  static constexpr size_t kDepth = 4;
+
+  void loop() {
+    uint64_t at = 0, handed = 0;
+    for (;;) {
+      std::vector<unsigned char> block;
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        ready_.wait(lock, [this] { return !queue_.empty() || done_; });
+        if (queue_.empty()) return;
+        block = std::move(queue_.front());
+        queue_.pop_front();
+      }
+      const bool ok = out_.writeAt(at, block.data(), block.size());
+      at += block.size();
+      if (ok) writeBehind(out_, &handed, at);
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        spare_.push_back(std::move(block));
+        if (!ok) failed_ = true;
+      }
+      room_.notify_one();
+      if (!ok) return;
+    }
+  }
+
+  const xb::File& out_;
+  std::mutex mutex_;
+  std::condition_variable ready_, room_;
+  std::deque<std::vector<unsigned char>> queue_;
+  std::vector<std::vector<unsigned char>> spare_;
+  bool done_ = false;
+  bool failed_ = false;
+  std::thread thread_;  // last: starts once the rest is made
+};
+
 // At least want bytes buffered: how many are (fewer only at the end), -1.
 long ensure(Run& run, size_t want) {
   Run::Impl& s = *run.impl;
@@ -770,7 +857,7 @@ int ReadEntryHeader(Run& run, EntryHeader* entry) {
 
 int CopyStoredEntry(Run& run, const EntryHeader& e, xb::File* out, bool selected, uint16_t* sum) {
   Run::Impl& s = *run.impl;
-  uint64_t remaining = e.stored, written = 0;
+  uint64_t remaining = e.stored, written = 0, handed = 0;
   uint16_t total = 0;
   while (remaining > 0) {
     long avail = ensure(run, 1);
@@ -781,11 +868,13 @@ int CopyStoredEntry(Run& run, const EntryHeader& e, xb::File* out, bool selected
     }
     size_t take = static_cast<size_t>(std::min<uint64_t>(static_cast<uint64_t>(avail), remaining));
     const unsigned char* p = s.rbuf.data() + s.rstart;
-    if (selected)
-      for (size_t i = 0; i < take; ++i) total = static_cast<uint16_t>(total + p[i]);
-    if (selected && out != nullptr && !out->writeAt(written, p, take)) {
-      run.Fail(kMsgWriteError, {""});
-      return -1;
+    if (selected) total = codec::AddBytes(total, p, take);
+    if (selected && out != nullptr) {
+      if (!out->writeAt(written, p, take)) {
+        run.Fail(kMsgWriteError, {""});
+        return -1;
+      }
+      writeBehind(*out, &handed, written + take);
     }
     written += take;
     s.rstart += take;
@@ -797,7 +886,7 @@ int CopyStoredEntry(Run& run, const EntryHeader& e, xb::File* out, bool selected
 
 int ExpandEntry(Run& run, const EntryHeader& e, xb::File* out, uint16_t* sum, uint64_t* produced) {
   Run::Impl& s = *run.impl;
-  uint64_t remaining = e.stored, written = 0;
+  uint64_t remaining = e.stored;
   bool truncated = false, failed = false;
   codec::Source source = [&](unsigned char* b, size_t cap) -> long {
     if (remaining == 0) return 0;
@@ -817,16 +906,16 @@ int ExpandEntry(Run& run, const EntryHeader& e, xb::File* out, uint16_t* sum, ui
     remaining -= take;
     return static_cast<long>(take);
   };
+  std::unique_ptr<QueuedWriter> writer;
   codec::Sink sink;
-  if (out != nullptr)
-    sink = [&](const unsigned char* b, size_t len) {
-      if (!out->writeAt(written, b, len)) return false;
-      written += len;
-      return true;
-    };
+  if (out != nullptr) {
+    writer = std::make_unique<QueuedWriter>(*out);
+    sink = [&](const unsigned char* b, size_t len) { return writer->write(b, len); };
+  }
   codec::Totals t;
   int width = 0;
   int rc = codec::Expand(source, sink, &t, &width);
+  if (writer != nullptr && !writer->finish()) rc = codec::kCodecWriteError;
   if (failed) return -1;
   if (truncated) {
     run.Fail(kMsgDamaged, {s.archivePath});

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -397,6 +398,9 @@ TEST_F(ArchiveTest, CompressedStreamsHaveTheStandardCodesAndExpandToTheSameBytes
       {"random", randomBytes(70 * 1024, 3)},
       {"mixed", wordSoup(300 * 1024, 5) + randomBytes(3000, 6)},
       {"repetition", repeated("ABCDEFGH12345678", 600 * 1024)},
+      // Strings thousands of bytes long, more of them than the expander
+      // keeps whole: the longest are unwound byte by byte.
+      {"one byte over and over", std::string(6 << 20, ' ')},
   };
   for (const auto& [name, bytes] : cases) {
     SCOPED_TRACE(name);
@@ -463,6 +467,50 @@ TEST(ArchiveCodec, ACancelIsAskedPerBufferAndStopsOnABuffersEdge) {
       EXPECT_LT(pos, input.size());
       EXPECT_EQ(totals.inputBytes, pos);
     }
+  }
+}
+
+// A restore that cannot write its file (the disk full) stops with the
+// write message, also when only the last of the blocks written behind the
+// expansion fails.
+TEST_F(ArchiveTest, ARestoreThatCannotWriteItsFileStopsWithTheWriteMessage) {
+  constexpr size_t kLimit = 1 << 20;
+  struct Case {
+    const char* name;
+    size_t size;
+  };
+  for (const Case c : {Case{"fails early", 3 * kLimit}, Case{"fails in its last block", kLimit + 100}}) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(src);
+    fs::remove_all(dst);
+    fs::create_directories(src);
+    fs::create_directories(dst);
+    writeFile(src + "/BIG.DBF", wordSoup(c.size, 21));
+    writeFile(src + "/SMALL.DBF", wordSoup(20000, 22));
+    const std::string archive = out + "/corvane.5";
+    {
+      backup::Run run(&rec);
+      ASSERT_EQ(write(run, true, archive), 0);
+    }
+    // In a child whose files may not grow past the limit.
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      signal(SIGXFSZ, SIG_IGN);
+      struct rlimit limit{kLimit, kLimit};
+      setrlimit(RLIMIT_FSIZE, &limit);
+      Recorder child;
+      backup::Run run(&child);
+      const int rc = backup::ExtractArchive(run, archive, dst, {});
+      const std::vector<int> numbers = child.numbers();
+      const bool told = std::find(numbers.begin(), numbers.end(), backup::kMsgWriteError) != numbers.end();
+      _exit(rc == -1 && run.stop && told ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_FALSE(fs::exists(dst + "/SMALL.DBF"));
   }
 }
 
