@@ -21,6 +21,7 @@
 #include <thread>
 
 #include "data/archivecodec.h"
+#include "data/undofile.h"
 
 namespace backup {
 
@@ -63,6 +64,9 @@ std::string sizeText(uint64_t n) {
   }
   return out;
 }
+
+// The codec's temporary files: "QVARC$<process>_<n>.TMP".
+constexpr const char* kCodecTempName = "QVARC";
 
 std::string tempFolder() {
   const char* t = std::getenv("TMPDIR");
@@ -595,11 +599,20 @@ int WriteArchive(Run& run, bool compress, const std::string& archivePath, const 
   s.archivePath = archivePath;
   s.folderTemp = run.volumeCap == 0;
   s.dropCodecTemp();
+  // A backup that was killed could not remove its temporary files: the
+  // next one removes those whose program is gone.
+  RemoveLeftTempFiles(tempFolder().c_str(), nullptr, kCodecTempName);
+  if (s.folderTemp) {
+    const std::string name = fileName(archivePath);
+    const size_t dot = name.rfind('.');
+    const std::string folder = archivePath.substr(0, archivePath.size() - name.size());
+    RemoveLeftTempFiles(folder.c_str(), nullptr, name.substr(0, dot == std::string::npos || dot == 0 ? name.size() : dot).c_str());
+  }
   if (compress) {
     // Made exclusively under a name of its own in the system's temporary
     // folder; no other file there is touched.
-    if (s.codecTemp.createTemp(tempFolder() + "/QVARC", &s.codecTempPath) != 0) {
-      run.Fail(kMsgCannotCreate, {tempFolder() + "/QVARC"});
+    if (s.codecTemp.createTemp(tempFolder() + "/" + kCodecTempName, &s.codecTempPath) != 0) {
+      run.Fail(kMsgCannotCreate, {tempFolder() + "/" + kCodecTempName});
       return -1;
     }
   }
@@ -958,6 +971,46 @@ int ReadEntryChecksum(Run& run, uint16_t* stored) {
 
 namespace {
 
+// Restored files wait here for their sync. Synced several at a time, they
+// reach the disk in far fewer rounds than one after another; each is still
+// synced once, and all before the restore answers.
+class PendingSyncs {
+ public:
+  void add(const std::string& path, xb::File file) { files_.push_back({path, std::move(file)}); }
+  size_t size() const { return files_.size(); }
+  // Syncs and closes every file: empty when all are on disk, else the path
+  // of one that is not.
+  std::string flush() {
+    std::atomic<size_t> next{0};
+    std::vector<char> synced(files_.size(), 0);
+    auto work = [&] {
+      for (size_t i; (i = next.fetch_add(1)) < files_.size();) synced[i] = files_[i].second.sync() ? 1 : 0;
+    };
+    std::vector<std::thread> threads;
+    for (size_t k = 1; k < std::min(files_.size(), kThreads); ++k) threads.emplace_back(work);
+    work();
+    for (std::thread& t : threads) t.join();
+    std::string failed;
+    for (size_t i = 0; i < files_.size(); ++i)
+      if (!synced[i] && failed.empty()) failed = files_[i].first;
+    files_.clear();
+    return failed;
+  }
+
+ private:
+  static constexpr size_t kThreads = 8;
+  std::vector<std::pair<std::string, xb::File>> files_;
+};
+// Files kept open for their sync at most (descriptors are limited).
+constexpr size_t kSyncBatch = 64;
+
+bool syncRestored(Run& run, PendingSyncs* syncs) {
+  const std::string notSynced = syncs->flush();
+  if (notSynced.empty()) return true;
+  run.Fail(kMsgWriteError, {notSynced});
+  return false;
+}
+
 int openArchive(Run& run, const std::string& archivePath) {
   Run::Impl& s = *run.impl;
   s.resetStream();
@@ -985,6 +1038,7 @@ int ExtractArchive(Run& run, const std::string& archivePath, const std::string& 
   }
   const bool restore = options.mode == ExtractMode::Restore;
   std::set<std::string> restoredNames;
+  PendingSyncs syncs;
   int rc = 0;
   for (;;) {
     if (run.Cancelled()) {
@@ -1054,16 +1108,16 @@ int ExtractArchive(Run& run, const std::string& archivePath, const std::string& 
     }
     ++run.files;
     run.bytes += e.size;
+    // Staged files must be on disk before anything is swapped for them.
     if (restore) {
-      // Staged files must be on disk before anything is swapped for them.
-      if (!out.sync()) {
-        run.Fail(kMsgWriteError, {outPath});
+      syncs.add(outPath, std::move(out));
+      if (syncs.size() >= kSyncBatch && !syncRestored(run, &syncs)) {
         rc = -1;
         break;
       }
-      out.close();
     }
   }
+  if (rc == 0 && !syncRestored(run, &syncs)) rc = -1;
   s.rvol.close();
   if (checksumErrors) *checksumErrors = errors;
   if (errors > 0 && run.observer != nullptr) run.observer->Message(kMsgTestErrors, {std::to_string(errors)});
