@@ -603,10 +603,12 @@ int WriteArchive(Run& run, bool compress, const std::string& archivePath, const 
   // next one removes those whose program is gone.
   RemoveLeftTempFiles(tempFolder().c_str(), nullptr, kCodecTempName);
   if (s.folderTemp) {
+    // The archive's own: its name without the extension, beside it.
     const std::string name = fileName(archivePath);
     const size_t dot = name.rfind('.');
+    const std::string base = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
     const std::string folder = archivePath.substr(0, archivePath.size() - name.size());
-    RemoveLeftTempFiles(folder.c_str(), nullptr, name.substr(0, dot == std::string::npos || dot == 0 ? name.size() : dot).c_str());
+    RemoveLeftTempFiles(folder.c_str(), nullptr, base.c_str());
   }
   if (compress) {
     // Made exclusively under a name of its own in the system's temporary

@@ -144,29 +144,47 @@ class Jumps {
   std::array<uint16_t, kMaxMaxCode> depth_{};
 };
 
-class Compressor {
+// The codec's output: a buffer handed to the sink when full and at the end,
+// every byte handed added to the output sum. Without a sink the bytes are
+// only summed and counted.
+class Output {
  public:
-  Compressor(const Sink& sink, Totals* totals) : sink_(sink), totals_(totals) {}
+  Output(const Sink& sink, Totals* totals) : sink_(sink), totals_(totals) {}
 
+  bool put(unsigned char c) {
+    buf_[len_++] = c;
+    return len_ < buf_.size() || flush();
+  }
   bool put(const unsigned char* p, size_t n) {
     while (n > 0) {
-      const size_t take = std::min(n, out_.size() - outLen_);
-      std::memcpy(out_.data() + outLen_, p, take);
-      outLen_ += take;
+      const size_t take = std::min(n, buf_.size() - len_);
+      std::memcpy(buf_.data() + len_, p, take);
+      len_ += take;
       p += take;
       n -= take;
-      if (outLen_ == out_.size() && !flush()) return false;
+      if (len_ == buf_.size() && !flush()) return false;
     }
     return true;
   }
   bool flush() {
-    if (outLen_ == 0) return true;
-    totals_->outputSum = AddBytes(totals_->outputSum, out_.data(), outLen_);
-    totals_->outputBytes += outLen_;
-    bool ok = sink_(out_.data(), outLen_);
-    outLen_ = 0;
+    if (len_ == 0) return true;
+    totals_->outputSum = AddBytes(totals_->outputSum, buf_.data(), len_);
+    totals_->outputBytes += len_;
+    const bool ok = !sink_ || sink_(buf_.data(), len_);
+    len_ = 0;
     return ok;
   }
+
+ private:
+  const Sink& sink_;
+  Totals* totals_;
+  std::array<unsigned char, kBufferSize> buf_{};
+  size_t len_ = 0;
+};
+
+class Compressor {
+ public:
+  Compressor(const Sink& sink, Totals* totals) : out_(sink, totals), totals_(totals) {}
 
   // The output routine: codes gathered in a group of nBits bytes.
   bool output(long code) {
@@ -188,14 +206,14 @@ class Compressor {
       if (bits) *bp = static_cast<unsigned char>(code);
       offset_ += nBits_;
       if (offset_ == nBits_ << 3) {
-        if (!put(group_, static_cast<size_t>(nBits_))) return false;
+        if (!out_.put(group_, static_cast<size_t>(nBits_))) return false;
         bytesOut_ += nBits_;
         offset_ = 0;
         std::memset(group_, 0, sizeof group_);
       }
       if (freeEnt_ > maxCode_ || clearFlag_) {
         if (offset_ > 0) {
-          if (!put(group_, static_cast<size_t>(nBits_))) return false;
+          if (!out_.put(group_, static_cast<size_t>(nBits_))) return false;
           bytesOut_ += nBits_;
           std::memset(group_, 0, sizeof group_);
         }
@@ -212,7 +230,7 @@ class Compressor {
     } else {
       if (offset_ > 0) {
         size_t n = static_cast<size_t>((offset_ + 7) / 8);
-        if (!put(group_, n)) return false;
+        if (!out_.put(group_, n)) return false;
         bytesOut_ += static_cast<long>(n);
       }
       offset_ = 0;
@@ -263,7 +281,7 @@ class Compressor {
 
   int run(const Source& source, const StopCheck& stop) {
     static constexpr unsigned char kHeader[3] = {0x1f, 0x9d, 0x80 | kBits};
-    if (!put(kHeader, 3)) return kCodecWriteError;
+    if (!out_.put(kHeader, 3)) return kCodecWriteError;
     bytesOut_ = 3;
     nBits_ = kInitBits;
     maxCode_ = maxCode(nBits_);
@@ -286,7 +304,7 @@ class Compressor {
 
     long got = fill();
     if (got < 0) return kCodecReadError;
-    if (got == 0) return flush() ? kCodecOk : kCodecWriteError;
+    if (got == 0) return out_.flush() ? kCodecOk : kCodecWriteError;
     long ent = in_[inPos++];
     inCount_ = 1;
     bool jumping = true;
@@ -335,12 +353,12 @@ class Compressor {
         if (!clearBlock()) return kCodecWriteError;
       }
     }
-    if (!output(ent) || !output(-1) || !flush()) return kCodecWriteError;
+    if (!output(ent) || !output(-1) || !out_.flush()) return kCodecWriteError;
     return stopped ? kCodecStopped : kCodecOk;
   }
 
  private:
-  const Sink& sink_;
+  Output out_;
   Totals* totals_;
   static constexpr int kChildBits = 13;
   static constexpr size_t kChildSlots = size_t{1} << kChildBits;
@@ -348,8 +366,6 @@ class Compressor {
   std::array<uint32_t, kChildSlots> children_{};
   Jumps jumps_;
   std::array<unsigned char, kBufferSize> in_{};
-  std::array<unsigned char, kBufferSize> out_{};
-  size_t outLen_ = 0;
   unsigned char group_[kBits] = {};
   int offset_ = 0;
   int nBits_ = kInitBits;
@@ -367,7 +383,7 @@ class Compressor {
 // next free code and goes back to 9 after a clear code.
 class Expander {
  public:
-  Expander(const Source& source, const Sink& sink, Totals* totals) : source_(source), sink_(sink), totals_(totals) {}
+  Expander(const Source& source, const Sink& sink, Totals* totals) : source_(source), out_(sink, totals) {}
 
   int run(bool blockMode, int maxBits) {
     maxBits_ = maxBits;
@@ -385,7 +401,7 @@ class Expander {
     if (code > 255) return kCodecDamaged;
     long oldCode = code;
     int finChar = static_cast<int>(code);
-    if (!put(static_cast<unsigned char>(finChar))) return kCodecWriteError;
+    if (!out_.put(static_cast<unsigned char>(finChar))) return kCodecWriteError;
     for (;;) {
       got = nextCode(&code);
       if (got < 0) return got;
@@ -407,8 +423,8 @@ class Expander {
         // previous string and its first character.
         const unsigned char* s = strings_.text(code < freeEnt_ ? code : oldCode);
         finChar = s[0];
-        if (!put(s, n)) return kCodecWriteError;
-        if (code == freeEnt_ && !put(static_cast<unsigned char>(finChar))) return kCodecWriteError;
+        if (!out_.put(s, n)) return kCodecWriteError;
+        if (code == freeEnt_ && !out_.put(static_cast<unsigned char>(finChar))) return kCodecWriteError;
       } else {
         size_t top = 0;
         // A code not yet defined: the previous string and its first character.
@@ -424,7 +440,7 @@ class Expander {
         finChar = suffix_[static_cast<size_t>(code)];
         stack_[top++] = static_cast<unsigned char>(finChar);
         while (top > 0)
-          if (!put(stack_[--top])) return kCodecWriteError;
+          if (!out_.put(stack_[--top])) return kCodecWriteError;
       }
       if (freeEnt_ < maxMaxCode_) {
         prefix_[static_cast<size_t>(freeEnt_)] = static_cast<uint16_t>(oldCode);
@@ -438,31 +454,7 @@ class Expander {
   }
 
  private:
-  int finish() { return flush() ? kCodecOk : kCodecWriteError; }
-
-  bool put(unsigned char c) {
-    out_[outLen_++] = c;
-    return outLen_ < out_.size() || flush();
-  }
-  bool put(const unsigned char* p, size_t n) {
-    while (n > 0) {
-      const size_t take = std::min(n, out_.size() - outLen_);
-      std::memcpy(out_.data() + outLen_, p, take);
-      outLen_ += take;
-      p += take;
-      n -= take;
-      if (outLen_ == out_.size() && !flush()) return false;
-    }
-    return true;
-  }
-  bool flush() {
-    if (outLen_ == 0) return true;
-    totals_->outputSum = AddBytes(totals_->outputSum, out_.data(), outLen_);
-    totals_->outputBytes += outLen_;
-    const bool ok = !sink_ || sink_(out_.data(), outLen_);
-    outLen_ = 0;
-    return ok;
-  }
+  int finish() { return out_.flush() ? kCodecOk : kCodecWriteError; }
 
   // Up to want bytes of the stream: how many came, -1 on a read error.
   long read(unsigned char* p, size_t want) {
@@ -522,15 +514,13 @@ class Expander {
   }
 
   const Source& source_;
-  const Sink& sink_;
-  Totals* totals_;
+  Output out_;
   std::array<uint16_t, kMaxMaxCode> prefix_{};
   std::array<unsigned char, kMaxMaxCode> suffix_{};
   std::array<unsigned char, kMaxMaxCode> stack_{};
   CodeStrings strings_;
   std::array<unsigned char, kBufferSize> in_{};
-  std::array<unsigned char, kBufferSize> out_{};
-  size_t inLen_ = 0, inPos_ = 0, outLen_ = 0;
+  size_t inLen_ = 0, inPos_ = 0;
   unsigned char group_[kBits] = {};
   int offset_ = 0, size_ = 0;
   int nBits_ = kInitBits;

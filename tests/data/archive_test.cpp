@@ -787,7 +787,8 @@ TEST_F(ArchiveTest, ABackupRemovesTheTemporaryFilesOfKilledBackups) {
     }
     ~TempFolder() { had ? setenv("TMPDIR", old.c_str(), 1) : unsetenv("TMPDIR"); }
   } useTemp(temp);
-  for (int i = 0; i < 3; ++i) writeFile(src + "/T" + std::to_string(i) + ".DBF", wordSoup(30000, static_cast<unsigned>(i)));
+  for (int i = 0; i < 3; ++i)
+    writeFile(src + "/T" + std::to_string(i) + ".DBF", wordSoup(30000, static_cast<unsigned>(i)));
   const std::string archive = out + "/corvane.5";
   auto tempNames = [](const std::string& folder) {
     std::vector<std::string> names;
