@@ -189,21 +189,13 @@ class Compressor {
   // The output routine: codes gathered in a group of nBits bytes.
   bool output(long code) {
     if (code >= 0) {
-      int rOff = offset_, bits = nBits_;
-      unsigned char* bp = group_ + (rOff >> 3);
-      rOff &= 7;
-      static constexpr unsigned char kLmask[9] = {0xff, 0xfe, 0xfc, 0xf8, 0xf0, 0xe0, 0xc0, 0x80, 0x00};
-      static constexpr unsigned char kRmask[9] = {0x00, 0x01, 0x03, 0x07, 0x0f, 0x1f, 0x3f, 0x7f, 0xff};
-      *bp = static_cast<unsigned char>((*bp & kRmask[rOff]) | ((code << rOff) & kLmask[rOff]));
-      ++bp;
-      bits -= 8 - rOff;
-      code >>= 8 - rOff;
-      if (bits >= 8) {
-        *bp++ = static_cast<unsigned char>(code);
-        code >>= 8;
-        bits -= 8;
-      }
-      if (bits) *bp = static_cast<unsigned char>(code);
+      // The group's bits past the offset are still zero: the code's bits
+      // are or-ed in there, least significant first.
+      const uint32_t bits = static_cast<uint32_t>(code) << (offset_ & 7);
+      unsigned char* bp = group_ + (offset_ >> 3);
+      bp[0] = static_cast<unsigned char>(bp[0] | bits);
+      bp[1] = static_cast<unsigned char>(bp[1] | bits >> 8);
+      bp[2] = static_cast<unsigned char>(bp[2] | bits >> 16);
       offset_ += nBits_;
       if (offset_ == nBits_ << 3) {
         if (!out_.put(group_, static_cast<size_t>(nBits_))) return false;
@@ -366,7 +358,7 @@ class Compressor {
   std::array<uint32_t, kChildSlots> children_{};
   Jumps jumps_;
   std::array<unsigned char, kBufferSize> in_{};
-  unsigned char group_[kBits] = {};
+  unsigned char group_[kBits + 1] = {};  // the last code of a group may reach one byte past it, with zeros
   int offset_ = 0;
   int nBits_ = kInitBits;
   long maxCode_ = 0;
