@@ -254,8 +254,8 @@ class Compressor {
   }
 
   // The code of the string of ent and c, or -1; the slot it has or would
-  // take goes to *slot. Any table gives the same codes; this one is small
-  // and seldom probes twice.
+  // take goes to *slot. Any table gives the same codes; this one is a
+  // quarter full at most.
   long find(long ent, int c, size_t* slot) const {
     const uint32_t key = static_cast<uint32_t>(c) << kBits | static_cast<uint32_t>(ent);
     size_t i = (key * 2654435761u) >> (32 - kChildBits);
@@ -352,7 +352,7 @@ class Compressor {
  private:
   Output out_;
   Totals* totals_;
-  static constexpr int kChildBits = 13;
+  static constexpr int kChildBits = 14;
   static constexpr size_t kChildSlots = size_t{1} << kChildBits;
   static constexpr uint32_t kFree = 0;  // no pair has code 0
   std::array<uint32_t, kChildSlots> children_{};
