@@ -9,14 +9,19 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <deque>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <set>
+#include <thread>
 
 #include "data/archivecodec.h"
+#include "data/undofile.h"
 
 namespace backup {
 
@@ -59,6 +64,9 @@ std::string sizeText(uint64_t n) {
   }
   return out;
 }
+
+// The codec's temporary files: "QVARC$<process>_<n>.TMP".
+constexpr const char* kCodecTempName = "QVARC";
 
 std::string tempFolder() {
   const char* t = std::getenv("TMPDIR");
@@ -556,8 +564,7 @@ int AddArchiveEntry(Run& run, const std::string& archiveName, const std::string&
       run.Fail(kMsgReadError, {filePath});
       return -1;
     }
-    if (!summed)
-      for (size_t i = 0; i < got; ++i) sum = static_cast<uint16_t>(sum + piece[i]);
+    if (!summed) sum = codec::AddBytes(sum, piece.data(), got);
     if (appendStream(run, piece.data(), got) != 0) return -1;
     if (e.method == 'N') progress(run, got);
     offset += got;
@@ -592,11 +599,22 @@ int WriteArchive(Run& run, bool compress, const std::string& archivePath, const 
   s.archivePath = archivePath;
   s.folderTemp = run.volumeCap == 0;
   s.dropCodecTemp();
+  // A backup that was killed could not remove its temporary files: the
+  // next one removes those whose program is gone.
+  RemoveLeftTempFiles(tempFolder().c_str(), nullptr, kCodecTempName);
+  if (s.folderTemp) {
+    // The archive's own: its name without the extension, beside it.
+    const std::string name = fileName(archivePath);
+    const size_t dot = name.rfind('.');
+    const std::string base = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+    const std::string folder = archivePath.substr(0, archivePath.size() - name.size());
+    RemoveLeftTempFiles(folder.c_str(), nullptr, base.c_str());
+  }
   if (compress) {
     // Made exclusively under a name of its own in the system's temporary
     // folder; no other file there is touched.
-    if (s.codecTemp.createTemp(tempFolder() + "/QVARC", &s.codecTempPath) != 0) {
-      run.Fail(kMsgCannotCreate, {tempFolder() + "/QVARC"});
+    if (s.codecTemp.createTemp(tempFolder() + "/" + kCodecTempName, &s.codecTempPath) != 0) {
+      run.Fail(kMsgCannotCreate, {tempFolder() + "/" + kCodecTempName});
       return -1;
     }
   }
@@ -730,6 +748,90 @@ int FillRestoreBuffer(Run& run) {
 
 namespace {
 
+// A restored file is handed to the disk as it grows, so the sync that ends
+// it waits for little more than the last stretch.
+constexpr uint64_t kWriteBehind = 8 << 20;
+void writeBehind(const xb::File& out, uint64_t* handed, uint64_t written) {
+  if (written - *handed < kWriteBehind) return;
+  out.startWriteBack(*handed, written - *handed);
+  *handed = written;
+}
+
+// Writes an expanded file from its start on a thread of its own, so the
+// next bytes are expanded while the last ones are written. A few blocks
+// wait at most; a failed write makes every later write() and finish()
+// answer false.
+class QueuedWriter {
+ public:
+  explicit QueuedWriter(const xb::File& out) : out_(out), thread_([this] { loop(); }) {}
+  ~QueuedWriter() { finish(); }
+  QueuedWriter(const QueuedWriter&) = delete;
+  QueuedWriter& operator=(const QueuedWriter&) = delete;
+
+  bool write(const unsigned char* p, size_t n) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    room_.wait(lock, [this] { return queue_.size() < kDepth || failed_; });
+    if (failed_) return false;
+    std::vector<unsigned char> block;
+    if (!spare_.empty()) {
+      block = std::move(spare_.back());
+      spare_.pop_back();
+    }
+    block.assign(p, p + n);
+    queue_.push_back(std::move(block));
+    ready_.notify_one();
+    return true;
+  }
+  // Waits until everything queued is written: true when all of it was.
+  bool finish() {
+    if (thread_.joinable()) {
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        done_ = true;
+      }
+      ready_.notify_one();
+      thread_.join();
+    }
+    return !failed_;
+  }
+
+ private:
+  static constexpr size_t kDepth = 4;
+
+  void loop() {
+    uint64_t at = 0, handed = 0;
+    for (;;) {
+      std::vector<unsigned char> block;
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        ready_.wait(lock, [this] { return !queue_.empty() || done_; });
+        if (queue_.empty()) return;
+        block = std::move(queue_.front());
+        queue_.pop_front();
+      }
+      const bool ok = out_.writeAt(at, block.data(), block.size());
+      at += block.size();
+      if (ok) writeBehind(out_, &handed, at);
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        spare_.push_back(std::move(block));
+        if (!ok) failed_ = true;
+      }
+      room_.notify_one();
+      if (!ok) return;
+    }
+  }
+
+  const xb::File& out_;
+  std::mutex mutex_;
+  std::condition_variable ready_, room_;
+  std::deque<std::vector<unsigned char>> queue_;
+  std::vector<std::vector<unsigned char>> spare_;
+  bool done_ = false;
+  bool failed_ = false;
+  std::thread thread_;  // last: starts once the rest is made
+};
+
 // At least want bytes buffered: how many are (fewer only at the end), -1.
 long ensure(Run& run, size_t want) {
   Run::Impl& s = *run.impl;
@@ -770,7 +872,7 @@ int ReadEntryHeader(Run& run, EntryHeader* entry) {
 
 int CopyStoredEntry(Run& run, const EntryHeader& e, xb::File* out, bool selected, uint16_t* sum) {
   Run::Impl& s = *run.impl;
-  uint64_t remaining = e.stored, written = 0;
+  uint64_t remaining = e.stored, written = 0, handed = 0;
   uint16_t total = 0;
   while (remaining > 0) {
     long avail = ensure(run, 1);
@@ -781,11 +883,13 @@ int CopyStoredEntry(Run& run, const EntryHeader& e, xb::File* out, bool selected
     }
     size_t take = static_cast<size_t>(std::min<uint64_t>(static_cast<uint64_t>(avail), remaining));
     const unsigned char* p = s.rbuf.data() + s.rstart;
-    if (selected)
-      for (size_t i = 0; i < take; ++i) total = static_cast<uint16_t>(total + p[i]);
-    if (selected && out != nullptr && !out->writeAt(written, p, take)) {
-      run.Fail(kMsgWriteError, {""});
-      return -1;
+    if (selected) total = codec::AddBytes(total, p, take);
+    if (selected && out != nullptr) {
+      if (!out->writeAt(written, p, take)) {
+        run.Fail(kMsgWriteError, {""});
+        return -1;
+      }
+      writeBehind(*out, &handed, written + take);
     }
     written += take;
     s.rstart += take;
@@ -797,7 +901,7 @@ int CopyStoredEntry(Run& run, const EntryHeader& e, xb::File* out, bool selected
 
 int ExpandEntry(Run& run, const EntryHeader& e, xb::File* out, uint16_t* sum, uint64_t* produced) {
   Run::Impl& s = *run.impl;
-  uint64_t remaining = e.stored, written = 0;
+  uint64_t remaining = e.stored;
   bool truncated = false, failed = false;
   codec::Source source = [&](unsigned char* b, size_t cap) -> long {
     if (remaining == 0) return 0;
@@ -817,16 +921,16 @@ int ExpandEntry(Run& run, const EntryHeader& e, xb::File* out, uint16_t* sum, ui
     remaining -= take;
     return static_cast<long>(take);
   };
+  std::unique_ptr<QueuedWriter> writer;
   codec::Sink sink;
-  if (out != nullptr)
-    sink = [&](const unsigned char* b, size_t len) {
-      if (!out->writeAt(written, b, len)) return false;
-      written += len;
-      return true;
-    };
+  if (out != nullptr) {
+    writer = std::make_unique<QueuedWriter>(*out);
+    sink = [&](const unsigned char* b, size_t len) { return writer->write(b, len); };
+  }
   codec::Totals t;
   int width = 0;
   int rc = codec::Expand(source, sink, &t, &width);
+  if (writer != nullptr && !writer->finish()) rc = codec::kCodecWriteError;
   if (failed) return -1;
   if (truncated) {
     run.Fail(kMsgDamaged, {s.archivePath});
@@ -869,6 +973,46 @@ int ReadEntryChecksum(Run& run, uint16_t* stored) {
 
 namespace {
 
+// Restored files wait here for their sync. Synced several at a time, they
+// reach the disk in far fewer rounds than one after another; each is still
+// synced once, and all before the restore answers.
+class PendingSyncs {
+ public:
+  void add(const std::string& path, xb::File file) { files_.push_back({path, std::move(file)}); }
+  size_t size() const { return files_.size(); }
+  // Syncs and closes every file: empty when all are on disk, else the path
+  // of one that is not.
+  std::string flush() {
+    std::atomic<size_t> next{0};
+    std::vector<char> synced(files_.size(), 0);
+    auto work = [&] {
+      for (size_t i; (i = next.fetch_add(1)) < files_.size();) synced[i] = files_[i].second.sync() ? 1 : 0;
+    };
+    std::vector<std::thread> threads;
+    for (size_t k = 1; k < std::min(files_.size(), kThreads); ++k) threads.emplace_back(work);
+    work();
+    for (std::thread& t : threads) t.join();
+    std::string failed;
+    for (size_t i = 0; i < files_.size(); ++i)
+      if (!synced[i] && failed.empty()) failed = files_[i].first;
+    files_.clear();
+    return failed;
+  }
+
+ private:
+  static constexpr size_t kThreads = 8;
+  std::vector<std::pair<std::string, xb::File>> files_;
+};
+// Files kept open for their sync at most (descriptors are limited).
+constexpr size_t kSyncBatch = 64;
+
+bool syncRestored(Run& run, PendingSyncs* syncs) {
+  const std::string notSynced = syncs->flush();
+  if (notSynced.empty()) return true;
+  run.Fail(kMsgWriteError, {notSynced});
+  return false;
+}
+
 int openArchive(Run& run, const std::string& archivePath) {
   Run::Impl& s = *run.impl;
   s.resetStream();
@@ -896,6 +1040,7 @@ int ExtractArchive(Run& run, const std::string& archivePath, const std::string& 
   }
   const bool restore = options.mode == ExtractMode::Restore;
   std::set<std::string> restoredNames;
+  PendingSyncs syncs;
   int rc = 0;
   for (;;) {
     if (run.Cancelled()) {
@@ -965,16 +1110,16 @@ int ExtractArchive(Run& run, const std::string& archivePath, const std::string& 
     }
     ++run.files;
     run.bytes += e.size;
+    // Staged files must be on disk before anything is swapped for them.
     if (restore) {
-      // Staged files must be on disk before anything is swapped for them.
-      if (!out.sync()) {
-        run.Fail(kMsgWriteError, {outPath});
+      syncs.add(outPath, std::move(out));
+      if (syncs.size() >= kSyncBatch && !syncRestored(run, &syncs)) {
         rc = -1;
         break;
       }
-      out.close();
     }
   }
+  if (rc == 0 && !syncRestored(run, &syncs)) rc = -1;
   s.rvol.close();
   if (checksumErrors) *checksumErrors = errors;
   if (errors > 0 && run.observer != nullptr) run.observer->Message(kMsgTestErrors, {std::to_string(errors)});

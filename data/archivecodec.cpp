@@ -2,6 +2,13 @@
 // output routine (a code group is written whole when the width grows or the
 // table is cleared, the ratio check every 10,000 input bytes once the table
 // is full), so standard expanders read what it writes.
+//
+// The codes written depend only on which strings the table holds, not on
+// how it is searched, so the search is ours: a small table of (code, byte)
+// pairs, and beside it a table that extends a code by four bytes in one
+// look-up, so a long string is walked a few bytes a step. The expander
+// keeps each code's string and copies it whole instead of unwinding it byte
+// by byte.
 #include "data/archivecodec.h"
 
 #include <algorithm>
@@ -17,70 +24,188 @@ namespace {
 constexpr int kBits = 12;
 constexpr int kInitBits = 9;
 constexpr long kMaxMaxCode = 1L << kBits;
-constexpr long kHashSize = 5003;
 constexpr long kClear = 256;
 constexpr long kFirst = 257;
 constexpr long kCheckGap = 10000;
 // Input and output go through buffers this large, so the files are read and
 // written in few calls and the cancel is asked once per buffer.
 constexpr size_t kBufferSize = 64 * 1024;
+// Room for the strings of the expander's codes. Strings of codes defined
+// once it is full are not kept; such codes are unwound byte by byte.
+constexpr size_t kStringRoom = 1 << 20;
 
 long maxCode(int bits) { return (1L << bits) - 1; }
 
-class Compressor {
- public:
-  Compressor(const Sink& sink, Totals* totals) : sink_(sink), totals_(totals) {}
+}  // namespace
 
+uint16_t AddBytes(uint16_t sum, const unsigned char* p, size_t n) {
+  // Eight bytes at a time in four 16-bit lanes, folded before a lane can
+  // overflow.
+  uint64_t total = sum;
+  size_t i = 0;
+  while (n - i >= 8) {
+    uint64_t lanes = 0;
+    for (size_t end = std::min(n - n % 8, i + 8 * 128); i < end; i += 8) {
+      uint64_t w;
+      std::memcpy(&w, p + i, 8);
+      lanes += (w & 0x00ff00ff00ff00ffull) + ((w >> 8) & 0x00ff00ff00ff00ffull);
+    }
+    for (int k = 0; k < 4; ++k) total += (lanes >> (16 * k)) & 0xffff;
+  }
+  for (; i < n; ++i) total += p[i];
+  return static_cast<uint16_t>(total);
+}
+
+namespace {
+
+// The strings of the codes: single bytes for 0..255, then each defined code
+// as its prefix's string and one byte.
+class CodeStrings {
+ public:
+  CodeStrings() : text_(kStringRoom) {
+    for (int c = 0; c < 256; ++c) {
+      text_[static_cast<size_t>(c)] = static_cast<unsigned char>(c);
+      pos_[static_cast<size_t>(c)] = static_cast<uint32_t>(c);
+      len_[static_cast<size_t>(c)] = 1;
+    }
+  }
+  void clear() {
+    std::fill(len_.begin() + 256, len_.end(), 0);
+    end_ = 256;
+  }
+  // Code `code` is the string of `prefix` and `last`.
+  void define(long code, long prefix, unsigned char last) {
+    const size_t n = len_[static_cast<size_t>(prefix)];
+    if (n == 0 || end_ + n + 1 > text_.size()) {
+      len_[static_cast<size_t>(code)] = 0;
+      return;
+    }
+    std::memcpy(text_.data() + end_, text_.data() + pos_[static_cast<size_t>(prefix)], n);
+    text_[end_ + n] = last;
+    pos_[static_cast<size_t>(code)] = static_cast<uint32_t>(end_);
+    len_[static_cast<size_t>(code)] = static_cast<uint16_t>(n + 1);
+    end_ += n + 1;
+  }
+  // 0 when the string is not kept.
+  size_t length(long code) const { return len_[static_cast<size_t>(code)]; }
+  const unsigned char* text(long code) const { return text_.data() + pos_[static_cast<size_t>(code)]; }
+
+ private:
+  std::vector<unsigned char> text_;
+  std::array<uint32_t, kMaxMaxCode> pos_{};
+  std::array<uint16_t, kMaxMaxCode> len_{};
+  size_t end_ = 256;
+};
+
+// The codes four steps down from a code: the string of `from` followed by
+// four given bytes, when the table holds it. A code of five or more bytes is
+// entered when it is defined, under the code four steps above it.
+class Jumps {
+ public:
+  Jumps() : slots_(kSlots) {}
+  void clear() { std::fill(slots_.begin(), slots_.end(), 0); }
+  void define(long code, long prefix, unsigned char last) {
+    parent_[static_cast<size_t>(code)] = static_cast<uint16_t>(prefix);
+    last_[static_cast<size_t>(code)] = last;
+    depth_[static_cast<size_t>(code)] = static_cast<uint16_t>(depth(prefix) + 1);
+    if (depth(prefix) < 4) return;
+    const long y2 = parent_[static_cast<size_t>(prefix)];
+    const long y3 = parent_[static_cast<size_t>(y2)];
+    const long from = parent_[static_cast<size_t>(y3)];
+    const uint64_t key = keyOf(from, static_cast<uint32_t>(last_[static_cast<size_t>(y3)]) |
+                                         static_cast<uint32_t>(last_[static_cast<size_t>(y2)]) << 8 |
+                                         static_cast<uint32_t>(last_[static_cast<size_t>(prefix)]) << 16 |
+                                         static_cast<uint32_t>(last) << 24);
+    size_t i = slotOf(key);
+    while (slots_[i] != 0) i = (i + 1) & (kSlots - 1);
+    slots_[i] = key | static_cast<uint64_t>(code) << 48;
+  }
+  long find(long from, const unsigned char* bytes) const {
+    uint32_t word;
+    std::memcpy(&word, bytes, 4);
+    const uint64_t key = keyOf(from, word);
+    for (size_t i = slotOf(key);; i = (i + 1) & (kSlots - 1)) {
+      const uint64_t s = slots_[i];
+      if (s == 0) return -1;
+      if ((s & kKeyMask) == key) return static_cast<long>(s >> 48 & 0xfff);
+    }
+  }
+
+ private:
+  static constexpr size_t kSlots = 8192;  // twice the codes: short probes
+  static constexpr uint64_t kKeyMask = (uint64_t{1} << 48) - 1;
+  static constexpr uint64_t kUsed = uint64_t{1} << 47;
+  long depth(long code) const { return code < 256 ? 1 : depth_[static_cast<size_t>(code)]; }
+  static uint64_t keyOf(long from, uint32_t word) { return word | static_cast<uint64_t>(from) << 32 | kUsed; }
+  static size_t slotOf(uint64_t key) { return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 51); }
+  std::vector<uint64_t> slots_;
+  std::array<uint16_t, kMaxMaxCode> parent_{};
+  std::array<unsigned char, kMaxMaxCode> last_{};
+  std::array<uint16_t, kMaxMaxCode> depth_{};
+};
+
+// The codec's output: a buffer handed to the sink when full and at the end,
+// every byte handed added to the output sum. Without a sink the bytes are
+// only summed and counted.
+class Output {
+ public:
+  Output(const Sink& sink, Totals* totals) : sink_(sink), totals_(totals) {}
+
+  bool put(unsigned char c) {
+    buf_[len_++] = c;
+    return len_ < buf_.size() || flush();
+  }
   bool put(const unsigned char* p, size_t n) {
     while (n > 0) {
-      const size_t take = std::min(n, out_.size() - outLen_);
-      std::memcpy(out_.data() + outLen_, p, take);
-      outLen_ += take;
+      const size_t take = std::min(n, buf_.size() - len_);
+      std::memcpy(buf_.data() + len_, p, take);
+      len_ += take;
       p += take;
       n -= take;
-      if (outLen_ == out_.size() && !flush()) return false;
+      if (len_ == buf_.size() && !flush()) return false;
     }
     return true;
   }
   bool flush() {
-    if (outLen_ == 0) return true;
-    uint16_t sum = totals_->outputSum;
-    for (size_t i = 0; i < outLen_; ++i) sum = static_cast<uint16_t>(sum + out_[i]);
-    totals_->outputSum = sum;
-    totals_->outputBytes += outLen_;
-    bool ok = sink_(out_.data(), outLen_);
-    outLen_ = 0;
+    if (len_ == 0) return true;
+    totals_->outputSum = AddBytes(totals_->outputSum, buf_.data(), len_);
+    totals_->outputBytes += len_;
+    const bool ok = !sink_ || sink_(buf_.data(), len_);
+    len_ = 0;
     return ok;
   }
+
+ private:
+  const Sink& sink_;
+  Totals* totals_;
+  std::array<unsigned char, kBufferSize> buf_{};
+  size_t len_ = 0;
+};
+
+class Compressor {
+ public:
+  Compressor(const Sink& sink, Totals* totals) : out_(sink, totals), totals_(totals) {}
 
   // The output routine: codes gathered in a group of nBits bytes.
   bool output(long code) {
     if (code >= 0) {
-      int rOff = offset_, bits = nBits_;
-      unsigned char* bp = group_ + (rOff >> 3);
-      rOff &= 7;
-      static constexpr unsigned char kLmask[9] = {0xff, 0xfe, 0xfc, 0xf8, 0xf0, 0xe0, 0xc0, 0x80, 0x00};
-      static constexpr unsigned char kRmask[9] = {0x00, 0x01, 0x03, 0x07, 0x0f, 0x1f, 0x3f, 0x7f, 0xff};
-      *bp = static_cast<unsigned char>((*bp & kRmask[rOff]) | ((code << rOff) & kLmask[rOff]));
-      ++bp;
-      bits -= 8 - rOff;
-      code >>= 8 - rOff;
-      if (bits >= 8) {
-        *bp++ = static_cast<unsigned char>(code);
-        code >>= 8;
-        bits -= 8;
-      }
-      if (bits) *bp = static_cast<unsigned char>(code);
+      // The group's bits past the offset are still zero: the code's bits
+      // are or-ed in there, least significant first.
+      const uint32_t bits = static_cast<uint32_t>(code) << (offset_ & 7);
+      unsigned char* bp = group_ + (offset_ >> 3);
+      bp[0] = static_cast<unsigned char>(bp[0] | bits);
+      bp[1] = static_cast<unsigned char>(bp[1] | bits >> 8);
+      bp[2] = static_cast<unsigned char>(bp[2] | bits >> 16);
       offset_ += nBits_;
       if (offset_ == nBits_ << 3) {
-        if (!put(group_, static_cast<size_t>(nBits_))) return false;
+        if (!out_.put(group_, static_cast<size_t>(nBits_))) return false;
         bytesOut_ += nBits_;
         offset_ = 0;
         std::memset(group_, 0, sizeof group_);
       }
       if (freeEnt_ > maxCode_ || clearFlag_) {
         if (offset_ > 0) {
-          if (!put(group_, static_cast<size_t>(nBits_))) return false;
+          if (!out_.put(group_, static_cast<size_t>(nBits_))) return false;
           bytesOut_ += nBits_;
           std::memset(group_, 0, sizeof group_);
         }
@@ -97,7 +222,7 @@ class Compressor {
     } else {
       if (offset_ > 0) {
         size_t n = static_cast<size_t>((offset_ + 7) / 8);
-        if (!put(group_, n)) return false;
+        if (!out_.put(group_, n)) return false;
         bytesOut_ += static_cast<long>(n);
       }
       offset_ = 0;
@@ -105,7 +230,7 @@ class Compressor {
     return true;
   }
 
-  void clearHash() { htab_.fill(-1); }
+  void clearHash() { children_.fill(kFree); }
 
   bool clearBlock() {
     checkpoint_ = inCount_ + kCheckGap;
@@ -122,24 +247,39 @@ class Compressor {
     }
     ratio_ = 0;
     clearHash();
+    jumps_.clear();
     freeEnt_ = kFirst;
     clearFlag_ = true;
     return output(kClear);
   }
 
+  // The code of the string of ent and c, or -1; the slot it has or would
+  // take goes to *slot. Any table gives the same codes; this one is a
+  // quarter full at most.
+  long find(long ent, int c, size_t* slot) const {
+    const uint32_t key = static_cast<uint32_t>(c) << kBits | static_cast<uint32_t>(ent);
+    size_t i = (key * 2654435761u) >> (32 - kChildBits);
+    for (;; i = (i + 1) & (kChildSlots - 1)) {
+      const uint32_t v = children_[i];
+      if (v == kFree) break;
+      if (v >> kBits == key) {
+        *slot = i;
+        return static_cast<long>(v & (kMaxMaxCode - 1));
+      }
+    }
+    *slot = i;
+    return -1;
+  }
+
   int run(const Source& source, const StopCheck& stop) {
     static constexpr unsigned char kHeader[3] = {0x1f, 0x9d, 0x80 | kBits};
-    if (!put(kHeader, 3)) return kCodecWriteError;
+    if (!out_.put(kHeader, 3)) return kCodecWriteError;
     bytesOut_ = 3;
     nBits_ = kInitBits;
     maxCode_ = maxCode(nBits_);
     freeEnt_ = kFirst;
     checkpoint_ = kCheckGap;
     clearHash();
-    // The hash shift of compress 4.0 for this table size.
-    int hshift = 0;
-    for (long f = kHashSize; f < 65536L; f *= 2L) ++hshift;
-    hshift = 8 - hshift;
 
     // The input is taken a buffer at a time; the cancel is asked before each
     // buffer but the first, so a stopped run ends on a buffer's edge.
@@ -149,18 +289,17 @@ class Compressor {
       if (n <= 0) return n;
       inLen = static_cast<size_t>(n);
       inPos = 0;
-      uint16_t sum = totals_->inputSum;
-      for (size_t i = 0; i < inLen; ++i) sum = static_cast<uint16_t>(sum + in_[i]);
-      totals_->inputSum = sum;
+      totals_->inputSum = AddBytes(totals_->inputSum, in_.data(), inLen);
       totals_->inputBytes += inLen;
       return n;
     };
 
     long got = fill();
     if (got < 0) return kCodecReadError;
-    if (got == 0) return flush() ? kCodecOk : kCodecWriteError;
+    if (got == 0) return out_.flush() ? kCodecOk : kCodecWriteError;
     long ent = in_[inPos++];
     inCount_ = 1;
+    bool jumping = true;
     bool stopped = false;
     for (;;) {
       if (inPos == inLen) {
@@ -172,50 +311,54 @@ class Compressor {
         if (got < 0) return kCodecReadError;
         if (got == 0) break;
       }
+      // Four bytes at a time while the table holds the string they extend
+      // ent to; once it does not, the string ends within them, so the rest
+      // goes a byte at a time.
+      if (jumping && inLen - inPos >= 4) {
+        const long code = jumps_.find(ent, in_.data() + inPos);
+        if (code >= 0) {
+          ent = code;
+          inPos += 4;
+          inCount_ += 4;
+          continue;
+        }
+        jumping = false;
+      }
       const int c = in_[inPos++];
       ++inCount_;
-      long fcode = (static_cast<long>(c) << kBits) + ent;
-      long i = (static_cast<long>(c) << hshift) ^ ent;
-      if (htab_[i] == fcode) {
-        ent = codetab_[i];
+      size_t slot = 0;
+      const long code = find(ent, c, &slot);
+      if (code >= 0) {
+        ent = code;
         continue;
       }
-      if (htab_[i] >= 0) {
-        long disp = i == 0 ? 1 : kHashSize - i;
-        bool found = false;
-        for (;;) {
-          if ((i -= disp) < 0) i += kHashSize;
-          if (htab_[i] == fcode) {
-            ent = codetab_[i];
-            found = true;
-            break;
-          }
-          if (htab_[i] < 0) break;
-        }
-        if (found) continue;
-      }
       if (!output(ent)) return kCodecWriteError;
+      const long prefix = ent;
       ent = c;
+      jumping = true;
       if (freeEnt_ < kMaxMaxCode) {
-        codetab_[i] = static_cast<uint16_t>(freeEnt_++);
-        htab_[i] = fcode;
+        children_[slot] = (static_cast<uint32_t>(c) << kBits | static_cast<uint32_t>(prefix)) << kBits |
+                          static_cast<uint32_t>(freeEnt_);
+        jumps_.define(freeEnt_, prefix, static_cast<unsigned char>(c));
+        ++freeEnt_;
       } else if (inCount_ >= checkpoint_) {
         if (!clearBlock()) return kCodecWriteError;
       }
     }
-    if (!output(ent) || !output(-1) || !flush()) return kCodecWriteError;
+    if (!output(ent) || !output(-1) || !out_.flush()) return kCodecWriteError;
     return stopped ? kCodecStopped : kCodecOk;
   }
 
  private:
-  const Sink& sink_;
+  Output out_;
   Totals* totals_;
-  std::array<int32_t, kHashSize> htab_{};
-  std::array<uint16_t, kHashSize> codetab_{};
+  static constexpr int kChildBits = 14;
+  static constexpr size_t kChildSlots = size_t{1} << kChildBits;
+  static constexpr uint32_t kFree = 0;  // no pair has code 0
+  std::array<uint32_t, kChildSlots> children_{};
+  Jumps jumps_;
   std::array<unsigned char, kBufferSize> in_{};
-  std::array<unsigned char, kBufferSize> out_{};
-  size_t outLen_ = 0;
-  unsigned char group_[kBits] = {};
+  unsigned char group_[kBits + 1] = {};  // the last code of a group may reach one byte past it, with zeros
   int offset_ = 0;
   int nBits_ = kInitBits;
   long maxCode_ = 0;
@@ -232,7 +375,7 @@ class Compressor {
 // next free code and goes back to 9 after a clear code.
 class Expander {
  public:
-  Expander(const Source& source, const Sink& sink, Totals* totals) : source_(source), sink_(sink), totals_(totals) {}
+  Expander(const Source& source, const Sink& sink, Totals* totals) : source_(source), out_(sink, totals) {}
 
   int run(bool blockMode, int maxBits) {
     maxBits_ = maxBits;
@@ -250,13 +393,14 @@ class Expander {
     if (code > 255) return kCodecDamaged;
     long oldCode = code;
     int finChar = static_cast<int>(code);
-    if (!put(static_cast<unsigned char>(finChar))) return kCodecWriteError;
+    if (!out_.put(static_cast<unsigned char>(finChar))) return kCodecWriteError;
     for (;;) {
       got = nextCode(&code);
       if (got < 0) return got;
       if (got == 0) break;
       if (code == kClear && blockMode) {
         for (int c = 0; c < 256; ++c) prefix_[c] = 0;
+        strings_.clear();
         clearFlag_ = true;
         freeEnt_ = kFirst - 1;
         got = nextCode(&code);
@@ -264,25 +408,36 @@ class Expander {
         if (got == 0) break;
       }
       const long inCode = code;
-      size_t top = 0;
-      // A code not yet defined: the previous string and its first character.
-      if (code >= freeEnt_) {
-        if (code > freeEnt_) return kCodecDamaged;
+      if (code > freeEnt_) return kCodecDamaged;
+      const size_t n = strings_.length(code < freeEnt_ ? code : oldCode);
+      if (n > 0 && code < maxMaxCode_) {
+        // Kept whole: copied at once; a code not yet defined is the
+        // previous string and its first character.
+        const unsigned char* s = strings_.text(code < freeEnt_ ? code : oldCode);
+        finChar = s[0];
+        if (!out_.put(s, n)) return kCodecWriteError;
+        if (code == freeEnt_ && !out_.put(static_cast<unsigned char>(finChar))) return kCodecWriteError;
+      } else {
+        size_t top = 0;
+        // A code not yet defined: the previous string and its first character.
+        if (code >= freeEnt_) {
+          stack_[top++] = static_cast<unsigned char>(finChar);
+          code = oldCode;
+        }
+        while (code >= 256) {
+          if (top >= stack_.size()) return kCodecDamaged;
+          stack_[top++] = suffix_[static_cast<size_t>(code)];
+          code = prefix_[static_cast<size_t>(code)];
+        }
+        finChar = suffix_[static_cast<size_t>(code)];
         stack_[top++] = static_cast<unsigned char>(finChar);
-        code = oldCode;
+        while (top > 0)
+          if (!out_.put(stack_[--top])) return kCodecWriteError;
       }
-      while (code >= 256) {
-        if (top >= stack_.size()) return kCodecDamaged;
-        stack_[top++] = suffix_[static_cast<size_t>(code)];
-        code = prefix_[static_cast<size_t>(code)];
-      }
-      finChar = suffix_[static_cast<size_t>(code)];
-      stack_[top++] = static_cast<unsigned char>(finChar);
-      while (top > 0)
-        if (!put(stack_[--top])) return kCodecWriteError;
       if (freeEnt_ < maxMaxCode_) {
         prefix_[static_cast<size_t>(freeEnt_)] = static_cast<uint16_t>(oldCode);
         suffix_[static_cast<size_t>(freeEnt_)] = static_cast<unsigned char>(finChar);
+        strings_.define(freeEnt_, oldCode, static_cast<unsigned char>(finChar));
         ++freeEnt_;
       }
       oldCode = inCode;
@@ -291,22 +446,7 @@ class Expander {
   }
 
  private:
-  int finish() { return flush() ? kCodecOk : kCodecWriteError; }
-
-  bool put(unsigned char c) {
-    out_[outLen_++] = c;
-    return outLen_ < out_.size() || flush();
-  }
-  bool flush() {
-    if (outLen_ == 0) return true;
-    uint16_t sum = totals_->outputSum;
-    for (size_t i = 0; i < outLen_; ++i) sum = static_cast<uint16_t>(sum + out_[i]);
-    totals_->outputSum = sum;
-    totals_->outputBytes += outLen_;
-    const bool ok = !sink_ || sink_(out_.data(), outLen_);
-    outLen_ = 0;
-    return ok;
-  }
+  int finish() { return out_.flush() ? kCodecOk : kCodecWriteError; }
 
   // Up to want bytes of the stream: how many came, -1 on a read error.
   long read(unsigned char* p, size_t want) {
@@ -366,14 +506,13 @@ class Expander {
   }
 
   const Source& source_;
-  const Sink& sink_;
-  Totals* totals_;
+  Output out_;
   std::array<uint16_t, kMaxMaxCode> prefix_{};
   std::array<unsigned char, kMaxMaxCode> suffix_{};
   std::array<unsigned char, kMaxMaxCode> stack_{};
+  CodeStrings strings_;
   std::array<unsigned char, kBufferSize> in_{};
-  std::array<unsigned char, kBufferSize> out_{};
-  size_t inLen_ = 0, inPos_ = 0, outLen_ = 0;
+  size_t inLen_ = 0, inPos_ = 0;
   unsigned char group_[kBits] = {};
   int offset_ = 0, size_ = 0;
   int nBits_ = kInitBits;

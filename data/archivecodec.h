@@ -34,6 +34,9 @@ enum CodecResult {
   kCodecStopped = -6,
 };
 
+// sum plus the bytes of p, modulo 65536: the archive's checksum.
+uint16_t AddBytes(uint16_t sum, const unsigned char* p, size_t n);
+
 // Compresses source into sink: header 1F 9D 8C, then the codes.
 int Compress(const Source& source, const Sink& sink, const StopCheck& stop, Totals* totals);
 // Expands source (exactly the stored bytes) into sink (may be null: only

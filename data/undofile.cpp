@@ -823,7 +823,7 @@ constexpr time_t kNetworkQuietSeconds = 3600;
 
 }  // namespace
 
-int RemoveLeftTempFiles(const char* folder, std::vector<std::string>* removed) {
+int RemoveLeftTempFiles(const char* folder, std::vector<std::string>* removed, const char* prefix) {
   const std::string dir = folder != nullptr && *folder ? folder : ".";
   DIR* listing = opendir(dir.c_str());
   if (listing == nullptr) return 0;
@@ -831,6 +831,9 @@ int RemoveLeftTempFiles(const char* folder, std::vector<std::string>* removed) {
   const time_t now = std::time(nullptr);
   int count = 0;
   while (dirent* e = readdir(listing)) {
+    if (prefix != nullptr && (std::strncmp(e->d_name, prefix, std::strlen(prefix)) != 0 ||
+                              std::string(e->d_name).rfind('$') != std::strlen(prefix)))
+      continue;
     const pid_t pid = tempFileOwner(e->d_name);
     if (pid <= 0 || pid == selfPid() || !processGone(pid)) continue;
     const std::string path = dir + "/" + e->d_name;

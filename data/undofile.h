@@ -151,6 +151,8 @@ void SetHotSaveCheck(bool on);
 // once their process is gone: a process of this computer that no longer
 // runs. In a folder shared over the network a process number may belong to
 // another computer, so there the file must also have lain unchanged for an
-// hour. Never a file of this process, nor anything but a regular file. The
-// paths removed go to removed; answers their number.
-int RemoveLeftTempFiles(const char* folder, std::vector<std::string>* removed);
+// hour. Never a file of this process, nor anything but a regular file. With
+// a prefix, only files whose name is that prefix before the '$' (a shared
+// folder such as the system's temporary one). The paths removed go to
+// removed; answers their number.
+int RemoveLeftTempFiles(const char* folder, std::vector<std::string>* removed, const char* prefix = nullptr);

@@ -187,6 +187,15 @@ bool File::sync() const {
   return ::fdatasync(fd_) == 0;
 }
 
+void File::startWriteBack(uint64_t offset, uint64_t len) const {
+#ifdef SYNC_FILE_RANGE_WRITE
+  ::sync_file_range(fd_, static_cast<off_t>(offset), static_cast<off_t>(len), SYNC_FILE_RANGE_WRITE);
+#else
+  (void)offset;
+  (void)len;
+#endif
+}
+
 int File::lock(uint64_t start, uint64_t len, bool exclusive) const {
   struct flock fl{};
   fl.l_type = exclusive ? F_WRLCK : F_RDLCK;

@@ -44,6 +44,10 @@ class File {
   int64_t size() const;
   bool truncate(uint64_t len) const;
   bool sync() const;
+  // Asks the system to start writing this range to disk now, without
+  // waiting, so a later sync has little left to wait for. Changes nothing
+  // a reader sees; a system that cannot is simply not asked.
+  void startWriteBack(uint64_t offset, uint64_t len) const;
 
   // One attempt: 0 granted, 1 refused by another owner, -1 error.
   int lock(uint64_t start, uint64_t len, bool exclusive) const;

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -397,6 +398,9 @@ TEST_F(ArchiveTest, CompressedStreamsHaveTheStandardCodesAndExpandToTheSameBytes
       {"random", randomBytes(70 * 1024, 3)},
       {"mixed", wordSoup(300 * 1024, 5) + randomBytes(3000, 6)},
       {"repetition", repeated("ABCDEFGH12345678", 600 * 1024)},
+      // Strings thousands of bytes long, more of them than the expander
+      // keeps whole: the longest are unwound byte by byte.
+      {"one byte over and over", std::string(6 << 20, ' ')},
   };
   for (const auto& [name, bytes] : cases) {
     SCOPED_TRACE(name);
@@ -463,6 +467,50 @@ TEST(ArchiveCodec, ACancelIsAskedPerBufferAndStopsOnABuffersEdge) {
       EXPECT_LT(pos, input.size());
       EXPECT_EQ(totals.inputBytes, pos);
     }
+  }
+}
+
+// A restore that cannot write its file (the disk full) stops with the
+// write message, also when only the last of the blocks written behind the
+// expansion fails.
+TEST_F(ArchiveTest, ARestoreThatCannotWriteItsFileStopsWithTheWriteMessage) {
+  constexpr size_t kLimit = 1 << 20;
+  struct Case {
+    const char* name;
+    size_t size;
+  };
+  for (const Case c : {Case{"fails early", 3 * kLimit}, Case{"fails in its last block", kLimit + 100}}) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(src);
+    fs::remove_all(dst);
+    fs::create_directories(src);
+    fs::create_directories(dst);
+    writeFile(src + "/BIG.DBF", wordSoup(c.size, 21));
+    writeFile(src + "/SMALL.DBF", wordSoup(20000, 22));
+    const std::string archive = out + "/corvane.5";
+    {
+      backup::Run run(&rec);
+      ASSERT_EQ(write(run, true, archive), 0);
+    }
+    // In a child whose files may not grow past the limit.
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      signal(SIGXFSZ, SIG_IGN);
+      struct rlimit limit{kLimit, kLimit};
+      setrlimit(RLIMIT_FSIZE, &limit);
+      Recorder child;
+      backup::Run run(&child);
+      const int rc = backup::ExtractArchive(run, archive, dst, {});
+      const std::vector<int> numbers = child.numbers();
+      const bool told = std::find(numbers.begin(), numbers.end(), backup::kMsgWriteError) != numbers.end();
+      _exit(rc == -1 && run.stop && told ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_FALSE(fs::exists(dst + "/SMALL.DBF"));
   }
 }
 
@@ -721,6 +769,66 @@ TEST_F(ArchiveTest, AKilledBackupLeavesThePreviousArchiveWhole) {
     EXPECT_EQ(readFile(archive), "the previous archive");
     ASSERT_LT(n, 200);
   }
+}
+
+// A killed backup cannot remove its temporary files (the codec's in the
+// temporary folder, the archive's beside the archive); the next backup
+// removes them once their program is gone, and touches no file of a
+// running program nor any other name.
+TEST_F(ArchiveTest, ABackupRemovesTheTemporaryFilesOfKilledBackups) {
+  const std::string temp = dir.path() + "/tmp";
+  fs::create_directories(temp);
+  struct TempFolder {
+    std::string old;
+    bool had;
+    explicit TempFolder(const std::string& path) : had(std::getenv("TMPDIR") != nullptr) {
+      if (had) old = std::getenv("TMPDIR");
+      setenv("TMPDIR", path.c_str(), 1);
+    }
+    ~TempFolder() { had ? setenv("TMPDIR", old.c_str(), 1) : unsetenv("TMPDIR"); }
+  } useTemp(temp);
+  for (int i = 0; i < 3; ++i)
+    writeFile(src + "/T" + std::to_string(i) + ".DBF", wordSoup(30000, static_cast<unsigned>(i)));
+  const std::string archive = out + "/corvane.5";
+  auto tempNames = [](const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder))
+      if (e.path().filename().string().find('$') != std::string::npos) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+
+  // Killed twice at its first write: each time both files are made; the
+  // second run removes those of the first.
+  std::vector<std::string> leftCodec, leftArchive;
+  for (int run = 0; run < 2; ++run) {
+    const std::vector<std::string> before = tempNames(temp);
+    int status = runKilledAtStep(1, [&] {
+      backup::Run killed(nullptr);
+      backup::WriteArchive(killed, true, archive, src, backup::StandardPatterns());
+      _exit(1);
+    });
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), xb::kKilledExit);
+    leftCodec = tempNames(temp);
+    leftArchive = tempNames(out);
+    ASSERT_EQ(leftCodec.size(), 1u);
+    EXPECT_EQ(leftCodec[0].compare(0, 6, "QVARC$"), 0) << leftCodec[0];
+    EXPECT_NE(leftCodec, before);
+    ASSERT_EQ(leftArchive.size(), 1u);
+    EXPECT_EQ(leftArchive[0].compare(0, 8, "corvane$"), 0) << leftArchive[0];
+  }
+
+  // A running program's file (process 1 always runs) and another name with
+  // the same form stay.
+  const std::string deadPid = leftCodec[0].substr(6, leftCodec[0].find('_') - 6);
+  writeFile(temp + "/QVARC$1_0.TMP", "running");
+  writeFile(temp + "/OTHER$" + deadPid + "_0.TMP", "another program's");
+  writeFile(out + "/SECURE$" + deadPid + "_0.TMP", "another archive's");
+  backup::Run run(&rec);
+  ASSERT_EQ(write(run, true, archive), 0);
+  EXPECT_EQ(tempNames(temp), (std::vector<std::string>{"OTHER$" + deadPid + "_0.TMP", "QVARC$1_0.TMP"}));
+  EXPECT_EQ(tempNames(out), (std::vector<std::string>{"SECURE$" + deadPid + "_0.TMP"}));
 }
 
 // A child process that holds a table open for writing until told to stop.
