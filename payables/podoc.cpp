@@ -50,27 +50,9 @@ int MoveOnOrder(CQVData* db, const std::string& item, const std::string& locatio
   return rc;
 }
 
-// The order's amount fields by their roles.
-OrderHeaderFields PoHeaderFields(CQVData* db) {
-  POPR_FLD* o = GetFldPOPR(*db);
-  OrderHeaderFields f;
-  f.amount = o->amount;
-  f.exempt = o->amtnovat;
-  f.rate = o->vatrat;
-  f.disc = o->disc;
-  f.discamt = o->discamt;
-  f.total = o->total;
-  f.flgvat = o->flgvat;
-  f.vatamt = o->vatamt;
-  f.netamt = o->netamt;
-  f.befvat = o->befvat;
-  return f;
-}
+OrderHeaderFields PoHeaderFields(CQVData* db) { return OrderHeaderFieldsOf(GetFldPOPR(*db)); }
 
-OrderLineFields PoLineFields(CQVData* db) {
-  POPRIT_FLD* it = GetFldPOPRIT(*db);
-  return OrderLineFields{it->ordqty, it->unitpr, it->disc, it->discamt, it->trnval};
-}
+OrderLineFields PoLineFields(CQVData* db) { return OrderLineFieldsOf(GetFldPOPRIT(*db)); }
 
 }  // namespace
 
@@ -81,27 +63,9 @@ OrderSide PoOrderSide(CQVData* db) {
   s.docs = UsePOPR(*db);
   s.lines = UsePOPRIT(*db);
   s.lineTag = "POPRIT1";
+  NameOrderFields(s, o, it);
   s.number = o->ponum;
-  s.nxtseq = o->nxtseq;
-  s.amount = o->amount;
-  s.exempt = o->amtnovat;
-  s.cmpdat = o->cmpdat;
-  s.docstat = o->docstat;
-  s.disc = o->disc;
   s.lineNumber = it->ponum;
-  s.seqnum = it->seqnum;
-  s.ordqty = it->ordqty;
-  s.canqty = it->canqty;
-  s.remqty = it->remqty;
-  s.tfactor = it->tfactor;
-  s.trnval = it->trnval;
-  s.itemvat = it->itemvat;
-  s.stkcod = it->stkcod;
-  s.loccod = it->loccod;
-  s.canceldat = it->canceldat;
-  s.canceltyp = it->canceltyp;
-  s.free = it->free;
-  s.amounts = PoLineFields(db);
   s.msgBelowDone = kMsgPoBelowReceived;
   s.msgAskPartlyDone = kMsgPoPartlyReceived;
   s.removesPartlyDone = false;

@@ -60,27 +60,9 @@ int MoveBackOrders(OeDoc& doc, const std::string& item, const std::string& locat
   return rc;
 }
 
-// The order's amount fields by their roles.
-OrderHeaderFields OeHeaderFields(CQVData* db) {
-  OESO_FLD* o = GetFldOESO(*db);
-  OrderHeaderFields f;
-  f.amount = o->amount;
-  f.exempt = o->amtnovat;
-  f.rate = o->vatrat;
-  f.disc = o->disc;
-  f.discamt = o->discamt;
-  f.total = o->total;
-  f.flgvat = o->flgvat;
-  f.vatamt = o->vatamt;
-  f.netamt = o->netamt;
-  f.befvat = o->befvat;
-  return f;
-}
+OrderHeaderFields OeHeaderFields(CQVData* db) { return OrderHeaderFieldsOf(GetFldOESO(*db)); }
 
-OrderLineFields OeLineFields(CQVData* db) {
-  OESOIT_FLD* it = GetFldOESOIT(*db);
-  return OrderLineFields{it->ordqty, it->unitpr, it->disc, it->discamt, it->trnval};
-}
+OrderLineFields OeLineFields(CQVData* db) { return OrderLineFieldsOf(GetFldOESOIT(*db)); }
 
 }  // namespace
 
@@ -92,27 +74,9 @@ OrderSide OeOrderSide(OeDoc& doc) {
   s.docs = UseOESO(*db);
   s.lines = UseOESOIT(*db);
   s.lineTag = "OESOIT1";
+  NameOrderFields(s, o, it);
   s.number = o->sonum;
-  s.nxtseq = o->nxtseq;
-  s.amount = o->amount;
-  s.exempt = o->amtnovat;
-  s.cmpdat = o->cmpdat;
-  s.docstat = o->docstat;
-  s.disc = o->disc;
   s.lineNumber = it->sonum;
-  s.seqnum = it->seqnum;
-  s.ordqty = it->ordqty;
-  s.canqty = it->canqty;
-  s.remqty = it->remqty;
-  s.tfactor = it->tfactor;
-  s.trnval = it->trnval;
-  s.itemvat = it->itemvat;
-  s.stkcod = it->stkcod;
-  s.loccod = it->loccod;
-  s.canceldat = it->canceldat;
-  s.canceltyp = it->canceltyp;
-  s.free = it->free;
-  s.amounts = OeLineFields(db);
   s.msgBelowDone = kMsgOutstandingBelowZero;
   s.msgAskPartlyDone = kMsgPartlyDelivered;
   s.removesPartlyDone = doc.kind == kOeQuotation;

@@ -45,6 +45,20 @@ void SetCompleted(const OrderSide& side, bool complete) {
 
 }  // namespace
 
+namespace {
+
+// A cancellation's end: the header stamped with the authorising user and
+// written with the lines; false with the header's buffer put back.
+bool CommitCancelledOrder(const OrderSide& side, KeptRecord& header, WriteScope& save) {
+  side.stampAuthUser();
+  if (!save.failed() && save.Write(side.docs, header.rec()) != 0) save.Fail();
+  if (save.Commit() == 0) return true;
+  header.putBack();
+  return false;
+}
+
+}  // namespace
+
 KeptRecord::KeptRecord(DATA4* d) : d_(d), rec_(d4recNo(d)), buffer_(d4record(d), d4record(d) + d4recWidth(d)) {}
 
 void KeptRecord::putBack() {
@@ -272,12 +286,7 @@ int CancelOrderDocument(OrderDoc& doc, const OrderSide& side, int right) {
     f4assignDouble(side.exempt, 0);
     side.recalcTotals();
   }
-  side.stampAuthUser();
-  if (!save.failed() && save.Write(docs, header.rec()) != 0) save.Fail();
-  if (save.Commit() != 0) {
-    header.putBack();
-    return 0;
-  }
+  if (!CommitCancelledOrder(side, header, save)) return 0;
   if (right == 2) LogDocumentCancel(doc.db, number.c_str(), closing ? 1 : oldStatus == 'C' ? 2 : 0);
   return closing ? 2 : 1;
 }
@@ -309,12 +318,7 @@ int CancelOrderOutstanding(OrderDoc& doc, const OrderSide& side, const char* rea
   SetFieldText(side.docstat, "M");
   SetFieldText(side.cmpdat, PadText(WorkingDate(), 8));
   side.recalcTotals();
-  side.stampAuthUser();
-  if (!save.failed() && save.Write(docs, header.rec()) != 0) save.Fail();
-  if (save.Commit() != 0) {
-    header.putBack();
-    return 0;
-  }
+  if (!CommitCancelledOrder(side, header, save)) return 0;
   if (right == 2) LogDocumentCancel(doc.db, number.c_str(), 0);
   return 1;
 }

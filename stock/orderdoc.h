@@ -62,6 +62,55 @@ struct OrderSide {
   std::function<void()> recalcTotals, stampUser, stampAuthUser;
 };
 
+// A line's amount fields by their roles.
+template <class Line>
+OrderLineFields OrderLineFieldsOf(Line* it) {
+  return OrderLineFields{it->ordqty, it->unitpr, it->disc, it->discamt, it->trnval};
+}
+
+// The fields both order tables name alike (header o, line it), by their
+// roles; the side adds its document numbers, tag and what it does its own
+// way.
+template <class Header, class Line>
+void NameOrderFields(OrderSide& s, Header* o, Line* it) {
+  s.nxtseq = o->nxtseq;
+  s.amount = o->amount;
+  s.exempt = o->amtnovat;
+  s.cmpdat = o->cmpdat;
+  s.docstat = o->docstat;
+  s.disc = o->disc;
+  s.seqnum = it->seqnum;
+  s.ordqty = it->ordqty;
+  s.canqty = it->canqty;
+  s.remqty = it->remqty;
+  s.tfactor = it->tfactor;
+  s.trnval = it->trnval;
+  s.itemvat = it->itemvat;
+  s.stkcod = it->stkcod;
+  s.loccod = it->loccod;
+  s.canceldat = it->canceldat;
+  s.canceltyp = it->canceltyp;
+  s.free = it->free;
+  s.amounts = OrderLineFieldsOf(it);
+}
+
+// The header's amount fields by their roles, as the totals take them.
+template <class Header>
+OrderHeaderFields OrderHeaderFieldsOf(Header* o) {
+  OrderHeaderFields f;
+  f.amount = o->amount;
+  f.exempt = o->amtnovat;
+  f.rate = o->vatrat;
+  f.disc = o->disc;
+  f.discamt = o->discamt;
+  f.total = o->total;
+  f.flgvat = o->flgvat;
+  f.vatamt = o->vatamt;
+  f.netamt = o->netamt;
+  f.befvat = o->befvat;
+  return f;
+}
+
 // A record's buffer, given back when a command's save was put back.
 class KeptRecord {
  public:
