@@ -744,46 +744,18 @@ void CPoprForm::RangeApproveCommand() {
 }
 
 void CPoprForm::CancelDocumentCommand() {
-  if (GetMode() != 0 || IsNoRecord()) return;
-  RereadRecord();
-  if (CheckCancelDocRight() < 1) return;
-  SetMode(3);
-  const long rec = d4recNo(currentTable);
-  if (LockRecord(currentTable, 0) == 0) {
-    d4go(currentTable, rec);
-    int right = -1;
-    SetAuthorizingUser(SessionUserId());
-    if (BeforeEdit() == 1 && ConfirmMessage(kMsgPoAskCancel)) right = CheckCancelRight(*this);
-    if (right >= 1) CancelPoDocument(doc_, right);
-    d4unlock(currentTable);
-  }
-  SetMode(0);
-  RereadRecord();
-  ShowRecord();
+  RunOrderCancel(kMsgPoAskCancel, [this](int right) { CancelPoDocument(doc_, right); });
 }
 
 void CPoprForm::CancelGoodsCommand() {
-  if (GetMode() != 0 || IsNoRecord()) return;
-  RereadRecord();
-  if (CheckCancelDocRight() < 1) return;
-  SetMode(3);
   DATA4* p = formDb.ISFLD_data;
-  if (FIELD4* f = d4field(p, "ASDATE")) f4assign(f, WorkingDate());
-  const long rec = d4recNo(currentTable);
-  if (LockRecord(currentTable, 0) == 0) {
-    d4go(currentTable, rec);
-    int right = -1;
-    SetAuthorizingUser(SessionUserId());
-    if (BeforeEdit() == 1 && ConfirmMessage(kMsgPoAskCancelGoods)) right = CheckCancelRight(*this);
-    if (right >= 1 && SubScreen(*this, "GPOCANTY.G", 1002) == 1) {
-      const std::string reason = Field(d4field(p, "POCANCEL1")), date = Field(d4field(p, "ASDATE"));
-      CancelPoGoods(doc_, reason.c_str(), date.c_str(), right);
-    }
-    d4unlock(currentTable);
-  }
-  SetMode(0);
-  RereadRecord();
-  ShowRecord();
+  if (GetMode() == 0 && !IsNoRecord())
+    if (FIELD4* f = d4field(p, "ASDATE")) f4assign(f, WorkingDate());
+  RunOrderCancel(kMsgPoAskCancelGoods, [this, p](int right) {
+    if (SubScreen(*this, "GPOCANTY.G", 1002) != 1) return;
+    const std::string reason = Field(d4field(p, "POCANCEL1")), date = Field(d4field(p, "ASDATE"));
+    CancelPoGoods(doc_, reason.c_str(), date.c_str(), right);
+  });
 }
 
 void CPoprForm::AutoAdjustCommand() {

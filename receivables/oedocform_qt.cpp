@@ -803,44 +803,19 @@ void COeDocForm::RangeApproveCommand() {
 }
 
 void COeDocForm::CancelDocumentCommand() {
-  if (GetMode() != 0 || IsNoRecord()) return;
-  RereadRecord();
-  if (CheckCancelDocRight() < 1) return;
-  SetMode(3);
-  const long rec = d4recNo(currentTable);
-  int right = -1;
-  if (LockRecord(currentTable, 0) == 0) {
-    d4go(currentTable, rec);
-    if (BeforeEdit() == 1 && ConfirmMessage(kMsgAskCancelOeDocument)) right = CheckCancelRight(*this);
-    if (right >= 1) CancelOeDocument(doc_, right);
-    d4unlock(currentTable);
-  }
-  SetMode(0);
-  RereadRecord();
-  ShowRecord();
+  RunOrderCancel(kMsgAskCancelOeDocument, [this](int right) { CancelOeDocument(doc_, right); });
 }
 
 void COeDocForm::CancelBackOrderCommand() {
-  if (GetMode() != 0 || IsNoRecord() || doc_.kind != kOeSalesOrder) return;
-  RereadRecord();
-  if (CheckCancelDocRight() < 1) return;
-  SetMode(3);
+  if (doc_.kind != kOeSalesOrder) return;
   DATA4* p = formDb.ISFLD_data;
-  if (FIELD4* f = d4fieldJ(p, 39)) f4assign(f, WorkingDate());
-  const long rec = d4recNo(currentTable);
-  if (LockRecord(currentTable, 0) == 0) {
-    d4go(currentTable, rec);
-    int right = -1;
-    if (BeforeEdit() == 1 && ConfirmMessage(kMsgAskCancelBackOrder)) right = CheckCancelRight(*this);
-    if (right >= 1 && SubScreen(*this, "GSOCANTY.G", 2002) == 1) {
-      const std::string reason = Field(d4fieldJ(p, 48)), date = Field(d4fieldJ(p, 39));
-      CancelOeBackOrder(doc_, reason.c_str(), date.c_str(), right);
-    }
-    d4unlock(currentTable);
-  }
-  SetMode(0);
-  RereadRecord();
-  ShowRecord();
+  if (GetMode() == 0 && !IsNoRecord())
+    if (FIELD4* f = d4fieldJ(p, 39)) f4assign(f, WorkingDate());
+  RunOrderCancel(kMsgAskCancelBackOrder, [this, p](int right) {
+    if (SubScreen(*this, "GSOCANTY.G", 2002) != 1) return;
+    const std::string reason = Field(d4fieldJ(p, 48)), date = Field(d4fieldJ(p, 39));
+    CancelOeBackOrder(doc_, reason.c_str(), date.c_str(), right);
+  });
 }
 
 void COeDocForm::AutoAdjustCommand() {

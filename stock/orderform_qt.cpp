@@ -14,6 +14,7 @@
 #include "base/textutil.h"
 #include "data/company.h"
 #include "data/periods.h"
+#include "data/recordlock.h"
 #include "data/qvdata.h"
 #include "forms/callbacks.h"
 #include "forms/choiceboxes.h"
@@ -64,6 +65,27 @@ int OrderForm::ApproveRight(int event) {
     if (right < 1) return 0;
   }
   return right;
+}
+
+void OrderForm::RunOrderCancel(int question, const std::function<void(int right)>& cancel) {
+  CDataForm& form = OrderDataForm();
+  if (form.GetMode() != 0 || form.IsNoRecord()) return;
+  form.RereadRecord();
+  if (form.CheckCancelDocRight() < 1) return;
+  form.SetMode(3);
+  DATA4* docs = form.currentTable;
+  const long rec = d4recNo(docs);
+  if (LockRecord(docs, 0) == 0) {
+    d4go(docs, rec);
+    int right = -1;
+    SetAuthorizingUser(SessionUserId());
+    if (form.BeforeEdit() == 1 && ConfirmMessage(question)) right = CheckCancelRight(form);
+    if (right >= 1) cancel(right);
+    d4unlock(docs);
+  }
+  form.SetMode(0);
+  form.RereadRecord();
+  form.ShowRecord();
 }
 
 int CheckOrderNumber(CallbackCall& call) {

@@ -5,6 +5,7 @@
 // what differs in its OrderFormNames.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "data/runno.h"
@@ -44,6 +45,12 @@ class OrderForm {
   bool AsksBeforeApprovingUnprinted();
   // The settled approval right (the authorising user set), or 0.
   int ApproveRight(int event);
+  // A cancelling command on the order shown: with the cancel right, in
+  // deletion mode for its duration, the order locked, accepted for an edit,
+  // question confirmed and the cancel right settled (the clerk the
+  // authorising user unless a supervisor authorises), cancel(right) runs;
+  // then browse mode and the order shown again.
+  void RunOrderCancel(int question, const std::function<void(int right)>& cancel);
 
   // The record at the printer, for its stamps afterwards.
   long printingRecord = 0;
