@@ -78,7 +78,6 @@ constexpr int kMsgNotOnFile = 2;
 constexpr int kMsgSetItemChosen = 4623;
 constexpr int kMsgPoDateChanged = 4309;
 constexpr int kStrAutoAdjustButton = 1011;
-constexpr int kLogAuthorisedDelete = 563;
 constexpr int kLogApproved = 565;
 constexpr int kLogApprovalWithdrawn = 568;
 constexpr char kShipToOwner[] = "@@@@@@@@@@";
@@ -594,17 +593,7 @@ int CPoprForm::BeginPoLineEdit(int flag, int grid) {
   if (flag != 1 && IsNoRecord()) return 0;
   if (grid < 0) grid = LinesGrid();
   if (Grid(grid) == nullptr) return 0;
-  SetMode(2);
-  if (flag == 0 && BeforeEdit() != 1) {
-    SetMode(0);
-    return 0;
-  }
-  const long rec = d4recNo(currentTable);
-  if (LockRecord(currentTable, 0) != 0) {
-    SetMode(0);
-    return 0;
-  }
-  d4go(currentTable, rec);
+  if (!HoldOrderForLines(flag)) return 0;
   SetPoHeaderEditable(0);
   if (flag == 0) BeginGridEdit(grid, 1);
   return 0;
@@ -685,16 +674,7 @@ int CPoprForm::OnEdit() {
 
 int CPoprForm::BeforeDelete() { return CancelledForDelete(*this) ? 1 : 0; }
 
-int CPoprForm::OnDelete() {
-  const int right = CheckDeleteCancelledRight(*this);
-  if (right < 1) return kOpRefused;
-  StampPoprAuthUser(&formDb);
-  const std::string number = Field(GetFldPOPR(formDb)->ponum);
-  if (DeleteDocRemarks(&formDb, number.c_str(), true) != 0) return kOpRefused;
-  if (right == 2 && rights[kRightDelete] < 2)
-    WriteActivityLogKey(&formDb, kLogAuthorisedDelete, number.c_str(), TrimmedRight(number).c_str());
-  return kOpDefault;
-}
+int CPoprForm::OnDelete() { return DeleteCancelledOrder(); }
 
 void CPoprForm::OnEsc() { SetPoHeaderEditable(1); }
 

@@ -81,7 +81,6 @@ constexpr int kMsgNotOnFile = 2;  // "'%s' is not on file."
 constexpr int kStrAutoAdjustButton = 2001;
 constexpr int kMsgOrderDateChanged = 4306;
 constexpr int kMsgQuoteDateChanged = 4307;
-constexpr int kLogAuthorisedDelete = 563;
 
 COeDocForm* FormOf(CallbackCall& call) { return dynamic_cast<COeDocForm*>(call.form); }
 std::string Field(FIELD4* f) { return FieldText(f); }
@@ -666,17 +665,7 @@ void COeDocForm::keyPressEvent(QKeyEvent* event) {
 
 int COeDocForm::BeginOeLineEdit(int flag) {
   if (flag != 1 && IsNoRecord()) return 0;
-  SetMode(2);
-  if (flag == 0 && BeforeEdit() != 1) {
-    SetMode(0);
-    return 0;
-  }
-  const long rec = d4recNo(currentTable);
-  if (LockRecord(currentTable, 0) != 0) {
-    SetMode(0);
-    return 0;
-  }
-  d4go(currentTable, rec);
+  if (!HoldOrderForLines(flag)) return 0;
   SetOeHeaderEditable(0);
   if (flag == 0) BeginGridEdit(LinesGrid(), 1);
   return 0;
@@ -755,16 +744,7 @@ int COeDocForm::OnEdit() {
 
 int COeDocForm::BeforeDelete() { return CancelledForDelete(*this) ? 1 : 0; }
 
-int COeDocForm::OnDelete() {
-  const int right = CheckDeleteCancelledRight(*this);
-  if (right < 1) return kOpRefused;
-  StampOesoAuthUser(&formDb);
-  const std::string number = Field(GetFldOESO(formDb)->sonum);
-  if (DeleteDocRemarks(&formDb, number.c_str(), true) != 0) return kOpRefused;
-  if (right == 2 && rights[kRightDelete] < 2)
-    WriteActivityLogKey(&formDb, kLogAuthorisedDelete, number.c_str(), TrimmedRight(number).c_str());
-  return kOpDefault;
-}
+int COeDocForm::OnDelete() { return DeleteCancelledOrder(); }
 
 void COeDocForm::OnEsc() { SetOeHeaderEditable(1); }
 

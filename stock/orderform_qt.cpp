@@ -12,6 +12,7 @@
 #include "base/resources.h"
 #include "base/rounding.h"
 #include "base/textutil.h"
+#include "data/actlog.h"
 #include "data/company.h"
 #include "data/periods.h"
 #include "data/recordlock.h"
@@ -20,6 +21,7 @@
 #include "forms/choiceboxes.h"
 #include "forms/codetable.h"
 #include "forms/dataform_qt.h"
+#include "forms/remarks.h"
 #include "forms/questions_qt.h"
 #include "forms/subscreen_qt.h"
 #include "qvtable_stmas.h"
@@ -86,6 +88,37 @@ void OrderForm::RunOrderCancel(int question, const std::function<void(int right)
   form.SetMode(0);
   form.RereadRecord();
   form.ShowRecord();
+}
+
+bool OrderForm::HoldOrderForLines(int flag) {
+  CDataForm& form = OrderDataForm();
+  form.SetMode(2);
+  if (flag == 0 && form.BeforeEdit() != 1) {
+    form.SetMode(0);
+    return false;
+  }
+  DATA4* docs = form.currentTable;
+  const long rec = d4recNo(docs);
+  if (LockRecord(docs, 0) != 0) {
+    form.SetMode(0);
+    return false;
+  }
+  d4go(docs, rec);
+  return true;
+}
+
+int OrderForm::DeleteCancelledOrder() {
+  constexpr int kLogAuthorisedDelete = 563;
+  CDataForm& form = OrderDataForm();
+  const int right = CheckDeleteCancelledRight(form);
+  if (right < 1) return kOpRefused;
+  const OrderSide side = OrderTables();
+  side.stampAuthUser();
+  const std::string number = FieldText(side.number);
+  if (DeleteDocRemarks(&form.formDb, number.c_str(), true) != 0) return kOpRefused;
+  if (right == 2 && form.rights[kRightDelete] < 2)
+    WriteActivityLogKey(&form.formDb, kLogAuthorisedDelete, number.c_str(), TrimmedRight(number).c_str());
+  return kOpDefault;
 }
 
 int CheckOrderNumber(CallbackCall& call) {

@@ -51,6 +51,14 @@ class OrderForm {
   // authorising user unless a supervisor authorises), cancel(right) runs;
   // then browse mode and the order shown again.
   void RunOrderCancel(int question, const std::function<void(int right)>& cancel);
+  // The order shown held for an edit of its lines: edit mode, the form's
+  // own checks (flag 0: a user's command; otherwise already made), the
+  // record locked. False, back in browse mode, when any of them refuses.
+  bool HoldOrderForLines(int flag);
+  // OnDelete of a cancelled order: the delete right settled, the order
+  // stamped with the authorising user, its remarks gone; an authorised
+  // deletion is logged. As OnDelete answers.
+  int DeleteCancelledOrder();
 
   // The record at the printer, for its stamps afterwards.
   long printingRecord = 0;
