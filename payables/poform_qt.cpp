@@ -261,18 +261,7 @@ int CheckLocation(CallbackCall& call) {
   if (form == nullptr || call.text == nullptr) return 0;
   const std::string loc = Fixed(*call.text, 4);
   if (Blank(loc)) return 1;
-  CQVData& db = *form->db;
-  const std::string item = Field(LineOf(*form)->stkcod);
-  if (SeekStockItem(&db, item.c_str()) != 0) return 0;
-  const char type = f4ptr(GetFldSTMAS(db)->stktyp)[0];
-  if (type >= '3') return 1;
-  if (type == '1' || type == '2') {
-    if (SeekCodeEntry(&db, "21", loc.c_str()) == 0) return 1;
-  } else if (FindItemLocation(&db, item.c_str(), loc.c_str()) == 0) {
-    return 1;
-  }
-  ShowErrorBox(kMsgNotOnFile, TrimmedRight(loc).c_str());
-  return 0;
+  return CheckOrderLineLocation(call, loc);
 }
 
 // "v_ordqty".
@@ -334,18 +323,6 @@ int FactorEnterable(CallbackCall& call) {
   CPoprForm* form = FormOf(call);
   if (form == nullptr) return 0;
   return f4double(LineOf(*form)->tfactor) <= 0 || Company().purchaseFactorEditable ? 1 : 0;
-}
-
-// "fpo_unitpr".
-int PriceEnterable(CallbackCall& call) {
-  CPoprForm* form = FormOf(call);
-  if (form == nullptr) return 0;
-  if (CompareAmounts(f4double(LineOf(*form)->unitpr), 0) == 0) return 1;
-  const int rule = Company().priceChangeRule;
-  if (rule == 'Y') return 1;
-  if (rule == 'N') return 0;
-  if (rule >= '0' && rule <= '9') return SessionUserLevel() >= rule - '0' ? 1 : 0;
-  return 1;
 }
 
 // "br_noEditStkdes".
@@ -493,7 +470,7 @@ const CallbackEntry CPoprForm::kCallbacks[] = {
     {"pqutabsl", &PickUnit},
     {"f_pfactor", &FactorEnterable},
     {"v_sfactor", &v_sfactor},
-    {"fpo_unitpr", &PriceEnterable},
+    {"fpo_unitpr", &OrderLinePriceEnterable},
     {"v_unitpr", &CheckPrice},
     {"vIT_disc", &CheckOrderLineDiscount},
     {"v_netamt", &CheckOrderLineAmount},

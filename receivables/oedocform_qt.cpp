@@ -267,18 +267,7 @@ int CheckLocation(CallbackCall& call) {
   if (form->GetGridEditState(form->activeGrid) == 2) return 1;
   const std::string loc = Fixed(*call.text, 4);
   if (Blank(loc)) return Company().salesOrderNeedsLocation ? 0 : 1;
-  CQVData& db = *form->db;
-  const std::string item = Field(LineOf(*form)->stkcod);
-  if (SeekStockItem(&db, item.c_str()) != 0) return 0;
-  const char type = f4ptr(GetFldSTMAS(db)->stktyp)[0];
-  if (type >= '3') return 1;
-  if (type == '1' || type == '2') {
-    if (SeekCodeEntry(&db, "21", loc.c_str()) == 0) return 1;
-  } else if (FindItemLocation(&db, item.c_str(), loc.c_str()) == 0) {
-    return 1;
-  }
-  ShowErrorBox(kMsgNotOnFile, TrimmedRight(loc).c_str());
-  return 0;
+  return CheckOrderLineLocation(call, loc);
 }
 
 // "v_ordqty": a new row is priced; the stock check every time.
@@ -347,18 +336,6 @@ int FactorEnterable(CallbackCall& call) {
 
 // "v_sfactor": a factor of zero or below is refused (13).
 int CheckFactor(CallbackCall& call) { return CheckLineUnitFactor(Typed(call)); }
-
-// "fIT_unitpr".
-int PriceEnterable(CallbackCall& call) {
-  COeDocForm* form = FormOf(call);
-  if (form == nullptr) return 0;
-  if (CompareAmounts(f4double(LineOf(*form)->unitpr), 0) == 0) return 1;
-  const int rule = Company().priceChangeRule;
-  if (rule == 'Y') return 1;
-  if (rule == 'N') return 0;
-  if (rule >= '0' && rule <= '9') return SessionUserLevel() >= rule - '0' ? 1 : 0;
-  return 1;
-}
 
 // "squtabsl".
 int PickUnit(CallbackCall& call) {
@@ -533,7 +510,7 @@ const CallbackEntry COeDocForm::kCallbacks[] = {
     {"squtabsl", &PickUnit},
     {"f_sfactor", &FactorEnterable},
     {"v_sfactor", &CheckFactor},
-    {"fIT_unitpr", &PriceEnterable},
+    {"fIT_unitpr", &OrderLinePriceEnterable},
     {"v_unitpr", &CheckPrice},
     {"vIT_disc", &CheckOrderLineDiscount},
     {"v_netamt", &CheckOrderLineAmount},

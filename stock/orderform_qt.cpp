@@ -182,6 +182,34 @@ int TakeOrderLinePrice(CallbackCall& call) {
   return 1;
 }
 
+int OrderLinePriceEnterable(CallbackCall& call) {
+  OrderForm* form = OrderFormOf(call);
+  if (form == nullptr) return 0;
+  if (CompareAmounts(f4double(form->OrderTables().amounts.unitpr), 0) == 0) return 1;
+  const int rule = Company().priceChangeRule;
+  if (rule == 'Y') return 1;
+  if (rule == 'N') return 0;
+  if (rule >= '0' && rule <= '9') return SessionUserLevel() >= rule - '0' ? 1 : 0;
+  return 1;
+}
+
+int CheckOrderLineLocation(CallbackCall& call, const std::string& loc) {
+  OrderForm* form = OrderFormOf(call);
+  if (form == nullptr) return 0;
+  CQVData* db = form->OrderDocument().db;
+  const std::string item = FieldText(form->OrderTables().stkcod);
+  if (SeekStockItem(db, item.c_str()) != 0) return 0;
+  const char type = f4ptr(GetFldSTMAS(*db)->stktyp)[0];
+  if (type >= '3') return 1;
+  if (type == '1' || type == '2') {
+    if (SeekCodeEntry(db, "21", loc.c_str()) == 0) return 1;
+  } else if (FindItemLocation(db, item.c_str(), loc.c_str()) == 0) {
+    return 1;
+  }
+  ShowErrorBox(kMsgNotOnFile, TrimmedRight(loc).c_str());
+  return 0;
+}
+
 int CheckOrderLineDiscount(CallbackCall& call) {
   OrderForm* form = OrderFormOf(call);
   if (form == nullptr || call.text == nullptr) return 0;

@@ -78,6 +78,15 @@ int TakeOrderAmount(CallbackCall& call);
 // "v_unitpr" after the side's price keys: the price typed or picked (a
 // price takes the line off free), then the line amount.
 int TakeOrderLinePrice(CallbackCall& call);
+// The price cell of a line may be entered: always while it has no price,
+// else as the company's price-change rule says ('Y', 'N' or the lowest
+// user level).
+int OrderLinePriceEnterable(CallbackCall& call);
+// A line's location loc (4, not blank): for an item of a stock kind one of
+// its locations, for a set or a kind without stock ('1', '2') one of the
+// location code table, anything for a service ('3' and above); else
+// message 2. 1 or 0.
+int CheckOrderLineLocation(CallbackCall& call, const std::string& loc);
 // "vIT_disc".
 int CheckOrderLineDiscount(CallbackCall& call);
 // "v_netamt": a typed amount on a line without a price gives the price; a
