@@ -174,38 +174,23 @@ int EndPoLines(PoDoc& doc) {
 
 int SavePoHeaderEdit(PoDoc& doc) {
   CQVData* db = doc.db;
-  DATA4* docs = UsePOPR(*db);
-  DATA4* lines = UsePOPRIT(*db);
   POPR_FLD* o = GetFldPOPR(*db);
   POPRIT_FLD* it = GetFldPOPRIT(*db);
-  const long rec = d4recNo(docs);
+  const OrderSide side = PoOrderSide(db);
+  const long rec = d4recNo(side.docs);
   WriteScope save;
   if (Text(o->rcvdat) != doc.image.receiveDate || Text(o->depcod) != doc.image.department) {
-    const std::string key = Text(o->ponum);
     const bool ownDates = f4ptr(o->rcvdat_it)[0] == 'Y';
+    const std::string receive = Text(o->rcvdat), dept = Text(o->depcod);
     bool open = false;
-    TablePlace kept(lines);
-    d4tagSelect(lines, d4tag(lines, "POPRIT1"));
-    for (int rc = d4seekN(lines, key.data(), 12); rc == 0 && !d4eof(lines) && !save.failed();
-         rc = d4skip(lines, 1)) {
-      if (Text(it->ponum) != key) break;
-      if (d4deleted(lines)) continue;
-      if (!ownDates) SetText(it->rcvdat, Text(o->rcvdat));
-      SetText(it->depcod, Text(o->depcod));
+    CarryHeaderIntoLines(side, save, [&] {
+      if (!ownDates) SetText(it->rcvdat, receive);
+      SetText(it->depcod, dept);
       if (Num(it->remqty) >= 0.0001) open = true;
-      if (save.Write(lines, d4recNo(lines)) != 0) save.Fail();
-    }
-    if (!open) {
-      if (Blank(Text(o->cmpdat))) SetText(o->cmpdat, Fixed(WorkingDate(), 8));
-      SetText(o->docstat, "M");
-    } else {
-      SetText(o->docstat, "N");
-      SetText(o->cmpdat, "        ");
-    }
+    });
+    SetOrderCompleted(side, !open);
   }
-  StampPoprUser(db);
-  if (!save.failed() && save.Write(docs, rec) != 0) save.Fail();
-  if (save.Commit() != 0) return 0;
+  if (!CommitOrderHeader(side, rec, save)) return 0;
   TakePoSnapshot(doc);
   return 1;
 }

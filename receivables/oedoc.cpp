@@ -180,30 +180,23 @@ int EndOeLines(OeDoc& doc) {
 
 int SaveOeHeaderEdit(OeDoc& doc) {
   CQVData* db = doc.db;
-  DATA4* docs = UseOESO(*db);
-  DATA4* lines = UseOESOIT(*db);
   OESO_FLD* o = GetFldOESO(*db);
   OESOIT_FLD* it = GetFldOESOIT(*db);
-  const long rec = d4recNo(docs);
+  const OrderSide side = OeOrderSide(doc);
+  const long rec = d4recNo(side.docs);
   const bool noDays = doc.kind == kOeQuotation && f4long(o->paytrm) < 1;
   WriteScope save;
   if (Text(o->dlvdat) != doc.image.shipDate || Text(o->depcod) != doc.image.department || noDays ||
       Text(o->sodat) != doc.image.date) {
-    const std::string key = Text(o->sonum);
     const bool ownDates = f4ptr(o->dlvdat_it)[0] == 'Y';
-    TablePlace kept(lines);
-    d4tagSelect(lines, d4tag(lines, "OESOIT1"));
-    for (int rc = d4seekN(lines, key.data(), 12); rc == 0 && !d4eof(lines) && !save.failed();
-         rc = d4skip(lines, 1)) {
-      if (Text(it->sonum) != key) break;
-      if (d4deleted(lines)) continue;
-      SetText(it->sodat, Text(o->sodat));
-      if (!ownDates) SetText(it->dlvdat, Text(o->dlvdat));
-      SetText(it->depcod, Text(o->depcod));
+    const std::string date = Text(o->sodat), ship = Text(o->dlvdat), dept = Text(o->depcod);
+    CarryHeaderIntoLines(side, save, [&] {
+      SetText(it->sodat, date);
+      if (!ownDates) SetText(it->dlvdat, ship);
+      SetText(it->depcod, dept);
       // As when the lines are left: what was cancelled stays cancelled.
       if (noDays) f4assignDouble(it->remqty, Num(it->ordqty) - Num(it->canqty));
-      if (save.Write(lines, d4recNo(lines)) != 0) save.Fail();
-    }
+    });
     if (noDays) {
       SetText(o->cmpdat, "        ");
       SetText(o->docstat, "N");
@@ -214,9 +207,7 @@ int SaveOeHeaderEdit(OeDoc& doc) {
     SetText(o->docstat, CheckCustomerCreditLimit(db) == 1 ? "N" : "O");
     SetText(o->cmpdat, "        ");
   }
-  StampOesoUser(db);
-  if (!save.failed() && save.Write(docs, rec) != 0) save.Fail();
-  if (save.Commit() != 0) return 0;
+  if (!CommitOrderHeader(side, rec, save)) return 0;
   TakeOeSnapshot(doc);
   return 1;
 }

@@ -33,15 +33,6 @@ int MoveLineOpen(const OrderSide& side, double qty) {
   return side.moveOpen(FieldText(side.stkcod), FieldText(side.loccod), qty);
 }
 
-void SetCompleted(const OrderSide& side, bool complete) {
-  if (complete) {
-    if (IsBlank(FieldText(side.cmpdat))) SetFieldText(side.cmpdat, PadText(WorkingDate(), 8));
-    SetFieldText(side.docstat, "M");
-  } else {
-    SetFieldText(side.cmpdat, std::string(8, ' '));
-    SetFieldText(side.docstat, "N");
-  }
-}
 
 }  // namespace
 
@@ -222,8 +213,41 @@ int RecalcOrderFromLines(const OrderSide& side, const char* number, WriteScope& 
   RoundAmount(&amount);
   f4assignDouble(side.amount, amount);
   f4assignDouble(side.exempt, exempt);
-  SetCompleted(side, complete);
+  SetOrderCompleted(side, complete);
   return 0;
+}
+
+void SetOrderCompleted(const OrderSide& side, bool complete) {
+  if (complete) {
+    if (IsBlank(FieldText(side.cmpdat))) SetFieldText(side.cmpdat, PadText(WorkingDate(), 8));
+    SetFieldText(side.docstat, "M");
+  } else {
+    SetFieldText(side.cmpdat, std::string(8, ' '));
+    SetFieldText(side.docstat, "N");
+  }
+}
+
+int CarryHeaderIntoLines(const OrderSide& side, WriteScope& save, const std::function<void()>& fillLine) {
+  DATA4* lines = side.lines;
+  const std::string key = FieldText(side.number);
+  TablePlace kept(lines);
+  d4tagSelect(lines, d4tag(lines, side.lineTag));
+  for (int rc = d4seekN(lines, key.data(), 12); rc == 0 && !d4eof(lines); rc = d4skip(lines, 1)) {
+    if (FieldText(side.lineNumber) != key) break;
+    if (d4deleted(lines)) continue;
+    fillLine();
+    if (save.Write(lines, d4recNo(lines)) != 0) {
+      save.Fail();
+      return -1;
+    }
+  }
+  return 0;
+}
+
+int CommitOrderHeader(const OrderSide& side, long rec, WriteScope& save) {
+  side.stampUser();
+  if (!save.failed() && save.Write(side.docs, rec) != 0) save.Fail();
+  return save.Commit() == 0 ? 1 : 0;
 }
 
 int EndOrderLines(OrderDoc& doc, const OrderSide& side, const std::function<int(WriteScope&)>& recalc) {

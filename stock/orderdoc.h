@@ -159,6 +159,17 @@ int RemoveOrderLine(OrderDoc& doc, const OrderSide& side);
 // written through save. 0, or -1 when a write failed.
 int RecalcOrderFromLines(const OrderSide& side, const char* number, WriteScope& save,
                          const std::function<void()>& fillLine);
+// "M" with the completion date (the one set kept) for a complete order,
+// else "N" without one.
+void SetOrderCompleted(const OrderSide& side, bool complete);
+// The header's values into each live line of the order shown (fillLine,
+// on the line's buffer), every line written through save. 0, or -1 when a
+// write failed.
+int CarryHeaderIntoLines(const OrderSide& side, WriteScope& save, const std::function<void()>& fillLine);
+// A header edit's end: the user stamp and the header (record rec) written
+// through save, and the save committed. 1, or 0 put back.
+int CommitOrderHeader(const OrderSide& side, long rec, WriteScope& save);
+
 // Leaving the lines: recalc (the header from its lines), the totals and the
 // header (the current record) in one save. 1, or 0 with the header's
 // buffer put back.

@@ -214,7 +214,14 @@ class PoOrderCases : public PoFixture, public OrderCaseSide {
   }
   void EnterOrder(const std::string& number, const std::vector<OrderCaseLine>& lines) override {
     std::vector<PoLineSpec> specs;
-    for (const OrderCaseLine& l : lines) specs.push_back({"A", l.ordered, l.factor, l.price});
+    for (const OrderCaseLine& l : lines) {
+      PoLineSpec spec;
+      spec.item = "A";
+      spec.qty = l.ordered;
+      spec.factor = l.factor;
+      spec.price = l.price;
+      specs.push_back(spec);
+    }
     enter(number, specs);
   }
   void MarkDone(const std::string& number, const std::string& seq, double qty) override { receive(number, seq, qty); }

@@ -46,7 +46,14 @@ class OeOrderCases : public OeFixture, public OrderCaseSide {
   }
   void EnterOrder(const std::string& number, const std::vector<OrderCaseLine>& lines) override {
     std::vector<OeLineSpec> specs;
-    for (const OrderCaseLine& l : lines) specs.push_back({"A1", "01", l.ordered, l.factor, l.price});
+    for (const OrderCaseLine& l : lines) {
+      OeLineSpec spec;
+      spec.item = "A1";
+      spec.qty = l.ordered;
+      spec.factor = l.factor;
+      spec.price = l.price;
+      specs.push_back(spec);
+    }
     enter(kOeSalesOrder, number, specs);
   }
   // Delivered: the outstanding quantity and the back orders down, as the

@@ -120,12 +120,16 @@ inline void RunLineChangeCases(OrderCaseSide& s) {
     }
     EXPECT_EQ(s.Shown(), c.answer == 1 ? std::vector<int>{} : std::vector<int>{s.msgBelowDone});
     // A refusal leaves every table as it was.
-    if (c.answer != 1) EXPECT_EQ(s.TablesState(), tables);
+    if (c.answer != 1) {
+      EXPECT_EQ(s.TablesState(), tables);
+    }
     EXPECT_NEAR(StoredNumber(s.Line(number, "  1", "REMQTY")), c.outstanding, 1e-6);
     EXPECT_NEAR(s.OpenQty() - before, c.open, 1e-6);
     ASSERT_EQ(s.EndLines(d), 1);
     // The header written as the lines are left holds the line's amount.
-    if (c.ordered >= 0) EXPECT_NEAR(StoredNumber(s.Header(number, "AMOUNT")), (c.answer == 1 ? c.ordered : 10) * 120, 1e-6);
+    if (c.ordered >= 0) {
+      EXPECT_NEAR(StoredNumber(s.Header(number, "AMOUNT")), (c.answer == 1 ? c.ordered : 10) * 120, 1e-6);
+    }
     if (c.ordered < 0 && c.answer == 1) {
       EXPECT_EQ(s.Header(number, "NXTSEQ"), "   ");
       EXPECT_NEAR(StoredNumber(s.Header(number, "AMOUNT")), 0, 1e-6);
@@ -173,8 +177,12 @@ inline void RunCancelDocumentCases(OrderCaseSide& s) {
       // the part done never was open.
       EXPECT_NEAR(s.OpenQty() - before, 0, 1e-6);
       EXPECT_NEAR(s.OpenQtyAt01(), 0, 1e-6);
-      for (const char* seq : {"  1", "  2"}) EXPECT_EQ(s.Line(number, seq, "SEQNUM"), "<none>") << seq;
-      for (const char* f : {"AMOUNT", "VATAMT", "NETAMT"}) EXPECT_NEAR(StoredNumber(s.Header(number, f)), 0, 1e-6) << f;
+      for (const char* seq : {"  1", "  2"}) {
+        EXPECT_EQ(s.Line(number, seq, "SEQNUM"), "<none>") << seq;
+      }
+      for (const char* f : {"AMOUNT", "VATAMT", "NETAMT"}) {
+        EXPECT_NEAR(StoredNumber(s.Header(number, f)), 0, 1e-6) << f;
+      }
       EXPECT_EQ(s.Header(number, "CMPDAT"), "20260215");
     } else {
       // Closed: the lines stay as they are; the amounts as the side says.
@@ -261,7 +269,9 @@ inline void RunTypedAmountCases(OrderCaseSide& s) {
     EXPECT_NEAR(f4double(side.amounts.unitpr), c.newPrice, 1e-6);
     EXPECT_NEAR(f4double(side.amounts.discamt), c.discount, 1e-6);
     EXPECT_NEAR(f4double(side.amounts.trnval), c.amount, 1e-6);
-    if (c.text != nullptr) EXPECT_EQ(std::string(f4ptr(side.amounts.disc), 10), c.text);
+    if (c.text != nullptr) {
+      EXPECT_EQ(std::string(f4ptr(side.amounts.disc), 10), c.text);
+    }
   }
   SetCompanyPriceDecimals(decimals);
 }
