@@ -653,26 +653,7 @@ class PoSaveTest : public PoFixture {
   // The n-th write of call fails, for every n it makes: the tables stay as
   // they were and on order matches the lines.
   void expectEveryFailurePutBack(const std::function<int()>& call, int minWrites) {
-    const std::string before = state();
-    static int failAt, writes;
-    for (failAt = 1;; ++failAt) {
-      SCOPED_TRACE("write " + std::to_string(failAt) + " failed");
-      writes = 0;
-      SetWriteScopeTestHook([](int n, WriteScopeStage s) {
-        writes = std::max(writes, n);
-        return s == WriteScopeStage::BeforeChange && n == failAt ? -1 : 0;
-      });
-      const int rc = call();
-      SetWriteScopeTestHook(nullptr);
-      if (writes < failAt) {
-        EXPECT_EQ(rc, 1);
-        break;
-      }
-      EXPECT_NE(rc, 1);
-      EXPECT_EQ(state(), before);
-      expectOnOrderMatchesLines();
-    }
-    EXPECT_GE(failAt - 1, minWrites);
+    ExpectEveryFailurePutBack(call, minWrites, [this] { return state(); }, [this] { expectOnOrderMatchesLines(); });
   }
 };
 

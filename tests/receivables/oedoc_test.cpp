@@ -574,26 +574,7 @@ class OeSaveTest : public OeFixture {
  protected:
   std::string state() { return tablesState({"OESO", "OESOIT", "STLOC", "STMAS", "ARTRNRM"}); }
   void expectEveryFailurePutBack(const std::function<int()>& call, int minWrites) {
-    const std::string before = state();
-    static int failAt, writes;
-    for (failAt = 1;; ++failAt) {
-      SCOPED_TRACE("write " + std::to_string(failAt) + " failed");
-      writes = 0;
-      SetWriteScopeTestHook([](int n, WriteScopeStage s) {
-        writes = std::max(writes, n);
-        return s == WriteScopeStage::BeforeChange && n == failAt ? -1 : 0;
-      });
-      const int rc = call();
-      SetWriteScopeTestHook(nullptr);
-      if (writes < failAt) {
-        EXPECT_EQ(rc, 1);
-        break;
-      }
-      EXPECT_NE(rc, 1);
-      EXPECT_EQ(state(), before);
-      expectBackOrdersMatchLines();
-    }
-    EXPECT_GE(failAt - 1, minWrites);
+    ExpectEveryFailurePutBack(call, minWrites, [this] { return state(); }, [this] { expectBackOrdersMatchLines(); });
   }
 };
 

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,7 @@
 #include "base/textutil.h"
 #include "data/company.h"
 #include "data/ordertotals.h"
+#include "data/writescope.h"
 #include "engine/xbase.h"
 #include "stock/orderdoc.h"
 
@@ -274,6 +277,34 @@ inline void RunTypedAmountCases(OrderCaseSide& s) {
     }
   }
   SetCompanyPriceDecimals(decimals);
+}
+
+// The n-th write of call fails, for every n it makes: the tables (state)
+// stay as they were and the open totals match the lines; at least
+// minWrites writes are made.
+inline void ExpectEveryFailurePutBack(const std::function<int()>& call, int minWrites,
+                                      const std::function<std::string()>& state,
+                                      const std::function<void()>& expectOpenMatchesLines) {
+  const std::string before = state();
+  static int failAt, writes;
+  for (failAt = 1;; ++failAt) {
+    SCOPED_TRACE("write " + std::to_string(failAt) + " failed");
+    writes = 0;
+    SetWriteScopeTestHook([](int n, WriteScopeStage s) {
+      writes = std::max(writes, n);
+      return s == WriteScopeStage::BeforeChange && n == failAt ? -1 : 0;
+    });
+    const int rc = call();
+    SetWriteScopeTestHook(nullptr);
+    if (writes < failAt) {
+      EXPECT_EQ(rc, 1);
+      break;
+    }
+    EXPECT_NE(rc, 1);
+    EXPECT_EQ(state(), before);
+    expectOpenMatchesLines();
+  }
+  EXPECT_GE(failAt - 1, minWrites);
 }
 
 }  // namespace qvtest
