@@ -11,6 +11,7 @@
 #include <string>
 
 #include "data/ordertotals.h"
+#include "stock/orderdoc.h"
 
 struct CQVData;
 class WriteScope;
@@ -36,15 +37,14 @@ struct PoSnapshot {
 };
 
 // What the line events and commands work on for one form's order.
-struct PoDoc {
-  CQVData* db = nullptr;
+struct PoDoc : OrderDoc {
   PoSnapshot image;
-  // The row when its edit began.
-  double savedAmount = 0, savedOrdered = 0, savedCancelled = 0, savedOutstanding = 0, savedFactor = 0;
-  bool linesChanged = false;
-  // Default location of the document type's lines (4; blank: "01").
-  std::string defaultLocation;
 };
+
+// The purchase order's tables and fields for the shared order routines: its
+// lines carry the items' on-order totals, and a line partly received can
+// be neither lowered below the receipt nor removed (4027).
+OrderSide PoOrderSide(CQVData* db);
 
 using PoShares = OrderShares;
 

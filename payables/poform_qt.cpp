@@ -78,7 +78,6 @@ constexpr int kMsgNotOnFile = 2;
 constexpr int kMsgSetItemChosen = 4623;
 constexpr int kMsgPoDateChanged = 4309;
 constexpr int kStrAutoAdjustButton = 1011;
-constexpr int kLogAuthorisedDelete = 563;
 constexpr int kLogApproved = 565;
 constexpr int kLogApprovalWithdrawn = 568;
 constexpr char kShipToOwner[] = "@@@@@@@@@@";
@@ -105,31 +104,13 @@ void RestoreSupplier(CPoprForm& form) { RefreshDbfRelation(form.currentTable); }
 
 // --- Header -------------------------------------------------------------------
 
-int CheckNumber(CallbackCall& call) {
-  CPoprForm* form = FormOf(call);
-  if (form == nullptr || call.text == nullptr) return 0;
-  char number[13];
-  std::string text = Fixed(*call.text, 12);
-  std::memcpy(number, text.data(), 12);
-  number[12] = 0;
-  DocNumberField field{call.desc != nullptr ? call.desc->validArgs.c_str() : "", form->GetMode(), form->currentTable};
-  if (!ValidateDocNumber(number, field, form->Settings().prefix)) return 0;
-  *call.text = std::string(number, 12);
-  return 1;
-}
-
 // "vPO_podat": with the company's switch on, the date of a saved order can
 // neither leave nor enter a closed period.
 int CheckDate(CallbackCall& call) {
   CPoprForm* form = FormOf(call);
-  if (form == nullptr || call.text == nullptr) return 0;
-  const std::string date = Fixed(*call.text, 8);
-  const bool exempt = Company().purchaseOrdersExemptFromPeriodCheck;
-  if (form->GetMode() == 1) return exempt ? 1 : ValidateEntryDate(date.c_str(), "1", 1, 1);
-  if (!exempt && !ValidateEntryDate(date.c_str(), "1", 2, 1)) return 0;
-  if (date == form->Doc().image.date) return 1;
-  if (!exempt && !ValidateEntryDate(form->Doc().image.date.c_str(), "1", 2, 1)) return 0;
-  return ConfirmMessage(kMsgPoDateChanged) ? 1 : 0;
+  if (form == nullptr) return 0;
+  return CheckOrderDate(call, form->Doc().image.date, Company().purchaseOrdersExemptFromPeriodCheck, "1",
+                        kMsgPoDateChanged);
 }
 
 // "vPO_Supcod".
@@ -212,29 +193,6 @@ int ShowBillBy(CallbackCall& call) {
   return 1;
 }
 
-int CheckDiscount(CallbackCall& call) {
-  CPoprForm* form = FormOf(call);
-  if (form == nullptr || call.text == nullptr) return 1;
-  std::string text = *call.text;
-  text.resize(11, '\0');
-  v_disc(text.data(), 10);
-  *call.text = std::string(text.c_str());
-  f4assign(GetFldPOPR(*form->db)->disc, call.text->c_str());
-  RecalcPoTotals(form->db);
-  form->ShowRecord(0, 0);
-  return 1;
-}
-
-// "vPO_calnet": the typed amount, then the totals.
-int TakeAmount(CallbackCall& call) {
-  CPoprForm* form = FormOf(call);
-  if (form == nullptr || call.field == nullptr) return 1;
-  f4assignDouble(call.field, Typed(call));
-  RecalcPoTotals(form->db);
-  form->ShowRecord(0, 0);
-  return 1;
-}
-
 // "pocal_befvat": the two shares into ARMAS's blank work buffer (never
 // written).
 int ShowShares(CallbackCall& call) {
@@ -303,18 +261,7 @@ int CheckLocation(CallbackCall& call) {
   if (form == nullptr || call.text == nullptr) return 0;
   const std::string loc = Fixed(*call.text, 4);
   if (Blank(loc)) return 1;
-  CQVData& db = *form->db;
-  const std::string item = Field(LineOf(*form)->stkcod);
-  if (SeekStockItem(&db, item.c_str()) != 0) return 0;
-  const char type = f4ptr(GetFldSTMAS(db)->stktyp)[0];
-  if (type >= '3') return 1;
-  if (type == '1' || type == '2') {
-    if (SeekCodeEntry(&db, "21", loc.c_str()) == 0) return 1;
-  } else if (FindItemLocation(&db, item.c_str(), loc.c_str()) == 0) {
-    return 1;
-  }
-  ShowErrorBox(kMsgNotOnFile, TrimmedRight(loc).c_str());
-  return 0;
+  return CheckOrderLineLocation(call, loc);
 }
 
 // "v_ordqty".
@@ -378,18 +325,6 @@ int FactorEnterable(CallbackCall& call) {
   return f4double(LineOf(*form)->tfactor) <= 0 || Company().purchaseFactorEditable ? 1 : 0;
 }
 
-// "fpo_unitpr".
-int PriceEnterable(CallbackCall& call) {
-  CPoprForm* form = FormOf(call);
-  if (form == nullptr) return 0;
-  if (CompareAmounts(f4double(LineOf(*form)->unitpr), 0) == 0) return 1;
-  const int rule = Company().priceChangeRule;
-  if (rule == 'Y') return 1;
-  if (rule == 'N') return 0;
-  if (rule >= '0' && rule <= '9') return SessionUserLevel() >= rule - '0' ? 1 : 0;
-  return 1;
-}
-
 // "br_noEditStkdes".
 int DescriptionEnterable(CallbackCall&) { return Company().purchaseItemNamesEditable ? 1 : 0; }
 
@@ -422,77 +357,15 @@ int CheckPrice(CallbackCall& call) {
     std::snprintf(text, sizeof text, "%.*f", GetCompanyPriceDecimals(), f4double(GetFldSTMAS(db)->stnpr));
     *call.text = text;
   }
-  const double price = Typed(call);
-  if (CompareAmounts(price, 0) != 0) SetText(it->free, " ");
-  f4assignDouble(it->unitpr, price);
-  ApplyPoLineDiscount(&db);
-  Refresh(call);
-  return 1;
-}
-
-// "vIT_disc".
-int CheckLineDiscount(CallbackCall& call) {
-  CPoprForm* form = FormOf(call);
-  if (form == nullptr || call.text == nullptr) return 0;
-  SetText(LineOf(*form)->disc, Fixed(*call.text, 10));
-  ApplyPoLineDiscount(form->db);
-  *call.text = Field(LineOf(*form)->disc);
-  Refresh(call);
-  return 1;
-}
-
-// "v_netamt": a typed amount on a line without a price gives the price.
-int CheckLineAmount(CallbackCall& call) {
-  CPoprForm* form = FormOf(call);
-  if (form == nullptr || call.text == nullptr) return 0;
-  POPRIT_FLD* it = LineOf(*form);
-  const double amount = TakePoLineAmount(form->db, Typed(call));
-  char text[32];
-  std::snprintf(text, sizeof text, "%.2f", amount);
-  *call.text = text;
-  Refresh(call);
-  if (CompareAmounts(f4double(it->trnval), 0) != 0) return 1;
-  if (SeekStockItem(form->db, Field(it->stkcod).c_str()) == 0 && f4ptr(GetFldSTMAS(*form->db)->stktyp)[0] == '2')
-    return 1;
-  const int answer =
-      AskZeroPriceLine(form->GetGridEditState(form->activeGrid) == 1 ? 1 : f4ptr(it->free)[0] == 'Y' ? 2 : 3);
-  if (answer == 1) return 0;
-  if (answer == 2) {
-    SetText(it->free, "Y");
-    f4assignDouble(it->unitpr, 0);
-    SetText(it->disc, std::string(10, ' '));
-    f4assignDouble(it->discamt, 0);
-  } else {
-    SetText(it->free, " ");
-  }
-  Refresh(call);
-  return 1;
+  return TakeOrderLinePrice(call);
 }
 
 // "v_canceldat": a cancelled quantity asks its date.
 int CheckCancelledQty(CallbackCall& call) {
   CPoprForm* form = FormOf(call);
   if (form == nullptr) return 0;
-  POPRIT_FLD* it = LineOf(*form);
-  if (call.text != nullptr) f4assignDouble(it->canqty, Typed(call));
-  if (QuantitySign(f4double(it->canqty)) == 0) {
-    SetText(it->canceldat, std::string(8, ' '));
-    SetText(it->canceltyp, "  ");
-    return 1;
-  }
-  if (Blank(Field(it->canceldat))) SetText(it->canceldat, Fixed(WorkingDate(), 8));
-  Refresh(call);
-  return SubScreen(*form, "GPOCANDT.G", 1005) == 1 ? 1 : 0;
-}
-
-// "v_canceltyp".
-int CheckCancelReason(CallbackCall& call) {
-  CPoprForm* form = FormOf(call);
-  if (form == nullptr || call.text == nullptr) return 0;
-  if (Blank(*call.text) || f4double(LineOf(*form)->canqty) < 0.0001) return 1;
-  if (SeekCodeEntry(form->db, "43", Fixed(*call.text, 2).c_str()) == 0) return 1;
-  ShowErrorBox(kMsgNotOnFile, Trimmed(*call.text).c_str());
-  return 0;
+  if (call.text != nullptr) f4assignDouble(LineOf(*form)->canqty, Typed(call));
+  return AskOrderCancelDate(call);
 }
 
 // "gf_noEdit": an order whose lines carry their own receipt dates asks it.
@@ -530,18 +403,6 @@ int LineAdd(CallbackCall& call) {
   }
   return AddPoLine(form->Doc());
 }
-int LineBeforeEdit(CallbackCall& call) {
-  CPoprForm* form = FormOf(call);
-  return form != nullptr ? RememberPoLine(form->Doc()) : 0;
-}
-int LineEdit(CallbackCall& call) {
-  CPoprForm* form = FormOf(call);
-  return form != nullptr ? ChangePoLine(form->Doc()) : -1;
-}
-int LineDelete(CallbackCall& call) {
-  CPoprForm* form = FormOf(call);
-  return form != nullptr ? RemovePoLine(form->Doc()) : -1;
-}
 int LineHotKey(CallbackCall& call) {
   CPoprForm* form = FormOf(call);
   if (form != nullptr && form->lastKey == kVkF7) form->RemarkCommand();
@@ -566,19 +427,6 @@ int KeepPrefixOrders(void* owner) {
   return Field(GetFldPOPR(*form->db)->ponum).compare(0, 2, std::string(form->Settings().prefix, 2)) == 0 ? 1 : 0;
 }
 
-// The order's stamps, as a document's.
-int PoBeforePrint(CRwtReport* report, void* owner) {
-  CPoprForm* form = OwnerForm(owner);
-  if (form == nullptr) return -1;
-  return BeforeDocumentPrint(report, *form, form->db->POPR_data, &form->printingRecord, "PONUM");
-}
-
-void PoAfterPrint(CRwtReport* report, void* owner) {
-  CPoprForm* form = OwnerForm(owner);
-  if (form == nullptr) return;
-  AfterDocumentPrint(report, *form, form->db->POPR_data, form->Settings().docType, &form->printingRecord, "PONUM");
-}
-
 void RunRangeApproval(CDataForm& f) {
   auto* form = dynamic_cast<CPoprForm*>(&f);
   if (form == nullptr) return;
@@ -600,20 +448,20 @@ void RunRangeApproval(CDataForm& f) {
 
 const CallbackEntry CPoprForm::kCallbacks[] = {
     // The header.
-    {"vPO_ponum", &CheckNumber},
+    {"vPO_ponum", &CheckOrderNumber},
     {"vPO_podat", &CheckDate},
     {"vPO_Supcod", &CheckSupplier},
     {"w_billbe", &ShowBillBy},
     {"v_billbe", &CheckBillBy},
-    {"vPO_disc", &CheckDiscount},
-    {"vPO_calnet", &TakeAmount},
+    {"vPO_disc", &CheckOrderDiscount},
+    {"vPO_calnet", &TakeOrderAmount},
     {"pocal_befvat", &ShowShares},
     // The lines.
     {"poprit_BeforeAdd", &LineBeforeAdd},
     {"poprit_Add", &LineAdd},
-    {"poprit_BeforeEdit", &LineBeforeEdit},
-    {"poprit_Edit", &LineEdit},
-    {"poprit_Delete", &LineDelete},
+    {"poprit_BeforeEdit", &OrderLineBeforeEdit},
+    {"poprit_Edit", &OrderLineEdit},
+    {"poprit_Delete", &OrderLineDelete},
     {"poprit_HotKey", &LineHotKey},
     {"poprit_Esc", &LinesEsc},
     {"v_stkcod", &CheckItem},
@@ -622,12 +470,12 @@ const CallbackEntry CPoprForm::kCallbacks[] = {
     {"pqutabsl", &PickUnit},
     {"f_pfactor", &FactorEnterable},
     {"v_sfactor", &v_sfactor},
-    {"fpo_unitpr", &PriceEnterable},
+    {"fpo_unitpr", &OrderLinePriceEnterable},
     {"v_unitpr", &CheckPrice},
-    {"vIT_disc", &CheckLineDiscount},
-    {"v_netamt", &CheckLineAmount},
+    {"vIT_disc", &CheckOrderLineDiscount},
+    {"v_netamt", &CheckOrderLineAmount},
     {"v_canceldat", &CheckCancelledQty},
-    {"v_canceltyp", &CheckCancelReason},
+    {"v_canceltyp", &CheckOrderCancelReason},
     {"gf_noEdit", &LineReceiptDate},
     {"br_noEditStkdes", &DescriptionEnterable},
     {"vpo_loccod", &CheckLocation},
@@ -643,6 +491,11 @@ const CallbackEntry CPoprForm::kCallbacks[] = {
 };
 
 CPoprForm::CPoprForm(QWidget* parent) : CDataForm(parent) {}
+
+const OrderFormNames& CPoprForm::OrderNames() const {
+  static const OrderFormNames names{"GPOCANDT.G", 1005, "43", "PONUM"};
+  return names;
+}
 
 bool CPoprForm::InitialUpdate() {
   formDb.moduleCode = "POPR";
@@ -695,8 +548,6 @@ void CPoprForm::resizeEvent(QResizeEvent* event) {
   if (adjustButton_ != nullptr) adjustButton_->move(width() * 3 / 4, 2);
 }
 
-bool CPoprForm::SeekSeries() { return SeekRunningNumber(&formDb, settings_.docType, nullptr) == 0; }
-
 int CPoprForm::LinesGrid() const {
   int index = 0;
   for (const auto& f : fields) {
@@ -719,17 +570,7 @@ int CPoprForm::BeginPoLineEdit(int flag, int grid) {
   if (flag != 1 && IsNoRecord()) return 0;
   if (grid < 0) grid = LinesGrid();
   if (Grid(grid) == nullptr) return 0;
-  SetMode(2);
-  if (flag == 0 && BeforeEdit() != 1) {
-    SetMode(0);
-    return 0;
-  }
-  const long rec = d4recNo(currentTable);
-  if (LockRecord(currentTable, 0) != 0) {
-    SetMode(0);
-    return 0;
-  }
-  d4go(currentTable, rec);
+  if (!HoldOrderForLines(flag)) return 0;
   SetPoHeaderEditable(0);
   if (flag == 0) BeginGridEdit(grid, 1);
   return 0;
@@ -810,16 +651,7 @@ int CPoprForm::OnEdit() {
 
 int CPoprForm::BeforeDelete() { return CancelledForDelete(*this) ? 1 : 0; }
 
-int CPoprForm::OnDelete() {
-  const int right = CheckDeleteCancelledRight(*this);
-  if (right < 1) return kOpRefused;
-  StampPoprAuthUser(&formDb);
-  const std::string number = Field(GetFldPOPR(formDb)->ponum);
-  if (DeleteDocRemarks(&formDb, number.c_str(), true) != 0) return kOpRefused;
-  if (right == 2 && rights[kRightDelete] < 2)
-    WriteActivityLogKey(&formDb, kLogAuthorisedDelete, number.c_str(), TrimmedRight(number).c_str());
-  return kOpDefault;
-}
+int CPoprForm::OnDelete() { return DeleteCancelledOrder(); }
 
 void CPoprForm::OnEsc() { SetPoHeaderEditable(1); }
 
@@ -833,26 +665,6 @@ int DocumentRemarkState(const CDataForm& form) {
 
 int CPoprForm::OwnCommandState(int command) const {
   return command == kCmdPoRemark ? DocumentRemarkState(*this) : -1;
-}
-
-int CPoprForm::ApprovalLevel() {
-  const int own = SeekSeries() ? std::atoi(Field(d4field(formDb.ISRUN_data, "APPROV_LEV")).c_str()) : 0;
-  return own >= 1 ? own : Company().approvalLevel;
-}
-
-bool CPoprForm::AsksBeforeApprovingUnprinted() {
-  return SeekSeries() && Field(d4field(formDb.ISRUN_data, "APPROV_MET")) == "1";
-}
-
-int CPoprForm::ApproveRight(int event) {
-  SetAuthorizingUser(SessionUserId());
-  const int level = ApprovalLevel();
-  int right = GetApproveRight();
-  if (right <= 0 || AuthorityUserLevel() < level) {
-    right = AuthorityApprove(&formDb, level, event);
-    if (right < 1) return 0;
-  }
-  return right;
 }
 
 void CPoprForm::ApproveCommand(bool approve) {
@@ -889,46 +701,18 @@ void CPoprForm::RangeApproveCommand() {
 }
 
 void CPoprForm::CancelDocumentCommand() {
-  if (GetMode() != 0 || IsNoRecord()) return;
-  RereadRecord();
-  if (CheckCancelDocRight() < 1) return;
-  SetMode(3);
-  const long rec = d4recNo(currentTable);
-  if (LockRecord(currentTable, 0) == 0) {
-    d4go(currentTable, rec);
-    int right = -1;
-    SetAuthorizingUser(SessionUserId());
-    if (BeforeEdit() == 1 && ConfirmMessage(kMsgPoAskCancel)) right = CheckCancelRight(*this);
-    if (right >= 1) CancelPoDocument(doc_, right);
-    d4unlock(currentTable);
-  }
-  SetMode(0);
-  RereadRecord();
-  ShowRecord();
+  RunOrderCancel(kMsgPoAskCancel, [this](int right) { CancelPoDocument(doc_, right); });
 }
 
 void CPoprForm::CancelGoodsCommand() {
-  if (GetMode() != 0 || IsNoRecord()) return;
-  RereadRecord();
-  if (CheckCancelDocRight() < 1) return;
-  SetMode(3);
   DATA4* p = formDb.ISFLD_data;
-  if (FIELD4* f = d4field(p, "ASDATE")) f4assign(f, WorkingDate());
-  const long rec = d4recNo(currentTable);
-  if (LockRecord(currentTable, 0) == 0) {
-    d4go(currentTable, rec);
-    int right = -1;
-    SetAuthorizingUser(SessionUserId());
-    if (BeforeEdit() == 1 && ConfirmMessage(kMsgPoAskCancelGoods)) right = CheckCancelRight(*this);
-    if (right >= 1 && SubScreen(*this, "GPOCANTY.G", 1002) == 1) {
-      const std::string reason = Field(d4field(p, "POCANCEL1")), date = Field(d4field(p, "ASDATE"));
-      CancelPoGoods(doc_, reason.c_str(), date.c_str(), right);
-    }
-    d4unlock(currentTable);
-  }
-  SetMode(0);
-  RereadRecord();
-  ShowRecord();
+  if (GetMode() == 0 && !IsNoRecord())
+    if (FIELD4* f = d4field(p, "ASDATE")) f4assign(f, WorkingDate());
+  RunOrderCancel(kMsgPoAskCancelGoods, [this, p](int right) {
+    if (SubScreen(*this, "GPOCANTY.G", 1002) != 1) return;
+    const std::string reason = Field(d4field(p, "POCANCEL1")), date = Field(d4field(p, "ASDATE"));
+    CancelPoGoods(doc_, reason.c_str(), date.c_str(), right);
+  });
 }
 
 void CPoprForm::AutoAdjustCommand() {
@@ -984,8 +768,8 @@ void CPoprForm::OnPrintCommand(int command) {
   auto* report =
       new CRwtReport(&formDb, reinterpret_cast<const unsigned char*>(rights.data()), this, kPoPrintCallbacks);
   report->SetRecordFilter(&KeepPrefixOrders);
-  report->SetBeforePrintCallback(&PoBeforePrint);
-  report->SetAfterPrintCallback(&PoAfterPrint);
+  report->SetBeforePrintCallback(&OrderBeforePrint);
+  report->SetAfterPrintCallback(&OrderAfterPrint);
   SetAuthorizingUser(SessionUserId());
   const std::string control = SeekSeries() ? Field(d4field(formDb.ISRUN_data, "REPRN_LEV")) : " ";
   // An order over its limits ('O') shows in the preview but never prints

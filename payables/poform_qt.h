@@ -9,6 +9,7 @@
 #include "data/runno.h"
 #include "forms/moduleframe_qt.h"
 #include "payables/podoc.h"
+#include "stock/orderform_qt.h"
 
 class QPushButton;
 
@@ -31,7 +32,7 @@ constexpr int kMenuPoPrint = 1001;
 constexpr int kPoDialog = 1001;
 constexpr int kPoAltDialog = 1010;
 
-class CPoprForm : public CDataForm {
+class CPoprForm : public CDataForm, public OrderForm {
   Q_OBJECT
 
  public:
@@ -65,14 +66,13 @@ class CPoprForm : public CDataForm {
 
   PoDoc& Doc() { return doc_; }
   const RunningNumberSettings& Settings() const { return settings_; }
-  // The record at the printer, for its stamps afterwards.
-  long printingRecord = 0;
+  CDataForm& OrderDataForm() override { return *this; }
+  OrderDoc& OrderDocument() override { return doc_; }
+  OrderSide OrderTables() override { return PoOrderSide(db); }
+  const OrderFormNames& OrderNames() const override;
+  const RunningNumberSettings& OrderSettings() const override { return settings_; }
   bool AltLayout() const { return alt_; }
-  int ApprovalLevel();
   int LinesGrid() const;
-  bool AsksBeforeApprovingUnprinted();
-  // The settled approval right (the authorising user set), or 0.
-  int ApproveRight(int event);
 
   static const CallbackEntry kCallbacks[];
 
@@ -80,8 +80,6 @@ class CPoprForm : public CDataForm {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
-  bool SeekSeries();
-
   RunningNumberSettings settings_{};
   std::string keyPrefix_;
   std::string keyEnd_;

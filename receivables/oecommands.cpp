@@ -36,20 +36,6 @@ std::string Fixed(std::string s, size_t n) {
 }
 const char* LocationOrNone(const std::string& loc) { return Blank(loc) ? nullptr : loc.c_str(); }
 
-// The live lines of a document (12), in line order.
-std::vector<long> DocumentLines(CQVData* db, const std::string& number) {
-  DATA4* lines = UseOESOIT(*db);
-  OESOIT_FLD* it = GetFldOESOIT(*db);
-  std::vector<long> out;
-  TablePlace kept(lines);
-  d4tagSelect(lines, d4tag(lines, "OESOIT1"));
-  for (int rc = d4seekN(lines, number.data(), 12); rc == 0 && !d4eof(lines); rc = d4skip(lines, 1)) {
-    if (Text(it->sonum) != number) break;
-    if (!d4deleted(lines) && f4ptr(it->seqnum)[0] != '@') out.push_back(d4recNo(lines));
-  }
-  return out;
-}
-
 // A sales order's back orders of the current line moved by qty stock units.
 int MoveLineBackOrders(OeDoc& doc, double qty) {
   if (doc.kind != kOeSalesOrder || QuantitySign(qty) == 0) return 0;
@@ -59,22 +45,6 @@ int MoveLineBackOrders(OeDoc& doc, double qty) {
   if (rc > 0) ShowErrorBox(rc, TrimmedRight(item).c_str());
   return rc;
 }
-
-// The header's buffer, given back when a command's save was put back.
-class KeptHeader {
- public:
-  explicit KeptHeader(DATA4* d) : d_(d), rec_(d4recNo(d)), buffer_(d4record(d), d4record(d) + d4recWidth(d)) {}
-  void putBack() {
-    if (rec_ > 0) d4go(d_, rec_);
-    std::memcpy(d4record(d_), buffer_.data(), buffer_.size());
-  }
-  long rec() const { return rec_; }
-
- private:
-  DATA4* d_;
-  long rec_;
-  std::vector<char> buffer_;
-};
 
 }  // namespace
 
@@ -108,7 +78,7 @@ int ApproveOeDocument(OeDoc& doc, int right, bool askUnprinted) {
     else
       WriteActivityLogKey(db, kLogApprovedAgain, number.c_str(), TrimmedRight(number).c_str());
   }
-  KeptHeader header(docs);
+  KeptRecord header(docs);
   WriteScope save;
   if (WriteOeApproval(db, save) != 0) save.Fail();
   const int ok = save.Commit() == 0;
@@ -126,7 +96,7 @@ int CancelOeApproval(OeDoc& doc, int right) {
   d4go(docs, rec);
   const std::string number = Text(o->sonum);
   if (right == 2) WriteActivityLogKey(db, kLogApprovalCancelled, number.c_str(), TrimmedRight(number).c_str());
-  KeptHeader header(docs);
+  KeptRecord header(docs);
   SetText(o->authid, std::string(8, ' '));
   SetText(o->approve, std::string(8, ' '));
   WriteScope save;
@@ -187,104 +157,10 @@ void ApproveOeRange(OeDoc& doc, const OeApprovalRange& range, bool askUnprinted,
   ShowInfoBox(kMsgRangeApprovalDone);
 }
 
-int CancelOeDocument(OeDoc& doc, int right) {
-  CQVData* db = doc.db;
-  DATA4* docs = UseOESO(*db);
-  DATA4* lines = UseOESOIT(*db);
-  OESO_FLD* o = GetFldOESO(*db);
-  OESOIT_FLD* it = GetFldOESOIT(*db);
-  KeptHeader header(docs);
-  const std::string number = Text(o->sonum);
-  const char oldStatus = f4ptr(o->docstat)[0];
-  const std::vector<long> records = DocumentLines(db, number);
-  bool declined = false;
-  for (long rec : records) {
-    d4go(lines, rec);
-    if (CompareQuantities(Num(it->ordqty), Num(it->canqty) + Num(it->remqty)) != 0) {
-      declined = !AskMessage(kMsgPartlyDelivered);
-      break;
-    }
-  }
-  WriteScope save;
-  if (!declined) {
-    for (long rec : records) {
-      if (save.failed()) break;
-      d4go(lines, rec);
-      if (Num(it->remqty) > Num(it->ordqty)) f4assignDouble(it->remqty, Num(it->ordqty));
-      if (MoveLineBackOrders(doc, -(Num(it->tfactor) * Num(it->remqty))) != 0) {
-        save.Fail();
-        break;
-      }
-      d4go(lines, rec);
-      if (Num(it->remqty) > Num(it->ordqty)) f4assignDouble(it->remqty, Num(it->ordqty));
-      SetText(it->seqnum, "@@@");
-      f4assignDouble(it->trnval, 0);
-      if (save.Write(lines, rec) != 0 || save.Delete(lines) != 0) save.Fail();
-    }
-    d4go(docs, header.rec());
-    header.putBack();
-    SetText(o->docstat, "C");
-    SetText(o->cmpdat, Fixed(WorkingDate(), 8));
-    f4assignDouble(o->amount, 0);
-    f4assignDouble(o->amtnovat, 0);
-    RecalcOeTotals(db);
-  } else {
-    d4go(docs, header.rec());
-    header.putBack();
-    // Declined: the lines and the totals stay as they are.
-    SetText(o->docstat, "E");
-  }
-  StampOesoAuthUser(db);
-  if (!save.failed() && save.Write(docs, header.rec()) != 0) save.Fail();
-  if (save.Commit() != 0) {
-    header.putBack();
-    return 0;
-  }
-  if (right == 2)
-    LogDocumentCancel(db, number.c_str(), declined ? 1 : oldStatus == 'C' ? 2 : 0);
-  return declined ? 2 : 1;
-}
+int CancelOeDocument(OeDoc& doc, int right) { return CancelOrderDocument(doc, OeOrderSide(doc), right); }
 
 int CancelOeBackOrder(OeDoc& doc, const char* reason, const char* date, int right) {
-  CQVData* db = doc.db;
-  DATA4* docs = UseOESO(*db);
-  DATA4* lines = UseOESOIT(*db);
-  OESO_FLD* o = GetFldOESO(*db);
-  OESOIT_FLD* it = GetFldOESOIT(*db);
-  KeptHeader header(docs);
-  const std::string number = Text(o->sonum);
-  WriteScope save;
-  for (long rec : DocumentLines(db, number)) {
-    if (save.failed()) break;
-    d4go(lines, rec);
-    const double ordered = Num(it->ordqty);
-    double outstanding = std::min(Num(it->remqty), ordered);
-    f4assignDouble(it->remqty, outstanding);
-    if (QuantitySign(outstanding) <= 0) continue;
-    if (MoveLineBackOrders(doc, -(Num(it->tfactor) * outstanding)) != 0) {
-      save.Fail();
-      break;
-    }
-    d4go(lines, rec);
-    outstanding = std::min(Num(it->remqty), ordered);
-    f4assignDouble(it->canqty, std::min(Num(it->canqty) + outstanding, ordered));
-    f4assignDouble(it->remqty, 0);
-    SetText(it->canceldat, Fixed(date != nullptr ? date : "", 8));
-    SetText(it->canceltyp, Fixed(reason != nullptr ? reason : "", 2));
-    if (save.Write(lines, rec) != 0) save.Fail();
-  }
-  header.putBack();
-  SetText(o->docstat, "M");
-  SetText(o->cmpdat, Fixed(WorkingDate(), 8));
-  RecalcOeTotals(db);
-  StampOesoAuthUser(db);
-  if (!save.failed() && save.Write(docs, header.rec()) != 0) save.Fail();
-  if (save.Commit() != 0) {
-    header.putBack();
-    return 0;
-  }
-  if (right == 2) LogDocumentCancel(db, number.c_str(), 0);
-  return 1;
+  return CancelOrderOutstanding(doc, OeOrderSide(doc), reason, date, right);
 }
 
 int AutoAdjustBackOrder(OeDoc& doc) {
@@ -296,11 +172,11 @@ int AutoAdjustBackOrder(OeDoc& doc) {
   OESO_FLD* o = GetFldOESO(*db);
   OESOIT_FLD* it = GetFldOESOIT(*db);
   STCRD_FLD* c = GetFldSTCRD(*db);
-  KeptHeader header(docs);
+  KeptRecord header(docs);
   const std::string number = Text(o->sonum);
   // A quotation without validity days counts no deliveries.
   const bool countDeliveries = !(doc.kind == kOeQuotation && f4long(o->paytrm) < 1);
-  const std::vector<long> records = DocumentLines(db, number);
+  const std::vector<long> records = LiveOrderLines(OeOrderSide(doc), number);
   bool complete = true;
   WriteScope save;
   for (long rec : records) {
@@ -383,7 +259,7 @@ int ConvertQuoteToOrder(OeDoc& doc, const QuoteConversion& how, long quoteRecord
     ShowErrorBox(kMsgOrderNumberExists, TrimmedRight(number).c_str());
     return 0;
   }
-  const std::vector<long> lineRecords = DocumentLines(db, quoteNumber);
+  const std::vector<long> lineRecords = LiveOrderLines(OeOrderSide(doc), quoteNumber);
   std::vector<long> remarkRecords;
   {
     ARTRNRM_FLD* r = GetFldARTRNRM(*db);

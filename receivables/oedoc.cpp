@@ -28,6 +28,7 @@
 #include "qvtable_stcrd.h"
 #include "qvtable_stloc.h"
 #include "qvtable_stmas.h"
+#include "receivables/oecommands.h"
 #include "stock/linelookup.h"
 #include "stock/stockio.h"
 #include "stock/stockitems.h"
@@ -49,10 +50,6 @@ double RoundedQty(double v) {
   RoundQuantity(&v);
   return v;
 }
-double Rounded2(double v) {
-  RoundAmount(&v);
-  return v;
-}
 
 // A sales order's back orders moved by qty stock units of the line's item
 // and location; quotations never move them. 0, or the failure (shown).
@@ -63,39 +60,43 @@ int MoveBackOrders(OeDoc& doc, const std::string& item, const std::string& locat
   return rc;
 }
 
-// The order's amount fields by their roles.
-OrderHeaderFields OeHeaderFields(CQVData* db) {
-  OESO_FLD* o = GetFldOESO(*db);
-  OrderHeaderFields f;
-  f.amount = o->amount;
-  f.exempt = o->amtnovat;
-  f.rate = o->vatrat;
-  f.disc = o->disc;
-  f.discamt = o->discamt;
-  f.total = o->total;
-  f.flgvat = o->flgvat;
-  f.vatamt = o->vatamt;
-  f.netamt = o->netamt;
-  f.befvat = o->befvat;
-  return f;
-}
+OrderHeaderFields OeHeaderFields(CQVData* db) { return OrderHeaderFieldsOf(GetFldOESO(*db)); }
 
-OrderLineFields OeLineFields(CQVData* db) {
-  OESOIT_FLD* it = GetFldOESOIT(*db);
-  return OrderLineFields{it->ordqty, it->unitpr, it->disc, it->discamt, it->trnval};
-}
+OrderLineFields OeLineFields(CQVData* db) { return OrderLineFieldsOf(GetFldOESOIT(*db)); }
 
 }  // namespace
+
+OrderSide OeOrderSide(OeDoc& doc) {
+  CQVData* db = doc.db;
+  OESO_FLD* o = GetFldOESO(*db);
+  OESOIT_FLD* it = GetFldOESOIT(*db);
+  OrderSide s;
+  s.docs = UseOESO(*db);
+  s.lines = UseOESOIT(*db);
+  s.lineTag = "OESOIT1";
+  NameOrderFields(s, o, it);
+  s.number = o->sonum;
+  s.lineNumber = it->sonum;
+  s.msgBelowDone = kMsgOutstandingBelowZero;
+  s.msgAskPartlyDone = kMsgPartlyDelivered;
+  s.removesPartlyDone = doc.kind == kOeQuotation;
+  s.closingBlanksAmount = false;
+  OeDoc* d = &doc;
+  s.moveOpen = [d](const std::string& item, const std::string& location, double qty) {
+    return MoveBackOrders(*d, item, location, qty);
+  };
+  s.recalcTotals = [db] { RecalcOeTotals(db); };
+  s.stampUser = [db] { StampOesoUser(db); };
+  s.stampAuthUser = [db] { StampOesoAuthUser(db); };
+  return s;
+}
 
 OeShares RecalcOeTotals(CQVData* db) { return RecalcOrderTotals(OeHeaderFields(db)); }
 
 OeShares OeDisplayShares(CQVData* db) { return OrderDisplayShares(OeHeaderFields(db)); }
 
 void AddOeLineAmount(OeDoc& doc, double amount) {
-  OESO_FLD* o = GetFldOESO(*doc.db);
-  f4assignDouble(o->amount, Num(o->amount) + amount);
-  if (f4ptr(GetFldOESOIT(*doc.db)->itemvat)[0] == '0') f4assignDouble(o->amtnovat, Num(o->amtnovat) + amount);
-  RecalcOeTotals(doc.db);
+  AddOrderAmount(OeOrderSide(doc), amount, f4ptr(GetFldOESOIT(*doc.db)->itemvat)[0]);
 }
 
 void ApplyOeLineDiscount(CQVData* db) { ApplyOrderLineDiscount(OeLineFields(db)); }
@@ -130,174 +131,40 @@ int NumberOeLine(OeDoc& doc) {
   SetText(it->cuscod, Text(o->cuscod));
   SetText(it->depcod, Text(o->depcod));
   SetText(it->rectyp, std::string(1, OeKindChar(doc.kind)));
-  if (!Blank(Text(it->seqnum))) return 1;
-  DATA4* lines = doc.db->OESOIT_data;
-  TAG4* old = d4tagSelected(lines);
-  d4tagSelect(lines, d4tag(lines, "OESOIT1"));
-  char number[4], copy[4];
-  std::memcpy(number, f4ptr(o->nxtseq), 3);
-  number[3] = 0;
-  if (Blank(number)) std::memcpy(number, "000", 4);
-  const std::string docNumber = Text(o->sonum);
-  const int ok = NextFreeLineNumber(number, copy, lines, docNumber.c_str());
-  d4tagSelect(lines, old);
-  if (!ok) return 0;
-  SetText(it->seqnum, std::string(number, 3));
-  if (Blank(Text(o->nxtseq)) || std::string(number, 3) > Text(o->nxtseq)) SetText(o->nxtseq, std::string(number, 3));
-  return 1;
+  return NumberNewOrderLine(OeOrderSide(doc));
 }
 
 int AddOeLine(OeDoc& doc) {
-  CQVData* db = doc.db;
-  DATA4* lines = UseOESOIT(*db);
-  OESOIT_FLD* it = GetFldOESOIT(*db);
-  OESO_FLD* o = GetFldOESO(*db);
-  const std::string lastLine = Text(o->nxtseq);
-  if (!NumberOeLine(doc)) return -1;
-  const std::string buffer(d4record(lines), static_cast<size_t>(d4recWidth(lines)));
-  const long was = d4recNo(lines);
-  {
-    // The row and its back orders land together.
-    WriteScope save;
-    if (save.Append(lines) != 0) save.Fail();
-    if (!save.failed() && MoveBackOrders(doc, Text(it->stkcod), Text(it->loccod), Num(it->tfactor) * Num(it->ordqty)) != 0)
-      save.Fail();
-    if (save.Commit() != 0) {
-      if (was > 0 && was <= d4recCount(lines)) d4go(lines, was);
-      std::memcpy(d4record(lines), buffer.data(), buffer.size());
-      SetText(o->nxtseq, lastLine);
-      return -1;
-    }
-  }
-  doc.linesChanged = true;
-  AddOeLineAmount(doc, Num(it->trnval));
-  StampOesoUser(db);
-  return 1;
-}
-
-int RememberOeLine(OeDoc& doc) {
   OESOIT_FLD* it = GetFldOESOIT(*doc.db);
-  doc.savedAmount = Num(it->trnval);
-  doc.savedOrdered = Num(it->ordqty);
-  doc.savedCancelled = Num(it->canqty);
-  doc.savedOutstanding = Num(it->remqty);
-  doc.savedFactor = Num(it->tfactor);
-  return 1;
+  return AddOrderLine(doc, OeOrderSide(doc), [&] { return NumberOeLine(doc); }, Num(it->tfactor) * Num(it->ordqty));
 }
 
-int ChangeOeLine(OeDoc& doc) {
-  CQVData* db = doc.db;
-  DATA4* lines = UseOESOIT(*db);
-  OESOIT_FLD* it = GetFldOESOIT(*db);
-  const double factor = Num(it->tfactor);
-  if (factor <= 0) {
-    ShowErrorBox(13);
-    return -1;
-  }
-  const double delta = (Num(it->ordqty) - Num(it->canqty)) * factor -
-                       (doc.savedOrdered - doc.savedCancelled) * doc.savedFactor;
-  const double outstanding = RoundedQty(doc.savedFactor * doc.savedOutstanding + delta);
-  if (QuantitySign(outstanding) < 0) {
-    ShowErrorBox(kMsgOutstandingBelowZero);
-    return -1;
-  }
-  f4assignDouble(it->remqty, outstanding / factor);
-  const long rec = d4recNo(lines);
-  WriteScope save;
-  if (save.Write(lines, rec) != 0) save.Fail();
-  if (!save.failed() && MoveBackOrders(doc, Text(it->stkcod), Text(it->loccod), delta) != 0) save.Fail();
-  if (save.Commit() != 0) {
-    f4assignDouble(it->remqty, doc.savedOutstanding);
-    return -1;
-  }
-  AddOeLineAmount(doc, Num(it->trnval) - doc.savedAmount);
-  StampOesoUser(db);
-  doc.linesChanged = true;
-  return 1;
-}
+int RememberOeLine(OeDoc& doc) { return RememberOrderLine(doc, OeOrderSide(doc)); }
 
-int RemoveOeLine(OeDoc& doc) {
-  CQVData* db = doc.db;
-  DATA4* lines = UseOESOIT(*db);
-  OESOIT_FLD* it = GetFldOESOIT(*db);
-  const long rec = d4recNo(lines);
-  const std::string seq = Text(it->seqnum);
-  if (!seq.empty() && seq[0] == '@') {
-    WriteScope save;
-    if (save.Delete(lines) != 0) save.Fail();
-    return save.Commit() == 0 ? 1 : -1;
-  }
-  const double ordered = Num(it->ordqty);
-  if (CompareQuantities(ordered, Num(it->canqty) + Num(it->remqty)) != 0) {
-    ShowErrorBox(kMsgOutstandingBelowZero);
-    if (doc.kind == kOeSalesOrder) return -1;
-  }
-  const std::string key = Text(it->sonum) + seq;
-  const double amount = Num(it->trnval);
-  const char vat = f4ptr(it->itemvat)[0];
-  WriteScope save;
-  // The back orders hold the line's outstanding part only: what was
-  // cancelled left them when it was cancelled.
-  if (MoveBackOrders(doc, Text(it->stkcod), Text(it->loccod), -(Num(it->remqty) * Num(it->tfactor))) != 0)
-    save.Fail();
-  if (!save.failed() && DeleteDocRemarks(db, key.c_str(), false) != 0) save.Fail();
-  d4go(lines, rec);
-  if (!save.failed() && save.Delete(lines) != 0) save.Fail();
-  if (save.Commit() != 0) return -1;
-  // The amount leaves the header as the line had it.
-  OESO_FLD* o = GetFldOESO(*db);
-  f4assignDouble(o->amount, Num(o->amount) - amount);
-  if (vat == '0') f4assignDouble(o->amtnovat, Num(o->amtnovat) - amount);
-  RecalcOeTotals(db);
-  StampOesoUser(db);
-  doc.linesChanged = true;
-  return 1;
-}
+int ChangeOeLine(OeDoc& doc) { return ChangeOrderLine(doc, OeOrderSide(doc)); }
+
+int RemoveOeLine(OeDoc& doc) { return RemoveOrderLine(doc, OeOrderSide(doc)); }
 
 int RecalcOeFromLines(OeDoc& doc, const char* number, WriteScope& save) {
   CQVData* db = doc.db;
-  DATA4* lines = UseOESOIT(*db);
   OESO_FLD* o = GetFldOESO(*db);
   OESOIT_FLD* it = GetFldOESOIT(*db);
-  const std::string key(number, 12);
   const bool noDays = doc.kind == kOeQuotation && f4long(o->paytrm) < 1;
   const bool ownDates = f4ptr(o->dlvdat_it)[0] == 'Y';
   const std::string date = Text(o->sodat), ship = Text(o->dlvdat), dept = Text(o->depcod);
-  SetText(o->nxtseq, "   ");
-  bool complete = true;
-  double amount = 0, zero = 0;
-  TablePlace kept(lines);
-  d4tagSelect(lines, d4tag(lines, "OESOIT1"));
-  for (int rc = d4seekN(lines, key.data(), 12); rc == 0 && !d4eof(lines); rc = d4skip(lines, 1)) {
-    if (Text(it->sonum) != key) break;
-    if (d4deleted(lines)) continue;
-    const std::string before(d4record(lines), static_cast<size_t>(d4recWidth(lines)));
+  const char status = f4ptr(o->docstat)[0];
+  const int rc = RecalcOrderFromLines(OeOrderSide(doc), number, save, [&] {
     if (noDays) f4assignDouble(it->remqty, Num(it->ordqty) - Num(it->canqty));
-    if (QuantitySign(Num(it->remqty)) > 0) complete = false;
-    SetText(o->nxtseq, Text(it->seqnum));
-    amount += Num(it->trnval);
-    if (f4ptr(it->itemvat)[0] == '0') zero += Num(it->trnval);
     SetText(it->sodat, date);
     if (!ownDates) SetText(it->dlvdat, ship);
     SetText(it->depcod, dept);
-    if (std::memcmp(before.data(), d4record(lines), before.size()) != 0 && save.Write(lines, d4recNo(lines)) != 0)
-      return -1;
-  }
-  f4assignDouble(o->amount, Rounded2(amount));
-  f4assignDouble(o->amtnovat, zero);
-  if (complete) {
-    if (Blank(Text(o->cmpdat))) SetText(o->cmpdat, Fixed(WorkingDate(), 8));
-    SetText(o->docstat, "M");
-  } else {
-    SetText(o->cmpdat, "        ");
-    const char status = f4ptr(o->docstat)[0];
-    if (doc.kind == kOeSalesOrder && Company().lockOrdersOverCredit) {
-      if (doc.linesChanged || status == 'O') SetText(o->docstat, CheckCustomerCreditLimit(db) == 1 ? "N" : "O");
-      else SetText(o->docstat, "N");
-    } else {
-      SetText(o->docstat, "N");
-    }
-  }
+  });
+  if (rc != 0) return rc;
+  // An open sales order is held ('O') while it is over the customer's
+  // credit, looked at again when its lines changed or it was held.
+  if (f4ptr(o->docstat)[0] == 'N' && doc.kind == kOeSalesOrder && Company().lockOrdersOverCredit &&
+      (doc.linesChanged || status == 'O'))
+    SetText(o->docstat, CheckCustomerCreditLimit(db) == 1 ? "N" : "O");
   if (noDays) {
     SetText(o->cmpdat, "        ");
     SetText(o->docstat, "N");
@@ -306,50 +173,30 @@ int RecalcOeFromLines(OeDoc& doc, const char* number, WriteScope& save) {
 }
 
 int EndOeLines(OeDoc& doc) {
-  CQVData* db = doc.db;
-  DATA4* docs = UseOESO(*db);
-  const long rec = d4recNo(docs);
-  const std::string buffer(d4record(docs), static_cast<size_t>(d4recWidth(docs)));
-  const std::string number = Text(GetFldOESO(*db)->sonum);
-  WriteScope save;
-  if (RecalcOeFromLines(doc, number.c_str(), save) != 0) save.Fail();
-  RecalcOeTotals(db);
-  if (doc.linesChanged) StampOesoUser(db);
-  if (!save.failed() && save.Write(docs, rec) != 0) save.Fail();
-  if (save.Commit() != 0) {
-    std::memcpy(d4record(docs), buffer.data(), buffer.size());
-    return 0;
-  }
-  doc.linesChanged = false;
-  return 1;
+  const std::string number = Text(GetFldOESO(*doc.db)->sonum);
+  return EndOrderLines(doc, OeOrderSide(doc),
+                       [&](WriteScope& save) { return RecalcOeFromLines(doc, number.c_str(), save); });
 }
 
 int SaveOeHeaderEdit(OeDoc& doc) {
   CQVData* db = doc.db;
-  DATA4* docs = UseOESO(*db);
-  DATA4* lines = UseOESOIT(*db);
   OESO_FLD* o = GetFldOESO(*db);
   OESOIT_FLD* it = GetFldOESOIT(*db);
-  const long rec = d4recNo(docs);
+  const OrderSide side = OeOrderSide(doc);
+  const long rec = d4recNo(side.docs);
   const bool noDays = doc.kind == kOeQuotation && f4long(o->paytrm) < 1;
   WriteScope save;
   if (Text(o->dlvdat) != doc.image.shipDate || Text(o->depcod) != doc.image.department || noDays ||
       Text(o->sodat) != doc.image.date) {
-    const std::string key = Text(o->sonum);
     const bool ownDates = f4ptr(o->dlvdat_it)[0] == 'Y';
-    TablePlace kept(lines);
-    d4tagSelect(lines, d4tag(lines, "OESOIT1"));
-    for (int rc = d4seekN(lines, key.data(), 12); rc == 0 && !d4eof(lines) && !save.failed();
-         rc = d4skip(lines, 1)) {
-      if (Text(it->sonum) != key) break;
-      if (d4deleted(lines)) continue;
-      SetText(it->sodat, Text(o->sodat));
-      if (!ownDates) SetText(it->dlvdat, Text(o->dlvdat));
-      SetText(it->depcod, Text(o->depcod));
+    const std::string date = Text(o->sodat), ship = Text(o->dlvdat), dept = Text(o->depcod);
+    CarryHeaderIntoLines(side, save, [&] {
+      SetText(it->sodat, date);
+      if (!ownDates) SetText(it->dlvdat, ship);
+      SetText(it->depcod, dept);
       // As when the lines are left: what was cancelled stays cancelled.
       if (noDays) f4assignDouble(it->remqty, Num(it->ordqty) - Num(it->canqty));
-      if (save.Write(lines, d4recNo(lines)) != 0) save.Fail();
-    }
+    });
     if (noDays) {
       SetText(o->cmpdat, "        ");
       SetText(o->docstat, "N");
@@ -360,9 +207,7 @@ int SaveOeHeaderEdit(OeDoc& doc) {
     SetText(o->docstat, CheckCustomerCreditLimit(db) == 1 ? "N" : "O");
     SetText(o->cmpdat, "        ");
   }
-  StampOesoUser(db);
-  if (!save.failed() && save.Write(docs, rec) != 0) save.Fail();
-  if (save.Commit() != 0) return 0;
+  if (!CommitOrderHeader(side, rec, save)) return 0;
   TakeOeSnapshot(doc);
   return 1;
 }

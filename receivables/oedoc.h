@@ -10,6 +10,7 @@
 #include <string>
 
 #include "data/ordertotals.h"
+#include "stock/orderdoc.h"
 
 struct CQVData;
 struct CallbackCall;
@@ -38,18 +39,18 @@ struct OeDocSnapshot {
 };
 
 // What the line events and commands work on for one form's document.
-struct OeDoc {
-  CQVData* db = nullptr;
+struct OeDoc : OrderDoc {
   OeDocKind kind = kOeSalesOrder;
   OeDocSnapshot image;
-  // The row when its edit began.
-  double savedAmount = 0, savedOrdered = 0, savedCancelled = 0, savedOutstanding = 0, savedFactor = 0;
-  bool linesChanged = false;
   // New lines take the item's VAT flag.
   bool lineVat = false;
-  // Default location of the document type's lines (4; blank: "01").
-  std::string defaultLocation;
 };
+
+// The document's tables and fields for the shared order routines: a sales
+// order's lines carry the items' back orders, a quotation's none; a
+// quotation line partly delivered may still be removed after message 8100,
+// and a closed document keeps its amounts.
+OrderSide OeOrderSide(OeDoc& doc);
 
 using OeShares = OrderShares;
 

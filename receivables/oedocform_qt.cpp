@@ -81,9 +81,6 @@ constexpr int kMsgNotOnFile = 2;  // "'%s' is not on file."
 constexpr int kStrAutoAdjustButton = 2001;
 constexpr int kMsgOrderDateChanged = 4306;
 constexpr int kMsgQuoteDateChanged = 4307;
-constexpr int kLogReprint = 557;
-constexpr int kLogPrintAuthorised = 564;
-constexpr int kLogAuthorisedDelete = 563;
 
 COeDocForm* FormOf(CallbackCall& call) { return dynamic_cast<COeDocForm*>(call.form); }
 std::string Field(FIELD4* f) { return FieldText(f); }
@@ -104,31 +101,14 @@ int SubScreen(COeDocForm& form, const char* name, int dialog) {
 
 // --- Header -------------------------------------------------------------------
 
-// "vSO_sonum": a blank number of a new document waits for the series' next.
-int CheckNumber(CallbackCall& call) {
-  COeDocForm* form = FormOf(call);
-  if (form == nullptr || call.text == nullptr) return 0;
-  char number[13];
-  std::string text = Fixed(*call.text, 12);
-  std::memcpy(number, text.data(), 12);
-  number[12] = 0;
-  DocNumberField field{call.desc != nullptr ? call.desc->validArgs.c_str() : "", form->GetMode(), form->currentTable};
-  if (!ValidateDocNumber(number, field, form->Settings().prefix)) return 0;
-  *call.text = std::string(number, 12);
-  return 1;
-}
-
-// "vSO_sodat": the date of a saved order cannot leave or enter a closed period.
+// "vSO_sodat": the date of a saved order cannot leave or enter a closed
+// period; a quotation's date is never checked against the periods.
 int CheckDate(CallbackCall& call) {
   COeDocForm* form = FormOf(call);
-  if (form == nullptr || call.text == nullptr) return 0;
-  const std::string date = Fixed(*call.text, 8);
-  const bool exempt = form->Kind() != kOeSalesOrder || Company().salesOrdersExemptFromPeriodCheck;
-  if (form->GetMode() == 1) return exempt ? 1 : ValidateEntryDate(date.c_str(), "", 1, 1);
-  if (!exempt && !ValidateEntryDate(date.c_str(), "", 2, 1)) return 0;
-  if (date == form->Doc().image.date) return 1;
-  if (!exempt && !ValidateEntryDate(form->Doc().image.date.c_str(), "", 2, 1)) return 0;
-  return ConfirmMessage(form->Kind() == kOeSalesOrder ? kMsgOrderDateChanged : kMsgQuoteDateChanged) ? 1 : 0;
+  if (form == nullptr) return 0;
+  const bool order = form->Kind() == kOeSalesOrder;
+  return CheckOrderDate(call, form->Doc().image.date, !order || Company().salesOrdersExemptFromPeriodCheck, "",
+                        order ? kMsgOrderDateChanged : kMsgQuoteDateChanged);
 }
 
 // "vSO_cuscod".
@@ -186,29 +166,6 @@ int CheckDays(CallbackCall& call) {
   if (form->GetMode() != 1 && Field(o->dlvdat) != due && !AskMessage(kMsgReplaceShipDate)) return 1;
   SetText(o->dlvdat, std::string(due, 8));
   form->redisplayRequest = 1;
-  return 1;
-}
-
-int CheckDiscount(CallbackCall& call) {
-  COeDocForm* form = FormOf(call);
-  if (form == nullptr || call.text == nullptr) return 1;
-  std::string text = *call.text;
-  text.resize(11, '\0');
-  v_disc(text.data(), 10);
-  *call.text = std::string(text.c_str());
-  f4assign(GetFldOESO(*form->db)->disc, call.text->c_str());
-  RecalcOeTotals(form->db);
-  form->ShowRecord(0, 0);
-  return 1;
-}
-
-// "vSO_calnet": the typed amount, then the totals.
-int TakeAmount(CallbackCall& call) {
-  COeDocForm* form = FormOf(call);
-  if (form == nullptr || call.field == nullptr) return 1;
-  f4assignDouble(call.field, Typed(call));
-  RecalcOeTotals(form->db);
-  form->ShowRecord(0, 0);
   return 1;
 }
 
@@ -310,18 +267,7 @@ int CheckLocation(CallbackCall& call) {
   if (form->GetGridEditState(form->activeGrid) == 2) return 1;
   const std::string loc = Fixed(*call.text, 4);
   if (Blank(loc)) return Company().salesOrderNeedsLocation ? 0 : 1;
-  CQVData& db = *form->db;
-  const std::string item = Field(LineOf(*form)->stkcod);
-  if (SeekStockItem(&db, item.c_str()) != 0) return 0;
-  const char type = f4ptr(GetFldSTMAS(db)->stktyp)[0];
-  if (type >= '3') return 1;
-  if (type == '1' || type == '2') {
-    if (SeekCodeEntry(&db, "21", loc.c_str()) == 0) return 1;
-  } else if (FindItemLocation(&db, item.c_str(), loc.c_str()) == 0) {
-    return 1;
-  }
-  ShowErrorBox(kMsgNotOnFile, TrimmedRight(loc).c_str());
-  return 0;
+  return CheckOrderLineLocation(call, loc);
 }
 
 // "v_ordqty": a new row is priced; the stock check every time.
@@ -391,18 +337,6 @@ int FactorEnterable(CallbackCall& call) {
 // "v_sfactor": a factor of zero or below is refused (13).
 int CheckFactor(CallbackCall& call) { return CheckLineUnitFactor(Typed(call)); }
 
-// "fIT_unitpr".
-int PriceEnterable(CallbackCall& call) {
-  COeDocForm* form = FormOf(call);
-  if (form == nullptr) return 0;
-  if (CompareAmounts(f4double(LineOf(*form)->unitpr), 0) == 0) return 1;
-  const int rule = Company().priceChangeRule;
-  if (rule == 'Y') return 1;
-  if (rule == 'N') return 0;
-  if (rule >= '0' && rule <= '9') return SessionUserLevel() >= rule - '0' ? 1 : 0;
-  return 1;
-}
-
 // "squtabsl".
 int PickUnit(CallbackCall& call) {
   COeDocForm* form = FormOf(call);
@@ -418,77 +352,7 @@ int CheckPrice(CallbackCall& call) {
   COeDocForm* form = FormOf(call);
   if (form == nullptr) return 0;
   if (!PickOeLinePrice(call, form->db, form->GetLastKey())) return 0;
-  OESOIT_FLD* it = LineOf(*form);
-  const double price = Typed(call);
-  if (CompareAmounts(price, 0) != 0) SetText(it->free, " ");
-  f4assignDouble(it->unitpr, price);
-  ApplyOeLineDiscount(form->db);
-  Refresh(call);
-  return 1;
-}
-
-// "vIT_disc".
-int CheckLineDiscount(CallbackCall& call) {
-  COeDocForm* form = FormOf(call);
-  if (form == nullptr || call.text == nullptr) return 0;
-  SetText(LineOf(*form)->disc, Fixed(*call.text, 10));
-  ApplyOeLineDiscount(form->db);
-  *call.text = Field(LineOf(*form)->disc);
-  Refresh(call);
-  return 1;
-}
-
-// "v_netamt": a typed amount on a line without a price gives the price.
-int CheckLineAmount(CallbackCall& call) {
-  COeDocForm* form = FormOf(call);
-  if (form == nullptr || call.text == nullptr) return 0;
-  OESOIT_FLD* it = LineOf(*form);
-  const double amount = TakeOeLineAmount(form->db, Typed(call));
-  char text[32];
-  std::snprintf(text, sizeof text, "%.2f", amount);
-  *call.text = text;
-  Refresh(call);
-  if (CompareAmounts(f4double(it->trnval), 0) != 0) return 1;
-  if (SeekStockItem(form->db, Field(it->stkcod).c_str()) == 0 && f4ptr(GetFldSTMAS(*form->db)->stktyp)[0] == '2')
-    return 1;
-  const int answer =
-      AskZeroPriceLine(form->GetGridEditState(form->activeGrid) == 1 ? 1 : f4ptr(it->free)[0] == 'Y' ? 2 : 3);
-  if (answer == 1) return 0;
-  if (answer == 2) {
-    SetText(it->free, "Y");
-    f4assignDouble(it->unitpr, 0);
-    SetText(it->disc, std::string(10, ' '));
-    f4assignDouble(it->discamt, 0);
-  } else {
-    SetText(it->free, " ");
-  }
-  Refresh(call);
-  return 1;
-}
-
-// "v_canceldat": a cancelled quantity asks its date.
-int CheckCancelledQty(CallbackCall& call) {
-  COeDocForm* form = FormOf(call);
-  if (form == nullptr) return 0;
-  OESOIT_FLD* it = LineOf(*form);
-  if (QuantitySign(f4double(it->canqty)) == 0) {
-    SetText(it->canceldat, std::string(8, ' '));
-    SetText(it->canceltyp, "  ");
-    return 1;
-  }
-  if (Blank(Field(it->canceldat))) SetText(it->canceldat, Fixed(WorkingDate(), 8));
-  Refresh(call);
-  return SubScreen(*form, "GSOCANDT.G", 2005) == 1 ? 1 : 0;
-}
-
-// "v_canceltyp".
-int CheckCancelReason(CallbackCall& call) {
-  COeDocForm* form = FormOf(call);
-  if (form == nullptr || call.text == nullptr) return 0;
-  if (Blank(*call.text) || f4double(LineOf(*form)->canqty) < 0.0001) return 1;
-  if (SeekCodeEntry(form->db, "42", Fixed(*call.text, 2).c_str()) == 0) return 1;
-  ShowErrorBox(kMsgNotOnFile, Trimmed(*call.text).c_str());
-  return 0;
+  return TakeOrderLinePrice(call);
 }
 
 // "gf_noEdit": an order whose lines carry their own ship dates asks it.
@@ -537,18 +401,6 @@ int LineAdd(CallbackCall& call) {
     return 2;
   }
   return AddOeLine(form->Doc());
-}
-int LineBeforeEdit(CallbackCall& call) {
-  COeDocForm* form = FormOf(call);
-  return form != nullptr ? RememberOeLine(form->Doc()) : 0;
-}
-int LineEdit(CallbackCall& call) {
-  COeDocForm* form = FormOf(call);
-  return form != nullptr ? ChangeOeLine(form->Doc()) : -1;
-}
-int LineDelete(CallbackCall& call) {
-  COeDocForm* form = FormOf(call);
-  return form != nullptr ? RemoveOeLine(form->Doc()) : -1;
 }
 int LineHotKey(CallbackCall& call) {
   COeDocForm* form = FormOf(call);
@@ -610,52 +462,6 @@ int KeepPrefixDocuments(void* owner) {
   return Field(GetFldOESO(*form->db)->sonum).compare(0, 2, std::string(form->Settings().prefix, 2)) == 0 ? 1 : 0;
 }
 
-// The header is held while it prints and refused when incomplete or over
-// its limit; the record printed is kept for the stamps.
-int OeBeforePrint(CRwtReport* report, void* owner) {
-  COeDocForm* form = OwnerForm(owner);
-  return form != nullptr ? BeforeDocumentPrint(report, *form, form->db->OESO_data, &form->printingRecord, "SONUM")
-                         : -1;
-}
-
-void OeAfterPrint(CRwtReport* report, void* owner) {
-  COeDocForm* form = OwnerForm(owner);
-  if (form == nullptr || form->printingRecord < 1) return;
-  CQVData& db = *form->db;
-  DATA4* h = db.OESO_data;
-  OESO_FLD* o = GetFldOESO(db);
-  // The writer has read on past the order printed by now: the stamps go on
-  // the order printed, and the writer goes on from where it stood.
-  const long readOn = d4recNo(h);
-  const bool atEnd = d4eof(h) != 0;
-  d4go(h, form->printingRecord);
-  form->printingRecord = 0;
-  const std::string number = Field(o->sonum);
-  const int count = static_cast<int>(f4long(o->prncnt));
-  const std::string reprint = db.ISRUN_data != nullptr ? Field(d4field(db.ISRUN_data, "REPRN_LEV")) : " ";
-  if (!reprint.empty() && reprint[0] != '0' && count > 0 &&
-      (std::atoi(reprint.c_str()) >= 1 || Company().reprintLevel >= 1)) {
-    char when[9] = {};
-    date4format(f4ptr(o->prndat), when, "DD/MM/YY");
-    WriteActivityLogKey(&db, kLogReprint, number.c_str(), TrimmedRight(number).c_str(), count + 1,
-                        TrimmedRight(Field(o->userprn)).c_str(), when, TrimmedRight(Field(o->prntim)).c_str());
-  } else if (report->GetBeforePrintResult() == 2) {
-    WriteActivityLogKey(&db, kLogPrintAuthorised, number.c_str(), TrimmedRight(number).c_str());
-  }
-  SetText(o->userprn, Fixed(SessionUserId(), 8));
-  f4assignLong(o->prncnt, count + 1);
-  if (const char* d = report->GetRunDate(); d != nullptr && d[0] != 0) SetText(o->prndat, Fixed(d, 8));
-  if (const char* t = report->GetRunTime(); t != nullptr && t[0] != 0) SetText(o->prntim, Fixed(t, 8));
-  WriteScope save;
-  if (save.Write(h, d4recNo(h)) != 0) save.Fail();
-  save.Commit();
-  d4unlock(h);
-  if (atEnd)
-    d4goEof(h);
-  else if (readOn > 0)
-    d4go(h, readOn);
-}
-
 void RunRangeApproval(CDataForm& f) {
   auto* form = dynamic_cast<COeDocForm*>(&f);
   if (form == nullptr) return;
@@ -676,12 +482,12 @@ void RunRangeApproval(CDataForm& f) {
 
 const CallbackEntry COeDocForm::kCallbacks[] = {
     // The header.
-    {"vSO_sonum", &CheckNumber},
+    {"vSO_sonum", &CheckOrderNumber},
     {"vSO_sodat", &CheckDate},
     {"vSO_cuscod", &CheckCustomer},
     {"vSO_duedat", &CheckDays},
-    {"vSO_disc", &CheckDiscount},
-    {"vSO_calnet", &TakeAmount},
+    {"vSO_disc", &CheckOrderDiscount},
+    {"vSO_calnet", &TakeOrderAmount},
     {"oecal_befvat", &ShowShares},
     {"v_billto", &CheckBillTo},
     // The ship-to code: one of the customer's addresses, or blank.
@@ -690,9 +496,9 @@ const CallbackEntry COeDocForm::kCallbacks[] = {
     // The lines.
     {"oesoit_BeforeAdd", &LineBeforeAdd},
     {"oesoit_Add", &LineAdd},
-    {"oesoit_BeforeEdit", &LineBeforeEdit},
-    {"oesoit_Edit", &LineEdit},
-    {"oesoit_Delete", &LineDelete},
+    {"oesoit_BeforeEdit", &OrderLineBeforeEdit},
+    {"oesoit_Edit", &OrderLineEdit},
+    {"oesoit_Delete", &OrderLineDelete},
     {"oesoit_HotKey", &LineHotKey},
     {"oesoit_Esc", &LinesEsc},
     {"v_stkcod", &CheckItem},
@@ -704,12 +510,12 @@ const CallbackEntry COeDocForm::kCallbacks[] = {
     {"squtabsl", &PickUnit},
     {"f_sfactor", &FactorEnterable},
     {"v_sfactor", &CheckFactor},
-    {"fIT_unitpr", &PriceEnterable},
+    {"fIT_unitpr", &OrderLinePriceEnterable},
     {"v_unitpr", &CheckPrice},
-    {"vIT_disc", &CheckLineDiscount},
-    {"v_netamt", &CheckLineAmount},
-    {"v_canceldat", &CheckCancelledQty},
-    {"v_canceltyp", &CheckCancelReason},
+    {"vIT_disc", &CheckOrderLineDiscount},
+    {"v_netamt", &CheckOrderLineAmount},
+    {"v_canceldat", &AskOrderCancelDate},
+    {"v_canceltyp", &CheckOrderCancelReason},
     {"gf_noEdit", &LineShipDate},
     // The conversion prompt.
     {"vQT_sodup", &CheckNewOrderNumber},
@@ -727,6 +533,11 @@ const CallbackEntry COeDocForm::kCallbacks[] = {
 };
 
 COeDocForm::COeDocForm(OeDocKind kind, QWidget* parent) : CDataForm(parent) { doc_.kind = kind; }
+
+const OrderFormNames& COeDocForm::OrderNames() const {
+  static const OrderFormNames names{"GSOCANDT.G", 2005, "42", "SONUM"};
+  return names;
+}
 
 bool COeDocForm::InitialUpdate() {
   formDb.moduleCode = "OESO";
@@ -792,10 +603,6 @@ void COeDocForm::resizeEvent(QResizeEvent* event) {
   if (adjustButton_ != nullptr) adjustButton_->move(width() * 3 / 4, 2);
 }
 
-bool COeDocForm::SeekSeries() {
-  return SeekRunningNumber(&formDb, settings_.docType, nullptr) == 0;
-}
-
 int COeDocForm::LinesGrid() const {
   int index = 0;
   for (const auto& f : fields) {
@@ -835,17 +642,7 @@ void COeDocForm::keyPressEvent(QKeyEvent* event) {
 
 int COeDocForm::BeginOeLineEdit(int flag) {
   if (flag != 1 && IsNoRecord()) return 0;
-  SetMode(2);
-  if (flag == 0 && BeforeEdit() != 1) {
-    SetMode(0);
-    return 0;
-  }
-  const long rec = d4recNo(currentTable);
-  if (LockRecord(currentTable, 0) != 0) {
-    SetMode(0);
-    return 0;
-  }
-  d4go(currentTable, rec);
+  if (!HoldOrderForLines(flag)) return 0;
   SetOeHeaderEditable(0);
   if (flag == 0) BeginGridEdit(LinesGrid(), 1);
   return 0;
@@ -924,38 +721,9 @@ int COeDocForm::OnEdit() {
 
 int COeDocForm::BeforeDelete() { return CancelledForDelete(*this) ? 1 : 0; }
 
-int COeDocForm::OnDelete() {
-  const int right = CheckDeleteCancelledRight(*this);
-  if (right < 1) return kOpRefused;
-  StampOesoAuthUser(&formDb);
-  const std::string number = Field(GetFldOESO(formDb)->sonum);
-  if (DeleteDocRemarks(&formDb, number.c_str(), true) != 0) return kOpRefused;
-  if (right == 2 && rights[kRightDelete] < 2)
-    WriteActivityLogKey(&formDb, kLogAuthorisedDelete, number.c_str(), TrimmedRight(number).c_str());
-  return kOpDefault;
-}
+int COeDocForm::OnDelete() { return DeleteCancelledOrder(); }
 
 void COeDocForm::OnEsc() { SetOeHeaderEditable(1); }
-
-int COeDocForm::ApprovalLevel() {
-  const int own = SeekSeries() ? std::atoi(Field(d4field(formDb.ISRUN_data, "APPROV_LEV")).c_str()) : 0;
-  return own >= 1 ? own : Company().approvalLevel;
-}
-
-bool COeDocForm::AsksBeforeApprovingUnprinted() {
-  return SeekSeries() && Field(d4field(formDb.ISRUN_data, "APPROV_MET")) == "1";
-}
-
-int COeDocForm::ApproveRight(int event) {
-  SetAuthorizingUser(SessionUserId());
-  const int level = ApprovalLevel();
-  int right = GetApproveRight();
-  if (right <= 0 || AuthorityUserLevel() < level) {
-    right = AuthorityApprove(&formDb, level, event);
-    if (right < 1) return 0;
-  }
-  return right;
-}
 
 void COeDocForm::ApproveCommand(bool approve) {
   if (GetMode() != 0 || IsNoRecord()) return;
@@ -992,44 +760,19 @@ void COeDocForm::RangeApproveCommand() {
 }
 
 void COeDocForm::CancelDocumentCommand() {
-  if (GetMode() != 0 || IsNoRecord()) return;
-  RereadRecord();
-  if (CheckCancelDocRight() < 1) return;
-  SetMode(3);
-  const long rec = d4recNo(currentTable);
-  int right = -1;
-  if (LockRecord(currentTable, 0) == 0) {
-    d4go(currentTable, rec);
-    if (BeforeEdit() == 1 && ConfirmMessage(kMsgAskCancelOeDocument)) right = CheckCancelRight(*this);
-    if (right >= 1) CancelOeDocument(doc_, right);
-    d4unlock(currentTable);
-  }
-  SetMode(0);
-  RereadRecord();
-  ShowRecord();
+  RunOrderCancel(kMsgAskCancelOeDocument, [this](int right) { CancelOeDocument(doc_, right); });
 }
 
 void COeDocForm::CancelBackOrderCommand() {
-  if (GetMode() != 0 || IsNoRecord() || doc_.kind != kOeSalesOrder) return;
-  RereadRecord();
-  if (CheckCancelDocRight() < 1) return;
-  SetMode(3);
+  if (doc_.kind != kOeSalesOrder) return;
   DATA4* p = formDb.ISFLD_data;
-  if (FIELD4* f = d4fieldJ(p, 39)) f4assign(f, WorkingDate());
-  const long rec = d4recNo(currentTable);
-  if (LockRecord(currentTable, 0) == 0) {
-    d4go(currentTable, rec);
-    int right = -1;
-    if (BeforeEdit() == 1 && ConfirmMessage(kMsgAskCancelBackOrder)) right = CheckCancelRight(*this);
-    if (right >= 1 && SubScreen(*this, "GSOCANTY.G", 2002) == 1) {
-      const std::string reason = Field(d4fieldJ(p, 48)), date = Field(d4fieldJ(p, 39));
-      CancelOeBackOrder(doc_, reason.c_str(), date.c_str(), right);
-    }
-    d4unlock(currentTable);
-  }
-  SetMode(0);
-  RereadRecord();
-  ShowRecord();
+  if (GetMode() == 0 && !IsNoRecord())
+    if (FIELD4* f = d4fieldJ(p, 39)) f4assign(f, WorkingDate());
+  RunOrderCancel(kMsgAskCancelBackOrder, [this, p](int right) {
+    if (SubScreen(*this, "GSOCANTY.G", 2002) != 1) return;
+    const std::string reason = Field(d4fieldJ(p, 48)), date = Field(d4fieldJ(p, 39));
+    CancelOeBackOrder(doc_, reason.c_str(), date.c_str(), right);
+  });
 }
 
 void COeDocForm::AutoAdjustCommand() {
@@ -1137,8 +880,8 @@ void COeDocForm::OnPrintCommand(int command) {
   auto* report = new CRwtReport(&formDb, reinterpret_cast<const unsigned char*>(rights.data()), this,
                                 kOePrintCallbacks);
   report->SetRecordFilter(&KeepPrefixDocuments);
-  report->SetBeforePrintCallback(&OeBeforePrint);
-  report->SetAfterPrintCallback(&OeAfterPrint);
+  report->SetBeforePrintCallback(&OrderBeforePrint);
+  report->SetAfterPrintCallback(&OrderAfterPrint);
   SetAuthorizingUser(SessionUserId());
   const std::string reprint = SeekSeries() ? Field(d4field(formDb.ISRUN_data, "REPRN_LEV")) : " ";
   if (!reprint.empty() && reprint[0] != '0' &&

@@ -9,6 +9,7 @@
 #include "data/runno.h"
 #include "forms/moduleframe_qt.h"
 #include "receivables/oedoc.h"
+#include "stock/orderform_qt.h"
 
 class QPushButton;
 
@@ -30,7 +31,7 @@ constexpr int kMenuSearchList = 28430;
 constexpr int kMenuOePrintOrder = 2001;
 constexpr int kMenuOePrintQuote = 2002;
 
-class COeDocForm : public CDataForm {
+class COeDocForm : public CDataForm, public OrderForm {
   Q_OBJECT
 
  public:
@@ -69,14 +70,15 @@ class COeDocForm : public CDataForm {
   OeDoc& Doc() { return doc_; }
   const RunningNumberSettings& Settings() const { return settings_; }
   const std::string& ScreenName() const { return screen_; }
-  int ApprovalLevel();
   int LinesGrid() const;
-  // The type's own rule asks before approving an unprinted document.
-  bool AsksBeforeApprovingUnprinted();
+
+  CDataForm& OrderDataForm() override { return *this; }
+  OrderDoc& OrderDocument() override { return doc_; }
+  OrderSide OrderTables() override { return OeOrderSide(doc_); }
+  const OrderFormNames& OrderNames() const override;
+  const RunningNumberSettings& OrderSettings() const override { return settings_; }
 
   static const CallbackEntry kCallbacks[];
-  // The order being printed, between the before- and after-print steps.
-  long printingRecord = 0;
 
  protected:
   // The adjust button stays at three quarters of the width, at the top.
@@ -85,10 +87,6 @@ class COeDocForm : public CDataForm {
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
-  bool SeekSeries();
-  // The approval right after the level check, or 0.
-  int ApproveRight(int event);
-
   RunningNumberSettings settings_{};
   std::string keyPrefix_;
   std::string keyEnd_;

@@ -30,6 +30,7 @@
 #include "report/rwtreport.h"
 #include "report/sharedcallbacks.h"
 #include "stock/docapproval.h"
+#include "stock/order_cases.h"
 #include "stock/orderqty.h"
 #include "stock/stockitems.h"
 #include "support/files.h"
@@ -200,6 +201,68 @@ class PoFixture : public ApFixture {
 
 class PoDocTest : public PoFixture {};
 
+// The purchase order as the shared order cases drive it: item "A" (a box of
+// 12) on order.
+class PoOrderCases : public PoFixture, public OrderCaseSide {
+ protected:
+  void SetUp() override {
+    PoFixture::SetUp();
+    prefix = "PO";
+    msgBelowDone = kMsgPoBelowReceived;
+    msgAskPartlyDone = kMsgPoPartlyReceived;
+    closingKeepsAmount = false;
+  }
+  void EnterOrder(const std::string& number, const std::vector<OrderCaseLine>& lines) override {
+    std::vector<PoLineSpec> specs;
+    for (const OrderCaseLine& l : lines) {
+      PoLineSpec spec;
+      spec.item = "A";
+      spec.qty = l.ordered;
+      spec.factor = l.factor;
+      spec.price = l.price;
+      specs.push_back(spec);
+    }
+    enter(number, specs);
+  }
+  void MarkDone(const std::string& number, const std::string& seq, double qty) override { receive(number, seq, qty); }
+  OrderDoc& OnOrder(const std::string& number) override {
+    onPo(number);
+    doc_ = doc();
+    return doc_;
+  }
+  void OnOrderLine(const std::string& number, const std::string& seq) override { onLine(number, seq); }
+  OrderSide Side() override { return PoOrderSide(&db); }
+  int RememberLine(OrderDoc&) override { return RememberPoLine(doc_); }
+  int ChangeLine(OrderDoc&) override { return ChangePoLine(doc_); }
+  int RemoveLine(OrderDoc&) override { return RemovePoLine(doc_); }
+  int EndLines(OrderDoc&) override { return EndPoLines(doc_); }
+  int CancelDocument(OrderDoc&, int right) override { return CancelPoDocument(doc_, right); }
+  int CancelOutstanding(OrderDoc&, const char* reason, const char* date, int right) override {
+    return CancelPoGoods(doc_, reason, date, right);
+  }
+  double TakeLineAmount(double typed) override { return TakePoLineAmount(&db, typed); }
+  double OpenQty() override { return onOrder("A"); }
+  double OpenQtyAt01() override { return onOrder("A", "01"); }
+  std::string Header(const std::string& number, const char* field) override { return header(number, field); }
+  std::string Line(const std::string& number, const std::string& seq, const char* field) override {
+    return stored("POPRIT", "POPRIT1", Pad(number, 12) + seq, field);
+  }
+  std::string TablesState() override { return state(); }
+  size_t CancelLogEntries() override { return log().size(); }
+  std::vector<int> Shown() override { return messages.numbers(); }
+  void ClearShown() override { messages.boxes.clear(); }
+  void Answer(int button) override { messages.answers.push_back(button); }
+  void ExpectOpenMatchesLines() override { expectOnOrderMatchesLines(); }
+
+ private:
+  PoDoc doc_;
+};
+
+TEST_F(PoOrderCases, LineEditsAndRemovalsMoveOnOrderByTheOutstandingChange) { RunLineChangeCases(*this); }
+TEST_F(PoOrderCases, CancellingAnOrderTakesOutItsOutstandingOrClosesIt) { RunCancelDocumentCases(*this); }
+TEST_F(PoOrderCases, CancellingTheGoodsOnOrderCancelsWhatIsOutstanding) { RunCancelOutstandingCases(*this); }
+TEST_F(PoOrderCases, ATypedAmountOnALineWithoutPriceGivesThePrice) { RunTypedAmountCases(*this); }
+
 // --- Totals ---------------------------------------------------------------
 
 TEST_F(PoDocTest, TotalsFollowThePriceTypeDiscountAndLinesOutsideVat) {
@@ -256,51 +319,6 @@ TEST_F(PoDocTest, TheWorkedOrderPutsItsLinesOnOrder) {
 }
 
 // --- Line events ------------------------------------------------------------
-
-TEST_F(PoDocTest, LineEditsAndRemovalsMoveOnOrderByTheOutstandingChange) {
-  struct Case {
-    const char* name;
-    double received;   // of the 10 BX ordered
-    double ordered, cancelled;  // typed into the edit; ordered < 0: the line is removed
-    int answer;
-    double outstanding, onOrderA;  // afterwards (on order in stock units)
-  };
-  const Case cases[] = {
-      {"raised on a partly received line", 4, 12, 0, 1, 8, 96},
-      {"lowered to what was received", 4, 4, 0, 1, 0, 0},
-      {"lowered below what was received", 4, 3, 0, -1, 6, 72},
-      {"a cancelled quantity on an edit", 0, 10, 3, 1, 7, 84},
-      {"an untouched line removed", 0, -1, 0, 1, 0, 0},
-      {"a partly received line cannot be removed", 4, -1, 0, -1, 6, 72},
-  };
-  int n = 0;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::string number = "PO000010" + std::to_string(++n);
-    const double before = onOrder("A");
-    enter(number, {{"A", 10, 12, 120}});
-    if (c.received > 0) receive(number, "  1", c.received);
-    onPo(number);
-    PoDoc d = doc();
-    onLine(number, "  1");
-    messages.boxes.clear();
-    if (c.ordered < 0) {
-      EXPECT_EQ(RemovePoLine(d), c.answer);
-    } else {
-      RememberPoLine(d);
-      POPRIT_FLD* it = GetFldPOPRIT(db);
-      f4assignDouble(it->ordqty, c.ordered);
-      f4assignDouble(it->canqty, c.cancelled);
-      ApplyPoLineDiscount(&db);
-      EXPECT_EQ(ChangePoLine(d), c.answer);
-    }
-    EXPECT_EQ(messages.numbers(), c.answer == 1 ? std::vector<int>{} : std::vector<int>{kMsgPoBelowReceived});
-    EXPECT_NEAR(lineNumber(number, "  1", "REMQTY"), c.outstanding, 1e-6);
-    EXPECT_NEAR(onOrder("A") - before, c.onOrderA, 1e-6);
-    ASSERT_EQ(EndPoLines(d), 1);
-    expectOnOrderMatchesLines();
-  }
-}
 
 // A product set: the components come in through the pick; kept, the set's
 // own line stands before them unpriced and puts nothing on order itself.
@@ -373,37 +391,6 @@ TEST_F(PoDocTest, ACancelledQuantityIsNeverOnOrder) {
   EXPECT_NEAR(headerNumber("PO0000001", "AMOUNT"), 0, 1e-6);
 }
 
-TEST_F(PoDocTest, ATypedAmountOnALineWithoutPriceGivesThePrice) {
-  struct Case {
-    double qty, typed;
-    double price, discount, amount;
-    const char* text;
-  };
-  const Case cases[] = {
-      {3, 100, 33.34, 0.02, 100, "      0.02"},
-      {1, 250, 250, 0, 250, "          "},
-      // A wide difference still fits the 10-character text.
-      {7, 99999999.99, 14285714.29, 0.04, 99999999.99, "      0.04"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.typed);
-    d4blank(db.POPRIT_data);
-    POPRIT_FLD* it = GetFldPOPRIT(db);
-    f4assignDouble(it->ordqty, c.qty);
-    EXPECT_NEAR(TakePoLineAmount(&db, c.typed), c.amount, 1e-6);
-    EXPECT_NEAR(f4double(it->unitpr), c.price, 1e-6);
-    EXPECT_NEAR(f4double(it->discamt), c.discount, 1e-6);
-    EXPECT_EQ(std::string(f4ptr(it->disc), 10), c.text);
-  }
-  // With a price, the amount is worked from it.
-  d4blank(db.POPRIT_data);
-  POPRIT_FLD* it = GetFldPOPRIT(db);
-  f4assignDouble(it->ordqty, 3);
-  f4assignDouble(it->unitpr, 10);
-  f4assign(it->disc, "10%");
-  EXPECT_NEAR(TakePoLineAmount(&db, 500), 27, 1e-6);
-}
-
 TEST_F(PoDocTest, AHeaderEditCarriesTheReceiveDateIntoLinesWithoutTheirOwn) {
   for (const char* own : {"N", "Y"}) {
     SCOPED_TRACE(own);
@@ -426,55 +413,6 @@ TEST_F(PoDocTest, AHeaderEditCarriesTheReceiveDateIntoLinesWithoutTheirOwn) {
 }
 
 // --- Commands ---------------------------------------------------------------
-
-TEST_F(PoDocTest, CancellingAPartlyReceivedOrderLowersOnOrderByTheOutstandingOnly) {
-  for (bool ok : {true, false}) {
-    SCOPED_TRACE(ok ? "OK: cancelled" : "Cancel: closed");
-    const std::string number = ok ? "PO0000001" : "PO0000002";
-    enter(number, {{"A", 10, 12, 120}, {"B", 5, 1, 40}});
-    receive(number, "  1", 4);
-    const double before = onOrder("A");
-    messages.boxes.clear();
-    messages.answers = {ok ? kButtonOk : kButtonCancel};
-    onPo(number);
-    PoDoc d = doc();
-    EXPECT_EQ(CancelPoDocument(d, 2), ok ? 1 : 2);
-    EXPECT_EQ(messages.numbers(), std::vector<int>{kMsgPoPartlyReceived});
-    EXPECT_EQ(header(number, "DOCSTAT"), ok ? "C" : "E");
-    EXPECT_EQ(Trimmed(header(number, "USERID")), "BOSS");
-    if (ok) {
-      // Every line gone, the received part never was on order.
-      EXPECT_NEAR(before - onOrder("A"), 72, 1e-6);
-      EXPECT_EQ(stored("POPRIT", "POPRIT1", Pad(number, 12) + "  1", "SEQNUM"), "<none>");
-      EXPECT_NEAR(headerNumber(number, "NETAMT"), 0, 1e-6);
-      EXPECT_EQ(header(number, "CMPDAT"), "20260215");
-    } else {
-      EXPECT_NEAR(onOrder("A"), before, 1e-6);
-      EXPECT_NEAR(lineNumber(number, "  1", "REMQTY"), 6, 1e-6);
-    }
-    expectOnOrderMatchesLines();
-  }
-  EXPECT_EQ(log().size(), 2u);
-}
-
-TEST_F(PoDocTest, CancellingTheGoodsOnOrderCancelsWhatIsOutstanding) {
-  enter("PO0000001", {{"A", 10, 12, 120}, {"B", 5, 1, 40}});
-  receive("PO0000001", "  1", 6);
-  receive("PO0000001", "  2", 5);
-  onPo("PO0000001");
-  PoDoc d = doc();
-  ASSERT_EQ(CancelPoGoods(d, "R1", "20260214", 1), 1);
-  EXPECT_NEAR(lineNumber("PO0000001", "  1", "CANQTY"), 4, 1e-6);
-  EXPECT_NEAR(lineNumber("PO0000001", "  1", "REMQTY"), 0, 1e-6);
-  EXPECT_EQ(stored("POPRIT", "POPRIT1", Pad("PO0000001", 12) + "  1", "CANCELTYP"), "R1");
-  EXPECT_EQ(stored("POPRIT", "POPRIT1", Pad("PO0000001", 12) + "  1", "CANCELDAT"), "20260214");
-  // The fully received line is left as it was.
-  EXPECT_NEAR(lineNumber("PO0000001", "  2", "CANQTY"), 0, 1e-6);
-  EXPECT_EQ(stored("POPRIT", "POPRIT1", Pad("PO0000001", 12) + "  2", "CANCELTYP"), "  ");
-  EXPECT_NEAR(onOrder("A"), 0, 1e-6);
-  EXPECT_EQ(header("PO0000001", "DOCSTAT"), "M");
-  expectOnOrderMatchesLines();
-}
 
 TEST_F(PoDocTest, AutoAdjustCountsLiveReceiptsInTheLinesUnit) {
   struct Case {
@@ -715,26 +653,7 @@ class PoSaveTest : public PoFixture {
   // The n-th write of call fails, for every n it makes: the tables stay as
   // they were and on order matches the lines.
   void expectEveryFailurePutBack(const std::function<int()>& call, int minWrites) {
-    const std::string before = state();
-    static int failAt, writes;
-    for (failAt = 1;; ++failAt) {
-      SCOPED_TRACE("write " + std::to_string(failAt) + " failed");
-      writes = 0;
-      SetWriteScopeTestHook([](int n, WriteScopeStage s) {
-        writes = std::max(writes, n);
-        return s == WriteScopeStage::BeforeChange && n == failAt ? -1 : 0;
-      });
-      const int rc = call();
-      SetWriteScopeTestHook(nullptr);
-      if (writes < failAt) {
-        EXPECT_EQ(rc, 1);
-        break;
-      }
-      EXPECT_NE(rc, 1);
-      EXPECT_EQ(state(), before);
-      expectOnOrderMatchesLines();
-    }
-    EXPECT_GE(failAt - 1, minWrites);
+    ExpectEveryFailurePutBack(call, minWrites, [this] { return state(); }, [this] { expectOnOrderMatchesLines(); });
   }
 };
 

@@ -15,6 +15,7 @@
 #include "receivables/arsettle.h"
 #include "receivables/oeprint.h"
 #include "stock/linelookup.h"
+#include "stock/order_cases.h"
 #include "report/rwtglobals.h"
 #include "report/rwtreport.h"
 #include "report/sharedcallbacks.h"
@@ -30,6 +31,83 @@ namespace qvtest {
 namespace {
 
 class OeDocTest : public OeFixture {};
+
+// The sales order as the shared order cases drive it: item "A1" on back
+// order.
+class OeOrderCases : public OeFixture, public OrderCaseSide {
+ protected:
+  void SetUp() override {
+    OeFixture::SetUp();
+    prefix = "SO";
+    msgBelowDone = kMsgOutstandingBelowZero;
+    msgAskPartlyDone = kMsgPartlyDelivered;
+    closingKeepsAmount = true;
+    doc_ = docOf(kOeSalesOrder);
+  }
+  void EnterOrder(const std::string& number, const std::vector<OrderCaseLine>& lines) override {
+    std::vector<OeLineSpec> specs;
+    for (const OrderCaseLine& l : lines) {
+      OeLineSpec spec;
+      spec.item = "A1";
+      spec.qty = l.ordered;
+      spec.factor = l.factor;
+      spec.price = l.price;
+      specs.push_back(spec);
+    }
+    enter(kOeSalesOrder, number, specs);
+  }
+  // Delivered: the outstanding quantity and the back orders down, as the
+  // delivery's posting takes them.
+  void MarkDone(const std::string& number, const std::string& seq, double qty) override {
+    onOeLine(number, seq);
+    OESOIT_FLD* it = GetFldOESOIT(db);
+    f4assignDouble(it->remqty, f4double(it->remqty) - qty);
+    ASSERT_EQ(d4write(db.OESOIT_data, d4recNo(db.OESOIT_data), 0), 0);
+    ASSERT_EQ(AddBackOrderQty(&db, Pad("A1", 20).c_str(), "01  ", -qty * f4double(it->tfactor)), 0);
+  }
+  OrderDoc& OnOrder(const std::string& number) override {
+    onOe(number);
+    doc_ = docOf(kOeSalesOrder);
+    return doc_;
+  }
+  void OnOrderLine(const std::string& number, const std::string& seq) override { onOeLine(number, seq); }
+  OrderSide Side() override { return OeOrderSide(doc_); }
+  int RememberLine(OrderDoc&) override { return RememberOeLine(doc_); }
+  int ChangeLine(OrderDoc&) override { return ChangeOeLine(doc_); }
+  int RemoveLine(OrderDoc&) override { return RemoveOeLine(doc_); }
+  int EndLines(OrderDoc&) override { return EndOeLines(doc_); }
+  int CancelDocument(OrderDoc&, int right) override { return CancelOeDocument(doc_, right); }
+  int CancelOutstanding(OrderDoc&, const char* reason, const char* date, int right) override {
+    return CancelOeBackOrder(doc_, reason, date, right);
+  }
+  double TakeLineAmount(double typed) override { return TakeOeLineAmount(&db, typed); }
+  double OpenQty() override { return itemFields("A1", {"TOTRES"})["TOTRES"]; }
+  double OpenQtyAt01() override { return locField("A1", "01", "LOCRES"); }
+  std::string Header(const std::string& number, const char* field) override { return header(number, field); }
+  std::string Line(const std::string& number, const std::string& seq, const char* field) override {
+    return stored("OESOIT", "OESOIT1", Pad(number, 12) + seq, field);
+  }
+  std::string TablesState() override { return tablesState({"OESO", "OESOIT", "STLOC", "STMAS", "ARTRNRM"}); }
+  size_t CancelLogEntries() override {
+    size_t n = 0;
+    Writer w;
+    DATA4* d = w.open(program + "/SECURE/ISLOG.DBF");
+    for (int rc = d ? d4top(d) : -1; rc == 0 && !d4eof(d); rc = d4skip(d, 1)) ++n;
+    return n;
+  }
+  std::vector<int> Shown() override { return messages.numbers(); }
+  void ClearShown() override { messages.boxes.clear(); }
+  void Answer(int button) override { messages.answers.push_back(button); }
+  void ExpectOpenMatchesLines() override { expectBackOrdersMatchLines(); }
+
+ private:
+  OeDoc doc_;
+};
+
+TEST_F(OeOrderCases, LineEditsAndRemovalsMoveTheBackOrdersByTheOutstandingChange) { RunLineChangeCases(*this); }
+TEST_F(OeOrderCases, CancellingAnOrderTakesOutItsOutstandingOrClosesIt) { RunCancelDocumentCases(*this); }
+TEST_F(OeOrderCases, BackOrderCancellationCancelsWhatIsOutstanding) { RunCancelOutstandingCases(*this); }
+TEST_F(OeOrderCases, ATypedAmountOnALineWithoutPriceGivesThePrice) { RunTypedAmountCases(*this); }
 
 // --- Totals ---------------------------------------------------------------
 
@@ -123,29 +201,6 @@ TEST_F(OeDocTest, OrderLinesMoveTheBackOrdersQuotationLinesNever) {
   ASSERT_EQ(EndOeLines(doc), 1);
   EXPECT_NEAR(headerNumber("SO0000001", "AMOUNT"), 600, 1e-6);
   expectBackOrdersMatchLines();
-}
-
-TEST_F(OeDocTest, APartlyDeliveredLineCannotFallBelowWhatWasDeliveredNorBeRemoved) {
-  enter(kOeSalesOrder, "SO0000001", {{"A1", "01", 10, 1, 50}});
-  // 4 delivered: the outstanding quantity and back orders follow.
-  onOeLine("SO0000001", "  1");
-  f4assignDouble(GetFldOESOIT(db)->remqty, 6);
-  ASSERT_EQ(d4write(db.OESOIT_data, d4recNo(db.OESOIT_data), 0), 0);
-  ASSERT_EQ(AddBackOrderQty(&db, Pad("A1", 20).c_str(), "01  ", -4), 0);
-  const std::string before = tablesState({"OESOIT", "STLOC", "STMAS"});
-  onOe("SO0000001");
-  OeDoc doc = docOf(kOeSalesOrder);
-  onOeLine("SO0000001", "  1");
-  RememberOeLine(doc);
-  f4assignDouble(GetFldOESOIT(db)->ordqty, 3);
-  messages.boxes.clear();
-  EXPECT_EQ(ChangeOeLine(doc), -1);
-  EXPECT_EQ(messages.numbers(), std::vector<int>{kMsgOutstandingBelowZero});
-  onOeLine("SO0000001", "  1");
-  messages.boxes.clear();
-  EXPECT_EQ(RemoveOeLine(doc), -1);
-  EXPECT_EQ(messages.numbers(), std::vector<int>{kMsgOutstandingBelowZero});
-  EXPECT_EQ(tablesState({"OESOIT", "STLOC", "STMAS"}), before);
 }
 
 TEST_F(OeDocTest, LeavingTheLinesSetsTheStatusAndCompletionDate) {
@@ -270,34 +325,6 @@ TEST_F(OeDocTest, ANewLineTakesItsPriceInTheOrderThePriceLevelGives) {
   }
 }
 
-TEST_F(OeDocTest, ATypedAmountOnALineWithoutPriceGivesThePrice) {
-  struct Case {
-    double qty, price, typed;
-    const char* disc;
-    double newPrice, discount, amount;
-  };
-  const Case cases[] = {
-      {3, 0, 1000, "", 333.34, 0.02, 1000},   // raised to the price decimals, the rest a discount
-      {4, 0, 1000, "", 250, 0, 1000},         // divides evenly: no discount
-      {3, 100, 999, "10%", 100, 30, 270},     // a price: the amount from the line
-  };
-  SetCompanyPriceDecimals(2);
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.typed);
-    OeDoc doc = docOf(kOeSalesOrder);
-    StartOeLine(doc);
-    OESOIT_FLD* it = GetFldOESOIT(db);
-    f4assignDouble(it->ordqty, c.qty);
-    f4assignDouble(it->unitpr, c.price);
-    f4assign(it->disc, c.disc);
-    EXPECT_NEAR(TakeOeLineAmount(&db, c.typed), c.amount, 1e-6);
-    EXPECT_NEAR(f4double(it->unitpr), c.newPrice, 1e-6);
-    EXPECT_NEAR(f4double(it->discamt), c.discount, 1e-6);
-    EXPECT_NEAR(f4double(it->trnval), c.amount, 1e-6);
-  }
-  SetCompanyPriceDecimals(4);
-}
-
 // --- Commands ---------------------------------------------------------------
 
 TEST_F(OeDocTest, CancellingAnOrderRemovesItsLinesAndBackOrders) {
@@ -319,44 +346,6 @@ TEST_F(OeDocTest, CancellingAnOrderRemovesItsLinesAndBackOrders) {
   EXPECT_EQ(d4deleted(d), 1);
   EXPECT_DOUBLE_EQ(f4double(d4field(d, "ORDQTY")), 10);
   EXPECT_DOUBLE_EQ(f4double(d4field(d, "TRNVAL")), 0);
-}
-
-TEST_F(OeDocTest, ADeclinedCancellationOfAPartlyDeliveredOrderOnlyChangesTheStatus) {
-  enter(kOeSalesOrder, "SO0000001", {{"A1", "01", 10, 1, 50}});
-  onOeLine("SO0000001", "  1");
-  f4assignDouble(GetFldOESOIT(db)->remqty, 6);
-  ASSERT_EQ(d4write(db.OESOIT_data, d4recNo(db.OESOIT_data), 0), 0);
-  const std::string lines = tablesState({"OESOIT", "STLOC"});
-  onOe("SO0000001");
-  OeDoc doc = docOf(kOeSalesOrder);
-  messages.answers.push_back(kButtonCancel);
-  ASSERT_EQ(CancelOeDocument(doc, 1), 2);
-  EXPECT_EQ(messages.numbers(), std::vector<int>{kMsgPartlyDelivered});
-  EXPECT_EQ(header("SO0000001", "DOCSTAT"), "E");
-  EXPECT_NEAR(headerNumber("SO0000001", "AMOUNT"), 500, 1e-6);
-  EXPECT_NEAR(headerNumber("SO0000001", "NETAMT"), 500, 1e-6);
-  EXPECT_EQ(tablesState({"OESOIT", "STLOC"}), lines);
-}
-
-TEST_F(OeDocTest, BackOrderCancellationCancelsWhatIsOutstanding) {
-  enter(kOeSalesOrder, "SO0000001", {{"A1", "01", 10, 3, 50}, {"B2", "02", 2, 1, 10}});
-  // 4 of the first line delivered.
-  onOeLine("SO0000001", "  1");
-  f4assignDouble(GetFldOESOIT(db)->remqty, 6);
-  ASSERT_EQ(d4write(db.OESOIT_data, d4recNo(db.OESOIT_data), 0), 0);
-  ASSERT_EQ(AddBackOrderQty(&db, Pad("A1", 20).c_str(), "01  ", -12), 0);
-  onOe("SO0000001");
-  OeDoc doc = docOf(kOeSalesOrder);
-  ASSERT_EQ(CancelOeBackOrder(doc, "R1", "20260214", 0), 1);
-  EXPECT_DOUBLE_EQ(lineNumber("SO0000001", "  1", "CANQTY"), 6);
-  EXPECT_DOUBLE_EQ(lineNumber("SO0000001", "  1", "REMQTY"), 0);
-  EXPECT_EQ(stored("OESOIT", "OESOIT1", Pad("SO0000001", 12) + "  1", "CANCELTYP"), "R1");
-  EXPECT_EQ(stored("OESOIT", "OESOIT1", Pad("SO0000001", 12) + "  1", "CANCELDAT"), "20260214");
-  EXPECT_DOUBLE_EQ(lineNumber("SO0000001", "  2", "CANQTY"), 2);
-  EXPECT_NEAR(locField("A1", "01", "LOCRES"), 0, 1e-6);
-  EXPECT_NEAR(locField("B2", "02", "LOCRES"), 0, 1e-6);
-  EXPECT_EQ(header("SO0000001", "DOCSTAT"), "M");
-  EXPECT_EQ(header("SO0000001", "CMPDAT"), "20260215");
 }
 
 TEST_F(OeDocTest, AutoAdjustCountsTheCardAndMovesTheBackOrdersWithEachLine) {
@@ -585,26 +574,7 @@ class OeSaveTest : public OeFixture {
  protected:
   std::string state() { return tablesState({"OESO", "OESOIT", "STLOC", "STMAS", "ARTRNRM"}); }
   void expectEveryFailurePutBack(const std::function<int()>& call, int minWrites) {
-    const std::string before = state();
-    static int failAt, writes;
-    for (failAt = 1;; ++failAt) {
-      SCOPED_TRACE("write " + std::to_string(failAt) + " failed");
-      writes = 0;
-      SetWriteScopeTestHook([](int n, WriteScopeStage s) {
-        writes = std::max(writes, n);
-        return s == WriteScopeStage::BeforeChange && n == failAt ? -1 : 0;
-      });
-      const int rc = call();
-      SetWriteScopeTestHook(nullptr);
-      if (writes < failAt) {
-        EXPECT_EQ(rc, 1);
-        break;
-      }
-      EXPECT_NE(rc, 1);
-      EXPECT_EQ(state(), before);
-      expectBackOrdersMatchLines();
-    }
-    EXPECT_GE(failAt - 1, minWrites);
+    ExpectEveryFailurePutBack(call, minWrites, [this] { return state(); }, [this] { expectBackOrdersMatchLines(); });
   }
 };
 

@@ -163,6 +163,35 @@ TEST_F(SalesOrderWindowTest, OnlyACancelledOrderIsDeleted) {
   EXPECT_EQ(form->OnDelete(), kOpDefault);
 }
 
+// The cancel button on an order: after the question the order is cancelled
+// and stamped with the clerk who cancelled it, not with whoever authorised
+// something before.
+TEST_F(SalesOrderWindowTest, AnOrderCancelledFromTheToolbarIsStampedWithTheClerk) {
+  COeDocFrame* frame = open(kCmdSalesOrders);
+  ASSERT_NE(frame, nullptr);
+  COeDocForm* form = frame->DocForm();
+  ASSERT_EQ(d4seek(form->currentTable, "0SO0000901"), 0);
+  form->ShowRecord();
+  frame->UpdateButtons();
+  Settle();
+  SetAuthorizingUser("BOSS");
+  boxes.answers[kMsgAskCancelOeDocument] = kButtonOk;
+  boxes.numbers.clear();
+  QToolButton* cancel = frame->ToolBar()->Button(kCmdCancelDocument);
+  ASSERT_NE(cancel, nullptr);
+  ASSERT_TRUE(cancel->isEnabled());
+  QWindow* top = main->windowHandle();
+  QTest::mouseClick(top, Qt::LeftButton, Qt::NoModifier,
+                    top->mapFromGlobal(cancel->mapToGlobal(cancel->rect().center())));
+  Settle();
+  EXPECT_EQ(boxes.numbers, std::vector<int>{kMsgAskCancelOeDocument});
+  EXPECT_EQ(form->GetMode(), 0);
+  ASSERT_EQ(d4seek(form->currentTable, "0SO0000901"), 0);
+  EXPECT_EQ(std::string(f4str(GetFldOESO(*form->db)->docstat)), "C");
+  EXPECT_EQ(TrimmedRight(f4str(GetFldOESO(*form->db)->userid)), "ADMIN");
+  SetAuthorizingUser("");
+}
+
 // The Print button's arrow drops the kind's own print menu; an item chosen
 // there prints that form of the document on show, to the preview. Once the
 // document was printed, a series whose re-print level is set keeps the

@@ -1,0 +1,310 @@
+// The callbacks and print stamps the purchase-order and sales-order forms
+// share.
+#include "stock/orderform_qt.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "base/discount.h"
+#include "base/messages.h"
+#include "base/resources.h"
+#include "base/rounding.h"
+#include "base/textutil.h"
+#include "data/actlog.h"
+#include "data/company.h"
+#include "data/periods.h"
+#include "data/recordlock.h"
+#include "data/qvdata.h"
+#include "forms/callbacks.h"
+#include "forms/choiceboxes.h"
+#include "forms/codetable.h"
+#include "forms/dataform_qt.h"
+#include "forms/remarks.h"
+#include "forms/questions_qt.h"
+#include "forms/subscreen_qt.h"
+#include "qvtable_stmas.h"
+#include "report/docprint_qt.h"
+#include "stock/stockio.h"
+#include "stock/stockitems.h"
+
+namespace {
+
+constexpr int kMsgNotOnFile = 2;
+
+OrderForm* OrderFormOf(CallbackCall& call) { return dynamic_cast<OrderForm*>(call.form); }
+OrderForm* OrderFormOf(void* owner) { return dynamic_cast<OrderForm*>(static_cast<CDataForm*>(owner)); }
+
+bool IsBlank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
+double Typed(const CallbackCall& call) { return call.text != nullptr ? std::atof(call.text->c_str()) : 0; }
+void Refresh(CallbackCall& call) {
+  if (call.desc != nullptr && call.form != nullptr) call.form->RefreshGridRow(*call.desc);
+}
+
+}  // namespace
+
+bool OrderForm::SeekSeries() {
+  return SeekRunningNumber(&OrderDataForm().formDb, OrderSettings().docType, nullptr) == 0;
+}
+
+int OrderForm::ApprovalLevel() {
+  DATA4* series = OrderDataForm().formDb.ISRUN_data;
+  const int own = SeekSeries() ? std::atoi(FieldText(d4field(series, "APPROV_LEV")).c_str()) : 0;
+  return own >= 1 ? own : Company().approvalLevel;
+}
+
+bool OrderForm::AsksBeforeApprovingUnprinted() {
+  return SeekSeries() && FieldText(d4field(OrderDataForm().formDb.ISRUN_data, "APPROV_MET")) == "1";
+}
+
+int OrderForm::ApproveRight(int event) {
+  SetAuthorizingUser(SessionUserId());
+  const int level = ApprovalLevel();
+  int right = OrderDataForm().GetApproveRight();
+  if (right <= 0 || AuthorityUserLevel() < level) {
+    right = AuthorityApprove(&OrderDataForm().formDb, level, event);
+    if (right < 1) return 0;
+  }
+  return right;
+}
+
+void OrderForm::RunOrderCancel(int question, const std::function<void(int right)>& cancel) {
+  CDataForm& form = OrderDataForm();
+  if (form.GetMode() != 0 || form.IsNoRecord()) return;
+  form.RereadRecord();
+  if (form.CheckCancelDocRight() < 1) return;
+  form.SetMode(3);
+  DATA4* docs = form.currentTable;
+  const long rec = d4recNo(docs);
+  if (LockRecord(docs, 0) == 0) {
+    d4go(docs, rec);
+    int right = -1;
+    SetAuthorizingUser(SessionUserId());
+    if (form.BeforeEdit() == 1 && ConfirmMessage(question)) right = CheckCancelRight(form);
+    if (right >= 1) cancel(right);
+    d4unlock(docs);
+  }
+  form.SetMode(0);
+  form.RereadRecord();
+  form.ShowRecord();
+}
+
+bool OrderForm::HoldOrderForLines(int flag) {
+  CDataForm& form = OrderDataForm();
+  form.SetMode(2);
+  if (flag == 0 && form.BeforeEdit() != 1) {
+    form.SetMode(0);
+    return false;
+  }
+  DATA4* docs = form.currentTable;
+  const long rec = d4recNo(docs);
+  if (LockRecord(docs, 0) != 0) {
+    form.SetMode(0);
+    return false;
+  }
+  d4go(docs, rec);
+  return true;
+}
+
+int OrderForm::DeleteCancelledOrder() {
+  constexpr int kLogAuthorisedDelete = 563;
+  CDataForm& form = OrderDataForm();
+  const int right = CheckDeleteCancelledRight(form);
+  if (right < 1) return kOpRefused;
+  const OrderSide side = OrderTables();
+  side.stampAuthUser();
+  const std::string number = FieldText(side.number);
+  if (DeleteDocRemarks(&form.formDb, number.c_str(), true) != 0) return kOpRefused;
+  if (right == 2 && form.rights[kRightDelete] < 2)
+    WriteActivityLogKey(&form.formDb, kLogAuthorisedDelete, number.c_str(), TrimmedRight(number).c_str());
+  return kOpDefault;
+}
+
+int CheckOrderNumber(CallbackCall& call) {
+  OrderForm* form = OrderFormOf(call);
+  if (form == nullptr || call.text == nullptr) return 0;
+  CDataForm& data = form->OrderDataForm();
+  char number[13];
+  const std::string text = PadText(*call.text, 12);
+  std::memcpy(number, text.data(), 12);
+  number[12] = 0;
+  DocNumberField field{call.desc != nullptr ? call.desc->validArgs.c_str() : "", data.GetMode(), data.currentTable};
+  if (!ValidateDocNumber(number, field, form->OrderSettings().prefix)) return 0;
+  *call.text = std::string(number, 12);
+  return 1;
+}
+
+int CheckOrderDate(CallbackCall& call, const std::string& savedDate, bool exempt, const char* book, int msgChanged) {
+  OrderForm* form = OrderFormOf(call);
+  if (form == nullptr || call.text == nullptr) return 0;
+  const int mode = form->OrderDataForm().GetMode();
+  const std::string date = PadText(*call.text, 8);
+  if (mode == 1) return exempt ? 1 : ValidateEntryDate(date.c_str(), book, 1, 1);
+  if (!exempt && !ValidateEntryDate(date.c_str(), book, 2, 1)) return 0;
+  if (date == savedDate) return 1;
+  if (!exempt && !ValidateEntryDate(savedDate.c_str(), book, 2, 1)) return 0;
+  return ConfirmMessage(msgChanged) ? 1 : 0;
+}
+
+int CheckOrderDiscount(CallbackCall& call) {
+  OrderForm* form = OrderFormOf(call);
+  if (form == nullptr || call.text == nullptr) return 1;
+  std::string text = *call.text;
+  text.resize(11, '\0');
+  v_disc(text.data(), 10);
+  *call.text = std::string(text.c_str());
+  const OrderSide side = form->OrderTables();
+  f4assign(side.disc, call.text->c_str());
+  side.recalcTotals();
+  form->OrderDataForm().ShowRecord(0, 0);
+  return 1;
+}
+
+int TakeOrderAmount(CallbackCall& call) {
+  OrderForm* form = OrderFormOf(call);
+  if (form == nullptr || call.field == nullptr) return 1;
+  f4assignDouble(call.field, Typed(call));
+  form->OrderTables().recalcTotals();
+  form->OrderDataForm().ShowRecord(0, 0);
+  return 1;
+}
+
+int TakeOrderLinePrice(CallbackCall& call) {
+  OrderForm* form = OrderFormOf(call);
+  if (form == nullptr) return 0;
+  const OrderSide side = form->OrderTables();
+  const double price = Typed(call);
+  if (CompareAmounts(price, 0) != 0) SetFieldText(side.free, " ");
+  f4assignDouble(side.amounts.unitpr, price);
+  ApplyOrderLineDiscount(side.amounts);
+  Refresh(call);
+  return 1;
+}
+
+int OrderLinePriceEnterable(CallbackCall& call) {
+  OrderForm* form = OrderFormOf(call);
+  if (form == nullptr) return 0;
+  if (CompareAmounts(f4double(form->OrderTables().amounts.unitpr), 0) == 0) return 1;
+  const int rule = Company().priceChangeRule;
+  if (rule == 'Y') return 1;
+  if (rule == 'N') return 0;
+  if (rule >= '0' && rule <= '9') return SessionUserLevel() >= rule - '0' ? 1 : 0;
+  return 1;
+}
+
+int CheckOrderLineLocation(CallbackCall& call, const std::string& loc) {
+  OrderForm* form = OrderFormOf(call);
+  if (form == nullptr) return 0;
+  CQVData* db = form->OrderDocument().db;
+  const std::string item = FieldText(form->OrderTables().stkcod);
+  if (SeekStockItem(db, item.c_str()) != 0) return 0;
+  const char type = f4ptr(GetFldSTMAS(*db)->stktyp)[0];
+  if (type >= '3') return 1;
+  if (type == '1' || type == '2') {
+    if (SeekCodeEntry(db, "21", loc.c_str()) == 0) return 1;
+  } else if (FindItemLocation(db, item.c_str(), loc.c_str()) == 0) {
+    return 1;
+  }
+  ShowErrorBox(kMsgNotOnFile, TrimmedRight(loc).c_str());
+  return 0;
+}
+
+int CheckOrderLineDiscount(CallbackCall& call) {
+  OrderForm* form = OrderFormOf(call);
+  if (form == nullptr || call.text == nullptr) return 0;
+  const OrderSide side = form->OrderTables();
+  SetFieldText(side.amounts.disc, PadText(*call.text, 10));
+  ApplyOrderLineDiscount(side.amounts);
+  *call.text = FieldText(side.amounts.disc);
+  Refresh(call);
+  return 1;
+}
+
+int CheckOrderLineAmount(CallbackCall& call) {
+  OrderForm* form = OrderFormOf(call);
+  if (form == nullptr || call.text == nullptr) return 0;
+  CDataForm& data = form->OrderDataForm();
+  CQVData* db = form->OrderDocument().db;
+  const OrderSide side = form->OrderTables();
+  const double amount = TakeOrderLineAmount(side.amounts, Typed(call));
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f", amount);
+  *call.text = text;
+  Refresh(call);
+  if (CompareAmounts(f4double(side.trnval), 0) != 0) return 1;
+  // A set's own line is priced by its components.
+  if (SeekStockItem(db, FieldText(side.stkcod).c_str()) == 0 && f4ptr(GetFldSTMAS(*db)->stktyp)[0] == '2') return 1;
+  const int answer =
+      AskZeroPriceLine(data.GetGridEditState(data.activeGrid) == 1 ? 1 : f4ptr(side.free)[0] == 'Y' ? 2 : 3);
+  if (answer == 1) return 0;
+  if (answer == 2) {
+    SetFieldText(side.free, "Y");
+    f4assignDouble(side.amounts.unitpr, 0);
+    SetFieldText(side.amounts.disc, std::string(10, ' '));
+    f4assignDouble(side.amounts.discamt, 0);
+  } else {
+    SetFieldText(side.free, " ");
+  }
+  Refresh(call);
+  return 1;
+}
+
+int AskOrderCancelDate(CallbackCall& call) {
+  OrderForm* form = OrderFormOf(call);
+  if (form == nullptr) return 0;
+  CDataForm& data = form->OrderDataForm();
+  const OrderSide side = form->OrderTables();
+  if (QuantitySign(f4double(side.canqty)) == 0) {
+    SetFieldText(side.canceldat, std::string(8, ' '));
+    SetFieldText(side.canceltyp, "  ");
+    return 1;
+  }
+  if (IsBlank(FieldText(side.canceldat))) SetFieldText(side.canceldat, PadText(WorkingDate(), 8));
+  Refresh(call);
+  const OrderFormNames& names = form->OrderNames();
+  const int layout = ActiveResources().FindDialog(names.cancelDialog) != nullptr ? names.cancelDialog : 0;
+  return RunSubScreen(data, names.cancelScreen, layout, nullptr, data.GetMode() == 1 ? 1 : 0, nullptr, nullptr, 0) ==
+                 1
+             ? 1
+             : 0;
+}
+
+int CheckOrderCancelReason(CallbackCall& call) {
+  OrderForm* form = OrderFormOf(call);
+  if (form == nullptr || call.text == nullptr) return 0;
+  if (IsBlank(*call.text) || f4double(form->OrderTables().canqty) < 0.0001) return 1;
+  if (SeekCodeEntry(form->OrderDocument().db, form->OrderNames().cancelReasons, PadText(*call.text, 2).c_str()) == 0)
+    return 1;
+  ShowErrorBox(kMsgNotOnFile, Trimmed(*call.text).c_str());
+  return 0;
+}
+
+int OrderLineBeforeEdit(CallbackCall& call) {
+  OrderForm* form = OrderFormOf(call);
+  return form != nullptr ? RememberOrderLine(form->OrderDocument(), form->OrderTables()) : 0;
+}
+
+int OrderLineEdit(CallbackCall& call) {
+  OrderForm* form = OrderFormOf(call);
+  return form != nullptr ? ChangeOrderLine(form->OrderDocument(), form->OrderTables()) : -1;
+}
+
+int OrderLineDelete(CallbackCall& call) {
+  OrderForm* form = OrderFormOf(call);
+  return form != nullptr ? RemoveOrderLine(form->OrderDocument(), form->OrderTables()) : -1;
+}
+
+int OrderBeforePrint(CRwtReport* report, void* owner) {
+  OrderForm* form = OrderFormOf(owner);
+  if (form == nullptr) return -1;
+  return BeforeDocumentPrint(report, form->OrderDataForm(), form->OrderTables().docs, &form->printingRecord,
+                             form->OrderNames().numberField);
+}
+
+void OrderAfterPrint(CRwtReport* report, void* owner) {
+  OrderForm* form = OrderFormOf(owner);
+  if (form == nullptr) return;
+  AfterDocumentPrint(report, form->OrderDataForm(), form->OrderTables().docs, form->OrderSettings().docType,
+                     &form->printingRecord, form->OrderNames().numberField);
+}
