@@ -27,25 +27,27 @@ TEST(FormLayout, AnchoredEdgesFollowTheirShareOfTheGrowth) {
   }
 }
 
+// A grid the screen gave no anchors, needing 60 for its heading and two rows.
+LaidControl UnanchoredGrid(LayoutRect r) {
+  LaidControl c;
+  c.rect = r;
+  c.anchors = {0, 0, 100, 100};
+  c.anchored = true;
+  c.stretchesByDefault = true;
+  c.twoRowsHeight = 60;
+  return c;
+}
+
 // A document's screen: header fields, the lines grid, a heading, the
 // payment grid and the tax-invoice grid below it, none given anchors; each
 // grid needs 60 for its heading and two rows.
 std::vector<LaidControl> DocumentScreen(int taxGridHeight) {
-  auto grid = [](LayoutRect r) {
-    LaidControl c;
-    c.rect = r;
-    c.anchors = {0, 0, 100, 100};
-    c.anchored = true;
-    c.stretchesByDefault = true;
-    c.twoRowsHeight = 60;
-    return c;
-  };
   LaidControl field;
   field.rect = {150, 10, 250, 30};
   LaidControl heading;
   heading.rect = {10, 310, 200, 326};
-  return {field, grid({10, 100, 700, 300}), heading, grid({10, 330, 700, 400}),
-          grid({10, 410, 700, 410 + taxGridHeight})};
+  return {field, UnanchoredGrid({10, 100, 700, 300}), heading, UnanchoredGrid({10, 330, 700, 400}),
+          UnanchoredGrid({10, 410, 700, 410 + taxGridHeight})};
 }
 
 TEST(FormLayout, StackedGridsLeaveTheGrowthToTheLinesAndKeepTwoRowsEach) {
@@ -93,19 +95,10 @@ TEST(FormLayout, AGridLowerThanTwoRowsGrowsAndPushesWhatIsBelowDown) {
 }
 
 TEST(FormLayout, GridsSideBySideBelowTheLinesShareTheGrowthAcross) {
-  auto grid = [](LayoutRect r) {
-    LaidControl c;
-    c.rect = r;
-    c.anchors = {0, 0, 100, 100};
-    c.anchored = true;
-    c.stretchesByDefault = true;
-    c.twoRowsHeight = 60;
-    return c;
-  };
   LaidControl rightHeading;
   rightHeading.rect = {240, 290, 400, 306};
-  std::vector<LaidControl> screen = {grid({10, 100, 470, 280}), rightHeading, grid({10, 310, 230, 450}),
-                                     grid({240, 310, 470, 450})};
+  std::vector<LaidControl> screen = {UnanchoredGrid({10, 100, 470, 280}), rightHeading,
+                                     UnanchoredGrid({10, 310, 230, 450}), UnanchoredGrid({240, 310, 470, 450})};
   int height = 460;
   FitGridsToRows(screen, &height);
   EXPECT_EQ(screen[2].anchors, (Anchors{100, 0, 100, 50}));
