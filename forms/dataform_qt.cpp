@@ -12,6 +12,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QScrollArea>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
@@ -89,6 +90,29 @@ std::set<const CDataForm*>& OpenForms() {
   return open;
 }
 
+// The form's pane in its frame: the form fills it, and scrolls when the
+// frame is smaller than the form's least size. It asks for the form's own
+// size, takes no focus, and leaves the keys to the form and the frame.
+class FormScroller : public QScrollArea {
+ public:
+  explicit FormScroller(CDataForm* form) {
+    setFrameShape(QFrame::NoFrame);
+    setFocusPolicy(Qt::NoFocus);
+    setWidgetResizable(true);
+    setWidget(form);
+    // A field reached by Tab or by the program comes into view.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+      if (now != nullptr && widget() != nullptr && widget()->isAncestorOf(now) && isVisible()) ensureWidgetVisible(now);
+    });
+  }
+  QSize sizeHint() const override {
+    return widget() != nullptr ? widget()->sizeHint() : QScrollArea::sizeHint();
+  }
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override { event->ignore(); }
+};
+
 }  // namespace
 
 // --- CDataFrame -------------------------------------------------------------
@@ -109,7 +133,8 @@ CDataFrame::CDataFrame(QWidget* parent) : QMdiSubWindow(parent) {
 
 void CDataFrame::SetForm(CDataForm* form) {
   form_ = form;
-  setWidget(form);
+  formPane_ = new FormScroller(form);
+  setWidget(formPane_);
   connect(form, &CDataForm::closeRequested, this, &QWidget::close, Qt::QueuedConnection);
   connect(form, &CDataForm::titleChanged, this, &QWidget::setWindowTitle);
 }

@@ -54,6 +54,9 @@ class FormGrid {
   // The focused row shows its record as the table holds it now (a field
   // callback changed the record).
   virtual void RefreshRow() = 0;
+  // The height that shows the heading and rows data rows, a horizontal
+  // scroll bar and the border; 0 when the grid cannot tell.
+  virtual int HeightForRows(int /*rows*/) { return 0; }
 };
 using FormGridFactory = std::function<FormGrid*(QWidget* parent)>;
 void SetFormGridFactory(FormGridFactory factory);
@@ -70,9 +73,11 @@ class CDataFrame : public QMdiSubWindow {
   enum class Opening { kAsPlaced, kMaximiseWhenDue, kCentreOnSmallScreen };
 
   explicit CDataFrame(QWidget* parent = nullptr);
-  // The frame takes the form as its widget.
+  // The frame takes the form as its widget, in a pane that scrolls when
+  // the frame is smaller than the form's least size.
   void SetForm(CDataForm* form);
   CDataForm* Form() const { return form_; }
+  QWidget* FormPane() const { return formPane_; }
   void SetOpening(Opening opening) { opening_ = opening; }
 
  protected:
@@ -87,6 +92,7 @@ class CDataFrame : public QMdiSubWindow {
   void FitToScreen(const QMdiArea* area);
 
   CDataForm* form_ = nullptr;
+  QWidget* formPane_ = nullptr;
   Opening opening_ = Opening::kAsPlaced;
   bool opened_ = false;
 };
@@ -450,6 +456,12 @@ class CDataForm : public QWidget, public FormScreen, public FieldOwnerForm {
   QWidget* MakeFormGrid(FieldDesc& desc, const QRect& rect);
   void ApplyLabelRules(QWidget* label, int id, bool textStatic, PanelTracker& panels);
   void Anchor(QWidget* control, const Anchors& anchors);
+  // Each grid of the form keeps two rows: too low a grid grows, the top
+  // grid alone takes the window's growth, and the form's minimum size stops
+  // a window too small for that from crushing them (its frame scrolls).
+  void FitLayoutToGrids();
+  // The anchored controls placed for the form's present size.
+  void PlaceAnchored();
   void ApplyColours(FieldDesc& desc);
   void RefreshColours();
   std::string ControlValue(const FieldDesc& desc) const;
@@ -536,6 +548,8 @@ class CDataForm : public QWidget, public FormScreen, public FieldOwnerForm {
     Anchors anchors;
   };
   std::vector<AnchoredControl> anchored_;
+  // The grids the screen gave no anchors of their own.
+  std::vector<QWidget*> unanchoredGrids_;
   QSize layoutBase_;
   // The rows of the layout made from the screen when no template fits, in
   // a scroll area; null otherwise.

@@ -96,6 +96,7 @@ int CDataForm::LoadScreen(const std::string& name, const CallbackEntry* table, c
     if (dot != std::string::npos) key.erase(dot);
   }
   anchored_.clear();
+  unanchoredGrids_.clear();
   firstFocus_ = nullptr;
   if (const DialogTemplate* dialog = ActiveResources().FindDialog(key)) {
     BindTemplate(*dialog);
@@ -104,6 +105,7 @@ int CDataForm::LoadScreen(const std::string& name, const CallbackEntry* table, c
       if (c.kind == ControlKind::Custom && xb::equalsNoCase(c.windowClass, "SysTabControl32"))
         placeholder = FindTemplateControl(this, c.id);
     LoadTabPages(placeholder);
+    FitLayoutToGrids();
   } else {
     BuildDefaultLayout();
     LoadTabPages(nullptr);
@@ -322,7 +324,10 @@ void CDataForm::BindTemplate(const DialogTemplate& dialog) {
           desc->control->show();
           placeholder->hide();
           // A list grows with its window unless its screen line says otherwise.
-          if (host == this) Anchor(desc->control, desc->anchor != 0 ? desc->anchors : Anchors{0, 0, 100, 100});
+          if (host == this) {
+            Anchor(desc->control, desc->anchor != 0 ? desc->anchors : Anchors{0, 0, 100, 100});
+            if (desc->anchor == 0) unanchoredGrids_.push_back(desc->control);
+          }
         }
         continue;
       }
@@ -404,14 +409,64 @@ void CDataForm::Anchor(QWidget* control, const Anchors& anchors) {
   anchored_.push_back({control, ToLayout(control->geometry()), anchors});
 }
 
-void CDataForm::resizeEvent(QResizeEvent* event) {
-  QWidget::resizeEvent(event);
+void CDataForm::FitLayoutToGrids() {
+  setMinimumSize(0, 0);
+  if (!layoutBase_.isValid()) return;
+  std::map<const QWidget*, size_t> anchoredAt;
+  for (size_t i = 0; i < anchored_.size(); ++i) anchoredAt[anchored_[i].control] = i;
+  std::map<const QWidget*, FormGrid*> gridOf;
+  for (int i = 0; i < gridCount; ++i)
+    if (FormGrid* grid = Grid(i)) gridOf[grid->Window()] = grid;
+  std::vector<QWidget*> widgets;
+  std::vector<LaidControl> laid;
+  for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (w->isWindow()) continue;
+    LaidControl c;
+    if (const auto at = anchoredAt.find(w); at != anchoredAt.end()) {
+      c.rect = anchored_[at->second].original;
+      c.anchors = anchored_[at->second].anchors;
+      c.anchored = true;
+    } else {
+      c.rect = ToLayout(w->geometry());
+    }
+    if (const auto grid = gridOf.find(w); grid != gridOf.end()) {
+      c.twoRowsHeight = grid->second->HeightForRows(2);
+      c.stretchesByDefault =
+          std::find(unanchoredGrids_.begin(), unanchoredGrids_.end(), w) != unanchoredGrids_.end();
+    }
+    widgets.push_back(w);
+    laid.push_back(c);
+  }
+  int height = layoutBase_.height();
+  const int least = FitGridsToRows(laid, &height);
+  for (size_t i = 0; i < widgets.size(); ++i) {
+    if (const auto at = anchoredAt.find(widgets[i]); at != anchoredAt.end()) {
+      anchored_[at->second].original = laid[i].rect;
+      anchored_[at->second].anchors = laid[i].anchors;
+    } else if (laid[i].anchored) {
+      anchored_.push_back({widgets[i], laid[i].rect, laid[i].anchors});
+    } else if (!(ToLayout(widgets[i]->geometry()) == laid[i].rect)) {
+      widgets[i]->setGeometry(ToQRect(laid[i].rect));
+    }
+  }
+  layoutBase_.setHeight(height);
+  setMinimumSize(layoutBase_.width(), least);
+  resize(layoutBase_);
+  PlaceAnchored();
+}
+
+void CDataForm::PlaceAnchored() {
   if (!layoutBase_.isValid() || anchored_.empty()) return;
   const int dx = width() - layoutBase_.width();
   const int dy = height() - layoutBase_.height();
   for (const AnchoredControl& a : anchored_) a.control->setGeometry(ToQRect(AnchoredRect(a.original, a.anchors, dx, dy)));
   for (auto& f : fields)
     if (f->anchor != 0 && (f->button != nullptr || f->linkButton != nullptr)) PlaceButtons(*f);
+}
+
+void CDataForm::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  PlaceAnchored();
 }
 
 void CDataForm::AddButtons(FieldDesc& desc) {
@@ -493,7 +548,7 @@ QWidget* CDataForm::MakeControl(FieldDesc& desc) {
         link->ApplyStyle(desc.linkPreset, desc.linkSize);
         label = link;
       } else {
-        label = new QLabel(this);
+        label = new CValueLabel(this);
       }
       label->setTextFormat(Qt::PlainText);
       label->setWordWrap(false);

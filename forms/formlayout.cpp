@@ -1,5 +1,7 @@
 #include "forms/formlayout.h"
 
+#include <algorithm>
+
 #include "base/textutil.h"
 
 LayoutRect AnchoredRect(const LayoutRect& original, const Anchors& anchors, int dx, int dy) {
@@ -12,6 +14,79 @@ LayoutRect AnchoredRect(const LayoutRect& original, const Anchors& anchors, int 
   if (r.right < r.left) r.right = r.left;
   if (r.bottom < r.top) r.bottom = r.top;
   return r;
+}
+
+int FitGridsToRows(std::vector<LaidControl>& controls, int* height) {
+  std::vector<size_t> grids;
+  for (size_t i = 0; i < controls.size(); ++i)
+    if (controls[i].twoRowsHeight > 0) grids.push_back(i);
+  std::stable_sort(grids.begin(), grids.end(),
+                   [&controls](size_t a, size_t b) { return controls[a].rect.top < controls[b].rect.top; });
+  for (size_t g : grids) {
+    LayoutRect& grid = controls[g].rect;
+    const int need = controls[g].twoRowsHeight - (grid.bottom - grid.top);
+    if (need <= 0) continue;
+    for (size_t i = 0; i < controls.size(); ++i)
+      if (i != g && controls[i].rect.top >= grid.bottom) {
+        controls[i].rect.top += need;
+        controls[i].rect.bottom += need;
+      }
+    grid.bottom += need;
+    *height += need;
+  }
+  // Stacked grids that all stretched would cover each other as the window
+  // grows and crush each other as it shrinks: only the top one stretches.
+  const auto lines = std::find_if(grids.begin(), grids.end(), [&controls](size_t g) {
+    return controls[g].stretchesByDefault;
+  });
+  if (lines != grids.end()) {
+    std::vector<size_t> below;
+    for (size_t g : grids)
+      if (g != *lines && controls[g].stretchesByDefault && controls[g].rect.top >= controls[*lines].rect.bottom)
+        below.push_back(g);
+    // Grids side by side share the growth across.
+    for (size_t g : below) {
+      std::vector<size_t> row;
+      for (size_t h : below)
+        if (controls[h].rect.top < controls[g].rect.bottom && controls[g].rect.top < controls[h].rect.bottom)
+          row.push_back(h);
+      std::sort(row.begin(), row.end(),
+                [&controls](size_t a, size_t b) { return controls[a].rect.left < controls[b].rect.left; });
+      const int n = static_cast<int>(row.size());
+      const int k = static_cast<int>(std::find(row.begin(), row.end(), g) - row.begin());
+      controls[g].anchors = {100, k * 100 / n, 100, (k + 1) * 100 / n};
+    }
+  }
+  // A control the screen left in place below a grid (the heading of the
+  // next grid) moves with that grid's lower edge, so that it is not covered.
+  for (LaidControl& c : controls) {
+    if (c.anchored) continue;
+    const LaidControl* above = nullptr;
+    for (size_t g : grids)
+      if (controls[g].anchored && controls[g].rect.bottom <= c.rect.top &&
+          (above == nullptr || controls[g].rect.bottom > above->rect.bottom))
+        above = &controls[g];
+    if (above == nullptr || above->anchors[2] == 0) continue;
+    // Across it keeps to the grid it heads, if any.
+    const LaidControl* headed = nullptr;
+    for (size_t g : grids)
+      if (controls[g].rect.top >= c.rect.bottom && controls[g].rect.left <= c.rect.left &&
+          c.rect.left < controls[g].rect.right && (headed == nullptr || controls[g].rect.top < headed->rect.top))
+        headed = &controls[g];
+    const int across = headed != nullptr && headed->anchored ? headed->anchors[1] : 0;
+    c.anchors = {above->anchors[2], across, above->anchors[2], across};
+    c.anchored = true;
+  }
+  // The most the form may shrink: what the tightest stretching grid allows.
+  int shrink = -1;
+  for (size_t g : grids) {
+    const LaidControl& c = controls[g];
+    const int share = c.anchored ? c.anchors[2] - c.anchors[0] : 0;
+    if (share <= 0) continue;
+    const int room = std::max(0, c.rect.bottom - c.rect.top - c.twoRowsHeight) * 100 / share;
+    shrink = shrink < 0 ? room : std::min(shrink, room);
+  }
+  return *height - std::max(0, shrink);
 }
 
 ControlColours EditColours(int editState, int mode, bool focused) {

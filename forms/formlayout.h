@@ -39,6 +39,26 @@ using Anchors = std::array<int, 4>;
 // by dx and dy pixels (negative when it shrank).
 LayoutRect AnchoredRect(const LayoutRect& original, const Anchors& anchors, int dx, int dy);
 
+// A control of a form as its grids are fitted: its first place, its
+// anchors (none for a control that stays where it was put), and for a grid
+// the height that shows its heading and two rows.
+struct LaidControl {
+  LayoutRect rect;
+  Anchors anchors{};
+  bool anchored = false;
+  bool stretchesByDefault = false;  // a grid the screen gave no anchors
+  int twoRowsHeight = 0;            // 0: not a grid
+};
+
+// Fits a form's layout to its grids: a grid lower than two rows grows, and
+// what lies below it moves down by as much (height, the form's first
+// height, grows with it). Of the grids the screen gave no anchors the top
+// one takes the window's growth, the others below it moving down with it
+// and widening with the window; a control left in place below a grid moves
+// with that grid's lower edge. Returns the least height
+// of the form at which every grid that shrinks with it keeps its two rows.
+int FitGridsToRows(std::vector<LaidControl>& controls, int* height);
+
 struct ControlColours {
   int text = kFieldTextColour;
   int background = kWhiteColour;

@@ -2,6 +2,9 @@
 #include "forms/linklabel_qt.h"
 
 #include <QDesktopServices>
+#include <QHelpEvent>
+#include <QStyle>
+#include <QToolTip>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -324,4 +327,32 @@ void CLinkLabel::paintEvent(QPaintEvent*) {
     painter.drawText(area, flags, shown);
   }
   drawFrame(&painter);
+}
+
+bool CValueLabel::Elided() const {
+  return fontMetrics().horizontalAdvance(text().trimmed()) > contentsRect().width() - 2 * margin();
+}
+
+bool CValueLabel::event(QEvent* event) {
+  if (event->type() == QEvent::ToolTip) {
+    const auto* help = static_cast<QHelpEvent*>(event);
+    if (Elided())
+      QToolTip::showText(help->globalPos(), text().trimmed(), this);
+    else
+      QToolTip::hideText();
+    return true;
+  }
+  return QLabel::event(event);
+}
+
+void CValueLabel::paintEvent(QPaintEvent* event) {
+  if (!Elided()) {
+    QLabel::paintEvent(event);
+    return;
+  }
+  QPainter painter(this);
+  const QRect room = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+  const QString shown = fontMetrics().elidedText(text().trimmed(), Qt::ElideRight, room.width());
+  style()->drawItemText(&painter, room, static_cast<int>(alignment()), palette(), isEnabled(),
+                        shown, foregroundRole());
 }

@@ -120,3 +120,19 @@ class CLinkLabel : public QLabel {
 };
 
 constexpr int kLinkLabelNotifyCode = 0x8200;
+
+// A static field's value: a value wider than the label shows its start and
+// "…", and the whole value as the label's tip, where a cut-off end would
+// pass unseen. Its text stays the whole value.
+class CValueLabel : public QLabel {
+  Q_OBJECT
+
+ public:
+  using QLabel::QLabel;
+  // Whether the value is wider than the room the label gives it.
+  bool Elided() const;
+
+ protected:
+  bool event(QEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+};

@@ -125,7 +125,7 @@ void CModuleFrame::Create(CDataForm* form, const int* commands, int count, const
     column->addWidget(toolbar_);
   }
   SetForm(form);
-  column->addWidget(form, 1);
+  column->addWidget(FormPane(), 1);
   setWidget(pane);
   connect(form, &CDataForm::commandStatesChanged, this, &CModuleFrame::UpdateButtons);
   connect(form, &CDataForm::printMenuRequested, this, [this] {

@@ -104,6 +104,14 @@ void CTableGridCtrl::LoadRow(int row) {
     GoDbf(Table(), n);
 }
 
+int CTableGridCtrl::HeightForRows(int rows) {
+  const CGridDefaultCell* cell = GetDefaultCell(false, false);
+  if (cell == nullptr || cell->GetHeight() <= 0) return 0;
+  // The scroll bar counted whether or not it shows: columns may be hidden
+  // or widened later; a line of border above and below.
+  return GetFixedRowHeight() + rows * cell->GetHeight() + ScrollBarHeight() + 2;
+}
+
 void RegisterTableGrid() {
   SetFormGridFactory([](QWidget* parent) -> FormGrid* {
     auto* grid = new CTableGridCtrl(0, 0, 0, 0, parent);

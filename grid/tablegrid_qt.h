@@ -26,6 +26,7 @@ class CTableGridCtrl : public CGridCtrl, public FormGrid {
   void LoadRow(int row) override;
   void SetIndex(int index) override { SetGridIndex(index); }
   void RefreshRow() override { RefreshFocusRow(false); }
+  int HeightForRows(int rows) override;
 
   bool IsBoundGrid() const { return bound_grid_ != nullptr; }
 

@@ -14,8 +14,10 @@
 // sub-screens shows a Thai word; in Thai none is in English words only.
 // Each window is measured at 1024 x 768 and again at 1280 x 800: no label,
 // field or page over another, every toolbar button inside the window, no
-// text wider than its control, no field name for a label or a heading, and
-// room for two rows in each grid. A failure names the window and the rule.
+// text wider than its control, no field name for a label or a heading,
+// room for two rows in each grid, and a scroll bar where the form is larger
+// than the window; as the window opens and again maximised. A failure names
+// the window and the rule.
 //
 // With QV_WINDOW_PICTURES set to a folder, each run saves the pictures of
 // docs/ there: settings, a code table and module windows in Thai, module
@@ -34,6 +36,7 @@
 #include <QPointer>
 #include <QDialog>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTextDocument>
 #include <QFontMetrics>
@@ -83,6 +86,7 @@
 #include "ledger/glbalforms_qt.h"
 #include "ledger/taxregisters_qt.h"
 #include "forms/fieldedit_qt.h"
+#include "forms/linklabel_qt.h"
 #include "forms/subscreen_qt.h"
 #include "qvtable_scuser.h"
 #include "report/menutree_qt.h"
@@ -119,27 +123,6 @@ const std::map<unsigned, const char*>& ContentsToCome() {
   static const std::map<unsigned, const char*> windows = {
   };
   return windows;
-}
-
-// Measured faults still to mend, by window and rule: each names what is
-// wrong, so that it is not forgotten. A listed window is measured all the
-// same; only its listed rule does not fail the walk.
-const std::map<std::pair<unsigned, std::string>, const char*>& LayoutFaultsToCome() {
-  static const std::map<std::pair<unsigned, std::string>, const char*> faults = {
-      // Document windows whose stacked grids all stretch with the window:
-      // shrunk to the screen the payment and tax-invoice grids keep less
-      // than two rows.
-      {{45017, "rows"}, "debit note: the second grid one row at 1024"},
-      {{45018, "rows"}, "deposit receipts: payment and tax-invoice grids under two rows"},
-      {{45025, "rows"}, "cash sales: payment and tax-invoice grids under two rows"},
-      {{45026, "rows"}, "credit sales: the tax-invoice grid under two rows"},
-      {{45028, "rows"}, "credit note: the second and third grids under two rows"},
-      // Data wider than its field: the account set's description in the
-      // stock file, a bank account's name on the cheque payable.
-      {{45416, "cut"}, "stock file: the account set's description cut at 78 dialog units"},
-      {{45041, "cut"}, "cheque payable: a long bank account name"},
-  };
-  return faults;
 }
 
 // Commands registered as frames that ask a range, run and close: no window
@@ -272,8 +255,10 @@ std::vector<QString> WrongLanguageWords(char language, QWidget* window, CDataFor
   return language == 'E' ? ThaiWordsInEnglish(window, form) : EnglishWordsInThai(window, form);
 }
 
-bool InsideScrollArea(const QWidget* w, const QWidget* top) {
-  for (const QWidget* p = w->parentWidget(); p != nullptr && p != top; p = p->parentWidget())
+// Inside a list or grid that scrolls its own contents, below the form
+// (the form's own pane, which scrolls the whole form, is no such list).
+bool InsideScrollArea(const QWidget* w, const QWidget* pane, const QWidget* form) {
+  for (const QWidget* p = w->parentWidget(); p != nullptr && p != pane && p != form; p = p->parentWidget())
     if (qobject_cast<const QAbstractScrollArea*>(p) != nullptr) return true;
   return false;
 }
@@ -308,7 +293,7 @@ int TextRoom(const QLineEdit* edit) {
 }
 
 struct LayoutFault {
-  std::string rule;  // "overlap", "toolbar", "cut", "field name", "rows"
+  std::string rule;  // "overlap", "toolbar", "cut", "field name", "rows", "screen"
   std::string what;
 };
 
@@ -316,14 +301,15 @@ struct LayoutFault {
 // another; every toolbar button shown inside the window; no text wider
 // than the control that shows it (measured with the control's font); no
 // field's name for a label or a column heading; each grid of the window
-// at least two rows high.
+// at least two rows high; a form larger than the window shows it with a
+// scroll bar to reach the rest.
 std::vector<LayoutFault> MeasureWindow(QMdiSubWindow* window, CModuleFrame* frame, CDataForm* form) {
   std::vector<LayoutFault> faults;
   QWidget* pane = window->widget();
   if (pane == nullptr) return faults;
   auto placed = [pane](const QWidget* w) { return QRect(w->mapTo(pane, QPoint(0, 0)), w->size()); };
-  auto inGrid = [pane](const QWidget* w) {
-    for (const QWidget* p = w->parentWidget(); p != nullptr && p != pane; p = p->parentWidget())
+  auto inGrid = [pane, form](const QWidget* w) {
+    for (const QWidget* p = w->parentWidget(); p != nullptr && p != pane && p != form; p = p->parentWidget())
       if (qobject_cast<const CGridCtrl*>(p) != nullptr || qobject_cast<const QAbstractScrollArea*>(p) != nullptr)
         return true;
     return false;
@@ -381,6 +367,10 @@ std::vector<LayoutFault> MeasureWindow(QMdiSubWindow* window, CModuleFrame* fram
     const int wide = w->fontMetrics().horizontalAdvance(text);
     int room = -1;
     if (auto* label = qobject_cast<QLabel*>(w)) {
+      // A field's value may be wider than its label where it shows its
+      // start with "…" and the whole in its tip; a label's own words never.
+      if (qobject_cast<CValueLabel*>(w) != nullptr && fieldControls.count(w) != 0 && static_cast<CValueLabel*>(w)->Elided())
+        continue;
       if (!label->wordWrap() && label->textFormat() != Qt::RichText && !Qt::mightBeRichText(label->text()))
         room = label->contentsRect().width() - 2 * label->margin() - 2 * std::max(0, label->indent());
     } else if (auto* edit = qobject_cast<QLineEdit*>(w)) {
@@ -394,6 +384,19 @@ std::vector<LayoutFault> MeasureWindow(QMdiSubWindow* window, CModuleFrame* fram
     if (qobject_cast<QLabel*>(w) != nullptr && !fieldControls.count(w) && IsFieldName(text, names))
       faults.push_back({"field name", describe(w)});
   }
+
+  // The form larger than the part of the window that shows it: a scroll
+  // bar for each way it is larger.
+  QAbstractScrollArea* scroller = nullptr;
+  for (QWidget* p = form->parentWidget(); p != nullptr && p != pane && scroller == nullptr; p = p->parentWidget())
+    scroller = qobject_cast<QAbstractScrollArea*>(p);
+  const QSize showing = scroller != nullptr ? scroller->viewport()->size() : pane->size();
+  const bool across = scroller != nullptr && scroller->horizontalScrollBar()->isVisible();
+  const bool down = scroller != nullptr && scroller->verticalScrollBar()->isVisible();
+  if ((form->width() > showing.width() && !across) || (form->height() > showing.height() && !down))
+    faults.push_back({"screen", "the form is " + std::to_string(form->width()) + "x" + std::to_string(form->height()) +
+                                    ", the window shows " + std::to_string(showing.width()) + "x" +
+                                    std::to_string(showing.height()) + " without a scroll bar"});
 
   // The grids: headings that fit their columns and are words, and room
   // for two rows.
@@ -693,11 +696,14 @@ class WindowsFromTheMenu : public qvtest::SetupScreenTest {
       if (textual) {
         EXPECT_GE(w->height(), w->fontMetrics().height()) << "rule: at least a line of text high: " << which;
       }
-      if (!InsideScrollArea(w, pane)) {
-        const QRect at(w->mapTo(pane, QPoint(0, 0)), w->size());
-        EXPECT_TRUE(pane->rect().contains(at))
+      // Inside the form, which its pane scrolls when the window is smaller
+      // (measured with the layout); the toolbar inside the window.
+      if (!InsideScrollArea(w, pane, form)) {
+        QWidget* box = form->isAncestorOf(w) ? static_cast<QWidget*>(form) : pane;
+        const QRect at(w->mapTo(box, QPoint(0, 0)), w->size());
+        EXPECT_TRUE(box->rect().contains(at))
             << "rule: inside the window: " << which << " at " << at.x() << "," << at.y() << " " << at.width() << "x"
-            << at.height() << " in " << pane->width() << "x" << pane->height();
+            << at.height() << " in " << box->width() << "x" << box->height();
       }
     }
   }
@@ -974,8 +980,6 @@ class WindowsFromTheMenu : public qvtest::SetupScreenTest {
       }
     }
     for (const std::string& w : toComeVisited) std::cout << "Contents still to come: " << w << '\n';
-    for (const auto& [window, rule] : faultsToCome)
-      std::cout << "Still to mend: " << window << " " << rule << ": " << LayoutFaultsToCome().at({window, rule}) << '\n';
     std::cout << "Toolbar sub-screens seen (" << language << "): " << subScreens.size() << '\n';
     std::cout << "Windows visited (" << language << "):";
     for (unsigned command : visited) std::cout << ' ' << command;
@@ -996,16 +1000,24 @@ class WindowsFromTheMenu : public qvtest::SetupScreenTest {
     Settle();
   }
 
-  // The measured faults of a window, but those listed as still to mend.
+  // A window's contents and layout as it opened, and again filling the
+  // area as a user works in it.
+  void MeasureAsPlacedAndMaximised(unsigned command, QMdiSubWindow* window, CModuleFrame* frame, CDataForm* form) {
+    CheckContents(window, form);
+    ReportLayout(command, window, frame, form);
+    if (window->isMaximized()) return;
+    SCOPED_TRACE("maximised");
+    window->showMaximized();
+    Settle();
+    CheckContents(window, form);
+    ReportLayout(command, window, frame, form);
+  }
+
+  // The measured faults of a window.
   void ReportLayout(unsigned command, QMdiSubWindow* window, CModuleFrame* frame, CDataForm* form) {
     const std::string at = std::to_string(main->width()) + "x" + std::to_string(main->height());
-    for (const LayoutFault& fault : MeasureWindow(window, frame, form)) {
-      if (LayoutFaultsToCome().count({command, fault.rule}) != 0) {
-        faultsToCome.insert({command, fault.rule});
-        continue;
-      }
+    for (const LayoutFault& fault : MeasureWindow(window, frame, form))
       ADD_FAILURE() << "rule: " << fault.rule << " at " << at << ": " << fault.what;
-    }
   }
 
   // The main window at another size: every window opened again and
@@ -1029,8 +1041,7 @@ class WindowsFromTheMenu : public qvtest::SetupScreenTest {
       QMdiSubWindow* window = main->mdiClient()->activeSubWindow();
       ASSERT_NE(window, nullptr);
       if (auto* frame = dynamic_cast<CModuleFrame*>(window); frame != nullptr && frame->Form() != nullptr) {
-        CheckContents(window, frame->Form());
-        ReportLayout(command, window, frame, frame->Form());
+        MeasureAsPlacedAndMaximised(command, window, frame, frame->Form());
       } else {
         CheckPlainWindow(window);
       }
@@ -1093,13 +1104,13 @@ class WindowsFromTheMenu : public qvtest::SetupScreenTest {
   std::unique_ptr<CMainFrame> main;
   std::set<std::string> pages;
   std::set<QString> subScreens;
-  std::set<std::pair<unsigned, std::string>> faultsToCome;
 };
 
 TEST_F(WindowsFromTheMenu, EveryWindowInThaiHasItsTitleToolbarAndHelpPage) {
   UseDemoCompany();
   UseLanguage('T');
   VisitEveryWindow('T');
+  MeasureEveryWindowAt(1024, 768);
   MeasureEveryWindowAt(1280, 800);
   EXPECT_GE(subScreens.size(), 20u);
   VisitEveryDialogCommand('T');
@@ -1124,6 +1135,7 @@ TEST_F(WindowsFromTheMenu, EveryWindowInEnglishHasItsTitleToolbarAndHelpPage) {
     }
   EXPECT_GT(menus.size(), 8u);
   VisitEveryWindow('E');
+  MeasureEveryWindowAt(1024, 768);
   MeasureEveryWindowAt(1280, 800);
   EXPECT_GE(pages.size(), 15u);
   EXPECT_GE(subScreens.size(), 20u);

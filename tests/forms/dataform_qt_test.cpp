@@ -941,7 +941,7 @@ TEST_F(DataFormTest, AStaticDateFieldShowsADate) {
 // A frame first opens at the size its screen wants, inside the area: the
 // template's size, or the rows of a layout made for a screen without one.
 // The made rows scroll in a window too small for them rather than being
-// squeezed below a line of text.
+// squeezed below a line of text; so does a template, whole, in its frame.
 TEST_F(DataFormTest, AFrameOpensAtItsScreensSizeAndMadeRowsScroll) {
   struct Case {
     const char* name;
@@ -984,8 +984,15 @@ TEST_F(DataFormTest, AFrameOpensAtItsScreensSizeAndMadeRowsScroll) {
     EXPECT_TRUE(area.viewport()->rect().contains(frame->geometry()));
     if (c.fits) {
       EXPECT_EQ(form->size(), wanted);
-    } else {
+    } else if (c.dialogs == nullptr) {
       EXPECT_TRUE(form->width() < wanted.width() || form->height() < wanted.height());
+    } else {
+      // A template keeps its size; the frame scrolls to the rest of it.
+      EXPECT_EQ(form->size(), wanted);
+      auto* pane = qobject_cast<QScrollArea*>(frame->FormPane());
+      ASSERT_NE(pane, nullptr);
+      EXPECT_GT(pane->verticalScrollBar()->maximum(), 0);
+      EXPECT_GT(pane->horizontalScrollBar()->maximum(), 0);
     }
     if (c.dialogs == nullptr) {
       for (const char* name : {"CODE", "NAME", "DATE", "AMOUNT", "REF"}) {

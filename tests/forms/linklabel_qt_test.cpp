@@ -1,7 +1,10 @@
 // The link label: its presets, flashing, and what a click opens.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDesktopServices>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBrowser>
@@ -217,6 +220,39 @@ TEST_F(LinkLabelTest, DocumentsLieUnderTheProgramsFolderAndProgramsStayShut) {
   EXPECT_EQ(opened.source(), kNothing);
 
   std::memcpy(prog_path, saved, sizeof saved);
+}
+
+}  // namespace
+
+namespace {
+
+// A static field's value wider than its label: the label keeps the whole
+// value as its text, paints its start with "…", and its tip shows the whole;
+// a value that fits shows no tip.
+TEST(ValueLabelTest, AValueWiderThanItsLabelShowsWholeInItsTip) {
+  qvtest::app();
+  CValueLabel label;
+  label.resize(80, 20);
+  label.show();
+  const QString whole = QStringLiteral("Goods costed first in, first out");
+  struct Case {
+    QString text;
+    bool elided;
+  } cases[] = {{QStringLiteral("FIFO"), false}, {whole, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text.toStdString());
+    label.setText(c.text);
+    EXPECT_EQ(label.text(), c.text);
+    EXPECT_EQ(label.Elided(), c.elided);
+    QHelpEvent tip(QEvent::ToolTip, QPoint(5, 5), label.mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(&label, &tip);
+    EXPECT_EQ(QToolTip::isVisible() ? QToolTip::text() : QString(), c.elided ? whole : QString());
+  }
+  // Wide enough, the same value fits.
+  label.setText(whole);
+  label.resize(label.fontMetrics().horizontalAdvance(whole) + 10, 20);
+  EXPECT_FALSE(label.Elided());
+  QToolTip::hideText();
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 // the preview, and the appointment list driven with Enter, Esc and F5.
 #include <gtest/gtest.h>
 
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMdiArea>
@@ -195,7 +197,7 @@ TEST_F(BillingWindowTest, TheThreeWindowsOpenFromTheirMenuEntriesTitledWithTheir
   auto* bf = open<CArtrnFrame>(kCmdBroughtForward);
   ASSERT_NE(bf, nullptr);
   struct Window {
-    QWidget* frame;
+    CDataFrame* frame;
     CDataForm* form;
   };
   for (const Window& w : {Window{salesmen, salesmen->SalesmanForm()}, Window{bills, bills->BillForm()},
@@ -203,7 +205,12 @@ TEST_F(BillingWindowTest, TheThreeWindowsOpenFromTheirMenuEntriesTitledWithTheir
     SCOPED_TRACE(w.frame->metaObject()->className());
     EXPECT_FALSE(w.frame->windowTitle().isEmpty());
     EXPECT_TRUE(w.form->isVisible());
-    EXPECT_TRUE(w.frame->rect().contains(w.form->geometry()));
+    // Inside the frame, which scrolls to the rest of a form larger than it.
+    auto* pane = qobject_cast<QScrollArea*>(w.frame->FormPane());
+    ASSERT_NE(pane, nullptr);
+    EXPECT_TRUE(w.frame->rect().contains(QRect(pane->mapTo(w.frame, QPoint(0, 0)), pane->size())));
+    EXPECT_TRUE(w.form->width() <= pane->viewport()->width() || pane->horizontalScrollBar()->isVisible());
+    EXPECT_TRUE(w.form->height() <= pane->viewport()->height() || pane->verticalScrollBar()->isVisible());
     EXPECT_FALSE(w.form->IsNoRecord());
   }
   // The brought-forward window shows only the invoices without lines.
