@@ -208,7 +208,6 @@ void dropReadAhead(Data4Impl& t) {
   t.cacheCount = 0;
   t.lastRead = -1;
   t.batchRecnos.clear();
-  t.batchPlanned.clear();
 }
 
 namespace {
@@ -237,11 +236,7 @@ const char* batchRecord(const Data4Impl& t, long rec) {
 
 }  // namespace
 
-bool batchHolds(const Data4Impl& t, long rec) {
-  if (t.batchPlanned.empty() || rec < 1 || t.batchGeneration != g_writeGeneration.load(std::memory_order_relaxed))
-    return false;
-  return std::binary_search(t.batchPlanned.begin(), t.batchPlanned.end(), static_cast<uint32_t>(rec));
-}
+bool batchHolds(const Data4Impl& t, long rec) { return batchRecord(t, rec) != nullptr; }
 
 size_t nextBatchSize(Data4Impl& t) {
   const size_t most = std::max<size_t>(1, std::min(kBatchRecords, kBatchBytes / std::max<size_t>(1, t.header.recordLen)));
@@ -251,7 +246,6 @@ size_t nextBatchSize(Data4Impl& t) {
 
 void readBatch(Data4Impl& t, std::vector<uint32_t> recnos) {
   t.batchRecnos.clear();
-  t.batchPlanned.clear();
   const size_t width = t.header.recordLen;
   if (width == 0) return;
   // Only records the count known covers: the index names no others that
@@ -266,9 +260,7 @@ void readBatch(Data4Impl& t, std::vector<uint32_t> recnos) {
   recnos.erase(std::unique(recnos.begin(), recnos.end()), recnos.end());
   if (recnos.empty()) return;
   t.batchGeneration = g_writeGeneration.load(std::memory_order_relaxed);
-  t.batchPlanned = recnos;
   t.batchRecords.resize(recnos.size() * width);
-  const bool owned = ownsTable(t);
   std::vector<char> span;
   size_t kept = 0;
   for (size_t i = 0; i < recnos.size();) {
@@ -276,13 +268,6 @@ void readBatch(Data4Impl& t, std::vector<uint32_t> recnos) {
     while (j < recnos.size() && (recnos[j] - recnos[j - 1] - 1) * width <= kBatchGap &&
            (recnos[j] - recnos[i] + 1) * width <= kBatchSpan)
       ++j;
-    if (j - i == 1 && !owned) {
-      // In shared use a record far from the others costs one read now or
-      // one read when the walk lands on it: it is left for then, so a walk
-      // that stops early reads nothing it does not use.
-      i = j;
-      continue;
-    }
     const size_t len = (recnos[j - 1] - recnos[i] + 1) * width;
     char* into = nullptr;
     if (j - i == 1) {
@@ -326,15 +311,11 @@ int readRecordInto(Data4Impl& t, long rec, char* dst, bool fromIndex) {
     }
   } else {
     t.batchWant = 0;
-    if (!owned) {
-      t.batchRecnos.clear();
-      t.batchPlanned.clear();
-    }
+    if (!owned) t.batchRecnos.clear();
     // A long walk's read-ahead is not kept once the walk is over.
     if (t.batchRecnos.empty() && t.batchRecords.capacity() > 64 * 1024) {
       std::vector<char>().swap(t.batchRecords);
       std::vector<uint32_t>().swap(t.batchRecnos);
-      std::vector<uint32_t>().swap(t.batchPlanned);
     }
   }
   // Plain shared use: only a walk in record order reads ahead, and only
@@ -1410,7 +1391,7 @@ int d4lock(DATA4* d, long rec) {
   int rc = tryLock(t, t.file, recordLockByte(rec), 1);
   if (rc == 0) {
     t.lockedRecords[rec] = nextLockSerial();
-    if (t.cacheShared || !t.batchPlanned.empty()) dropReadAhead(t);
+    if (t.cacheShared || !t.batchRecnos.empty()) dropReadAhead(t);
   }
   return rc;
 }
@@ -1424,7 +1405,7 @@ int d4lockAppend(DATA4* d) {
   if (rc == 0) {
     t.appendLocked = true;
     t.appendSerial = nextLockSerial();
-    if (t.cacheShared || !t.batchPlanned.empty()) dropReadAhead(t);
+    if (t.cacheShared || !t.batchRecnos.empty()) dropReadAhead(t);
     readCount(t);
     t.countGeneration = g_writeGeneration.load(std::memory_order_relaxed);
   }

@@ -646,7 +646,6 @@ int indexSkip(DATA4* d, long n) {
   if (!ahead || t.accessMode != OPEN4DENY_NONE || prc < 0 || entryHolds(d, tag, *ht)) return prc;
   // The index changed under the walk: what was read ahead may be old too.
   t.batchRecnos.clear();
-  t.batchPlanned.clear();
   std::string key(ht->cursor.key());
   rc = ctag.find(key, ht->cursor.recno(), ht->cursor);  // checks the counter
   if (rc == r4after && n < 0) rc = ctag.prev(ht->cursor);

@@ -96,9 +96,6 @@ struct Data4Impl {
   // pass in record order (sorted record numbers, nearby ones in one read).
   std::vector<uint32_t> batchRecnos;
   std::vector<char> batchRecords;
-  // Every record number the read-ahead looked at, sorted: those far from
-  // any other were left to be read when the walk lands on them.
-  std::vector<uint32_t> batchPlanned;
   uint64_t batchGeneration = 0;
   size_t batchWant = 0;  // grows while the walk goes on; 0 after any other move
   std::vector<char> writeBuf;
@@ -134,8 +131,7 @@ inline bool pending(CODE4* cb) { return cb == nullptr || cb->state == nullptr ||
 bool ownsTable(const Data4Impl& t);
 // Drops the record read-ahead (a lock, an unlock, a write elsewhere).
 void dropReadAhead(Data4Impl& t);
-// Whether the last read-ahead of a walk in tag order covered record rec
-// (read, or left for the landing because it stands alone).
+// Whether a walk in tag order has record rec read ahead.
 bool batchHolds(const Data4Impl& t, long rec);
 // How many entries ahead the next read-ahead of a walk in tag order asks
 // for: few after a seek, more each time the walk goes on.

@@ -489,56 +489,6 @@ TEST_F(EngineTest, AWalkAlongATagReadsInBlocksAndOtherMovesSeeAnotherProcess) {
   EXPECT_TRUE(qvtest::reportedErrors().empty()) << qvtest::reportedErrors().front();
 }
 
-// A short walk along a tag whose order scatters the records (a report that
-// stops at the end of an item's lines) reads about one call per record it
-// lands on: records far from the others are not read ahead for nothing.
-// Each lands as the table holds it, along the tag and its neighbours in
-// record order alike.
-TEST_F(EngineTest, AShortWalkAlongAScatteredTagReadsOnlyTheRecordsItLandsOn) {
-  constexpr int kRecords = 20000;
-  std::string table = dir.file("SHORT.DBF");
-  auto amountOf = [](int i) { return (i * 7919 % 10007) / 10.0; };
-  ASSERT_TRUE(writeTable(cb, table, kRecords, [](int i) { return (i * 7919 % 10007) / 10.0; }, true));
-  cb.autoOpen = 1;
-  struct Walk {
-    const char* tag;
-    const char* from;
-    int steps;
-    long mostCalls;  // read calls allowed for the walk
-  };
-  // Along AMT neighbours in the tag lie thousands of records apart; along
-  // CODE they are neighbours on disk too, so the walk still reads ahead.
-  for (const Walk& w : {Walk{"AMT", "500", 20, 20 + 8}, Walk{"AMT", "100", 60, 60 + 8}, Walk{"CODE", "", 300, 20}}) {
-    SCOPED_TRACE(std::string(w.tag) + " " + std::to_string(w.steps));
-    DATA4* d = d4open(&cb, table.c_str());
-    ASSERT_NE(d, nullptr);
-    FIELD4* code = d4field(d, "CODE");
-    FIELD4* amt = d4field(d, "AMT");
-    d4tagSelect(d, d4tag(d, w.tag));
-    ASSERT_EQ(d4top(d), 0);  // the index pages in the cache
-    ASSERT_GE(d4seek(d, w.from), 0);
-    const long before = readCalls();
-    double last = f4double(amt);
-    std::string lastCode = f4str(code);
-    int wrong = 0;
-    for (int n = 0; n < w.steps; ++n) {
-      ASSERT_EQ(d4skip(d, 1), 0);
-      const long rec = d4recNo(d);
-      if (std::string(f4str(code)) != codeOf(static_cast<int>(rec)) ||
-          std::abs(f4double(amt) - amountOf(static_cast<int>(rec))) > 0.001)
-        ++wrong;
-      if (std::string(w.tag) == "AMT" ? f4double(amt) < last : std::string(f4str(code)) <= lastCode) ++wrong;
-      last = f4double(amt);
-      lastCode = f4str(code);
-    }
-    const long calls = readCalls() - before;
-    EXPECT_EQ(wrong, 0);
-    EXPECT_LE(calls, w.mostCalls);
-    ASSERT_EQ(d4close(d), 0);
-  }
-  EXPECT_TRUE(qvtest::reportedErrors().empty()) << qvtest::reportedErrors().front();
-}
-
 // A walk whose neighbours in the tag lie some kilobytes apart on disk (an
 // account's journal lines among the others') reads about the records it
 // lands on, not the bytes between them as well.
