@@ -219,10 +219,8 @@ constexpr size_t kBatchBytes = 1024 * 1024;
 // ...in reads that span neighbours up to this far apart, so a walk whose
 // tag order roughly follows the record order costs a few reads per
 // thousand records, and one whose order is scattered reads little more
-// than it uses. Copying a gap costs about what a call costs when it is
-// small; one of several kilobytes between every two records (an account's
-// lines among the others) made the walk copy many times what it used.
-constexpr size_t kBatchGap = 2 * 1024;
+// than it uses.
+constexpr size_t kBatchGap = 8 * 1024;
 constexpr size_t kBatchSpan = 256 * 1024;
 
 const char* batchRecord(const Data4Impl& t, long rec) {

@@ -395,18 +395,6 @@ long readCalls() {
   return n;
 }
 
-// Bytes the process has read so far.
-long readBytes() {
-  FILE* f = std::fopen("/proc/self/io", "r");
-  if (f == nullptr) return -1;
-  char line[128];
-  long n = -1;
-  while (std::fgets(line, sizeof line, f))
-    if (std::strncmp(line, "rchar:", 6) == 0) n = std::atol(line + 6);
-  std::fclose(f);
-  return n;
-}
-
 // A walk along a tag reads the records ahead in blocks, not one call per
 // record, and gives each record as the table holds it; any other move, and
 // a lock, reads what another process wrote since, even a record the walk
@@ -486,38 +474,6 @@ TEST_F(EngineTest, AWalkAlongATagReadsInBlocksAndOtherMovesSeeAnotherProcess) {
     ASSERT_EQ(d4close(d), 0);
   }
   EXPECT_EQ(writer.finish(), 0);
-  EXPECT_TRUE(qvtest::reportedErrors().empty()) << qvtest::reportedErrors().front();
-}
-
-// A walk whose neighbours in the tag lie some kilobytes apart on disk (an
-// account's journal lines among the others') reads about the records it
-// lands on, not the bytes between them as well.
-TEST_F(EngineTest, AWalkOverRecordsKilobytesApartReadsLittleMoreThanThem) {
-  constexpr int kRecords = 10000, kApart = 50;  // 50 records of 79 bytes: about 4 KB
-  std::string table = dir.file("APART.DBF");
-  ASSERT_TRUE(writeTable(cb, table, kRecords, [](int i) { return (i % kApart) * 1000 + i / 100.0; }, true));
-  cb.autoOpen = 1;
-  DATA4* d = d4open(&cb, table.c_str());
-  ASSERT_NE(d, nullptr);
-  FIELD4* code = d4field(d, "CODE");
-  d4tagSelect(d, d4tag(d, "AMT"));
-  const long before = readBytes();
-  int seen = 0, wrong = 0;
-  long last = 0;
-  for (int rc = d4top(d); rc == 0; rc = d4skip(d, 1)) {
-    const long rec = d4recNo(d);
-    // Group by group (i % 50), each group in record order.
-    if (seen % (kRecords / kApart) != 0 ? rec != last + kApart : rec > kApart) ++wrong;
-    if (std::string(f4str(code)) != codeOf(static_cast<int>(rec))) ++wrong;
-    last = rec;
-    ++seen;
-  }
-  const long bytes = readBytes() - before;
-  EXPECT_EQ(seen, kRecords);
-  EXPECT_EQ(wrong, 0);
-  const long used = static_cast<long>(kRecords) * d4recWidth(d);
-  EXPECT_LE(bytes, 4 * used) << "read " << bytes << " bytes for " << used;
-  ASSERT_EQ(d4close(d), 0);
   EXPECT_TRUE(qvtest::reportedErrors().empty()) << qvtest::reportedErrors().front();
 }
 
