@@ -51,27 +51,48 @@ struct BalanceFields {
   FIELD4* depcod;
 };
 
-BalanceFields Fields(DATA4* b) {
+// The balance record's fields from the generated accessors (a posting marks
+// several records; no name is looked up per call).
+BalanceFields Fields(CQVData* db) {
+  using M = FIELD4* GLBAL_FLD::*;
+  static constexpr M kDebit[25] = {
+      nullptr,          &GLBAL_FLD::debit1,  &GLBAL_FLD::debit2,  &GLBAL_FLD::debit3,  &GLBAL_FLD::debit4,
+      &GLBAL_FLD::debit5,  &GLBAL_FLD::debit6,  &GLBAL_FLD::debit7,  &GLBAL_FLD::debit8,  &GLBAL_FLD::debit9,
+      &GLBAL_FLD::debit10, &GLBAL_FLD::debit11, &GLBAL_FLD::debit12, &GLBAL_FLD::debit13, &GLBAL_FLD::debit14,
+      &GLBAL_FLD::debit15, &GLBAL_FLD::debit16, &GLBAL_FLD::debit17, &GLBAL_FLD::debit18, &GLBAL_FLD::debit19,
+      &GLBAL_FLD::debit20, &GLBAL_FLD::debit21, &GLBAL_FLD::debit22, &GLBAL_FLD::debit23, &GLBAL_FLD::debit24};
+  static constexpr M kCredit[25] = {
+      nullptr,           &GLBAL_FLD::credit1,  &GLBAL_FLD::credit2,  &GLBAL_FLD::credit3,  &GLBAL_FLD::credit4,
+      &GLBAL_FLD::credit5,  &GLBAL_FLD::credit6,  &GLBAL_FLD::credit7,  &GLBAL_FLD::credit8,  &GLBAL_FLD::credit9,
+      &GLBAL_FLD::credit10, &GLBAL_FLD::credit11, &GLBAL_FLD::credit12, &GLBAL_FLD::credit13, &GLBAL_FLD::credit14,
+      &GLBAL_FLD::credit15, &GLBAL_FLD::credit16, &GLBAL_FLD::credit17, &GLBAL_FLD::credit18, &GLBAL_FLD::credit19,
+      &GLBAL_FLD::credit20, &GLBAL_FLD::credit21, &GLBAL_FLD::credit22, &GLBAL_FLD::credit23, &GLBAL_FLD::credit24};
+  static constexpr M kDebitLy[13] = {
+      nullptr,            &GLBAL_FLD::debit1ly,  &GLBAL_FLD::debit2ly,  &GLBAL_FLD::debit3ly,
+      &GLBAL_FLD::debit4ly,  &GLBAL_FLD::debit5ly,  &GLBAL_FLD::debit6ly,  &GLBAL_FLD::debit7ly,
+      &GLBAL_FLD::debit8ly,  &GLBAL_FLD::debit9ly,  &GLBAL_FLD::debit10ly, &GLBAL_FLD::debit11ly,
+      &GLBAL_FLD::debit12ly};
+  static constexpr M kCreditLy[13] = {
+      nullptr,             &GLBAL_FLD::credit1ly,  &GLBAL_FLD::credit2ly,  &GLBAL_FLD::credit3ly,
+      &GLBAL_FLD::credit4ly,  &GLBAL_FLD::credit5ly,  &GLBAL_FLD::credit6ly,  &GLBAL_FLD::credit7ly,
+      &GLBAL_FLD::credit8ly,  &GLBAL_FLD::credit9ly,  &GLBAL_FLD::credit10ly, &GLBAL_FLD::credit11ly,
+      &GLBAL_FLD::credit12ly};
   BalanceFields f{};
-  char name[16];
+  GLBAL_FLD* g = GetFldGLBAL(*db);
   for (int n = 1; n <= 24; ++n) {
-    std::snprintf(name, sizeof name, "DEBIT%d", n);
-    f.debit[n] = d4field(b, name);
-    std::snprintf(name, sizeof name, "CREDIT%d", n);
-    f.credit[n] = d4field(b, name);
+    f.debit[n] = g->*kDebit[n];
+    f.credit[n] = g->*kCredit[n];
   }
   for (int n = 1; n <= 12; ++n) {
-    std::snprintf(name, sizeof name, "DEBIT%dLY", n);
-    f.debitLy[n] = d4field(b, name);
-    std::snprintf(name, sizeof name, "CREDIT%dLY", n);
-    f.creditLy[n] = d4field(b, name);
+    f.debitLy[n] = g->*kDebitLy[n];
+    f.creditLy[n] = g->*kCreditLy[n];
   }
-  f.debitCls = d4field(b, "DEBITCLS");
-  f.creditCls = d4field(b, "CREDITCLS");
-  f.begly = d4field(b, "BEGLY");
-  f.status = d4field(b, "PRDSTAT");
-  f.accnum = d4field(b, "ACCNUM");
-  f.depcod = d4field(b, "DEPCOD");
+  f.debitCls = g->debitcls;
+  f.creditCls = g->creditcls;
+  f.begly = g->begly;
+  f.status = g->prdstat;
+  f.accnum = g->accnum;
+  f.depcod = g->depcod;
   return f;
 }
 
@@ -193,7 +214,7 @@ void EndBalanceRunLog() {
 int MarkBalancePeriodStale(CQVData* db, int n, const char* key, int wait) {
   DATA4* b = SelectGLBAL1(*db);
   if (b == nullptr || n < 1 || n > 24) return -1;
-  BalanceFields f = Fields(b);
+  BalanceFields f = Fields(db);
   WriteScope save;
   auto found = [&] { return d4seekN(b, key, kKeyLength) == 0 && !d4eof(b); };
   auto lock = [&](int append) {
@@ -238,7 +259,7 @@ int MarkBalancePeriodStale(CQVData* db, int n, const char* key, int wait) {
 double GetOpeningBalance(CQVData* db) {
   DATA4* b = db->GLBAL_data;
   if (b == nullptr) return 0;
-  BalanceFields f = Fields(b);
+  BalanceFields f = Fields(db);
   double v = f4double(f.begly) + f4double(f.debitCls) - f4double(f.creditCls);
   for (int n = 1; n <= 12; ++n) v += f4double(f.debitLy[n]) - f4double(f.creditLy[n]);
   return v;
@@ -247,7 +268,7 @@ double GetOpeningBalance(CQVData* db) {
 void GetPeriodTotals(CQVData* db, int n, double* debit, double* credit) {
   DATA4* b = db->GLBAL_data;
   if (b == nullptr || n < 1 || n > 24 || d4recNo(b) < 1 || d4eof(b)) return;
-  BalanceFields f = Fields(b);
+  BalanceFields f = Fields(db);
   if (f4ptr(f.status)[n - 1] != '1' && !RebuildPeriodLocked(db, b, f, n)) {
     // Held by another user: the journal answers, the cache stays as it is.
     double d = 0, c = 0;
@@ -269,7 +290,7 @@ int GetPeriodRangeTotals(CQVData* db, int first, int last, double* debit, double
   if (first < -11) first = -11;
   DATA4* b = db->GLBAL_data;
   if (b == nullptr) return -1;
-  BalanceFields f = Fields(b);
+  BalanceFields f = Fields(db);
   if (BlankAccount(f)) return 0;
   for (int p = first; p <= last; ++p) {
     if (p < 1) {
@@ -286,7 +307,7 @@ int GetPeriodRangeTotals(CQVData* db, int first, int last, double* debit, double
 double GetBalanceAtPeriod(CQVData* db, int n) {
   DATA4* b = db->GLBAL_data;
   if (b == nullptr || n < 0) return 0;
-  if (BlankAccount(Fields(b))) return 0;
+  if (BlankAccount(Fields(db))) return 0;
   double v = GetOpeningBalance(db);
   if (n > 24) n = 24;
   for (int p = 1; p <= n; ++p) {
@@ -302,7 +323,7 @@ int GetMovementBetweenDates(CQVData* db, const char* from, const char* to, doubl
   if (debit) *debit = 0;
   if (credit) *credit = 0;
   DATA4* b = db->GLBAL_data;
-  if (b == nullptr || BlankAccount(Fields(b))) return -1;
+  if (b == nullptr || BlankAccount(Fields(db))) return -1;
   std::string f8(from, 8), t8(to, 8);
   if (f8 > t8) return -1;
   if (GetPeriodOfDate(f8.c_str()) < 0) f8 = PeriodStart(1);
@@ -341,7 +362,7 @@ int GetMovementBetweenDates(CQVData* db, const char* from, const char* to, doubl
 
 double GetBalanceAtDate(CQVData* db, const char* date) {
   DATA4* b = db->GLBAL_data;
-  if (b == nullptr || BlankAccount(Fields(b))) return 0;
+  if (b == nullptr || BlankAccount(Fields(db))) return 0;
   double v = GetOpeningBalance(db);
   const std::string start = PeriodStart(1);
   if (std::string(date, 8) >= start) {
@@ -364,7 +385,7 @@ int SumJournalForBalance(CQVData* db, const char* start, const char* end, int mo
   d4tagSelect(it, GetTagGLJNLIT(*db)->tag2);
   GLJNL_FLD* hf = GetFldGLJNL(*db);
   GLJNLIT_FLD* lf = GetFldGLJNLIT(*db);
-  BalanceFields f = Fields(b);
+  BalanceFields f = Fields(db);
   if (mode == 0) {
     if (debit) *debit = 0;
     if (credit) *credit = 0;
@@ -544,7 +565,7 @@ void RebuildGlPeriodsFromJournal(CQVData* db, ProgressPanelLogic* panel, int fir
   for (DATA4* d : {tab, db->GLJNL_data, db->GLJNLIT_data}) d4optimize(d, 1);
   code4optStart(&db->cb4);
   KnowEveryVoucher(db, &vouchers);
-  BalanceFields f = Fields(b);
+  BalanceFields f = Fields(db);
   long count = 0;
   std::string previous;
   for (int rc = d4top(acc); rc == 0 && !d4eof(acc); rc = d4skip(acc, 1)) {

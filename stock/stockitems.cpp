@@ -40,10 +40,21 @@ std::string Shown(const std::string& s) {
 
 double Num(FIELD4* f) { return f4double(f); }
 
-FIELD4* LocField(CQVData* db, const char* prefix, int p) {
-  char name[16];
-  std::snprintf(name, sizeof name, "%s%02d", prefix, p);
-  return d4field(db->STLOC_data, name);
+// A location's movement of period p (1..24), quantity or value, from the
+// generated accessors (an as-of-date report asks for every item).
+FIELD4* LocField(CQVData* db, bool value, int p) {
+  using M = FIELD4* STLOC_FLD::*;
+  static constexpr M kQty[24] = {
+      &STLOC_FLD::qty01, &STLOC_FLD::qty02, &STLOC_FLD::qty03, &STLOC_FLD::qty04, &STLOC_FLD::qty05, &STLOC_FLD::qty06,
+      &STLOC_FLD::qty07, &STLOC_FLD::qty08, &STLOC_FLD::qty09, &STLOC_FLD::qty10, &STLOC_FLD::qty11, &STLOC_FLD::qty12,
+      &STLOC_FLD::qty13, &STLOC_FLD::qty14, &STLOC_FLD::qty15, &STLOC_FLD::qty16, &STLOC_FLD::qty17, &STLOC_FLD::qty18,
+      &STLOC_FLD::qty19, &STLOC_FLD::qty20, &STLOC_FLD::qty21, &STLOC_FLD::qty22, &STLOC_FLD::qty23, &STLOC_FLD::qty24};
+  static constexpr M kVal[24] = {
+      &STLOC_FLD::val01, &STLOC_FLD::val02, &STLOC_FLD::val03, &STLOC_FLD::val04, &STLOC_FLD::val05, &STLOC_FLD::val06,
+      &STLOC_FLD::val07, &STLOC_FLD::val08, &STLOC_FLD::val09, &STLOC_FLD::val10, &STLOC_FLD::val11, &STLOC_FLD::val12,
+      &STLOC_FLD::val13, &STLOC_FLD::val14, &STLOC_FLD::val15, &STLOC_FLD::val16, &STLOC_FLD::val17, &STLOC_FLD::val18,
+      &STLOC_FLD::val19, &STLOC_FLD::val20, &STLOC_FLD::val21, &STLOC_FLD::val22, &STLOC_FLD::val23, &STLOC_FLD::val24};
+  return GetFldSTLOC(*db)->*(value ? kVal : kQty)[p - 1];
 }
 
 void Finish(double* qty, double* value) {
@@ -314,8 +325,8 @@ int GetLocationPeriodBalance(CQVData* db, const char* item, const char* location
   *qty = Num(l->opnbal);
   *value = Num(l->opnval);
   for (int p = 1; p <= n && p <= kPeriodCount; ++p) {
-    *qty += Num(LocField(db, "QTY", p));
-    *value += Num(LocField(db, "VAL", p));
+    *qty += Num(LocField(db, false, p));
+    *value += Num(LocField(db, true, p));
   }
   Finish(qty, value);
   return 0;

@@ -161,11 +161,10 @@ void SharedPages::evictOne() {
 void CdxFile::detach() {
   if (!shared_) return;
   // Pages changed here and not committed are nobody's to keep.
-  for (uint32_t offset : touched_) {
+  touched_.forEach([&](uint32_t offset) {
     auto it = shared_->cached.find(offset);
-    if (it == shared_->cached.end()) continue;
-    shared_->erase(it);
-  }
+    if (it != shared_->cached.end()) shared_->erase(it);
+  });
   touched_.clear();
   auto& users = shared_->users;
   users.erase(std::remove(users.begin(), users.end(), this), users.end());
@@ -177,16 +176,16 @@ void CdxFile::detach() {
 void CdxFile::publish() {
   if (touched_.empty()) return;
   SharedPages& s = *shared_;
-  for (uint32_t offset : touched_) {
+  touched_.forEach([&](uint32_t offset) {
     auto it = s.cached.find(offset);
-    if (it == s.cached.end()) continue;
+    if (it == s.cached.end()) return;
     if (it->second->changedBy == this) {
       it->second->changedBy = nullptr;
     } else {
       // Read by another handle before the commit: maybe the old page.
       s.erase(it);
     }
-  }
+  });
   touched_.clear();
 }
 
@@ -224,7 +223,6 @@ bool validKeys(const KeyList& keys) {
 }  // namespace
 
 void CdxFile::setCacheBytes(size_t bytes) {
-  cachePages_ = std::max<size_t>(64, bytes / kPageBytes);
   cacheBytes_ = std::max<size_t>(64 * 1024, bytes);
   if (!shared_) return;
   shared_->resize();
@@ -643,6 +641,7 @@ bool CdxFile::writeRaw(uint64_t offset, const void* data, size_t len) {
       size_t got = 0;
       if (n < kPageBytes) file_.readAt(page, bytes.data(), kPageBytes, &got);  // past the end: zeros
       it = pending_.emplace(page, std::move(bytes)).first;
+      pendingBytes_ += kPendingPageCost;
     }
     std::memcpy(it->second.data() + at, from, n);
     from += n;
@@ -650,8 +649,8 @@ bool CdxFile::writeRaw(uint64_t offset, const void* data, size_t len) {
     len -= n;
   }
   // A long batch writes out as it goes (still under the lock and the
-  // mark), so the buffer stays within the cache's size.
-  if (pending_.size() > cachePages_) return flush() == 0;
+  // mark), so the buffer stays within its half of the cache setting.
+  if (pendingBytes_ > cacheBytes_ / 2) return flush() == 0;
   return true;
 }
 
@@ -693,6 +692,7 @@ int CdxFile::flush() {
     it = end;
   }
   pending_.clear();
+  pendingBytes_ = 0;
   if (rc < 0) {
     dropCache();
     stale_ = true;

@@ -213,7 +213,6 @@ class Tag {
   int settle();
   int dropQueued(int rc);
 
-  static constexpr size_t kQueueBytes = 1u << 20;  // per tag
 
   CdxFile* file_;
   uint32_t header_;
@@ -283,6 +282,40 @@ struct SharedPages {
   std::list<CachedPage> lru;    // most recent first
   std::list<CachedPage> spare;  // a few evicted entries, reused
   std::unordered_map<uint32_t, std::list<CachedPage>::iterator> cached;
+};
+
+// A set of the file's pages, a bit each: a long run of changes under one
+// lock notes every page it wrote until its commit, so the note stays small.
+class PageSet {
+ public:
+  void insert(uint32_t offset) {
+    const size_t page = offset / kPage;
+    if (page / 64 >= bits_.size()) bits_.resize(page / 64 + 1, 0);
+    const uint64_t bit = uint64_t{1} << (page % 64);
+    if ((bits_[page / 64] & bit) == 0) ++count_;
+    bits_[page / 64] |= bit;
+  }
+  bool contains(uint32_t offset) const {
+    const size_t page = offset / kPage;
+    return page / 64 < bits_.size() && (bits_[page / 64] >> (page % 64) & 1) != 0;
+  }
+  bool empty() const { return count_ == 0; }
+  void clear() {
+    bits_.clear();
+    count_ = 0;
+  }
+  // fn(offset) for each page, in file order.
+  template <typename Fn>
+  void forEach(Fn fn) const {
+    for (size_t w = 0; w < bits_.size(); ++w)
+      for (uint64_t b = bits_[w]; b != 0; b &= b - 1)
+        fn(static_cast<uint32_t>((w * 64 + static_cast<size_t>(__builtin_ctzll(b))) * kPage));
+  }
+
+ private:
+  static constexpr size_t kPage = 512;
+  std::vector<uint64_t> bits_;
+  size_t count_ = 0;
 };
 
 class CdxFile {
@@ -357,7 +390,7 @@ class CdxFile {
   bool mine(const CachedPage& page) const {
     return page.changedBy == this || (page.changedBy == nullptr && !touched(page.offset));
   }
-  bool touched(uint32_t offset) const { return !touched_.empty() && touched_.count(offset) != 0; }
+  bool touched(uint32_t offset) const { return touched_.contains(offset); }
   // After a commit: this handle's pages become everyone's.
   void publish();
   uint64_t generation() const { return shared_ ? shared_->generation : 0; }
@@ -385,6 +418,17 @@ class CdxFile {
 
   static constexpr uint32_t kPageBytes = 512;
   static constexpr size_t kDefaultCachePages = 8192;  // 4 MB
+  // A buffered page's memory: its bytes, the vector and the map node.
+  static constexpr size_t kPendingPageCost = kPageBytes + 128;
+  static constexpr size_t kQueueBytes = 1u << 20;  // most a tag's queue holds
+
+  // What is written and not yet in the file (buffered pages and the tags'
+  // queued inserts) holds at most the cache setting besides the cache:
+  // half for the pages, half shared by the tags' queues.
+  size_t queueEntries(size_t keyLen) const {
+    const size_t share = std::min(kQueueBytes, cacheBytes_ / 2 / std::max<size_t>(1, tags_.size()));
+    return std::max<size_t>(16, share / (keyLen + sizeof(uint32_t)));
+  }
 
   File file_;
   std::string path_;
@@ -398,11 +442,11 @@ class CdxFile {
   uint32_t counter_ = 0;
   uint32_t freeHead_ = 0xFFFFFFFFu;
   uint64_t fileEnd_ = 0;
-  size_t cachePages_ = kDefaultCachePages;  // the buffered writes' limit, in pages
   size_t cacheBytes_ = kDefaultCachePages * kPageBytes;  // what this handle asks of the shared cache
   bool buffer_ = true;
   std::map<uint64_t, std::vector<uint8_t>> pending_;  // page offset -> bytes, not yet written
-  std::unordered_set<uint32_t> touched_;  // pages written since the last commit
+  size_t pendingBytes_ = 0;                            // their memory, kPendingPageCost each
+  PageSet touched_;  // pages written since the last commit
   std::unique_ptr<Tag> directory_;
   std::vector<std::unique_ptr<Tag>> tags_;
   std::vector<Tag*> tagList_;

@@ -363,12 +363,20 @@ int Tag::insert(std::string_view key, uint32_t recno) {
   if (recno == 0) return e4parm;
   if (spec_.unique == 0 && file_->lockDepth_ > 0 && !file_->readOnly_) {
     // Held by the caller, who commits before letting go: queued.
+    const size_t kl = static_cast<size_t>(spec_.keyLen);
+    const size_t most = file_->queueEntries(kl);
+    if (queuedRecnos_.size() == queuedRecnos_.capacity()) {
+      // Grown by hand so the queue never holds more than its share.
+      const size_t want = std::min(most, std::max<size_t>(16, 2 * queuedRecnos_.capacity()));
+      queuedRecnos_.reserve(want);
+      queuedKeys_.reserve(want * kl);
+    }
     const size_t at = queuedKeys_.size();
-    const size_t len = std::min(key.size(), static_cast<size_t>(spec_.keyLen));
-    queuedKeys_.resize(at + static_cast<size_t>(spec_.keyLen), pad_);
+    const size_t len = std::min(key.size(), kl);
+    queuedKeys_.resize(at + kl, pad_);
     std::memcpy(queuedKeys_.data() + at, key.data(), len);
     queuedRecnos_.push_back(recno);
-    if (queuedKeys_.size() + 4 * queuedRecnos_.size() < kQueueBytes) return 0;
+    if (queuedRecnos_.size() < most) return 0;
     return settle();
   }
   if (int rc = file_->beginChange(); rc != 0) return rc;

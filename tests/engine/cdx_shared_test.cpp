@@ -7,6 +7,7 @@
 #include <malloc.h>
 
 #include <cstdio>
+#include <vector>
 
 #include "engine/cdx/cdx.h"
 #include "engine/xbase.h"
@@ -160,6 +161,44 @@ TEST(CdxCacheMemory, TheSettingBoundsTheHeapTheCachedPagesHold) {
     const size_t grown = after > before ? after - before : 0;
     EXPECT_LE(grown, setting + setting / 8);
     EXPECT_GE(grown, setting / 2);  // the walk did fill the cache
+  }
+}
+
+// What a long run of changes under one lock has written and not yet put in
+// the file (the pages buffered and the inserts queued in each tag) stays
+// within the setting too: the heap grows by at most the cache and as much
+// again, however many keys go in; and every key is there after the commit.
+TEST(CdxCacheMemory, TheSettingBoundsWhatALockedRunBuffersBeforeItsCommit) {
+  cdxtest::TempDir dir;
+  const std::string path = dir.file("w.cdx");
+  constexpr int kMany = 60000;
+  const char* names[] = {"ONE", "TWO", "THREE"};
+  for (size_t setting : {size_t{256} << 10, size_t{512} << 10}) {
+    SCOPED_TRACE(setting);
+    {  // three empty tags, made anew for each setting
+      CdxFile made;
+      std::vector<TagBuild> tags;
+      for (const char* name : names) tags.push_back({{name, "K", "", 24, KeyKind::Character, 0, false}, nullptr});
+      ASSERT_EQ(made.create(path, tags), 0);
+    }
+    CdxFile file;
+    file.setCacheBytes(setting);
+    ASSERT_EQ(file.open(path, false), 0);
+    ASSERT_EQ(file.lock(), 0);
+    const size_t before = mallinfo2().uordblks;
+    char b[32];
+    for (int i = 1; i <= kMany; ++i) {
+      // Spread over the whole tree, as the lines of many documents are.
+      std::snprintf(b, sizeof b, "ITEM-%019d", (i * 7919) % kMany);
+      for (const char* name : names) ASSERT_EQ(file.tag(name)->insert(b, static_cast<uint32_t>(i)), 0);
+    }
+    const size_t after = mallinfo2().uordblks;
+    const size_t grown = after > before ? after - before : 0;
+    EXPECT_LE(grown, 2 * setting + setting / 4);
+    ASSERT_EQ(file.unlock(), 0);
+    CdxFile again;
+    ASSERT_EQ(again.open(path, true), 0);
+    for (const char* name : names) EXPECT_EQ(again.tag(name)->count(), kMany) << name;
   }
 }
 
