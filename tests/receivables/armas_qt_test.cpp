@@ -55,7 +55,7 @@
 
 namespace {
 
-constexpr const char* kAutoCode = "\xF9\xF9" "0000001";  // the demonstration company's counter
+constexpr const char* kAutoCode = "CU0000001";  // the prefix typed, the demonstration company's counter
 
 class CustomerFileTest : public qvtest::ArWindowTest {
  protected:
@@ -135,6 +135,17 @@ class CustomerFileTest : public qvtest::ArWindowTest {
     code4initUndo(&cb);
     return out;
   }
+  // The counter of the running-number record at rec (1 suppliers, 2
+  // customers), read as another program would.
+  std::string runningCounter(long rec) {
+    std::string out;
+    CODE4 cb{};
+    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+    if (DATA4* d = d4open(&cb, (install.data() + "/ISRUN").c_str()); d != nullptr && d4go(d, rec) == 0)
+      out = f4str(d4field(d, "DOCNUM"));
+    code4initUndo(&cb);
+    return out;
+  }
   // Runs what with a timer answering the first modal window that opens.
   void withModal(const std::function<void()>& what, const std::function<void(QWidget*)>& answer) {
     bool answered = false;
@@ -186,6 +197,60 @@ TEST_F(CustomerFileTest, ANewCustomerUnderTheAutomaticCodeKeepsItsOpeningBalance
   ASSERT_EQ(form->GetMode(), 0);
   EXPECT_EQ(stored("ARBAL", kAutoCode, "BEGBAL"), "650.00");
   EXPECT_EQ(stored("ARMAS", kAutoCode, "BALANCE"), "650.00");
+}
+
+// Add while a customer is on show starts a blank customer: nothing of the
+// customer on show (name, address, tax ID, terms) reaches the new one.
+TEST_F(CustomerFileTest, AddStartsANewCustomerBlankWhateverCustomerIsOnShow) {
+  showCustomer("C0001");
+  ASSERT_NE(stored("ARMAS", "C0001", "TAXID"), "");
+  ASSERT_NE(stored("ARMAS", "C0001", "ADDR01"), "");
+  clickButton(kCmdAdd);
+  ASSERT_EQ(form->GetMode(), 1);
+  for (const char* field : {"CUSNAM", "ADDR01", "TAXID"}) {
+    auto* edit = qobject_cast<QLineEdit*>(control(field));
+    ASSERT_NE(edit, nullptr) << field;
+    EXPECT_EQ(edit->text().trimmed(), QString()) << field;
+  }
+  auto* limit = qobject_cast<QLineEdit*>(control("CRLINE"));
+  ASSERT_NE(limit, nullptr);
+  EXPECT_EQ(limit->text().toDouble(), 0) << limit->text().toStdString();
+  type("CUSCOD", "C0100");
+  type("CUSNAM", "Chiang Rai Foods");
+  key(Qt::Key_F9);
+  ASSERT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
+  EXPECT_EQ(stored("ARMAS", "C0100", "CUSNAM"), "Chiang Rai Foods");
+  for (const char* field : {"TAXID", "ADDR01", "PRENAM", "TELNUM", "SLMCOD"})
+    EXPECT_EQ(stored("ARMAS", "C0100", field), "") << field;
+  EXPECT_EQ(stored("ARMAS", "C0100", "PAYTRM"), "0");
+  EXPECT_EQ(stored("ARMAS", "C0100", "CRLINE"), "0.00");
+  EXPECT_EQ(stored("ARMAS", "C0100", "CUSTYP"), "00");
+  EXPECT_EQ(stored("ARMAS", "C0100", "ACCNUM"), TrimmedRight(Company().linkAccounts[2]));
+}
+
+// The automatic code is the prefix typed before the placeholder and the
+// next running number of the customer counter, whatever prefix the counter
+// carries.
+TEST_F(CustomerFileTest, TheAutomaticCodeIsThePrefixAndTheNextRunningNumber) {
+  struct Case {
+    const char* typed;
+    const char* name;
+    const char* prefix;
+  };
+  for (const Case& c : {Case{"CU**NEW**", "Bangkok Trading", "CU"}, Case{"K1**NEW**", "Korat Supplies", "K1"}}) {
+    SCOPED_TRACE(c.name);
+    const long counter = std::atol(runningCounter(2).c_str());
+    clickButton(kCmdAdd);
+    ASSERT_EQ(form->GetMode(), 1);
+    type("CUSCOD", c.typed);
+    type("CUSNAM", c.name);
+    key(Qt::Key_F9);
+    ASSERT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
+    char expected[16];
+    std::snprintf(expected, sizeof expected, "%s%07ld", c.prefix, counter);
+    EXPECT_EQ(stored("ARMAS", expected, "CUSNAM"), c.name);
+    EXPECT_EQ(std::atol(runningCounter(2).c_str()), counter + 1);
+  }
 }
 
 TEST_F(CustomerFileTest, TheDemonstrationCompanyHasShipToAddressesAndAnOpeningBalance) {
