@@ -1669,9 +1669,12 @@ void CDataForm::RecordAdd() {
 }
 
 const char* const kTabIntoLinesProperty = "tabIntoLines";
+const char* const kLinesGridProperty = "linesGrid";
 
 // The grid that Tab out of the header's last input field goes on to: the
-// first one shown, when the field is the last input before it.
+// form's lines grid where it names one (a document may show another grid
+// first), else the first one shown, when the field is the last input
+// before it.
 FormGrid* CDataForm::GridAfterHeader(const FieldDesc& desc) const {
   // Only a form that asks for it (the journal: description, then lines).
   if (gridMode == 1 || desc.kind == kFieldGrid || !property(kTabIntoLinesProperty).toBool()) return nullptr;
@@ -1684,6 +1687,11 @@ FormGrid* CDataForm::GridAfterHeader(const FieldDesc& desc) const {
     if (!after || f->control == nullptr || !f->control->isVisible()) continue;
     if (f->kind == kFieldGrid) break;
     if (f->editState != 0 && IsInput(*f) && f->control->isEnabled()) return nullptr;
+  }
+  const QVariant lines = property(kLinesGridProperty);
+  if (lines.isValid() && lines.toInt() >= 0 && lines.toInt() < gridCount) {
+    FormGrid* g = grids[static_cast<size_t>(lines.toInt())];
+    return g->Window() != nullptr && g->Window()->isVisible() ? g : nullptr;
   }
   for (int i = 0; i < gridCount; ++i)
     if (FormGrid* g = grids[static_cast<size_t>(i)]; g->Window() != nullptr && g->Window()->isVisible()) return g;
