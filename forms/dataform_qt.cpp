@@ -649,6 +649,7 @@ void CDataForm::FieldEntered(FieldDesc& desc) {
     CallbackCall call{nullptr, desc.field, this, &desc};
     canEnter = desc.entryCheck(call) != 0;
   }
+  refusedEntry_ = canEnter ? nullptr : desc.control;
   if (canEnter) {
     lastFocused_ = desc.control;
     if (MessagePresenter* p = GetMessagePresenter()) p->setStatusText(desc.prompt);
@@ -686,15 +687,16 @@ void CDataForm::DeferredCheck(FieldDesc& left) {
   const int to = FieldIndex(focus);
   if (from < 0) return;
   if (to > from) lastKey = kVkTab;
+  const bool leftRefused = left.control == refusedEntry_;
   if (to <= from + 1) {
-    ValidateField(left);
+    if (!leftRefused) ValidateField(left);
     return;
   }
   // A click jumped over fields: each one on the way is checked, against
   // its own text, as it was never entered.
   for (int i = from; i < to; ++i) {
     FieldDesc& f = *fields[static_cast<size_t>(i)];
-    if (f.control == nullptr || f.editState == 0 || !IsInput(f)) continue;
+    if (f.control == nullptr || f.editState == 0 || !IsInput(f) || (i == from && leftRefused)) continue;
     if (i > from) entryValue = EntryText(f, FieldText(f));
     if (!ValidateField(f)) return;
   }
