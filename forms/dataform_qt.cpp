@@ -674,6 +674,7 @@ void CDataForm::FieldEntered(FieldDesc& desc) {
     CallbackCall call{nullptr, desc.field, this, &desc};
     canEnter = desc.entryCheck(call) != 0;
   }
+  refusedEntry_ = canEnter ? nullptr : desc.control;
   if (canEnter) {
     lastFocused_ = desc.control;
     if (MessagePresenter* p = GetMessagePresenter()) p->setStatusText(desc.prompt);
@@ -711,15 +712,16 @@ void CDataForm::DeferredCheck(FieldDesc& left) {
   const int to = FieldIndex(focus);
   if (from < 0) return;
   if (to > from) lastKey = kVkTab;
+  const bool leftRefused = left.control == refusedEntry_;
   if (to <= from + 1) {
-    ValidateField(left);
+    if (!leftRefused) ValidateField(left);
     return;
   }
   // A click jumped over fields: each one on the way is checked, against
   // its own text, as it was never entered.
   for (int i = from; i < to; ++i) {
     FieldDesc& f = *fields[static_cast<size_t>(i)];
-    if (f.control == nullptr || f.editState == 0 || !IsInput(f)) continue;
+    if (f.control == nullptr || f.editState == 0 || !IsInput(f) || (i == from && leftRefused)) continue;
     if (i > from) entryValue = EntryText(f, FieldText(f));
     if (!ValidateField(f)) return;
   }
@@ -1694,9 +1696,12 @@ void CDataForm::RecordAdd() {
 }
 
 const char* const kTabIntoLinesProperty = "tabIntoLines";
+const char* const kLinesGridProperty = "linesGrid";
 
 // The grid that Tab out of the header's last input field goes on to: the
-// first one shown, when the field is the last input before it.
+// form's lines grid where it names one (a document may show another grid
+// first), else the first one shown, when the field is the last input
+// before it.
 FormGrid* CDataForm::GridAfterHeader(const FieldDesc& desc) const {
   // Only a form that asks for it (the journal: description, then lines).
   if (gridMode == 1 || desc.kind == kFieldGrid || !property(kTabIntoLinesProperty).toBool()) return nullptr;
@@ -1709,6 +1714,11 @@ FormGrid* CDataForm::GridAfterHeader(const FieldDesc& desc) const {
     if (!after || f->control == nullptr || !f->control->isVisible()) continue;
     if (f->kind == kFieldGrid) break;
     if (f->editState != 0 && IsInput(*f) && f->control->isEnabled()) return nullptr;
+  }
+  const QVariant lines = property(kLinesGridProperty);
+  if (lines.isValid() && lines.toInt() >= 0 && lines.toInt() < gridCount) {
+    FormGrid* g = grids[static_cast<size_t>(lines.toInt())];
+    return g->Window() != nullptr && g->Window()->isVisible() ? g : nullptr;
   }
   for (int i = 0; i < gridCount; ++i)
     if (FormGrid* g = grids[static_cast<size_t>(i)]; g->Window() != nullptr && g->Window()->isVisible()) return g;

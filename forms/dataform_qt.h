@@ -535,6 +535,10 @@ class CDataForm : public QWidget, public FormScreen, public FieldOwnerForm {
   bool opened_ = false;
   QWidget* firstFocus_ = nullptr;  // the first editable control in the template's order
   QWidget* lastFocused_ = nullptr;
+  // The field whose entry check just refused it (a document number while
+  // editing): the focus passed through it, nothing was typed, nothing is
+  // checked when it leaves.
+  QWidget* refusedEntry_ = nullptr;
   // Each field's shown text when the focus came to it in this entry; a
   // return after a refusal keeps the first one.
   std::map<const QWidget*, std::string> shownOnEntry_;

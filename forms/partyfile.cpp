@@ -67,10 +67,14 @@ int SaveNewParty(CQVData* db, const PartyFileRecords& r) {
   StampUserAndDate(r.userid, AuthorizingUserId());
 
   if (std::memcmp(f4ptr(r.code) + 2, kNewDocNumber, 8) == 0) {
-    // The counter's code is twelve characters; a partner code holds ten.
+    // The two characters typed before the placeholder are the code's
+    // prefix; the counter gives the running number after it. The
+    // counter's code is twelve characters; a partner code holds ten.
+    const std::string prefix(f4ptr(r.code), 2);
     for (;;) {
       char next[13] = {};
       if (r.nextCode == nullptr || r.nextCode(db, next) != 0) return -1;
+      if (prefix != "  ") std::memcpy(next, prefix.data(), 2);
       f4assignN(r.code, next, kPartyCodeWidth);
       if (!KeyOnTag(r.master, r.codeTag, CodeOf(r.code))) break;
     }

@@ -1044,13 +1044,14 @@ bool CApDocForm::InitialUpdate() {
   }
   outputKey_ = TrimmedRight(std::string(info.screen) + docType);
   SetTemplateName(std::to_string(dialog));
-  // A new credit purchase goes on into its lines: Tab out of the header's
+  // A new document with lines goes on into them: Tab out of the header's
   // last field enters them, saving the header first.
-  setProperty("tabIntoLines", kind_ == kApCreditPurchase);
+  setProperty("tabIntoLines", kind_ != kApDeposit && kind_ != kApPayment);
   if (LoadScreen(screen_, kCallbacks, keyPrefix_.c_str(), keyEnd_.c_str()) < 0) {
     emit closeRequested();
     return false;
   }
+  setProperty("linesGrid", LinesGrid());
   SetKeyField(GetFldAPTRN(formDb)->docnum);
   // Browsing on the tag that leaves the documents brought forward out spares
   // the filter passing over them; a company indexed before the tag existed
@@ -1110,9 +1111,11 @@ int CApDocForm::StartLineEdit(int mode) {
 
 void CApDocForm::BeginLineEdit() {
   if (GetMode() != 0 || IsNoRecord()) return;
-  const bool secondGrid = kind_ == kApOtherExpense || kind_ == kApDeposit || kind_ == kApPayment;
-  const int grid = secondGrid ? 1 : 0;
-  if (Grid(grid) == nullptr) return;
+  // The item lines by their section: an other expense's stand first in its
+  // layout, before its payment lines.
+  const bool secondGrid = kind_ == kApDeposit || kind_ == kApPayment;
+  const int grid = secondGrid ? 1 : LinesGrid();
+  if (grid < 0 || Grid(grid) == nullptr) return;
   BeginGridEdit(grid, 1);
 }
 

@@ -82,8 +82,8 @@ class CApDocForm : public CDataForm {
   // a new header; 0 when refused.
   int StartLineEdit(int mode);
   // F8 and the lines button on a saved document, from browsing: its lines
-  // grid by kind (the stock lines, or the second grid of other expenses,
-  // deposits and payments) entered as an edit of the document.
+  // grid by kind (the stock lines, or the second grid of deposits and
+  // payments) entered as an edit of the document.
   void BeginLineEdit();
   // Button 1504: the amount page alone editable, from browsing only.
   void EditAmounts();

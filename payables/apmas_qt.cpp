@@ -109,6 +109,9 @@ bool CApmasForm::InitialUpdate() {
 
 int CApmasForm::BeforeAdd() {
   storedType_ = "  ";
+  // The buffer still holds the supplier on show: its name, address and tax
+  // ID would go onto the new supplier's documents.
+  d4blank(db->APMAS_data);
   PrepareNewSupplier(db);
   // The opening balance is typed into a balance record of its own.
   d4blank(db->APBAL_data);

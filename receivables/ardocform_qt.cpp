@@ -723,13 +723,14 @@ bool CArDocForm::InitialUpdate() {
     dialog = info.altDialog;
   }
   SetTemplateName(std::to_string(dialog));
-  // A new credit sale goes on into its lines: Tab out of the header's last
-  // field enters them, saving the header first.
-  setProperty("tabIntoLines", kind_ == kArCreditSale);
+  // A new document with lines goes on into them: Tab out of the header's
+  // last field enters them, saving the header first.
+  setProperty("tabIntoLines", kind_ != kArDeposit && kind_ != kArReceipt);
   if (LoadScreen(screen_, kCallbacks, keyPrefix_.c_str(), keyEnd_.c_str()) < 0) {
     emit closeRequested();
     return false;
   }
+  setProperty("linesGrid", LinesGrid());
   SetKeyField(GetFldARTRN(formDb)->docnum);
   // F6 on a receipt's second grid opens the row's card lines.
   if (kind_ == kArReceipt && Grid(kReceiptCardGrid) != nullptr && Grid(kReceiptCardGrid)->Ctrl() != nullptr)

@@ -303,9 +303,26 @@ CPrintWaitDlg* QtReportDialogs::waitDialog() {
   return wait_;
 }
 
-void QtReportDialogs::WaitShow() { waitDialog()->show(); }
+void QtReportDialogs::WaitShow() {
+  CPrintWaitDlg* wait = waitDialog();
+  if (!wait->isVisible()) {
+    returnWindow_ = QApplication::activeWindow() != wait ? QApplication::activeWindow() : nullptr;
+    returnFocus_ = QApplication::focusWidget();
+  }
+  wait->show();
+}
 void QtReportDialogs::WaitHide() {
-  if (wait_) wait_->hide();
+  if (!wait_ || !wait_->isVisible()) return;
+  wait_->hide();
+  // A hidden box hands the activation to nobody: without this the window
+  // keys (F5 among them) reach nothing until the clerk clicks a window.
+  if (returnWindow_ && returnWindow_->isVisible() &&
+      (QApplication::activeWindow() == nullptr || QApplication::activeWindow() == wait_)) {
+    returnWindow_->activateWindow();
+    if (returnFocus_ && returnFocus_->isVisible()) returnFocus_->setFocus(Qt::ActiveWindowFocusReason);
+  }
+  returnWindow_ = nullptr;
+  returnFocus_ = nullptr;
 }
 void QtReportDialogs::WaitCounters(const std::string& copies, int page, long line) {
   waitDialog()->SetCounters(copies, page, line);

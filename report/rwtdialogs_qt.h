@@ -113,5 +113,9 @@ class QtReportDialogs : public RwtDialogs {
 
  private:
   QPointer<CPrintWaitDlg> wait_;
+  // The window and field the clerk worked in when the box came up: they
+  // get the keys back once it goes.
+  QPointer<QWidget> returnWindow_;
+  QPointer<QWidget> returnFocus_;
   int lastPaper_ = 2;
 };

@@ -165,6 +165,43 @@ TEST_F(BfSlipWindowTest, ABroughtForwardInvoiceTypedInTheWindowMovesTheSupplierB
   EXPECT_NEAR(stored("APMAS", "SUPCOD", "V0001", "BALANCE") - before, 600, 0.001);
 }
 
+// Enter saves a new brought-forward document from the header's last field,
+// the VAT date, not from the discount in the middle: the amount paid typed
+// after the discount is kept.
+TEST_F(BfSlipWindowTest, EnterSavesABroughtForwardInvoiceFromItsLastFieldOnly) {
+  auto* frame = open<CAptrnFrame>(kCmdBroughtForward);
+  ASSERT_NE(frame, nullptr);
+  CAptrnForm* form = frame->BfForm();
+  form->UpdateToolbar();
+  const double before = stored("APMAS", "SUPCOD", "V0001", "BALANCE");
+  form->RunCommand(kCmdAdd);
+  Settle();
+  ASSERT_EQ(form->GetMode(), 1);
+  type(form, "DOCNUM", "RR9000002");
+  type(form, "SUPCOD", "V0001");
+  type(form, "FLGVAT", "0");
+  type(form, "AMOUNT", "1000");
+  boxes.numbers.clear();
+  for (const char* field : {"DISC", "PAYAMT", "VATDAT"}) {
+    SCOPED_TRACE(field);
+    QWidget* c = form->findChild<QWidget*>(QString::fromLatin1(field));
+    ASSERT_NE(c, nullptr);
+    QTest::mouseClick(top(), Qt::LeftButton, Qt::NoModifier, at(c));
+    Settle();
+    if (std::string(field) == "PAYAMT") {
+      QTest::keyClick(top(), Qt::Key_A, Qt::ControlModifier);
+      for (const char* p = "400"; *p != 0; ++p) QTest::keyClick(top(), *p);
+    }
+    QTest::keyClick(top(), Qt::Key_Return);
+    Settle();
+    if (std::string(field) != "VATDAT") ASSERT_EQ(form->GetMode(), 1) << ::testing::PrintToString(boxes.numbers);
+  }
+  EXPECT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
+  EXPECT_NEAR(stored("APTRN", "DOCNUM", "RR9000002", "PAYAMT"), 400, 0.001);
+  EXPECT_NEAR(stored("APTRN", "DOCNUM", "RR9000002", "REMAMT"), 600, 0.001);
+  EXPECT_NEAR(stored("APMAS", "SUPCOD", "V0001", "BALANCE") - before, 600, 0.001);
+}
+
 // What the window refuses: editing a cancelled document (30) or a paid one
 // (4051), deleting one a payment names (4081); a cancelled one is deleted.
 TEST_F(BfSlipWindowTest, ABroughtForwardInvoiceIsRefusedAsItsStateSays) {

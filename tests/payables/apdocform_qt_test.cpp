@@ -84,6 +84,10 @@
 namespace {
 
 constexpr unsigned kCmdCreditPurchases = 45010;
+constexpr unsigned kCmdCashPurchases = 45009;
+constexpr unsigned kCmdOtherExpenses = 45007;
+constexpr unsigned kCmdReturns = 45012;
+constexpr unsigned kCmdCreditNotes = 45003;
 const unsigned kDocumentCommands[] = {45009, 45010, 45007, 45004, 45008, 45012, 45003};
 
 class PurchaseDocumentTest : public qvtest::ArWindowTest {
@@ -1022,45 +1026,71 @@ TEST_F(PurchaseLinesWindowTest, TheWorkedCreditPurchaseIsTypedAndPostedWhenTheLi
   EXPECT_TRUE(otherCanLock("APMAS", "SUPCOD", "V0001"));
 }
 
-// A new credit purchase's header goes on into its lines by the keys a clerk
-// uses: Enter on the header's last field (the deposit number: the deposit
-// applied after it cannot be entered without one) or Tab out of it open
-// them at a new row; F9 saves the header alone, the window browsing it,
-// and F8 then enters its lines, where Alt+A starts the first. A line typed
-// there is posted with the purchase when the lines are left.
+// A new purchase document's header goes on into its lines by the keys a
+// clerk uses, on every purchase document with lines: Enter on the header's
+// last field or Tab out of it open them at a new row (a credit purchase's
+// last is the deposit applied, which cannot be entered without a deposit
+// number: Enter on the number goes on); F9 saves the header alone, the
+// window browsing it, and F8 then enters its lines, where Alt+A starts the
+// first. A line typed there is stored when the lines are left, and a credit
+// purchase's is posted with it (other expenses take expense items only, of
+// which the company has none: their lines are left empty).
 TEST_F(PurchaseLinesWindowTest, TheLastHeaderFieldF9AndF8TakeANewPurchaseIntoItsLines) {
-  for (const qvtest::HeaderIntoLinesKeys& way : qvtest::WaysIntoTheLines()) {
-    SCOPED_TRACE(way.name);
-    boxes.numbers.clear();
-    const double before = supplierBalance("V0001");
-    CApDocFrame* frame = open(kCmdCreditPurchases);
-    ASSERT_NE(frame, nullptr);
-    CApDocForm* form = frame->DocForm();
-    clickButton(frame, kCmdAdd);
-    type(form, "SUPCOD", "V0001");
-    key(Qt::Key_Tab);
-    type(form, "FLGVAT", "2");
-    key(Qt::Key_Tab);
-    type(form, "VATRAT", "7");
-    type(form, "ADVNUM", "");
-    for (auto [k, modifier] : way.keys) {
-      QTest::keyClick(main->windowHandle(), k, modifier);
+  struct Kind {
+    const char* name;
+    unsigned command;
+    const char* lastField;
+    bool withLine;
+  };
+  const Kind kinds[] = {{"credit purchase", kCmdCreditPurchases, "ADVNUM", true},
+                        {"cash purchase", kCmdCashPurchases, "TAX", true},
+                        {"other expense", kCmdOtherExpenses, "TAX", false},
+                        {"return", kCmdReturns, "DISC", true},
+                        {"credit note", kCmdCreditNotes, "DISC", true}};
+  for (const Kind& kind : kinds)
+    for (const qvtest::HeaderIntoLinesKeys& way : qvtest::WaysIntoTheLines()) {
+      SCOPED_TRACE(std::string(kind.name) + ", " + way.name);
+      boxes.numbers.clear();
+      const double before = supplierBalance("V0001");
+      CApDocFrame* frame = open(kind.command);
+      ASSERT_NE(frame, nullptr);
+      CApDocForm* form = frame->DocForm();
+      clickButton(frame, kCmdAdd);
+      type(form, "SUPCOD", "V0001");
+      key(Qt::Key_Tab);
+      type(form, "FLGVAT", "2");
+      key(Qt::Key_Tab);
+      type(form, "VATRAT", "7");
+      type(form, kind.lastField, "");
+      for (auto [k, modifier] : way.keys) {
+        QTest::keyClick(main->windowHandle(), k, modifier);
+        Settle();
+      }
+      ASSERT_EQ(form->GetMode(), 2) << ::testing::PrintToString(boxes.numbers);
+      ASSERT_EQ(form->activeGrid, form->LinesGrid());
+      ASSERT_NE(lines(form)->EditorWindow(), nullptr);
+      const std::string number = TrimmedRight(std::string(f4str(d4field(form->currentTable, "DOCNUM"))));
+      ASSERT_EQ(countDocuments(number), 1) << number;
+      // The goods of a returned line leave the stock, as their sub-screen
+      // after the quantity's proposes.
+      QTimer outOfStock;
+      QObject::connect(&outOfStock, &QTimer::timeout, [this] {
+        auto* dlg = qobject_cast<CDataDlg*>(QApplication::activeModalWidget());
+        if (dlg != nullptr && dlg->findChild<QWidget*>(QStringLiteral("STCRD->RETSTK")) != nullptr) press(*dlg, 1);
+      });
+      outOfStock.start(50);
+      if (kind.withLine) line(form, "RIC-0001", "5", "100", "");
+      endLines(form);
+      outOfStock.stop();
+      EXPECT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
+      if (kind.withLine) EXPECT_EQ(cards(number), std::vector<std::string>{"RIC-0001 500.00 500.00"});
+      if (kind.command == kCmdCreditPurchases) {
+        EXPECT_EQ(stored("APTRN", "DOCNUM", number, "NETAMT"), "535.00");
+        EXPECT_NEAR(supplierBalance("V0001"), before + 535.00, 0.001);
+      }
+      for (QMdiSubWindow* w : main->mdiClient()->subWindowList()) delete w;
       Settle();
     }
-    ASSERT_EQ(form->GetMode(), 2) << ::testing::PrintToString(boxes.numbers);
-    ASSERT_EQ(form->activeGrid, form->LinesGrid());
-    ASSERT_NE(lines(form)->EditorWindow(), nullptr);
-    const std::string number = TrimmedRight(std::string(f4str(d4field(form->currentTable, "DOCNUM"))));
-    ASSERT_EQ(countDocuments(number), 1) << number;
-    line(form, "RIC-0001", "5", "100", "");
-    endLines(form);
-    EXPECT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
-    EXPECT_EQ(cards(number), std::vector<std::string>{"RIC-0001 500.00 500.00"});
-    EXPECT_EQ(stored("APTRN", "DOCNUM", number, "NETAMT"), "535.00");
-    EXPECT_NEAR(supplierBalance("V0001"), before + 535.00, 0.001);
-    for (QMdiSubWindow* w : main->mdiClient()->subWindowList()) delete w;
-    Settle();
-  }
 }
 
 // A cash purchase or an other expense whose new header carries withholding
@@ -1101,8 +1131,8 @@ TEST_F(PurchaseLinesWindowTest, WithholdingTypedOnANewCashDocumentStartsItsCerti
     type(form, "SUPCOD", "V0001");
     key(Qt::Key_Tab);
     type(form, "TAX", "60");
+    // Tab out of the header's last field saves it and goes on into the lines.
     key(Qt::Key_Tab);
-    form->RunCommand(kCmdSaveResume);
     for (int i = 0; i < 20 && slips == 0; ++i) Settle();
     const std::string number = TrimmedRight(std::string(f4str(d4field(form->currentTable, "DOCNUM"))));
     ASSERT_EQ(countDocuments(number), 1) << number;

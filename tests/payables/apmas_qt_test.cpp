@@ -136,6 +136,17 @@ class SupplierFileTest : public ::testing::TestWithParam<const char*> {
     code4initUndo(&cb);
     return out;
   }
+  // The supplier counter (the first running-number record), read as
+  // another program would.
+  std::string supplierCounter() {
+    std::string out;
+    CODE4 cb{};
+    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+    if (DATA4* d = d4open(&cb, (install.data() + "/ISRUN").c_str()); d != nullptr && d4go(d, 1) == 0)
+      out = f4str(d4field(d, "DOCNUM"));
+    code4initUndo(&cb);
+    return out;
+  }
   // The codes of the suppliers on file, in code order.
   std::vector<std::string> codes() {
     std::vector<std::string> out;
@@ -174,6 +185,9 @@ TEST_P(SupplierFileTest, ANewSupplierUnderTheAutomaticCodeWithItsOpeningBalanceA
   // Added while a supplier with VAT terms of its own is on show.
   clickButton(kCmdLast);
   ASSERT_EQ(stored("APMAS", "V0004", "FLGVAT"), "2");
+  ASSERT_NE(stored("APMAS", "V0004", "TAXID"), "");
+  ASSERT_NE(stored("APMAS", "V0004", "ADDR01"), "");
+  const long counter = std::atol(supplierCounter().c_str());
   clickButton(kCmdAdd);
   ASSERT_EQ(form->GetMode(), 1);
   // The VAT terms start blank for the clerk to give.
@@ -183,16 +197,25 @@ TEST_P(SupplierFileTest, ANewSupplierUnderTheAutomaticCodeWithItsOpeningBalanceA
   ASSERT_NE(vatrat, nullptr);
   EXPECT_EQ(flgvat->text().trimmed(), QString());
   EXPECT_EQ(vatrat->text().toDouble(), 0);
-  type("FLGVAT", "1");
-  type("VATRAT", "7");
+  // The code and the name first: a click further down checks the fields
+  // it passes, and a new supplier's are blank.
   type("SUPCOD", "SU**NEW**");
   type("SUPNAM", "Chiang Mai Supply");
+  type("FLGVAT", "1");
+  type("VATRAT", "7");
   type("TAXDES", "Services;tS53,c1,r3");
   type("APBAL->BEGBAL", "750");
   key(Qt::Key_F9);
   ASSERT_EQ(form->GetMode(), 0) << (boxes.numbers.empty() ? 0 : boxes.numbers.front());
   const std::string code = codeOf("Chiang Mai Supply");
   ASSERT_FALSE(code.empty());
+  // The prefix typed and the counter's next number; the counter moved on.
+  char automatic[16];
+  std::snprintf(automatic, sizeof automatic, "SU%07ld", counter);
+  EXPECT_EQ(code, automatic);
+  EXPECT_EQ(std::atol(supplierCounter().c_str()), counter + 1);
+  // Nothing of the supplier on show when Add was pressed.
+  for (const char* field : {"TAXID", "ADDR01", "TELNUM", "CONTACT"}) EXPECT_EQ(stored("APMAS", code, field), "") << field;
   EXPECT_EQ(stored("APMAS", code, "BALANCE"), "750.00");
   EXPECT_EQ(stored("APBAL", code, "BEGBAL"), "750.00");
   EXPECT_EQ(stored("APMAS", code, "TAXDES"), "Services");

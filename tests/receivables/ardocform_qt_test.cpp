@@ -79,6 +79,9 @@ namespace {
 
 constexpr unsigned kCmdCreditSales = 45026;
 constexpr unsigned kCmdCashSales = 45025;
+constexpr unsigned kCmdDebitNotes = 45017;
+constexpr unsigned kCmdOtherIncome = 45021;
+constexpr unsigned kCmdCreditNotes = 45028;
 
 class SalesDocumentTest : public qvtest::ArWindowTest {
  protected:
@@ -343,7 +346,7 @@ TEST_F(SalesDocumentTest, ACreditNoteTakesItsInvoiceOrSaysWhyNot) {
   append("ARTRN", {{"RECTYP", "3"}, {"DOCNUM", "IV0000007"}, {"CUSCOD", "C0001"}, {"DOCDAT", "20260305"},
                    {"DOCSTAT", "C"}});
   append("ARTRN", {{"RECTYP", "3"}, {"DOCNUM", "IV0000008"}, {"CUSCOD", "C0001"}, {"DOCDAT", "20260305"},
-                   {"DOCSTAT", "N"}, {"SLMCOD", "S01"}, {"FLGVAT", "2"}, {"VATRAT", "7"}, {"TOTAL", "1200"}});
+                   {"DOCSTAT", "N"}, {"SLMCOD", "SL02"}, {"FLGVAT", "2"}, {"VATRAT", "7"}, {"TOTAL", "1200"}});
   CArDocFrame* frame = open(45028);
   ASSERT_NE(frame, nullptr);
   CArDocForm* form = frame->DocForm();
@@ -383,7 +386,7 @@ TEST_F(SalesDocumentTest, ACreditNoteTakesItsInvoiceOrSaysWhyNot) {
   key(Qt::Key_F9);
   ASSERT_EQ(form->GetMode(), 0) << (boxes.numbers.empty() ? 0 : boxes.numbers.back());
   EXPECT_EQ(StoredField(install.data(), "CN0000001", "SONUM"), "IV0000008");
-  EXPECT_EQ(StoredField(install.data(), "CN0000001", "SLMCOD"), "S01");
+  EXPECT_EQ(StoredField(install.data(), "CN0000001", "SLMCOD"), "SL02");
   EXPECT_EQ(StoredField(install.data(), "CN0000001", "VATRAT"), "7.00");
   EXPECT_EQ(StoredField(install.data(), "CN0000001", "IVCAMT"), "1150.00");
 }
@@ -933,40 +936,67 @@ TEST_F(SalesLinesWindowTest, F9InTheEmptyNewRowSavesAndPostsTheSale) {
   }
 }
 
-// A new credit sale's header goes on into its lines by the keys a clerk
-// uses: Enter on the header's last field or Tab out of it open them at a
-// new row; F9 saves the header alone, the window browsing it, and F8 then
-// enters its lines, where Alt+A starts the first. A line
-// typed there is posted with the sale when the lines are left.
+// A new sales document's header goes on into its lines by the keys a clerk
+// uses, on every sales document with lines: Enter on the header's last
+// field (the ship-to, or the discount where nothing follows it) or Tab out
+// of it open them at a new row; F9 saves the header alone, the window
+// browsing it, and F8 then enters its lines, where Alt+A starts the first.
+// A line typed there is stored with the document when the lines are left
+// (other income takes income items only, of which the company has none:
+// its lines are left empty).
 TEST_F(SalesLinesWindowTest, TheLastHeaderFieldF9AndF8TakeANewSaleIntoItsLines) {
-  for (const qvtest::HeaderIntoLinesKeys& way : qvtest::WaysIntoTheLines()) {
-    SCOPED_TRACE(way.name);
-    boxes.numbers.clear();
-    const double balanceBefore = std::atof(stored("ARMAS", "CUSCOD", "C0003", "BALANCE").c_str());
-    CArDocFrame* frame = open(kCmdCreditSales);
-    ASSERT_NE(frame, nullptr);
-    CArDocForm* form = frame->DocForm();
-    clickButton(frame, kCmdAdd);
-    type(form, "CUSCOD", "C0003");
-    type(form, "FLGVAT", "1");
-    type(form, "SHIPTO", "");
-    for (auto [k, modifier] : way.keys) {
-      QTest::keyClick(top(), k, modifier);
+  struct Kind {
+    const char* name;
+    unsigned command;
+    const char* lastField;
+    bool withLine;
+  };
+  const Kind kinds[] = {{"credit sale", kCmdCreditSales, "SHIPTO", true},
+                        {"cash sale", kCmdCashSales, "SHIPTO", true},
+                        {"debit note", kCmdDebitNotes, "SHIPTO", true},
+                        {"credit note", kCmdCreditNotes, "SHIPTO", true},
+                        {"other income", kCmdOtherIncome, "DISC", false}};
+  for (const Kind& kind : kinds)
+    for (const qvtest::HeaderIntoLinesKeys& way : qvtest::WaysIntoTheLines()) {
+      SCOPED_TRACE(std::string(kind.name) + ", " + way.name);
+      boxes.numbers.clear();
+      const double balanceBefore = std::atof(stored("ARMAS", "CUSCOD", "C0003", "BALANCE").c_str());
+      CArDocFrame* frame = open(kind.command);
+      ASSERT_NE(frame, nullptr);
+      CArDocForm* form = frame->DocForm();
+      clickButton(frame, kCmdAdd);
+      type(form, "CUSCOD", "C0003");
+      type(form, "FLGVAT", "1");
+      type(form, kind.lastField, "");
+      for (auto [k, modifier] : way.keys) {
+        QTest::keyClick(top(), k, modifier);
+        Settle();
+      }
+      ASSERT_EQ(form->GetMode(), 2) << ::testing::PrintToString(boxes.numbers);
+      ASSERT_EQ(form->activeGrid, form->LinesGrid());
+      const std::string number = TrimmedRight(f4str(d4field(form->currentTable, "DOCNUM")));
+      ASSERT_EQ(countDocuments(number), 1) << number;
+      ASSERT_NE(form->Grid(form->LinesGrid())->Ctrl()->EditorWindow(), nullptr);
+      // The goods a credit note takes back come back into stock, as their
+      // sub-screen after the quantity's proposes.
+      QTimer backIntoStock;
+      QObject::connect(&backIntoStock, &QTimer::timeout, [this] {
+        auto* dlg = qobject_cast<CDataDlg*>(QApplication::activeModalWidget());
+        if (dlg != nullptr && dlg->findChild<QWidget*>(QStringLiteral("STCRD->RETSTK")) != nullptr) press(*dlg, 1);
+      });
+      backIntoStock.start(50);
+      if (kind.withLine) line(form, "RIC-0001", "2", "100");
+      leaveLines(form);
+      backIntoStock.stop();
+      EXPECT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
+      if (kind.withLine) EXPECT_EQ(lines(number), std::vector<std::string>{"RIC-0001 2 200.00"});
+      if (kind.command == kCmdCreditSales) {
+        EXPECT_EQ(stored("ARTRN", "DOCNUM", number, "NETAMT"), "200.00");
+        EXPECT_NEAR(std::atof(stored("ARMAS", "CUSCOD", "C0003", "BALANCE").c_str()), balanceBefore + 200.00, 0.001);
+      }
+      for (QMdiSubWindow* w : main->mdiClient()->subWindowList()) delete w;
       Settle();
     }
-    ASSERT_EQ(form->GetMode(), 2) << ::testing::PrintToString(boxes.numbers);
-    ASSERT_EQ(form->activeGrid, form->LinesGrid());
-    const std::string sale = TrimmedRight(f4str(d4field(form->currentTable, "DOCNUM")));
-    ASSERT_EQ(countDocuments(sale), 1) << sale;
-    line(form, "RIC-0001", "2", "100");
-    leaveLines(form);
-    EXPECT_EQ(form->GetMode(), 0);
-    EXPECT_EQ(lines(sale), std::vector<std::string>{"RIC-0001 2 200.00"});
-    EXPECT_EQ(stored("ARTRN", "DOCNUM", sale, "NETAMT"), "200.00");
-    EXPECT_NEAR(std::atof(stored("ARMAS", "CUSCOD", "C0003", "BALANCE").c_str()), balanceBefore + 200.00, 0.001);
-    delete main->mdiClient()->activeSubWindow();
-    Settle();
-  }
 }
 
 // A cash sale of one line, cancelled from its window (617 answered OK): the

@@ -56,7 +56,7 @@
 
 namespace {
 
-constexpr const char* kAutoCode = "\xF9\xF9" "0000001";  // the demonstration company's counter
+constexpr const char* kAutoCode = "CU0000001";  // the prefix typed, the demonstration company's counter
 
 class CustomerFileTest : public qvtest::ArWindowTest {
  protected:
@@ -119,6 +119,17 @@ class CustomerFileTest : public qvtest::ArWindowTest {
     code4initUndo(&cb);
     return out;
   }
+  // The counter of the running-number record at rec (1 suppliers, 2
+  // customers), read as another program would.
+  std::string runningCounter(long rec) {
+    std::string out;
+    CODE4 cb{};
+    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+    if (DATA4* d = d4open(&cb, (install.data() + "/ISRUN").c_str()); d != nullptr && d4go(d, rec) == 0)
+      out = f4str(d4field(d, "DOCNUM"));
+    code4initUndo(&cb);
+    return out;
+  }
   // Runs what with a timer answering the first modal window that opens.
   void withModal(const std::function<void()>& what, const std::function<void(QWidget*)>& answer) {
     bool answered = false;
@@ -170,6 +181,31 @@ TEST_F(CustomerFileTest, ANewCustomerUnderTheAutomaticCodeKeepsItsOpeningBalance
   ASSERT_EQ(form->GetMode(), 0);
   EXPECT_EQ(stored("ARBAL", kAutoCode, "BEGBAL"), "650.00");
   EXPECT_EQ(stored("ARMAS", kAutoCode, "BALANCE"), "650.00");
+}
+
+// The automatic code is the prefix typed before the placeholder and the
+// next running number of the customer counter, whatever prefix the counter
+// carries.
+TEST_F(CustomerFileTest, TheAutomaticCodeIsThePrefixAndTheNextRunningNumber) {
+  struct Case {
+    const char* typed;
+    const char* name;
+    const char* prefix;
+  };
+  for (const Case& c : {Case{"CU**NEW**", "Bangkok Trading", "CU"}, Case{"K1**NEW**", "Korat Supplies", "K1"}}) {
+    SCOPED_TRACE(c.name);
+    const long counter = std::atol(runningCounter(2).c_str());
+    clickButton(kCmdAdd);
+    ASSERT_EQ(form->GetMode(), 1);
+    type("CUSCOD", c.typed);
+    type("CUSNAM", c.name);
+    key(Qt::Key_F9);
+    ASSERT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
+    char expected[16];
+    std::snprintf(expected, sizeof expected, "%s%07ld", c.prefix, counter);
+    EXPECT_EQ(stored("ARMAS", expected, "CUSNAM"), c.name);
+    EXPECT_EQ(std::atol(runningCounter(2).c_str()), counter + 1);
+  }
 }
 
 TEST_F(CustomerFileTest, TheDemonstrationCompanyHasShipToAddressesAndAnOpeningBalance) {

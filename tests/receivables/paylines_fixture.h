@@ -16,6 +16,7 @@
 #include <QToolButton>
 #include <QWindow>
 
+#include <algorithm>
 #include <cstdio>
 #include <deque>
 #include <functional>
@@ -184,9 +185,15 @@ class PaymentWindowTest : public ArWindowTest {
   }
   // A new payment document of the party with its open document picked
   // into it: Add, the party's code, F9, then the pick. Its number.
+  // Nothing on the way says the document's own number is on file (4): the
+  // number, not entered while the document is edited, is not checked when
+  // the focus passes it into the grid.
   template <class Frame>
   std::string settling(Frame* frame, const char* partyField, const char* party, const std::string& document = {}) {
+    static constexpr int kNumberOnFile = 4;
     auto* form = frame->DocForm();
+    const auto said = [&] { return std::count(boxes.numbers.begin(), boxes.numbers.end(), kNumberOnFile); };
+    const auto before = said();
     clickButton(frame, kCmdAdd);
     type(form, partyField, party);
     key(Qt::Key_Tab);
@@ -194,6 +201,7 @@ class PaymentWindowTest : public ArWindowTest {
     EXPECT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
     const std::string number = TrimmedRight(f4str(d4field(form->currentTable, "DOCNUM")));
     pickOpenDocument(form->Grid(form->GridOfSection("RCPIT"))->Ctrl(), document);
+    EXPECT_EQ(said(), before) << number << " " << ::testing::PrintToString(boxes.numbers);
     return number;
   }
   // The texts a grid's row shows, trimmed, joined by "|".

@@ -30,6 +30,7 @@
 #include "data/filter.h"
 #include "data/periods.h"
 #include "qvtables.h"
+#include "report/rwtdialogs_qt.h"
 #include "report/rwtprnsetup.h"
 #include "report/rwtreport.h"
 #include "report/scopecallbacks.h"
@@ -341,6 +342,29 @@ TEST_F(ReportWindowTest, TheChosenReportShowsItsDefaultsAndTitleAndPrintsThrough
   EXPECT_EQ(shown("CUSCOD2"), "C006");
   EXPECT_EQ(shown("CUSCOD1"), "");
   EXPECT_EQ(stored("TXT7"), "112. Deposit Receipts / Sort by Date");
+}
+
+// With the program's own print dialogs (the progress box shown while the
+// report runs), the keys of the report window still reach it after a print:
+// a second F5 prints again without the clerk clicking the window first.
+TEST_F(ReportWindowTest, AfterAPrintTheWindowKeysReachTheReportWindowAgain) {
+  QtReportDialogs dialogs;
+  SetReportDialogs(&dialogs);
+  open();
+  openReport(QV_CP874("ร/ง111"), 6230);
+  control("CUSCOD1")->setFocus();
+  QCoreApplication::processEvents();
+  previews.clear();
+  for (int print = 1; print <= 2; ++print) {
+    SCOPED_TRACE(print);
+    key(Qt::Key_F5);
+    ASSERT_TRUE(WaitFor([&] { return previews.size() == static_cast<size_t>(print) && view()->Report() == nullptr; }));
+    ASSERT_TRUE(WaitFor([&] { return dialogs.waitDialog() == nullptr || !dialogs.waitDialog()->isVisible(); }));
+    EXPECT_EQ(QApplication::activeWindow(), main.get());
+    EXPECT_TRUE(view()->isAncestorOf(QApplication::focusWidget()));
+  }
+  EXPECT_EQ(g_start.calls, 2);
+  SetReportDialogs(nullptr);
 }
 
 TEST_F(ReportWindowTest, AnUnboundRowSaysItsReportIsMissing) {
