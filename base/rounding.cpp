@@ -214,6 +214,11 @@ void RoundToDecimals(double* v, int n) {
 
 void RoundAmount(double* v) { RoundToDecimals(v, 2); }
 
+double RoundedAmount(double v) {
+  RoundAmount(&v);
+  return v;
+}
+
 void RoundQuantity(double* v) { RoundToDecimals(v, g_quantity_decimals); }
 
 void RoundUpPrice(double* v) {

@@ -20,6 +20,8 @@ int GetCompanyFactorDecimals();
 // 123456789012.345 at 2 gives ...012.34.
 void RoundToDecimals(double* v, int n);
 void RoundAmount(double* v);    // 2 decimals
+// The value rounded to the satang, for expressions (RoundAmount on a copy).
+double RoundedAmount(double v);
 void RoundQuantity(double* v);  // quantity decimals
 // Up to the next multiple of one unit of the last price decimal when further
 // decimals are not zero (on the magnitude: a negative price moves away from 0).

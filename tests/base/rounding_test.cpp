@@ -98,6 +98,23 @@ TEST_F(RoundingTest, AmountsAndQuantities) {
   EXPECT_EQ(GetCompanyFactorDecimals(), 4);
 }
 
+// The value form rounds as the pointer form does, ties away from zero on
+// both signs.
+TEST_F(RoundingTest, RoundedAmountIsRoundAmountOnACopy) {
+  struct Case {
+    double in, out;
+  };
+  const Case cases[] = {{1.005, 1.01},    {-1.005, -1.01}, {2.675, 2.68},
+                        {0.004999, 0.0},  {-0.005, -0.01}, {1234567.125, 1234567.13},
+                        {99.999, 100.0}};
+  for (const Case& c : cases) {
+    double by_pointer = c.in;
+    RoundAmount(&by_pointer);
+    EXPECT_EQ(RoundedAmount(c.in), c.out) << c.in;
+    EXPECT_EQ(RoundedAmount(c.in), by_pointer) << c.in;
+  }
+}
+
 TEST_F(RoundingTest, EcvtDigitsRoundHalfAwayOnTheExactValue) {
   struct Case {
     double v;
