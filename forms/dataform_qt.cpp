@@ -620,14 +620,14 @@ bool CDataForm::ValidateField(FieldDesc& desc) {
   }
   desc.entered = 1;
   StoreValue(desc, text);
-  std::string stored = FieldText(desc);
+  std::string stored = FieldShownText(desc);
   if (ChangedFromEntry(desc, stored)) dirty = 1;
   ShowRecord(1);
   if (desc.display != nullptr) {
     CallbackCall call{&stored, desc.field, this, &desc};
     desc.display(call);
   }
-  if (desc.kind != kFieldComboBox) SetControlValue(desc, FieldText(desc));
+  if (desc.kind != kFieldComboBox) SetControlValue(desc, FieldShownText(desc));
   // Under a sub-screen the grids stay: filling one could move the table
   // whose new record the sub-screen is typing.
   if (redisplayRequest) ShowRecord(0, OpenSubScreen(*this) == nullptr ? 1 : 0);
@@ -668,7 +668,7 @@ void CDataForm::FieldEntered(FieldDesc& desc) {
     setFocus();  // a fixed combo box is not entered
     return;
   }
-  entryValue = EntryText(desc, FieldText(desc));
+  entryValue = EntryText(desc, FieldShownText(desc));
   bool canEnter = true;
   if (checksEnabled && desc.entryCheck != nullptr) {
     CallbackCall call{nullptr, desc.field, this, &desc};
@@ -722,7 +722,7 @@ void CDataForm::DeferredCheck(FieldDesc& left) {
   for (int i = from; i < to; ++i) {
     FieldDesc& f = *fields[static_cast<size_t>(i)];
     if (f.control == nullptr || f.editState == 0 || !IsInput(f) || (i == from && leftRefused)) continue;
-    if (i > from) entryValue = EntryText(f, FieldText(f));
+    if (i > from) entryValue = EntryText(f, FieldShownText(f));
     if (!ValidateField(f)) return;
   }
 }
@@ -737,7 +737,7 @@ void CDataForm::RunFieldSelectList(FieldDesc& desc, int key) {
   CallbackCall call{&text, desc.field, this, &desc};
   if (desc.selectList(call) == 0) return;
   StoreValue(desc, text);
-  if (ChangedFromEntry(desc, FieldText(desc))) dirty = 1;
+  if (ChangedFromEntry(desc, FieldShownText(desc))) dirty = 1;
   ShowRecord();
   if (desc.kind == kFieldEditButton && desc.editState != 2 && desc.editState != 3 && desc.autoAdvance) {
     lastKey = kVkTab;
@@ -913,7 +913,7 @@ bool CDataForm::HandleFieldKey(QKeyEvent* key, FieldDesc& desc) {
       CallbackCall call{&text, desc.field, this, &desc};
       if (links(call) != 1) return true;
       StoreValue(desc, text);
-      if (ChangedFromEntry(desc, FieldText(desc))) dirty = 1;
+      if (ChangedFromEntry(desc, FieldShownText(desc))) dirty = 1;
       ShowRecord();
       if (desc.kind == kFieldEditButton && desc.autoAdvance) {
         lastKey = kVkTab;

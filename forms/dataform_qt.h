@@ -466,7 +466,7 @@ class CDataForm : public QWidget, public FormScreen, public FieldOwnerForm {
   void RefreshColours();
   std::string ControlValue(const FieldDesc& desc) const;
   void SetControlValue(FieldDesc& desc, const std::string& value);
-  std::string FieldText(const FieldDesc& desc) const;
+  std::string FieldShownText(const FieldDesc& desc) const;
   void StoreValue(FieldDesc& desc, const std::string& value);
   bool ShowsErrorItem(const FieldDesc& desc) const;
   // The value checks every entered value passes; false after the message.

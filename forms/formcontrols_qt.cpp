@@ -604,7 +604,7 @@ void CDataForm::RefreshColours() {
 // --- Values ------------------------------------------------------------------------
 
 // The field's stored value as the control shows it.
-std::string CDataForm::FieldText(const FieldDesc& desc) const {
+std::string CDataForm::FieldShownText(const FieldDesc& desc) const {
   if (desc.field == nullptr) return {};
   if (desc.type == 'B') {
     char buf[64];
@@ -635,7 +635,7 @@ std::string CDataForm::ControlValue(const FieldDesc& desc) const {
         if (auto* radio = qobject_cast<QAbstractButton*>(f->control); radio && radio->isChecked())
           return std::string(1, f->radioValue);
   }
-  return FieldText(desc);
+  return FieldShownText(desc);
 }
 
 void CDataForm::SetControlValue(FieldDesc& desc, const std::string& value) {
@@ -717,13 +717,13 @@ void CDataForm::ShowRecord(int readOnlyOnly, int withGrids) {
     if (readOnlyOnly && f->editState != 0) continue;
     std::string shownByCallback;
     if (f->display != nullptr) {
-      const std::string stored = FieldText(*f);
+      const std::string stored = FieldShownText(*f);
       std::string shown = stored;
       CallbackCall call{&shown, f->field, this, f.get()};
       f->display(call);
       // A static that the callback gives a text of its own (a name in the
       // user's language) shows it; the record is not touched.
-      if (shown != stored && FieldText(*f) == stored && qobject_cast<QLabel*>(f->control) != nullptr &&
+      if (shown != stored && FieldShownText(*f) == stored && qobject_cast<QLabel*>(f->control) != nullptr &&
           qobject_cast<CLinkLabel*>(f->control) == nullptr)
         shownByCallback = std::move(shown);
     }
@@ -733,7 +733,7 @@ void CDataForm::ShowRecord(int readOnlyOnly, int withGrids) {
     }
     // Read after the callback: one that computes its own field (a total, a
     // balance) has just stored the value this record shows.
-    std::string text = FieldText(*f);
+    std::string text = FieldShownText(*f);
     if (f->entered && (qobject_cast<CFieldEdit*>(f->control) || qobject_cast<QLabel*>(f->control))) {
       std::string present = ControlValue(*f);
       if (present.compare(0, text.size(), text) != 0) f->entered = 0;
