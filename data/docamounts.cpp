@@ -11,14 +11,9 @@
 
 namespace {
 
-double Get(FIELD4* f) { return f4double(f); }
 void Put(FIELD4* f, double v) {
   RoundAmount(&v);
   f4assignDouble(f, v);
-}
-double Round2(double v) {
-  RoundAmount(&v);
-  return v;
 }
 
 // The discount a header discount text gives on amount, the field left
@@ -30,7 +25,7 @@ double DiscountOf(FIELD4* text, double amount) {
   double discount = 0;
   ApplyDiscountText(buf.data(), width, amount, &discount);
   f4assignN(text, buf.data(), std::strlen(buf.data()));
-  return Round2(discount);
+  return RoundedAmount(discount);
 }
 
 void Blank(FIELD4* f) { f4assignN(f, "", 0); }
@@ -43,19 +38,19 @@ std::string Later(const std::string& a, const std::string& b) { return a < b ? b
 }  // namespace
 
 void CalcTradeDocAmounts(const DocAmountFields& f, int kind, DocVatSplit* split) {
-  double total = Get(f.amount);
-  double exempt = Get(f.exempt);
-  const double rate = Get(f.rate);
+  double total = f4double(f.amount);
+  double exempt = f4double(f.exempt);
+  const double rate = f4double(f.rate);
   if (kind != kTradeOther && kind != kTradeDeposit) {
     double discount = DiscountOf(f.disc, total);
     Put(f.discamt, discount);
     // A fixed discount over a zero total leaves the exempt part as it is.
-    if (discount > 0 && exempt > 0) exempt = Round2(exempt - DivideOrZero(discount * exempt, total));
+    if (discount > 0 && exempt > 0) exempt = RoundedAmount(exempt - DivideOrZero(discount * exempt, total));
     total -= discount;
   }
   Put(f.aftdisc, total);
-  Put(f.total, Get(f.aftdisc) - Get(f.advamt));
-  const double base = Round2(Get(f.total) - exempt);
+  Put(f.total, f4double(f.aftdisc) - f4double(f.advamt));
+  const double base = RoundedAmount(f4double(f.total) - exempt);
   if (split != nullptr) *split = DocVatSplit{base, exempt};
   if (f.shownBase != nullptr) f4assignDouble(f.shownBase, base);
   if (f.shownExempt != nullptr) f4assignDouble(f.shownExempt, exempt);
@@ -63,40 +58,40 @@ void CalcTradeDocAmounts(const DocAmountFields& f, int kind, DocVatSplit* split)
   const char vatType = f4ptr(f.flgvat)[0];
   if (vatType == '1') {
     Put(f.netamt, exempt + base);
-    Put(f.vatamt, rate > 0 ? base - base * 100 / (rate + 100) : Get(f.vatamt));
-    Put(f.netval, Get(f.total) - Get(f.vatamt));
+    Put(f.vatamt, rate > 0 ? base - base * 100 / (rate + 100) : f4double(f.vatamt));
+    Put(f.netval, f4double(f.total) - f4double(f.vatamt));
   } else if (vatType == '2') {
-    Put(f.vatamt, rate > 0 ? rate * base * 0.01 : Get(f.vatamt));
-    Put(f.netamt, exempt + base + Get(f.vatamt));
-    Put(f.netval, Get(f.total));
+    Put(f.vatamt, rate > 0 ? rate * base * 0.01 : f4double(f.vatamt));
+    Put(f.netamt, exempt + base + f4double(f.vatamt));
+    Put(f.netval, f4double(f.total));
   } else {
     Put(f.vatamt, 0);
     Put(f.netamt, exempt + base);
-    Put(f.netval, Get(f.total));
+    Put(f.netval, f4double(f.total));
   }
 
   if (kind == kTradeCash || kind == kTradeOther || kind == kTradePaying) {
     // Paid at once.
-    Put(f.paid, Get(f.netamt));
+    Put(f.paid, f4double(f.netamt));
     f4assignN(f.settled, "Y", 1);
     f4assignN(f.settledDate, f4ptr(f.docdat), 8);
     CalcTradeCashPart(f);
-    if (kind != kTradePaying) Put(f.documents, Get(f.netamt));
+    if (kind != kTradePaying) Put(f.documents, f4double(f.netamt));
     return;
   }
 
-  if (Get(f.paid) < 0 && Get(f.netamt) >= 0) Put(f.paid, 0);
-  double owed = Get(f.netamt);
-  if (kind == kTradeDeposit) owed = vatType == '1' ? Get(f.total) : Get(f.netval);
-  double open = owed - Get(f.paid);
-  if (kind == kTradeCredit && f.taxOffCreditOpen) open -= Get(f.tax);
-  open = Round2(open);
+  if (f4double(f.paid) < 0 && f4double(f.netamt) >= 0) Put(f.paid, 0);
+  double owed = f4double(f.netamt);
+  if (kind == kTradeDeposit) owed = vatType == '1' ? f4double(f.total) : f4double(f.netval);
+  double open = owed - f4double(f.paid);
+  if (kind == kTradeCredit && f.taxOffCreditOpen) open -= f4double(f.tax);
+  open = RoundedAmount(open);
   const bool note = kind == kTradeDebit || kind == kTradeNote;
   if (GetAmountSign(&open) == 0) {
     f4assignN(f.settled, "Y", 1);
     if (!note) {
       // Settled only once every cheque has cleared.
-      if (CompareAmounts(Get(f.cheques), Get(f.chequesCleared)) <= 0)
+      if (CompareAmounts(f4double(f.cheques), f4double(f.chequesCleared)) <= 0)
         SetTradeSettledDate(f);
       else
         Blank(f.settledDate);
@@ -110,14 +105,14 @@ void CalcTradeDocAmounts(const DocAmountFields& f, int kind, DocVatSplit* split)
 
   if (kind == kTradeDeposit) {
     CalcTradeCashPart(f);
-    Put(f.documents, Get(f.netamt));
+    Put(f.documents, f4double(f.netamt));
   }
 }
 
 void CalcTradeCashPart(const DocAmountFields& f) {
-  double cash = Round2(Get(f.interest) + Get(f.netamt) - Get(f.cheques) - Get(f.tax));
+  double cash = RoundedAmount(f4double(f.interest) + f4double(f.netamt) - f4double(f.cheques) - f4double(f.tax));
   if (f4ptr(f.rectyp)[0] == '7') {
-    double discount = DiscountOf(f.disc, Get(f.paid));
+    double discount = DiscountOf(f.disc, f4double(f.paid));
     Put(f.discamt, discount);
     cash -= discount;
   }
@@ -125,9 +120,9 @@ void CalcTradeCashPart(const DocAmountFields& f) {
 }
 
 int CalcTradeSettlementNet(const DocAmountFields& f) {
-  Put(f.discamt, DiscountOf(f.disc, Get(f.documents)));
-  Put(f.netamt, Get(f.tax) + Get(f.cheques) + Get(f.cash) + Get(f.discamt) - Get(f.interest));
-  if (Get(f.netamt) > 0 && Text(f.docdat) == std::string(8, ' ')) {
+  Put(f.discamt, DiscountOf(f.disc, f4double(f.documents)));
+  Put(f.netamt, f4double(f.tax) + f4double(f.cheques) + f4double(f.cash) + f4double(f.discamt) - f4double(f.interest));
+  if (f4double(f.netamt) > 0 && Text(f.docdat) == std::string(8, ' ')) {
     ShowErrorBox(kMsgPayingWithoutDate);
     return 0;
   }

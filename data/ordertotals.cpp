@@ -12,12 +12,7 @@
 
 namespace {
 
-double Num(FIELD4* f) { return f4double(f); }
 void SetText(FIELD4* f, const std::string& s) { f4assignN(f, s.data(), static_cast<int>(s.size())); }
-double Rounded2(double v) {
-  RoundAmount(&v);
-  return v;
-}
 std::string Fixed(std::string s, size_t n) {
   s.resize(n, ' ');
   return s;
@@ -38,38 +33,38 @@ double DiscountOf(FIELD4* disc, double what) {
 // The part outside VAT less its share of the discount; lines that offset to
 // nothing leave no share to take.
 double ZeroRatedShare(double zero, double discount, double amount) {
-  if (discount > 0 && zero > 0) zero = Rounded2(zero - DivideOrZero(discount * zero, amount));
+  if (discount > 0 && zero > 0) zero = RoundedAmount(zero - DivideOrZero(discount * zero, amount));
   return zero;
 }
 
 }  // namespace
 
 OrderShares RecalcOrderTotals(const OrderHeaderFields& f) {
-  const double amount = Num(f.amount);
-  const double rate = Num(f.rate);
+  const double amount = f4double(f.amount);
+  const double rate = f4double(f.rate);
   char text[11];
   std::memcpy(text, f4ptr(f.disc), 10);
   text[10] = 0;
   double discount = 0;
   ApplyDiscountText(text, 10, amount, &discount);
-  discount = Rounded2(discount);
+  discount = RoundedAmount(discount);
   f4assignDouble(f.discamt, discount);
-  const double zero = ZeroRatedShare(Num(f.exempt), discount, amount);
+  const double zero = ZeroRatedShare(f4double(f.exempt), discount, amount);
   const double total = amount - discount;
   f4assignDouble(f.total, total);
   const double rated = total - zero;
-  double vat = Num(f.vatamt);
+  double vat = f4double(f.vatamt);
   switch (f4ptr(f.flgvat)[0]) {
     case '1':
       if (rate > 0) vat = rated - rated * 100 / (rate + 100);
-      vat = Rounded2(vat);
+      vat = RoundedAmount(vat);
       f4assignDouble(f.vatamt, vat);
       f4assignDouble(f.netamt, zero + rated);
       f4assignDouble(f.befvat, total - vat);
       break;
     case '2':
       if (rate > 0) vat = rate * rated * 0.01;
-      vat = Rounded2(vat);
+      vat = RoundedAmount(vat);
       f4assignDouble(f.vatamt, vat);
       f4assignDouble(f.netamt, zero + vat + rated);
       f4assignDouble(f.befvat, total);
@@ -84,25 +79,25 @@ OrderShares RecalcOrderTotals(const OrderHeaderFields& f) {
 }
 
 OrderShares OrderDisplayShares(const OrderHeaderFields& f) {
-  const double zero = ZeroRatedShare(Num(f.exempt), Num(f.discamt), Num(f.amount));
-  return OrderShares{Num(f.total) - zero, zero};
+  const double zero = ZeroRatedShare(f4double(f.exempt), f4double(f.discamt), f4double(f.amount));
+  return OrderShares{f4double(f.total) - zero, zero};
 }
 
 void ApplyOrderLineDiscount(const OrderLineFields& f) {
-  const double gross = Num(f.ordqty) * Num(f.unitpr);
+  const double gross = f4double(f.ordqty) * f4double(f.unitpr);
   const double discount = DiscountOf(f.disc, gross);
   f4assignDouble(f.discamt, discount);
-  f4assignDouble(f.trnval, Rounded2(gross) - discount);
+  f4assignDouble(f.trnval, RoundedAmount(gross) - discount);
 }
 
 double TakeOrderLineAmount(const OrderLineFields& f, double typed) {
-  const double qty = Num(f.ordqty);
-  if (typed > 0 && CompareAmounts(Num(f.unitpr), 0) == 0 && QuantitySign(qty) != 0) {
+  const double qty = f4double(f.ordqty);
+  if (typed > 0 && CompareAmounts(f4double(f.unitpr), 0) == 0 && QuantitySign(qty) != 0) {
     SetText(f.disc, std::string(10, ' '));
     double price = typed / qty;
     RoundUpPrice(&price);
     f4assignDouble(f.unitpr, price);
-    const double rest = Rounded2(qty * price - typed);
+    const double rest = RoundedAmount(qty * price - typed);
     if (CompareAmounts(rest, 0) != 0) {
       // The discount text field holds 10 characters: a wider figure is
       // written without its padding, and never past the field.
@@ -119,5 +114,5 @@ double TakeOrderLineAmount(const OrderLineFields& f, double typed) {
   } else {
     ApplyOrderLineDiscount(f);
   }
-  return Num(f.trnval);
+  return f4double(f.trnval);
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/messages.h"
+#include "base/textutil.h"
 #include "data/filter.h"
 #include "data/qvdata.h"
 #include "data/recordlock.h"
@@ -19,11 +20,6 @@ constexpr int kKeyWidth = 24;  // DOCNUM and KEYTAIL together
 
 ScreenCallback g_noteList = nullptr;
 char g_lineText[kRemarkWidth + 1];
-
-std::string Trimmed(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
 
 // The record's key as one text (DOCNUM and KEYTAIL).
 std::string StoredKey(DATA4* d) {
@@ -82,7 +78,7 @@ void LoadRemarkLines(CQVData* db, RemarkBuffer* buf) {
     for (size_t i = 0, line = 0; i < recs.size() && line < kRemarkLines; ++i, ++line) {
       d4go(d, recs[i]);
       buf->records[line] = recs[i];
-      buf->texts[line] = Trimmed(f4str(d4fieldJ(d, 3)));
+      buf->texts[line] = TrimmedRight(f4str(d4fieldJ(d, 3)));
     }
   }
   if (error4code(&db->cb4) < 0) error4set(&db->cb4, 0);
@@ -145,7 +141,7 @@ int StoreRemarkLines(CQVData* db, RemarkBuffer* buf) {
     std::vector<long> now = RecordsOf(d, buf->key.substr(0, kKeyWidth), kRemarkLines);
     buf->records.fill(0);
     for (size_t i = 0; i < now.size(); ++i) buf->records[i] = now[i];
-    for (int i = 0; i < kRemarkLines; ++i) buf->texts[static_cast<size_t>(i)] = Trimmed(texts[static_cast<size_t>(i)]);
+    for (int i = 0; i < kRemarkLines; ++i) buf->texts[static_cast<size_t>(i)] = TrimmedRight(texts[static_cast<size_t>(i)]);
   }
   return result;
 }

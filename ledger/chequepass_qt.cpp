@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "base/messages.h"
+#include "base/textutil.h"
 #include "data/company.h"
 #include "data/filter.h"
 #include "data/qvdata.h"
@@ -47,10 +48,6 @@ std::string Field(DATA4* d, const char* name) {
   return f != nullptr ? std::string(f4ptr(f), static_cast<size_t>(f4len(f))) : std::string();
 }
 bool Blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
-std::string Trimmed(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
 std::string Shown(const std::string& date) {
   if (date.size() < 8 || Blank(date)) return date;
   return date.substr(6, 2) + "/" + date.substr(4, 2) + "/" + date.substr(0, 4);
@@ -267,8 +264,8 @@ int CPchqPassDlg::Notify(int code, int index, int count) {
   mark.clearDate = Field(params, "PASDAT");
   if (!Blank(chequeDate) && mark.clearDate < chequeDate &&
       !AskYesNoMessage(kMsgClearBeforeChequeDate, Shown(mark.clearDate).c_str(), Shown(chequeDate).c_str(),
-                       Trimmed(Field(bktrn, "CHQNUM")).c_str())) {
-    ShowErrorBox(kMsgChequeLeftUnmarked, Trimmed(Field(bktrn, "CHQNUM")).c_str());
+                       TrimmedRight(Field(bktrn, "CHQNUM")).c_str())) {
+    ShowErrorBox(kMsgChequeLeftUnmarked, TrimmedRight(Field(bktrn, "CHQNUM")).c_str());
     return 0;
   }
   marks_[rec] = mark;

@@ -31,11 +31,6 @@ namespace {
 constexpr int kPeriods = 24;
 const std::string kBlankDate(8, ' ');
 
-double Rounded(double v) {
-  RoundAmount(&v);
-  return v;
-}
-
 std::string Text(FIELD4* f) { return std::string(f4ptr(f), static_cast<size_t>(f4len(f))); }
 std::string DateText(FIELD4* f) {
   std::string s = Text(f);
@@ -102,7 +97,7 @@ Asset LoadAsset(CQVData* db) {
 
 void StoreAmounts(CQVData* db, const double* amounts) {
   FAMAS_FLD* f = GetFldFAMAS(*db);
-  for (int n = 1; n <= kPeriods; ++n) f4assignDouble(PeriodField(f, n), Rounded(amounts[n - 1]));
+  for (int n = 1; n <= kPeriods; ++n) f4assignDouble(PeriodField(f, n), RoundedAmount(amounts[n - 1]));
 }
 
 int LifeEndPeriod(const Asset& a) {
@@ -134,7 +129,7 @@ void Spread(Asset& a, int from, int to, double yearly, double* open) {
     // Booked up to LASCAL already: only what follows it is left.
     amount = yearly - a.ytdamt;
     if (s < a.strdat) amount -= static_cast<double>(DaysBetween(s, DayBefore(a.strdat))) * perDay;
-    *open = Rounded(*open - a.ytdamt);
+    *open = RoundedAmount(*open - a.ytdamt);
     c = DayAfter(a.lascal);
   }
   if (c > e) return;
@@ -148,9 +143,9 @@ void Spread(Asset& a, int from, int to, double yearly, double* open) {
       last = GetPeriodOfDate(lastDay.c_str());
     }
   }
-  amount = Rounded(amount);
+  amount = RoundedAmount(amount);
   if (CompareAmounts(amount, *open) > 0) amount = *open;
-  *open = Rounded(*open - amount);
+  *open = RoundedAmount(*open - amount);
 
   int pre = -1;
   if (GetAmountSign(&a.dpramt) != 0) {
@@ -160,7 +155,7 @@ void Spread(Asset& a, int from, int to, double yearly, double* open) {
   }
 
   if (!Monthly(a)) {
-    a.amounts[last - 1] = Rounded(amount + (pre > 0 ? a.dpramt : 0));
+    a.amounts[last - 1] = RoundedAmount(amount + (pre > 0 ? a.dpramt : 0));
     return;
   }
 
@@ -170,17 +165,17 @@ void Spread(Asset& a, int from, int to, double yearly, double* open) {
   for (int p = GetPeriodOfDate(c.c_str()); p > 0 && p <= last; ++p) {
     const std::string pe = PeriodEnd(p);
     // The last period takes what is left, so the span sums to its amount.
-    double part = p == last ? amount : Rounded(static_cast<double>(DaysBetween(runStart, pe)) * perDay);
+    double part = p == last ? amount : RoundedAmount(static_cast<double>(DaysBetween(runStart, pe)) * perDay);
     if (CompareAmounts(part, amount) >= 0) {
-      a.amounts[p - 1] = Rounded(amount + (p == pre ? a.dpramt : 0));
+      a.amounts[p - 1] = RoundedAmount(amount + (p == pre ? a.dpramt : 0));
       break;
     }
-    amount = Rounded(amount - part);
+    amount = RoundedAmount(amount - part);
     if (p == lifeEnd && CompareAmounts(amount, daily) <= 0) {
-      part = Rounded(part + amount);
+      part = RoundedAmount(part + amount);
       amount = 0;
     }
-    if (p == pre) part = Rounded(part + a.dpramt);
+    if (p == pre) part = RoundedAmount(part + a.dpramt);
     a.amounts[p - 1] = part;
     runStart = DayAfter(pe);
   }
@@ -193,10 +188,10 @@ void Compute(Asset& a) {
     blank();
     return;
   }
-  double open = Rounded(a.cosval - a.salvag - a.dpramt - a.accmbf);
+  double open = RoundedAmount(a.cosval - a.salvag - a.dpramt - a.accmbf);
   // Pre-depreciation of an asset bought before this year is part of the
   // amount brought forward.
-  if (GetAmountSign(&a.dpramt) != 0 && a.purdat < PeriodStart(1)) open = Rounded(open + a.dpramt);
+  if (GetAmountSign(&a.dpramt) != 0 && a.purdat < PeriodStart(1)) open = RoundedAmount(open + a.dpramt);
   const double booked = !BlankDate(a.lascal) && a.lascal <= PeriodEnd(kPeriods) ? a.ytdamt : 0;
   if (CompareAmounts(open - booked, 0.01) < 0) {
     blank();
@@ -204,17 +199,17 @@ void Compute(Asset& a) {
   }
   if (a.method == '1') {
     blank();
-    const double yearly = Rounded(a.rate * (a.cosval - a.salvag - a.dpramt) * 0.01);
+    const double yearly = RoundedAmount(a.rate * (a.cosval - a.salvag - a.dpramt) * 0.01);
     Spread(a, 1, 12, yearly, &open);
     if (GetAmountSign(&open) > 0) Spread(a, 13, 24, yearly, &open);
   } else if (a.method == '2') {
     blank();
     // The rate applies to the book value; depreciation stops at salvage.
-    open = Rounded(a.cosval - a.salvag - a.accmbf);
-    double yearly = Rounded(a.rate * (a.cosval - a.accmbf) * 0.01);
+    open = RoundedAmount(a.cosval - a.salvag - a.accmbf);
+    double yearly = RoundedAmount(a.rate * (a.cosval - a.accmbf) * 0.01);
     Spread(a, 1, 12, yearly, &open);
     if (GetAmountSign(&open) > 0) {
-      yearly = Rounded(a.rate * (open + a.salvag) * 0.01);
+      yearly = RoundedAmount(a.rate * (open + a.salvag) * 0.01);
       Spread(a, 13, 24, yearly, &open);
     }
   }
@@ -352,7 +347,7 @@ int PostAssetDepreciation(CQVData* db, int reverse) {
       MakeJournalLine(1, set.accumulated.c_str(), Department(db, set.accumulated, depcod).c_str(),
                       reverse ? '0' : '1', 0, set.description.c_str())};
   for (int n = 1; n <= kPeriods; ++n) {
-    const double amount = Rounded(f4double(PeriodField(f, n)));
+    const double amount = RoundedAmount(f4double(PeriodField(f, n)));
     if (GetAmountSign(&amount) == 0) continue;
     char date[9], number[13];
     if (GetDepreciationVoucherOfPeriod(n, date, number) != 0) return -1;
@@ -374,13 +369,13 @@ struct PeriodLines {
     const std::string key = Fixed(account.c_str(), 15) + dept;
     auto it = byKey.find(key);
     if (it == byKey.end()) {
-      byKey.emplace(key, MakeJournalLine(1, account.c_str(), dept.c_str(), side, Rounded(amount),
+      byKey.emplace(key, MakeJournalLine(1, account.c_str(), dept.c_str(), side, RoundedAmount(amount),
                                          description.c_str()));
       order.push_back(key);
       return;
     }
     JournalLine& l = it->second;
-    l.amount = Rounded(l.side == side ? l.amount + amount : l.amount - amount);
+    l.amount = RoundedAmount(l.side == side ? l.amount + amount : l.amount - amount);
   }
   std::vector<JournalLine> Lines() const {
     std::vector<JournalLine> out;
@@ -444,7 +439,7 @@ int PostDepreciationVouchers(CQVData* db, int recalc) {
       PeriodLines lines;
       for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1)) {
         if (d4deleted(d) || FirstChar(f->fastyp) != 'Y') continue;
-        const double amount = Rounded(f4double(PeriodField(f, n)));
+        const double amount = RoundedAmount(f4double(PeriodField(f, n)));
         if (GetAmountSign(&amount) == 0) continue;
         const std::string acccod = Text(f->acccod);
         auto it = sets.find(acccod);
@@ -540,7 +535,7 @@ int SaveEditedAsset(CQVData* db, const AssetKept& kept) {
   LedgerSave save(db);
   if (std::memcmp(now.acccod, kept.acccod, 4) == 0 && std::memcmp(now.depcod, kept.depcod, 4) == 0) {
     double change[kPeriods];
-    for (int n = 0; n < kPeriods; ++n) change[n] = Rounded(now.amounts[n] - kept.amounts[n]);
+    for (int n = 0; n < kPeriods; ++n) change[n] = RoundedAmount(now.amounts[n] - kept.amounts[n]);
     StoreAmounts(db, change);
     if (PostAssetDepreciation(db, 0) != 0) save.Fail();
     StoreAmounts(db, now.amounts);

@@ -36,11 +36,7 @@ std::string Pad(std::string s, size_t n) {
   s.resize(n, ' ');
   return s;
 }
-double Round2(double v) {
-  RoundAmount(&v);
-  return v;
-}
-bool IsZero2(double v) { return Round2(v) == 0.0; }
+bool IsZero2(double v) { return RoundedAmount(v) == 0.0; }
 bool Blank15(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
 
 std::string Today() {
@@ -216,7 +212,7 @@ void BalanceLineWithF2(std::vector<VoucherLineSlot>& lines, size_t row, char col
   VoucherLineSlot& line = lines[row];
   line.amount = 0;
   VoucherTotals t = ComputeVoucherTotals(lines);
-  double amount = Round2(column == '1' ? t.debit - t.credit : t.credit - t.debit);
+  double amount = RoundedAmount(column == '1' ? t.debit - t.credit : t.credit - t.debit);
   char side = column;
   if (amount < 0) {
     amount = -amount;
@@ -227,7 +223,7 @@ void BalanceLineWithF2(std::vector<VoucherLineSlot>& lines, size_t row, char col
 }
 
 int EnterLineAmount(VoucherLineSlot& line, char column, double amount) {
-  amount = Round2(amount);
+  amount = RoundedAmount(amount);
   if (amount == 0.0) {
     if (line.side == column || IsZero2(line.amount)) {
       line.amount = 0;
@@ -250,7 +246,7 @@ std::string PreviousAccountOf(const VoucherLineSlot& line, const char* voucher, 
 
 double VatBaseFromTax(double tax, double rate) {
   if (rate < 0.01) return 0;
-  return Round2(tax * 100.0 / rate);
+  return RoundedAmount(tax * 100.0 / rate);
 }
 
 void LoadVoucherLines(CQVData* db, VoucherEdit& v) {
@@ -451,7 +447,7 @@ int SaveVoucherLines(CQVData* db, VoucherEdit& v) {
     char flag = l.flag;
     if (l.rec == 0 && v.entryMode && v.auditMode) flag = 'Y';
     f4assignChar(f->adjflag, flag == 0 ? ' ' : flag);
-    f4assignDouble(f->amount, Round2(l.amount));
+    f4assignDouble(f->amount, RoundedAmount(l.amount));
     f4assignN(f->chgdat, today.c_str(), 8);
     f4assignN(f->chgtim, now.c_str(), 4);
     f4assignN(f->prevacc, PreviousAccountOf(l, number.c_str(), v.book.prefix.c_str()).c_str(), 15);
@@ -817,11 +813,11 @@ void StartVoucherVatEntry(CQVData* db, const VoucherEdit& v, char side, const Vo
   std::string name = v.description;
   if (line != nullptr) {
     if (line->description.compare(0, 3, kVoucherDescriptionMarker) != 0) name = line->description;
-    const double tax = Round2(line->amount);
+    const double tax = RoundedAmount(line->amount);
     double base = VatBaseFromTax(tax, rate);
     for (const VoucherLineSlot& l : v.lines)
       if (!l.deleted && std::fabs(l.amount - base) < 1.0) {
-        base = Round2(l.amount);
+        base = RoundedAmount(l.amount);
         break;
       }
     f4assignDouble(f->vat01, tax);
@@ -865,7 +861,7 @@ void StartVoucherCheque(CQVData* db, const VoucherEdit& v, const char* kind, con
     const std::string text =
         line->description.compare(0, 3, kVoucherDescriptionMarker) == 0 ? v.description : line->description;
     f4assignN(f->depcod, Pad(line->department, 4).c_str(), 4);
-    f4assignDouble(f->amount, Round2(line->amount));
+    f4assignDouble(f->amount, RoundedAmount(line->amount));
     f4assign(f->remark, Trimmed(text).c_str());
     f4assign(f->name, Trimmed(text).c_str());
   }
@@ -985,7 +981,7 @@ int AppendTemplateLine(CQVData* db, const char* templateCode, const char* accoun
   f4assignN(f->depcod, Pad(department, 4).c_str(), 4);
   f4assignN(f->descrp, Pad(description, 50).c_str(), 50);
   f4assignChar(f->side, side == '1' ? '1' : '0');
-  f4assignDouble(f->amount, Round2(amount));
+  f4assignDouble(f->amount, RoundedAmount(amount));
   save.scope().Append(it);
   return save.Commit();
 }

@@ -76,10 +76,6 @@ std::string Pad(std::string s, size_t n) {
   return s;
 }
 bool Blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
-double Round2(double v) {
-  RoundAmount(&v);
-  return v;
-}
 
 CGLEntForm* FormOf(CallbackCall& call) { return dynamic_cast<CGLEntForm*>(call.form); }
 
@@ -674,7 +670,7 @@ void TakeRow(CQVData& db, char side, VoucherLineSlot& slot, const std::string& v
   slot.side = side;
   FIELD4* debit = d4field(db.ISFLD_data, "AMT1");
   FIELD4* credit = d4field(db.ISFLD_data, "AMT2");
-  slot.amount = Round2(side == '0' ? f4double(debit) : f4double(credit));
+  slot.amount = RoundedAmount(side == '0' ? f4double(debit) : f4double(credit));
 }
 
 }  // namespace
@@ -1549,7 +1545,7 @@ const void* PrintSideAmount(CRwtReport* r, char side) {
   if (db == nullptr) return out.c_str();
   GLJNLIT_FLD* it = GetFldGLJNLIT(*db);
   const double amount = f4double(it->amount);
-  if ((Raw(it->side)[0] == '1' ? '1' : '0') != side || Round2(amount) == 0) return out.c_str();
+  if ((Raw(it->side)[0] == '1' ? '1' : '0') != side || RoundedAmount(amount) == 0) return out.c_str();
   out = FormatAmount(amount);
   return out.c_str();
 }

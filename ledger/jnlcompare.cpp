@@ -71,11 +71,6 @@ std::string FixedN(const char* text, size_t width) { return std::string(text, wi
 std::string Field(FIELD4* f) { return f == nullptr ? std::string() : std::string(f4ptr(f), static_cast<size_t>(f4len(f))); }
 bool Blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
 
-double Rounded(double v) {
-  RoundAmount(&v);
-  return v;
-}
-
 std::string Message(int number, ...) {
   va_list args;
   va_start(args, number);
@@ -134,7 +129,7 @@ int CaptureVoucher(CQVData*, int mode, const VoucherHeader* header, const Journa
   if (g_captured.size() == 1 && Blank(g_captured.front().account)) g_captured.clear();
   for (int i = 0; i < count; ++i) {
     const JournalLine& in = lines[i];
-    double amount = Rounded(in.amount);
+    double amount = RoundedAmount(in.amount);
     if (GetAmountSign(&amount) == 0) continue;
     char side = in.side;
     const std::string account = FixedN(in.account, 15), department = FixedN(in.department, 4);
@@ -156,7 +151,7 @@ int CaptureVoucher(CQVData*, int mode, const VoucherHeader* header, const Journa
       g_captured.push_back(c);
       continue;
     }
-    double merged = Rounded(it->side == side ? it->amount + amount : it->amount - amount);
+    double merged = RoundedAmount(it->side == side ? it->amount + amount : it->amount - amount);
     if (GetAmountSign(&merged) == 0) {
       const bool only = g_captured.size() == 1;
       const char first = g_captured.front().status;
@@ -219,7 +214,7 @@ std::vector<CapturedLine> LoadStoredVoucher(CQVData* db, const char* number) {
 
 void SortVoucherImage(std::vector<CapturedLine>& image) {
   std::stable_sort(image.begin(), image.end(), [](const CapturedLine& a, const CapturedLine& b) {
-    const double ra = Rounded(a.amount), rb = Rounded(b.amount);
+    const double ra = RoundedAmount(a.amount), rb = RoundedAmount(b.amount);
     return std::tie(a.side, ra, a.previousAccount, a.account, a.department) <
            std::tie(b.side, rb, b.previousAccount, b.account, b.department);
   });

@@ -12,6 +12,7 @@
 
 #include "base/messages.h"
 #include "base/rounding.h"
+#include "base/textutil.h"
 #include "data/actlog.h"
 #include "data/company.h"
 #include "data/periods.h"
@@ -64,11 +65,6 @@ void Now(char* date8, char* time4) {
 int PeriodOf(const std::string& date8) { return GetPeriodOfDate(date8.c_str()); }
 
 bool IsZero(double v) { return GetAmountSign(&v) == 0; }
-
-std::string Trim(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
 
 // The lines of a voucher as stored, by record number in tag order.
 struct StoredLine {
@@ -139,7 +135,7 @@ void FillLine(GLJNLIT_FLD* f, const VoucherHeader& h, const JournalLine& l, cons
   f4assignN(f->voudat, h.date, 8);
   f4assignN(f->accnum, l.account, 15);
   f4assignN(f->depcod, l.department, 4);
-  if (Trim(Fixed(l.description, 50)).size() > 0) f4assignN(f->descrp, l.description, 50);
+  if (TrimmedRight(Fixed(l.description, 50)).size() > 0) f4assignN(f->descrp, l.description, 50);
   char side = l.side == '1' ? '1' : '0';
   double amount = l.amount;
   if (amount < 0) {
@@ -234,7 +230,7 @@ int Write(CQVData* db, int mode, const VoucherHeader& hdr, const JournalLine* in
           RoundAmount(&amount);
           f4assignChar(lf->side, side);
           f4assignDouble(lf->amount, amount);
-          if (!Trim(Fixed(l.description, 50)).empty()) description = Fixed(l.description, 50);
+          if (!TrimmedRight(Fixed(l.description, 50)).empty()) description = Fixed(l.description, 50);
           if (stamp) {
             f4assignN(lf->chgdat, today, 8);
             f4assignN(lf->chgtim, now, 4);

@@ -33,10 +33,6 @@ double Number(DATA4* d, const char* name) {
   return f != nullptr && Positioned(d) ? f4double(f) : 0.0;
 }
 bool Blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
-std::string Trim(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
 
 void Set(DATA4* v, const char* name, const std::string& value) {
   if (FIELD4* f = d4field(v, name)) f4assignN(f, value.data(), value.size());
@@ -175,7 +171,7 @@ void FillSalesVatRecord(CQVData* db) {
   Set(v, "SELFADD", "N");
   Set(v, "SELFEDIT", "N");
   Set(v, "DOCSTAT", Text(t, "DOCSTAT"));
-  FillParty(v, m, Trim(Text(t, "BILLTO")), "CUSNAM", "TAXID");
+  FillParty(v, m, TrimmedRight(Text(t, "BILLTO")), "CUSNAM", "TAXID");
   SetNumber(v, "ORGNUM", Number(t, "ORGNUM"));
 }
 
@@ -218,7 +214,7 @@ void FillPurchaseVatRecord(CQVData* db) {
   Set(v, "SELFADD", "N");
   Set(v, "SELFEDIT", "N");
   Set(v, "DOCSTAT", Text(t, "DOCSTAT"));
-  FillParty(v, m, Trim(Text(t, "BILLBE")), "SUPNAM", "TAXID");
+  FillParty(v, m, TrimmedRight(Text(t, "BILLBE")), "SUPNAM", "TAXID");
   SetNumber(v, "ORGNUM", Number(t, "ORGNUM"));
 }
 
@@ -301,21 +297,21 @@ int DeletePurchaseVat(CQVData* db, const char* number) { return DeleteEntries(db
 const char* JoinCustomerName(CQVData* db) {
   DATA4* m = UseARMAS(*db);
   std::string& s = g_joined[db];
-  s = Trim(Text(m, "PRENAM")) + "\xA0" + Trim(Text(m, "CUSNAM"));
+  s = TrimmedRight(Text(m, "PRENAM")) + "\xA0" + TrimmedRight(Text(m, "CUSNAM"));
   return s.c_str();
 }
 
 const char* JoinSupplierName(CQVData* db) {
   DATA4* m = UseAPMAS(*db);
   std::string& s = g_joined[db];
-  s = Trim(Text(m, "PRENAM")) + "\xA0" + Trim(Text(m, "SUPNAM"));
+  s = TrimmedRight(Text(m, "PRENAM")) + "\xA0" + TrimmedRight(Text(m, "SUPNAM"));
   return s.c_str();
 }
 
 const char* JoinSupplierAddress(CQVData* db) {
   DATA4* m = UseAPMAS(*db);
   std::string& s = g_joined[db];
-  s = Trim(Text(m, "ADDR01")) + "\xA0" + Trim(Text(m, "ADDR02")) + "\xA0" + Trim(Text(m, "ADDR03"));
+  s = TrimmedRight(Text(m, "ADDR01")) + "\xA0" + TrimmedRight(Text(m, "ADDR02")) + "\xA0" + TrimmedRight(Text(m, "ADDR03"));
   return s.c_str();
 }
 

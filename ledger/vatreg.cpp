@@ -33,10 +33,6 @@ std::string Padded(std::string s, size_t n) {
 void Assign(FIELD4* f, const std::string& v) {
   if (f != nullptr) f4assignN(f, v.data(), v.size());
 }
-double Rounded(double v) {
-  RoundAmount(&v);
-  return v;
-}
 
 std::string ShownDate(const std::string& date) {
   char out[48] = {};
@@ -239,9 +235,9 @@ VatName SplitVatName(std::string_view typed) {
   return n;
 }
 
-double ExpectedVat(double base, double rate) { return Rounded(base * rate * 0.01); }
+double ExpectedVat(double base, double rate) { return RoundedAmount(base * rate * 0.01); }
 
-bool VatDiffers(double typed, double base, double rate) { return Rounded(typed) != ExpectedVat(base, rate); }
+bool VatDiffers(double typed, double base, double rate) { return RoundedAmount(typed) != ExpectedVat(base, rate); }
 
 std::string VatSequenceText(int n, int width, std::string_view month) {
   char digits[32];

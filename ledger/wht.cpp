@@ -6,6 +6,7 @@
 
 #include "base/messages.h"
 #include "base/rounding.h"
+#include "base/textutil.h"
 #include "data/actlog.h"
 #include "data/company.h"
 #include "data/recordlock.h"
@@ -29,19 +30,10 @@ std::string g_description;
 // as the dialog closes must not put them back over what was typed since.
 bool g_payeeDefaults = false;
 
-double Rounded(double v) {
-  RoundAmount(&v);
-  return v;
-}
-
 std::string FieldText(FIELD4* f) {
   return f != nullptr ? std::string(f4ptr(f), static_cast<size_t>(f4len(f))) : std::string();
 }
 bool BlankText(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
-std::string Trim(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
 void Assign(FIELD4* f, const std::string& v) {
   if (f != nullptr) f4assignN(f, v.data(), v.size());
 }
@@ -107,7 +99,7 @@ void FillPayee(CQVData* db, DATA4* m, const PayeeFields& pf, bool defaults) {
   std::string addr;
   for (int i = 0; i < 4; ++i) {
     if (i > 0) addr += '\xA0';
-    addr += Trim(MasterText(m, pf.addr[i]));
+    addr += TrimmedRight(MasterText(m, pf.addr[i]));
   }
   Assign(s->addr, addr);
   Assign(s->taxid, MasterText(m, pf.taxId));
@@ -116,7 +108,7 @@ void FillPayee(CQVData* db, DATA4* m, const PayeeFields& pf, bool defaults) {
   g_payeeDefaults = true;
   const std::string description = MasterText(m, pf.description);
   Assign(s->taxdes, description);
-  g_description = Trim(description);
+  g_description = TrimmedRight(description);
   if (ISFLD_FLD* p = Params(db)) Assign(p->desc, description);
   if (FIELD4* r = d4field(m, pf.rate)) f4assignDouble(s->taxrat, f4double(r));
   const std::string type = MasterText(m, pf.type);
@@ -129,7 +121,7 @@ int PayeeCheck(CallbackCall& call, DATA4* master, const PayeeFields& pf, int (*v
   if (validate(call) == 0) return 0;
   if (call.text == nullptr || call.form == nullptr) return 1;
   const std::string code = Padded(*call.text, 10);
-  if ((call.form->mode == 2 || g_payeeDefaults) && Trim(code) == Trim(g_payee)) return 1;
+  if ((call.form->mode == 2 || g_payeeDefaults) && TrimmedRight(code) == TrimmedRight(g_payee)) return 1;
   const bool found = master != nullptr && !BlankText(code) &&
                      d4seekN(master, code.c_str(), 10) == 0 && !d4eof(master);
   if (found) {
@@ -164,7 +156,7 @@ int DescriptionCheck(CallbackCall& call) {
       return 0;
   }
   ISTAX_FLD* s = SlipFields(call.form != nullptr ? call.form->db : nullptr);
-  if (Trim(*call.text) == g_description) {
+  if (TrimmedRight(*call.text) == g_description) {
     if (s != nullptr) Assign(s->taxdes, *call.text);
     return 1;
   }
@@ -176,7 +168,7 @@ int DescriptionCheck(CallbackCall& call) {
     if (d.hasGroup) Assign(s->authid, std::string(1, d.group));
     Assign(s->taxdes, d.text);
   }
-  g_description = Trim(d.text);
+  g_description = TrimmedRight(d.text);
   *call.text = d.text;
   if (call.form != nullptr) ComputeWithholdingTax(call.form);
   return 1;
@@ -207,7 +199,7 @@ int AmountBeforeTaxCheck(CallbackCall& call) {
   const double typed = TypedNumber(call);
   const double minimum = Company().minimumWithholdingPayment;
   if (typed > 0 && typed < minimum) ShowWarningBox(kMsgWhtBelowMinimum, minimum);
-  if (Adding(call) || Rounded(typed) != Rounded(f4double(p->amt2))) {
+  if (Adding(call) || RoundedAmount(typed) != RoundedAmount(f4double(p->amt2))) {
     f4assignDouble(p->amt1, typed);
     ComputeWithholdingTax(call.form);
   }
@@ -265,7 +257,7 @@ int TaxAmountCheck(CallbackCall& call) {
   const char condition = FieldText(s->taxcond)[0];
   const double rate = f4double(s->taxrat);
   double expected = 0;
-  if (ExpectedWhtTax(condition, f4double(p->amt1), rate, &expected) && Rounded(TypedNumber(call)) != expected)
+  if (ExpectedWhtTax(condition, f4double(p->amt1), rate, &expected) && RoundedAmount(TypedNumber(call)) != expected)
     ShowErrorBox(kMsgWhtTaxCondition1 + (condition - '1'), expected, rate);
   return 1;
 }
@@ -312,7 +304,7 @@ WhtComputation ComputeWhtByCondition(std::string_view type, char condition, doub
       r.amount = base + tax;
       break;
     case '3': {
-      const double t = Rounded(base * rate * 0.01);
+      const double t = RoundedAmount(base * rate * 0.01);
       r.amountSet = true;
       r.amount = base + t;
       tax = (rate * 0.01 + 1.0) * t;
@@ -322,7 +314,7 @@ WhtComputation ComputeWhtByCondition(std::string_view type, char condition, doub
       break;
   }
   r.taxSet = true;
-  r.tax = Rounded(tax);
+  r.tax = RoundedAmount(tax);
   return r;
 }
 
@@ -338,7 +330,7 @@ double WhtBaseOfSlip(char condition, double amount, double tax, double rate) {
     base = amount * 100.0 / (rate + 100.0);
   else if (condition == '2')
     base = amount - tax;
-  return Rounded(base);
+  return RoundedAmount(base);
 }
 
 WhtDescription ParseWhtDescription(std::string_view typed) {
@@ -417,7 +409,7 @@ void RememberWhtPayee(const std::string& code) {
   g_payee = code;
   g_payeeDefaults = false;
 }
-void RememberWhtDescription(const std::string& text) { g_description = Trim(text); }
+void RememberWhtDescription(const std::string& text) { g_description = TrimmedRight(text); }
 
 bool KeepWhtSlip(CQVData* db, WhtRegisterScope& scope) {
   ISTAX_FLD* s = SlipFields(db);
@@ -574,7 +566,7 @@ void PrepareWhtSlipEdit(CQVData* db) {
                                         f4double(s->taxrat)));
   Assign(p->desc, FieldText(s->taxdes));
   g_payee = FieldText(s->people);
-  g_description = Trim(FieldText(s->taxdes));
+  g_description = TrimmedRight(FieldText(s->taxdes));
 }
 
 namespace {
@@ -612,11 +604,11 @@ int RecordWhtCertificatePrint(CQVData* db, int beforePrintResult, const char* ru
     std::string shown = date.size() >= 8 && !BlankText(date) ? date.substr(6, 2) + "/" + date.substr(4, 2) + "/" +
                                                                    date.substr(2, 2)
                                                              : std::string();
-    const std::string what = Trim(FieldText(s->refnum)) + " " + shown + " " + Trim(FieldText(s->userprn)) + " " +
-                             Trim(FieldText(s->prntim));
+    const std::string what = TrimmedRight(FieldText(s->refnum)) + " " + shown + " " + TrimmedRight(FieldText(s->userprn)) + " " +
+                             TrimmedRight(FieldText(s->prntim));
     WriteActivityLog(db, kMsgLogReprint, what.c_str(), count + 1);
   } else if (beforePrintResult == 2) {
-    WriteActivityLog(db, kMsgLogPrintAuthorised, Trim(FieldText(s->refnum)).c_str());
+    WriteActivityLog(db, kMsgLogPrintAuthorised, TrimmedRight(FieldText(s->refnum)).c_str());
   }
   Assign(s->userprn, SessionUserId());
   f4assignDouble(s->prncnt, count + 1);

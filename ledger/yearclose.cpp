@@ -40,10 +40,6 @@ constexpr int kRetainedEarningsSlot = 23;
 
 std::string Text(FIELD4* f) { return std::string(f4ptr(f), static_cast<size_t>(f4len(f))); }
 bool Blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
-double Round2(double v) {
-  RoundAmount(&v);
-  return v;
-}
 std::string Join(const std::string& folder, const std::string& name) {
   return !folder.empty() && folder.back() == '/' ? folder + name : folder + "/" + name;
 }
@@ -80,13 +76,13 @@ constexpr int kBegly = 5, kDebitLy = 6, kDebitCls = 18, kDebit1 = 19, kCreditLy 
 double OpeningOfClosingYear(DATA4* b) {
   double v = f4double(d4fieldJ(b, kBegly));
   for (int j = 0; j <= 12; ++j) v += f4double(d4fieldJ(b, kDebitLy + j)) - f4double(d4fieldJ(b, kCreditLy + j));
-  return Round2(v);
+  return RoundedAmount(v);
 }
 
 double BalanceAtPeriod12(DATA4* b, double opening) {
   double v = opening;
   for (int n = 0; n < 12; ++n) v += f4double(d4fieldJ(b, kDebit1 + n)) - f4double(d4fieldJ(b, kCredit1 + n));
-  return Round2(v);
+  return RoundedAmount(v);
 }
 
 void SetClosing(DATA4* b, double debit, double credit) {
@@ -115,7 +111,7 @@ double YearResult(CQVData* db, ProgressPanelLogic* panel) {
     Step(panel, account);
     result += EvalBal12Keyword(db, account.c_str());
   }
-  return Round2(result);
+  return RoundedAmount(result);
 }
 
 // A copy of table's structure and index tags at path: null when it cannot

@@ -39,6 +39,7 @@
 #include "qvtable_popr.h"
 #include "qvtable_stmas.h"
 #include "qvtable_sttrn.h"
+#include "stock/stockio.h"
 namespace {
 
 // A date (CCYYMMDD) moved by whole days.
@@ -54,9 +55,6 @@ FIELD4* Start(DATA4* d, int period) { return d4fieldJ(d, 3 * period - 2); }
 FIELD4* End(DATA4* d, int period) { return d4fieldJ(d, 3 * period - 1); }
 FIELD4* Lock(DATA4* d, int period) { return d4fieldJ(d, 3 * period); }
 
-std::string Text(FIELD4* f) { return std::string(f4ptr(f), static_cast<size_t>(f4len(f))); }
-void Assign(FIELD4* f, const std::string& s) { f4assignN(f, s.c_str(), s.size()); }
-
 std::string FirstOfMonth(int year, int month) {
   char out[48];
   std::snprintf(out, sizeof out, "%04d%02d01", year, month);
@@ -67,11 +65,11 @@ std::string FirstOfMonth(int year, int month) {
 
 void RollFiscalPeriods(DATA4* isprd) {
   for (int k = 1; k <= 12; ++k) {
-    Assign(Start(isprd, k), Text(Start(isprd, k + 12)));
-    Assign(End(isprd, k), Text(End(isprd, k + 12)));
-    Assign(Lock(isprd, k), Text(Lock(isprd, k + 12)));
+    SetFieldText(Start(isprd, k), FieldText(Start(isprd, k + 12)));
+    SetFieldText(End(isprd, k), FieldText(End(isprd, k + 12)));
+    SetFieldText(Lock(isprd, k), FieldText(Lock(isprd, k + 12)));
   }
-  const std::string yearEnd = Text(End(isprd, 12));
+  const std::string yearEnd = FieldText(End(isprd, 12));
   const int endMonth = std::stoi(yearEnd.substr(4, 2));
   std::string start = AddDays(yearEnd, 1);
   int year = std::stoi(start.substr(0, 4));
@@ -84,9 +82,9 @@ void RollFiscalPeriods(DATA4* isprd) {
       if (++month > 12) year += 1, month = 1;
       end = AddDays(FirstOfMonth(year, month), -1);
     }
-    Assign(Start(isprd, 12 + i), start);
-    Assign(End(isprd, 12 + i), end);
-    Assign(Lock(isprd, 12 + i), "N");
+    SetFieldText(Start(isprd, 12 + i), start);
+    SetFieldText(End(isprd, 12 + i), end);
+    SetFieldText(Lock(isprd, 12 + i), "N");
     start = FirstOfMonth(year, month);
     ++month;
   }
@@ -133,12 +131,12 @@ int BringForwardAssets(CQVData* db, ProgressPanelLogic* panel) {
     d4go(assets, rec);
     if (d4deleted(assets)) continue;
     if (panel != nullptr) {
-      panel->SetDetail(Text(d4fieldJ(assets, 1)).c_str());
+      panel->SetDetail(FieldText(d4fieldJ(assets, 1)).c_str());
       panel->StepIt();
     }
     double accumulated = get(18);
     for (int j = 29; j <= 40; ++j) accumulated += get(j);
-    const std::string bookedTo = Text(d4fieldJ(assets, 21));
+    const std::string bookedTo = FieldText(d4fieldJ(assets, 21));
     if (bookedTo.find_first_not_of(' ') != std::string::npos && bookedTo < newYear) {
       accumulated += get(20);
       f4assignDouble(d4fieldJ(assets, 20), 0);
@@ -216,7 +214,7 @@ int PurgeOrphanRemarks(CQVData* db) {
   std::vector<std::pair<long, std::string>> walk;
   d4tagSelect(remarks, d4tagDefault(remarks));
   for (int rc = d4top(remarks); rc == 0 && !d4eof(remarks); rc = d4skip(remarks, 1))
-    if (!d4deleted(remarks)) walk.emplace_back(d4recNo(remarks), (Text(d4fieldJ(remarks, 1)) + Text(d4fieldJ(remarks, 2))).substr(0, 20));
+    if (!d4deleted(remarks)) walk.emplace_back(d4recNo(remarks), (FieldText(d4fieldJ(remarks, 1)) + FieldText(d4fieldJ(remarks, 2))).substr(0, 20));
   WriteScope save;
   for (size_t i = 0; i < walk.size();) {
     const std::string& key = walk[i].second;

@@ -24,13 +24,6 @@
 
 namespace {
 
-std::string Text(FIELD4* f) { return FieldText(f); }
-double Num(FIELD4* f) { return f4double(f); }
-double Round2(double v) {
-  RoundAmount(&v);
-  return v;
-}
-
 // One supplier's share of a document: the open amount before the year, or
 // the net and the paid part within it.
 struct Contribution {
@@ -43,7 +36,7 @@ struct Contribution {
 // which APMAS stands. 1, or 0 when a posting failed.
 int Post(CQVData* db, const Contribution& c, int sign, const std::string& number) {
   if (BeforeTheYear(c.date.c_str()))
-    return UpdateApBalance(db, kApGroupCreditPurchase, 1, sign * Round2(c.net - c.paid), c.date.c_str(),
+    return UpdateApBalance(db, kApGroupCreditPurchase, 1, sign * RoundedAmount(c.net - c.paid), c.date.c_str(),
                            number.c_str());
   if (UpdateApBalance(db, kApGroupCreditPurchase, 1, sign * c.net, c.date.c_str(), number.c_str()) != 1) return 0;
   return UpdateApBalance(db, kApGroupPayment, -1, sign * c.paid, c.date.c_str(), number.c_str());
@@ -65,33 +58,33 @@ bool BeforeTheYear(const char* date) {
 
 void CalcBroughtForwardAmounts(CQVData* db) {
   APTRN_FLD* a = GetFldAPTRN(*db);
-  const double amount = Num(a->amount);
+  const double amount = f4double(a->amount);
   char text[11];
   std::memcpy(text, f4ptr(a->disc), 10);
   text[10] = 0;
   double discount = 0;
   ApplyDiscountText(text, 10, amount, &discount);
-  discount = Round2(discount);
+  discount = RoundedAmount(discount);
   f4assignDouble(a->discamt, discount);
-  double exempt = Num(a->amtnovat);
-  if (discount > 0 && exempt > 0) exempt = Round2(exempt - DivideOrZero(discount * exempt, amount));
-  f4assignDouble(a->aftdisc, Round2(amount - discount));
-  const double total = Round2(Num(a->aftdisc) - Num(a->advamt));
+  double exempt = f4double(a->amtnovat);
+  if (discount > 0 && exempt > 0) exempt = RoundedAmount(exempt - DivideOrZero(discount * exempt, amount));
+  f4assignDouble(a->aftdisc, RoundedAmount(amount - discount));
+  const double total = RoundedAmount(f4double(a->aftdisc) - f4double(a->advamt));
   f4assignDouble(a->total, total);
   const double base = total - exempt;
-  const double rate = Num(a->vatrat);
+  const double rate = f4double(a->vatrat);
   switch (f4ptr(a->flgvat)[0]) {
     case '1': {
-      const double vat = Round2(rate > 0 ? base - base * 100 / (rate + 100) : Num(a->vatamt));
+      const double vat = RoundedAmount(rate > 0 ? base - base * 100 / (rate + 100) : f4double(a->vatamt));
       f4assignDouble(a->vatamt, vat);
       f4assignDouble(a->netamt, total);
-      f4assignDouble(a->netval, Round2(total - vat));
+      f4assignDouble(a->netval, RoundedAmount(total - vat));
       break;
     }
     case '2': {
-      const double vat = Round2(rate > 0 ? rate * base * 0.01 : Num(a->vatamt));
+      const double vat = RoundedAmount(rate > 0 ? rate * base * 0.01 : f4double(a->vatamt));
       f4assignDouble(a->vatamt, vat);
-      f4assignDouble(a->netamt, Round2(total + vat));
+      f4assignDouble(a->netamt, RoundedAmount(total + vat));
       f4assignDouble(a->netval, total);
       break;
     }
@@ -102,11 +95,11 @@ void CalcBroughtForwardAmounts(CQVData* db) {
       break;
   }
   // A paid amount below zero is kept on a document brought forward.
-  if (Num(a->payamt) < 0 && Text(a->nxtseq) != kBfNextLine) f4assignDouble(a->payamt, 0);
-  double open = Round2(Num(a->netamt) - Num(a->payamt));
+  if (f4double(a->payamt) < 0 && FieldText(a->nxtseq) != kBfNextLine) f4assignDouble(a->payamt, 0);
+  double open = RoundedAmount(f4double(a->netamt) - f4double(a->payamt));
   if (GetAmountSign(&open) == 0) {
     f4assignN(a->cmplapp, "Y", 1);
-    if (Num(a->chqclr) > Num(a->chqpay))
+    if (f4double(a->chqclr) > f4double(a->chqpay))
       f4assign(a->cmpldat, "");
     else
       SetCompletionDate(db);
@@ -122,10 +115,10 @@ int PostBroughtForwardDocument(CQVData* db, int mode, const BfSnapshot& old) {
   DATA4* mas = UseAPMAS(*db);
   if (docs == nullptr || mas == nullptr || UseAPBAL(*db) == nullptr) return 0;
   APTRN_FLD* a = GetFldAPTRN(*db);
-  const std::string supplier = Text(a->supcod), number = Text(a->docnum);
-  if (Text(GetFldAPMAS(*db)->supcod) != supplier) return 0;
+  const std::string supplier = FieldText(a->supcod), number = FieldText(a->docnum);
+  if (FieldText(GetFldAPMAS(*db)->supcod) != supplier) return 0;
   const long supplierRec = d4recNo(mas);
-  const Contribution now{Text(a->docdat), Num(a->netamt), Num(a->payamt)};
+  const Contribution now{FieldText(a->docdat), f4double(a->netamt), f4double(a->payamt)};
   // The remembered values at their field widths.
   std::string oldSupplier = old.supplier, oldNumber = old.number.empty() ? number : old.number;
   oldSupplier.resize(10, ' ');

@@ -57,7 +57,6 @@ constexpr int kLogApproved = 565;
 constexpr int kLogWithdrawn = 568;
 
 CAptrnForm* FormOf(CallbackCall& call) { return dynamic_cast<CAptrnForm*>(call.form); }
-std::string Field(FIELD4* f) { return FieldText(f); }
 bool Blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
 std::string Fixed(std::string s, size_t n) {
   s.resize(n, ' ');
@@ -130,7 +129,7 @@ int CheckVatDate(CallbackCall& call) {
   CAptrnForm* form = FormOf(call);
   if (form == nullptr || call.text == nullptr) return 1;
   APTRN_FLD* a = GetFldAPTRN(*form->db);
-  if (f4ptr(a->flgvat)[0] == '0') *call.text = Field(a->docdat);
+  if (f4ptr(a->flgvat)[0] == '0') *call.text = FieldText(a->docdat);
   f4assign(a->vatdat, call.text->c_str());
   f4assignN(a->srv_vattyp, Blank(*call.text) ? "2" : "1", 1);
   return 1;
@@ -149,7 +148,7 @@ int CheckSupplier(CallbackCall& call) {
   if (form->GetMode() == 1) {
     f4assignDouble(a->paytrm, f4double(m->paytrm));
     char due[9] = {};
-    date4assign(due, date4long(Field(a->docdat).c_str()) + static_cast<long>(f4long(m->paytrm)));
+    date4assign(due, date4long(FieldText(a->docdat).c_str()) + static_cast<long>(f4long(m->paytrm)));
     f4assign(a->duedat, due);
     f4assignDouble(a->orgnum, f4double(m->orgnum));
     f4assignN(a->disc, f4ptr(m->disc), 10);
@@ -243,10 +242,10 @@ void RunRangeApproval(CDataForm& f) {
   DATA4* p = form->formDb.ISFLD_data;
   DocApprovalRange r;
   r.type = '3';
-  r.doc1 = Field(d4field(p, "DOCNUM1"));
-  r.doc2 = Field(d4field(p, "DOCNUM2"));
-  r.date1 = Field(d4field(p, "DATE1"));
-  r.date2 = Field(d4field(p, "DATE2"));
+  r.doc1 = FieldText(d4field(p, "DOCNUM1"));
+  r.doc2 = FieldText(d4field(p, "DOCNUM2"));
+  r.date1 = FieldText(d4field(p, "DATE1"));
+  r.date2 = FieldText(d4field(p, "DATE2"));
   int approved = 0, failed = 0;
   ApproveDocumentRange(form->db, ApprovalTable(form->db), r, &approved, &failed);
   f4assignDouble(d4field(p, "AMT1"), approved);
@@ -326,8 +325,8 @@ int CAptrnForm::CanClose() {
 
 int CAptrnForm::BeforeAdd() {
   DATA4* docs = currentTable;
-  const std::string number = !IsNoRecord() ? Field(GetFldAPTRN(formDb)->docnum) : std::string(12, ' ');
-  const std::string supplier = !IsNoRecord() ? Field(GetFldAPTRN(formDb)->supcod) : std::string(10, ' ');
+  const std::string number = !IsNoRecord() ? FieldText(GetFldAPTRN(formDb)->docnum) : std::string(12, ' ');
+  const std::string supplier = !IsNoRecord() ? FieldText(GetFldAPTRN(formDb)->supcod) : std::string(10, ' ');
   d4goEof(docs);
   d4blank(docs);
   APTRN_FLD* a = GetFldAPTRN(formDb);
@@ -358,9 +357,9 @@ int CAptrnForm::BeforeEdit() {
     ShowErrorBox(kMsgCancelledDocument);
     return 0;
   }
-  const std::string supplier = Field(a->supcod);
-  if (mode == 2 && Field(GetFldAPMAS(formDb)->supcod) != supplier) {
-    ShowErrorBox(kMsgSupplierMissing, TrimmedRight(supplier).c_str(), TrimmedRight(Field(a->docnum)).c_str());
+  const std::string supplier = FieldText(a->supcod);
+  if (mode == 2 && FieldText(GetFldAPMAS(formDb)->supcod) != supplier) {
+    ShowErrorBox(kMsgSupplierMissing, TrimmedRight(supplier).c_str(), TrimmedRight(FieldText(a->docnum)).c_str());
     return 0;
   }
   SetAuthorizingUser(SessionUserId());
@@ -370,15 +369,15 @@ int CAptrnForm::BeforeEdit() {
       ShowErrorBox(kMsgBfPaidDocument);
       return 0;
     }
-  } else if (CheckLevelNineEditRight(*this, Field(a->docnum).c_str()) < 1) {
+  } else if (CheckLevelNineEditRight(*this, FieldText(a->docnum).c_str()) < 1) {
     editAmounts_ = editAmountsRequest_ = false;
     return 0;
   }
   // A brought-forward document has no voucher of its own; one under its
   // number that the audit has closed still keeps it as it is.
-  if (!editAmounts_ && Company().ledgerLink && AuditMode() && CheckVoucherFree(&formDb, Field(a->docnum).c_str()) == -3)
+  if (!editAmounts_ && Company().ledgerLink && AuditMode() && CheckVoucherFree(&formDb, FieldText(a->docnum).c_str()) == -3)
     return 0;
-  saved_ = BfSnapshot{supplier, Field(a->docdat), Field(a->docnum), f4double(a->netamt), f4double(a->payamt)};
+  saved_ = BfSnapshot{supplier, FieldText(a->docdat), FieldText(a->docnum), f4double(a->netamt), f4double(a->payamt)};
   if (LockSupplierBalance(&formDb) != 1) return 0;
   if (editAmountsRequest_) editAmountsRequest_ = false;
   return 1;
@@ -413,7 +412,7 @@ int CAptrnForm::OnEdit() {
 
 int CAptrnForm::OnDelete() {
   APTRN_FLD* a = GetFldAPTRN(formDb);
-  const std::string number = Field(a->docnum);
+  const std::string number = FieldText(a->docnum);
   if (BfDocumentHasPayments(&formDb, number)) {
     ShowErrorBox(kMsgBfPaymentItems);
     return kOpRefused;
@@ -453,7 +452,7 @@ void CAptrnForm::ReferencesCommand() {
 
 void CAptrnForm::EndReferences() {
   constexpr int kLogReferencesChanged = 561;
-  const std::string number = Field(GetFldAPTRN(formDb)->docnum);
+  const std::string number = FieldText(GetFldAPTRN(formDb)->docnum);
   WriteScope save;
   if (save.Write(currentTable, d4recNo(currentTable)) != 0) save.Fail();
   save.Commit();
@@ -467,7 +466,7 @@ void CAptrnForm::EndReferences() {
 void CAptrnForm::RemarkCommand() {
   if (IsNoRecord() || GetMode() == 1) return;
   APTRN_FLD* a = GetFldAPTRN(formDb);
-  EditDocRemarks(*this, Field(a->docnum), "83", Field(a->approve));
+  EditDocRemarks(*this, FieldText(a->docnum), "83", FieldText(a->approve));
 }
 
 void CAptrnForm::ApproveCommand(bool approve) {

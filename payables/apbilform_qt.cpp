@@ -64,7 +64,6 @@ constexpr int kLogApproved = 565;
 constexpr int kLogWithdrawn = 568;
 
 CApbilForm* FormOf(CallbackCall& call) { return dynamic_cast<CApbilForm*>(call.form); }
-std::string Field(FIELD4* f) { return FieldText(f); }
 bool Blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
 std::string Fixed(std::string s, size_t n) {
   s.resize(n, ' ');
@@ -106,8 +105,8 @@ int CheckSupplier(CallbackCall& call) {
   const std::string code = Fixed(*call.text, 10);
   APBIL_FLD* b = GetFldAPBIL(db);
   if (form->GetMode() == 1 || code != form->RememberedSupplier())
-    f4assignN(b->paycond, Field(GetFldAPMAS(db)->paycond).data(), f4len(b->paycond));
-  const bool hasDocuments = f4double(b->netamt) != 0 || SlipTotal(&db, Field(b->bilnum)) != 0;
+    f4assignN(b->paycond, FieldText(GetFldAPMAS(db)->paycond).data(), f4len(b->paycond));
+  const bool hasDocuments = f4double(b->netamt) != 0 || SlipTotal(&db, FieldText(b->bilnum)) != 0;
   if (!CheckSlipSupplier(&db, form->GetMode(), form->RememberedSupplier(), code, hasDocuments)) return 0;
   f4assignN(b->supcod, code.data(), 10);
   return 1;
@@ -164,10 +163,10 @@ void RunRangeApproval(CDataForm& f) {
   DATA4* p = form->formDb.ISFLD_data;
   DocApprovalRange r;
   r.type = form->Settings().prefix[0];
-  r.doc1 = Field(d4field(p, "DOCNUM1"));
-  r.doc2 = Field(d4field(p, "DOCNUM2"));
-  r.date1 = Field(d4field(p, "DATE1"));
-  r.date2 = Field(d4field(p, "DATE2"));
+  r.doc1 = FieldText(d4field(p, "DOCNUM1"));
+  r.doc2 = FieldText(d4field(p, "DOCNUM2"));
+  r.date1 = FieldText(d4field(p, "DATE1"));
+  r.date2 = FieldText(d4field(p, "DATE2"));
   int approved = 0, failed = 0;
   ApproveDocumentRange(form->db, ApprovalTable(form->db), r, &approved, &failed);
   f4assignDouble(d4field(p, "AMT1"), approved);
@@ -179,7 +178,7 @@ CApbilForm* OwnerForm(void* owner) { return dynamic_cast<CApbilForm*>(static_cas
 int KeepPrefixSlips(void* owner) {
   CApbilForm* form = OwnerForm(owner);
   if (form == nullptr) return 1;
-  return Field(GetFldAPBIL(*form->db)->bilnum).compare(0, 2, std::string(form->Settings().prefix, 2)) == 0 ? 1 : 0;
+  return FieldText(GetFldAPBIL(*form->db)->bilnum).compare(0, 2, std::string(form->Settings().prefix, 2)) == 0 ? 1 : 0;
 }
 
 // The slip's stamps, as a document's.
@@ -254,7 +253,7 @@ void CApbilForm::ShowLineItems() {
   grid->LoadFocusRowRecord(false);
   DATA4* docs = formDb.APTRN_data;
   if (docs == nullptr || d4recNo(docs) < 1 || d4eof(docs)) return;
-  const std::string document = Field(GetFldAPTRN(formDb)->docnum);
+  const std::string document = FieldText(GetFldAPTRN(formDb)->docnum);
   CallbackCall call;
   call.form = this;
   call.desc = FindField("BILNUM");
@@ -286,7 +285,7 @@ int CApbilForm::LinesGrid() const {
 
 int CApbilForm::ApprovalLevel() {
   const int own = SeekRunningNumber(&formDb, settings_.docType, nullptr) == 0
-                      ? std::atoi(Field(d4field(formDb.ISRUN_data, "APPROV_LEV")).c_str())
+                      ? std::atoi(FieldText(d4field(formDb.ISRUN_data, "APPROV_LEV")).c_str())
                       : 0;
   return own >= 1 ? own : Company().approvalLevel;
 }
@@ -316,18 +315,18 @@ int CApbilForm::BeforeAdd() {
 int CApbilForm::BeforeEdit() {
   RereadRecord();
   APBIL_FLD* b = GetFldAPBIL(formDb);
-  v_datprd(Field(b->bildat).c_str());
+  v_datprd(FieldText(b->bildat).c_str());
   const int mode = GetMode();
   if (f4ptr(b->docstat)[0] == 'C' && mode != 3) {
     ShowErrorBox(kMsgCancelledDocument);
     return 0;
   }
-  const std::string supplier = Field(b->supcod);
-  if (mode != 3 && !Blank(supplier) && Field(GetFldAPMAS(formDb)->supcod) != supplier) {
-    ShowErrorBox(kMsgSupplierMissingOnDoc, TrimmedRight(supplier).c_str(), TrimmedRight(Field(b->bilnum)).c_str());
+  const std::string supplier = FieldText(b->supcod);
+  if (mode != 3 && !Blank(supplier) && FieldText(GetFldAPMAS(formDb)->supcod) != supplier) {
+    ShowErrorBox(kMsgSupplierMissingOnDoc, TrimmedRight(supplier).c_str(), TrimmedRight(FieldText(b->bilnum)).c_str());
     return 0;
   }
-  if (ApprovalLevel() >= 1 && !Blank(Field(b->approve))) {
+  if (ApprovalLevel() >= 1 && !Blank(FieldText(b->approve))) {
     ShowErrorBox(kMsgApprovedDocument);
     return 0;
   }
@@ -342,7 +341,7 @@ int CApbilForm::OnAdd() {
     ShowRecord(0, 0);
     return kOpRefused;
   }
-  supplier_ = Field(GetFldAPBIL(formDb)->supcod);
+  supplier_ = FieldText(GetFldAPBIL(formDb)->supcod);
   EnableAllTabPages();
   PostCommand(kCmdSlipPick);
   return kOpDone;
@@ -360,7 +359,7 @@ int CApbilForm::OnDelete() {
   const int right = CheckDeleteCancelledRight(*this);
   if (right < 1) return kOpRefused;
   StampApbilAuthUser(&formDb);
-  const std::string number = Field(GetFldAPBIL(formDb)->bilnum);
+  const std::string number = FieldText(GetFldAPBIL(formDb)->bilnum);
   if (DeleteDocRemarks(&formDb, number.c_str(), true) != 0) return kOpRefused;
   if (right == 2 && rights[kRightDelete] < 2)
     WriteActivityLogKey(&formDb, kLogAuthorisedDelete, number.c_str(), TrimmedRight(number).c_str());
@@ -382,7 +381,7 @@ int CApbilForm::PickDocuments() {
   DATA4* docs = formDb.APTRN_data;
   DATA4* slips = currentTable;
   const long slipRec = d4recNo(slips);
-  const std::string supplier = Field(GetFldAPBIL(formDb)->supcod);
+  const std::string supplier = FieldText(GetFldAPBIL(formDb)->supcod);
   TAG4* previous = d4tagSelected(docs);
   SetDbfFilter(docs, &BillableFilter, &formDb);
   d4tagSelect(docs, d4tag(docs, "APTRN9"));
@@ -456,7 +455,7 @@ void CApbilForm::EndLines() {
   DATA4* slips = currentTable;
   const long rec = d4recNo(slips);
   APBIL_FLD* b = GetFldAPBIL(formDb);
-  f4assignDouble(b->netamt, SlipTotal(&formDb, Field(b->bilnum)));
+  f4assignDouble(b->netamt, SlipTotal(&formDb, FieldText(b->bilnum)));
   f4assign(b->docstat, "N");
   WriteScope save;
   if (save.Write(slips, rec) != 0) save.Fail();
@@ -488,7 +487,7 @@ void CApbilForm::CancelCommand() {
 void CApbilForm::RemarkCommand() {
   if (IsNoRecord() || GetMode() == 1 || Grid(activeGrid) != nullptr) return;
   APBIL_FLD* b = GetFldAPBIL(formDb);
-  EditDocRemarks(*this, Field(b->bilnum), "85", Field(b->approve));
+  EditDocRemarks(*this, FieldText(b->bilnum), "85", FieldText(b->approve));
 }
 
 void CApbilForm::ApproveCommand(bool approve) {
@@ -547,7 +546,7 @@ void CApbilForm::OnPrintCommand(int command) {
   report->SetAfterPrintCallback(&SlipAfterPrint);
   SetAuthorizingUser(SessionUserId());
   const std::string control = SeekRunningNumber(&formDb, settings_.docType, nullptr) == 0
-                                  ? Field(d4field(formDb.ISRUN_data, "REPRN_LEV"))
+                                  ? FieldText(d4field(formDb.ISRUN_data, "REPRN_LEV"))
                                   : " ";
   // An order over its limits ('O') shows in the preview but never prints
   // from it, whatever the series' print control.

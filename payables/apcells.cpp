@@ -53,8 +53,6 @@ void Redisplay(CallbackCall& call) {
   else
     call.form->RequestRedisplay();
 }
-std::string Text(FIELD4* f) { return FieldText(f); }
-std::string Trim(const std::string& s) { return TrimmedRight(s); }
 bool Blank(const std::string& s) { return IsBlankText(s.c_str(), static_cast<int>(s.size())); }
 char Char(FIELD4* f) { return f4ptr(f)[0]; }
 
@@ -73,7 +71,7 @@ bool QuantityDetailRefused(CallbackCall& call, double qty) {
   const int key = call.form->GetLastKey();
   if (key != kKeyEnter && key != kKeyTab) return false;
   // The item's own unit shows beside the purchase unit.
-  SeekStockItem(Db(call), Text(GetFldSTCRD(*Db(call))->stkcod).c_str());
+  SeekStockItem(Db(call), FieldText(GetFldSTCRD(*Db(call))->stkcod).c_str());
   return RunLineSubScreen(call, "GPQU", kPurchaseQuantityDialog) != 1;
 }
 
@@ -95,8 +93,8 @@ void TakeItemForNewLine(CQVData* db, ApDocKind kind) {
   STCRD_FLD* s = GetFldSTCRD(*db);
   f4assignN(s->stkcod, f4ptr(m->stkcod), 20);
   const bool english = Company().languageValue != 13;
-  const std::string name = Trim(Text(english && !Blank(Text(m->stkdes2)) ? m->stkdes2 : m->stkdes));
-  f4assign(s->stkdes, kind == kApOtherExpense ? Trim(Text(m->stkdes)).c_str() : name.c_str());
+  const std::string name = TrimmedRight(FieldText(english && !Blank(FieldText(m->stkdes2)) ? m->stkdes2 : m->stkdes));
+  f4assign(s->stkdes, kind == kApOtherExpense ? TrimmedRight(FieldText(m->stkdes)).c_str() : name.c_str());
   f4assignN(s->tqucod, f4ptr(m->pqucod), 2);
   f4assignDouble(s->tfactor, f4double(m->pfactor) > 0 ? f4double(m->pfactor) : 1);
 }
@@ -111,9 +109,9 @@ void PriceNewLine(CQVData* db) {
   std::memset(disc, ' ', 10);
   if (Char(m->stktyp) == '5' && f4double(m->stnpr) > 0) {
     price = f4double(m->stnpr);
-  } else if (LineLookups().findLastCardPrice(db, Text(GetFldAPTRN(*db)->supcod).c_str(), Text(s->stkcod).c_str(),
-                                             Text(s->tqucod).c_str(), f4double(s->tfactor), &price, disc) == 1) {
-  } else if (Text(s->tqucod) == Text(m->pqucod) && f4double(m->lpurpr) > 0) {
+  } else if (LineLookups().findLastCardPrice(db, FieldText(GetFldAPTRN(*db)->supcod).c_str(), FieldText(s->stkcod).c_str(),
+                                             FieldText(s->tqucod).c_str(), f4double(s->tfactor), &price, disc) == 1) {
+  } else if (FieldText(s->tqucod) == FieldText(m->pqucod) && f4double(m->lpurpr) > 0) {
     char shown[11] = {};
     date4format(f4ptr(m->lpurdat), shown, "DD/MM/YY");
     ShowInfoBox(kMsgLastPurchasePrice, shown);
@@ -156,7 +154,7 @@ int ItemCode(CallbackCall& call) {
     }
   }
   if (Company().lineVatFromItem) f4assignN(s->vatcod, f4ptr(m->vatcod), 1);
-  *call.text = Text(m->stkcod);
+  *call.text = FieldText(m->stkcod);
   Redisplay(call);
   return 1;
 }
@@ -180,7 +178,7 @@ int NoteItemCode(CallbackCall& call) {
     ShowWarningBox(kMsgLotItemWithoutReceiving);
   if (RowState(call) == 1) TakeItemForNewLine(db, ApKindOfDocument(db));
   if (Company().lineVatFromItem) f4assignN(GetFldSTCRD(*db)->vatcod, f4ptr(m->vatcod), 1);
-  *call.text = Text(m->stkcod);
+  *call.text = FieldText(m->stkcod);
   Redisplay(call);
   return 1;
 }
@@ -205,19 +203,19 @@ int ExpenseDepartment(CallbackCall& call) {
   if (Company().ledgerLink) {
     DATA4* sets = UseISACC(*db);
     DATA4* accounts = UseGLACC(*db);
-    const std::string item = Text(GetFldSTCRD(*db)->stkcod);
+    const std::string item = FieldText(GetFldSTCRD(*db)->stkcod);
     if (sets != nullptr && accounts != nullptr && !Blank(item) && SeekStockItem(db, item.c_str()) == 0) {
       d4tagSelect(sets, d4tag(sets, "ISACC1"));
-      if (d4seek(sets, ("S" + Text(GetFldSTMAS(*db)->acccod)).c_str()) == 0) {
-        const std::string account = Text(GetFldISACC(*db)->accnum01);
+      if (d4seek(sets, ("S" + FieldText(GetFldSTMAS(*db)->acccod)).c_str()) == 0) {
+        const std::string account = FieldText(GetFldISACC(*db)->accnum01);
         d4tagSelect(accounts, d4tag(accounts, "GLACC1"));
         if (Blank(account) || d4seek(accounts, account.c_str()) != 0) {
-          ShowErrorBox(kMsgAccountSetWithoutAccount, Trim(account).c_str());
+          ShowErrorBox(kMsgAccountSetWithoutAccount, TrimmedRight(account).c_str());
           return 0;
         }
         use = Char(d4field(accounts, "USEDEP"));
         if (use != 'M' && use != 'Y' && !Blank(department)) {
-          ShowErrorBox(kMsgAccountTakesNoDepartment, Trim(account).c_str());
+          ShowErrorBox(kMsgAccountTakesNoDepartment, TrimmedRight(account).c_str());
           return 0;
         }
       }
@@ -251,7 +249,7 @@ int ReturnedQuantity(CallbackCall& call) {
   STCRD_FLD* s = GetFldSTCRD(*db);
   const ApDocKind kind = ApKindOfDocument(db);
   const double qty = std::atof(call.text->c_str());
-  if (Blank(Text(s->stkcod))) {
+  if (Blank(FieldText(s->stkcod))) {
     f4assignDouble(s->trnqty, qty);
     return 1;
   }
@@ -261,7 +259,7 @@ int ReturnedQuantity(CallbackCall& call) {
   }
   f4assignDouble(s->trnqty, qty);
   if (QuantityDetailRefused(call, qty)) return 0;
-  const bool found = SeekStockItem(db, Text(s->stkcod).c_str()) == 0;
+  const bool found = SeekStockItem(db, FieldText(s->stkcod).c_str()) == 0;
   const char type = found ? Char(GetFldSTMAS(*db)->stktyp) : '0';
   if (CompareQuantities(qty, 0) == 0) {
     f4assignDouble(s->unitpr, 0);
@@ -278,13 +276,13 @@ int ReturnedQuantity(CallbackCall& call) {
     }
   }
   if (Char(s->retstk) != 'Y' && (type == '0' || type == '1') && RowState(call) == 1 && found && CostedByLots(db) &&
-      Blank(Text(s->refkey))) {
+      Blank(FieldText(s->refkey))) {
     ShowMessage(kMsgStatus, kMsgLotItemWithoutReceiving);
     return 0;
   }
   if (CompareQuantities(qty, 0) > 0) {
     double onHand = 0, value = 0;
-    const std::string item = Text(s->stkcod), location = Text(s->loccod);
+    const std::string item = FieldText(s->stkcod), location = FieldText(s->loccod);
     const int rc = GetItemStockQty(db, item.c_str(), location.c_str(), f4ptr(s->docdat), &onHand, &value);
     if (rc > 0) ShowErrorBox(rc);
     if (rc != 0) return 0;
@@ -294,8 +292,8 @@ int ReturnedQuantity(CallbackCall& call) {
         char policy = Company().negativeStockPolicy;
         if (found) policy = ItemStockPolicy(db);
         if (policy == 'A') {
-          if (AskAuthorization(db, Company().negativeStockLevel, kMsgStockAskAuthorisation, Trim(item).c_str(),
-                               Trim(location).c_str()) != 0)
+          if (AskAuthorization(db, Company().negativeStockLevel, kMsgStockAskAuthorisation, TrimmedRight(item).c_str(),
+                               TrimmedRight(location).c_str()) != 0)
             return 0;
         } else if (policy == 'N') {
           ShowErrorBox(kMsgShortageNotAllowed);
@@ -324,7 +322,7 @@ int OrderPriceEntry(CallbackCall& call) {
   CQVData* db = Db(call);
   if (db == nullptr || db->STCRD_data == nullptr) return 1;
   STCRD_FLD* s = GetFldSTCRD(*db);
-  if (Blank(Text(s->refkey)) || CompareQuantities(f4double(s->trnqty), 0) == 0) return 1;
+  if (Blank(FieldText(s->refkey)) || CompareQuantities(f4double(s->trnqty), 0) == 0) return 1;
   const int rule = Company().priceChangeRule;
   if (rule == 'N') return 0;
   if (rule >= '0' && rule <= '9') return SessionUserLevel() >= rule - '0' ? 1 : 0;
@@ -341,14 +339,14 @@ int UnitPrice(CallbackCall& call) {
   if (key == kKeyF7 + kCtrl && CompareAmounts(price, 0) == 0) {
     // The price of the order line the line receives.
     DATA4* lines = UsePOPRIT(*db);
-    const std::string ref = Text(s->refkey);
+    const std::string ref = FieldText(s->refkey);
     bool found = false;
     if (lines != nullptr && !Blank(ref)) {
       d4tagSelect(lines, d4tag(lines, "POPRIT1"));
       found = d4seek(lines, ref.c_str()) == 0;
     }
     if (!found) {
-      ShowErrorBox(kMsgOrderLinePriceMissing, Trim(ref).c_str());
+      ShowErrorBox(kMsgOrderLinePriceMissing, TrimmedRight(ref).c_str());
       return 0;
     }
     price = f4double(GetFldPOPRIT(*db)->unitpr);
@@ -376,11 +374,11 @@ int ReturnPickItem(CallbackCall& call) {
   if (!FindTypedItem(call) || CheckStockAccountSet(db, 0) < 0) return 0;
   STMAS_FLD* m = GetFldSTMAS(*db);
   STCRD_FLD* s = GetFldSTCRD(*db);
-  const std::string item = Text(m->stkcod);
+  const std::string item = FieldText(m->stkcod);
   const char type = Char(m->stktyp);
   // A lot-costed item has lots only under the code it was received as.
   if ((type == '0' || type == '1') && CostedByLots(db) && item != PadText(g_receivedItem, 20))
-    ShowWarningBox(kMsgLotItemNotReceived, Trim(item).c_str());
+    ShowWarningBox(kMsgLotItemNotReceived, TrimmedRight(item).c_str());
   f4assignN(s->stkcod, f4ptr(m->stkcod), 20);
   if (type >= '3') f4assign(s->loccod, "");
   *call.text = item;

@@ -21,6 +21,7 @@
 #include "qvtable_bkmas.h"
 #include "qvtable_bktrn.h"
 #include "qvtable_isrun.h"
+#include "stock/stockio.h"
 #include "stock/tableplace.h"
 
 namespace {
@@ -29,8 +30,6 @@ CApDocForm* FormOf(CallbackCall& call) { return dynamic_cast<CApDocForm*>(call.f
 
 constexpr int kAskGiveBackPaid = 9901;
 
-std::string Text(FIELD4* f) { return std::string(f4ptr(f), static_cast<size_t>(f4len(f))); }
-void SetText(FIELD4* f, const std::string& s) { f4assignN(f, s.data(), static_cast<int>(s.size())); }
 bool Blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
 std::string Fixed(std::string s, size_t n) {
   s.resize(n, ' ');
@@ -50,7 +49,7 @@ void TakeType(CQVData* db, const std::string& type, ApChequeEntry* entry) {
   entry->bank.clear();
   if (DATA4* run = UseISRUN(*db)) {
     TablePlace kept(run);
-    if (SeekRunningNumber(db, entry->type.c_str(), "ZP") == 0) entry->bank = Text(d4fieldJ(run, 3)).substr(0, 2);
+    if (SeekRunningNumber(db, entry->type.c_str(), "ZP") == 0) entry->bank = FieldText(d4fieldJ(run, 3)).substr(0, 2);
   }
 }
 
@@ -81,7 +80,7 @@ void Redisplay(CallbackCall& call) {
     call.form->RequestRedisplay();
 }
 
-std::string LineNumber(CQVData* db) { return Text(GetFldAPRCPCQ(*db)->chqnum); }
+std::string LineNumber(CQVData* db) { return FieldText(GetFldAPRCPCQ(*db)->chqnum); }
 
 }  // namespace
 
@@ -111,9 +110,9 @@ int TypeChoice(CallbackCall& call) {
   entry = ApChequeEntry{};
   TakeType(db, code.substr(0, 2), &entry);
   // A method without cheques of its own is numbered by the document.
-  const std::string rest = entry.separate ? std::string(10, ' ') : Text(GetFldAPTRN(*db)->docnum).substr(0, 10);
+  const std::string rest = entry.separate ? std::string(10, ' ') : FieldText(GetFldAPTRN(*db)->docnum).substr(0, 10);
   const std::string chosen = entry.type + rest;
-  SetText(GetFldAPRCPCQ(*db)->chqnum, chosen);
+  SetFieldText(GetFldAPRCPCQ(*db)->chqnum, chosen);
   if (call.text != nullptr) *call.text = chosen;
   Redisplay(call);
   return 1;
@@ -139,11 +138,11 @@ int NumberCheck(CallbackCall& call) {
     if (Blank(number.substr(2))) return 0;
     if (!SeekCheque(db, number)) {
       d4blank(db->BKTRN_data);
-      SetText(b->chqnum, number);
-      SetText(b->chqdat, WorkingDate());
-      SetText(b->bnkacc, Blank(entry.bank) ? std::string(Company().paidChequeBank, 2) : entry.bank);
+      SetFieldText(b->chqnum, number);
+      SetFieldText(b->chqdat, WorkingDate());
+      SetFieldText(b->bnkacc, Blank(entry.bank) ? std::string(Company().paidChequeBank, 2) : entry.bank);
       entry.newCheque = true;
-    } else if (Text(b->bktrntyp).compare(0, 2, "QP") != 0) {
+    } else if (FieldText(b->bktrntyp).compare(0, 2, "QP") != 0) {
       // The number belongs to another kind of bank document.
       ShowErrorBox(kMsgChequeNumberUsed, TrimmedRight(number).c_str());
       return 0;
@@ -157,12 +156,12 @@ int NumberCheck(CallbackCall& call) {
     }
     d4blank(db->BKTRN_data);
     if (!Blank(entry.bank)) {
-      SetText(b->chqnum, number);
-      SetText(b->chqdat, Blank(Text(f->docdat)) ? Text(f->duedat) : Text(f->docdat));
-      SetText(b->bnkacc, entry.bank);
+      SetFieldText(b->chqnum, number);
+      SetFieldText(b->chqdat, Blank(FieldText(f->docdat)) ? FieldText(f->duedat) : FieldText(f->docdat));
+      SetFieldText(b->bnkacc, entry.bank);
     }
   }
-  SetText(GetFldAPRCPCQ(*db)->chqnum, number);
+  SetFieldText(GetFldAPRCPCQ(*db)->chqnum, number);
   *call.text = number;
   Redisplay(call);
   return 1;
@@ -193,7 +192,7 @@ int BankCheck(CallbackCall& call) {
       if (d4seekN(banks, code.data(), 2) != 0) return 0;
     }
   }
-  SetText(GetFldBKTRN(*db)->bnkacc, code);
+  SetFieldText(GetFldBKTRN(*db)->bnkacc, code);
   *call.text = code;
   RunGlobal("w_paidtyp", call);
   Redisplay(call);
@@ -265,10 +264,10 @@ int PaidAmount(CallbackCall& call) {
   // The rest of the bank record on its sub-screen, whatever left the column.
   BKTRN_FLD* b = GetFldBKTRN(*db);
   APTRN_FLD* f = GetFldAPTRN(*db);
-  SetText(b->chqnum, number);
+  SetFieldText(b->chqnum, number);
   if (CompareAmounts(f4double(b->amount), 0) == 0 || !entry.separate) f4assignDouble(b->amount, amount);
-  SetText(b->cuscod, Text(f->supcod));
-  SetText(b->depcod, Text(f->depcod));
+  SetFieldText(b->cuscod, FieldText(f->supcod));
+  SetFieldText(b->depcod, FieldText(f->depcod));
   const bool cheque = entry.separate;
   if (RunSubScreen(*form, cheque ? kPaymentChequeScreen : kPaymentRecordScreen,
                    cheque ? kLayoutPaymentCheque : kLayoutPaymentRecord, nullptr, 1, nullptr, nullptr, 0) != 1)

@@ -12,12 +12,11 @@
 #include "qvtable_aptrn.h"
 #include "report/docprint_qt.h"
 #include "report/rwtreport.h"
+#include "stock/stockio.h"
 
 namespace {
 
 constexpr int kMsgNotPrintable = 4239;
-
-std::string Field(FIELD4* f) { return std::string(f4ptr(f), static_cast<size_t>(f4len(f))); }
 
 CApDocForm* OwnerForm(void* owner) { return dynamic_cast<CApDocForm*>(static_cast<CDataForm*>(owner)); }
 
@@ -25,7 +24,7 @@ CApDocForm* OwnerForm(void* owner) { return dynamic_cast<CApDocForm*>(static_cas
 int KeepPrefixDocuments(void* owner) {
   CApDocForm* form = OwnerForm(owner);
   if (form == nullptr) return 1;
-  return Field(GetFldAPTRN(*form->db)->docnum).compare(0, 2, std::string(form->Settings().prefix, 2)) == 0 ? 1 : 0;
+  return FieldText(GetFldAPTRN(*form->db)->docnum).compare(0, 2, std::string(form->Settings().prefix, 2)) == 0 ? 1 : 0;
 }
 
 int ApBeforePrint(CRwtReport* report, void* owner) {
@@ -61,7 +60,7 @@ void CApDocForm::OnPrintCommand(int command) {
     report->SetPreviewPrintAllowed(0);
   const long rec = d4recNo(currentTable);
   // The forms run on the document number: from the document on show to itself.
-  const std::string number = Field(f->docnum);
+  const std::string number = FieldText(f->docnum);
   PrintDocumentForm(*this, outputKey_.c_str(), ApPrintFormCount(kind_), &printForm_, report, directive.c_str(), this,
                     ApTestFormCommand(kind_), 0, number.c_str(), number.c_str());
   if (rec > 0 && rec <= d4recCount(currentTable)) d4go(currentTable, rec);

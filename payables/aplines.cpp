@@ -41,16 +41,9 @@
 namespace {
 
 
-std::string Text(FIELD4* f) { return FieldText(f); }
-double Num(FIELD4* f) { return f4double(f); }
 char Char(FIELD4* f) { return f4ptr(f)[0]; }
 bool Blank(const std::string& s) { return IsBlankText(s.c_str(), static_cast<int>(s.size())); }
-std::string Trim(const std::string& s) { return TrimmedRight(s); }
 
-double R2(double v) {
-  RoundAmount(&v);
-  return v;
-}
 double Rq(double v) {
   RoundToDecimals(&v, Company().quantityDecimals);
   return v;
@@ -68,7 +61,7 @@ std::vector<long> DocumentLines(CQVData* db, const std::string& number) {
   d4tagSelect(cards, d4tag(cards, "STCRD3"));
   const std::string key = PadText(number, 12);
   for (int rc = d4seek(cards, key.c_str()); rc == 0 && !d4eof(cards); rc = d4skip(cards, 1)) {
-    if (Text(Line(db)->docnum) != key) break;
+    if (FieldText(Line(db)->docnum) != key) break;
     out.push_back(d4recNo(cards));
   }
   d4tagSelect(cards, old);
@@ -77,12 +70,12 @@ std::vector<long> DocumentLines(CQVData* db, const std::string& number) {
 
 // The item type of the current line's item ('0' when it is not on file).
 char LineItemType(CQVData* db) {
-  const std::string item = Text(Line(db)->stkcod);
+  const std::string item = FieldText(Line(db)->stkcod);
   if (Blank(item) || SeekStockItem(db, item.c_str()) != 0) return '0';
   return Char(GetFldSTMAS(*db)->stktyp);
 }
 
-bool HasItem(CQVData* db) { return !Blank(Text(Line(db)->stkcod)); }
+bool HasItem(CQVData* db) { return !Blank(FieldText(Line(db)->stkcod)); }
 
 // A refusal shown inside a save: the save's failure needs no second box.
 template <typename... Args>
@@ -105,8 +98,8 @@ int ApplyLineMovement(CQVData* db, int mode) {
   StockCardRecord record;
   LoadCardRecord(db, &record);
   if (mode == kCardAdd) record.oldQty = record.oldValue = record.oldPosted = record.oldAmount = 0;
-  const std::string item = Trim(Text(s->stkcod)), location = Trim(Text(s->loccod)),
-                    number = Trim(Text(s->docnum));
+  const std::string item = TrimmedRight(FieldText(s->stkcod)), location = TrimmedRight(FieldText(s->loccod)),
+                    number = TrimmedRight(FieldText(s->docnum));
   const int rc = RecalcStockCard(db, mode, &record);
   if (rc <= 0) return rc;
   if (rc != kMsgStockShortage) {
@@ -119,7 +112,7 @@ int ApplyLineMovement(CQVData* db, int mode) {
     return kMsgLineShortage;
   }
   char policy = Company().negativeStockPolicy;
-  if (SeekStockItem(db, Text(s->stkcod).c_str()) == 0) policy = ItemStockPolicy(db);
+  if (SeekStockItem(db, FieldText(s->stkcod).c_str()) == 0) policy = ItemStockPolicy(db);
   if (policy == 'A') {
     if (AskAuthorization(db, Company().negativeStockLevel, kMsgStockAskAuthorisation, item.c_str(),
                          location.c_str()) == 0)
@@ -154,15 +147,15 @@ OrderLink FindOrderLine(CQVData* db, const std::string& reference) {
 }
 
 std::string OrderLocation(CQVData* db) {
-  const std::string location = Text(GetFldPOPRIT(*db)->loccod);
+  const std::string location = FieldText(GetFldPOPRIT(*db)->loccod);
   return location;
 }
 
 int AddOnOrder(CQVData* db, const std::string& location, double qty) {
   if (Rq(qty) == 0) return 0;
-  const std::string item = Text(Line(db)->stkcod);
+  const std::string item = FieldText(Line(db)->stkcod);
   const int rc = AddOnOrderQty(db, item.c_str(), Blank(location) ? nullptr : location.c_str(), qty);
-  if (rc > 0) Refusal(rc, Trim(item).c_str());
+  if (rc > 0) Refusal(rc, TrimmedRight(item).c_str());
   return rc;
 }
 
@@ -189,9 +182,9 @@ SpreadSums Sum(const std::vector<ApSpreadLine>& lines) {
     if (!lines[i].exempt && s.firstTax < 0) s.firstTax = static_cast<long>(i);
     if (lines[i].exempt && a >= 0 && s.firstExempt < 0) s.firstExempt = static_cast<long>(i);
   }
-  s.total = R2(s.total);
-  s.exemptNeg = R2(s.exemptNeg);
-  s.taxNeg = R2(s.taxNeg);
+  s.total = RoundedAmount(s.total);
+  s.exemptNeg = RoundedAmount(s.exemptNeg);
+  s.taxNeg = RoundedAmount(s.taxNeg);
   return s;
 }
 
@@ -230,26 +223,26 @@ std::vector<double> ApSpreadValues(const ApSpreadHeader& h, const std::vector<Ap
   double total = s.total, exemptShare = 0, taxValue = 0, taxTotal = 0;
   if (s.exemptNeg == 0 && s.taxNeg == 0) {
     const double head = h.afterDiscount;
-    exemptShare = R2(DivideOrZero(head * s.exemptPos, total));
+    exemptShare = RoundedAmount(DivideOrZero(head * s.exemptPos, total));
     taxTotal = total - s.exemptPos;
     taxValue = head - exemptShare;
     if (included) {
-      taxValue = R2(taxValue - h.vat);
-      if (h.deposit != 0) taxValue = R2(taxValue - R2(h.deposit * r / (r + 100)));
+      taxValue = RoundedAmount(taxValue - h.vat);
+      if (h.deposit != 0) taxValue = RoundedAmount(taxValue - RoundedAmount(h.deposit * r / (r + 100)));
     }
   } else {
-    if (s.hasPositive) total = R2(total - s.taxNeg - s.exemptNeg);
+    if (s.hasPositive) total = RoundedAmount(total - s.taxNeg - s.exemptNeg);
     const double head = h.otherExpense ? total : total - h.discount;
-    exemptShare = R2(DivideOrZero(head * s.exemptPos, total));
+    exemptShare = RoundedAmount(DivideOrZero(head * s.exemptPos, total));
     taxTotal = total - s.exemptPos;
     taxValue = head - exemptShare;
     if (included) taxValue = taxValue * 100 / (r + 100);
-    taxValue = R2(taxValue);
+    taxValue = RoundedAmount(taxValue);
   }
   if (CompareAmounts(exemptShare + taxValue, 0) == 0) return values;
   double grand = h.netValue;
-  if (h.deposit != 0) grand += included ? R2(h.deposit * 100 / (r + 100)) : h.deposit;
-  grand = R2(grand);
+  if (h.deposit != 0) grand += included ? RoundedAmount(h.deposit * 100 / (r + 100)) : h.deposit;
+  grand = RoundedAmount(grand);
   // The earlier of the two first lines closes the whole; the other closes
   // its class.
   long closing = s.firstTax;
@@ -258,11 +251,11 @@ std::vector<double> ApSpreadValues(const ApSpreadHeader& h, const std::vector<Ap
   double taxLeft = taxValue, exemptLeft = exemptShare, sum = 0;
   for (long i = static_cast<long>(lines.size()) - 1; i >= 0; --i) {
     if (i == closing) continue;
-    const double a = R2(lines[static_cast<size_t>(i)].amount);
+    const double a = RoundedAmount(lines[static_cast<size_t>(i)].amount);
     const bool exempt = lines[static_cast<size_t>(i)].exempt;
     double v;
     if (a < 0) {
-      v = included && !exempt ? a - R2(a * r / (r + 100)) : a;
+      v = included && !exempt ? a - RoundedAmount(a * r / (r + 100)) : a;
     } else if (i == s.firstTax) {
       v = taxLeft;
     } else if (i == s.firstExempt) {
@@ -270,12 +263,12 @@ std::vector<double> ApSpreadValues(const ApSpreadHeader& h, const std::vector<Ap
     } else {
       v = exempt ? DivideOrZero(a * exemptShare, s.exemptPos) : DivideOrZero(a * taxValue, taxTotal);
     }
-    v = R2(v);
+    v = RoundedAmount(v);
     values[static_cast<size_t>(i)] = v;
     sum += v;
     if (v > 0) (exempt ? exemptLeft : taxLeft) -= v;
   }
-  values[static_cast<size_t>(closing)] = R2(grand - sum);
+  values[static_cast<size_t>(closing)] = RoundedAmount(grand - sum);
   return values;
 }
 
@@ -284,7 +277,7 @@ int SpreadApDocumentToLines(CQVData* db, ApDocKind kind, bool rewriteAll) {
   DATA4* cards = UseSTCRD(*db);
   if (cards == nullptr) return 0;
   f4assignN(f->nxtseq, "   ", 3);
-  const std::vector<long> recs = DocumentLines(db, Text(f->docnum));
+  const std::vector<long> recs = DocumentLines(db, FieldText(f->docnum));
   if (recs.empty()) {
     f4assignDouble(f->amount, 0);
     CalcApDocAmounts(kind, db);
@@ -294,20 +287,20 @@ int SpreadApDocumentToLines(CQVData* db, ApDocKind kind, bool rewriteAll) {
   for (long rec : recs) {
     d4go(cards, rec);
     f4assignN(f->nxtseq, f4ptr(Line(db)->seqnum), 3);
-    lines.push_back({Num(Line(db)->trnval), Char(Line(db)->vatcod) == '0'});
+    lines.push_back({f4double(Line(db)->trnval), Char(Line(db)->vatcod) == '0'});
   }
   const SpreadSums sums = Sum(lines);
   f4assignDouble(f->amount, sums.total);
-  f4assignDouble(f->amtnovat, R2(sums.exemptPos + sums.exemptNeg));
+  f4assignDouble(f->amtnovat, RoundedAmount(sums.exemptPos + sums.exemptNeg));
   CalcApDocAmounts(kind, db);
   ApSpreadHeader h;
-  h.afterDiscount = Num(f->aftdisc);
-  h.discount = Num(f->discamt);
-  h.vat = Num(f->vatamt);
-  h.deposit = Num(f->advamt);
-  h.netValue = Num(f->netval);
+  h.afterDiscount = f4double(f->aftdisc);
+  h.discount = f4double(f->discamt);
+  h.vat = f4double(f->vatamt);
+  h.deposit = f4double(f->advamt);
+  h.netValue = f4double(f->netval);
   h.vatType = Char(f->flgvat);
-  h.rate = Num(f->vatrat);
+  h.rate = f4double(f->vatrat);
   h.otherExpense = kind == kApOtherExpense;
   const std::vector<double> values = ApSpreadValues(h, lines);
   const char move = ApLineMovement(kind);
@@ -315,9 +308,9 @@ int SpreadApDocumentToLines(CQVData* db, ApDocKind kind, bool rewriteAll) {
     d4go(cards, recs[i]);
     STCRD_FLD* s = Line(db);
     const double v = values[i];
-    const double base = Rq(Num(s->trnqty) * Num(s->tfactor));
-    if (!rewriteAll && CompareAmounts(Num(s->netval), v) == 0 && CompareQuantities(Num(s->xtrnqty), base) == 0 &&
-        Char(s->posopr) == move && Text(s->refnum) == Text(f->refnum))
+    const double base = Rq(f4double(s->trnqty) * f4double(s->tfactor));
+    if (!rewriteAll && CompareAmounts(f4double(s->netval), v) == 0 && CompareQuantities(f4double(s->xtrnqty), base) == 0 &&
+        Char(s->posopr) == move && FieldText(s->refnum) == FieldText(f->refnum))
       continue;
     f4assignDouble(s->netval, v);
     f4assignN(s->refnum, f4ptr(f->refnum), static_cast<size_t>(f4len(s->refnum)));
@@ -333,10 +326,10 @@ int SpreadApDocumentToLines(CQVData* db, ApDocKind kind, bool rewriteAll) {
     if (rc == kMsgStockShortage) {
       f4assignDouble(s->xtrnqty, kind == kApCreditNote ? 0 : base);
       if (StockWrite(cards) != 0) return 0;
-      ShowErrorBox(kMsgLineShortage, Trim(Text(s->stkcod)).c_str(), Trim(Text(s->loccod)).c_str(),
-                   Trim(Text(s->docnum)).c_str());
+      ShowErrorBox(kMsgLineShortage, TrimmedRight(FieldText(s->stkcod)).c_str(), TrimmedRight(FieldText(s->loccod)).c_str(),
+                   TrimmedRight(FieldText(s->docnum)).c_str());
     } else if (rc > 0) {
-      ShowErrorBox(rc, Trim(Text(s->stkcod)).c_str(), Trim(Text(s->docnum)).c_str(), Trim(Text(s->loccod)).c_str());
+      ShowErrorBox(rc, TrimmedRight(FieldText(s->stkcod)).c_str(), TrimmedRight(FieldText(s->docnum)).c_str(), TrimmedRight(FieldText(s->loccod)).c_str());
     }
   }
   return 1;
@@ -346,22 +339,22 @@ int ApportionOtherExpense(CQVData* db) {
   APTRN_FLD* f = Doc(db);
   DATA4* cards = UseSTCRD(*db);
   if (cards == nullptr) return 0;
-  const std::vector<long> recs = DocumentLines(db, Text(f->docnum));
+  const std::vector<long> recs = DocumentLines(db, FieldText(f->docnum));
   if (recs.empty()) return 1;
   double sum = 0;
   for (long rec : recs) {
     d4go(cards, rec);
-    sum += Num(Line(db)->trnval);
+    sum += f4double(Line(db)->trnval);
   }
-  const double spread = Char(f->flgvat) == '1' ? R2(Num(f->aftdisc) - Num(f->vatamt)) : Num(f->aftdisc);
+  const double spread = Char(f->flgvat) == '1' ? RoundedAmount(f4double(f->aftdisc) - f4double(f->vatamt)) : f4double(f->aftdisc);
   double left = spread;
   for (size_t i = 0; i < recs.size(); ++i) {
     d4go(cards, recs[i]);
     STCRD_FLD* s = Line(db);
-    const double amount = Num(s->trnval);
-    const double v = i + 1 == recs.size() ? R2(left) : R2(DivideOrZero(amount * spread, sum));
+    const double amount = f4double(s->trnval);
+    const double v = i + 1 == recs.size() ? RoundedAmount(left) : RoundedAmount(DivideOrZero(amount * spread, sum));
     left -= v;
-    if (CompareAmounts(Num(s->netval), v) == 0) continue;
+    if (CompareAmounts(f4double(s->netval), v) == 0) continue;
     f4assignDouble(s->netval, v);
     if (StockWrite(cards) != 0) return 0;
     if (HasItem(db) && ApplyLineMovement(db, kCardChange) != 0) return 0;
@@ -372,16 +365,16 @@ int ApportionOtherExpense(CQVData* db) {
 void CheckApNegativeNet(CQVData* db, ApDocKind kind) {
   if (kind != kApCashPurchase && kind != kApCreditPurchase && !IsApReturnKind(kind)) return;
   APTRN_FLD* f = Doc(db);
-  if (Num(f->netamt) >= 0) return;
+  if (f4double(f->netamt) >= 0) return;
   f4assignDouble(f->advamt, 0);
   CalcApDocAmounts(kind, db);
-  if (Num(f->netamt) < 0) {
+  if (f4double(f->netamt) < 0) {
     ShowWarningBox(kMsgNegativeNetDeposit);
     f4assignN(f->disc, "", 0);
     ShowWarningBox(kMsgNegativeNetDiscount);
     f4assignN(f->advnum, "", 0);
   } else {
-    f4assignDouble(f->advamt, Num(f->aftdisc));
+    f4assignDouble(f->advamt, f4double(f->aftdisc));
     CalcApDocAmounts(kind, db);
     ShowInfoBox(kMsgNegativeNetTaken);
   }
@@ -389,8 +382,8 @@ void CheckApNegativeNet(CQVData* db, ApDocKind kind) {
 
 void AddApLineToDocument(CQVData* db, ApDocKind kind, double amount) {
   APTRN_FLD* f = Doc(db);
-  f4assignDouble(f->amount, R2(Num(f->amount) + amount));
-  if (Char(Line(db)->vatcod) == '0') f4assignDouble(f->amtnovat, R2(Num(f->amtnovat) + amount));
+  f4assignDouble(f->amount, RoundedAmount(f4double(f->amount) + amount));
+  if (Char(Line(db)->vatcod) == '0') f4assignDouble(f->amtnovat, RoundedAmount(f4double(f->amtnovat) + amount));
   CalcApDocAmounts(kind, db);
 }
 
@@ -412,9 +405,9 @@ void StartApLine(CQVData* db, ApDocKind kind, ApLineEdit& edit, const char* defa
 
 void RememberApLine(CQVData* db, ApLineEdit& edit) {
   STCRD_FLD* s = Line(db);
-  edit.amount = Num(s->trnval);
-  edit.qty = Num(s->trnqty);
-  edit.factor = Num(s->tfactor);
+  edit.amount = f4double(s->trnval);
+  edit.qty = f4double(s->trnqty);
+  edit.factor = f4double(s->tfactor);
 }
 
 int AddApLine(CQVData* db, ApDocKind kind) {
@@ -424,15 +417,15 @@ int AddApLine(CQVData* db, ApDocKind kind) {
   if (cards == nullptr) return 0;
   // The window refuses such a date at the header; a caller that skipped it
   // must not post before the first period or after the last.
-  if (v_datprd(Text(f->docdat).c_str()) != 1) return 0;
+  if (v_datprd(FieldText(f->docdat).c_str()) != 1) return 0;
   // Nor with a supplier the header would not take, or a quantity its
   // column would not.
-  const std::string supplier = Text(f->supcod);
+  const std::string supplier = FieldText(f->supcod);
   if (!Blank(supplier) && !KeyOnFile(UseAPMAS(*db), "APMAS1", supplier)) {
-    ShowErrorBox(kMsgApSupplierNotOnFile, Trim(supplier).c_str());
+    ShowErrorBox(kMsgApSupplierNotOnFile, TrimmedRight(supplier).c_str());
     return 0;
   }
-  if (Num(s->trnqty) < 0 && (HasItem(db) || !IsApReturnKind(kind))) {
+  if (f4double(s->trnqty) < 0 && (HasItem(db) || !IsApReturnKind(kind))) {
     ShowErrorBox(kMsgApNegativeQuantity);
     return 0;
   }
@@ -440,7 +433,7 @@ int AddApLine(CQVData* db, ApDocKind kind) {
   f4assignN(s->docdat, f4ptr(f->docdat), 8);
   f4assignN(s->people, f4ptr(f->supcod), 10);
   f4assignN(s->refnum, f4ptr(f->refnum), static_cast<size_t>(f4len(s->refnum)));
-  if (Blank(Text(s->seqnum))) {
+  if (Blank(FieldText(s->seqnum))) {
     char number[4] = {}, copy[4] = {};
     std::memcpy(number, f4ptr(f->nxtseq), 3);
     TAG4* tag = d4tagSelected(cards);
@@ -450,8 +443,8 @@ int AddApLine(CQVData* db, ApDocKind kind) {
     if (ok == 0) return 0;
     f4assignN(s->seqnum, number, 3);
   }
-  if (Text(s->seqnum) > Text(f->nxtseq) || Blank(Text(f->nxtseq))) f4assignN(f->nxtseq, f4ptr(s->seqnum), 3);
-  AddApLineToDocument(db, kind, Num(s->trnval));
+  if (FieldText(s->seqnum) > FieldText(f->nxtseq) || Blank(FieldText(f->nxtseq))) f4assignN(f->nxtseq, f4ptr(s->seqnum), 3);
+  AddApLineToDocument(db, kind, f4double(s->trnval));
   return 1;
 }
 
@@ -462,7 +455,7 @@ int ChangeApLine(CQVData* db, ApDocKind kind, const ApLineEdit& edit) {
   if (cards == nullptr || docs == nullptr) return 0;
   const std::string header(d4record(docs), static_cast<size_t>(d4recWidth(docs)));
   LedgerSave save(db);
-  const std::string reference = Text(s->refkey);
+  const std::string reference = FieldText(s->refkey);
   if (IsApReturnKind(kind)) {
     const char move = ApLineMovement(kind);
     f4assignN(s->posopr, &move, 1);
@@ -471,20 +464,20 @@ int ChangeApLine(CQVData* db, ApDocKind kind, const ApLineEdit& edit) {
   } else if (kind != kApOtherExpense && kind != kApDeposit && !Blank(reference)) {
     OrderLink o = FindOrderLine(db, reference);
     if (!o.header) {
-      Refusal(kMsgOrderMissing, Trim(reference).c_str());
+      Refusal(kMsgOrderMissing, TrimmedRight(reference).c_str());
       save.Fail();
     } else if (!o.line) {
       Refusal(kMsgOrderLineMissing);
       save.Fail();
     } else {
       POPRIT_FLD* it = GetFldPOPRIT(*db);
-      const double change = Num(s->trnqty) - edit.qty;
-      if (CompareQuantities(change, Num(it->remqty)) > 0) {
-        Refusal(kMsgAboveOutstanding, Company().quantityDecimals, Num(it->remqty));
+      const double change = f4double(s->trnqty) - edit.qty;
+      if (CompareQuantities(change, f4double(it->remqty)) > 0) {
+        Refusal(kMsgAboveOutstanding, Company().quantityDecimals, f4double(it->remqty));
         save.Fail();
       } else {
-        f4assignDouble(it->remqty, Rq(Num(it->remqty) - change));
-        const double before = edit.qty * edit.factor, now = Num(s->trnqty) * Num(s->tfactor);
+        f4assignDouble(it->remqty, Rq(f4double(it->remqty) - change));
+        const double before = edit.qty * edit.factor, now = f4double(s->trnqty) * f4double(s->tfactor);
         if (CompareQuantities(before, now) != 0 && AddOnOrder(db, OrderLocation(db), before - now) != 0) save.Fail();
         if (!save.failed() && StockWrite(o.lines) != 0) save.Fail();
         if (!save.failed() && UpdatePurchaseOrderCompletion(db, reference.substr(0, 12).c_str()) != 1) save.Fail();
@@ -499,7 +492,7 @@ int ChangeApLine(CQVData* db, ApDocKind kind, const ApLineEdit& edit) {
   // posts and stores them, so a program stopped before then leaves lines
   // that differ from the lines total on file (found and finished).
   if (!save.failed()) {
-    AddApLineToDocument(db, kind, Num(s->trnval) - edit.amount);
+    AddApLineToDocument(db, kind, f4double(s->trnval) - edit.amount);
     StampAptrnUser(db);
   }
   if (save.Commit() != 1) {
@@ -514,16 +507,16 @@ int RemoveApLine(CQVData* db, ApDocKind kind, int mode) {
   DATA4* cards = UseSTCRD(*db);
   DATA4* docs = UseAPTRN(*db);
   if (cards == nullptr || docs == nullptr) return 0;
-  if (Text(s->seqnum)[0] == '@') return 1;
+  if (FieldText(s->seqnum)[0] == '@') return 1;
   const std::string header(d4record(docs), static_cast<size_t>(d4recWidth(docs)));
   const long lineRec = d4recNo(cards);
   const std::string line(d4record(cards), static_cast<size_t>(d4recWidth(cards)));
-  const std::string reference = Text(s->refkey);
-  const double amount = Num(s->trnval);
+  const std::string reference = FieldText(s->refkey);
+  const double amount = f4double(s->trnval);
   LedgerSave save(db);
   bool cardRemoved = false;
   if (IsApReturnKind(kind) || kind == kApOtherExpense) {
-    if (HasItem(db) && SeekStockItem(db, Text(s->stkcod).c_str()) == 0) {
+    if (HasItem(db) && SeekStockItem(db, FieldText(s->stkcod).c_str()) == 0) {
       if (ApplyLineMovement(db, mode) != 0) save.Fail();
       cardRemoved = true;
     }
@@ -534,7 +527,7 @@ int RemoveApLine(CQVData* db, ApDocKind kind, int mode) {
     if (!Blank(reference)) {
       o = FindOrderLine(db, reference);
       if (!o.header) {
-        if (!ConfirmMessageF(kMsgOrderMissingGoOn, Trim(reference).c_str())) {
+        if (!ConfirmMessageF(kMsgOrderMissingGoOn, TrimmedRight(reference).c_str())) {
           NoteLedgerMessageShown();
           save.Fail();
         }
@@ -543,9 +536,9 @@ int RemoveApLine(CQVData* db, ApDocKind kind, int mode) {
       } else {
         // Never more outstanding than ordered less cancelled.
         POPRIT_FLD* it = GetFldPOPRIT(*db);
-        const double room = Num(it->ordqty) - Num(it->canqty) - Num(it->remqty);
-        givenBack = std::max(0.0, std::min(Num(s->trnqty), room));
-        f4assignDouble(it->remqty, Rq(Num(it->remqty) + givenBack));
+        const double room = f4double(it->ordqty) - f4double(it->canqty) - f4double(it->remqty);
+        givenBack = std::max(0.0, std::min(f4double(s->trnqty), room));
+        f4assignDouble(it->remqty, Rq(f4double(it->remqty) + givenBack));
         orderLocation = OrderLocation(db);
       }
     }
@@ -555,7 +548,7 @@ int RemoveApLine(CQVData* db, ApDocKind kind, int mode) {
     }
     if (!save.failed() && o.line) {
       d4go(cards, lineRec);
-      if (AddOnOrder(db, orderLocation, givenBack * Num(s->tfactor)) != 0) save.Fail();
+      if (AddOnOrder(db, orderLocation, givenBack * f4double(s->tfactor)) != 0) save.Fail();
       if (!save.failed() && StockWrite(o.lines) != 0) save.Fail();
       if (!save.failed() && UpdatePurchaseOrderCompletion(db, reference.substr(0, 12).c_str()) != 1) save.Fail();
     }
@@ -569,7 +562,7 @@ int RemoveApLine(CQVData* db, ApDocKind kind, int mode) {
   }
   if (!save.failed()) {
     std::memcpy(d4record(cards), line.data(), line.size());
-    DeleteDocRemarks(db, (Text(s->docnum) + Text(s->seqnum)).c_str(), false);
+    DeleteDocRemarks(db, (FieldText(s->docnum) + FieldText(s->seqnum)).c_str(), false);
   }
   // The header's amounts in its buffer only, as for a changed line.
   if (!save.failed()) {
@@ -597,13 +590,13 @@ int UpdatePurchaseOrderCompletion(CQVData* db, const char* order) {
   d4tagSelect(lines, d4tag(lines, "POPRIT1"));
   bool open = false;
   for (int rc = d4seek(lines, key.c_str()); rc == 0 && !d4eof(lines); rc = d4skip(lines, 1)) {
-    if (Text(GetFldPOPRIT(*db)->ponum) != key) break;
-    if (CompareQuantities(Num(GetFldPOPRIT(*db)->remqty), 0) > 0) open = true;
+    if (FieldText(GetFldPOPRIT(*db)->ponum) != key) break;
+    if (CompareQuantities(f4double(GetFldPOPRIT(*db)->remqty), 0) > 0) open = true;
   }
   d4tagSelect(lines, tag);
   if (lineRec >= 1 && lineRec <= d4recCount(lines)) d4go(lines, lineRec);
   POPR_FLD* o = GetFldPOPR(*db);
-  const bool dated = !Blank(Text(o->cmpdat));
+  const bool dated = !Blank(FieldText(o->cmpdat));
   bool changed = false;
   if (open && (dated || Char(o->docstat) == 'M')) {
     f4assignN(o->cmpdat, "", 0);
@@ -619,9 +612,9 @@ int UpdatePurchaseOrderCompletion(CQVData* db, const char* order) {
 
 bool RepostDueToHeaderChange(CQVData* db, ApDocKind kind, const ApDocSnapshot& old) {
   const std::string number = PadText(old.number, 12);
-  if (IsBlankText(number.c_str() + 2, 10) || Text(Doc(db)->nxtseq).compare(0, 3, " -1") == 0) return false;
+  if (IsBlankText(number.c_str() + 2, 10) || FieldText(Doc(db)->nxtseq).compare(0, 3, " -1") == 0) return false;
   APTRN_FLD* f = Doc(db);
-  if (Text(f->depcod) != PadText(old.department, 4)) return true;
+  if (FieldText(f->depcod) != PadText(old.department, 4)) return true;
   if (IsApReturnKind(kind) && old.noteType != '~' && Char(f->dntyp) != old.noteType) return true;
   return Char(f->pvatprorat) != old.prorating;
 }
@@ -631,7 +624,7 @@ int SaveApDocumentWithLines(CQVData* db, ApDocKind kind, const ApDocSnapshot& ol
   // A document brought forward (" -1") has no lines of its own. A note's
   // posting spreads its value itself.
   const bool note = IsApReturnKind(kind);
-  if (!note && Text(Doc(db)->nxtseq).compare(0, 3, " -1") != 0 && SpreadApDocumentToLines(db, kind, false) != 1)
+  if (!note && FieldText(Doc(db)->nxtseq).compare(0, 3, " -1") != 0 && SpreadApDocumentToLines(db, kind, false) != 1)
     save.Fail();
   if (!save.failed() && kind == kApOtherExpense && ApportionOtherExpense(db) != 1) save.Fail();
   if (!save.failed()) {
@@ -647,7 +640,7 @@ int SaveApDocumentWithLines(CQVData* db, ApDocKind kind, const ApDocSnapshot& ol
   if (!save.failed() && RepostDueToHeaderChange(db, kind, old) && RepostApDocument(db, kind) != 1) save.Fail();
   // A renumbered document's VAT entry under its old number goes with the save.
   const std::string oldNumber = PadText(old.number, 12);
-  if (!save.failed() && old.number[0] != 0 && oldNumber != Text(Doc(db)->docnum) &&
+  if (!save.failed() && old.number[0] != 0 && oldNumber != FieldText(Doc(db)->docnum) &&
       DeletePurchaseVat(db, oldNumber.c_str()) != 1)
     save.Fail();
   return save.Commit() == 1 ? 1 : 0;
@@ -660,7 +653,7 @@ int EndApLines(CQVData* db, ApDocKind kind, const ApDocSnapshot& old) {
   LedgerSave save(db);
   if (SaveApDocumentWithLines(db, kind, old) != 1) save.Fail();
   if (!save.failed()) {
-    if (Blank(Text(Doc(db)->nxtseq))) f4assignN(Doc(db)->srv_vattyp, "-", 1);
+    if (Blank(FieldText(Doc(db)->nxtseq))) f4assignN(Doc(db)->srv_vattyp, "-", 1);
     if (!WriteDocument(db)) save.Fail();
   }
   if (save.Commit() != 1) {
@@ -677,25 +670,25 @@ namespace {
 // The stock lines differ from the lines total on file.
 bool ApLinesUnfinished(CQVData* db, ApDocKind kind) {
   APTRN_FLD* f = Doc(db);
-  if (kind == kApDeposit || kind == kApPayment || Text(f->nxtseq).compare(0, 3, " -1") == 0) return false;
+  if (kind == kApDeposit || kind == kApPayment || FieldText(f->nxtseq).compare(0, 3, " -1") == 0) return false;
   DATA4* cards = UseSTCRD(*db);
   if (cards == nullptr) return false;
   // The lines as the end of the lines totals them.
   TablePlace kept(cards);
   std::vector<ApSpreadLine> lines;
-  for (long rec : DocumentLines(db, Text(f->docnum))) {
+  for (long rec : DocumentLines(db, FieldText(f->docnum))) {
     d4go(cards, rec);
-    lines.push_back({Num(Line(db)->trnval), false});
+    lines.push_back({f4double(Line(db)->trnval), false});
   }
   // A document without lines has its amounts typed in its header.
-  return !lines.empty() && CompareAmounts(Sum(lines).total, Num(f->amount)) != 0;
+  return !lines.empty() && CompareAmounts(Sum(lines).total, f4double(f->amount)) != 0;
 }
 
 // The cheque lines differ from the cheque total on file.
 bool ApChequesUnfinished(CQVData* db, ApDocKind kind) {
   APTRN_FLD* f = Doc(db);
-  if (!IsApChequeKind(kind) || Text(f->nxtseq).compare(0, 3, " -1") == 0) return false;
-  return CompareAmounts(ApChequeLinesTotal(db, Text(f->docnum)), Num(f->chqpay)) != 0;
+  if (!IsApChequeKind(kind) || FieldText(f->nxtseq).compare(0, 3, " -1") == 0) return false;
+  return CompareAmounts(ApChequeLinesTotal(db, FieldText(f->docnum)), f4double(f->chqpay)) != 0;
 }
 
 }  // namespace
@@ -725,18 +718,18 @@ int PostApDocumentForJournal(CQVData* db, CompareModule, int type, int mode) {
   if (mode != kJournalMerge) return PostApVoucher(db, mode, type);
   APTRN_FLD* f = Doc(db);
   const ApDocKind kind = ApKindOfDocument(db);
-  const double net = Num(f->netamt), deposit = Num(f->advamt), netValue = Num(f->netval);
+  const double net = f4double(f->netamt), deposit = f4double(f->advamt), netValue = f4double(f->netval);
   int result = 1;
   if (kind != kApDeposit && kind != kApPayment &&
-      PostStockVoucher(db, Text(f->docnum).c_str(), Text(f->depcod).c_str()) != 0)
+      PostStockVoucher(db, FieldText(f->docnum).c_str(), FieldText(f->depcod).c_str()) != 0)
     result = 0;
   if (result == 1 && !IsApReturnKind(kind)) {
-    if (kind != kApCreditPurchase && PostPaymentChequesToGl(db, Text(f->docnum).c_str()) != 1) result = 0;
-    f4assignDouble(f->netamt, R2(net - Num(f->tax)));
+    if (kind != kApCreditPurchase && PostPaymentChequesToGl(db, FieldText(f->docnum).c_str()) != 1) result = 0;
+    f4assignDouble(f->netamt, RoundedAmount(net - f4double(f->tax)));
     if (Char(f->flgvat) == '1' && deposit != 0) {
-      const double part = R2(deposit * 100 / (100 + Num(f->vatrat)));
+      const double part = RoundedAmount(deposit * 100 / (100 + f4double(f->vatrat)));
       f4assignDouble(f->advamt, part);
-      f4assignDouble(f->netval, R2(netValue + part));
+      f4assignDouble(f->netval, RoundedAmount(netValue + part));
     }
   }
   if (result == 1) result = PostApVoucherWithVat(db, kJournalMerge, type) == 1 ? 1 : 0;
@@ -749,14 +742,14 @@ int PostApDocumentForJournal(CQVData* db, CompareModule, int type, int mode) {
 int CheckApPickOrder(CQVData* db) {
   DATA4* orders = UsePOPR(*db);
   if (orders == nullptr) return 0;
-  const std::string order = Text(Doc(db)->ponum);
+  const std::string order = FieldText(Doc(db)->ponum);
   d4tagSelect(orders, d4tag(orders, "POPR1"));
   if (Blank(order.substr(2)) || d4seek(orders, order.c_str()) != 0) {
-    ShowErrorBox(2, Trim(order).c_str());
+    ShowErrorBox(2, TrimmedRight(order).c_str());
     return 0;
   }
   if (Char(GetFldPOPR(*db)->docstat) == 'C') {
-    ShowErrorBox(kMsgOrderCancelled, Trim(order).c_str());
+    ShowErrorBox(kMsgOrderCancelled, TrimmedRight(order).c_str());
     return 0;
   }
   return 1;
@@ -772,15 +765,15 @@ std::vector<ApOrderLinePick> AllOpenApOrderLines(CQVData* db, const char* order,
   TAG4* tag = d4tagSelected(lines);
   d4tagSelect(lines, d4tag(lines, "POPRIT1"));
   for (int rc = d4seek(lines, key.c_str()); rc == 0 && !d4eof(lines); rc = d4skip(lines, 1)) {
-    if (Text(it->ponum) != key) break;
-    if (CompareQuantities(Num(it->remqty), 0) <= 0) continue;
+    if (FieldText(it->ponum) != key) break;
+    if (CompareQuantities(f4double(it->remqty), 0) <= 0) continue;
     ApOrderLinePick p;
     p.lineRec = d4recNo(lines);
-    p.qty = Num(it->remqty);
-    p.price = Num(it->unitpr);
-    p.disc = Text(it->disc);
-    p.location = Blank(Text(it->loccod)) ? PadText(location != nullptr ? location : "01", 4) : Text(it->loccod);
-    p.description = Text(it->stkdes);
+    p.qty = f4double(it->remqty);
+    p.price = f4double(it->unitpr);
+    p.disc = FieldText(it->disc);
+    p.location = Blank(FieldText(it->loccod)) ? PadText(location != nullptr ? location : "01", 4) : FieldText(it->loccod);
+    p.description = FieldText(it->stkdes);
     p.vatFlag = Char(it->itemvat);
     picks.push_back(p);
   }
@@ -809,44 +802,44 @@ int WritePickedApOrderLines(CQVData* db, ApDocKind kind, const std::vector<ApOrd
     }
     // Read again under the lock: another clerk may have received part of it.
     d4go(lines, pick.lineRec);
-    if (CompareQuantities(pick.qty, Num(it->remqty)) > 0) {
-      Refusal(kMsgPickAboveOutstanding, Company().quantityDecimals, Num(it->remqty));
+    if (CompareQuantities(pick.qty, f4double(it->remqty)) > 0) {
+      Refusal(kMsgPickAboveOutstanding, Company().quantityDecimals, f4double(it->remqty));
       save.Fail();
       break;
     }
-    order = Text(it->ponum);
+    order = FieldText(it->ponum);
     d4blank(cards);
     f4assignN(s->stkcod, f4ptr(it->stkcod), static_cast<size_t>(f4len(s->stkcod)));
     f4assign(s->loccod, PadText(pick.location.c_str(), 4).c_str());
     const char move = ApLineMovement(kind);
     f4assignN(s->posopr, &move, 1);
     f4assignN(s->depcod, f4ptr(f->depcod), 4);
-    f4assign(s->refkey, (Text(it->ponum) + Text(it->seqnum)).c_str());
+    f4assign(s->refkey, (FieldText(it->ponum) + FieldText(it->seqnum)).c_str());
     f4assign(s->stkdes, pick.description.c_str());
     f4assignDouble(s->trnqty, Rq(pick.qty));
-    f4assignDouble(s->tfactor, Num(it->tfactor));
+    f4assignDouble(s->tfactor, f4double(it->tfactor));
     f4assignN(s->tqucod, f4ptr(it->tqucod), static_cast<size_t>(f4len(s->tqucod)));
     f4assignDouble(s->unitpr, pick.price);
     f4assignN(s->vatcod, &pick.vatFlag, 1);
-    const double amount = R2(pick.price * pick.qty);
+    const double amount = RoundedAmount(pick.price * pick.qty);
     char disc[32] = {};
     std::snprintf(disc, sizeof disc, "%-10.10s", pick.disc.c_str());
     double discount = 0;
     ApplyDiscountText(disc, 10, amount, &discount);
     f4assign(s->disc, disc);
     f4assignDouble(s->discamt, discount);
-    f4assignDouble(s->trnval, R2(amount - discount));
+    f4assignDouble(s->trnval, RoundedAmount(amount - discount));
     if (AddApLine(db, kind) != 1) {
       save.Fail();
       break;
     }
-    if (AddOnOrder(db, OrderLocation(db), -pick.qty * Num(it->tfactor)) != 0 || save.scope().Append(cards) != 0 ||
+    if (AddOnOrder(db, OrderLocation(db), -pick.qty * f4double(it->tfactor)) != 0 || save.scope().Append(cards) != 0 ||
         (HasItem(db) && ApplyLineMovement(db, kCardAdd) != 0)) {
       save.Fail();
       break;
     }
     d4go(lines, pick.lineRec);
-    f4assignDouble(it->remqty, std::max(0.0, Rq(Num(it->remqty) - pick.qty)));
+    f4assignDouble(it->remqty, std::max(0.0, Rq(f4double(it->remqty) - pick.qty)));
     if (save.scope().Write(lines, pick.lineRec) != 0) {
       save.Fail();
       break;
@@ -885,8 +878,8 @@ int WritePickedApReturnLines(CQVData* db, ApDocKind kind, const std::vector<ApRe
       save.Fail();
       break;
     }
-    const std::string received = Text(s->docnum) + Text(s->seqnum);
-    const std::string receivedDate = Text(s->docdat);
+    const std::string received = FieldText(s->docnum) + FieldText(s->seqnum);
+    const std::string receivedDate = FieldText(s->docdat);
     d4blank(cards);
     const char move = ApLineMovement(kind);
     f4assignN(s->posopr, &move, 1);
@@ -899,12 +892,12 @@ int WritePickedApReturnLines(CQVData* db, ApDocKind kind, const std::vector<ApRe
     f4assignDouble(s->tfactor, pick.factor > 0 ? pick.factor : 1);
     f4assign(s->tqucod, pick.unit.c_str());
     f4assign(s->disc, pick.disc.c_str());
-    f4assignDouble(s->discamt, R2(pick.discount));
-    f4assignDouble(s->trnval, R2(pick.amount));
+    f4assignDouble(s->discamt, RoundedAmount(pick.discount));
+    f4assignDouble(s->trnval, RoundedAmount(pick.amount));
     f4assignN(s->retstk, &pick.backToStock, 1);
     f4assignN(s->free, &pick.free, 1);
     f4assignN(s->vatcod, &pick.vatFlag, 1);
-    if (KeepsReceivedReference(receivedDate, Text(f->docdat))) f4assign(s->refkey, received.c_str());
+    if (KeepsReceivedReference(receivedDate, FieldText(f->docdat))) f4assign(s->refkey, received.c_str());
     // The card takes the line when the document is spread at the end.
     if (AddApLine(db, kind) != 1) {
       NoteLedgerMessageShown();  // 23 was shown
@@ -931,15 +924,15 @@ int CancelApDocument(CQVData* db, ApDocKind kind, const ApDocSnapshot& old) {
   DATA4* cards = UseSTCRD(*db);
   if (docs == nullptr || cards == nullptr || d4recNo(docs) < 1 || kind == kApPayment) return 0;
   APTRN_FLD* f = Doc(db);
-  if (kind == kApCreditPurchase && Num(f->payamt) != 0) {
+  if (kind == kApCreditPurchase && f4double(f->payamt) != 0) {
     ShowErrorBox(kMsgPaidNoCancel);
     return 0;
   }
-  if (IsApReturnKind(kind) && Char(f->dntyp) == '2' && Num(f->payamt) != 0) {
+  if (IsApReturnKind(kind) && Char(f->dntyp) == '2' && f4double(f->payamt) != 0) {
     ShowErrorBox(kMsgNotePaidNoCancel);
     return 0;
   }
-  const std::string number = Text(f->docnum);
+  const std::string number = FieldText(f->docnum);
   const long rec = d4recNo(docs);
   const std::string header(d4record(docs), static_cast<size_t>(d4recWidth(docs)));
   LedgerSave save(db);
@@ -975,7 +968,7 @@ int CancelApDocument(CQVData* db, ApDocKind kind, const ApDocSnapshot& old) {
       d4tagSelect(lines, d4tag(lines, "APRCPCQ1"));
       for (int rc = d4seekN(lines, number.data(), 12); rc == 0 && !d4eof(lines); rc = d4skip(lines, 1)) {
         if (std::memcmp(f4ptr(GetFldAPRCPCQ(*db)->rcpnum), number.data(), 12) != 0) break;
-        if (Num(GetFldAPRCPCQ(*db)->payamt) != 0) found.push_back(d4recNo(lines));
+        if (f4double(GetFldAPRCPCQ(*db)->payamt) != 0) found.push_back(d4recNo(lines));
       }
       d4tagSelect(lines, tag);
     }

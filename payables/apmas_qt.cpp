@@ -35,6 +35,7 @@
 #include "qvtable_stcrd.h"
 #include "shell/rights.h"
 #include "stock/itemcommands_qt.h"
+#include "stock/stockio.h"
 
 namespace {
 
@@ -49,15 +50,13 @@ constexpr int kCmdLabelKey = 53602;
 
 CApmasForm* FormOf(CallbackCall& call) { return dynamic_cast<CApmasForm*>(call.form); }
 
-std::string Text(FIELD4* f) { return std::string(f4ptr(f), static_cast<size_t>(f4len(f))); }
-
 // "v_suptyp": a code of the supplier-type table; a cash supplier keeps its
 // type while its account is the cash account.
 int CheckSupplierType(CallbackCall& call) {
   CApmasForm* form = FormOf(call);
   if (form == nullptr || call.text == nullptr) return 0;
   if (!CheckCodeOfType(call, kSupplierTypeTable)) return 0;
-  return CheckSupplierTypeChange(form->StoredType(), *call.text, Text(GetFldAPMAS(*form->db)->accnum));
+  return CheckSupplierTypeChange(form->StoredType(), *call.text, FieldText(GetFldAPMAS(*form->db)->accnum));
 }
 
 // "v_taxdes": the description with its options.
@@ -121,9 +120,9 @@ int CApmasForm::BeforeAdd() {
 int CApmasForm::BeforeEdit() {
   SetAuthorizingUser(SessionUserId());
   APMAS_FLD* m = GetFldAPMAS(*db);
-  storedType_ = Text(m->suptyp);
+  storedType_ = FieldText(m->suptyp);
   storedOpening_ = 0;
-  if (Text(GetFldAPBAL(*db)->supcod) == Text(m->supcod)) storedOpening_ = f4double(GetFldAPBAL(*db)->begbal);
+  if (FieldText(GetFldAPBAL(*db)->supcod) == FieldText(m->supcod)) storedOpening_ = f4double(GetFldAPBAL(*db)->begbal);
   return 1;
 }
 
@@ -143,7 +142,7 @@ void CApmasForm::ChangeCode() {
   if (GetMode() != 0 || IsNoRecord()) return;
   DATA4* params = db->ISFLD_data;
   const long rec = d4recNo(currentTable);
-  const std::string oldCode = Text(GetFldAPMAS(*db)->supcod);
+  const std::string oldCode = FieldText(GetFldAPMAS(*db)->supcod);
   f4assignN(d4field(params, "SUPCOD1"), oldCode.data(), oldCode.size());
   f4assignN(d4field(params, "SUPCOD2"), oldCode.data(), oldCode.size());
   SetAuthorizingUser(SessionUserId());
@@ -157,7 +156,7 @@ void CApmasForm::ChangeCode() {
     ShowRecord();
     return;
   }
-  const std::string fresh = Text(d4field(params, "SUPCOD2"));
+  const std::string fresh = FieldText(d4field(params, "SUPCOD2"));
   d4go(currentTable, rec);
   // Logged only once the change is complete.
   if (ChangeSupplierCodeTo(db, fresh.c_str()) == kCascadeDone && right == 2)
@@ -170,7 +169,7 @@ void CApmasForm::ChangeCode() {
 
 void CApmasForm::EditSupplierRemarks() {
   if (GetMode() == 1 || GetMode() == 3 || IsNoRecord()) return;
-  std::string key = Text(GetFldAPMAS(*db)->supcod);
+  std::string key = FieldText(GetFldAPMAS(*db)->supcod);
   key.resize(kRemarkKeyWidth, ' ');
   EditRemarks(*this, key, kRemarkKeyWidth);
 }

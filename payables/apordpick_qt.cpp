@@ -58,7 +58,6 @@ struct OrderRun {
 };
 OrderRun* g_run = nullptr;
 
-std::string Text(FIELD4* f) { return FieldText(f); }
 bool Blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
 int Layout(int dialog) { return ActiveResources().FindDialog(dialog) != nullptr ? dialog : 0; }
 
@@ -67,7 +66,7 @@ std::string TypeLocation(CApDocForm& form) {
   CQVData* db = form.db;
   std::string type;
   if (SeekRunningNumber(db, form.Settings().docType, nullptr) == 0 && db->ISRUN_data != nullptr)
-    if (FIELD4* f = d4field(db->ISRUN_data, "LOCCOD")) type = Text(f);
+    if (FIELD4* f = d4field(db->ISRUN_data, "LOCCOD")) type = FieldText(f);
   return Blank(type) ? std::string("01  ") : type;
 }
 
@@ -85,10 +84,10 @@ int TakeOrderLine(long rec) {
   DATA4* lines = db->POPRIT_data;
   if (d4go(lines, rec) != 0) return 0;
   POPRIT_FLD* it = GetFldPOPRIT(*db);
-  SeekStockItem(db, Text(it->stkcod).c_str());
+  SeekStockItem(db, FieldText(it->stkcod).c_str());
   SetPickRowMaximum(f4double(it->remqty));
   f4assignDouble(it->canqty, f4double(it->remqty));
-  if (Blank(Text(it->loccod))) f4assign(it->loccod, TypeLocation(*run.form).c_str());
+  if (Blank(FieldText(it->loccod))) f4assign(it->loccod, TypeLocation(*run.form).c_str());
   const int ok =
       RunSubScreen(*run.form, "APRCVMKX", Layout(run.form->Settings().lineVatFromItem ? kOrderLineVatDialog : kOrderLineDialog),
                    nullptr, 0, nullptr, nullptr, 0) == 1;
@@ -97,9 +96,9 @@ int TakeOrderLine(long rec) {
     pick.lineRec = rec;
     pick.qty = f4double(it->canqty);
     pick.price = f4double(it->unitpr);
-    pick.disc = Text(it->disc);
-    pick.location = Text(it->loccod);
-    pick.description = Text(it->stkdes);
+    pick.disc = FieldText(it->disc);
+    pick.location = FieldText(it->loccod);
+    pick.description = FieldText(it->stkdes);
     pick.vatFlag = f4ptr(it->itemvat)[0];
     run.values[rec] = pick;
   }
@@ -114,7 +113,7 @@ int TakeWholeOrder(OrderRun& run) {
   f4assign(w->loccod1, TypeLocation(*run.form).c_str());
   if (RunSubScreen(*run.form, "APRCVMKY", Layout(kWholeOrderDialog), nullptr, 0, nullptr, nullptr, 0) != 1) return 0;
   run.values.clear();
-  for (const ApOrderLinePick& pick : AllOpenApOrderLines(db, run.order.c_str(), Text(w->loccod1).c_str()))
+  for (const ApOrderLinePick& pick : AllOpenApOrderLines(db, run.order.c_str(), FieldText(w->loccod1).c_str()))
     run.values[pick.lineRec] = pick;
   run.wholeOrder = true;
   return run.values.empty() ? 0 : 1;
@@ -140,11 +139,11 @@ int CApDocForm::PickOrderLines() {
   if (BeforeEdit() != 1) return 0;
   // "..." in the order number: the supplier's orders listed first; the
   // one chosen goes into the document.
-  if (Text(GetFldAPTRN(*db)->ponum).compare(2, 3, "...") == 0 && ChooseListedOrder() != 1) {
+  if (FieldText(GetFldAPTRN(*db)->ponum).compare(2, 3, "...") == 0 && ChooseListedOrder() != 1) {
     ReleaseDocumentLocks();
     return 0;
   }
-  const std::string order = Text(GetFldAPTRN(*db)->ponum);
+  const std::string order = FieldText(GetFldAPTRN(*db)->ponum);
   if (IsBlankText(order.c_str() + 2, 10) || CheckApPickOrder(db) != 1) {
     ReleaseDocumentLocks();
     return 0;
@@ -254,7 +253,7 @@ int vrcvmk_free(CallbackCall& call) {
   if (call.form == nullptr || call.form->db == nullptr || call.text == nullptr) return 0;
   POPRIT_FLD* it = GetFldPOPRIT(*call.form->db);
   const bool yes = !call.text->empty() && ((*call.text)[0] == 'Y' || (*call.text)[0] == 'y');
-  const bool priced = CompareAmounts(f4double(it->unitpr), 0) != 0 || !Blank(Text(it->disc));
+  const bool priced = CompareAmounts(f4double(it->unitpr), 0) != 0 || !Blank(FieldText(it->disc));
   if (yes && priced) {
     if (!AskMessage(kMsgFreeLineClearsPrice)) return 0;
     f4assignDouble(it->unitpr, 0);

@@ -10,11 +10,11 @@
 #include "qvtable_aprcpit.h"
 #include "qvtable_aptrn.h"
 #include "qvtable_bktrn.h"
+#include "stock/stockio.h"
 #include "stock/tableplace.h"
 
 namespace {
 
-std::string Text(FIELD4* f) { return std::string(f4ptr(f), static_cast<size_t>(f4len(f))); }
 bool IsBlank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
 
 }  // namespace
@@ -37,24 +37,24 @@ int SetPurchasePaidDates(CQVData* db, const char* paynum) {
   if (f4ptr(a->docstat)[0] == 'R') return 0;
 
   WriteScope save;
-  std::string payDate = Text(a->docdat);
-  if (IsBlank(payDate)) payDate = Text(a->duedat);
+  std::string payDate = FieldText(a->docdat);
+  if (IsBlank(payDate)) payDate = FieldText(a->duedat);
   std::string settled = payDate;
   if (f4double(a->chqpay) > 0) {
     d4tagSelect(cheques, d4tag(cheques, "APRCPCQ1"));
     d4tagSelect(bank, d4tag(bank, "BKTRN3"));
     bool waiting = false;
     for (int rc = d4seekN(cheques, number.c_str(), 12); rc == 0 && !d4eof(cheques); rc = d4skip(cheques, 1)) {
-      if (Text(cq->rcpnum) != number) break;
+      if (FieldText(cq->rcpnum) != number) break;
       if (d4seekN(bank, f4ptr(cq->chqnum), 12) != 0) continue;  // counts with the payment's date
-      if (Text(bk->rcpnum) == number && Text(bk->getdat) != payDate) {
+      if (FieldText(bk->rcpnum) == number && FieldText(bk->getdat) != payDate) {
         f4assignN(bk->getdat, payDate.c_str(), 8);
         save.Write(bank, d4recNo(bank));
       }
       if (std::memcmp(f4ptr(bk->chqstat), "05", 2) == 0) {
         waiting = true;
-      } else if (Text(bk->chqdat) > settled) {
-        settled = Text(bk->chqdat);
+      } else if (FieldText(bk->chqdat) > settled) {
+        settled = FieldText(bk->chqdat);
       }
     }
     if (waiting) settled.assign(8, ' ');
@@ -65,13 +65,13 @@ int SetPurchasePaidDates(CQVData* db, const char* paynum) {
   d4tagSelect(items, d4tag(items, "APRCPIT1"));
   std::vector<std::string> paid;
   for (int rc = d4seekN(items, number.c_str(), 12); rc == 0 && !d4eof(items); rc = d4skip(items, 1)) {
-    if (Text(it->rcpnum) != number) break;
-    if (!d4deleted(items)) paid.push_back(Text(it->docnum));
+    if (FieldText(it->rcpnum) != number) break;
+    if (!d4deleted(items)) paid.push_back(FieldText(it->docnum));
   }
   for (const std::string& doc : paid) {
     if (d4seekN(trn, doc.c_str(), 12) != 0) continue;
     const bool inFull = f4double(a->remamt) == 0;
-    const std::string stored = Text(a->cmpldat);
+    const std::string stored = FieldText(a->cmpldat);
     const std::string want = SettledDocumentDate(f4ptr(a->rectyp)[0], inFull, stored, settled);
     if (want == stored) continue;
     f4assignN(a->cmpldat, want.c_str(), 8);

@@ -32,6 +32,7 @@
 #include "qvtable_isrun.h"
 #include "shell/rights.h"
 #include "shell/windowrights.h"
+#include "stock/stockio.h"
 #include "stock/tableplace.h"
 #include "stock/tradeside.h"
 
@@ -45,14 +46,7 @@ constexpr int kChequeBankType = 4;
 constexpr int kChequeLineType = 6;
 constexpr int kAccruedWhtSlot = 9;
 
-std::string Text(FIELD4* f) { return std::string(f4ptr(f), static_cast<size_t>(f4len(f))); }
-void SetText(FIELD4* f, const std::string& s) { f4assignN(f, s.data(), static_cast<int>(s.size())); }
-double Num(FIELD4* f) { return f4double(f); }
-double R2(double v) {
-  RoundAmount(&v);
-  return v;
-}
-void Set(FIELD4* f, double v) { f4assignDouble(f, R2(v)); }
+void Set(FIELD4* f, double v) { f4assignDouble(f, RoundedAmount(v)); }
 bool Blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
 char Char(FIELD4* f) { return f4ptr(f)[0]; }
 std::string Fixed(const std::string& s, size_t n) {
@@ -113,7 +107,7 @@ void PositionForVoucher(CQVData* db) {
   SeekDocumentSupplier(db);
   if (DATA4* run = UseISRUN(*db)) {
     TAG4* old = d4tagSelected(run);
-    if (SeekRunningNumber(db, Text(Doc(db)->docnum).substr(0, 2).c_str(), nullptr) != 0) {
+    if (SeekRunningNumber(db, FieldText(Doc(db)->docnum).substr(0, 2).c_str(), nullptr) != 0) {
       d4goEof(run);
       d4blank(run);
     }
@@ -122,29 +116,29 @@ void PositionForVoucher(CQVData* db) {
 }
 
 void LoadDepositAccount(CQVData* db) {
-  LoadApRunDefault(db, Text(Doc(db)->advnum).c_str());
+  LoadApRunDefault(db, FieldText(Doc(db)->advnum).c_str());
   SetAdvanceAccount(PostingDefaultAccount());
 }
 
 std::string BaseDate(APTRN_FLD* f) {
-  const std::string d = Text(f->docdat);
-  return Blank(d) ? Text(f->duedat) : d;
+  const std::string d = FieldText(f->docdat);
+  return Blank(d) ? FieldText(f->duedat) : d;
 }
 
 // RCVAMT against NETAMT: 'R' with the difference open, else matched.
 void MatchStatus(CQVData* db, bool showDifference, ApPaymentEdit* edit) {
   APTRN_FLD* f = Doc(db);
-  if (CompareAmounts(Num(f->rcvamt), Num(f->netamt)) != 0) {
+  if (CompareAmounts(f4double(f->rcvamt), f4double(f->netamt)) != 0) {
     if (showDifference && (edit == nullptr || !edit->differenceShown)) {
       ShowWarningBox(kMsgPaymentDiffers);
       if (edit != nullptr) edit->differenceShown = true;
     }
-    SetText(f->docstat, "R");
-    SetText(f->cmplapp, "N");
-    Set(f->remamt, Num(f->rcvamt) - Num(f->netamt));
+    SetFieldText(f->docstat, "R");
+    SetFieldText(f->cmplapp, "N");
+    Set(f->remamt, f4double(f->rcvamt) - f4double(f->netamt));
   } else {
-    SetText(f->docstat, "N");
-    SetText(f->cmplapp, "Y");
+    SetFieldText(f->docstat, "N");
+    SetFieldText(f->cmplapp, "Y");
     Set(f->remamt, 0);
   }
 }
@@ -153,14 +147,14 @@ void MatchStatus(CQVData* db, bool showDifference, ApPaymentEdit* edit) {
 // cleared; otherwise no date.
 void SettledMark(CQVData* db, const char* latestCleared) {
   APTRN_FLD* f = Doc(db);
-  if (CompareAmounts(Num(f->rcvamt), Num(f->netamt)) == 0 && CompareAmounts(Num(f->chqclr), Num(f->chqpay)) >= 0) {
+  if (CompareAmounts(f4double(f->rcvamt), f4double(f->netamt)) == 0 && CompareAmounts(f4double(f->chqclr), f4double(f->chqpay)) >= 0) {
     std::string date = BaseDate(f);
     if (latestCleared != nullptr && !Blank(Fixed(latestCleared, 8))) date = std::max(date, Fixed(latestCleared, 8));
-    SetText(f->cmpldat, date);
-    SetText(f->docstat, "M");
+    SetFieldText(f->cmpldat, date);
+    SetFieldText(f->docstat, "M");
   } else {
-    SetText(f->cmpldat, "        ");
-    if (Char(f->docstat) == 'M') SetText(f->docstat, "N");
+    SetFieldText(f->cmpldat, "        ");
+    if (Char(f->docstat) == 'M') SetFieldText(f->docstat, "N");
   }
 }
 
@@ -173,25 +167,25 @@ struct PickedVat {
 
 void PaymentVatDate(CQVData* db, bool vatOnPayment, char vatType, const PickedVat& given = {}) {
   APTRN_FLD* f = Doc(db);
-  if (CompareAmounts(Num(f->vatamt), 0) == 0 || !vatOnPayment) {
-    SetText(f->vatdat, "        ");
-    SetText(f->vatprd, "        ");
-    SetText(f->vatlate, " ");
+  if (CompareAmounts(f4double(f->vatamt), 0) == 0 || !vatOnPayment) {
+    SetFieldText(f->vatdat, "        ");
+    SetFieldText(f->vatprd, "        ");
+    SetFieldText(f->vatlate, " ");
     return;
   }
-  if (!Blank(given.date)) SetText(f->vatdat, given.date);
-  if (Blank(Text(f->vatdat))) SetText(f->vatdat, Text(f->docdat));
-  if (given.period.size() >= 6 && !Blank(given.period)) SetText(f->vatprd, given.period.substr(0, 6) + "01");
-  if (!Blank(given.date) || !Blank(given.period)) SetText(f->vatlate, std::string(1, given.late == 0 ? ' ' : given.late));
-  SetText(f->flgvat, std::string(1, vatType));
-  SetText(f->srv_vattyp, "2");
+  if (!Blank(given.date)) SetFieldText(f->vatdat, given.date);
+  if (Blank(FieldText(f->vatdat))) SetFieldText(f->vatdat, FieldText(f->docdat));
+  if (given.period.size() >= 6 && !Blank(given.period)) SetFieldText(f->vatprd, given.period.substr(0, 6) + "01");
+  if (!Blank(given.date) || !Blank(given.period)) SetFieldText(f->vatlate, std::string(1, given.late == 0 ? ' ' : given.late));
+  SetFieldText(f->flgvat, std::string(1, vatType));
+  SetFieldText(f->srv_vattyp, "2");
 }
 
 // Written in the save, then the settlement dates of the documents paid;
 // the payment's buffer stays as written.
 int WritePaymentAndDates(CQVData* db, WriteScope& save) {
   if (!WriteDocument(db, save)) return 0;
-  return SetPurchasePaidDates(db, Text(Doc(db)->docnum).c_str()) == 0 ? 1 : 0;
+  return SetPurchasePaidDates(db, FieldText(Doc(db)->docnum).c_str()) == 0 ? 1 : 0;
 }
 
 int WritePaymentVat(CQVData* db) {
@@ -213,16 +207,16 @@ int GiveBackPaid(CQVData* db, WriteScope& save, double amount, const std::string
   const long rec = d4recNo(docs);
   if (LockRecord(docs, 0) != 0) return 0;
   d4go(docs, rec);
-  double paid = R2(Num(f->payamt) - amount);
-  double open = R2(Num(f->remamt) + amount);
-  if (paid < 0 && Num(f->netamt) >= 0) {
+  double paid = RoundedAmount(f4double(f->payamt) - amount);
+  double open = RoundedAmount(f4double(f->remamt) + amount);
+  if (paid < 0 && f4double(f->netamt) >= 0) {
     paid = 0;
-    open = Num(f->netamt);
+    open = f4double(f->netamt);
   }
   Set(f->payamt, paid);
   Set(f->remamt, open);
-  SetText(f->cmplapp, "N");
-  SetText(f->cmpldat, "        ");
+  SetFieldText(f->cmplapp, "N");
+  SetFieldText(f->cmpldat, "        ");
   return save.Write(docs, rec) == 0 ? 1 : 0;
 }
 
@@ -245,13 +239,13 @@ int MoveSupplierCheques(CQVData* db, WriteScope& save, double delta) {
   if (LockRecord(mas, 0) != 0) return 0;
   d4go(mas, rec);
   APMAS_FLD* m = GetFldAPMAS(*db);
-  Set(m->chqpay, Num(m->chqpay) + delta);
+  Set(m->chqpay, f4double(m->chqpay) + delta);
   return save.Write(mas, rec) == 0 ? 1 : 0;
 }
 
 // The voucher of the current APRCPCQ line with its clearing account.
 int PostChequeLineVoucher(CQVData* db) {
-  SetChequeClearingAccount(ApChequeClearingAccount(db, Text(GetFldAPRCPCQ(*db)->chqnum)).c_str());
+  SetChequeClearingAccount(ApChequeClearingAccount(db, FieldText(GetFldAPRCPCQ(*db)->chqnum)).c_str());
   return PostApVoucher(db, kJournalMerge, kChequeLineType) == 1 ? 1 : 0;
 }
 
@@ -273,21 +267,21 @@ ChequeSums SumChequeLines(CQVData* db, const std::string& number) {
   d4tagSelect(lines, d4tag(lines, "APRCPCQ1"));
   d4tagSelect(bank, d4tag(bank, "BKTRN3"));
   for (int rc = d4seekN(lines, number.data(), 12); rc == 0 && !d4eof(lines); rc = d4skip(lines, 1)) {
-    if (Text(l->rcpnum) != number) break;
+    if (FieldText(l->rcpnum) != number) break;
     if (d4deleted(lines)) continue;
-    const double amount = Num(l->payamt);
-    const std::string cheque = Text(l->chqnum);
+    const double amount = f4double(l->payamt);
+    const std::string cheque = FieldText(l->chqnum);
     // Tax withheld is no cheque: it stands in the payment's TAX.
     if (ApLineWithholds(db, kApPayment, cheque)) continue;
     s.paid += amount;
     const bool found = d4seekN(bank, cheque.data(), 12) == 0;
     if (!found || Char(b->chqstat) == '1') {
       s.cleared += amount;
-      if (found) s.latest = std::max(s.latest, Text(b->chqdat));
+      if (found) s.latest = std::max(s.latest, FieldText(b->chqdat));
     }
   }
-  s.paid = R2(s.paid);
-  s.cleared = R2(s.cleared);
+  s.paid = RoundedAmount(s.paid);
+  s.cleared = RoundedAmount(s.cleared);
   return s;
 }
 
@@ -315,7 +309,7 @@ std::string ApChequeClearingAccount(CQVData* db, const std::string& chequeNumber
   if (run == nullptr) return account;
   TablePlace kept(run);
   if (SeekRunningNumber(db, Fixed(chequeNumber, 2).c_str(), "ZP") != 0) return account;
-  const std::string bank = Text(d4fieldJ(run, 3)).substr(0, 2);
+  const std::string bank = FieldText(d4fieldJ(run, 3)).substr(0, 2);
   const char separate = f4ptr(d4fieldJ(run, 26))[0];
   if (!Blank(bank) && separate != 'Y' && separate != 'T') {
     DATA4* banks = UseBKMAS(*db);
@@ -323,11 +317,11 @@ std::string ApChequeClearingAccount(CQVData* db, const std::string& chequeNumber
     TablePlace keptBanks(banks);
     d4tagSelect(banks, d4tag(banks, "BKMAS1"));
     if (d4seekN(banks, bank.data(), 2) == 0)
-      account = Text(d4fieldJ(banks, 8));
+      account = FieldText(d4fieldJ(banks, 8));
     else
       ShowErrorBox(kMsgChequeBankMissing, bank.c_str(), TrimmedRight(chequeNumber).c_str());
   } else {
-    account = Text(d4fieldJ(run, 12));
+    account = FieldText(d4fieldJ(run, 12));
   }
   return Fixed(account, 15);
 }
@@ -350,13 +344,13 @@ bool ApLineWithholds(CQVData* db, ApDocKind kind, const std::string& chequeNumbe
 
 double ApChequeAmountToPay(CQVData* db, ApDocKind kind, const std::string& chequeNumber) {
   APTRN_FLD* f = Doc(db);
-  double toPay = kind == kApPayment ? R2(Num(f->rcvamt) - Num(f->netamt)) : Num(f->cshpay);
+  double toPay = kind == kApPayment ? RoundedAmount(f4double(f->rcvamt) - f4double(f->netamt)) : f4double(f->cshpay);
   if (ApChequeTypeSeparate(db, chequeNumber)) {
     if (DATA4* bank = UseBKTRN(*db)) {
       TablePlace kept(bank);
       d4tagSelect(bank, d4tag(bank, "BKTRN3"));
       if (d4seekN(bank, Fixed(chequeNumber, 12).data(), 12) == 0)
-        toPay = std::min(toPay, Num(GetFldBKTRN(*db)->remamt));
+        toPay = std::min(toPay, f4double(GetFldBKTRN(*db)->remamt));
     }
   }
   return toPay;
@@ -380,8 +374,8 @@ int ApplyApChequeToBankRecord(CQVData* db, ApDocKind kind, int sign) {
   if (bank == nullptr) return 0;
   BKTRN_FLD* b = GetFldBKTRN(*db);
   APTRN_FLD* f = Doc(db);
-  const std::string number = Text(GetFldAPRCPCQ(*db)->chqnum);
-  const double amount = Num(GetFldAPRCPCQ(*db)->payamt);
+  const std::string number = FieldText(GetFldAPRCPCQ(*db)->chqnum);
+  const double amount = f4double(GetFldAPRCPCQ(*db)->payamt);
   TAG4* bankTag = d4tagSelected(bank);
   d4tagSelect(bank, d4tag(bank, "BKTRN3"));
   struct TagBack {
@@ -401,7 +395,7 @@ int ApplyApChequeToBankRecord(CQVData* db, ApDocKind kind, int sign) {
   WriteScope save;
   if (LockRecord(bank, 0) != 0) return 0;  // nothing changed: the line stays as it was
   d4go(bank, rec);
-  const std::string status = Text(b->chqstat);
+  const std::string status = FieldText(b->chqstat);
   const bool cleared = status == "10";
   if (sign < 0 && cleared && Company().ledgerLink) {
     if (!Company().paidChequesClearedAutomatically) {
@@ -411,22 +405,22 @@ int ApplyApChequeToBankRecord(CQVData* db, ApDocKind kind, int sign) {
     }
     if (PostApVoucher(db, kJournalDelete, kChequeBankType) != 1) return 0;
   }
-  double open = R2(Num(b->remamt) - sign * amount);
+  double open = RoundedAmount(f4double(b->remamt) - sign * amount);
   Set(b->remamt, open);
-  if (CompareAmounts(open, Num(b->amount)) == 0 && !Blank(Text(b->rcpnum)) && Text(b->rcpnum) != Text(b->chqnum)) {
+  if (CompareAmounts(open, f4double(b->amount)) == 0 && !Blank(FieldText(b->rcpnum)) && FieldText(b->rcpnum) != FieldText(b->chqnum)) {
     // A payment made it and nothing of it is applied any more.
-    std::string n = Text(b->chqnum);
+    std::string n = FieldText(b->chqnum);
     n[0] = '*';
-    SetText(b->chqnum, n);
+    SetFieldText(b->chqnum, n);
     if (save.Delete(bank) != 0) save.Fail();
-    if (!save.failed() && !MoveSupplierCheques(db, save, -Num(b->amount))) save.Fail();
+    if (!save.failed() && !MoveSupplierCheques(db, save, -f4double(b->amount))) save.Fail();
   }
-  SetText(b->cmplapp, open > 0.005 ? "N" : "Y");
+  SetFieldText(b->cmplapp, open > 0.005 ? "N" : "Y");
   if (!save.failed() && save.Write(bank, rec) != 0) save.Fail();
   if (save.Commit() != 0) return 0;
-  Set(f->chqpay, Num(f->chqpay) + sign * amount);
+  Set(f->chqpay, f4double(f->chqpay) + sign * amount);
   RecalcChequePart(db, kind);
-  if (cleared) Set(f->chqclr, Num(f->chqclr) + sign * amount);
+  if (cleared) Set(f->chqclr, f4double(f->chqclr) + sign * amount);
   return 1;
 }
 
@@ -454,36 +448,36 @@ int AddApChequeLine(CQVData* db, ApDocKind kind, const ApChequeLine& line) {
   std::string typeBank;
   if (DATA4* run = UseISRUN(*db)) {
     TablePlace kept(run);
-    if (SeekRunningNumber(db, number.substr(0, 2).c_str(), "ZP") == 0) typeBank = Text(d4fieldJ(run, 3)).substr(0, 2);
+    if (SeekRunningNumber(db, number.substr(0, 2).c_str(), "ZP") == 0) typeBank = FieldText(d4fieldJ(run, 3)).substr(0, 2);
   }
   DocumentBuffer document(db);
   LedgerSave save(db);
   if ((separate && line.newCheque) || (!separate && !Blank(typeBank))) {
     // The cheque's bank record, from what the sub-screen left.
-    SetText(b->bktrntyp, separate ? "QP" : "bP");
-    SetText(b->chqstat, separate ? "05" : "19");
-    if (Blank(Text(b->bnkacc))) SetText(b->bnkacc, Blank(typeBank) ? std::string(Company().paidChequeBank) : typeBank);
+    SetFieldText(b->bktrntyp, separate ? "QP" : "bP");
+    SetFieldText(b->chqstat, separate ? "05" : "19");
+    if (Blank(FieldText(b->bnkacc))) SetFieldText(b->bnkacc, Blank(typeBank) ? std::string(Company().paidChequeBank) : typeBank);
     Set(b->amount, line.amount);
     Set(b->netamt, line.amount);
     Set(b->remamt, separate ? line.amount : 0);
-    SetText(b->cmplapp, separate ? "N" : "Y");
-    SetText(b->depcod, Text(f->depcod));
-    SetText(b->chqnum, number);
-    SetText(b->cuscod, Text(f->supcod));
-    SetText(b->getdat, Text(f->docdat));
-    if (Blank(Text(b->chqdat))) SetText(b->chqdat, BaseDate(f));
-    if (Blank(Text(b->trndat))) SetText(b->trndat, Text(b->chqdat));
-    SetText(b->rcpnum, Text(f->docnum));
-    SetText(b->refdoc, "~");
-    SetText(b->inout, "1");
+    SetFieldText(b->cmplapp, separate ? "N" : "Y");
+    SetFieldText(b->depcod, FieldText(f->depcod));
+    SetFieldText(b->chqnum, number);
+    SetFieldText(b->cuscod, FieldText(f->supcod));
+    SetFieldText(b->getdat, FieldText(f->docdat));
+    if (Blank(FieldText(b->chqdat))) SetFieldText(b->chqdat, BaseDate(f));
+    if (Blank(FieldText(b->trndat))) SetFieldText(b->trndat, FieldText(b->chqdat));
+    SetFieldText(b->rcpnum, FieldText(f->docnum));
+    SetFieldText(b->refdoc, "~");
+    SetFieldText(b->inout, "1");
     if (SeekDocumentSupplier(db)) {
       APMAS_FLD* m = GetFldAPMAS(*db);
-      std::string name = TrimmedRight(Text(m->prenam));
+      std::string name = TrimmedRight(FieldText(m->prenam));
       if (!name.empty()) name += '\xA0';
-      name += Text(m->supnam);
-      SetText(b->name, name.substr(0, static_cast<size_t>(f4len(b->name))));
+      name += FieldText(m->supnam);
+      SetFieldText(b->name, name.substr(0, static_cast<size_t>(f4len(b->name))));
     }
-    if (Company().paidChequesClearedAutomatically && separate && !Blank(Text(b->chqdat))) {
+    if (Company().paidChequesClearedAutomatically && separate && !Blank(FieldText(b->chqdat))) {
       DATA4* run = UseISRUN(*db);
       TablePlace keptRun(run);
       SeekRunningNumber(db, number.substr(0, 2).c_str(), "ZP");
@@ -492,7 +486,7 @@ int AddApChequeLine(CQVData* db, ApDocKind kind, const ApChequeLine& line) {
         d4seekN(banks, f4ptr(b->bnkacc), 2);
       }
       if (PostApVoucher(db, kJournalAdd, kChequeBankType) == 1)
-        SetText(b->chqstat, "10");
+        SetFieldText(b->chqstat, "10");
       else
         save.Fail();
     }
@@ -501,19 +495,19 @@ int AddApChequeLine(CQVData* db, ApDocKind kind, const ApChequeLine& line) {
     if (!save.failed() && separate && !MoveSupplierCheques(db, save.scope(), line.amount)) save.Fail();
   }
   d4blank(lines);
-  SetText(l->rcpnum, Text(f->docnum));
-  SetText(l->chqnum, number);
+  SetFieldText(l->rcpnum, FieldText(f->docnum));
+  SetFieldText(l->chqnum, number);
   Set(l->payamt, line.amount);
   if (!save.failed() && save.scope().Append(lines) != 0) save.Fail();
   if (!save.failed()) {
     if (separate) {
       if (!ApplyApChequeToBankRecord(db, kind, +1)) save.Fail();
     } else if (withholds) {
-      Set(f->tax, Num(f->tax) + line.amount);
+      Set(f->tax, f4double(f->tax) + line.amount);
       RecalcChequePart(db, kind);
     } else {
-      Set(f->chqpay, Num(f->chqpay) + line.amount);
-      Set(f->chqclr, Num(f->chqclr) + line.amount);
+      Set(f->chqpay, f4double(f->chqpay) + line.amount);
+      Set(f->chqclr, f4double(f->chqclr) + line.amount);
       RecalcChequePart(db, kind);
     }
   }
@@ -534,35 +528,35 @@ int RemoveApChequeLine(CQVData* db, ApDocKind kind, bool withoutVoucher) {
   APRCPCQ_FLD* l = GetFldAPRCPCQ(*db);
   BKTRN_FLD* b = GetFldBKTRN(*db);
   const long lineRec = d4recNo(lines);
-  const std::string number = Text(l->chqnum);
-  const double amount = Num(l->payamt);
+  const std::string number = FieldText(l->chqnum);
+  const double amount = f4double(l->payamt);
   const bool withholds = ApLineWithholds(db, kind, number);
   DocumentBuffer document(db);
   LedgerSave save(db);
   if (ApChequeTypeSeparate(db, number)) {
     if (!ApplyApChequeToBankRecord(db, kind, -1)) save.Fail();
   } else if (withholds) {
-    Set(f->tax, Num(f->tax) - amount);
+    Set(f->tax, f4double(f->tax) - amount);
     RecalcChequePart(db, kind);
   } else {
     TablePlace keptBank(bank);
     d4tagSelect(bank, d4tag(bank, "BKTRN3"));
-    if (d4seekN(bank, number.data(), 12) == 0 && Text(b->chqstat) == "19") {
+    if (d4seekN(bank, number.data(), 12) == 0 && FieldText(b->chqstat) == "19") {
       const long rec = d4recNo(bank);
       if (LockRecord(bank, 0) != 0) {
         save.Fail();
       } else {
         d4go(bank, rec);
-        std::string n = Text(b->chqnum);
+        std::string n = FieldText(b->chqnum);
         n[0] = '*';
-        SetText(b->chqnum, n);
-        SetText(b->cmplapp, "Y");
+        SetFieldText(b->chqnum, n);
+        SetFieldText(b->cmplapp, "Y");
         if (save.scope().Delete(bank) != 0 || save.scope().Write(bank, rec) != 0) save.Fail();
       }
     }
     if (!save.failed()) {
-      Set(f->chqpay, Num(f->chqpay) - amount);
-      Set(f->chqclr, Num(f->chqclr) - amount);
+      Set(f->chqpay, f4double(f->chqpay) - amount);
+      Set(f->chqclr, f4double(f->chqclr) - amount);
       RecalcChequePart(db, kind);
     }
   }
@@ -601,8 +595,8 @@ std::vector<long> OpenApDocumentsOf(CQVData* db, const char* supplier, bool audi
   TablePlace kept(docs);
   d4tagSelect(docs, d4tag(docs, "APTRN9"));
   for (int rc = d4seekN(docs, key.data(), 10); rc == 0 && !d4eof(docs); rc = d4skip(docs, 1)) {
-    if (Text(f->supcod) != key) break;
-    if (d4deleted(docs) || CompareAmounts(Num(f->remamt), 0) == 0) continue;
+    if (FieldText(f->supcod) != key) break;
+    if (d4deleted(docs) || CompareAmounts(f4double(f->remamt), 0) == 0) continue;
     if (ApDocumentOfferedForPayment(db, auditMode)) out.push_back(d4recNo(docs));
   }
   return out;
@@ -615,25 +609,25 @@ int CheckApDocumentMark(CQVData* db, const char* paymentDue) {
     return 0;
   }
   const std::string due = paymentDue != nullptr ? Fixed(paymentDue, 8) : std::string(8, ' ');
-  if (!Blank(due) && Text(f->docdat) > due) ShowWarningBox(kMsgPickDatedAfterPayment, TrimmedRight(Text(f->docnum)).c_str());
+  if (!Blank(due) && FieldText(f->docdat) > due) ShowWarningBox(kMsgPickDatedAfterPayment, TrimmedRight(FieldText(f->docnum)).c_str());
   return 1;
 }
 
 double ApPaymentVatPart(CQVData* db, double amount) {
   APTRN_FLD* f = Doc(db);
   if (Char(f->srv_vattyp) != '2') return 0;
-  const double rate = Num(f->vatrat);
-  if (CompareAmounts(amount, Num(f->netamt)) == 0 || rate <= 0) return R2(Num(f->vatamt));
+  const double rate = f4double(f->vatrat);
+  if (CompareAmounts(amount, f4double(f->netamt)) == 0 || rate <= 0) return RoundedAmount(f4double(f->vatamt));
   const char type = Char(f->flgvat);
-  if (type == '1' || type == '2') return R2(amount * rate / (rate + 100));
-  return R2(Num(f->vatamt));
+  if (type == '1' || type == '2') return RoundedAmount(amount * rate / (rate + 100));
+  return RoundedAmount(f4double(f->vatamt));
 }
 
 // --- The payment -------------------------------------------------------------
 
 int PostPayment(CQVData* db, const ApDocSnapshot& old, int mode, const char* latestCleared) {
   APTRN_FLD* f = Doc(db);
-  const std::string date = Text(f->docdat);
+  const std::string date = FieldText(f->docdat);
   const std::string oldDate = Blank(Fixed(old.date, 8)) ? date : Fixed(old.date, 8);
   DocumentBuffer document(db);
   LedgerSave save(db);
@@ -642,10 +636,10 @@ int PostPayment(CQVData* db, const ApDocSnapshot& old, int mode, const char* lat
     if (SeekDocumentSupplier(db) && !MoveSupplierBalance(db, kApGroupPayment, -1, old.net, oldDate, 0, oldDate))
       result = 0;
     PositionForVoucher(db);
-    if (result == 1 && PostApVoucher(db, Blank(Text(f->vatdat)) ? kJournalDelete : kJournalCancel, kPaymentType) != 1)
+    if (result == 1 && PostApVoucher(db, Blank(FieldText(f->vatdat)) ? kJournalDelete : kJournalCancel, kPaymentType) != 1)
       result = 0;
   } else {
-    const double now = R2(Num(f->netamt) + Num(f->advamt));
+    const double now = RoundedAmount(f4double(f->netamt) + f4double(f->advamt));
     if (SeekDocumentSupplier(db) && !MoveSupplierBalance(db, kApGroupPayment, -1, old.net, oldDate, now, date)) {
       // Nothing is posted and the payment is not marked settled.
       save.Fail();
@@ -685,9 +679,9 @@ int RepostPayment(CQVData* db, bool recalculate) {
   if (recalculate) {
     ApDocSnapshot none;
     if (!RecalcPaymentFromItems(db, none, false)) result = 0;
-    if (result == 1 && CompareAmounts(Num(f->rcvamt), Num(f->netamt)) != 0) ShowWarningBox(kMsgPaymentDiffers);
+    if (result == 1 && CompareAmounts(f4double(f->rcvamt), f4double(f->netamt)) != 0) ShowWarningBox(kMsgPaymentDiffers);
   }
-  const std::string number = Text(f->docnum);
+  const std::string number = FieldText(f->docnum);
   PositionForVoucher(db);
   if (result == 1 && PostApVoucher(db, kJournalDelete, kPaymentType) != 1) result = 0;
   if (result == 1 && Char(f->docstat) == 'R' && AuditMode()) {
@@ -699,8 +693,8 @@ int RepostPayment(CQVData* db, bool recalculate) {
   if (result == 1 && !WritePaymentVat(db)) result = 0;
   if (result == 1) {
     LoadDepositAccount(db);
-    const double kept = Num(f->netamt);
-    f4assignDouble(f->netamt, R2(kept + Num(f->advamt)));
+    const double kept = f4double(f->netamt);
+    f4assignDouble(f->netamt, RoundedAmount(kept + f4double(f->advamt)));
     PositionForVoucher(db);
     const int posted = PostApVoucherWithVat(db, kJournalMerge, kPaymentType);
     f4assignDouble(f->netamt, kept);
@@ -721,7 +715,7 @@ int RecalcPaymentFromItems(CQVData* db, const ApDocSnapshot& old, bool posting, 
   if (docs == nullptr || items == nullptr) return 0;
   APTRN_FLD* f = Doc(db);
   APRCPIT_FLD* it = GetFldAPRCPIT(*db);
-  const std::string number = Text(f->docnum);
+  const std::string number = FieldText(f->docnum);
 
   struct Item {
     std::string doc;
@@ -733,8 +727,8 @@ int RecalcPaymentFromItems(CQVData* db, const ApDocSnapshot& old, bool posting, 
     TablePlace kept(items);
     d4tagSelect(items, d4tag(items, "APRCPIT1"));
     for (int rc = d4seekN(items, number.data(), 12); rc == 0 && !d4eof(items); rc = d4skip(items, 1)) {
-      if (Text(it->rcpnum) != number) break;
-      if (!d4deleted(items)) list.push_back({Text(it->docnum), Char(it->rectyp), Num(it->payamt), Num(it->vatamt)});
+      if (FieldText(it->rcpnum) != number) break;
+      if (!d4deleted(items)) list.push_back({FieldText(it->docnum), Char(it->rectyp), f4double(it->payamt), f4double(it->vatamt)});
     }
   }
 
@@ -753,13 +747,13 @@ int RecalcPaymentFromItems(CQVData* db, const ApDocSnapshot& old, bool posting, 
       const char basis = Char(f->srv_vattyp);
       if (CompareAmounts(i.vat, 0) != 0 || basis == '2') {
         docBase = i.paid - i.vat;
-        if (CompareAmounts(Num(f->vatrat), 0) == 0 && CompareAmounts(Num(f->vatamt), 0) == 0 &&
+        if (CompareAmounts(f4double(f->vatrat), 0) == 0 && CompareAmounts(f4double(f->vatamt), 0) == 0 &&
             CompareAmounts(i.vat, 0) == 0)
           docExempt = i.paid;
-        else if (i.paid < Num(f->netamt) && CompareAmounts(i.vat, 0) != 0)
+        else if (i.paid < f4double(f->netamt) && CompareAmounts(i.vat, 0) != 0)
           docExempt = 0;
         else
-          docExempt = Num(f->amtnovat);
+          docExempt = f4double(f->amtnovat);
       }
       if (basis != '2' && i.vat > 0) {
         ShowErrorBox(kMsgVatNotOnPayment, TrimmedRight(i.doc).c_str());
@@ -781,8 +775,8 @@ int RecalcPaymentFromItems(CQVData* db, const ApDocSnapshot& old, bool posting, 
 
   LedgerSave save(db);
   int result = 1;
-  if (posting && (CompareAmounts(R2(Num(f->netamt) + Num(f->advamt)), old.net) != 0 ||
-                  CompareAmounts(Num(f->vatamt), old.vat) != 0)) {
+  if (posting && (CompareAmounts(RoundedAmount(f4double(f->netamt) + f4double(f->advamt)), old.net) != 0 ||
+                  CompareAmounts(f4double(f->vatamt), old.vat) != 0)) {
     if (!PostPayment(db, old, kApPostSave, nullptr)) result = 0;
   } else if (posting && !WritePaymentVat(db)) {
     result = 0;
@@ -801,9 +795,9 @@ int RemoveApPaymentItem(CQVData* db) {
   if (items == nullptr) return 0;
   APTRN_FLD* f = Doc(db);
   APRCPIT_FLD* it = GetFldAPRCPIT(*db);
-  const double amount = Num(it->payamt);
+  const double amount = f4double(it->payamt);
   const char kind = Char(it->rectyp);
-  const std::string paid = Text(it->docnum);
+  const std::string paid = FieldText(it->docnum);
   const long itemRec = d4recNo(items);
   DocumentBuffer document(db);
   LedgerSave save(db);
@@ -816,7 +810,7 @@ int RemoveApPaymentItem(CQVData* db) {
     document.restore();
     return 0;
   }
-  Set(f->rcvamt, Num(f->rcvamt) - SignOf(kind) * amount);
+  Set(f->rcvamt, f4double(f->rcvamt) - SignOf(kind) * amount);
   CalcPaymentNet(db);
   StampAptrnUser(db);
   if (!WriteWithPostedDeposit(db, save.scope())) save.Fail();
@@ -845,7 +839,7 @@ int GiveBackPaymentDocuments(CQVData* db) {
   DocumentBuffer document(db);
   LedgerSave save(db);
   OnPayment payment(db);
-  if (!GiveBackPayingItems(paying, Text(Doc(db)->docnum), save.scope(), [&](double paid, const std::string& doc) {
+  if (!GiveBackPayingItems(paying, FieldText(Doc(db)->docnum), save.scope(), [&](double paid, const std::string& doc) {
         return GiveBackPaid(db, save.scope(), paid, doc);
       }))
     save.Fail();
@@ -873,7 +867,7 @@ int WritePickedApDocuments(CQVData* db, const std::vector<ApPickedDocument>& pic
   if (docs == nullptr || items == nullptr) return 0;
   APTRN_FLD* f = Doc(db);
   const PayingDocFields paying = TradePayingDocFields(TradeSide::Payables, db);
-  const std::string number = Text(f->docnum);
+  const std::string number = FieldText(f->docnum);
   PaidTotals totals;
   std::string reference;
   PickedVat given;
@@ -887,7 +881,7 @@ int WritePickedApDocuments(CQVData* db, const std::vector<ApPickedDocument>& pic
       save.Fail();
       break;
     }
-    const std::string doc = Text(f->docnum);
+    const std::string doc = FieldText(f->docnum);
     // Read again under the lock: another clerk may have paid part of it
     // since it was listed, and a document is never paid beyond its net.
     if (LockRecord(docs, 0) != 0) {
@@ -897,17 +891,17 @@ int WritePickedApDocuments(CQVData* db, const std::vector<ApPickedDocument>& pic
       break;
     }
     d4go(docs, pick.rec);
-    if (CompareAmounts(pick.amount, Num(f->remamt)) > 0) {
-      ShowErrorBox(kMsgPaymentOverOpen, FixedText(Num(f->remamt), 2).c_str());
+    if (CompareAmounts(pick.amount, f4double(f->remamt)) > 0) {
+      ShowErrorBox(kMsgPaymentOverOpen, FixedText(f4double(f->remamt), 2).c_str());
       NoteLedgerMessageShown();
       save.Fail();
       break;
     }
     const char kind = Char(f->rectyp);
-    const double open = R2(Num(f->remamt) - pick.amount);
-    Set(f->payamt, Num(f->payamt) + pick.amount);
+    const double open = RoundedAmount(f4double(f->remamt) - pick.amount);
+    Set(f->payamt, f4double(f->payamt) + pick.amount);
     Set(f->remamt, open);
-    if (CompareAmounts(open, 0) == 0) SetText(f->cmplapp, "Y");
+    if (CompareAmounts(open, 0) == 0) SetFieldText(f->cmplapp, "Y");
     if (Char(f->srv_vattyp) == '2') {
       vatOnPayment = true;
       vatType = Char(f->flgvat);
@@ -928,9 +922,9 @@ int WritePickedApDocuments(CQVData* db, const std::vector<ApPickedDocument>& pic
   payment.back();
   AddPaidTotals(paying, totals);
   CalcPaymentNet(db);
-  Set(f->remamt, Num(f->rcvamt) - Num(f->netamt));
+  Set(f->remamt, f4double(f->rcvamt) - f4double(f->netamt));
   PaymentVatDate(db, vatOnPayment, vatType, given);
-  if (!reference.empty()) SetText(f->refnum, reference);
+  if (!reference.empty()) SetFieldText(f->refnum, reference);
   StampAptrnUser(db);
   if (!save.failed() && !WriteWithPostedDeposit(db, save.scope())) save.Fail();
   if (save.Commit() != 1) {
@@ -943,13 +937,13 @@ int WritePickedApDocuments(CQVData* db, const std::vector<ApPickedDocument>& pic
 double ApChequeLinesTotal(CQVData* db, const std::string& number) { return SumChequeLines(db, number).paid; }
 
 bool ApPaymentDepositsUnposted(CQVData* db) {
-  const ItemDeposits deposits = DepositsOfItems(db, Text(Doc(db)->docnum));
-  return deposits.any && CompareAmounts(deposits.total, Num(Doc(db)->advamt)) != 0;
+  const ItemDeposits deposits = DepositsOfItems(db, FieldText(Doc(db)->docnum));
+  return deposits.any && CompareAmounts(deposits.total, f4double(Doc(db)->advamt)) != 0;
 }
 
 void SumApChequeLines(CQVData* db, ApDocKind kind) {
   APTRN_FLD* f = Doc(db);
-  const ChequeSums sums = SumChequeLines(db, Text(f->docnum));
+  const ChequeSums sums = SumChequeLines(db, FieldText(f->docnum));
   Set(f->chqpay, sums.paid);
   Set(f->chqclr, sums.cleared);
   RecalcChequePart(db, kind);
@@ -968,15 +962,15 @@ int EndApChequeLines(CQVData* db, ApDocKind kind, const ApDocSnapshot& old) {
 
 int EndPaymentCheques(CQVData* db, const ApDocSnapshot& old) {
   APTRN_FLD* f = Doc(db);
-  const ChequeSums sums = SumChequeLines(db, Text(f->docnum));
+  const ChequeSums sums = SumChequeLines(db, FieldText(f->docnum));
   DocumentBuffer document(db);
   Set(f->chqpay, sums.paid);
   Set(f->chqclr, sums.cleared);
   // The deposits its items apply, as the end of its items takes them.
-  const ItemDeposits deposits = DepositsOfItems(db, Text(f->docnum));
+  const ItemDeposits deposits = DepositsOfItems(db, FieldText(f->docnum));
   if (deposits.any) {
     Set(f->advamt, deposits.total);
-    SetText(f->advnum, deposits.last.empty() ? Text(f->advnum).substr(0, 2) + std::string(10, ' ') : deposits.last);
+    SetFieldText(f->advnum, deposits.last.empty() ? FieldText(f->advnum).substr(0, 2) + std::string(10, ' ') : deposits.last);
   }
   LoadDepositAccount(db);
   if (!CalcPaymentNet(db)) {
@@ -998,7 +992,7 @@ int CancelApPayment(CQVData* db, const ApDocSnapshot& old) {
   APTRN_FLD* f = Doc(db);
   APRCPIT_FLD* it = GetFldAPRCPIT(*db);
   APRCPCQ_FLD* l = GetFldAPRCPCQ(*db);
-  const std::string number = Text(f->docnum);
+  const std::string number = FieldText(f->docnum);
   DocumentBuffer document(db);
   LedgerSave save(db);
   int result = 1;
@@ -1008,7 +1002,7 @@ int CancelApPayment(CQVData* db, const ApDocSnapshot& old) {
     TablePlace kept(items);
     d4tagSelect(items, d4tag(items, "APRCPIT1"));
     for (int rc = d4seekN(items, number.data(), 12); rc == 0 && !d4eof(items); rc = d4skip(items, 1)) {
-      if (Text(it->rcpnum) != number) break;
+      if (FieldText(it->rcpnum) != number) break;
       if (!d4deleted(items)) paid.push_back(d4recNo(items));
     }
   }
@@ -1016,8 +1010,8 @@ int CancelApPayment(CQVData* db, const ApDocSnapshot& old) {
     OnPayment payment(db);
     for (long rec : paid) {
       d4go(items, rec);
-      const double amount = Num(it->payamt);
-      const std::string doc = Text(it->docnum);
+      const double amount = f4double(it->payamt);
+      const std::string doc = FieldText(it->docnum);
       if (!GiveBackPaid(db, save.scope(), amount, doc)) {
         result = 0;
         break;
@@ -1037,7 +1031,7 @@ int CancelApPayment(CQVData* db, const ApDocSnapshot& old) {
       TablePlace kept(lines);
       d4tagSelect(lines, d4tag(lines, "APRCPCQ1"));
       for (int rc = d4seekN(lines, number.data(), 12); rc == 0 && !d4eof(lines); rc = d4skip(lines, 1)) {
-        if (Text(l->rcpnum) != number) break;
+        if (FieldText(l->rcpnum) != number) break;
         if (!d4deleted(lines)) cheques.push_back(d4recNo(lines));
       }
     }
@@ -1053,13 +1047,13 @@ int CancelApPayment(CQVData* db, const ApDocSnapshot& old) {
     for (FIELD4* x : {f->rcvamt, f->total, f->netval, f->amtnovat, f->vatamt, f->advamt, f->cshpay, f->chqpay,
                       f->chqclr, f->intpay, f->tax, f->discamt, f->netamt, f->remamt})
       Set(x, 0);
-    SetText(f->disc, std::string(10, ' '));
+    SetFieldText(f->disc, std::string(10, ' '));
     if (!PostPayment(db, old, kApPostCancel, nullptr)) result = 0;
   }
   if (result == 1) {
-    SetText(f->docstat, "C");
-    SetText(f->cmplapp, "N");
-    SetText(f->cmpldat, Fixed(WorkingDate(), 8));
+    SetFieldText(f->docstat, "C");
+    SetFieldText(f->cmplapp, "N");
+    SetFieldText(f->cmpldat, Fixed(WorkingDate(), 8));
     StampAptrnAuthUser(db);
     if (!WriteDocument(db, save.scope())) result = 0;
   }
@@ -1076,10 +1070,10 @@ int vaprcpmk_vatdat(CallbackCall& call) {
   APTRN_FLD* f = Doc(call.form->db);
   std::string date = *call.text;
   date.resize(8, ' ');
-  SetText(f->vatdat, date);
-  if (!Blank(date) && Blank(Text(f->vatprd))) {
-    SetText(f->vatprd, date.substr(0, 6) + "01");
-    SetText(f->vatlate, " ");
+  SetFieldText(f->vatdat, date);
+  if (!Blank(date) && Blank(FieldText(f->vatprd))) {
+    SetFieldText(f->vatprd, date.substr(0, 6) + "01");
+    SetFieldText(f->vatlate, " ");
   }
   call.form->RequestRedisplay();
   return 1;

@@ -27,9 +27,6 @@
 
 namespace {
 
-std::string Text(FIELD4* f) { return FieldText(f); }
-double Num(FIELD4* f) { return f4double(f); }
-void SetText(FIELD4* f, const std::string& s) { f4assignN(f, s.data(), static_cast<int>(s.size())); }
 bool Blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
 std::string Fixed(std::string s, size_t n) {
   s.resize(n, ' ');
@@ -90,19 +87,19 @@ double TakePoLineAmount(CQVData* db, double typed) { return TakeOrderLineAmount(
 
 void TakePoSnapshot(PoDoc& doc) {
   POPR_FLD* o = GetFldPOPR(*doc.db);
-  doc.image.supplier = Text(o->supcod);
-  doc.image.date = Text(o->podat);
-  doc.image.receiveDate = Text(o->rcvdat);
-  doc.image.department = Text(o->depcod);
-  doc.image.net = Num(o->netamt);
+  doc.image.supplier = FieldText(o->supcod);
+  doc.image.date = FieldText(o->podat);
+  doc.image.receiveDate = FieldText(o->rcvdat);
+  doc.image.department = FieldText(o->depcod);
+  doc.image.net = f4double(o->netamt);
   doc.linesChanged = false;
 }
 
 int StartPoLine(PoDoc& doc) {
   d4blank(UsePOPRIT(*doc.db));
   POPRIT_FLD* it = GetFldPOPRIT(*doc.db);
-  SetText(it->loccod, Fixed(Blank(doc.defaultLocation) ? "01" : doc.defaultLocation, 4));
-  SetText(it->rcvdat, Text(GetFldPOPR(*doc.db)->rcvdat));
+  SetFieldText(it->loccod, Fixed(Blank(doc.defaultLocation) ? "01" : doc.defaultLocation, 4));
+  SetFieldText(it->rcvdat, FieldText(GetFldPOPR(*doc.db)->rcvdat));
   doc.savedAmount = doc.savedOrdered = doc.savedCancelled = doc.savedOutstanding = doc.savedFactor = 0;
   return 1;
 }
@@ -110,21 +107,21 @@ int StartPoLine(PoDoc& doc) {
 int NumberPoLine(PoDoc& doc) {
   POPR_FLD* o = GetFldPOPR(*doc.db);
   POPRIT_FLD* it = GetFldPOPRIT(*doc.db);
-  SetText(it->ponum, Text(o->ponum));
-  SetText(it->supcod, Text(o->supcod));
-  SetText(it->depcod, Text(o->depcod));
-  SetText(it->rectyp, Text(o->rectyp));
+  SetFieldText(it->ponum, FieldText(o->ponum));
+  SetFieldText(it->supcod, FieldText(o->supcod));
+  SetFieldText(it->depcod, FieldText(o->depcod));
+  SetFieldText(it->rectyp, FieldText(o->rectyp));
   return NumberNewOrderLine(PoOrderSide(doc.db));
 }
 
 int AddPoLine(PoDoc& doc) {
   POPRIT_FLD* it = GetFldPOPRIT(*doc.db);
   // What was cancelled as the line was typed is not on order.
-  const double ordered = Num(it->ordqty);
-  const double cancelled = std::min(std::max(Num(it->canqty), 0.0), ordered);
+  const double ordered = f4double(it->ordqty);
+  const double cancelled = std::min(std::max(f4double(it->canqty), 0.0), ordered);
   const double outstanding = RoundedQty(ordered - cancelled);
   f4assignDouble(it->remqty, outstanding);
-  return AddOrderLine(doc, PoOrderSide(doc.db), [&] { return NumberPoLine(doc); }, Num(it->tfactor) * outstanding);
+  return AddOrderLine(doc, PoOrderSide(doc.db), [&] { return NumberPoLine(doc); }, f4double(it->tfactor) * outstanding);
 }
 
 int AddPoSetLine(PoDoc& doc, bool keep, const std::function<int()>& pick) {
@@ -137,7 +134,7 @@ int AddPoSetLine(PoDoc& doc, bool keep, const std::function<int()>& pick) {
     std::memcpy(d4record(lines), row.data(), row.size());
     POPRIT_FLD* it = GetFldPOPRIT(*db);
     f4assignDouble(it->unitpr, 0);
-    SetText(it->disc, std::string(10, ' '));
+    SetFieldText(it->disc, std::string(10, ' '));
     f4assignDouble(it->discamt, 0);
     f4assignDouble(it->trnval, 0);
     WriteScope save;
@@ -159,15 +156,15 @@ int RecalcPoFromLines(PoDoc& doc, const char* number, WriteScope& save) {
   POPR_FLD* o = GetFldPOPR(*doc.db);
   POPRIT_FLD* it = GetFldPOPRIT(*doc.db);
   const bool ownDates = f4ptr(o->rcvdat_it)[0] == 'Y';
-  const std::string receive = Text(o->rcvdat), dept = Text(o->depcod);
+  const std::string receive = FieldText(o->rcvdat), dept = FieldText(o->depcod);
   return RecalcOrderFromLines(PoOrderSide(doc.db), number, save, [&] {
-    if (!ownDates) SetText(it->rcvdat, receive);
-    SetText(it->depcod, dept);
+    if (!ownDates) SetFieldText(it->rcvdat, receive);
+    SetFieldText(it->depcod, dept);
   });
 }
 
 int EndPoLines(PoDoc& doc) {
-  const std::string number = Text(GetFldPOPR(*doc.db)->ponum);
+  const std::string number = FieldText(GetFldPOPR(*doc.db)->ponum);
   return EndOrderLines(doc, PoOrderSide(doc.db),
                        [&](WriteScope& save) { return RecalcPoFromLines(doc, number.c_str(), save); });
 }
@@ -179,14 +176,14 @@ int SavePoHeaderEdit(PoDoc& doc) {
   const OrderSide side = PoOrderSide(db);
   const long rec = d4recNo(side.docs);
   WriteScope save;
-  if (Text(o->rcvdat) != doc.image.receiveDate || Text(o->depcod) != doc.image.department) {
+  if (FieldText(o->rcvdat) != doc.image.receiveDate || FieldText(o->depcod) != doc.image.department) {
     const bool ownDates = f4ptr(o->rcvdat_it)[0] == 'Y';
-    const std::string receive = Text(o->rcvdat), dept = Text(o->depcod);
+    const std::string receive = FieldText(o->rcvdat), dept = FieldText(o->depcod);
     bool open = false;
     CarryHeaderIntoLines(side, save, [&] {
-      if (!ownDates) SetText(it->rcvdat, receive);
-      SetText(it->depcod, dept);
-      if (Num(it->remqty) >= 0.0001) open = true;
+      if (!ownDates) SetFieldText(it->rcvdat, receive);
+      SetFieldText(it->depcod, dept);
+      if (f4double(it->remqty) >= 0.0001) open = true;
     });
     SetOrderCompleted(side, !open);
   }
@@ -226,20 +223,20 @@ int AutoAdjustPo(PoDoc& doc) {
   POPR_FLD* o = GetFldPOPR(*db);
   POPRIT_FLD* it = GetFldPOPRIT(*db);
   KeptRecord header(docs);
-  const std::string number = Text(o->ponum);
+  const std::string number = FieldText(o->ponum);
   bool complete = true;
   WriteScope save;
   for (long rec : LiveOrderLines(PoOrderSide(db), number)) {
     if (save.failed()) break;
     d4go(lines, rec);
-    const double ordered = Num(it->ordqty), cancelled = Num(it->canqty);
-    const double before = Num(it->remqty);
+    const double ordered = f4double(it->ordqty), cancelled = f4double(it->canqty);
+    const double before = f4double(it->remqty);
     double outstanding = RoundedQty(ordered - ReceivedOnOrderLine(db) - cancelled);
     outstanding = std::max(0.0, std::min(outstanding, RoundedQty(ordered - cancelled)));
     if (QuantitySign(outstanding) != 0) complete = false;
     if (CompareQuantities(outstanding, before) == 0) continue;
     // The on-order totals follow the line, so they stay equal to the lines.
-    if (MoveOnOrder(db, Text(it->stkcod), Text(it->loccod), Num(it->tfactor) * (outstanding - before)) != 0) {
+    if (MoveOnOrder(db, FieldText(it->stkcod), FieldText(it->loccod), f4double(it->tfactor) * (outstanding - before)) != 0) {
       save.Fail();
       break;
     }
@@ -248,7 +245,7 @@ int AutoAdjustPo(PoDoc& doc) {
     if (save.Write(lines, rec) != 0) save.Fail();
   }
   header.putBack();
-  SetText(o->cmpdat, complete ? Fixed(WorkingDate(), 8) : std::string(8, ' '));
+  SetFieldText(o->cmpdat, complete ? Fixed(WorkingDate(), 8) : std::string(8, ' '));
   if (!save.failed() && save.Write(docs, header.rec()) != 0) save.Fail();
   if (save.Commit() != 0) {
     header.putBack();

@@ -83,8 +83,6 @@ constexpr int kLogApprovalWithdrawn = 568;
 constexpr char kShipToOwner[] = "@@@@@@@@@@";
 
 CPoprForm* FormOf(CallbackCall& call) { return dynamic_cast<CPoprForm*>(call.form); }
-std::string Field(FIELD4* f) { return FieldText(f); }
-void SetText(FIELD4* f, const std::string& s) { f4assignN(f, s.data(), static_cast<int>(s.size())); }
 bool Blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
 std::string Fixed(std::string s, size_t n) {
   s.resize(n, ' ');
@@ -124,20 +122,20 @@ int CheckSupplier(CallbackCall& call) {
   APMAS_FLD* m = GetFldAPMAS(db);
   if (form->GetMode() == 2) {
     if (code == form->Doc().image.supplier) return 1;
-    if (!Blank(Field(o->nxtseq))) {
+    if (!Blank(FieldText(o->nxtseq))) {
       ShowErrorBox(kMsgPoSupplierWithLines);
       return 0;
     }
   }
   if (Blank(code)) return 1;
   f4assignDouble(o->paytrm, f4double(m->paytrm));
-  SetText(o->flgvat, Field(m->flgvat));
+  SetFieldText(o->flgvat, FieldText(m->flgvat));
   f4assignDouble(o->vatrat, f4double(m->vatrat));
-  SetText(o->disc, Field(m->disc));
-  SetText(o->dlvby, Field(m->dlvby));
+  SetFieldText(o->disc, FieldText(m->disc));
+  SetFieldText(o->dlvby, FieldText(m->dlvby));
   f4assignDouble(o->orgnum, f4double(m->orgnum));
   if (!CheckDocumentSupplierTaxId(code.c_str(), f4ptr(m->taxid), f4ptr(o->flgvat)[0], f4ptr(o->podat))) return 0;
-  SetText(o->supcod, code);
+  SetFieldText(o->supcod, code);
   RecalcPoTotals(&db);
   form->ShowRecord(0, 0);
   return 1;
@@ -175,7 +173,7 @@ int ShowBillBy(CallbackCall& call) {
   if (form == nullptr || form->db->ISFLD_data == nullptr) return 1;
   CQVData& db = *form->db;
   DATA4* p = db.ISFLD_data;
-  const std::string code = Field(GetFldPOPR(db)->billbe);
+  const std::string code = FieldText(GetFldPOPR(db)->billbe);
   const int shown[] = {68, 69, 70, 67};
   for (int n : shown)
     if (FIELD4* f = d4fieldJ(p, n)) f4assign(f, "");
@@ -187,7 +185,7 @@ int ShowBillBy(CallbackCall& call) {
     APMAS_FLD* m = GetFldAPMAS(db);
     FIELD4* from[] = {m->supnam, m->addr01, m->addr02, m->zipcod};
     for (int i = 0; i < 4; ++i)
-      if (FIELD4* f = d4fieldJ(p, shown[i])) f4assign(f, Field(from[i]).c_str());
+      if (FIELD4* f = d4fieldJ(p, shown[i])) f4assign(f, FieldText(from[i]).c_str());
   }
   RestoreSupplier(*form);
   return 1;
@@ -223,13 +221,13 @@ int CheckItem(CallbackCall& call) {
   }
   POPRIT_FLD* it = LineOf(*form);
   STMAS_FLD* m = GetFldSTMAS(db);
-  SetText(it->stkcod, code);
+  SetFieldText(it->stkcod, code);
   if (form->GetGridEditState(form->activeGrid) == 1) {
     const char type = f4ptr(m->stktyp)[0];
     if (type == '2') ShowInfoBox(kMsgSetItemChosen);
     f4assignDouble(it->tfactor, f4double(m->pfactor) > 0 ? f4double(m->pfactor) : 1);
-    SetText(it->tqucod, Field(m->pqucod));
-    SetText(it->stkdes, SessionLanguage() == 'E' && !Blank(Field(m->stkdes2)) ? Field(m->stkdes2) : Field(m->stkdes));
+    SetFieldText(it->tqucod, FieldText(m->pqucod));
+    SetFieldText(it->stkdes, SessionLanguage() == 'E' && !Blank(FieldText(m->stkdes2)) ? FieldText(m->stkdes2) : FieldText(m->stkdes));
     double price = 0;
     char disc[11];
     std::memset(disc, ' ', 10);
@@ -238,16 +236,16 @@ int CheckItem(CallbackCall& call) {
       price = f4double(m->stnpr);
     } else {
       StockCardKey key;
-      key.Build(&db, Field(GetFldPOPR(db)->supcod).c_str(), code.c_str(), "RR");
-      if (FindLastCardLine(key, &db, Field(it->tqucod).c_str(), f4double(it->tfactor), &price, disc) <= 0) {
+      key.Build(&db, FieldText(GetFldPOPR(db)->supcod).c_str(), code.c_str(), "RR");
+      if (FindLastCardLine(key, &db, FieldText(it->tqucod).c_str(), f4double(it->tfactor), &price, disc) <= 0) {
         SeekStockItem(&db, code.c_str());
         price = f4double(m->stnpr);
         std::memcpy(disc, f4ptr(m->lpdisc), 10);
       }
     }
     f4assignDouble(it->unitpr, price);
-    SetText(it->disc, std::string(disc, 10));
-    if (form->AltLayout()) SetText(it->itemvat, Field(m->vatcod));
+    SetFieldText(it->disc, std::string(disc, 10));
+    if (form->AltLayout()) SetFieldText(it->itemvat, FieldText(m->vatcod));
     ApplyPoLineDiscount(&db);
   }
   *call.text = code;
@@ -288,10 +286,10 @@ int CheckUnit(CallbackCall& call) {
   CQVData& db = *form->db;
   POPRIT_FLD* it = LineOf(*form);
   const std::string unit = Fixed(*call.text, 2);
-  if (unit == Field(it->tqucod)) return 1;
+  if (unit == FieldText(it->tqucod)) return 1;
   SetLineLookupSource(db.POPRIT_data, WorkingDate());
-  if (SeekStockItem(&db, Field(it->stkcod).c_str()) == 0) GetUnitFactor(&db, GetFldSTMAS(db)->pqucod, unit.c_str());
-  SetText(it->tqucod, unit);
+  if (SeekStockItem(&db, FieldText(it->stkcod).c_str()) == 0) GetUnitFactor(&db, GetFldSTMAS(db)->pqucod, unit.c_str());
+  SetFieldText(it->tqucod, unit);
   Refresh(call);
   return 1;
 }
@@ -302,7 +300,7 @@ int PickUnit(CallbackCall& call) {
   if (form == nullptr || call.text == nullptr) return 0;
   CQVData& db = *form->db;
   POPRIT_FLD* it = LineOf(*form);
-  const std::string before = Field(it->tqucod);
+  const std::string before = FieldText(it->tqucod);
   SetLineLookupSource(db.POPRIT_data, nullptr);
   int answer = PickPriceListUnit(call.text, call.field, call.form, call.desc);
   if (answer == 1) {
@@ -313,7 +311,7 @@ int PickUnit(CallbackCall& call) {
     const std::string unit = Fixed(*call.text, 2);
     if (answer == 1 && unit != before) SetLineUnitFactor(call.form, unit.c_str());
   }
-  if (answer == 1) SetText(it->tqucod, Fixed(*call.text, 2));
+  if (answer == 1) SetFieldText(it->tqucod, Fixed(*call.text, 2));
   Refresh(call);
   return answer;
 }
@@ -337,20 +335,20 @@ int CheckPrice(CallbackCall& call) {
   POPRIT_FLD* it = LineOf(*form);
   constexpr int kF6 = 117, kF7 = 118, kCtrlF6 = 0x1000 + 117;
   const int key = form->GetLastKey();
-  const std::string item = Field(it->stkcod);
+  const std::string item = FieldText(it->stkcod);
   if (key == kF6 || key == kCtrlF6) {
     StockCardKey k;
-    k.Build(&db, key == kF6 ? Field(GetFldPOPR(db)->supcod).c_str() : nullptr, item.c_str(), "RR");
+    k.Build(&db, key == kF6 ? FieldText(GetFldPOPR(db)->supcod).c_str() : nullptr, item.c_str(), "RR");
     double price = 0;
     char disc[11];
     std::memset(disc, ' ', 10);
     disc[10] = 0;
-    if (PickStockCardLine(k, Field(it->tqucod).c_str(), f4double(it->tfactor), &price, disc, call.text, call.field,
+    if (PickStockCardLine(k, FieldText(it->tqucod).c_str(), f4double(it->tfactor), &price, disc, call.text, call.field,
                           call.form, call.desc) == 1) {
       char text[40];
       std::snprintf(text, sizeof text, "%.*f", GetCompanyPriceDecimals(), price);
       *call.text = text;
-      SetText(it->disc, std::string(disc, 10));
+      SetFieldText(it->disc, std::string(disc, 10));
     }
   } else if (key == kF7 && SeekStockItem(&db, item.c_str()) == 0) {
     char text[40];
@@ -375,7 +373,7 @@ int LineReceiptDate(CallbackCall& call) {
   POPR_FLD* o = GetFldPOPR(*form->db);
   if (f4ptr(o->rcvdat_it)[0] == 'Y') {
     POPRIT_FLD* it = LineOf(*form);
-    if (Blank(Field(it->rcvdat))) SetText(it->rcvdat, Field(o->rcvdat));
+    if (Blank(FieldText(it->rcvdat))) SetFieldText(it->rcvdat, FieldText(o->rcvdat));
     SubScreen(*form, "GPORCVDT.G", 1009);
   }
   ScreenCallback shared = FindCallback(GetScreenCallbackTable(), "br_noEdit");
@@ -392,7 +390,7 @@ int LineAdd(CallbackCall& call) {
   CPoprForm* form = FormOf(call);
   if (form == nullptr) return -1;
   CQVData& db = *form->db;
-  const std::string item = Field(LineOf(*form)->stkcod);
+  const std::string item = FieldText(LineOf(*form)->stkcod);
   if (SeekStockItem(&db, item.c_str()) == 0 && f4ptr(GetFldSTMAS(db)->stktyp)[0] == '2') {
     // A set: its components come in through the picker; the set's own line
     // stays, unpriced, when the user keeps it.
@@ -424,7 +422,7 @@ CPoprForm* OwnerForm(void* owner) { return dynamic_cast<CPoprForm*>(static_cast<
 int KeepPrefixOrders(void* owner) {
   CPoprForm* form = OwnerForm(owner);
   if (form == nullptr) return 1;
-  return Field(GetFldPOPR(*form->db)->ponum).compare(0, 2, std::string(form->Settings().prefix, 2)) == 0 ? 1 : 0;
+  return FieldText(GetFldPOPR(*form->db)->ponum).compare(0, 2, std::string(form->Settings().prefix, 2)) == 0 ? 1 : 0;
 }
 
 void RunRangeApproval(CDataForm& f) {
@@ -433,10 +431,10 @@ void RunRangeApproval(CDataForm& f) {
   DATA4* p = form->formDb.ISFLD_data;
   DocApprovalRange r;
   r.type = '0';
-  r.doc1 = Field(d4field(p, "DOCNUM1"));
-  r.doc2 = Field(d4field(p, "DOCNUM2"));
-  r.date1 = Field(d4field(p, "DATE1"));
-  r.date2 = Field(d4field(p, "DATE2"));
+  r.doc1 = FieldText(d4field(p, "DOCNUM1"));
+  r.doc2 = FieldText(d4field(p, "DOCNUM2"));
+  r.date1 = FieldText(d4field(p, "DATE1"));
+  r.date2 = FieldText(d4field(p, "DATE2"));
   r.askUnprinted = form->AsksBeforeApprovingUnprinted();
   int approved = 0, failed = 0;
   ApproveDocumentRange(form->db, PoApprovalTable(form->db), r, &approved, &failed);
@@ -518,7 +516,7 @@ bool CPoprForm::InitialUpdate() {
   SetTitleText(settings_.prefix, settings_.description);
   OpenStockClones(&formDb);
   doc_.db = &formDb;
-  if (SeekSeries()) doc_.defaultLocation = Field(d4field(formDb.ISRUN_data, "LOCCOD"));
+  if (SeekSeries()) doc_.defaultLocation = FieldText(d4field(formDb.ISRUN_data, "LOCCOD"));
   DATA4* docs = formDb.POPR_data;
   d4tagSelect(docs, d4tag(docs, "POPR3"));
   AddDbfRelation(formDb.POPRIT_data, "STKCOD", formDb.STMAS_data, d4tag(formDb.STMAS_data, "STMAS1"));
@@ -583,15 +581,15 @@ int CPoprForm::BeforeAdd() {
   d4blank(docs);
   RefreshDbfRelation(docs);
   POPR_FLD* o = GetFldPOPR(formDb);
-  SetText(o->rectyp, "0");
-  SetText(o->ponum, std::string(settings_.prefix, 2));
-  SetText(o->depcod, Fixed(settings_.department, 4));
-  SetText(o->podat, Fixed(WorkingDate(), 8));
-  SetText(o->rcvdat, Fixed(WorkingDate(), 8));
+  SetFieldText(o->rectyp, "0");
+  SetFieldText(o->ponum, std::string(settings_.prefix, 2));
+  SetFieldText(o->depcod, Fixed(settings_.department, 4));
+  SetFieldText(o->podat, Fixed(WorkingDate(), 8));
+  SetFieldText(o->rcvdat, Fixed(WorkingDate(), 8));
   const SeriesVatDefault vat = SeriesVatDefaults(&formDb, settings_.docType);
-  SetText(o->flgvat, std::string(1, vat.type));
+  SetFieldText(o->flgvat, std::string(1, vat.type));
   f4assignDouble(o->vatrat, vat.rate);
-  SetText(o->docstat, "N");
+  SetFieldText(o->docstat, "N");
   doc_.image = PoSnapshot{};
   doc_.linesChanged = false;
   SetAuthorizingUser("");
@@ -612,12 +610,12 @@ int CPoprForm::BeforeEdit() {
     ShowErrorBox(kMsgCancelledDocument);
     return refuse();
   }
-  const std::string supplier = Field(o->supcod);
-  if (mode != 3 && !Blank(supplier) && Field(GetFldAPMAS(formDb)->supcod) != supplier) {
-    ShowErrorBox(kMsgSupplierMissingOnDoc, TrimmedRight(supplier).c_str(), TrimmedRight(Field(o->ponum)).c_str());
+  const std::string supplier = FieldText(o->supcod);
+  if (mode != 3 && !Blank(supplier) && FieldText(GetFldAPMAS(formDb)->supcod) != supplier) {
+    ShowErrorBox(kMsgSupplierMissingOnDoc, TrimmedRight(supplier).c_str(), TrimmedRight(FieldText(o->ponum)).c_str());
     return refuse();
   }
-  if (ApprovalLevel() >= 1 && !Blank(Field(o->approve))) {
+  if (ApprovalLevel() >= 1 && !Blank(FieldText(o->approve))) {
     ShowErrorBox(kMsgApprovedDocument);
     return refuse();
   }
@@ -678,7 +676,7 @@ void CPoprForm::ApproveCommand(bool approve) {
       ShowErrorBox(kMsgDocNotApprovable);
       return;
     }
-    if (AsksBeforeApprovingUnprinted() && Blank(Field(o->prndat)) && !ConfirmMessage(kMsgDocApproveUnprinted)) return;
+    if (AsksBeforeApprovingUnprinted() && Blank(FieldText(o->prndat)) && !ConfirmMessage(kMsgDocApproveUnprinted)) return;
     const int right = ApproveRight(kLogApproved);
     if (right < 1 || !ConfirmApproveToggle(*this)) return;
     WriteDocumentApproval(&formDb, PoApprovalTable(&formDb), true, right);
@@ -710,7 +708,7 @@ void CPoprForm::CancelGoodsCommand() {
     if (FIELD4* f = d4field(p, "ASDATE")) f4assign(f, WorkingDate());
   RunOrderCancel(kMsgPoAskCancelGoods, [this, p](int right) {
     if (SubScreen(*this, "GPOCANTY.G", 1002) != 1) return;
-    const std::string reason = Field(d4field(p, "POCANCEL1")), date = Field(d4field(p, "ASDATE"));
+    const std::string reason = FieldText(d4field(p, "POCANCEL1")), date = FieldText(d4field(p, "ASDATE"));
     CancelPoGoods(doc_, reason.c_str(), date.c_str(), right);
   });
 }
@@ -740,13 +738,13 @@ void CPoprForm::RemarkCommand() {
   POPR_FLD* o = GetFldPOPR(formDb);
   if (Grid(activeGrid) != nullptr) {
     if (activeGrid == LinesGrid() && GetGridEditState(activeGrid) != 1) {
-      const std::string key = Field(o->ponum) + Field(GetFldPOPRIT(formDb)->seqnum);
+      const std::string key = FieldText(o->ponum) + FieldText(GetFldPOPRIT(formDb)->seqnum);
       EditRemarksLong(*this, Fixed(key, 15) + "00");
     }
     return;
   }
   if (GetMode() == 1) return;
-  EditDocRemarks(*this, Field(o->ponum), "82", Field(o->approve));
+  EditDocRemarks(*this, FieldText(o->ponum), "82", FieldText(o->approve));
 }
 
 void CPoprForm::OnPrintCommand(int command) {
@@ -771,7 +769,7 @@ void CPoprForm::OnPrintCommand(int command) {
   report->SetBeforePrintCallback(&OrderBeforePrint);
   report->SetAfterPrintCallback(&OrderAfterPrint);
   SetAuthorizingUser(SessionUserId());
-  const std::string control = SeekSeries() ? Field(d4field(formDb.ISRUN_data, "REPRN_LEV")) : " ";
+  const std::string control = SeekSeries() ? FieldText(d4field(formDb.ISRUN_data, "REPRN_LEV")) : " ";
   // An order over its limits ('O') shows in the preview but never prints
   // from it, whatever the series' print control.
   if (status == 'O' || (!control.empty() && control[0] != '0' &&

@@ -11,8 +11,6 @@
 
 namespace {
 
-std::string Field(FIELD4* f) { return FieldText(f); }
-
 // "TAXID": the billing supplier's tax ID when the order names one ("***"
 // when it is no longer on file), else the supplier's, as on the documents.
 const void* ReportTaxId(CRwtReport* report, const char*) {
@@ -20,7 +18,7 @@ const void* ReportTaxId(CRwtReport* report, const char*) {
   out.clear();
   CQVData* db = report != nullptr ? report->TableSet() : nullptr;
   if (db == nullptr || db->POPR_data == nullptr) return out.c_str();
-  out = PrintedSupplierTaxId(db, Field(GetFldPOPR(*db)->supcod), Field(GetFldPOPR(*db)->billbe));
+  out = PrintedSupplierTaxId(db, FieldText(GetFldPOPR(*db)->supcod), FieldText(GetFldPOPR(*db)->billbe));
   return out.c_str();
 }
 

@@ -47,6 +47,7 @@
 #include "receivables/arheader.h"
 #include "shell/modules.h"
 #include "shell/rights.h"
+#include "stock/stockio.h"
 
 namespace {
 
@@ -60,7 +61,6 @@ constexpr int kKeyEnd = 0xFF;
 constexpr int kLogLinesChanged = 561;
 constexpr int kNumberWidth = 12;
 
-std::string Text(FIELD4* f) { return std::string(f4ptr(f), static_cast<size_t>(f4len(f))); }
 CArtrnForm* FormOf(CallbackCall& call) { return dynamic_cast<CArtrnForm*>(call.form); }
 
 // Only the invoices of this form: type '3' with no lines (" -1").
@@ -84,7 +84,7 @@ int CheckNumber(CallbackCall& call) {
   if (form == nullptr || call.text == nullptr) return 0;
   std::string text = *call.text;
   text.resize(kNumberWidth, ' ');
-  const std::string old = Text(GetFldARTRN(*form->db)->docnum);
+  const std::string old = FieldText(GetFldARTRN(*form->db)->docnum);
   if (form->GetMode() == 2 && text != old && BfDocumentInReceipts(*form->db, old)) {
     ShowErrorBox(kMsgBfInReceipts);
     return 0;
@@ -116,7 +116,7 @@ int CheckDate(CallbackCall& call) {
   ARTRN_FLD* f = GetFldARTRN(*form->db);
   if (form->GetMode() == 1) {
     f4assignN(f->vatdat, date.data(), 8);
-  } else if (form->GetMode() == 2 && date != Text(f->docdat)) {
+  } else if (form->GetMode() == 2 && date != FieldText(f->docdat)) {
     ShowErrorBox(kMsgBfDateChanged);
     if (!IsBlankText(f4ptr(f->vatdat), 8)) f4assignN(f->vatdat, date.data(), 8);
   }
@@ -128,7 +128,7 @@ int CheckVatDate(CallbackCall& call) {
   CArtrnForm* form = FormOf(call);
   if (form == nullptr || call.text == nullptr) return 0;
   ARTRN_FLD* f = GetFldARTRN(*form->db);
-  if (f4ptr(f->flgvat)[0] == '0') *call.text = Text(f->docdat);
+  if (f4ptr(f->flgvat)[0] == '0') *call.text = FieldText(f->docdat);
   f4assign(f->srv_vattyp, IsBlankText(call.text->c_str(), static_cast<int>(std::min<size_t>(8, call.text->size())))
                               ? "2"
                               : "1");
@@ -151,7 +151,7 @@ int CheckCustomer(CallbackCall& call) {
     f4assignN(f->slmcod, f4ptr(m->slmcod), 10);
     f4assignN(f->areacod, f4ptr(m->areacod), 4);
     f4assignN(f->disc, f4ptr(m->disc), f4len(f->disc));
-    const long due = date4long(Text(f->docdat).c_str()) + static_cast<long>(f4double(m->paytrm));
+    const long due = date4long(FieldText(f->docdat).c_str()) + static_cast<long>(f4double(m->paytrm));
     char text[9] = {};
     date4assign(text, due);
     f4assignN(f->duedat, text, 8);
@@ -289,8 +289,8 @@ bool CArtrnForm::InitialUpdate() {
 bool CArtrnForm::StandOnCustomer() {
   // The relation cannot follow a buffer that is not on file yet: sought.
   DATA4* customers = db->ARMAS_data;
-  const std::string code = Text(GetFldARTRN(*db)->cuscod);
-  if (d4recNo(customers) > 0 && !d4eof(customers) && Text(GetFldARMAS(*db)->cuscod) == code) return true;
+  const std::string code = FieldText(GetFldARTRN(*db)->cuscod);
+  if (d4recNo(customers) > 0 && !d4eof(customers) && FieldText(GetFldARMAS(*db)->cuscod) == code) return true;
   SelectARMAS1(*db);
   if (d4seek(customers, code.c_str()) == 0) return true;
   ShowErrorBox(kMsgBfCustomerMissing, TrimmedRight(code).c_str());
@@ -317,8 +317,8 @@ void CArtrnForm::ShowWorkAmounts(const ArVatWork& work) {
 
 int CArtrnForm::BeforeAdd() {
   ARTRN_FLD* f = GetFldARTRN(*db);
-  const std::string shownNumber = IsNoRecord() ? std::string(10, ' ') : Text(f->docnum).substr(2);
-  const std::string shownCustomer = IsNoRecord() ? std::string(10, ' ') : Text(f->cuscod);
+  const std::string shownNumber = IsNoRecord() ? std::string(10, ' ') : FieldText(f->docnum).substr(2);
+  const std::string shownCustomer = IsNoRecord() ? std::string(10, ' ') : FieldText(f->cuscod);
   DATA4* docs = currentTable;
   d4goEof(docs);
   d4blank(docs);
@@ -359,7 +359,7 @@ int CArtrnForm::BeforeEdit() {
 
 int CArtrnForm::OnAdd() {
   ARTRN_FLD* f = GetFldARTRN(*db);
-  if (!CheckDocumentNumberFree(db, Text(f->docnum).c_str(), 0)) return kOpRefused;
+  if (!CheckDocumentNumberFree(db, FieldText(f->docnum).c_str(), 0)) return kOpRefused;
   CalcBfAmounts(db);
   StampArtrnAuthUser(db);
   // The balance moves only under the customer's lock.
@@ -384,7 +384,7 @@ int CArtrnForm::OnEdit() {
 
 int CArtrnForm::OnDelete() {
   ARTRN_FLD* f = GetFldARTRN(*db);
-  const std::string number = Text(f->docnum);
+  const std::string number = FieldText(f->docnum);
   if (BfDocumentInReceipts(*db, number)) {
     ShowErrorBox(kMsgBfInReceipts);
     return kOpRefused;
@@ -445,7 +445,7 @@ void CArtrnForm::EndReceiptLines() {
     StampArtrnAuthUser(db);
     save.Write(docs, rec);
     save.Commit();
-    const std::string number = Text(GetFldARTRN(*db)->docnum);
+    const std::string number = FieldText(GetFldARTRN(*db)->docnum);
     if (linesChanged_ && rights[kRightEdit] == 2)
       WriteActivityLogKey(db, kLogLinesChanged, number.c_str(), TrimmedRight(number).c_str());
   }
@@ -460,7 +460,7 @@ void CArtrnForm::EndReceiptLines() {
 
 void CArtrnForm::Remark() {
   if (GetMode() == 1 || IsNoRecord()) return;
-  EditRemarks(*this, Text(GetFldARTRN(*db)->docnum), kNumberWidth);
+  EditRemarks(*this, FieldText(GetFldARTRN(*db)->docnum), kNumberWidth);
 }
 
 void CArtrnForm::Search() {

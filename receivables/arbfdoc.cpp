@@ -21,17 +21,13 @@
 #include "qvtable_artrn.h"
 #include "receivables/arbalance.h"
 #include "shell/rights.h"
+#include "stock/stockio.h"
 
 namespace {
 
 constexpr int kNumberWidth = 12;
 
-std::string Text(FIELD4* f) { return std::string(f4ptr(f), static_cast<size_t>(f4len(f))); }
-double R2(double v) {
-  RoundAmount(&v);
-  return v;
-}
-bool Zero2(double v) { return R2(v) == 0.0; }
+bool Zero2(double v) { return RoundedAmount(v) == 0.0; }
 
 // The posting of one set of values (a sign of -1 takes them back) for the
 // customer ARMAS stands on: before the year only the open part, into the
@@ -48,7 +44,7 @@ bool PostValues(CQVData* db, double sign, double net, double received, double op
 
 bool OnLockedCustomer(CQVData& db, const std::string& code) {
   DATA4* mas = db.ARMAS_data;
-  return mas != nullptr && d4recNo(mas) > 0 && !d4eof(mas) && Text(GetFldARMAS(db)->cuscod) == code;
+  return mas != nullptr && d4recNo(mas) > 0 && !d4eof(mas) && FieldText(GetFldARMAS(db)->cuscod) == code;
 }
 
 }  // namespace
@@ -58,9 +54,9 @@ BfStored StoreBfDocument(CQVData& db) {
   BfStored s;
   s.net = f4double(t->netamt);
   s.received = f4double(t->payamt);
-  s.number = Text(t->docnum);
-  s.date = Text(t->docdat);
-  s.customer = Text(t->cuscod);
+  s.number = FieldText(t->docnum);
+  s.date = FieldText(t->docdat);
+  s.customer = FieldText(t->cuscod);
   return s;
 }
 
@@ -82,34 +78,34 @@ void CalcBfAmounts(CQVData* db, ArVatWork* work) {
   double discount = 0;
   ApplyDiscountText(text, width, amount, &discount);
   f4assignN(t->disc, text, width);
-  discount = R2(discount);
+  discount = RoundedAmount(discount);
   f4assignDouble(t->discamt, discount);
   // A fixed discount on a zero amount must not divide by it.
-  if (discount > 0 && exempt > 0) exempt = R2(exempt - DivideOrZero(discount * exempt, amount));
+  if (discount > 0 && exempt > 0) exempt = RoundedAmount(exempt - DivideOrZero(discount * exempt, amount));
 
-  f4assignDouble(t->aftdisc, R2(amount - discount));
-  const double total = R2(f4double(t->aftdisc) - f4double(t->advamt));
+  f4assignDouble(t->aftdisc, RoundedAmount(amount - discount));
+  const double total = RoundedAmount(f4double(t->aftdisc) - f4double(t->advamt));
   f4assignDouble(t->total, total);
-  const double base = R2(total - exempt);
+  const double base = RoundedAmount(total - exempt);
   if (work != nullptr) *work = ArVatWork{base, exempt};
 
   const char type = f4ptr(t->flgvat)[0];
   double vat = 0;
   if (type == '1') {
     vat = rate > 0 ? base - base * 100.0 / (rate + 100.0) : f4double(t->vatamt);
-    vat = R2(vat);
+    vat = RoundedAmount(vat);
     f4assignDouble(t->vatamt, vat);
-    f4assignDouble(t->netamt, R2(exempt + base));
-    f4assignDouble(t->netval, R2(total - vat));
+    f4assignDouble(t->netamt, RoundedAmount(exempt + base));
+    f4assignDouble(t->netval, RoundedAmount(total - vat));
   } else if (type == '2') {
     vat = rate > 0 ? rate * base * 0.01 : f4double(t->vatamt);
-    vat = R2(vat);
+    vat = RoundedAmount(vat);
     f4assignDouble(t->vatamt, vat);
-    f4assignDouble(t->netamt, R2(exempt + base + vat));
+    f4assignDouble(t->netamt, RoundedAmount(exempt + base + vat));
     f4assignDouble(t->netval, total);
   } else {
     f4assignDouble(t->vatamt, 0);
-    f4assignDouble(t->netamt, R2(exempt + base));
+    f4assignDouble(t->netamt, RoundedAmount(exempt + base));
     f4assignDouble(t->netval, total);
   }
 
@@ -118,13 +114,13 @@ void CalcBfAmounts(CQVData* db, ArVatWork* work) {
   if (Zero2(open)) {
     f4assign(t->cmplapp, "Y");
     open = 0;
-    if (R2(f4double(t->chqrcv)) <= R2(f4double(t->chqclr))) SetPaidDateFromSettlements(db);
+    if (RoundedAmount(f4double(t->chqrcv)) <= RoundedAmount(f4double(t->chqclr))) SetPaidDateFromSettlements(db);
     else f4assign(t->cmpldat, "");
   } else {
     f4assign(t->cmplapp, "N");
     f4assign(t->cmpldat, "");
   }
-  f4assignDouble(t->remamt, R2(open));
+  f4assignDouble(t->remamt, RoundedAmount(open));
 }
 
 int CheckBfDocumentEditable(CQVData* db, int mode, bool correction, int editRight, int userLevel) {
@@ -133,13 +129,13 @@ int CheckBfDocumentEditable(CQVData* db, int mode, bool correction, int editRigh
     ShowErrorBox(kMsgBfCancelled);
     return 0;
   }
-  if (mode == kBfEdit && !OnLockedCustomer(*db, Text(f->cuscod))) {
-    ShowErrorBox(kMsgBfOtherCustomer, TrimmedRight(Text(f->cuscod)).c_str(), TrimmedRight(Text(f->docnum)).c_str());
+  if (mode == kBfEdit && !OnLockedCustomer(*db, FieldText(f->cuscod))) {
+    ShowErrorBox(kMsgBfOtherCustomer, TrimmedRight(FieldText(f->cuscod)).c_str(), TrimmedRight(FieldText(f->docnum)).c_str());
     return 0;
   }
   if (mode != kBfEdit) return 1;
   if (!correction) {
-    if (R2(f4double(f->payamt)) > 0) {
+    if (RoundedAmount(f4double(f->payamt)) > 0) {
       ShowErrorBox(kMsgBfReceived);
       return 0;
     }
@@ -159,7 +155,7 @@ bool BfDocumentInReceipts(CQVData& db, const std::string& number) {
   key.resize(kNumberWidth, ' ');
   bool found = false;
   for (int rc = d4seek(items, key.c_str()); rc == 0 && !d4eof(items); rc = d4skip(items, 1)) {
-    if (Text(GetFldARRCPIT(db)->docnum) != key) break;
+    if (FieldText(GetFldARRCPIT(db)->docnum) != key) break;
     if (!d4deleted(items)) {
       found = true;
       break;
@@ -175,9 +171,9 @@ int PostBfDocument(CQVData* db, int mode, const BfStored& stored) {
   const double net = f4double(t->netamt);
   const double received = f4double(t->payamt);
   const double open = f4double(t->remamt);
-  const std::string number = Text(t->docnum);
-  const std::string date = Text(t->docdat);
-  const std::string customer = Text(t->cuscod);
+  const std::string number = FieldText(t->docnum);
+  const std::string date = FieldText(t->docdat);
+  const std::string customer = FieldText(t->cuscod);
   const double storedOpen = stored.net - stored.received;
   int result = 1;
 
@@ -225,7 +221,7 @@ int PostBfDocument(CQVData* db, int mode, const BfStored& stored) {
   f4assign(t->srv_vattyp, IsBlankText(f4ptr(t->vatdat), 8) ? "2" : "1");
   // With VAT included the VAT entry is made from the net less its VAT.
   const double total = f4double(t->total);
-  if (f4ptr(t->flgvat)[0] == '1') f4assignDouble(t->total, R2(net - f4double(t->vatamt)));
+  if (f4ptr(t->flgvat)[0] == '1') f4assignDouble(t->total, RoundedAmount(net - f4double(t->vatamt)));
   int vat;
   if (mode == kBfDelete) {
     f4assign(t->flgvat, "0");
@@ -241,7 +237,7 @@ int SaveBfDocument(CQVData* db, int mode, const BfStored& stored) {
   DATA4* docs = UseARTRN(*db);
   if (docs == nullptr) return 0;
   ARTRN_FLD* t = GetFldARTRN(*db);
-  const std::string number = Text(t->docnum);
+  const std::string number = FieldText(t->docnum);
   int result = 0;
   {
     LedgerSave save(db);

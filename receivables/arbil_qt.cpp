@@ -52,6 +52,7 @@
 #include "shell/modules.h"
 #include "shell/rights.h"
 #include "stock/docapproval.h"
+#include "stock/stockio.h"
 
 namespace {
 
@@ -79,8 +80,6 @@ constexpr int kBillWidth = 12;
 constexpr int kMaxPicks = 999;
 constexpr int kKeyEnd = 0xFF;
 constexpr int kPrintForms = 3;
-
-std::string Text(FIELD4* f) { return std::string(f4ptr(f), static_cast<size_t>(f4len(f))); }
 
 CArbilForm* FormOf(CallbackCall& call) { return dynamic_cast<CArbilForm*>(call.form); }
 CArbilForm* OwnerForm(void* owner) { return dynamic_cast<CArbilForm*>(static_cast<CDataForm*>(owner)); }
@@ -187,13 +186,13 @@ int PickNotify(FormScreen*, int code, int, int count) {
 int KeepPrefixBills(void* owner) {
   CArbilForm* form = OwnerForm(owner);
   if (form == nullptr) return 1;
-  return Text(GetFldARBIL(*form->db)->bilnum).compare(0, 2, std::string(form->Settings().prefix, 2)) == 0 ? 1 : 0;
+  return FieldText(GetFldARBIL(*form->db)->bilnum).compare(0, 2, std::string(form->Settings().prefix, 2)) == 0 ? 1 : 0;
 }
 
 std::string PrintControl(CArbilForm& form) {
   CQVData* db = form.db;
   if (SeekRunningNumber(db, form.Settings().docType, nullptr) != 0 || db->ISRUN_data == nullptr) return " ";
-  return Text(d4field(db->ISRUN_data, "REPRN_LEV"));
+  return FieldText(d4field(db->ISRUN_data, "REPRN_LEV"));
 }
 
 int BillBeforePrint(CRwtReport* report, void* owner) {
@@ -209,7 +208,7 @@ int BillBeforePrint(CRwtReport* report, void* owner) {
     d4unlock(h);
     return -1;
   }
-  const int right = CheckDocumentPrint(report, *form, TrimmedRight(Text(GetFldARBIL(*form->db)->bilnum)).c_str());
+  const int right = CheckDocumentPrint(report, *form, TrimmedRight(FieldText(GetFldARBIL(*form->db)->bilnum)).c_str());
   if (right == -1) d4unlock(h);
   form->printingRecord = right == -1 ? 0 : rec;
   return right;
@@ -225,15 +224,15 @@ void BillAfterPrint(CRwtReport* report, void* owner) {
   d4go(h, form->printingRecord);
   form->printingRecord = 0;
   ARBIL_FLD* b = GetFldARBIL(db);
-  const std::string number = Text(b->bilnum);
+  const std::string number = FieldText(b->bilnum);
   const int count = static_cast<int>(f4long(b->prncnt));
   const std::string control = PrintControl(*form);
   // One entry per print: a controlled re-print, else a logged right's print.
   if (!control.empty() && control[0] != '0' && count > 0 &&
       (std::atoi(control.c_str()) > 0 || Company().reprintLevel > 0))
     WriteActivityLogKey(&db, kLogReprint, number.c_str(), TrimmedRight(number).c_str(), count + 1,
-                        TrimmedRight(Text(b->userprn)).c_str(), Text(b->prndat).c_str(),
-                        TrimmedRight(Text(b->prntim)).c_str());
+                        TrimmedRight(FieldText(b->userprn)).c_str(), FieldText(b->prndat).c_str(),
+                        TrimmedRight(FieldText(b->prntim)).c_str());
   else if (report->GetBeforePrintResult() == 2)
     WriteActivityLogKey(&db, kLogPrintAuthorised, number.c_str(), TrimmedRight(number).c_str());
   std::string user = SessionUserId();
@@ -340,15 +339,15 @@ int CArbilForm::CheckEditable(int forMode) {
     return 0;
   }
   RefreshDbfRelation(currentTable);
-  if (forMode != 3 && Text(GetFldARMAS(*db)->cuscod) != Text(b->cuscod)) {
-    ShowErrorBox(kMsgOtherCustomer, TrimmedRight(Text(b->cuscod)).c_str(), TrimmedRight(Text(b->bilnum)).c_str());
+  if (forMode != 3 && FieldText(GetFldARMAS(*db)->cuscod) != FieldText(b->cuscod)) {
+    ShowErrorBox(kMsgOtherCustomer, TrimmedRight(FieldText(b->cuscod)).c_str(), TrimmedRight(FieldText(b->bilnum)).c_str());
     return 0;
   }
   if (ApprovalLevel() > 0 && !IsBlankText(f4ptr(b->approve), 8)) {
     ShowErrorBox(kMsgApproved);
     return 0;
   }
-  storedCustomer_ = Text(b->cuscod);
+  storedCustomer_ = FieldText(b->cuscod);
   return 1;
 }
 
@@ -390,7 +389,7 @@ int CArbilForm::OnDelete() {
   const int own = rights[kRightDelete];
   const int granted = CheckDeleteCancelledRight(*this);
   if (granted < 1) return kOpRefused;
-  const std::string number = Text(b->bilnum);
+  const std::string number = FieldText(b->bilnum);
   StampArbilAuthUser(db);
   DeleteDocRemarks(db, number.c_str(), true);
   if (granted == 2 && own < 2) WriteActivityLogKey(db, kLogDeleted, number.c_str(), TrimmedRight(number).c_str());
@@ -417,7 +416,7 @@ int CArbilForm::PickBillDocuments() {
   DATA4* bills = currentTable;
   if (docs == nullptr || bills == nullptr || d4recNo(bills) < 1 || d4eof(bills)) return 0;
   const long bill = d4recNo(bills);
-  const std::string customer = Text(GetFldARBIL(*db)->cuscod);
+  const std::string customer = FieldText(GetFldARBIL(*db)->cuscod);
   TAG4* tag = d4tagSelected(docs);
   SelectARTRN9(*db);
   SetDbfFilter(docs, &BillableDocumentFilter, db);
@@ -463,7 +462,7 @@ void CArbilForm::CancelBill() {
   if (CheckEditable(3) == 1 && f4ptr(GetFldARBIL(*db)->docstat)[0] != 'C' && AskMessage(kMsgCancelQuestion))
     granted = CheckCancelRight(*this);
   if (granted >= 1) {
-    const std::string number = Text(GetFldARBIL(*db)->bilnum);
+    const std::string number = FieldText(GetFldARBIL(*db)->bilnum);
     // A slip with a document another user holds stays as it is; the
     // message names the document and a second run finishes.
     if (CancelBillDocuments(db) == 1 && granted == 2)
@@ -547,7 +546,7 @@ void CArbilForm::Remark() {
   if (GetMode() == 1 || GetMode() == 3 || IsNoRecord()) return;
   // An approved bill's remarks are only read.
   SetRemarksReadOnly(!IsBlankText(f4ptr(GetFldARBIL(*db)->approve), 8));
-  EditRemarks(*this, Text(GetFldARBIL(*db)->bilnum), kBillWidth);
+  EditRemarks(*this, FieldText(GetFldARBIL(*db)->bilnum), kBillWidth);
 }
 
 void CArbilForm::ShowLineItems() {
@@ -557,7 +556,7 @@ void CArbilForm::ShowLineItems() {
   grid->LoadFocusRowRecord(false);
   DATA4* docs = db->ARTRN_data;
   if (docs == nullptr || d4recNo(docs) < 1 || d4eof(docs)) return;
-  const std::string document = Text(GetFldARTRN(*db)->docnum);
+  const std::string document = FieldText(GetFldARTRN(*db)->docnum);
   CallbackCall call;
   call.form = this;
   call.desc = FindField("BILNUM");
@@ -623,7 +622,7 @@ void CArbilForm::OnPrintCommand(int command) {
       status == 'O')
     report->SetPreviewPrintAllowed(0);
   const long rec = d4recNo(currentTable);
-  const std::string number = Text(b->bilnum);
+  const std::string number = FieldText(b->bilnum);
   PrintDocumentForm(*this, printGroup_.c_str(), kPrintForms, &printForm_, report, directive.c_str(), this,
                     kCmdBillFirstPrint + 4, 0, number.c_str(), number.c_str());
   if (rec > 0 && rec <= d4recCount(currentTable)) d4go(currentTable, rec);

@@ -20,13 +20,12 @@
 #include "qvtable_artrn.h"
 #include "receivables/arapprove.h"
 #include "stock/docapproval.h"
+#include "stock/stockio.h"
 
 namespace {
 
 constexpr int kBillWidth = 12;
 constexpr char kNoBill = '~';
-
-std::string Text(FIELD4* f) { return std::string(f4ptr(f), static_cast<size_t>(f4len(f))); }
 
 std::string Padded(const std::string& s, size_t n) {
   std::string out = s.substr(0, std::min(s.size(), n));
@@ -76,7 +75,7 @@ std::vector<long> DocumentsOfBill(CQVData& db, const std::string& bill) {
   SelectARTRN4(db);
   const std::string key = Padded(bill, kBillWidth);
   for (int rc = d4seek(docs, key.c_str()); rc == 0 && !d4eof(docs); rc = d4skip(docs, 1)) {
-    if (Text(GetFldARTRN(db)->bilref) != key) break;
+    if (FieldText(GetFldARTRN(db)->bilref) != key) break;
     recs.push_back(d4recNo(docs));
   }
   return recs;
@@ -105,7 +104,7 @@ bool HasBillableDocument(CQVData& db, const std::string& customer) {
   const std::string key = Padded(customer, 10) + "~";
   for (int rc = d4seek(docs, key.c_str()); rc == 0 && !d4eof(docs); rc = d4skip(docs, 1)) {
     ARTRN_FLD* t = GetFldARTRN(db);
-    if (Text(t->cuscod) != key.substr(0, 10) || f4ptr(t->bilref)[0] != kNoBill) break;
+    if (FieldText(t->cuscod) != key.substr(0, 10) || f4ptr(t->bilref)[0] != kNoBill) break;
     if (!d4deleted(docs) && IsBillableDocument(db)) return true;
   }
   return false;
@@ -128,13 +127,13 @@ int CheckBillCustomerCode(CallbackCall& call) {
   ARBIL_FLD* b = GetFldARBIL(db);
   std::string code = *call.text;
   code.resize(10, ' ');
-  const bool changed = code != Text(b->cuscod);
+  const bool changed = code != FieldText(b->cuscod);
   if (call.form->mode == 1 || changed) {
-    const std::string cond = Text(GetFldARMAS(db)->paycond);
+    const std::string cond = FieldText(GetFldARMAS(db)->paycond);
     f4assignN(b->paycond, cond.data(), static_cast<int>(cond.size()));
   }
   if (!changed || HasBillableDocument(db, code)) return 1;
-  if (call.form->mode == 2 && BillHasDocuments(db, Text(b->bilnum)) && ConfirmMessage(kMsgKeepBillCustomer)) return 1;
+  if (call.form->mode == 2 && BillHasDocuments(db, FieldText(b->bilnum)) && ConfirmMessage(kMsgKeepBillCustomer)) return 1;
   ShowWarningBox(kMsgNoBillableDocument);
   return 0;
 }
@@ -150,7 +149,7 @@ int MakeBill(CQVData* db, const std::vector<long>& records, std::vector<std::str
   ARTRN_FLD* t = GetFldARTRN(*db);
   ARBIL_FLD* b = GetFldARBIL(*db);
   const long billRec = d4recNo(bills);
-  const std::string number = Text(b->bilnum);
+  const std::string number = FieldText(b->bilnum);
   std::vector<std::string> held;
   std::vector<std::string> passed;
   WriteScope save;
@@ -158,13 +157,13 @@ int MakeBill(CQVData* db, const std::vector<long>& records, std::vector<std::str
   for (long rec : records) {
     if (d4go(docs, rec) != 0) continue;
     if (!TryLock(docs, rec)) {
-      held.push_back(Text(t->docnum));
+      held.push_back(FieldText(t->docnum));
       continue;
     }
     d4go(docs, rec);
     // Another user may have billed or cancelled it since the list was read.
     if (!IsBillableDocument(*db) || d4deleted(docs)) {
-      passed.push_back(Text(t->docnum));
+      passed.push_back(FieldText(t->docnum));
       continue;
     }
     f4assignN(t->bilref, number.data(), kBillWidth);
@@ -202,7 +201,7 @@ int RecalcBillTotal(CQVData* db) {
   if (bills == nullptr || d4recNo(bills) < 1) return 0;
   const long rec = d4recNo(bills);
   ARBIL_FLD* b = GetFldARBIL(*db);
-  const double sum = SumBillDocuments(*db, Text(b->bilnum));
+  const double sum = SumBillDocuments(*db, FieldText(b->bilnum));
   d4go(bills, rec);
   f4assignDouble(b->netamt, sum);
   f4assign(b->docstat, "N");
@@ -239,7 +238,7 @@ int CancelBillDocuments(CQVData* db, std::vector<std::string>* held) {
   if (docs == nullptr || bills == nullptr || d4recNo(bills) < 1) return 0;
   const long billRec = d4recNo(bills);
   ARTRN_FLD* t = GetFldARTRN(*db);
-  const std::string number = Text(GetFldARBIL(*db)->bilnum);
+  const std::string number = FieldText(GetFldARBIL(*db)->bilnum);
   const std::string none = Padded("~", kBillWidth);
   std::vector<std::string> left;
   // The documents are listed first and freed after: a held one keeps the
@@ -249,11 +248,11 @@ int CancelBillDocuments(CQVData* db, std::vector<std::string>* held) {
   for (long rec : recs) {
     d4go(docs, rec);
     if (!TryLock(docs, rec)) {
-      left.push_back(Text(t->docnum));
+      left.push_back(FieldText(t->docnum));
       continue;
     }
     d4go(docs, rec);
-    if (Text(t->bilref) != number) continue;
+    if (FieldText(t->bilref) != number) continue;
     f4assignN(t->bilref, none.data(), kBillWidth);
     StampArtrnUser(db);
     if (save.Write(docs, rec) != 0) break;
@@ -281,7 +280,7 @@ int WriteAppointments(CQVData* db, const std::vector<BillAppointment>& chosen, s
   for (const BillAppointment& a : chosen) {
     if (d4go(bills, a.record) != 0) continue;
     if (!TryLock(bills, a.record)) {
-      left.push_back(Text(b->bilnum));
+      left.push_back(FieldText(b->bilnum));
       continue;
     }
     d4go(bills, a.record);
@@ -312,8 +311,8 @@ void ApproveBillRange(CQVData* db, const BillApprovalRange& r, int rightLevel, i
   const int rc0 = blank(r.date1) ? d4top(bills) : d4seek(bills, r.date1.c_str());
   for (int rc = rc0; rc != 3 && rc >= 0 && !d4eof(bills); rc = d4skip(bills, 1)) {
     if (d4deleted(bills)) continue;
-    const std::string number = Text(b->bilnum);
-    const std::string date = Text(b->bildat);
+    const std::string number = FieldText(b->bilnum);
+    const std::string date = FieldText(b->bildat);
     if (!blank(r.date2) && date > r.date2) break;
     if (number.compare(0, 2, r.prefix, 0, 2) != 0) continue;
     if ((!blank(r.bill1) && number < from) || (!blank(r.bill2) && number > to)) continue;
@@ -342,7 +341,7 @@ void ApproveBillRange(CQVData* db, const BillApprovalRange& r, int rightLevel, i
     }
     if (d4lock(bills, rec) != 0) {
       ++*failed;
-      ShowErrorBox(kMsgDocRangeInUse, TrimmedRight(Text(b->bilnum)).c_str());
+      ShowErrorBox(kMsgDocRangeInUse, TrimmedRight(FieldText(b->bilnum)).c_str());
       continue;
     }
     d4go(bills, rec);

@@ -89,6 +89,7 @@
 #include "receivables/arsettlecells_qt.h"
 #include "stock/setpicker.h"
 #include "stock/shipto.h"
+#include "stock/stockio.h"
 #include "stock/stockitems.h"
 #include "receivables/arlinepick_qt.h"
 #include "receivables/arquickadd_qt.h"
@@ -109,8 +110,6 @@ constexpr int kMsgOrderHasNoRemark = 4071;
 constexpr int kStrPageEditInViewOnly = 9730;  // "Press this button in view mode only"
 
 CArDocForm* FormOf(CallbackCall& call) { return dynamic_cast<CArDocForm*>(call.form); }
-
-std::string Field(FIELD4* f) { return std::string(f4ptr(f), static_cast<size_t>(f4len(f))); }
 
 // The names whose parts are not built yet: the box says so and the value
 // is refused.
@@ -187,7 +186,7 @@ int ShowBillTo(CallbackCall& call) {
   if (form == nullptr || form->db->ISFLD_data == nullptr) return 1;
   CQVData& db = *form->db;
   DATA4* p = db.ISFLD_data;
-  const std::string code = Field(GetFldARTRN(db)->billto);
+  const std::string code = FieldText(GetFldARTRN(db)->billto);
   const int shown[] = {68, 69, 70, 67};
   for (int n : shown)
     if (FIELD4* w = d4fieldJ(p, n)) f4assign(w, "");
@@ -199,7 +198,7 @@ int ShowBillTo(CallbackCall& call) {
   } else {
     const int from[] = {4, 5, 6, 7};
     for (int i = 0; i < 4; ++i)
-      if (FIELD4* w = d4fieldJ(p, shown[i])) f4assign(w, Field(d4fieldJ(customers, from[i])).c_str());
+      if (FIELD4* w = d4fieldJ(p, shown[i])) f4assign(w, FieldText(d4fieldJ(customers, from[i])).c_str());
   }
   if (was > 0 && was <= d4recCount(customers)) d4go(customers, was);
   return 1;
@@ -226,7 +225,7 @@ int CheckCustomer(CallbackCall& call) {
     else if (!CheckCustomerCreditLimit(&db))
       return 0;
   }
-  if (form->GetMode() == 2 && code != Field(f->cuscod) &&
+  if (form->GetMode() == 2 && code != FieldText(f->cuscod) &&
       !CustomerChangeAllowed(f4ptr(f->nxtseq), f4double(f->chqrcv)))
     return 0;
   if (!IsBlankText(code.c_str(), 10)) {
@@ -240,17 +239,17 @@ int CheckCustomer(CallbackCall& call) {
     if (form->Kind() != kArOtherIncome && form->Kind() != kArDeposit) f4assignN(f->disc, f4ptr(m->disc), 10);
     ArDueDateCheck(call);
   }
-  const std::string before = Field(f->cuscod);
+  const std::string before = FieldText(f->cuscod);
   if (code != before) {
     // Another customer's document keeps no deposit of the one before.
-    const std::string deposit = Field(f->advnum);
+    const std::string deposit = FieldText(f->advnum);
     if (!IsBlankText(deposit.c_str() + 2, 10) && deposit.compare(2, 3, "...") != 0) {
       f4assignN(f->advnum, deposit.data(), 2);
       f4assignDouble(f->advamt, 0);
       ShowWarningBox(kMsgDepositCleared);
     }
     if (form->GetMode() == 2)
-      WriteActivityLogKey(&db, kMsgCustomerChanged, f4ptr(f->docnum), TrimmedRight(Field(f->docnum)).c_str(),
+      WriteActivityLogKey(&db, kMsgCustomerChanged, f4ptr(f->docnum), TrimmedRight(FieldText(f->docnum)).c_str(),
                           TrimmedRight(before).c_str(), TrimmedRight(code).c_str());
   }
   if (code != form->LockedCustomer()) {
@@ -284,13 +283,13 @@ int ArDueDateCheck(CallbackCall& call) {
     f4assignN(f->duedat, f4ptr(f->docdat), 8);
     return 1;
   }
-  const std::string date = Field(f->docdat);
+  const std::string date = FieldText(f->docdat);
   if (IsBlankText(date.c_str(), 8)) return 1;
   char due[9] = {};
   date4assign(due, date4long(date.c_str()) + f4long(f->paytrm));
-  if (form->GetMode() == 1 || Field(f->duedat) == due || AskMessage(kMsgReplaceDueDate)) f4assignN(f->duedat, due, 8);
+  if (form->GetMode() == 1 || FieldText(f->duedat) == due || AskMessage(kMsgReplaceDueDate)) f4assignN(f->duedat, due, 8);
   // On the due date's own field the date worked out is what the field keeps.
-  if (call.text != nullptr && call.field == f->duedat) *call.text = Field(f->duedat);
+  if (call.text != nullptr && call.field == f->duedat) *call.text = FieldText(f->duedat);
   return 1;
 }
 
@@ -408,7 +407,7 @@ int LineAdd(CallbackCall& call) {
   CArDocForm* form = FormOf(call);
   if (form == nullptr) return -1;
   CQVData& db = *form->db;
-  const std::string item = Field(GetFldSTCRD(db)->stkcod);
+  const std::string item = FieldText(GetFldSTCRD(db)->stkcod);
   if (form->Kind() != kArDeposit && SeekStockItem(&db, item.c_str()) == 0 &&
       f4ptr(GetFldSTMAS(db)->stktyp)[0] == '2') {
     // A set sold by picking its components: an unpriced set line stays
@@ -801,11 +800,11 @@ int CArDocForm::BeforeEdit() {
                                pageEdit_))
     return 0;
   // A page edited on a saved document is a level-9 correction.
-  if (pageEdit_ && mode != 3 && CheckLevelNineEditRight(*this, Field(f->docnum).c_str()) < 1) return 0;
-  const std::string customer = Field(f->cuscod);
-  if (mode != 3 && !IsBlankText(customer.c_str(), 10) && Field(GetFldARMAS(*db)->cuscod) != customer) {
+  if (pageEdit_ && mode != 3 && CheckLevelNineEditRight(*this, FieldText(f->docnum).c_str()) < 1) return 0;
+  const std::string customer = FieldText(f->cuscod);
+  if (mode != 3 && !IsBlankText(customer.c_str(), 10) && FieldText(GetFldARMAS(*db)->cuscod) != customer) {
     // The message names the customer and the document.
-    ShowErrorBox(kMsgCustomerMissing, TrimmedRight(customer).c_str(), TrimmedRight(Field(f->docnum)).c_str());
+    ShowErrorBox(kMsgCustomerMissing, TrimmedRight(customer).c_str(), TrimmedRight(FieldText(f->docnum)).c_str());
     return 0;
   }
   if (kind_ == kArReceipt ? !CheckArDocumentPeriod(db, kind_, mode) : mode != 3 && !CheckFieldDateInPeriod(f->docdat))
@@ -878,7 +877,7 @@ int CArDocForm::OnAdd() {
   DATA4* docs = currentTable;
   ARTRN_FLD* f = GetFldARTRN(*db);
   // The customer is held again after a save that failed let it go.
-  const std::string customer = Field(f->cuscod);
+  const std::string customer = FieldText(f->cuscod);
   if (lockedCustomer_.empty() && !IsBlankText(customer.c_str(), 10) && kind_ != kArOtherIncome &&
       kind_ != kArDeposit) {
     RefreshDbfRelation(docs);
@@ -941,8 +940,8 @@ int CArDocForm::OnEdit() {
   // The header save is the document's posting; a new department or
   // salesman re-posts the voucher without asking.
   ARTRN_FLD* f = GetFldARTRN(*db);
-  const bool moved = Field(f->depcod) != std::string(snapshot_.department, 4) ||
-                     Field(f->slmcod) != std::string(snapshot_.salesman, 10);
+  const bool moved = FieldText(f->depcod) != std::string(snapshot_.department, 4) ||
+                     FieldText(f->slmcod) != std::string(snapshot_.salesman, 10);
   ArPosting& p = Posting();
   const int posted = kind_ == kArDebitNote || kind_ == kArCreditNote ? PostArNote(p, 2, 0) : PostArSalesDocument(p, 2);
   if (posted != 1) return kOpRefused;
@@ -1002,7 +1001,7 @@ void CArDocForm::Approve(bool approve) {
   const long rec = d4recNo(docs);
   d4go(docs, rec);
   ARTRN_FLD* f = GetFldARTRN(*db);
-  const bool broughtForward = Field(f->nxtseq) == " -1";
+  const bool broughtForward = FieldText(f->nxtseq) == " -1";
   if (!broughtForward && CheckFieldDateInPeriod(f->docdat) != 1) return;
   const bool approved = !IsBlankText(f4ptr(f->approve), 8);
   if (approve) {
@@ -1235,7 +1234,7 @@ void CArDocForm::Remark() {
     LineRemark();
     return;
   }
-  EditDocRemarks(*this, Field(f->docnum), RemarkKindKey(kind_), Field(f->approve));
+  EditDocRemarks(*this, FieldText(f->docnum), RemarkKindKey(kind_), FieldText(f->approve));
 }
 
 void CArDocForm::LineRemark() {
@@ -1246,7 +1245,7 @@ void CArDocForm::LineRemark() {
   if (f4double(GetFldARTRN(*db)->prncnt) > 0 && rights[kRightEdit] == 0) return;
   // The line's own remarks, by its document and line key.
   STCRD_FLD* s = GetFldSTCRD(*db);
-  EditRemarksLong(*this, Padded(Field(s->docnum) + Field(s->seqnum), 15) + "00");
+  EditRemarksLong(*this, Padded(FieldText(s->docnum) + FieldText(s->seqnum), 15) + "00");
   if (QWidget* grid = Grid(lines)->Window()) grid->setFocus();
 }
 
@@ -1256,12 +1255,12 @@ void CArDocForm::SalesOrderRemark() {
   if (lines >= 0 && activeGrid == lines && Grid(lines) != nullptr) {
     if (GetGridEditState(lines) != 0) return;
     // The remark of the order line this line was delivered from.
-    EditRemarksLong(*this, Padded(Field(GetFldSTCRD(*db)->refkey), 15) + "00");
+    EditRemarksLong(*this, Padded(FieldText(GetFldSTCRD(*db)->refkey), 15) + "00");
     if (QWidget* grid = Grid(lines)->Window()) grid->setFocus();
     return;
   }
   if (GetMode() != 0 && GetMode() != 2) return;
-  const std::string order = Field(GetFldARTRN(*db)->sonum);
+  const std::string order = FieldText(GetFldARTRN(*db)->sonum);
   if (IsBlankText(order.c_str() + 2, 10) || GetRemarkLineByKey(db, (order + "@92").c_str(), 15, 1) == nullptr) {
     ShowErrorBox(kMsgOrderHasNoRemark);
     return;
@@ -1273,7 +1272,7 @@ void CArDocForm::SalesOrderRemark() {
     const long was = d4recNo(orders);
     TAG4* tag = d4tagSelected(orders);
     d4tagSelect(orders, d4tag(orders, "OESO1"));
-    if (d4seekN(orders, order.c_str(), 12) == 0) approved = Field(GetFldOESO(*db)->approve);
+    if (d4seekN(orders, order.c_str(), 12) == 0) approved = FieldText(GetFldOESO(*db)->approve);
     d4tagSelect(orders, tag);
     if (was > 0 && was <= d4recCount(orders)) d4go(orders, was);
   }
@@ -1289,7 +1288,7 @@ void CArDocForm::PrintWithholdingCertificate(int command) {
   // The document's first slip; none prints a blank one.
   TAG4* tag = d4tagSelected(slips);
   d4tagSelect(slips, d4tag(slips, "ISTAX1"));
-  const std::string number = Field(GetFldARTRN(*db)->docnum);
+  const std::string number = FieldText(GetFldARTRN(*db)->docnum);
   if (d4seekN(slips, number.c_str(), 12) != 0) d4goEof(slips);
   d4tagSelect(slips, tag);
   PrintWhtCertificate(*this, command);
@@ -1298,8 +1297,8 @@ void CArDocForm::PrintWithholdingCertificate(int command) {
 void CArDocForm::OpenJournalEntry() {
   if (GetMode() != 0 || IsNoRecord() || settings_.postsToLedger == 0) return;
   if (SeekRunningNumber(db, settings_.docType, nullptr) != 0 || db->ISRUN_data == nullptr) return;
-  const std::string book = Field(d4field(db->ISRUN_data, "JNLTYP")).substr(0, 2);
-  PrepareVoucherView(db, book.c_str(), Field(GetFldARTRN(*db)->docnum).c_str());
+  const std::string book = FieldText(d4field(db->ISRUN_data, "JNLTYP")).substr(0, 2);
+  PrepareVoucherView(db, book.c_str(), FieldText(GetFldARTRN(*db)->docnum).c_str());
   if (CMainFrame* main = CMainFrame::Instance()) main->OnCommand(kCmdJournalEntryView);
 }
 
@@ -1308,7 +1307,7 @@ int CArDocForm::BeforeDelete() { return CancelledForDelete(*this) ? 1 : 0; }
 int CArDocForm::OnDelete() {
   const int right = CheckDeleteCancelledRight(*this);
   if (right < 1) return kOpRefused;
-  const std::string number = Field(GetFldARTRN(*db)->docnum);
+  const std::string number = FieldText(GetFldARTRN(*db)->docnum);
   const int own = rights[kRightDelete];
   if (!DeleteCancelledArDocument(db, AuthorizingUserId())) return kOpRefused;
   if (right == 2 && own < 2) WriteActivityLogKey(db, 563, number.c_str(), TrimmedRight(number).c_str());

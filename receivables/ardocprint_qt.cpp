@@ -14,12 +14,11 @@
 #include "receivables/arprint.h"
 #include "report/docprint_qt.h"
 #include "report/rwtreport.h"
+#include "stock/stockio.h"
 
 namespace {
 
 constexpr int kMsgNotPrintable = 4239;
-
-std::string Field(FIELD4* f) { return std::string(f4ptr(f), static_cast<size_t>(f4len(f))); }
 
 CArDocForm* OwnerForm(void* owner) { return dynamic_cast<CArDocForm*>(static_cast<CDataForm*>(owner)); }
 
@@ -27,7 +26,7 @@ CArDocForm* OwnerForm(void* owner) { return dynamic_cast<CArDocForm*>(static_cas
 int KeepPrefixDocuments(void* owner) {
   CArDocForm* form = OwnerForm(owner);
   if (form == nullptr) return 1;
-  return Field(GetFldARTRN(*form->db)->docnum).compare(0, 2, std::string(form->Settings().prefix, 2)) == 0 ? 1 : 0;
+  return FieldText(GetFldARTRN(*form->db)->docnum).compare(0, 2, std::string(form->Settings().prefix, 2)) == 0 ? 1 : 0;
 }
 
 // At the printer and after the first copy: the document's print stamps.
@@ -67,7 +66,7 @@ void CArDocForm::OnPrintCommand(int command) {
   const long rec = d4recNo(currentTable);
   const std::string key = receiptVat ? Trimmed("ARRCPV" + std::string(settings_.prefix, 2)) : outputKey_;
   // The forms run on the document number: from the document on show to itself.
-  const std::string number = Field(f->docnum);
+  const std::string number = FieldText(f->docnum);
   PrintDocumentForm(*this, key.c_str(), receiptVat ? 3 : ArDocKindInfoOf(kind_).printForms,
                     receiptVat ? &receiptVatForm_ : &printForm_, report, directive.c_str(), this,
                     receiptVat ? kCmdArReceiptVatTestFormPrint : kCmdArTestFormPrint, 0, number.c_str(),

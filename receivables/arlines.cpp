@@ -29,9 +29,6 @@
 
 namespace {
 
-std::string Text(FIELD4* f) { return FieldText(f); }
-double Num(FIELD4* f) { return f4double(f); }
-void SetText(FIELD4* f, const std::string& s) { f4assignN(f, s.data(), static_cast<int>(s.size())); }
 bool Blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
 ARTRN_FLD* Doc(ArPosting& p) { return GetFldARTRN(*p.db); }
 STCRD_FLD* Line(ArPosting& p) { return GetFldSTCRD(*p.db); }
@@ -54,10 +51,10 @@ bool EmptyItem(const std::string& code) {
 int NumberLine(ArPosting& p) {
   STCRD_FLD* s = Line(p);
   ARTRN_FLD* f = Doc(p);
-  SetText(s->docnum, Text(f->docnum));
-  SetText(s->docdat, Text(f->docdat));
-  SetText(s->people, Text(f->cuscod));
-  if (!Blank(Text(s->seqnum))) return 1;
+  SetFieldText(s->docnum, FieldText(f->docnum));
+  SetFieldText(s->docdat, FieldText(f->docdat));
+  SetFieldText(s->people, FieldText(f->cuscod));
+  if (!Blank(FieldText(s->seqnum))) return 1;
   DATA4* cards = p.db->STCRD_data;
   TAG4* old = d4tagSelected(cards);
   d4tagSelect(cards, d4tag(cards, "STCRD3"));
@@ -65,12 +62,12 @@ int NumberLine(ArPosting& p) {
   std::memcpy(number, f4ptr(f->nxtseq), 3);
   number[3] = 0;
   if (Blank(number)) std::memcpy(number, "000", 4);
-  const std::string doc = Text(f->docnum);
+  const std::string doc = FieldText(f->docnum);
   const int ok = NextFreeLineNumber(number, copy, cards, doc.c_str());
   d4tagSelect(cards, old);
   if (!ok) return 0;
-  SetText(s->seqnum, std::string(number, 3));
-  if (std::string(number, 3) > Text(f->nxtseq) || Blank(Text(f->nxtseq))) SetText(f->nxtseq, std::string(number, 3));
+  SetFieldText(s->seqnum, std::string(number, 3));
+  if (std::string(number, 3) > FieldText(f->nxtseq) || Blank(FieldText(f->nxtseq))) SetFieldText(f->nxtseq, std::string(number, 3));
   return 1;
 }
 
@@ -82,7 +79,7 @@ int AppendAndPost(ArPosting& p, bool onCard, Step step) {
   const long was = d4recNo(cards);
   const std::string buffer(d4record(cards), static_cast<size_t>(d4recWidth(cards)));
   LedgerSave save(p.db);
-  if (onCard && LockItemsBeforeTheirCards(p.db, {Text(Line(p)->stkcod)}) != 0) {
+  if (onCard && LockItemsBeforeTheirCards(p.db, {FieldText(Line(p)->stkcod)}) != 0) {
     NoteLedgerMessageShown();
     save.Fail();
   }
@@ -103,10 +100,10 @@ int StartArLine(ArPosting& p, const char* defaultLocation) {
   d4blank(cards);
   STCRD_FLD* s = Line(p);
   const std::string loc = defaultLocation != nullptr && !Blank(PadText(defaultLocation, 4)) ? defaultLocation : "01";
-  SetText(s->loccod, PadText(loc, 4));
+  SetFieldText(s->loccod, PadText(loc, 4));
   const char move = ArLineMovement(p.kind);
   if (move != ' ') f4assignN(s->posopr, &move, 1);
-  SetText(s->depcod, Text(Doc(p)->depcod));
+  SetFieldText(s->depcod, FieldText(Doc(p)->depcod));
   p.savedQty = p.savedFactor = p.savedAmount = 0;
   return 1;
 }
@@ -114,19 +111,19 @@ int StartArLine(ArPosting& p, const char* defaultLocation) {
 int AddArSalesLine(ArPosting& p) {
   CQVData* db = p.db;
   STCRD_FLD* s = Line(p);
-  const std::string item = Text(s->stkcod);
+  const std::string item = FieldText(s->stkcod);
   if (p.kind != kArDeposit && EmptyItem(item)) return -1;
   // The window refuses such a date at the header; a caller that skipped it
   // must not post before the first period or after the last.
-  if (v_datprd(Text(Doc(p)->docdat).c_str()) != 1) return -1;
+  if (v_datprd(FieldText(Doc(p)->docdat).c_str()) != 1) return -1;
   // Nor with a customer the header would not take, or a quantity its
   // column would not.
-  const std::string customer = Text(Doc(p)->cuscod);
+  const std::string customer = FieldText(Doc(p)->cuscod);
   if (!Blank(customer) && !KeyOnFile(UseARMAS(*db), "ARMAS1", customer)) {
     ShowErrorBox(kMsgArCustomerNotOnFile, TrimmedRight(customer).c_str());
     return -1;
   }
-  if (Num(s->trnqty) < 0) {
+  if (f4double(s->trnqty) < 0) {
     ShowErrorBox(kMsgArQuantityNotAboveZero);
     return -1;
   }
@@ -139,13 +136,13 @@ int AddArSalesLine(ArPosting& p) {
   if (type == '2') return -1;
   if (!NumberLine(p)) return -1;
   if (p.kind == kArOtherIncome || p.kind == kArDeposit) {
-    AddLineToDocumentTotals(p, Num(s->trnval));
+    AddLineToDocumentTotals(p, f4double(s->trnval));
     p.linesChanged = true;
     return 0;
   }
   const int rc = AppendAndPost(p, true, [&] { return ApplyArStockLine(p, kCardAdd, 0); });
   if (rc != 1) return -1;
-  AddLineToDocumentTotals(p, Num(Line(p)->trnval));
+  AddLineToDocumentTotals(p, f4double(Line(p)->trnval));
   p.linesChanged = true;
   StampArtrnUser(db);
   return 1;
@@ -156,19 +153,19 @@ int AddArSetLine(ArPosting& p, bool keepRow, const std::function<int(bool priced
   DATA4* cards = db->STCRD_data;
   DATA4* docs = UseARTRN(*db);
   STCRD_FLD* s = Line(p);
-  const bool priced = Num(s->unitpr) > 0;
+  const bool priced = f4double(s->unitpr) > 0;
   if (!NumberLine(p)) return -1;
   const std::string setLine(d4record(cards), static_cast<size_t>(d4recWidth(cards)));
-  if (priced) SetText(s->disc, std::string(10, ' '));
+  if (priced) SetFieldText(s->disc, std::string(10, ' '));
   const int picked = pick(priced);
   if (picked == 0) return -1;
   const std::string header(d4record(docs), static_cast<size_t>(d4recWidth(docs)));
   LedgerSave save(db);
   if (picked == 1 && keepRow) {
     std::memcpy(d4record(cards), setLine.data(), setLine.size());
-    SetText(s->posopr, "9");
+    SetFieldText(s->posopr, "9");
     if (save.scope().Append(cards) != 0) save.Fail();
-    else AddLineToDocumentTotals(p, Num(s->trnval));
+    else AddLineToDocumentTotals(p, f4double(s->trnval));
   }
   CalcArDocAmounts(p.kind, db);
   StampArtrnUser(db);
@@ -181,9 +178,9 @@ int AddArSetLine(ArPosting& p, bool keepRow, const std::function<int(bool priced
 
 int RememberArLine(ArPosting& p) {
   STCRD_FLD* s = Line(p);
-  p.savedAmount = Num(s->trnval);
-  p.savedQty = Num(s->trnqty);
-  p.savedFactor = Num(s->tfactor);
+  p.savedAmount = f4double(s->trnval);
+  p.savedQty = f4double(s->trnqty);
+  p.savedFactor = f4double(s->tfactor);
   SaveCardAmounts(p.db, &p.savedCard);
   return 1;
 }
@@ -191,14 +188,14 @@ int RememberArLine(ArPosting& p) {
 int ChangeArSalesLine(ArPosting& p) {
   CQVData* db = p.db;
   STCRD_FLD* s = Line(p);
-  const double amount = Num(s->trnval);
+  const double amount = f4double(s->trnval);
   if (p.kind == kArOtherIncome || p.kind == kArDeposit) {
     AddLineToDocumentTotals(p, amount - p.savedAmount);
     p.linesChanged = true;
     StampArtrnUser(db);
     return 0;
   }
-  const std::string ref = Text(s->refkey);
+  const std::string ref = FieldText(s->refkey);
   DATA4* orders = db->OESO_data;
   DATA4* orderLines = db->OESOIT_data;
   const bool fromOrder = !Blank(ref) && orders != nullptr && orderLines != nullptr;
@@ -225,15 +222,15 @@ int ChangeArSalesLine(ArPosting& p) {
         return -1;
       }
       OESOIT_FLD* it = GetFldOESOIT(*db);
-      const double added = Num(s->trnqty) - p.savedQty;
-      if (CompareQuantities(added, Num(it->remqty)) > 0) {
-        ShowErrorBox(kMsgMoreThanOrdered, GetCompanyQuantityDecimals(), Num(it->remqty));
+      const double added = f4double(s->trnqty) - p.savedQty;
+      if (CompareQuantities(added, f4double(it->remqty)) > 0) {
+        ShowErrorBox(kMsgMoreThanOrdered, GetCompanyQuantityDecimals(), f4double(it->remqty));
         NoteLedgerMessageShown();
         save.Fail();
         save.Commit();
         return -1;
       }
-      f4assignDouble(it->remqty, Num(it->remqty) - added);
+      f4assignDouble(it->remqty, f4double(it->remqty) - added);
     }
   }
   if (ApplyArStockLine(p, kCardChange, 0) != 0) {
@@ -245,16 +242,16 @@ int ChangeArSalesLine(ArPosting& p) {
   p.linesChanged = true;
   if (fromOrder && checkOrderLine) {
     OESOIT_FLD* it = GetFldOESOIT(*db);
-    const double change = p.savedQty * p.savedFactor - Num(s->trnqty) * Num(s->tfactor);
+    const double change = p.savedQty * p.savedFactor - f4double(s->trnqty) * f4double(s->tfactor);
     if (CompareQuantities(change, 0) != 0) {
-      const std::string loc = Text(it->loccod);
-      const int rc = AddBackOrderQty(db, Text(s->stkcod).c_str(), Blank(loc) ? nullptr : loc.c_str(), change);
+      const std::string loc = FieldText(it->loccod);
+      const int rc = AddBackOrderQty(db, FieldText(s->stkcod).c_str(), Blank(loc) ? nullptr : loc.c_str(), change);
       if (rc != 0) {
-        if (rc > 0) ShowErrorBox(rc, TrimmedRight(Text(s->stkcod)).c_str());
+        if (rc > 0) ShowErrorBox(rc, TrimmedRight(FieldText(s->stkcod)).c_str());
         save.Fail();
       }
     }
-    if (!save.failed() && Text(it->sonum) + Text(it->seqnum) == ref && StockWrite(orderLines) != 0) save.Fail();
+    if (!save.failed() && FieldText(it->sonum) + FieldText(it->seqnum) == ref && StockWrite(orderLines) != 0) save.Fail();
     if (!save.failed() && !UpdateSalesOrderStatus(p, ref.substr(0, 12).c_str())) save.Fail();
   }
   if (save.Commit() != 1) {
@@ -276,7 +273,7 @@ int AddArReturnLine(ArPosting& p) {
   if (!NumberLine(p)) return -1;
   const int rc = AppendAndPost(p, false, [] { return 0; });
   if (rc != 1) return -1;
-  AddLineToDocumentTotals(p, Num(Line(p)->trnval));
+  AddLineToDocumentTotals(p, f4double(Line(p)->trnval));
   p.linesChanged = true;
   StampArtrnUser(p.db);
   return 1;
@@ -290,7 +287,7 @@ int ChangeArReturnLine(ArPosting& p) {
     if (RecalcStockCard(p.db, kCardChange, &p.card) != 0) save.Fail();
     if (save.Commit() != 1) return -1;
   }
-  AddLineToDocumentTotals(p, Num(s->trnval) - p.savedAmount);
+  AddLineToDocumentTotals(p, f4double(s->trnval) - p.savedAmount);
   p.linesChanged = true;
   StampArtrnUser(p.db);
   return 0;
@@ -304,14 +301,14 @@ int RemoveArReturnLine(ArPosting& p) {
 
 bool ArDocumentUnfinished(ArPosting& p) {
   ARTRN_FLD* f = Doc(p);
-  const std::string number = Text(f->docnum);
+  const std::string number = FieldText(f->docnum);
   if (f4ptr(f->docstat)[0] == 'C') return false;
   if (p.kind == kArReceipt)
-    return CompareAmounts(ArPaymentLinesTotal(p.db, number), Num(f->chqrcv)) != 0 || ArReceiptDepositsUnposted(p.db);
-  if (p.kind == kArDeposit || Text(f->nxtseq).compare(0, 3, " -1") == 0) return false;
+    return CompareAmounts(ArPaymentLinesTotal(p.db, number), f4double(f->chqrcv)) != 0 || ArReceiptDepositsUnposted(p.db);
+  if (p.kind == kArDeposit || FieldText(f->nxtseq).compare(0, 3, " -1") == 0) return false;
   // A document without lines has its amounts typed in its header.
   double total = 0;
-  return SumArDocumentLines(p.db, number, &total) && CompareAmounts(total, Num(f->amount)) != 0;
+  return SumArDocumentLines(p.db, number, &total) && CompareAmounts(total, f4double(f->amount)) != 0;
 }
 
 int FinishArDocument(ArPosting& p) { return p.kind == kArReceipt ? EndReceiptPayments(p) : EndArLines(p); }
@@ -327,10 +324,10 @@ int EndArLines(ArPosting& p) {
   int result = 1;
   {
     LedgerSave save(db);
-    const std::string number = Text(f->docnum);
+    const std::string number = FieldText(f->docnum);
     if (!SpreadDocumentToLines(p, number.c_str())) result = 0;
     if (result == 1) {
-      if (Blank(Text(f->nxtseq))) SetText(f->srv_vattyp, "-");
+      if (Blank(FieldText(f->nxtseq))) SetFieldText(f->srv_vattyp, "-");
       WarnLinesBelowCost(p, number.c_str());
       if (!CheckRemainingAndDeposit(p)) result = 0;
     }

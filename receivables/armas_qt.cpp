@@ -44,6 +44,7 @@
 #include "shell/rights.h"
 #include "stock/itemcommands_qt.h"
 #include "stock/shipto.h"
+#include "stock/stockio.h"
 
 namespace {
 
@@ -65,8 +66,6 @@ constexpr const char* kSpecialType = "\xF9\xF9";  // the customer type "๙๙"
 constexpr int kSpecialTypeSlot = 33;
 
 CArmasForm* FormOf(CallbackCall& call) { return dynamic_cast<CArmasForm*>(call.form); }
-
-std::string Text(FIELD4* f) { return std::string(f4ptr(f), static_cast<size_t>(f4len(f))); }
 
 // The customer's received cheques: the list ends at the first record of
 // another customer.
@@ -110,7 +109,7 @@ int CheckCustomerType(CallbackCall& call) {
   if (form->StoredType() != kSpecialType || typed == kSpecialType) return 1;
   const char* picture = Company().accountPicture;
   const size_t width = picture[0] != '\0' ? std::strlen(picture) : 15;
-  const std::string account = Text(GetFldARMAS(*form->db)->accnum);
+  const std::string account = FieldText(GetFldARMAS(*form->db)->accnum);
   std::string special(Company().linkAccounts[kSpecialTypeSlot]);
   special.resize(15, ' ');
   if (account.compare(0, width, special, 0, width) == 0) ShowErrorBox(kMsgSpecialTypeAccount);
@@ -249,9 +248,9 @@ int CArmasForm::BeforeEdit() {
   SetAuthorizingUser(SessionUserId());
   ARMAS_FLD* m = GetFldARMAS(*db);
   storedCreditLine_ = f4double(m->crline);
-  storedType_ = Text(m->custyp);
+  storedType_ = FieldText(m->custyp);
   storedOpening_ = 0;
-  if (Text(GetFldARBAL(*db)->cuscod) == Text(m->cuscod)) storedOpening_ = f4double(GetFldARBAL(*db)->begbal);
+  if (FieldText(GetFldARBAL(*db)->cuscod) == FieldText(m->cuscod)) storedOpening_ = f4double(GetFldARBAL(*db)->begbal);
   return 1;
 }
 
@@ -277,7 +276,7 @@ int CArmasForm::OnDelete() {
     granted = AuthorizeDelete(db, level, kMsgCustomerDeleted);
     if (granted < 1) return kOpRefused;
   }
-  const std::string code = Text(GetFldARMAS(*db)->cuscod);
+  const std::string code = FieldText(GetFldARMAS(*db)->cuscod);
   StampUserAndDate(GetFldARMAS(*db)->userid, AuthorizingUserId());
   if (DeleteCustomer(db) != 1) return kOpRefused;
   if (granted == 2 && own < 2) WriteActivityLogKey(db, kMsgCustomerDeleted, code.c_str(), TrimmedRight(code).c_str());
@@ -290,7 +289,7 @@ void CArmasForm::ChangeCode() {
   DATA4* params = db->ISFLD_data;
   ARMAS_FLD* m = GetFldARMAS(*db);
   const long rec = d4recNo(currentTable);
-  const std::string oldCode = Text(m->cuscod);
+  const std::string oldCode = FieldText(m->cuscod);
   f4assignN(d4field(params, "CUSCOD1"), oldCode.data(), oldCode.size());
   f4assignN(d4field(params, "CUSCOD2"), oldCode.data(), oldCode.size());
   SetAuthorizingUser(SessionUserId());
@@ -304,7 +303,7 @@ void CArmasForm::ChangeCode() {
     ShowRecord();
     return;
   }
-  const std::string fresh = Text(d4field(params, "CUSCOD2"));
+  const std::string fresh = FieldText(d4field(params, "CUSCOD2"));
   d4go(currentTable, rec);
   if (right == 2)
     WriteActivityLogKey(db, kMsgCustomerCodeChanged, oldCode.c_str(), TrimmedRight(oldCode).c_str(),
@@ -331,7 +330,7 @@ void CArmasForm::ShowOpenDocumentItems() {
   grid->Ctrl()->LoadFocusRowRecord(false);
   DATA4* documents = formDb.ARTRN_data;
   if (documents == nullptr || d4recNo(documents) < 1 || d4eof(documents)) return;
-  const std::string document = Text(GetFldARTRN(formDb)->docnum);
+  const std::string document = FieldText(GetFldARTRN(formDb)->docnum);
   CallbackCall call;
   call.form = this;
   call.desc = FindField("CUSNAM");
@@ -353,7 +352,7 @@ bool CArmasForm::eventFilter(QObject* watched, QEvent* event) {
 
 void CArmasForm::EditCustomerRemarks() {
   if (GetMode() == 1 || GetMode() == 3 || IsNoRecord()) return;
-  std::string key = Text(GetFldARMAS(*db)->cuscod);
+  std::string key = FieldText(GetFldARMAS(*db)->cuscod);
   key.resize(kRemarkKeyWidth, ' ');
   EditRemarks(*this, key, kRemarkKeyWidth);
 }

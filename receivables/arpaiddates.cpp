@@ -10,12 +10,11 @@
 #include "qvtable_arrcpit.h"
 #include "qvtable_artrn.h"
 #include "qvtable_bktrn.h"
+#include "stock/stockio.h"
 #include "stock/tableplace.h"
 
 namespace {
 
-std::string Text(FIELD4* f) { return std::string(f4ptr(f), static_cast<size_t>(f4len(f))); }
-void SetText(FIELD4* f, const std::string& s) { f4assignN(f, s.data(), static_cast<int>(s.size())); }
 bool Blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
 std::string Key(const char* s, size_t width) {
   std::string out = s != nullptr ? std::string(s, strnlen(s, width)) : std::string();
@@ -53,21 +52,21 @@ int ChequeSettlementDate(CQVData* db, WriteScope& save, const std::string& recei
   std::string latest(8, ' ');
   int rc = 0;
   for (int at = d4seekN(lines, receipt.data(), 12); at == 0 && !d4eof(lines); at = d4skip(lines, 1)) {
-    if (Text(l->rcpnum) != receipt) break;
+    if (FieldText(l->rcpnum) != receipt) break;
     if (d4deleted(lines)) continue;
-    const std::string number = Text(l->chqnum);
+    const std::string number = FieldText(l->chqnum);
     if (d4seekN(bank, number.data(), 12) != 0) {
       latest = std::max(latest, r.baseDate);
       continue;
     }
-    if (Text(b->getdat) != r.baseDate && Text(b->refnum)[0] != '~' && Text(b->rcpnum) == receipt) {
-      SetText(b->getdat, r.baseDate);
+    if (FieldText(b->getdat) != r.baseDate && FieldText(b->refnum)[0] != '~' && FieldText(b->rcpnum) == receipt) {
+      SetFieldText(b->getdat, r.baseDate);
       if (save.Write(bank, d4recNo(bank)) != 0) rc = -1;
     }
-    if (Text(b->chqstat)[0] == '0')
+    if (FieldText(b->chqstat)[0] == '0')
       waiting = true;
     else
-      latest = std::max(latest, Text(b->trndat));
+      latest = std::max(latest, FieldText(b->trndat));
   }
   d4tagSelect(lines, lineTag);
   d4tagSelect(bank, bankTag);
@@ -92,7 +91,7 @@ int SetInvoicePaidDates(CQVData* db, const char* rcpnum) {
   SelectARTRN1(*db);
   if (d4seekN(docs, receipt.data(), 12) != 0) return 0;
   const long receiptRec = d4recNo(docs);
-  auto read = [&](FIELD4* field) { return inBuffer ? kept.field(field) : Text(field); };
+  auto read = [&](FIELD4* field) { return inBuffer ? kept.field(field) : FieldText(field); };
   ReceiptFacts r;
   r.baseDate = read(f->docdat);
   if (Blank(r.baseDate)) r.baseDate = read(f->duedat);
@@ -109,15 +108,15 @@ int SetInvoicePaidDates(CQVData* db, const char* rcpnum) {
   SelectARRCPIT1(*db);
   std::vector<std::pair<std::string, char>> settledDocs;
   for (int at = d4seekN(items, receipt.data(), 12); at == 0 && !d4eof(items); at = d4skip(items, 1)) {
-    if (Text(it->rcpnum) != receipt) break;
-    if (!d4deleted(items)) settledDocs.emplace_back(Text(it->docnum), Text(it->rectyp)[0]);
+    if (FieldText(it->rcpnum) != receipt) break;
+    if (!d4deleted(items)) settledDocs.emplace_back(FieldText(it->docnum), FieldText(it->rectyp)[0]);
   }
   d4tagSelect(items, itemTag);
   for (const auto& [number, kind] : settledDocs) {
     if (save.failed()) break;
     if (d4seekN(docs, number.data(), 12) != 0) continue;
-    const std::string was = Text(f->cmpldat);
-    const bool full = Text(f->cmplapp)[0] == 'Y';
+    const std::string was = FieldText(f->cmpldat);
+    const bool full = FieldText(f->cmplapp)[0] == 'Y';
     std::string now = was;
     if (kind == '0')
       now = !full ? std::string(8, ' ') : std::max(was, r.baseDate);
@@ -126,12 +125,12 @@ int SetInvoicePaidDates(CQVData* db, const char* rcpnum) {
     else if (full && was < settled)
       now = settled;
     if (now == was) continue;
-    SetText(f->cmpldat, now);
+    SetFieldText(f->cmpldat, now);
     if (save.Write(docs, d4recNo(docs)) != 0) break;
   }
 
-  if (!save.failed() && d4go(docs, receiptRec) == 0 && Text(f->cmpldat) != settled) {
-    SetText(f->cmpldat, settled);
+  if (!save.failed() && d4go(docs, receiptRec) == 0 && FieldText(f->cmpldat) != settled) {
+    SetFieldText(f->cmpldat, settled);
     if (save.Write(docs, receiptRec) != 0) save.Fail();
   }
   if (save.Commit() != 0) return 0;

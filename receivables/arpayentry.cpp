@@ -13,11 +13,10 @@
 #include "qvtable_isrun.h"
 #include "receivables/arsettle.h"
 #include "stock/pickcells.h"
+#include "stock/stockio.h"
 
 namespace {
 
-std::string Text(FIELD4* f) { return std::string(f4ptr(f), static_cast<size_t>(f4len(f))); }
-void SetText(FIELD4* f, const std::string& s) { f4assignN(f, s.data(), static_cast<int>(s.size())); }
 bool Blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
 std::string Pad(std::string s, size_t width) {
   s.resize(width, ' ');
@@ -56,14 +55,14 @@ bool ChooseArPaymentType(CQVData* db, const std::string& type, ArPayEntry* entry
     const char c = f4ptr(r->srv_vattyp)[0];
     entry->type = code;
     entry->banked = c == 'Y' || c == 'T';
-    entry->bank = Text(r->shortnam).substr(0, 2);
+    entry->bank = FieldText(r->shortnam).substr(0, 2);
     entry->newCheque = false;
     entry->existing = false;
     entry->bankRecord.clear();
     if (number != nullptr) {
       std::string n = Pad(*number, 12);
       n.replace(0, 2, code);
-      if (!entry->banked) n.replace(2, 10, Text(GetFldARTRN(*db)->docnum).substr(0, 10));
+      if (!entry->banked) n.replace(2, 10, FieldText(GetFldARTRN(*db)->docnum).substr(0, 10));
       *number = n;
     }
   }
@@ -106,14 +105,14 @@ int CheckArPaymentNumber(CQVData* db, ArPayEntry* entry, const std::string& type
     }
     ARTRN_FLD* f = GetFldARTRN(*db);
     d4blank(bank);
-    SetText(b->chqnum, number);
-    SetText(b->chqdat, Blank(Text(f->docdat)) ? Text(f->duedat) : Text(f->docdat));
+    SetFieldText(b->chqnum, number);
+    SetFieldText(b->chqdat, Blank(FieldText(f->docdat)) ? FieldText(f->duedat) : FieldText(f->docdat));
     return 1;
   }
   if (!used) {
     d4blank(bank);
-    SetText(b->chqnum, number);
-    SetText(b->chqdat, WorkingDate());
+    SetFieldText(b->chqnum, number);
+    SetFieldText(b->chqdat, WorkingDate());
     entry->newCheque = true;
     return 1;
   }
@@ -121,7 +120,7 @@ int CheckArPaymentNumber(CQVData* db, ArPayEntry* entry, const std::string& type
   // left; one used up (or not a received cheque) cannot be taken twice.
   double open = f4double(b->remamt);
   RoundAmount(&open);
-  if (Text(b->refdoc)[0] != '~' || open <= 0 || Text(b->chqnum)[0] == '*') {
+  if (FieldText(b->refdoc)[0] != '~' || open <= 0 || FieldText(b->chqnum)[0] == '*') {
     ShowErrorBox(kMsgPaymentNumberInUse, shown.c_str());
     return 0;
   }

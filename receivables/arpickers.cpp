@@ -22,9 +22,6 @@
 
 namespace {
 
-std::string Text(FIELD4* f) { return std::string(f4ptr(f), static_cast<size_t>(f4len(f))); }
-void SetText(FIELD4* f, const std::string& s) { f4assignN(f, s.data(), static_cast<int>(s.size())); }
-double Num(FIELD4* f) { return f4double(f); }
 std::string Fixed(const std::string& s, size_t n) {
   std::string out = s.substr(0, std::min(s.size(), n));
   out.resize(n, ' ');
@@ -60,24 +57,24 @@ int AddInvoiceLineFromOrderLine(ArPosting& p, const OrderLinePick& pick, bool al
     return 0;
   }
   const bool salesOrder = f4ptr(o->rectyp)[0] == '0';
-  const bool quotationWithoutDays = f4ptr(o->rectyp)[0] == '5' && Num(o->paytrm) < 1;
-  const std::string item = Text(it->stkcod);
-  const double factor = Num(it->tfactor);
-  const std::string orderRef = Text(it->sonum) + Text(it->seqnum);
-  const std::string orderLocation = Text(it->loccod);
+  const bool quotationWithoutDays = f4ptr(o->rectyp)[0] == '5' && f4double(o->paytrm) < 1;
+  const std::string item = FieldText(it->stkcod);
+  const double factor = f4double(it->tfactor);
+  const std::string orderRef = FieldText(it->sonum) + FieldText(it->seqnum);
+  const std::string orderLocation = FieldText(it->loccod);
 
   StartArLine(p, pick.location.c_str());
   STCRD_FLD* s = GetFldSTCRD(*db);
-  SetText(s->stkcod, item);
+  SetFieldText(s->stkcod, item);
   // Always the order reference: removing the line gives the quantity back.
-  SetText(s->refkey, orderRef);
+  SetFieldText(s->refkey, orderRef);
   f4assignDouble(s->trnqty, pick.qty);
   f4assignDouble(s->tfactor, factor);
   f4assignDouble(s->unitpr, pick.price);
-  SetText(s->free, pick.free ? "Y" : " ");
-  SetText(s->tqucod, Text(it->tqucod));
-  SetText(s->disc, Fixed(pick.disc, 10));
-  if (alternativeForm) SetText(s->vatcod, Text(it->itemvat));
+  SetFieldText(s->free, pick.free ? "Y" : " ");
+  SetFieldText(s->tqucod, FieldText(it->tqucod));
+  SetFieldText(s->disc, Fixed(pick.disc, 10));
+  if (alternativeForm) SetFieldText(s->vatcod, FieldText(it->itemvat));
   ApplyStockLineDiscount(db);
 
   if (salesOrder) {
@@ -93,7 +90,7 @@ int AddInvoiceLineFromOrderLine(ArPosting& p, const OrderLinePick& pick, bool al
   if (!save.failed() && AddArSalesLine(p) != 1) save.Fail();
   if (!save.failed() && !quotationWithoutDays) {
     d4go(orderLines, pick.lineRec);
-    f4assignDouble(it->remqty, std::max(0.0, Num(it->remqty) - pick.qty));
+    f4assignDouble(it->remqty, std::max(0.0, f4double(it->remqty) - pick.qty));
     if (save.scope().Write(orderLines, pick.lineRec) != 0) save.Fail();
   }
   return save.Commit() == 1 ? 1 : 0;
@@ -102,7 +99,7 @@ int AddInvoiceLineFromOrderLine(ArPosting& p, const OrderLinePick& pick, bool al
 int WritePickedOrderLines(ArPosting& p, const std::vector<OrderLinePick>& picks, bool alternativeForm) {
   CQVData* db = p.db;
   if (db->OESO_data == nullptr) return 0;
-  const std::string order = Text(GetFldOESO(*db)->sonum);
+  const std::string order = FieldText(GetFldOESO(*db)->sonum);
   KeptHeader header(db);
   LedgerSave save(db);
   for (const OrderLinePick& pick : picks)
@@ -131,26 +128,26 @@ int WritePickedReturnLines(ArPosting& p, const std::vector<ReturnLinePick>& pick
       save.Fail();
       break;
     }
-    const std::string invoiceRef = Text(s->docnum) + Text(s->seqnum);
-    const std::string item = Text(s->stkcod);
+    const std::string invoiceRef = FieldText(s->docnum) + FieldText(s->seqnum);
+    const std::string item = FieldText(s->stkcod);
     // A service or other non-stock item never goes back to stock.
     bool toStock = pick.backToStock;
     if (SeekStockItem(db, item.c_str()) == 0 && f4ptr(GetFldSTMAS(*db)->stktyp)[0] >= '3') toStock = false;
     StartArLine(p, pick.location.c_str());
-    SetText(s->stkcod, item);
-    SetText(s->refkey, invoiceRef);
-    SetText(s->retstk, toStock ? "Y" : "N");
-    SetText(s->docdat, Text(f->docdat));
-    SetText(s->depcod, Text(f->depcod));
-    SetText(s->people, Text(f->cuscod));
-    SetText(s->slmcod, Text(f->slmcod));
+    SetFieldText(s->stkcod, item);
+    SetFieldText(s->refkey, invoiceRef);
+    SetFieldText(s->retstk, toStock ? "Y" : "N");
+    SetFieldText(s->docdat, FieldText(f->docdat));
+    SetFieldText(s->depcod, FieldText(f->depcod));
+    SetFieldText(s->people, FieldText(f->cuscod));
+    SetFieldText(s->slmcod, FieldText(f->slmcod));
     f4assignDouble(s->trnqty, pick.qty);
     f4assignDouble(s->unitpr, pick.price);
     f4assignDouble(s->tfactor, pick.factor);
-    SetText(s->tqucod, Fixed(pick.unit, 2));
-    SetText(s->disc, Fixed(pick.disc, 10));
-    SetText(s->free, pick.free ? "Y" : " ");
-    SetText(s->vatcod, std::string(1, pick.vatFlag));
+    SetFieldText(s->tqucod, Fixed(pick.unit, 2));
+    SetFieldText(s->disc, Fixed(pick.disc, 10));
+    SetFieldText(s->free, pick.free ? "Y" : " ");
+    SetFieldText(s->vatcod, std::string(1, pick.vatFlag));
     ApplyStockLineDiscount(db);
     f4assignDouble(s->trnval, pick.amount);
     if (AddArReturnLine(p) != 1) {

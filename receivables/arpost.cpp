@@ -40,15 +40,6 @@
 
 namespace {
 
-std::string Text(FIELD4* f) { return FieldText(f); }
-std::string Trim(const std::string& s) { return TrimmedRight(s); }
-double Num(FIELD4* f) { return f4double(f); }
-void Set(FIELD4* f, double v) { f4assignDouble(f, v); }
-void SetText(FIELD4* f, const std::string& s) { f4assignN(f, s.data(), static_cast<int>(s.size())); }
-double R2(double v) {
-  RoundAmount(&v);
-  return v;
-}
 bool Blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
 char Char(FIELD4* f) { return f4ptr(f)[0]; }
 
@@ -113,7 +104,7 @@ void OnDocumentType(CQVData* db) {
   TAG4* old = d4tagSelected(run);
   // A document finds its series by its number's first two characters.
   d4tagSelect(run, d4tag(run, "ISRUN2"));
-  if (d4seek(run, Text(GetFldARTRN(*db)->docnum).substr(0, 2).c_str()) != 0) {
+  if (d4seek(run, FieldText(GetFldARTRN(*db)->docnum).substr(0, 2).c_str()) != 0) {
     d4goEof(run);
     d4blank(run);
   }
@@ -142,7 +133,7 @@ int MoveBalance(CQVData* db, int group, int sign, const std::string& oldCustomer
                          GetPeriodOfDate(oldDate.c_str()) == GetPeriodOfDate(date.c_str()) &&
                          (oldDate.substr(0, 8) == date.substr(0, 8) || GetPeriodOfDate(date.c_str()) > 0);
   if (samePlace || CompareAmounts(oldAmount, 0) == 0) {
-    const double diff = samePlace ? R2(amount - oldAmount) : amount;
+    const double diff = samePlace ? RoundedAmount(amount - oldAmount) : amount;
     if (CompareAmounts(diff, 0) == 0) return 1;
     if (!OnCustomer(db, customer)) return 1;
     if (!HoldCustomer(db, customer)) return 0;
@@ -181,9 +172,9 @@ std::vector<long> DocumentLines(CQVData* db, const std::string& docNumber) {
 
 // Stand-ins of the settlement parts.
 bool HasDeposit(ArPosting& p) {
-  return !Blank(Text(Doc(p)->advnum).substr(2)) && CompareAmounts(Num(Doc(p)->advamt), 0) != 0;
+  return !Blank(FieldText(Doc(p)->advnum).substr(2)) && CompareAmounts(f4double(Doc(p)->advamt), 0) != 0;
 }
-bool HasPayments(ArPosting& p) { return CompareAmounts(Num(Doc(p)->chqrcv), 0) != 0; }
+bool HasPayments(ArPosting& p) { return CompareAmounts(f4double(Doc(p)->chqrcv), 0) != 0; }
 int NotYet(const char* name) {
   ShowLibMessage(kMsgError, kLibNotAvailable, name);
   NoteLedgerMessageShown();
@@ -261,10 +252,10 @@ SpreadSums SumSpreadLines(const std::vector<SpreadLine>& lines) {
       s.taxNeg += l.amount;
     }
   }
-  s.total = R2(s.total);
-  s.taxNeg = R2(s.taxNeg);
-  s.exemptNeg = R2(s.exemptNeg);
-  s.exemptPos = R2(s.exemptPos);
+  s.total = RoundedAmount(s.total);
+  s.taxNeg = RoundedAmount(s.taxNeg);
+  s.exemptNeg = RoundedAmount(s.exemptNeg);
+  s.exemptPos = RoundedAmount(s.exemptPos);
   return s;
 }
 
@@ -277,25 +268,25 @@ std::vector<double> SpreadLineValues(const SpreadHeader& h, const std::vector<Sp
   double total = s.total, exemptShare = 0, taxRest = 0, taxBase = 0;
   if (CompareAmounts(s.taxNeg, 0) == 0 && CompareAmounts(s.exemptNeg, 0) == 0) {
     const double head = h.afterDiscount;
-    exemptShare = R2(DivideOrZero(head * s.exemptPos, total));
+    exemptShare = RoundedAmount(DivideOrZero(head * s.exemptPos, total));
     taxRest = head - exemptShare;
     taxBase = total - s.exemptPos;
     if (included) {
-      taxRest = R2(taxRest - h.vat);
-      if (h.deposit > 0) taxRest = R2(taxRest - h.deposit * r / (r + 100));
+      taxRest = RoundedAmount(taxRest - h.vat);
+      if (h.deposit > 0) taxRest = RoundedAmount(taxRest - h.deposit * r / (r + 100));
     }
   } else {
     if (s.hasNonNegative) total = total - s.taxNeg - s.exemptNeg;
     const double head = h.otherIncome ? total : total - h.discount;
-    exemptShare = R2(DivideOrZero(head * s.exemptPos, total));
+    exemptShare = RoundedAmount(DivideOrZero(head * s.exemptPos, total));
     taxBase = total - s.exemptPos;
     taxRest = head - exemptShare;
     if (included) taxRest = taxRest * 100 / (r + 100);
-    taxRest = R2(taxRest);
+    taxRest = RoundedAmount(taxRest);
   }
   double pool = h.netValue;
   if (CompareAmounts(h.deposit, 0) != 0) pool += included ? h.deposit * 100 / (r + 100) : h.deposit;
-  pool = R2(pool);
+  pool = RoundedAmount(pool);
   // The earliest line that is not negative takes the remainder; without
   // one, the first line does.
   size_t remainderLine = 0;
@@ -307,27 +298,27 @@ std::vector<double> SpreadLineValues(const SpreadHeader& h, const std::vector<Sp
   double sum = 0;
   for (size_t i = lines.size(); i-- > 0;) {
     if (i == remainderLine) continue;
-    const double a = R2(lines[i].amount);
+    const double a = RoundedAmount(lines[i].amount);
     double v;
     if (GetAmountSign(&a) < 0) {
       v = a;
-      if (included && !lines[i].exempt) v = a - R2(a * r / (r + 100));
+      if (included && !lines[i].exempt) v = a - RoundedAmount(a * r / (r + 100));
     } else if (lines[i].exempt) {
       v = DivideOrZero(a * exemptShare, s.exemptPos);
     } else {
       v = DivideOrZero(a * taxRest, taxBase);
     }
-    values[i] = R2(v);
+    values[i] = RoundedAmount(v);
     sum += values[i];
   }
-  values[remainderLine] = R2(pool - sum);
+  values[remainderLine] = RoundedAmount(pool - sum);
   return values;
 }
 
 void AddLineToDocumentTotals(ArPosting& p, double amount) {
   ARTRN_FLD* f = Doc(p);
-  Set(f->amount, R2(Num(f->amount) + amount));
-  if (p.db->STCRD_data != nullptr && Char(Line(p)->vatcod) == '0') Set(f->amtnovat, R2(Num(f->amtnovat) + amount));
+  f4assignDouble(f->amount, RoundedAmount(f4double(f->amount) + amount));
+  if (p.db->STCRD_data != nullptr && Char(Line(p)->vatcod) == '0') f4assignDouble(f->amtnovat, RoundedAmount(f4double(f->amtnovat) + amount));
   CalcArDocAmounts(p.kind, p.db);
 }
 
@@ -337,10 +328,10 @@ int SpreadDocumentToLines(ArPosting& p, const char* docNumber, bool recalcAmount
   DATA4* cards = UseSTCRD(*db);
   const bool noRecalc = p.spreadWithoutRecalc;
   p.spreadWithoutRecalc = false;
-  SetText(f->nxtseq, "   ");
+  SetFieldText(f->nxtseq, "   ");
   const std::vector<long> recs = DocumentLines(db, docNumber);
   if (recs.empty()) {
-    Set(f->amount, 0);
+    f4assignDouble(f->amount, 0);
     if (recalcAmounts) CalcArDocAmounts(p.kind, db);
     return 1;
   }
@@ -348,9 +339,9 @@ int SpreadDocumentToLines(ArPosting& p, const char* docNumber, bool recalcAmount
   std::vector<std::string> items;
   for (long rec : recs) {
     d4go(cards, rec);
-    SetText(f->nxtseq, Text(Line(p)->seqnum));
-    lines.push_back({Num(Line(p)->trnval), Char(Line(p)->vatcod) == '0'});
-    items.push_back(Text(Line(p)->stkcod));
+    SetFieldText(f->nxtseq, FieldText(Line(p)->seqnum));
+    lines.push_back({f4double(Line(p)->trnval), Char(Line(p)->vatcod) == '0'});
+    items.push_back(FieldText(Line(p)->stkcod));
   }
   const char move = Movement(p.kind);
   if (!noRecalc && move != ' ' && LockItemsBeforeTheirCards(db, items) != 0) {
@@ -358,32 +349,32 @@ int SpreadDocumentToLines(ArPosting& p, const char* docNumber, bool recalcAmount
     return 0;
   }
   const SpreadSums sums = SumSpreadLines(lines);
-  Set(f->amount, sums.total);
-  Set(f->amtnovat, R2(sums.exemptPos + sums.exemptNeg));
+  f4assignDouble(f->amount, sums.total);
+  f4assignDouble(f->amtnovat, RoundedAmount(sums.exemptPos + sums.exemptNeg));
   if (recalcAmounts) CalcArDocAmounts(p.kind, db);
   SpreadHeader h;
-  h.afterDiscount = Num(f->aftdisc);
-  h.discount = Num(f->discamt);
-  h.vat = Num(f->vatamt);
-  h.netValue = Num(f->netval);
-  h.deposit = Num(f->advamt);
+  h.afterDiscount = f4double(f->aftdisc);
+  h.discount = f4double(f->discamt);
+  h.vat = f4double(f->vatamt);
+  h.netValue = f4double(f->netval);
+  h.deposit = f4double(f->advamt);
   h.vatType = Char(f->flgvat);
-  h.rate = Num(f->vatrat) != 0 ? Num(f->vatrat) : p.vatRate;
+  h.rate = f4double(f->vatrat) != 0 ? f4double(f->vatrat) : p.vatRate;
   h.otherIncome = Char(f->rectyp) == '7';
   const std::vector<double> values = SpreadLineValues(h, lines);
-  const std::string salesman = Text(f->slmcod);
+  const std::string salesman = FieldText(f->slmcod);
   int result = 1;
   for (size_t i = recs.size(); i-- > 0;) {
     d4go(cards, recs[i]);
     STCRD_FLD* s = Line(p);
     const double v = values[i];
-    if (!noRecalc && CompareAmounts(Num(s->netval), v) == 0 && CompareAmounts(v, 0) != 0 &&
-        Text(s->slmcod) == salesman)
+    if (!noRecalc && CompareAmounts(f4double(s->netval), v) == 0 && CompareAmounts(v, 0) != 0 &&
+        FieldText(s->slmcod) == salesman)
       continue;
-    Set(s->netval, v);
-    SetText(s->slmcod, salesman);
-    if (p.kind != kArOtherIncome) SetText(s->depcod, Text(f->depcod));
-    SetText(s->docdat, Text(f->docdat));
+    f4assignDouble(s->netval, v);
+    SetFieldText(s->slmcod, salesman);
+    if (p.kind != kArOtherIncome) SetFieldText(s->depcod, FieldText(f->depcod));
+    SetFieldText(s->docdat, FieldText(f->docdat));
     if (p.kind != kArDeposit) f4assignN(s->posopr, &move, 1);
     if (StockWrite(cards) != 0) {
       result = 0;
@@ -411,21 +402,21 @@ int SpreadDocumentToLinesNoRecalc(ArPosting& p, const char* docNumber) {
 int ApplyArStockLine(ArPosting& p, int lineMode, int quiet) {
   CQVData* db = p.db;
   STCRD_FLD* s = Line(p);
-  SetText(s->slmcod, Text(Doc(p)->slmcod));
+  SetFieldText(s->slmcod, FieldText(Doc(p)->slmcod));
   LoadCardRecord(db, &p.card);
   bool wentDown = false;
   if (lineMode == kCardAdd) {
     p.card.oldQty = 0;
     p.card.oldValue = 0;
   } else if (lineMode == kCardChange) {
-    wentDown = CompareQuantities(Num(s->trnqty) * Num(s->tfactor), p.card.oldQty) < 0;
+    wentDown = CompareQuantities(f4double(s->trnqty) * f4double(s->tfactor), p.card.oldQty) < 0;
   }
-  const std::string item = Text(s->stkcod), location = Text(s->loccod);
+  const std::string item = FieldText(s->stkcod), location = FieldText(s->loccod);
   const int rc = RecalcStockCard(db, lineMode, &p.card);
   if (rc == 0) return 0;
   if (rc == -1) return -1;
   if (rc != kMsgStockShortage) {
-    ShowErrorBox(rc, Trim(location).c_str(), Trim(Text(s->docnum)).c_str(), Trim(item).c_str());
+    ShowErrorBox(rc, TrimmedRight(location).c_str(), TrimmedRight(FieldText(s->docnum)).c_str(), TrimmedRight(item).c_str());
     return -1;
   }
   if (lineMode == kCardRemove || lineMode == kCardCancel || quiet || wentDown) return 0;
@@ -434,13 +425,13 @@ int ApplyArStockLine(ArPosting& p, int lineMode, int quiet) {
   const char policy = ItemStockPolicy(db);
   if (policy == 'A') {
     if ((lineMode == kCardAdd || lineMode == kCardChange) && Char(m->stktyp) == '0' && p.relief) return 0;
-    return AskAuthorization(db, Company().negativeStockLevel, kMsgAuthoriseShortage, Trim(item).c_str(),
-                            Trim(location).c_str()) == 0
+    return AskAuthorization(db, Company().negativeStockLevel, kMsgAuthoriseShortage, TrimmedRight(item).c_str(),
+                            TrimmedRight(location).c_str()) == 0
                ? 0
                : -1;
   }
-  ShowErrorBox(Char(m->stktyp) == '1' ? kMsgSetItemShort : kMsgItemShort, Trim(item).c_str(),
-               Trim(location).c_str(), Trim(Text(s->docnum)).c_str());
+  ShowErrorBox(Char(m->stktyp) == '1' ? kMsgSetItemShort : kMsgItemShort, TrimmedRight(item).c_str(),
+               TrimmedRight(location).c_str(), TrimmedRight(FieldText(s->docnum)).c_str());
   return -1;
 }
 
@@ -448,8 +439,8 @@ int ApplyOtherIncomeLine(ArPosting& p, int lineMode) {
   CQVData* db = p.db;
   STCRD_FLD* s = Line(p);
   if (lineMode == 1) {
-    SetText(s->docdat, Text(Doc(p)->docdat));
-    SetText(s->people, Text(Doc(p)->cuscod));
+    SetFieldText(s->docdat, FieldText(Doc(p)->docdat));
+    SetFieldText(s->people, FieldText(Doc(p)->cuscod));
   }
   LoadCardRecord(db, &p.card);
   // Line mode 1 posts the line as it stands (against what the card had),
@@ -458,7 +449,7 @@ int ApplyOtherIncomeLine(ArPosting& p, int lineMode) {
   const int rc = RecalcStockCard(db, engine, &p.card);
   if (rc == 0) return 1;
   if (rc > 0)
-    ShowErrorBox(rc, Trim(Text(s->loccod)).c_str(), Trim(Text(s->stkcod)).c_str(), Trim(Text(s->docnum)).c_str());
+    ShowErrorBox(rc, TrimmedRight(FieldText(s->loccod)).c_str(), TrimmedRight(FieldText(s->stkcod)).c_str(), TrimmedRight(FieldText(s->docnum)).c_str());
   return 0;
 }
 
@@ -466,30 +457,30 @@ int SpreadNetOverLines(ArPosting& p) {
   CQVData* db = p.db;
   ARTRN_FLD* f = Doc(p);
   DATA4* cards = UseSTCRD(*db);
-  const std::vector<long> recs = DocumentLines(db, Text(f->docnum));
+  const std::vector<long> recs = DocumentLines(db, FieldText(f->docnum));
   if (recs.empty()) return 1;
-  const double total = Char(f->flgvat) == '1' ? Num(f->aftdisc) - Num(f->vatamt) : Num(f->aftdisc);
-  const double base = Num(f->amount);
-  const bool own = CompareAmounts(Num(f->discamt), 0) == 0 && Char(f->flgvat) != '1';
+  const double total = Char(f->flgvat) == '1' ? f4double(f->aftdisc) - f4double(f->vatamt) : f4double(f->aftdisc);
+  const double base = f4double(f->amount);
+  const bool own = CompareAmounts(f4double(f->discamt), 0) == 0 && Char(f->flgvat) != '1';
   std::vector<double> shares(recs.size(), 0.0);
   double left = total;
   for (size_t i = recs.size(); i-- > 0;) {
     d4go(cards, recs[i]);
-    const double a = Num(Line(p)->trnval);
+    const double a = f4double(Line(p)->trnval);
     if (CompareAmounts(base, 0) == 0) shares[i] = 0;
     else if (own) shares[i] = a;
-    else if (i == 0) shares[i] = R2(left);
-    else shares[i] = R2(a * total / base);
+    else if (i == 0) shares[i] = RoundedAmount(left);
+    else shares[i] = RoundedAmount(a * total / base);
     left -= shares[i];
   }
   int result = 1;
   for (size_t i = 0; i < recs.size(); ++i) {
     d4go(cards, recs[i]);
-    const double ownAmount = Num(Line(p)->trnval);
-    Set(Line(p)->trnval, shares[i]);
+    const double ownAmount = f4double(Line(p)->trnval);
+    f4assignDouble(Line(p)->trnval, shares[i]);
     if (!ApplyOtherIncomeLine(p, 1)) result = 0;
     d4go(cards, recs[i]);
-    Set(Line(p)->trnval, ownAmount);
+    f4assignDouble(Line(p)->trnval, ownAmount);
     if (StockWrite(cards) != 0) result = 0;
   }
   return result;
@@ -502,12 +493,12 @@ void WarnLinesBelowCost(ArPosting& p, const char* docNumber) {
   for (long rec : DocumentLines(db, docNumber)) {
     d4go(cards, rec);
     STCRD_FLD* s = Line(p);
-    if (Char(s->free) == 'Y' || SeekStockItem(db, Text(s->stkcod).c_str()) != 0) continue;
-    const double net = Num(s->netval), cost = Num(s->xtrnval);
+    if (Char(s->free) == 'Y' || SeekStockItem(db, FieldText(s->stkcod).c_str()) != 0) continue;
+    const double net = f4double(s->netval), cost = f4double(s->xtrnval);
     if (Char(GetFldSTMAS(*db)->stktyp) >= '3' && CompareAmounts(cost, 0) == 0) continue;
     if (CompareAmounts(net, cost) < 0)
-      ShowErrorBox(kMsgLineBelowCost, Text(s->seqnum).c_str(), Trim(Text(s->stkcod)).c_str(),
-                   Trim(Text(s->stkdes)).c_str(), net, cost, R2(cost - net));
+      ShowErrorBox(kMsgLineBelowCost, FieldText(s->seqnum).c_str(), TrimmedRight(FieldText(s->stkcod)).c_str(),
+                   TrimmedRight(FieldText(s->stkdes)).c_str(), net, cost, RoundedAmount(cost - net));
   }
 }
 
@@ -521,7 +512,7 @@ void ReleaseDocumentLocks(ArPosting& p) {
   CQVData* db = p.db;
   if (p.kind != kArOtherIncome && p.kind != kArDeposit && p.kind != kArReceipt && db->OESO_data != nullptr)
     d4unlock(db->OESO_data);
-  if (!Blank(Text(Doc(p)->cuscod)))
+  if (!Blank(FieldText(Doc(p)->cuscod)))
     UnlockArCustomer(db);
   else if (Company().ledgerLink)
     UnlockJournal(db);
@@ -533,42 +524,42 @@ void DecideTaxInvoiceBasis(ArPosting& p) {
   const char vatType = Char(f->flgvat);
   if (Char(f->srv_vattyp) != '-') {
     if (vatType != '0' && Char(f->srv_vattyp) == '2') {
-      SetText(f->vatdat, "        ");
+      SetFieldText(f->vatdat, "        ");
     } else if (vatType != '0') {
-      SetText(f->srv_vattyp, "1");
-      SetText(f->vatdat, Text(f->docdat));
+      SetFieldText(f->srv_vattyp, "1");
+      SetFieldText(f->vatdat, FieldText(f->docdat));
     }
     return;
   }
   OnDocumentType(db);
   char basis = db->ISRUN_data != nullptr ? Char(GetFldISRUN(*db)->srv_vattyp) : ' ';
   if (basis == ' ' || basis == '\0') basis = static_cast<char>('0' + Company().serviceVatBasis);
-  const std::vector<long> recs = DocumentLines(db, Text(f->docnum));
+  const std::vector<long> recs = DocumentLines(db, FieldText(f->docnum));
   if (!recs.empty()) {
     bool cashBasis = false;
     const bool kindAsks = p.kind == kArCreditSale || IsNote(p.kind);
-    if (kindAsks && Num(f->vatamt) >= 0 && vatType != '0') {
+    if (kindAsks && f4double(f->vatamt) >= 0 && vatType != '0') {
       d4go(UseSTCRD(*db), recs.front());
-      if (SeekStockItem(db, Text(Line(p)->stkcod).c_str()) == 0 && Char(GetFldSTMAS(*db)->stktyp) >= '3') {
+      if (SeekStockItem(db, FieldText(Line(p)->stkcod).c_str()) == 0 && Char(GetFldSTMAS(*db)->stktyp) >= '3') {
         if (basis == '2') cashBasis = true;
         else if (basis == '3') cashBasis = AskVatBasis(kMsgVatBasisQuestion) == 2;
       }
     }
     if (cashBasis) {
-      SetText(f->vatdat, "        ");
-      SetText(f->srv_vattyp, "2");
+      SetFieldText(f->vatdat, "        ");
+      SetFieldText(f->srv_vattyp, "2");
     } else {
-      SetText(f->vatdat, Text(f->docdat));
-      SetText(f->srv_vattyp, "1");
+      SetFieldText(f->vatdat, FieldText(f->docdat));
+      SetFieldText(f->srv_vattyp, "1");
     }
     return;
   }
   if (basis != '3') f4assignN(f->srv_vattyp, &basis, 1);
   if (Char(f->srv_vattyp) == '1') {
-    SetText(f->vatdat, Text(f->docdat));
+    SetFieldText(f->vatdat, FieldText(f->docdat));
   } else {
-    SetText(f->vatdat, "        ");
-    if (IsNote(p.kind)) SetText(f->srv_vattyp, "-");
+    SetFieldText(f->vatdat, "        ");
+    if (IsNote(p.kind)) SetFieldText(f->srv_vattyp, "-");
   }
 }
 
@@ -579,25 +570,25 @@ struct VoucherFields {
   double vat, net, cash, cheques, tax, discount, interest, deposit, netValue, total;
 };
 VoucherFields KeepVoucherFields(ARTRN_FLD* f) {
-  return {Num(f->vatamt), Num(f->netamt), Num(f->cshrcv), Num(f->chqrcv), Num(f->tax),
-          Num(f->discamt), Num(f->intrcv), Num(f->advamt), Num(f->netval), Num(f->total)};
+  return {f4double(f->vatamt), f4double(f->netamt), f4double(f->cshrcv), f4double(f->chqrcv), f4double(f->tax),
+          f4double(f->discamt), f4double(f->intrcv), f4double(f->advamt), f4double(f->netval), f4double(f->total)};
 }
 void PutVoucherFields(ARTRN_FLD* f, const VoucherFields& v) {
-  Set(f->vatamt, v.vat);
-  Set(f->netamt, v.net);
-  Set(f->cshrcv, v.cash);
-  Set(f->chqrcv, v.cheques);
-  Set(f->tax, v.tax);
-  Set(f->discamt, v.discount);
-  Set(f->intrcv, v.interest);
-  Set(f->advamt, v.deposit);
-  Set(f->netval, v.netValue);
-  Set(f->total, v.total);
+  f4assignDouble(f->vatamt, v.vat);
+  f4assignDouble(f->netamt, v.net);
+  f4assignDouble(f->cshrcv, v.cash);
+  f4assignDouble(f->chqrcv, v.cheques);
+  f4assignDouble(f->tax, v.tax);
+  f4assignDouble(f->discamt, v.discount);
+  f4assignDouble(f->intrcv, v.interest);
+  f4assignDouble(f->advamt, v.deposit);
+  f4assignDouble(f->netval, v.netValue);
+  f4assignDouble(f->total, v.total);
 }
 double DepositBeforeVat(double deposit, char vatType, double rate) {
-  return vatType == '1' ? R2(deposit * 100 / (rate + 100)) : deposit;
+  return vatType == '1' ? RoundedAmount(deposit * 100 / (rate + 100)) : deposit;
 }
-double Rate(ArPosting& p) { return Num(Doc(p)->vatrat) != 0 ? Num(Doc(p)->vatrat) : p.vatRate; }
+double Rate(ArPosting& p) { return f4double(Doc(p)->vatrat) != 0 ? f4double(Doc(p)->vatrat) : p.vatRate; }
 
 // The image's fields as a document that was never posted.
 ArDocSnapshot& Image(ArPosting& p) {
@@ -631,39 +622,39 @@ int PostArSalesDocument(ArPosting& p, int mode) {
   {
     LedgerSave save(db);
     if (p.kind == kArOtherIncome && !p.pageEdit && mode == 2)
-      SetText(f->docstat, SpreadNetOverLines(p) ? "N" : "I");
+      SetFieldText(f->docstat, SpreadNetOverLines(p) ? "N" : "I");
     DecideTaxInvoiceBasis(p);
-    const std::string number = Text(f->docnum);
+    const std::string number = FieldText(f->docnum);
     if (p.kind == kArCashSale || p.kind == kArCreditSale) {
       const int group = p.kind == kArCashSale ? kArGroupCashSale : kArGroupCreditSale;
-      const double now = Num(f->netamt);
+      const double now = f4double(f->netamt);
       const std::string oldCustomer = ImageText(img.customer, 10), oldDate = ImageText(img.date, 8);
-      if (!MoveBalance(db, group, 1, Blank(oldCustomer) ? Text(f->cuscod) : oldCustomer,
-                       Blank(oldDate) ? Text(f->docdat) : oldDate, img.net, Text(f->cuscod), Text(f->docdat), now,
+      if (!MoveBalance(db, group, 1, Blank(oldCustomer) ? FieldText(f->cuscod) : oldCustomer,
+                       Blank(oldDate) ? FieldText(f->docdat) : oldDate, img.net, FieldText(f->cuscod), FieldText(f->docdat), now,
                        number)) {
         save.Fail();
         result = 0;
       }
     }
     if (result == 1) {
-      OnCustomer(db, Text(f->cuscod));
+      OnCustomer(db, FieldText(f->cuscod));
       OnDocumentType(db);
       const VoucherFields kept = KeepVoucherFields(f);
-      Set(f->vatamt, R2(kept.vat - img.vat));
-      Set(f->netamt, R2(kept.net - img.net));
-      Set(f->cshrcv, R2(kept.cash - img.cash));
-      Set(f->chqrcv, R2(kept.cheques - img.cheques));
-      Set(f->tax, R2(kept.tax - img.tax));
-      Set(f->discamt, R2(kept.discount - img.discount));
-      Set(f->intrcv, R2(kept.interest - img.interest));
-      const double depositValue = DepositBeforeVat(R2(kept.deposit - img.deposit), Char(f->flgvat), Rate(p));
-      Set(f->advamt, depositValue);
-      Set(f->netval, R2(kept.netValue - img.netValue + depositValue));
+      f4assignDouble(f->vatamt, RoundedAmount(kept.vat - img.vat));
+      f4assignDouble(f->netamt, RoundedAmount(kept.net - img.net));
+      f4assignDouble(f->cshrcv, RoundedAmount(kept.cash - img.cash));
+      f4assignDouble(f->chqrcv, RoundedAmount(kept.cheques - img.cheques));
+      f4assignDouble(f->tax, RoundedAmount(kept.tax - img.tax));
+      f4assignDouble(f->discamt, RoundedAmount(kept.discount - img.discount));
+      f4assignDouble(f->intrcv, RoundedAmount(kept.interest - img.interest));
+      const double depositValue = DepositBeforeVat(RoundedAmount(kept.deposit - img.deposit), Char(f->flgvat), Rate(p));
+      f4assignDouble(f->advamt, depositValue);
+      f4assignDouble(f->netval, RoundedAmount(kept.netValue - img.netValue + depositValue));
       result = PostArVoucher(db, mode == 3 ? kJournalCancel : kJournalMerge, type);
       PutVoucherFields(f, kept);
-      if (Char(f->flgvat) == '0') SetText(f->srv_vattyp, "-");
+      if (Char(f->flgvat) == '0') SetFieldText(f->srv_vattyp, "-");
       CalcArDocAmounts(p.kind, db);
-      if (result == 1 && mode == 2 && Blank(Text(f->nxtseq))) result = PostArVoucher(db, kJournalDelete, type);
+      if (result == 1 && mode == 2 && Blank(FieldText(f->nxtseq))) result = PostArVoucher(db, kJournalDelete, type);
       if (result != 1) {
         save.Fail();
         result = 0;
@@ -672,23 +663,23 @@ int PostArSalesDocument(ArPosting& p, int mode) {
     if (result == 1) {
       if (p.kind == kArCreditSale) {
         if (!p.linesChanged && Char(f->docstat) != 'O') {
-          SetText(f->docstat, "N");
-        } else if (OnCustomer(db, Text(f->cuscod)) && !CheckCustomerCreditLimit(db)) {
-          SetText(f->docstat, "O");
+          SetFieldText(f->docstat, "N");
+        } else if (OnCustomer(db, FieldText(f->cuscod)) && !CheckCustomerCreditLimit(db)) {
+          SetFieldText(f->docstat, "O");
         } else {
-          SetText(f->docstat, "N");
+          SetFieldText(f->docstat, "N");
           StampArtrnAuthUser(db);
         }
-      } else if (p.kind == kArCashSale && p.linesChanged && OnCustomer(db, Text(f->cuscod))) {
+      } else if (p.kind == kArCashSale && p.linesChanged && OnCustomer(db, FieldText(f->cuscod))) {
         WarnCustomerCreditLimit(db);
       }
       if (mode == 3) {
-        SetText(f->docstat, "C");
-        SetText(f->cmplapp, "Y");
-        SetText(f->cmpldat, WorkingDate());
-        SetText(f->nxtseq, "   ");
+        SetFieldText(f->docstat, "C");
+        SetFieldText(f->cmplapp, "Y");
+        SetFieldText(f->cmpldat, WorkingDate());
+        SetFieldText(f->nxtseq, "   ");
       }
-      OnCustomer(db, Text(f->cuscod));
+      OnCustomer(db, FieldText(f->cuscod));
       if (!WriteSalesVat(db, VatMessage(p.kind)) || !WriteHeader(db, save.scope())) {
         save.Fail();
         result = 0;
@@ -728,10 +719,10 @@ int PostArNote(ArPosting& p, int mode, int spread) {
   int result = 1;
   {
     LedgerSave save(db);
-    if (spread && !SpreadDocumentToLines(p, Text(f->docnum).c_str())) result = 0;
+    if (spread && !SpreadDocumentToLines(p, FieldText(f->docnum).c_str())) result = 0;
     if (result == 1 && spread && !CheckRemainingAndDeposit(p)) result = 0;
     // The referenced invoice.
-    std::string invoice = Text(f->sonum);
+    std::string invoice = FieldText(f->sonum);
     const std::string noteBuffer(d4record(docs), static_cast<size_t>(d4recWidth(docs)));
     bool invoiceWithoutTaxDate = false;
     long invoiceRec = -1;
@@ -741,10 +732,10 @@ int PostArNote(ArPosting& p, int mode, int spread) {
       invoiceRec = FindInvoice(db, docs, invoice);
       if (invoiceRec > 0) {
         d4go(docs, invoiceRec);
-        invoiceWithoutTaxDate = Blank(Text(f->vatdat));
-        invoiceOpen = Num(f->remamt);
-        invoiceNet = Num(f->netamt);
-        invoicePaidDate = Text(f->cmpldat);
+        invoiceWithoutTaxDate = Blank(FieldText(f->vatdat));
+        invoiceOpen = f4double(f->remamt);
+        invoiceNet = f4double(f->netamt);
+        invoicePaidDate = FieldText(f->cmpldat);
       }
       d4go(docs, noteRec);
       std::memcpy(d4record(docs), noteBuffer.data(), noteBuffer.size());
@@ -753,7 +744,7 @@ int PostArNote(ArPosting& p, int mode, int spread) {
       // against the invoice below.
     }
     // The settlement code.
-    const double net = Num(f->netamt);
+    const double net = f4double(f->netamt);
     const char oldCode = img.noteCode;
     char code = Char(f->dntyp);
     if (result == 1 && mode == 2) {
@@ -763,14 +754,14 @@ int PostArNote(ArPosting& p, int mode, int spread) {
       }
       if (code == '1') {
         if (Blank(invoice.substr(2)) || (!debit && invoiceRec < 0)) {
-          ShowErrorBox(kMsgNoteWithoutInvoice, Trim(invoice).c_str());
+          ShowErrorBox(kMsgNoteWithoutInvoice, TrimmedRight(invoice).c_str());
           result = 0;
         } else if (debit) {
           code = '2';
         } else {
           const double taken = oldCode == '1' ? img.net : 0;
           if (CompareAmounts(net - taken, invoiceOpen) > 0) {
-            ShowErrorBox(kMsgNoteOverInvoice, Trim(invoice).c_str());
+            ShowErrorBox(kMsgNoteOverInvoice, TrimmedRight(invoice).c_str());
             code = AskCreditNoteRefund(kMsgCreditNoteRefund) == 2 ? '2' : '3';
           }
         }
@@ -781,27 +772,27 @@ int PostArNote(ArPosting& p, int mode, int spread) {
       // The invoice takes the change of what the note sets off against it.
       const double before = oldCode == '1' ? img.net : 0;
       const double after = code == '1' ? net : 0;
-      const double change = R2(after - before);
+      const double change = RoundedAmount(after - before);
       if (!debit && invoiceRec > 0 && CompareAmounts(change, 0) != 0) {
         d4go(docs, invoiceRec);
         if (LockRecord(docs, 0) != 0) {
           result = 0;
         } else {
-          double paid = R2(Num(f->payamt) + change);
-          double open = R2(Num(f->remamt) - change);
+          double paid = RoundedAmount(f4double(f->payamt) + change);
+          double open = RoundedAmount(f4double(f->remamt) - change);
           if (paid < 0) {
             paid = 0;
-            open = Num(f->netamt);
+            open = f4double(f->netamt);
           }
-          Set(f->payamt, paid);
-          Set(f->remamt, open);
+          f4assignDouble(f->payamt, paid);
+          f4assignDouble(f->remamt, open);
           if (CompareAmounts(open, 0) > 0) {
-            SetText(f->cmplapp, "N");
-            SetText(f->cmpldat, "        ");
+            SetFieldText(f->cmplapp, "N");
+            SetFieldText(f->cmpldat, "        ");
           } else {
-            SetText(f->cmplapp, "Y");
+            SetFieldText(f->cmplapp, "Y");
             const std::string noteDate(noteBuffer.data() + (f4ptr(f->docdat) - d4record(docs)), 8);
-            SetText(f->cmpldat, std::max(invoicePaidDate, noteDate));
+            SetFieldText(f->cmpldat, std::max(invoicePaidDate, noteDate));
           }
           if (save.scope().Write(docs, invoiceRec) != 0) result = 0;
         }
@@ -818,23 +809,23 @@ int PostArNote(ArPosting& p, int mode, int spread) {
       // The note's own settlement; one set off against its invoice counts
       // as settled at once.
       if (code == '3' || code == '1') {
-        Set(f->payamt, net);
-        Set(f->remamt, 0);
-        SetText(f->cmplapp, "Y");
-        SetText(f->cmpldat, Text(f->docdat));
+        f4assignDouble(f->payamt, net);
+        f4assignDouble(f->remamt, 0);
+        SetFieldText(f->cmplapp, "Y");
+        SetFieldText(f->cmpldat, FieldText(f->docdat));
       } else {
-        Set(f->payamt, 0);
-        Set(f->remamt, net);
+        f4assignDouble(f->payamt, 0);
+        f4assignDouble(f->remamt, net);
         const bool open = CompareAmounts(net, 0) != 0;
-        SetText(f->cmplapp, open ? "N" : "Y");
-        if (open) SetText(f->cmpldat, "        ");
+        SetFieldText(f->cmplapp, open ? "N" : "Y");
+        if (open) SetFieldText(f->cmpldat, "        ");
       }
       if (code == '3') {
-        SetText(f->vatdat, Text(f->docdat));
-        SetText(f->srv_vattyp, "1");
+        SetFieldText(f->vatdat, FieldText(f->docdat));
+        SetFieldText(f->srv_vattyp, "1");
       } else if (invoiceRec > 0 && invoiceWithoutTaxDate) {
-        SetText(f->vatdat, "        ");
-        SetText(f->srv_vattyp, "2");
+        SetFieldText(f->vatdat, "        ");
+        SetFieldText(f->srv_vattyp, "2");
       } else {
         DecideTaxInvoiceBasis(p);
       }
@@ -844,38 +835,38 @@ int PostArNote(ArPosting& p, int mode, int spread) {
       const double oldAmount = oldCode == '3' || oldCode == '~' ? 0 : img.net;
       const double newAmount = code == '3' ? 0 : net;
       const std::string oldCustomer = ImageText(img.customer, 10), oldDate = ImageText(img.date, 8);
-      if (!MoveBalance(db, group, sign, Blank(oldCustomer) ? Text(f->cuscod) : oldCustomer,
-                       Blank(oldDate) ? Text(f->docdat) : oldDate, oldAmount, Text(f->cuscod), Text(f->docdat),
-                       newAmount, Text(f->docnum)))
+      if (!MoveBalance(db, group, sign, Blank(oldCustomer) ? FieldText(f->cuscod) : oldCustomer,
+                       Blank(oldDate) ? FieldText(f->docdat) : oldDate, oldAmount, FieldText(f->cuscod), FieldText(f->docdat),
+                       newAmount, FieldText(f->docnum)))
         result = 0;
     }
     if (result == 1) {
-      OnCustomer(db, Text(f->cuscod));
+      OnCustomer(db, FieldText(f->cuscod));
       OnDocumentType(db);
       const VoucherFields kept = KeepVoucherFields(f);
-      if (Char(f->flgvat) == '1') Set(f->total, R2(kept.net - kept.vat));
-      Set(f->netval, R2(kept.netValue - img.netValue));
-      Set(f->vatamt, R2(kept.vat - img.vat));
-      Set(f->netamt, R2(kept.net - img.net));
+      if (Char(f->flgvat) == '1') f4assignDouble(f->total, RoundedAmount(kept.net - kept.vat));
+      f4assignDouble(f->netval, RoundedAmount(kept.netValue - img.netValue));
+      f4assignDouble(f->vatamt, RoundedAmount(kept.vat - img.vat));
+      f4assignDouble(f->netamt, RoundedAmount(kept.net - img.net));
       result = PostArVoucher(db, mode == 3 ? kJournalCancel : kJournalMerge, type);
       PutVoucherFields(f, kept);
       CalcArDocAmounts(p.kind, db);
       // The settlement the amounts routine knows nothing of stays.
       if (code == '1' || code == '3') {
-        Set(f->payamt, Num(f->netamt));
-        Set(f->remamt, 0);
+        f4assignDouble(f->payamt, f4double(f->netamt));
+        f4assignDouble(f->remamt, 0);
       }
-      if (result == 1 && mode == 2 && Blank(Text(f->nxtseq))) result = PostArVoucher(db, kJournalDelete, type);
+      if (result == 1 && mode == 2 && Blank(FieldText(f->nxtseq))) result = PostArVoucher(db, kJournalDelete, type);
       if (result != 1) result = 0;
     }
     if (result == 1) {
       if (mode == 3) {
-        SetText(f->docstat, "C");
-        SetText(f->cmplapp, "Y");
-        SetText(f->cmpldat, WorkingDate());
-        SetText(f->nxtseq, "   ");
+        SetFieldText(f->docstat, "C");
+        SetFieldText(f->cmplapp, "Y");
+        SetFieldText(f->cmpldat, WorkingDate());
+        SetFieldText(f->nxtseq, "   ");
       }
-      OnCustomer(db, Text(f->cuscod));
+      OnCustomer(db, FieldText(f->cuscod));
       if (!WriteSalesVat(db, VatMessage(p.kind)) || !WriteHeader(db, save.scope())) result = 0;
     }
     if (result != 1) save.Fail();
@@ -898,42 +889,42 @@ int RepostArVoucher(ArPosting& p, int ask) {
   const int type = PostingType(p.kind);
   if (type < 0) return 0;
   int result = 1;
-  const double keptDeposit = Num(f->advamt), keptNetValue = Num(f->netval);
+  const double keptDeposit = f4double(f->advamt), keptNetValue = f4double(f->netval);
   {
     LedgerSave save(db);
     const bool note = IsNote(p.kind);
     if (!note) {
-      if (Num(f->vatrat) == 0 && Char(f->flgvat) != '0') Set(f->vatrat, p.vatRate);
-      SetText(f->srv_vattyp, "-");
+      if (f4double(f->vatrat) == 0 && Char(f->flgvat) != '0') f4assignDouble(f->vatrat, p.vatRate);
+      SetFieldText(f->srv_vattyp, "-");
       DecideTaxInvoiceBasis(p);
     }
-    const std::string number = Text(f->docnum);
+    const std::string number = FieldText(f->docnum);
     if (!SpreadDocumentToLinesNoRecalc(p, number.c_str())) result = 0;
-    OnCustomer(db, Text(f->cuscod));
+    OnCustomer(db, FieldText(f->cuscod));
     OnDocumentType(db);
     if (result == 1 && PostArVoucher(db, kJournalDelete, type) != 1) result = 0;
-    if (result == 1 && PostStockVoucher(db, number.c_str(), Text(f->depcod).c_str()) != 0) result = 0;
+    if (result == 1 && PostStockVoucher(db, number.c_str(), FieldText(f->depcod).c_str()) != 0) result = 0;
     if (result == 1 && !note && !PostReceiptChequesToGl(p)) result = 0;
     if (result == 1) {
       if (!note) {
         const double dep = DepositBeforeVat(keptDeposit, Char(f->flgvat), Rate(p));
-        Set(f->advamt, dep);
-        Set(f->netval, R2(keptNetValue + dep));
+        f4assignDouble(f->advamt, dep);
+        f4assignDouble(f->netval, RoundedAmount(keptNetValue + dep));
       }
       OnDocumentType(db);
       result = PostArVoucher(db, kJournalMerge, type) == 1 ? 1 : 0;
-      Set(f->advamt, keptDeposit);
-      Set(f->netval, keptNetValue);
+      f4assignDouble(f->advamt, keptDeposit);
+      f4assignDouble(f->netval, keptNetValue);
     }
     if (result == 1) {
-      OnCustomer(db, Text(f->cuscod));
+      OnCustomer(db, FieldText(f->cuscod));
       if (!WriteHeader(db, save.scope()) || !WriteSalesVat(db, VatMessage(p.kind))) result = 0;
     }
     if (result != 1) save.Fail();
     if (save.Commit() != 1) result = 0;
   }
-  Set(f->advamt, keptDeposit);
-  Set(f->netval, keptNetValue);
+  f4assignDouble(f->advamt, keptDeposit);
+  f4assignDouble(f->netval, keptNetValue);
   if (result == 1) Refresh(p);
   return result;
 }
@@ -943,10 +934,10 @@ namespace {
 // After a removal: the totals, the line's remarks, its number freed.
 void LineRemoved(ArPosting& p) {
   STCRD_FLD* s = Line(p);
-  const double amount = Num(s->trnval);
+  const double amount = f4double(s->trnval);
   AddLineToDocumentTotals(p, -amount);
-  DeleteDocRemarks(p.db, (Text(s->docnum) + Text(s->seqnum)).c_str(), false);
-  SetText(s->seqnum, "   ");
+  DeleteDocRemarks(p.db, (FieldText(s->docnum) + FieldText(s->seqnum)).c_str(), false);
+  SetFieldText(s->seqnum, "   ");
   StampArtrnUser(p.db);
   p.linesChanged = true;
 }
@@ -956,10 +947,10 @@ void LineRemoved(ArPosting& p) {
 int RemoveSalesLine(ArPosting& p, int mode) {
   CQVData* db = p.db;
   STCRD_FLD* s = Line(p);
-  if (Text(s->seqnum)[0] == '@') return 1;
+  if (FieldText(s->seqnum)[0] == '@') return 1;
   if (p.kind == kArDeposit) return 1;
   if (p.kind == kArOtherIncome) return ApplyOtherIncomeLine(p, mode);
-  const std::string ref = Text(s->refkey);
+  const std::string ref = FieldText(s->refkey);
   double restored = 0;
   std::string orderLocation;
   DATA4* orders = db->OESO_data != nullptr ? db->OESO_data : UseOESO(*db);
@@ -968,7 +959,7 @@ int RemoveSalesLine(ArPosting& p, int mode) {
   if (!Blank(ref) && orders != nullptr && orderLines != nullptr) {
     d4tagSelect(orders, d4tag(orders, "OESO1"));
     if (d4seek(orders, ref.substr(0, 12).c_str()) != 0) {
-      if (!ConfirmMessageF(4062, Trim(ref).c_str())) {
+      if (!ConfirmMessageF(4062, TrimmedRight(ref).c_str())) {
         NoteLedgerMessageShown();  // the user said no: no failure to report
         return 0;
       }
@@ -978,28 +969,28 @@ int RemoveSalesLine(ArPosting& p, int mode) {
       if (d4seek(orderLines, ref.c_str()) == 0) {
         orderLineRec = d4recNo(orderLines);
         OESOIT_FLD* it = GetFldOESOIT(*db);
-        const double qty = Num(s->trnqty);
-        const double room = Num(it->ordqty) - Num(it->canqty) - Num(it->remqty);
+        const double qty = f4double(s->trnqty);
+        const double room = f4double(it->ordqty) - f4double(it->canqty) - f4double(it->remqty);
         restored = std::max(0.0, std::min(qty, room));
-        Set(it->remqty, Num(it->remqty) + restored);
-        orderLocation = Text(it->loccod);
+        f4assignDouble(it->remqty, f4double(it->remqty) + restored);
+        orderLocation = FieldText(it->loccod);
         OESO_FLD* o = GetFldOESO(*db);
-        if (!Blank(Text(o->cmpdat))) {
-          SetText(o->cmpdat, "        ");
-          SetText(o->docstat, "N");
+        if (!Blank(FieldText(o->cmpdat))) {
+          SetFieldText(o->cmpdat, "        ");
+          SetFieldText(o->docstat, "N");
         }
       } else {
-        ShowErrorBox(4019, Trim(ref).c_str());
+        ShowErrorBox(4019, TrimmedRight(ref).c_str());
       }
     }
   }
   if (ApplyArStockLine(p, mode, 0) != 0) return 0;
   if (orderLineRec > 0) {
-    const double baseQty = restored * Num(s->tfactor);
-    const int rc = AddBackOrderQty(db, Text(s->stkcod).c_str(), Blank(orderLocation) ? nullptr : orderLocation.c_str(),
+    const double baseQty = restored * f4double(s->tfactor);
+    const int rc = AddBackOrderQty(db, FieldText(s->stkcod).c_str(), Blank(orderLocation) ? nullptr : orderLocation.c_str(),
                                    baseQty);
     if (rc != 0) {
-      if (rc > 0) ShowErrorBox(rc, Trim(Text(s->stkcod)).c_str());
+      if (rc > 0) ShowErrorBox(rc, TrimmedRight(FieldText(s->stkcod)).c_str());
       return 0;
     }
     if (StockWrite(orderLines) != 0) return 0;
@@ -1012,8 +1003,8 @@ int RemoveSalesLine(ArPosting& p, int mode) {
 int RemoveReturnLine(ArPosting& p, int mode) {
   CQVData* db = p.db;
   STCRD_FLD* s = Line(p);
-  if (Text(s->seqnum)[0] == '@') return 1;
-  if (SeekStockItem(db, Text(s->stkcod).c_str()) != 0) return 1;
+  if (FieldText(s->seqnum)[0] == '@') return 1;
+  if (SeekStockItem(db, FieldText(s->stkcod).c_str()) != 0) return 1;
   LoadCardRecord(db, &p.card);
   const int rc = RecalcStockCard(db, mode, &p.card);
   if (rc == 0) return 1;
@@ -1021,34 +1012,34 @@ int RemoveReturnLine(ArPosting& p, int mode) {
     if (Char(s->retstk) != 'Y') return 1;
     const char policy = ItemStockPolicy(db);
     if (policy == 'A')
-      return AskAuthorization(db, Company().negativeStockLevel, kMsgAuthoriseShortage, Trim(Text(s->stkcod)).c_str(),
-                              Trim(Text(s->loccod)).c_str()) == 0
+      return AskAuthorization(db, Company().negativeStockLevel, kMsgAuthoriseShortage, TrimmedRight(FieldText(s->stkcod)).c_str(),
+                              TrimmedRight(FieldText(s->loccod)).c_str()) == 0
                  ? 1
                  : 0;
     if (policy == 'N') {
-      ShowErrorBox(kMsgItemShort, Trim(Text(s->stkcod)).c_str(), Trim(Text(s->loccod)).c_str(),
-                   Trim(Text(s->docnum)).c_str());
+      ShowErrorBox(kMsgItemShort, TrimmedRight(FieldText(s->stkcod)).c_str(), TrimmedRight(FieldText(s->loccod)).c_str(),
+                   TrimmedRight(FieldText(s->docnum)).c_str());
       return 0;
     }
-    ShowErrorBox(kMsgItemShort, Trim(Text(s->stkcod)).c_str(), Trim(Text(s->loccod)).c_str(),
-                 Trim(Text(s->docnum)).c_str());
+    ShowErrorBox(kMsgItemShort, TrimmedRight(FieldText(s->stkcod)).c_str(), TrimmedRight(FieldText(s->loccod)).c_str(),
+                 TrimmedRight(FieldText(s->docnum)).c_str());
     return 1;
   }
-  if (rc > 0) ShowErrorBox(rc, Trim(Text(s->loccod)).c_str(), Trim(Text(s->docnum)).c_str(), Trim(Text(s->stkcod)).c_str());
+  if (rc > 0) ShowErrorBox(rc, TrimmedRight(FieldText(s->loccod)).c_str(), TrimmedRight(FieldText(s->docnum)).c_str(), TrimmedRight(FieldText(s->stkcod)).c_str());
   return 0;
 }
 
 }  // namespace
 
 int RemoveSalesStockLine(ArPosting& p, int mode) {
-  if (Text(Line(p)->seqnum)[0] == '@') return 1;
+  if (FieldText(Line(p)->seqnum)[0] == '@') return 1;
   if (!RemoveSalesLine(p, mode)) return 0;
   LineRemoved(p);
   return 1;
 }
 
 int RemoveReturnStockLine(ArPosting& p, int mode) {
-  if (Text(Line(p)->seqnum)[0] == '@') return 1;
+  if (FieldText(Line(p)->seqnum)[0] == '@') return 1;
   if (!RemoveReturnLine(p, mode)) return 0;
   LineRemoved(p);
   return 1;
@@ -1059,14 +1050,14 @@ int CancelArDocument(ArPosting& p) {
   ARTRN_FLD* f = Doc(p);
   DATA4* docs = UseARTRN(*db);
   if (p.kind == kArReceipt) return 0;
-  if (p.kind == kArCreditSale && Num(f->payamt) > 0) {
+  if (p.kind == kArCreditSale && f4double(f->payamt) > 0) {
     ShowErrorBox(kMsgPaidSaleNotCancelled);
     return 0;
   }
   const long rec = d4recNo(docs);
   const std::string before(d4record(docs), static_cast<size_t>(d4recWidth(docs)));
   const bool wasCancelled = Char(f->docstat) == 'C';
-  const std::string number = Text(f->docnum);
+  const std::string number = FieldText(f->docnum);
   ArDocSnapshot image;
   if (p.image == nullptr) {
     TakeArDocSnapshot(db, &image);
@@ -1079,7 +1070,7 @@ int CancelArDocument(ArPosting& p) {
     const bool note = IsNote(p.kind);
     for (long line : DocumentLines(db, number)) {
       d4go(cards, line);
-      if (Text(Line(p)->seqnum)[0] == '@') continue;
+      if (FieldText(Line(p)->seqnum)[0] == '@') continue;
       const int ok = note ? RemoveReturnStockLine(p, kCardCancel) : RemoveSalesStockLine(p, kCardCancel);
       if (!ok) {
         result = 0;
@@ -1090,20 +1081,20 @@ int CancelArDocument(ArPosting& p) {
     if (result == 1) {
       d4go(docs, rec);
       std::memcpy(d4record(docs), before.data(), before.size());
-      Set(f->amount, 0);
-      Set(f->amtnovat, 0);
-      if (note) Set(f->vatamt, 0);
-      Set(f->advamt, 0);
+      f4assignDouble(f->amount, 0);
+      f4assignDouble(f->amtnovat, 0);
+      if (note) f4assignDouble(f->vatamt, 0);
+      f4assignDouble(f->advamt, 0);
       if (!ReapplyDeposit(p)) result = 0;
     }
     if (result == 1) {
       if (p.kind == kArCreditSale) {
-        SetText(f->disc, std::string(10, ' '));
-        Set(f->vatamt, 0);
+        SetFieldText(f->disc, std::string(10, ' '));
+        f4assignDouble(f->vatamt, 0);
       } else {
         if (HasPayments(p) && !RemoveChequeLine(p)) result = 0;
-        for (FIELD4* x : {f->cshrcv, f->chqrcv, f->intrcv, f->tax, f->discamt, f->vatamt}) Set(x, 0);
-        SetText(f->disc, std::string(10, ' '));
+        for (FIELD4* x : {f->cshrcv, f->chqrcv, f->intrcv, f->tax, f->discamt, f->vatamt}) f4assignDouble(x, 0);
+        SetFieldText(f->disc, std::string(10, ' '));
       }
       CalcArDocAmounts(p.kind, db);
     }
@@ -1150,17 +1141,17 @@ int PostArDocumentForJournal(CQVData* db, CompareModule, int type, int mode) {
   p.db = db;
   p.kind = ArKindOfDocument(db);
   ARTRN_FLD* f = GetFldARTRN(*db);
-  const double keptDeposit = Num(f->advamt), keptNetValue = Num(f->netval);
+  const double keptDeposit = f4double(f->advamt), keptNetValue = f4double(f->netval);
   if (!IsNote(p.kind)) {
     const double dep = DepositBeforeVat(keptDeposit, Char(f->flgvat), Rate(p));
-    Set(f->advamt, dep);
-    Set(f->netval, R2(keptNetValue + dep));
+    f4assignDouble(f->advamt, dep);
+    f4assignDouble(f->netval, RoundedAmount(keptNetValue + dep));
   }
-  int result = PostStockVoucher(db, Text(f->docnum).c_str(), Text(f->depcod).c_str()) == 0 ? 1 : 0;
+  int result = PostStockVoucher(db, FieldText(f->docnum).c_str(), FieldText(f->depcod).c_str()) == 0 ? 1 : 0;
   if (result == 1 && !IsNote(p.kind)) result = PostReceiptChequesToGl(p);
   if (result == 1) result = PostArVoucher(db, kJournalMerge, type) == 1 ? 1 : 0;
-  Set(f->advamt, keptDeposit);
-  Set(f->netval, keptNetValue);
+  f4assignDouble(f->advamt, keptDeposit);
+  f4assignDouble(f->netval, keptNetValue);
   return result;
 }
 

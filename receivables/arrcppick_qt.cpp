@@ -22,6 +22,7 @@
 #include "receivables/ardocform_qt.h"
 #include "receivables/arreceipt.h"
 #include "stock/pickcells.h"
+#include "stock/stockio.h"
 
 namespace {
 
@@ -35,7 +36,6 @@ constexpr int kMaxPicks = 999;
 constexpr int kEntrySize = 4;  // the record number; the amounts are kept aside
 constexpr int kKeyShowRow = 135;  // a row shown: its picked amount in the work column
 
-std::string Text(FIELD4* f) { return std::string(f4ptr(f), static_cast<size_t>(f4len(f))); }
 bool Blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
 
 // What one run of the picker knows while its list is open.
@@ -66,14 +66,14 @@ int TakeRow(long rec) {
   DATA4* docs = run.docs;
   if (d4go(docs, rec) != 0) return 0;
   ARTRN_FLD* f = GetFldARTRN(*db);
-  const std::string number = TrimmedRight(Text(f->docnum));
+  const std::string number = TrimmedRight(FieldText(f->docnum));
   if (f4ptr(f->docstat)[0] != 'N') {
     ShowErrorBox(kMsgNotOpenForSettlement);
     return 0;
   }
-  if (!Blank(run.receiptDate) && Text(f->docdat) > run.receiptDate)
+  if (!Blank(run.receiptDate) && FieldText(f->docdat) > run.receiptDate)
     ShowWarningBox(kMsgDatedAfterReceipt, number.c_str());
-  const std::string salesman = Text(f->slmcod);
+  const std::string salesman = FieldText(f->slmcod);
   if (Blank(run.salesman)) {
     run.salesman = salesman;
   } else if (salesman != run.salesman && !Blank(salesman)) {
@@ -142,12 +142,12 @@ int PickOutstandingDocuments(CArDocForm& form) {
   ARTRN_FLD* f = GetFldARTRN(*db);
   const long receipt = d4recNo(docs);
   const std::string receiptBuffer(d4record(docs), static_cast<size_t>(d4recWidth(docs)));
-  const std::string customer = Text(f->cuscod);
+  const std::string customer = FieldText(f->cuscod);
   PickRun run;
   run.form = &form;
   run.docs = docs;
-  run.receiptDate = Text(f->duedat);
-  run.salesman = Text(f->slmcod);
+  run.receiptDate = FieldText(f->duedat);
+  run.salesman = FieldText(f->slmcod);
   std::vector<char> items(static_cast<size_t>(kEntrySize) * kMaxPicks, 0);
   run.items = items.data();
   TAG4* tag = d4tagSelected(docs);

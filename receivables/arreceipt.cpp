@@ -27,6 +27,7 @@
 #include "receivables/arbalance.h"
 #include "receivables/arpaiddates.h"
 #include "receivables/arsettle.h"
+#include "stock/stockio.h"
 #include "stock/tableplace.h"
 #include "stock/tradeside.h"
 
@@ -35,14 +36,7 @@ namespace {
 constexpr int kReceiptType = 3;
 constexpr int kReceiptVatMessage = 4501;
 
-std::string Text(FIELD4* f) { return std::string(f4ptr(f), static_cast<size_t>(f4len(f))); }
-void SetText(FIELD4* f, const std::string& s) { f4assignN(f, s.data(), static_cast<int>(s.size())); }
-double Num(FIELD4* f) { return f4double(f); }
-double R2(double v) {
-  RoundAmount(&v);
-  return v;
-}
-void Set(FIELD4* f, double v) { f4assignDouble(f, R2(v)); }
+void Set(FIELD4* f, double v) { f4assignDouble(f, RoundedAmount(v)); }
 bool Blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
 char Char(FIELD4* f) { return f4ptr(f)[0]; }
 std::string Fixed(const char* s, size_t n) {
@@ -81,7 +75,7 @@ class OnReceipt {
 // ARMAS on the receipt's customer, ISRUN on its document type: where the
 // voucher writer reads its accounts.
 void PositionForVoucher(CQVData* db) {
-  const std::string customer = Text(GetFldARTRN(*db)->cuscod);
+  const std::string customer = FieldText(GetFldARTRN(*db)->cuscod);
   if (DATA4* mas = UseARMAS(*db); mas != nullptr && !Blank(customer)) {
     TAG4* old = d4tagSelected(mas);
     SelectARMAS1(*db);
@@ -101,29 +95,29 @@ void PositionForVoucher(CQVData* db) {
 
 // The deposit type's account for the voucher's deposit row.
 void LoadDepositAccount(CQVData* db) {
-  LoadArRunDefault(db, Text(GetFldARTRN(*db)->advnum).c_str());
+  LoadArRunDefault(db, FieldText(GetFldARTRN(*db)->advnum).c_str());
   SetAdvanceAccount(PostingDefaultAccount());
 }
 
 std::string BaseDate(ARTRN_FLD* f) {
-  const std::string d = Text(f->docdat);
-  return Blank(d) ? Text(f->duedat) : d;
+  const std::string d = FieldText(f->docdat);
+  return Blank(d) ? FieldText(f->duedat) : d;
 }
 
 // Field 43 against field 28: 'R' with the open difference, else settled.
 void MatchStatus(ArPosting& p, bool showDifference, ArReceiptEdit* edit) {
   ARTRN_FLD* f = Doc(p);
-  if (CompareAmounts(Num(f->ivcamt), Num(f->netamt)) != 0) {
+  if (CompareAmounts(f4double(f->ivcamt), f4double(f->netamt)) != 0) {
     if (showDifference && (edit == nullptr || !edit->differenceShown)) {
       ShowWarningBox(kMsgReceiptDiffers);
       if (edit != nullptr) edit->differenceShown = true;
     }
-    SetText(f->docstat, "R");
-    SetText(f->cmplapp, "N");
-    Set(f->remamt, Num(f->ivcamt) - Num(f->netamt));
+    SetFieldText(f->docstat, "R");
+    SetFieldText(f->cmplapp, "N");
+    Set(f->remamt, f4double(f->ivcamt) - f4double(f->netamt));
   } else {
-    SetText(f->docstat, "N");
-    SetText(f->cmplapp, "Y");
+    SetFieldText(f->docstat, "N");
+    SetFieldText(f->cmplapp, "Y");
     Set(f->remamt, 0);
   }
 }
@@ -131,13 +125,13 @@ void MatchStatus(ArPosting& p, bool showDifference, ArReceiptEdit* edit) {
 // VAT date and type of a receipt that carries VAT due on payment.
 void ReceiptVatDate(ArPosting& p, bool vatOnPayment, char vatType) {
   ARTRN_FLD* f = Doc(p);
-  if (Num(f->vatamt) < 0 || !vatOnPayment) {
-    SetText(f->vatdat, "        ");
+  if (f4double(f->vatamt) < 0 || !vatOnPayment) {
+    SetFieldText(f->vatdat, "        ");
     return;
   }
-  SetText(f->vatdat, Text(f->duedat));
-  SetText(f->flgvat, std::string(1, vatType));
-  if (DATA4* sup = code4data(&p.db->cb4, "APMAS")) f4assignDouble(d4fieldJ(sup, 21), Num(f->amtnovat));
+  SetFieldText(f->vatdat, FieldText(f->duedat));
+  SetFieldText(f->flgvat, std::string(1, vatType));
+  if (DATA4* sup = code4data(&p.db->cb4, "APMAS")) f4assignDouble(d4fieldJ(sup, 21), f4double(f->amtnovat));
 }
 
 int WriteReceipt(CQVData* db, WriteScope& save) {
@@ -145,7 +139,7 @@ int WriteReceipt(CQVData* db, WriteScope& save) {
   return save.Write(docs, d4recNo(docs)) == 0 ? 1 : 0;
 }
 
-double StartAmount(ArPosting& p) { return p.image != nullptr ? R2(p.image->net + p.image->deposit) : 0; }
+double StartAmount(ArPosting& p) { return p.image != nullptr ? RoundedAmount(p.image->net + p.image->deposit) : 0; }
 std::string StartDate(ArPosting& p) {
   return p.image != nullptr ? Fixed(p.image->date, 8) : std::string(8, ' ');
 }
@@ -171,21 +165,21 @@ PaymentSums SumPayments(CQVData* db, const std::string& number) {
   SelectARRCPCQ1(*db);
   SelectBKTRN3(*db);
   for (int rc = d4seekN(lines, number.data(), 12); rc == 0 && !d4eof(lines); rc = d4skip(lines, 1)) {
-    if (Text(l->rcpnum) != number) break;
+    if (FieldText(l->rcpnum) != number) break;
     if (d4deleted(lines)) continue;
-    const double amount = Num(l->rcvamt);
+    const double amount = f4double(l->rcvamt);
     s.received += amount;
-    const std::string cheque = Text(l->chqnum);
+    const std::string cheque = FieldText(l->chqnum);
     const bool found = d4seekN(bank, cheque.data(), 12) == 0;
     if (!found || Char(b->chqstat) == '1') {
       s.cleared += amount;
-      if (found) s.latest = std::max(s.latest, Text(b->trndat));
+      if (found) s.latest = std::max(s.latest, FieldText(b->trndat));
     }
   }
   d4tagSelect(lines, lineTag);
   d4tagSelect(bank, bankTag);
-  s.received = R2(s.received);
-  s.cleared = R2(s.cleared);
+  s.received = RoundedAmount(s.received);
+  s.cleared = RoundedAmount(s.cleared);
   return s;
 }
 
@@ -207,14 +201,14 @@ int WriteWithPostedDeposit(CQVData* db, WriteScope& save) {
 // cleared; otherwise no date.
 void SettledMark(ArPosting& p, const char* latestClearing) {
   ARTRN_FLD* f = Doc(p);
-  if (CompareAmounts(Num(f->ivcamt), Num(f->netamt)) == 0 && CompareAmounts(Num(f->chqclr), Num(f->chqrcv)) >= 0) {
+  if (CompareAmounts(f4double(f->ivcamt), f4double(f->netamt)) == 0 && CompareAmounts(f4double(f->chqclr), f4double(f->chqrcv)) >= 0) {
     std::string date = BaseDate(f);
     if (latestClearing != nullptr && !Blank(Fixed(latestClearing, 8))) date = std::max(date, Fixed(latestClearing, 8));
-    SetText(f->cmpldat, date);
-    SetText(f->docstat, "M");
+    SetFieldText(f->cmpldat, date);
+    SetFieldText(f->docstat, "M");
   } else {
-    SetText(f->cmpldat, "        ");
-    if (Char(f->docstat) == 'M') SetText(f->docstat, "N");
+    SetFieldText(f->cmpldat, "        ");
+    if (Char(f->docstat) == 'M') SetFieldText(f->docstat, "N");
   }
 }
 
@@ -231,16 +225,16 @@ int GiveBackSettled(CQVData* db, WriteScope& save, double amount, const std::str
   }
   const long rec = d4recNo(docs);
   if (LockRecord(docs, 0) != 0) return 0;
-  double paid = R2(Num(f->payamt) - amount);
-  double open = R2(Num(f->remamt) + amount);
+  double paid = RoundedAmount(f4double(f->payamt) - amount);
+  double open = RoundedAmount(f4double(f->remamt) + amount);
   if (paid < 0) {
     paid = 0;
-    open = Num(f->netamt);
+    open = f4double(f->netamt);
   }
   Set(f->payamt, paid);
   Set(f->remamt, open);
-  SetText(f->cmplapp, "N");
-  SetText(f->cmpldat, "        ");
+  SetFieldText(f->cmplapp, "N");
+  SetFieldText(f->cmpldat, "        ");
   return save.Write(docs, rec) == 0 ? 1 : 0;
 }
 
@@ -249,7 +243,7 @@ int GiveBackSettled(CQVData* db, WriteScope& save, double amount, const std::str
 int PostReceipt(ArPosting& p, int mode, const char* latestClearing) {
   CQVData* db = p.db;
   ARTRN_FLD* f = Doc(p);
-  const std::string number = Text(f->docnum), date = Text(f->docdat), customer = Text(f->cuscod);
+  const std::string number = FieldText(f->docnum), date = FieldText(f->docdat), customer = FieldText(f->cuscod);
   const std::string oldCustomer = Blank(StartCustomer(p)) ? customer : StartCustomer(p);
   const std::string oldDate = Blank(StartDate(p)) ? date : StartDate(p);
   LedgerSave save(db);
@@ -259,10 +253,10 @@ int PostReceipt(ArPosting& p, int mode, const char* latestClearing) {
                        oldCustomer.c_str(), oldDate.c_str(), 0, number.c_str()))
       result = 0;
     PositionForVoucher(db);
-    if (result == 1 && PostArVoucher(db, Blank(Text(f->vatdat)) ? kJournalDelete : kJournalCancel, kReceiptType) != 1)
+    if (result == 1 && PostArVoucher(db, Blank(FieldText(f->vatdat)) ? kJournalDelete : kJournalCancel, kReceiptType) != 1)
       result = 0;
   } else {
-    const double now = R2(Num(f->netamt) + Num(f->advamt));
+    const double now = RoundedAmount(f4double(f->netamt) + f4double(f->advamt));
     if (!MoveArBalance(db, kArGroupReceipt, -1, oldCustomer.c_str(), oldDate.c_str(), StartAmount(p),
                        customer.c_str(), date.c_str(), now, number.c_str())) {
       // A balance that could not move fails the whole save: nothing is
@@ -297,10 +291,10 @@ int RepostReceipt(ArPosting& p, bool recalculate) {
   int result = 1;
   if (recalculate) {
     if (!RecalcReceiptFromLines(p, false)) result = 0;
-    if (result == 1 && CompareAmounts(Num(f->ivcamt), Num(f->netamt)) != 0) ShowWarningBox(kMsgReceiptDiffers);
+    if (result == 1 && CompareAmounts(f4double(f->ivcamt), f4double(f->netamt)) != 0) ShowWarningBox(kMsgReceiptDiffers);
     if (result == 1 && p.confirmPosting && !p.confirmPosting()) result = 0;
   }
-  const std::string number = Text(f->docnum);
+  const std::string number = FieldText(f->docnum);
   PositionForVoucher(db);
   if (result == 1 && PostArVoucher(db, kJournalDelete, kReceiptType) != 1) result = 0;
   if (result == 1 && Char(f->docstat) == 'R' && AuditMode()) {
@@ -310,8 +304,8 @@ int RepostReceipt(ArPosting& p, bool recalculate) {
   if (result == 1 && !PostArReceiptChequesToGl(db, number.c_str())) result = 0;
   if (result == 1) {
     LoadDepositAccount(db);
-    const double kept = Num(f->netamt);
-    f4assignDouble(f->netamt, R2(kept + Num(f->advamt)));
+    const double kept = f4double(f->netamt);
+    f4assignDouble(f->netamt, RoundedAmount(kept + f4double(f->advamt)));
     PositionForVoucher(db);
     const int posted = PostArVoucher(db, kJournalMerge, kReceiptType);
     f4assignDouble(f->netamt, kept);
@@ -334,7 +328,7 @@ int RecalcReceiptFromLines(ArPosting& p, bool interactive, ArReceiptEdit* edit) 
   if (docs == nullptr || items == nullptr) return 0;
   ARTRN_FLD* f = Doc(p);
   ARRCPIT_FLD* it = GetFldARRCPIT(*db);
-  const std::string number = Text(f->docnum);
+  const std::string number = FieldText(f->docnum);
 
   struct Line {
     std::string doc;
@@ -345,8 +339,8 @@ int RecalcReceiptFromLines(ArPosting& p, bool interactive, ArReceiptEdit* edit) 
   TAG4* itemTag = d4tagSelected(items);
   SelectARRCPIT1(*db);
   for (int rc = d4seekN(items, number.data(), 12); rc == 0 && !d4eof(items); rc = d4skip(items, 1)) {
-    if (Text(it->rcpnum) != number) break;
-    if (!d4deleted(items)) lines.push_back({Text(it->docnum), Char(it->rectyp), Num(it->payamt), Num(it->vatamt)});
+    if (FieldText(it->rcpnum) != number) break;
+    if (!d4deleted(items)) lines.push_back({FieldText(it->docnum), Char(it->rectyp), f4double(it->payamt), f4double(it->vatamt)});
   }
   d4tagSelect(items, itemTag);
 
@@ -361,13 +355,13 @@ int RecalcReceiptFromLines(ArPosting& p, bool interactive, ArReceiptEdit* edit) 
     char basis = ' ';
     if (d4seekN(docs, l.doc.data(), 12) == 0) {
       basis = Char(f->srv_vattyp);
-      docExempt = Num(f->amtnovat);
+      docExempt = f4double(f->amtnovat);
       if (CompareAmounts(l.vat, 0) == 0 && basis != '2') docExempt = 0;
       docBase = l.paid - l.vat;
-      if (CompareAmounts(Num(f->vatrat), 0) == 0 && CompareAmounts(Num(f->vatamt), 0) == 0 &&
+      if (CompareAmounts(f4double(f->vatrat), 0) == 0 && CompareAmounts(f4double(f->vatamt), 0) == 0 &&
           CompareAmounts(l.vat, 0) == 0)
         docExempt = l.paid;
-      if (Num(f->netamt) < l.paid && CompareAmounts(l.vat, 0) != 0) docExempt = 0;
+      if (f4double(f->netamt) < l.paid && CompareAmounts(l.vat, 0) != 0) docExempt = 0;
       if (basis != '2' && CompareAmounts(l.vat, 0) != 0) ShowErrorBox(kMsgVatPartWithoutPaymentBasis, TrimmedRight(l.doc).c_str());
       if (basis == '2') {
         vatOnPayment = true;
@@ -385,8 +379,8 @@ int RecalcReceiptFromLines(ArPosting& p, bool interactive, ArReceiptEdit* edit) 
   int result = WriteSalesVat(db, kReceiptVatMessage) ? 1 : 0;
   MatchStatus(p, interactive, edit);
   if (result == 1 && interactive && p.image != nullptr &&
-      (CompareAmounts(R2(Num(f->netamt) + Num(f->advamt)), StartAmount(p)) != 0 ||
-       CompareAmounts(Num(f->vatamt), p.image->vat) != 0)) {
+      (CompareAmounts(RoundedAmount(f4double(f->netamt) + f4double(f->advamt)), StartAmount(p)) != 0 ||
+       CompareAmounts(f4double(f->vatamt), p.image->vat) != 0)) {
     LoadDepositAccount(db);
     if (!PostReceipt(p, 2, nullptr)) result = 0;
   }
@@ -405,9 +399,9 @@ int RemoveSettledDocumentFromReceipt(ArPosting& p) {
   ARTRN_FLD* f = Doc(p);
   DATA4* items = UseARRCPIT(*db);
   ARRCPIT_FLD* it = GetFldARRCPIT(*db);
-  const double amount = Num(it->payamt);
+  const double amount = f4double(it->payamt);
   const char kind = Char(it->rectyp);
-  const std::string settled = Text(it->docnum);
+  const std::string settled = FieldText(it->docnum);
   const long itemRec = d4recNo(items);
   LedgerSave save(db);
   OnReceipt receipt(db);
@@ -418,7 +412,7 @@ int RemoveSettledDocumentFromReceipt(ArPosting& p) {
     save.Commit();
     return 0;
   }
-  Set(f->ivcamt, Num(f->ivcamt) - SignOf(kind) * amount);
+  Set(f->ivcamt, f4double(f->ivcamt) - SignOf(kind) * amount);
   CalcReceiptNet(db);
   StampArtrnUser(db);
   if (!WriteWithPostedDeposit(db, save.scope())) save.Fail();
@@ -446,7 +440,7 @@ int GiveBackReceiptDocuments(ArPosting& p) {
   const PayingDocFields paying = TradePayingDocFields(TradeSide::Receivables, db);
   LedgerSave save(db);
   OnReceipt receipt(db);
-  if (!GiveBackPayingItems(paying, Text(Doc(p)->docnum), save.scope(), [&](double paid, const std::string& doc) {
+  if (!GiveBackPayingItems(paying, FieldText(Doc(p)->docnum), save.scope(), [&](double paid, const std::string& doc) {
         return GiveBackSettled(db, save.scope(), paid, doc);
       }))
     save.Fail();
@@ -476,7 +470,7 @@ int WritePickedDocuments(ArPosting& p, const std::vector<PickedDocument>& picks,
   if (docs == nullptr || items == nullptr) return 0;
   ARTRN_FLD* f = Doc(p);
   const PayingDocFields paying = TradePayingDocFields(TradeSide::Receivables, db);
-  const std::string number = Text(f->docnum);
+  const std::string number = FieldText(f->docnum);
   PaidTotals totals;
   bool vatOnPayment = false;
   char vatType = Char(f->flgvat);
@@ -485,7 +479,7 @@ int WritePickedDocuments(ArPosting& p, const std::vector<PickedDocument>& picks,
   for (const PickedDocument& pick : picks) {
     if (save.failed()) break;
     if (d4go(docs, pick.rec) != 0) continue;
-    const std::string doc = Text(f->docnum);
+    const std::string doc = FieldText(f->docnum);
     if (LockRecord(docs, 0) != 0) {
       if (skipped != nullptr) skipped->push_back(TrimmedRight(doc));
       continue;
@@ -493,15 +487,15 @@ int WritePickedDocuments(ArPosting& p, const std::vector<PickedDocument>& picks,
     // Read again under the lock: another user may have settled part of it
     // since it was listed, and a document is never paid beyond its net.
     d4go(docs, pick.rec);
-    if (CompareAmounts(pick.amount, Num(f->remamt)) > 0) {
+    if (CompareAmounts(pick.amount, f4double(f->remamt)) > 0) {
       if (skipped != nullptr) skipped->push_back(TrimmedRight(doc));
       continue;
     }
     const char kind = Char(f->rectyp);
-    double open = R2(Num(f->remamt) - pick.amount);
-    Set(f->payamt, Num(f->payamt) + pick.amount);
+    double open = RoundedAmount(f4double(f->remamt) - pick.amount);
+    Set(f->payamt, f4double(f->payamt) + pick.amount);
     Set(f->remamt, open);
-    if (CompareAmounts(open, 0) == 0) SetText(f->cmplapp, "Y");
+    if (CompareAmounts(open, 0) == 0) SetFieldText(f->cmplapp, "Y");
     if (Char(f->srv_vattyp) == '2') {
       vatOnPayment = true;
       vatType = Char(f->flgvat);
@@ -512,9 +506,9 @@ int WritePickedDocuments(ArPosting& p, const std::vector<PickedDocument>& picks,
   receipt.back();
   AddPaidTotals(paying, totals);
   CalcReceiptNet(db);
-  Set(f->remamt, Num(f->ivcamt) - Num(f->netamt));
+  Set(f->remamt, f4double(f->ivcamt) - f4double(f->netamt));
   ReceiptVatDate(p, vatOnPayment, vatType);
-  SetText(f->slmcod, Fixed(salesman, 10));
+  SetFieldText(f->slmcod, Fixed(salesman, 10));
   StampArtrnUser(db);
   if (!save.failed() && !WriteWithPostedDeposit(db, save.scope())) save.Fail();
   if (save.Commit() != 1) {
@@ -529,20 +523,20 @@ double ArPaymentLinesTotal(CQVData* db, const std::string& number) { return SumP
 
 bool ArReceiptDepositsUnposted(CQVData* db) {
   ARTRN_FLD* f = GetFldARTRN(*db);
-  const ItemDeposits deposits = DepositsOfLines(db, Text(f->docnum));
-  return deposits.any && CompareAmounts(deposits.total, Num(f->advamt)) != 0;
+  const ItemDeposits deposits = DepositsOfLines(db, FieldText(f->docnum));
+  return deposits.any && CompareAmounts(deposits.total, f4double(f->advamt)) != 0;
 }
 
 int EndReceiptPayments(ArPosting& p) {
   ARTRN_FLD* f = Doc(p);
-  const PaymentSums sums = SumPayments(p.db, Text(f->docnum));
+  const PaymentSums sums = SumPayments(p.db, FieldText(f->docnum));
   Set(f->chqrcv, sums.received);
   Set(f->chqclr, sums.cleared);
   // The deposits its lines apply, as the end of its lines takes them.
-  const ItemDeposits deposits = DepositsOfLines(p.db, Text(f->docnum));
+  const ItemDeposits deposits = DepositsOfLines(p.db, FieldText(f->docnum));
   if (deposits.any) {
     Set(f->advamt, deposits.total);
-    SetText(f->advnum, deposits.last.empty() ? Text(f->advnum).substr(0, 2) + std::string(10, ' ') : deposits.last);
+    SetFieldText(f->advnum, deposits.last.empty() ? FieldText(f->advnum).substr(0, 2) + std::string(10, ' ') : deposits.last);
   }
   CalcReceiptNet(p.db);
   LedgerSave save(p.db);
@@ -559,7 +553,7 @@ int CancelReceipt(ArPosting& p) {
   if (docs == nullptr || items == nullptr) return 0;
   ARTRN_FLD* f = Doc(p);
   ARRCPIT_FLD* it = GetFldARRCPIT(*db);
-  const std::string number = Text(f->docnum);
+  const std::string number = FieldText(f->docnum);
   ArDocSnapshot image;
   ArDocSnapshot* callerImage = p.image;
   if (p.image == nullptr) {
@@ -576,15 +570,15 @@ int CancelReceipt(ArPosting& p) {
     TAG4* itemTag = d4tagSelected(items);
     SelectARRCPIT1(*db);
     for (int rc = d4seekN(items, number.data(), 12); rc == 0 && !d4eof(items); rc = d4skip(items, 1)) {
-      if (Text(it->rcpnum) != number) break;
+      if (FieldText(it->rcpnum) != number) break;
       if (!d4deleted(items)) lines.push_back(d4recNo(items));
     }
     d4tagSelect(items, itemTag);
     OnReceipt receipt(db);
     for (long line : lines) {
       d4go(items, line);
-      const double amount = Num(it->payamt);
-      const std::string settled = Text(it->docnum);
+      const double amount = f4double(it->payamt);
+      const std::string settled = FieldText(it->docnum);
       if (!GiveBackSettled(db, save.scope(), amount, settled) || save.scope().Delete(items) != 0) {
         result = 0;
         break;
@@ -596,13 +590,13 @@ int CancelReceipt(ArPosting& p) {
       for (FIELD4* x : {f->ivcamt, f->total, f->netval, f->amtnovat, f->vatamt, f->advamt, f->cshrcv, f->chqrcv,
                         f->chqclr, f->intrcv, f->tax, f->discamt, f->netamt, f->remamt})
         Set(x, 0);
-      SetText(f->disc, std::string(10, ' '));
+      SetFieldText(f->disc, std::string(10, ' '));
       if (!PostReceipt(p, 3, nullptr)) result = 0;
     }
     if (result == 1) {
-      SetText(f->docstat, "C");
-      SetText(f->cmplapp, "N");
-      SetText(f->cmpldat, Fixed(WorkingDate(), 8));
+      SetFieldText(f->docstat, "C");
+      SetFieldText(f->cmplapp, "N");
+      SetFieldText(f->cmpldat, Fixed(WorkingDate(), 8));
       StampArtrnAuthUser(db);
       if (!WriteReceipt(db, save.scope())) result = 0;
     }

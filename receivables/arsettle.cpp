@@ -27,6 +27,7 @@
 #include "receivables/arfilters.h"
 #include "shell/rights.h"
 #include "shell/windowrights.h"
+#include "stock/stockio.h"
 #include "stock/tableplace.h"
 
 namespace {
@@ -36,9 +37,6 @@ constexpr int kLogMissingChequeRemoved = 563;
 
 constexpr int kChequeVoucher = 13;
 
-std::string Text(FIELD4* f) { return std::string(f4ptr(f), static_cast<size_t>(f4len(f))); }
-void SetText(FIELD4* f, const std::string& s) { f4assignN(f, s.data(), static_cast<int>(s.size())); }
-double Num(FIELD4* f) { return f4double(f); }
 void Set(FIELD4* f, double v) {
   RoundAmount(&v);
   f4assignDouble(f, v);
@@ -66,8 +64,8 @@ void RecalcPaymentPart(ArPosting& p) {
 bool OnCurrentCustomer(CQVData* db) {
   DATA4* mas = UseARMAS(*db);
   if (mas == nullptr || d4recNo(mas) < 1 || d4eof(mas)) return false;
-  const std::string code = Text(GetFldARMAS(*db)->cuscod);
-  return !Blank(code) && code == Text(GetFldARTRN(*db)->cuscod);
+  const std::string code = FieldText(GetFldARMAS(*db)->cuscod);
+  return !Blank(code) && code == FieldText(GetFldARTRN(*db)->cuscod);
 }
 
 // The customer's cheques on hand moved by delta, written in the save.
@@ -77,14 +75,14 @@ int MoveChequesOnHand(CQVData* db, WriteScope& save, double delta) {
   const std::string keep(d4record(mas), static_cast<size_t>(d4recWidth(mas)));
   const long rec = d4recNo(mas);
   if (LockRecord(mas, 0) != 0) return 0;
-  Set(m->chqrcv, Num(m->chqrcv) + delta);
+  Set(m->chqrcv, f4double(m->chqrcv) + delta);
   return save.Write(mas, rec) == 0 ? 1 : 0;
 }
 
 // The voucher of one payment line (the current ARRCPCQ record) with its
 // clearing account.
 int PostChequeVoucher(CQVData* db) {
-  SetChequeClearingAccount(ArChequeClearingAccount(db, Text(GetFldARRCPCQ(*db)->chqnum)).c_str());
+  SetChequeClearingAccount(ArChequeClearingAccount(db, FieldText(GetFldARRCPCQ(*db)->chqnum)).c_str());
   return PostArVoucher(db, kJournalMerge, kChequeVoucher) == 1 ? 1 : 0;
 }
 
@@ -102,21 +100,21 @@ int WriteArDepositApplication(CQVData* db, const char* paying, const char* settl
   WriteScope save;
   std::vector<long> records;
   for (int rc = d4seekN(items, key.data(), 24); rc == 0 && !d4eof(items); rc = d4skip(items, 1)) {
-    if (Text(it->rcpnum) + Text(it->docnum) != key) break;
+    if (FieldText(it->rcpnum) + FieldText(it->docnum) != key) break;
     records.push_back(d4recNo(items));
   }
   if (keep && records.empty()) {
     d4blank(items);
-    SetText(it->rcpnum, key.substr(0, 12));
-    SetText(it->docnum, key.substr(12));
-    SetText(it->rectyp, std::string(1, kind));
+    SetFieldText(it->rcpnum, key.substr(0, 12));
+    SetFieldText(it->docnum, key.substr(12));
+    SetFieldText(it->rectyp, std::string(1, kind));
     Set(it->payamt, amount);
     if (save.Append(items) != 0) save.Fail();
   }
   for (size_t i = 0; i < records.size() && !save.failed(); ++i) {
     d4go(items, records[i]);
     if (keep && i == 0) {
-      SetText(it->rectyp, std::string(1, kind));
+      SetFieldText(it->rectyp, std::string(1, kind));
       Set(it->payamt, amount);
       if (save.Write(items, records[i]) != 0) save.Fail();
     } else if (save.Delete(items) != 0) {
@@ -131,11 +129,11 @@ int ReapplyArDeposit(ArPosting& p) {
   CQVData* db = p.db;
   DATA4* docs = UseARTRN(*db);
   ARTRN_FLD* f = GetFldARTRN(*db);
-  const std::string invoice = Text(f->docnum), invoiceDate = Text(f->docdat);
+  const std::string invoice = FieldText(f->docnum), invoiceDate = FieldText(f->docdat);
   const std::string oldNumber = p.image != nullptr ? Key(p.image->depositNumber, 12) : std::string(12, ' ');
   const double oldAmount = p.image != nullptr ? p.image->deposit : 0;
-  std::string newNumber = Text(f->advnum);
-  const double newAmount = Num(f->advamt);
+  std::string newNumber = FieldText(f->advnum);
+  const double newAmount = f4double(f->advamt);
   const bool hadOne = Names(oldNumber) && CompareAmounts(oldAmount, 0) != 0;
   const bool hasOne = Names(newNumber) && CompareAmounts(newAmount, 0) != 0;
   if (!hadOne && !hasOne) return 1;
@@ -155,9 +153,9 @@ int ReapplyArDeposit(ArPosting& p) {
         return false;
       }
       if (LockRecord(docs, 0) != 0) return false;
-      Set(f->payamt, Num(f->payamt) + delta);
+      Set(f->payamt, f4double(f->payamt) + delta);
       CalcArDocAmounts(kArDeposit, db);
-      if (Text(f->cmplapp)[0] == 'Y') SetText(f->cmpldat, invoiceDate);
+      if (FieldText(f->cmplapp)[0] == 'Y') SetFieldText(f->cmpldat, invoiceDate);
       if (save.Write(docs, d4recNo(docs)) != 0) return false;
       return WriteArDepositApplication(db, invoice.c_str(), deposit.c_str(), '0', mode, amount) == 1;
     };
@@ -171,7 +169,7 @@ int ReapplyArDeposit(ArPosting& p) {
     if (!ok) save.Fail();
     if (save.Commit() != 0) result = 0;
   }
-  if (result == 1 && !hasOne) SetText(f->advnum, std::string(12, ' '));
+  if (result == 1 && !hasOne) SetFieldText(f->advnum, std::string(12, ' '));
   return result;
 }
 
@@ -186,8 +184,8 @@ double ArDepositApplicationsTotal(CQVData* db, const char* deposit) {
   SelectARRCPIT2(*db);
   double total = 0;
   for (int rc = d4seekN(items, key.data(), 12); rc == 0 && !d4eof(items); rc = d4skip(items, 1)) {
-    if (Text(it->docnum) != key) break;
-    if (!d4deleted(items)) total += Num(it->payamt);
+    if (FieldText(it->docnum) != key) break;
+    if (!d4deleted(items)) total += f4double(it->payamt);
   }
   RoundAmount(&total);
   d4tagSelect(items, tag);
@@ -206,7 +204,7 @@ void LowerDepositToVatBase(ArPosting& p) {
   ARTRN_FLD* f = GetFldARTRN(*db);
   double base = CalcArWorkAmounts(p.kind, db).base;
   RoundAmount(&base);
-  double applied = Num(f->advamt) + base;
+  double applied = f4double(f->advamt) + base;
   RoundAmount(&applied);
   if (base >= 0 || applied < 0) return;
   Set(f->advamt, applied);
@@ -224,7 +222,7 @@ int CheckArRemainingAndDeposit(ArPosting& p) {
   ARTRN_FLD* f = GetFldARTRN(*db);
   const bool sale = p.kind == kArCashSale || p.kind == kArCreditSale || p.kind == kArDebitNote ||
                     p.kind == kArCreditNote;
-  double net = Num(f->netamt);
+  double net = f4double(f->netamt);
   RoundAmount(&net);
   if (!sale || net >= 0) {
     LowerDepositToVatBase(p);
@@ -232,19 +230,19 @@ int CheckArRemainingAndDeposit(ArPosting& p) {
   }
   Set(f->advamt, 0);
   CalcArDocAmounts(p.kind, db);
-  net = Num(f->netamt);
+  net = f4double(f->netamt);
   RoundAmount(&net);
   if (net >= 0) {
-    Set(f->advamt, Num(f->aftdisc));
+    Set(f->advamt, f4double(f->aftdisc));
     CalcArDocAmounts(p.kind, db);
     ShowWarningBox(kMsgDepositTakesNet);
   } else {
     ShowErrorBox(kMsgNegativeNetDeposit);
-    SetText(f->disc, std::string(10, ' '));
+    SetFieldText(f->disc, std::string(10, ' '));
     CalcArDocAmounts(p.kind, db);
     ShowErrorBox(kMsgNegativeNetDiscount);
     // The type stays, as on a document that never named a deposit.
-    SetText(f->advnum, Text(f->advnum).substr(0, 2) + std::string(10, ' '));
+    SetFieldText(f->advnum, FieldText(f->advnum).substr(0, 2) + std::string(10, ' '));
   }
   LowerDepositToVatBase(p);
   return 1;
@@ -259,14 +257,14 @@ std::string ArChequeClearingAccount(CQVData* db, const std::string& paymentNumbe
   const std::string type = Key(paymentNumber.c_str(), 2);
   if (SeekRunningNumber(db, type.c_str(), "ZR") == 0) {
     ISRUN_FLD* r = GetFldISRUN(*db);
-    if (!Blank(Text(r->accnum01))) {
-      account = Text(r->accnum01);
+    if (!Blank(FieldText(r->accnum01))) {
+      account = FieldText(r->accnum01);
     } else if (DATA4* banks = UseBKMAS(*db)) {
-      const std::string bank = Text(r->shortnam).substr(0, 2);
+      const std::string bank = FieldText(r->shortnam).substr(0, 2);
       TAG4* bankTag = d4tagSelected(banks);
       SelectBKMAS1(*db);
       if (d4seekN(banks, bank.data(), 2) == 0)
-        account = Text(GetFldBKMAS(*db)->accnum);
+        account = FieldText(GetFldBKMAS(*db)->accnum);
       else
         ShowErrorBox(kMsgArChequeBankMissing, bank.c_str(), TrimmedRight(paymentNumber).c_str());
       d4tagSelect(banks, bankTag);
@@ -287,7 +285,7 @@ int PostArReceiptChequesToGl(CQVData* db, const char* docNumber) {
   SelectARRCPCQ1(*db);
   std::vector<long> records;
   for (int rc = d4seekN(lines, key.data(), 12); rc == 0 && !d4eof(lines); rc = d4skip(lines, 1)) {
-    if (Text(l->rcpnum) != key) break;
+    if (FieldText(l->rcpnum) != key) break;
     records.push_back(d4recNo(lines));
   }
   for (long rec : records) {
@@ -318,8 +316,8 @@ int ApplyChequeToBankRecord(ArPosting& p, int sign) {
   if (bank == nullptr) return 0;
   BKTRN_FLD* b = GetFldBKTRN(*db);
   ARTRN_FLD* f = GetFldARTRN(*db);
-  const std::string number = Text(GetFldARRCPCQ(*db)->chqnum);
-  const double amount = Num(GetFldARRCPCQ(*db)->rcvamt);
+  const std::string number = FieldText(GetFldARRCPCQ(*db)->chqnum);
+  const double amount = f4double(GetFldARRCPCQ(*db)->rcvamt);
   TAG4* bankTag = d4tagSelected(bank);
   SelectBKTRN3(*db);
   struct TagBack {
@@ -335,15 +333,15 @@ int ApplyChequeToBankRecord(ArPosting& p, int sign) {
       return 1;
     return 0;
   }
-  const std::string status = Text(b->chqstat);
+  const std::string status = FieldText(b->chqstat);
   if (sign < 0) {
     if (Company().ledgerLink && status == "10") {
       ShowErrorBox(kMsgChequeCleared, TrimmedRight(number).c_str());
       NoteLedgerMessageShown();
       return 0;
     }
-    if (Text(b->refdoc)[0] != '~') {
-      ShowErrorBox(kMsgChequeNotFromSales, TrimmedRight(number).c_str(), Text(b->refdoc).substr(0, 1).c_str());
+    if (FieldText(b->refdoc)[0] != '~') {
+      ShowErrorBox(kMsgChequeNotFromSales, TrimmedRight(number).c_str(), FieldText(b->refdoc).substr(0, 1).c_str());
       NoteLedgerMessageShown();
       return 0;
     }
@@ -351,25 +349,25 @@ int ApplyChequeToBankRecord(ArPosting& p, int sign) {
   WriteScope save;
   const long rec = d4recNo(bank);
   if (LockRecord(bank, 0) != 0) return 0;
-  double open = Num(b->remamt) - sign * amount;
+  double open = f4double(b->remamt) - sign * amount;
   RoundAmount(&open);
   Set(b->remamt, open);
-  if (CompareAmounts(open, Num(b->amount)) == 0 && Text(b->refnum)[0] != '~') {
+  if (CompareAmounts(open, f4double(b->amount)) == 0 && FieldText(b->refnum)[0] != '~') {
     // No document uses the cheque any more.
     if (status != "21") {
-      std::string n = Text(b->chqnum);
+      std::string n = FieldText(b->chqnum);
       n[0] = '*';
-      SetText(b->chqnum, n);
+      SetFieldText(b->chqnum, n);
       if (save.Delete(bank) != 0) save.Fail();
     }
-    if (!save.failed() && OnCurrentCustomer(db) && !MoveChequesOnHand(db, save, -Num(b->amount))) save.Fail();
+    if (!save.failed() && OnCurrentCustomer(db) && !MoveChequesOnHand(db, save, -f4double(b->amount))) save.Fail();
   }
-  SetText(b->cmplapp, open <= 0 ? "Y" : "N");
+  SetFieldText(b->cmplapp, open <= 0 ? "Y" : "N");
   if (!save.failed() && save.Write(bank, rec) != 0) save.Fail();
   if (save.Commit() != 0) return 0;
-  Set(f->chqrcv, Num(f->chqrcv) + sign * amount);
+  Set(f->chqrcv, f4double(f->chqrcv) + sign * amount);
   RecalcPaymentPart(p);
-  if (status[0] == '1') Set(f->chqclr, Num(f->chqclr) + sign * amount);
+  if (status[0] == '1') Set(f->chqclr, f4double(f->chqclr) + sign * amount);
   return 1;
 }
 
@@ -377,8 +375,8 @@ int RemoveArChequeLine(ArPosting& p, bool withoutVoucher) {
   CQVData* db = p.db;
   ARTRN_FLD* f = GetFldARTRN(*db);
   ARRCPCQ_FLD* l = GetFldARRCPCQ(*db);
-  const std::string number = Text(l->chqnum);
-  const double amount = Num(l->rcvamt);
+  const std::string number = FieldText(l->chqnum);
+  const double amount = f4double(l->rcvamt);
   if (ArPaymentTypeBanked(db, number)) {
     if (!ApplyChequeToBankRecord(p, -1)) return 0;
   } else {
@@ -388,21 +386,21 @@ int RemoveArChequeLine(ArPosting& p, bool withoutVoucher) {
     TAG4* bankTag = d4tagSelected(bank);
     SelectBKTRN3(*db);
     WriteScope save;
-    if (d4seekN(bank, number.data(), 12) == 0 && Text(b->chqstat) == "19") {
+    if (d4seekN(bank, number.data(), 12) == 0 && FieldText(b->chqstat) == "19") {
       const long rec = d4recNo(bank);
       if (LockRecord(bank, 0) != 0) {
         save.Fail();
       } else {
-        std::string n = Text(b->chqnum);
+        std::string n = FieldText(b->chqnum);
         n[0] = '*';
-        SetText(b->chqnum, n);
-        SetText(b->cmplapp, "Y");
+        SetFieldText(b->chqnum, n);
+        SetFieldText(b->cmplapp, "Y");
         if (save.Delete(bank) != 0 || save.Write(bank, rec) != 0) save.Fail();
       }
     }
     d4tagSelect(bank, bankTag);
     if (save.Commit() != 0) return 0;
-    Set(f->chqrcv, Num(f->chqrcv) - amount);
+    Set(f->chqrcv, f4double(f->chqrcv) - amount);
     RecalcPaymentPart(p);
   }
   if (!withoutVoucher) {
@@ -433,29 +431,29 @@ int AddArPaymentLine(ArPosting& p, const ArPaymentLine& line) {
   LedgerSave save(db);
   if (line.newCheque || !banked) {
     // The bank record of the payment, from what the sub-screen left.
-    SetText(b->bktrntyp, banked ? kArChequeKind : kArOtherPaymentKind);
-    SetText(b->chqstat, banked ? "00" : "19");
-    SetText(b->bnkacc, number.substr(0, 2));
+    SetFieldText(b->bktrntyp, banked ? kArChequeKind : kArOtherPaymentKind);
+    SetFieldText(b->chqstat, banked ? "00" : "19");
+    SetFieldText(b->bnkacc, number.substr(0, 2));
     Set(b->amount, line.amount);
     Set(b->netamt, line.amount);
     Set(b->remamt, line.amount);
-    SetText(b->cmplapp, "N");
-    SetText(b->cuscod, Text(f->cuscod));
-    SetText(b->chqnum, number);
-    SetText(b->getdat, Text(f->docdat));
-    if (Blank(Text(b->chqdat))) SetText(b->chqdat, Blank(Text(f->docdat)) ? Text(f->duedat) : Text(f->docdat));
-    SetText(b->trndat, Text(b->chqdat));
-    SetText(b->refdoc, "~");
-    SetText(b->rcpnum, Text(f->docnum));
-    SetText(b->depcod, Text(f->depcod));
-    SetText(b->inout, "0");
-    if (Blank(Text(b->remark))) SetText(b->remark, Text(f->youref));
+    SetFieldText(b->cmplapp, "N");
+    SetFieldText(b->cuscod, FieldText(f->cuscod));
+    SetFieldText(b->chqnum, number);
+    SetFieldText(b->getdat, FieldText(f->docdat));
+    if (Blank(FieldText(b->chqdat))) SetFieldText(b->chqdat, Blank(FieldText(f->docdat)) ? FieldText(f->duedat) : FieldText(f->docdat));
+    SetFieldText(b->trndat, FieldText(b->chqdat));
+    SetFieldText(b->refdoc, "~");
+    SetFieldText(b->rcpnum, FieldText(f->docnum));
+    SetFieldText(b->depcod, FieldText(f->depcod));
+    SetFieldText(b->inout, "0");
+    if (Blank(FieldText(b->remark))) SetFieldText(b->remark, FieldText(f->youref));
     if (OnCurrentCustomer(db)) {
       ARMAS_FLD* m = GetFldARMAS(*db);
-      std::string name = TrimmedRight(Text(m->prenam));
+      std::string name = TrimmedRight(FieldText(m->prenam));
       if (!name.empty()) name += '\xA0';
-      name += Text(m->cusnam);
-      SetText(b->name, name.substr(0, 60));
+      name += FieldText(m->cusnam);
+      SetFieldText(b->name, name.substr(0, 60));
     }
     StampBktrnUser(db);
     if (save.scope().Append(bank) != 0) save.Fail();
@@ -463,16 +461,16 @@ int AddArPaymentLine(ArPosting& p, const ArPaymentLine& line) {
       save.Fail();
   }
   d4blank(lines);
-  SetText(l->rcpnum, Text(f->docnum));
-  SetText(l->chqnum, number);
+  SetFieldText(l->rcpnum, FieldText(f->docnum));
+  SetFieldText(l->chqnum, number);
   Set(l->rcvamt, line.amount);
   if (!save.failed() && save.scope().Append(lines) != 0) save.Fail();
   if (!save.failed()) {
     if (banked) {
       if (!ApplyChequeToBankRecord(p, +1)) save.Fail();
     } else {
-      Set(f->chqrcv, Num(f->chqrcv) + line.amount);
-      Set(f->chqclr, Num(f->chqclr) + line.amount);
+      Set(f->chqrcv, f4double(f->chqrcv) + line.amount);
+      Set(f->chqclr, f4double(f->chqclr) + line.amount);
       RecalcPaymentPart(p);
     }
   }
@@ -492,13 +490,13 @@ int RemoveArPaymentLines(ArPosting& p) {
   DATA4* lines = UseARRCPCQ(*db);
   if (lines == nullptr) return 0;
   ARRCPCQ_FLD* l = GetFldARRCPCQ(*db);
-  const std::string key = Text(GetFldARTRN(*db)->docnum);
+  const std::string key = FieldText(GetFldARTRN(*db)->docnum);
   TAG4* tag = d4tagSelected(lines);
   SelectARRCPCQ1(*db);
   std::vector<long> records;
   for (int rc = d4seekN(lines, key.data(), 12); rc == 0 && !d4eof(lines); rc = d4skip(lines, 1)) {
-    if (Text(l->rcpnum) != key) break;
-    if (!d4deleted(lines) && CompareAmounts(Num(l->rcvamt), 0) != 0) records.push_back(d4recNo(lines));
+    if (FieldText(l->rcpnum) != key) break;
+    if (!d4deleted(lines) && CompareAmounts(f4double(l->rcvamt), 0) != 0) records.push_back(d4recNo(lines));
   }
   WriteScope save;
   for (long rec : records) {
@@ -531,20 +529,20 @@ int UpdateArSalesOrderStatus(CQVData* db, const char* orderNumber) {
   bool open = false;
   SelectOESOIT1(*db);
   for (int rc = d4seekN(lines, key.data(), 12); rc == 0 && !d4eof(lines); rc = d4skip(lines, 1)) {
-    if (Text(l->sonum) != key) break;
-    if (!d4deleted(lines) && Num(l->remqty) > 0.0000005) {
+    if (FieldText(l->sonum) != key) break;
+    if (!d4deleted(lines) && f4double(l->remqty) > 0.0000005) {
       open = true;
       break;
     }
   }
-  const bool dated = !Blank(Text(o->cmpdat));
+  const bool dated = !Blank(FieldText(o->cmpdat));
   // Complete and dated, or open and not dated: nothing to change.
   if (open != dated) return 1;
   WriteScope save;
   const long rec = d4recNo(orders);
   if (LockRecord(orders, 0) != 0) return 0;
-  SetText(o->cmpdat, open ? std::string(8, ' ') : Key(WorkingDate(), 8));
-  SetText(o->docstat, open ? "N" : "M");
+  SetFieldText(o->cmpdat, open ? std::string(8, ' ') : Key(WorkingDate(), 8));
+  SetFieldText(o->docstat, open ? "N" : "M");
   if (save.Write(orders, rec) != 0) save.Fail();
   if (save.Commit() != 0) return 0;
   // A caller standing on the order sees its new status.
@@ -558,12 +556,12 @@ int HookRemaining(ArPosting& p) { return CheckArRemainingAndDeposit(p); }
 int HookReapply(ArPosting& p) { return ReapplyArDeposit(p); }
 int HookApplication(ArPosting& p, const char* settled, double amount, int mode) {
   ARTRN_FLD* f = GetFldARTRN(*p.db);
-  return WriteArDepositApplication(p.db, Text(f->docnum).c_str(), settled, Text(f->rectyp)[0], mode == 1 ? 1 : 3,
+  return WriteArDepositApplication(p.db, FieldText(f->docnum).c_str(), settled, FieldText(f->rectyp)[0], mode == 1 ? 1 : 3,
                                    amount);
 }
 int HookRemoveCheques(ArPosting& p) { return RemoveArPaymentLines(p); }
 int HookCheques(ArPosting& p) {
-  return PostArReceiptChequesToGl(p.db, Text(GetFldARTRN(*p.db)->docnum).c_str());
+  return PostArReceiptChequesToGl(p.db, FieldText(GetFldARTRN(*p.db)->docnum).c_str());
 }
 int HookOrderStatus(ArPosting& p, const char* order) { return UpdateArSalesOrderStatus(p.db, order); }
 

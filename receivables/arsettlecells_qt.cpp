@@ -26,6 +26,7 @@
 #include "receivables/ardocform_qt.h"
 #include "receivables/arreceipt.h"
 #include "receivables/arsettle.h"
+#include "stock/stockio.h"
 
 namespace {
 
@@ -36,9 +37,6 @@ constexpr int kAskGiveBackSettled = 9900;
 constexpr int kNewChequeDialog = 2507;
 constexpr int kPaymentDialog = 2508;
 constexpr int kTypeNameField = 61;
-
-std::string Text(FIELD4* f) { return std::string(f4ptr(f), static_cast<size_t>(f4len(f))); }
-void SetText(FIELD4* f, const std::string& s) { f4assignN(f, s.data(), static_cast<int>(s.size())); }
 
 bool ReceiptForm(CArDocForm* form) { return form->Kind() == kArReceipt; }
 
@@ -161,7 +159,7 @@ int ArPaymentLineBeforeAdd(CallbackCall& call) {
   d4blank(form->db->ARRCPCQ_data);
   d4blank(form->db->BKTRN_data);
   SetTypeName(form->db, "");
-  SetText(GetFldARRCPCQ(*form->db)->chqnum, "??");
+  SetFieldText(GetFldARRCPCQ(*form->db)->chqnum, "??");
   form->payEntry = ArPayEntry{};
   return 1;
 }
@@ -172,7 +170,7 @@ int ArPaymentLineAdd(CallbackCall& call) {
   CQVData* db = form->db;
   ArPayEntry& entry = form->payEntry;
   ARRCPCQ_FLD* l = GetFldARRCPCQ(*db);
-  const std::string number = Text(l->chqnum);
+  const std::string number = FieldText(l->chqnum);
   if (entry.type.empty() || number.compare(0, 2, "??") == 0) return -1;
   // The details as the row left them: the row's redisplay may have read
   // another bank record since.
@@ -190,7 +188,7 @@ int ArPaymentTypeChoice(CallbackCall& call) {
   if (form == nullptr) return 0;
   CQVData* db = form->db;
   ARRCPCQ_FLD* l = GetFldARRCPCQ(*db);
-  std::string number = Text(l->chqnum);
+  std::string number = FieldText(l->chqnum);
   if (number.compare(0, 2, "??") != 0) return 1;
   std::string code;
   CallbackCall list = call;
@@ -201,7 +199,7 @@ int ArPaymentTypeChoice(CallbackCall& call) {
     AbandonRowLater(call.desc);
     return 0;
   }
-  SetText(l->chqnum, number);
+  SetFieldText(l->chqnum, number);
   if (call.text != nullptr) *call.text = number;
   // The cell about to open shows the row: the chosen type is in it.
   if (call.desc != nullptr && call.desc->IsColumn()) form->RefreshGridRow(*call.desc);
@@ -227,15 +225,15 @@ int ArPaymentTypeShown(CallbackCall& call) {
   CQVData* db = form->db;
   if (call.text != nullptr && call.text->find_first_not_of(' ') != std::string::npos) return RunGlobal("w_tab", call);
   // No bank: the payment type's own name.
-  const std::string type = Text(GetFldARRCPCQ(*db)->chqnum).substr(0, 2);
+  const std::string type = FieldText(GetFldARRCPCQ(*db)->chqnum).substr(0, 2);
   std::string name;
   if (DATA4* run = UseISRUN(*db)) {
     const long rec = d4recNo(run);
     TAG4* tag = d4tagSelected(run);
     if (type != "??" && SeekRunningNumber(db, type.c_str(), "ZR") == 0) {
       ISRUN_FLD* r = GetFldISRUN(*db);
-      name = TrimmedRight(Text(SessionLanguage() == 'E' ? r->posdes2 : r->posdes));
-      if (name.empty()) name = TrimmedRight(Text(r->posdes));
+      name = TrimmedRight(FieldText(SessionLanguage() == 'E' ? r->posdes2 : r->posdes));
+      if (name.empty()) name = TrimmedRight(FieldText(r->posdes));
     }
     d4tagSelect(run, tag);
     if (rec >= 1 && rec <= d4recCount(run)) d4go(run, rec);
@@ -323,13 +321,13 @@ int ArReceivedAmountCheck(CallbackCall& call) {
   // The remaining details of the bank record; the row's save writes it.
   BKTRN_FLD* b = GetFldBKTRN(*db);
   ARTRN_FLD* f = GetFldARTRN(*db);
-  SetText(b->chqstat, entry.newCheque ? "00" : "19");
-  SetText(b->bnkacc, entry.type);
+  SetFieldText(b->chqstat, entry.newCheque ? "00" : "19");
+  SetFieldText(b->bnkacc, entry.type);
   f4assignDouble(b->amount, amount);
   f4assignDouble(b->netamt, amount);
-  SetText(b->cuscod, Text(f->cuscod));
-  SetText(b->chqnum, Text(GetFldARRCPCQ(*db)->chqnum));
-  if (Text(b->getdat).find_first_not_of(' ') == std::string::npos) SetText(b->getdat, Text(f->docdat));
+  SetFieldText(b->cuscod, FieldText(f->cuscod));
+  SetFieldText(b->chqnum, FieldText(GetFldARRCPCQ(*db)->chqnum));
+  if (FieldText(b->getdat).find_first_not_of(' ') == std::string::npos) SetFieldText(b->getdat, FieldText(f->docdat));
   const char* name = entry.newCheque ? "ARRCPCQ" : "ARRCPCQR";
   const int dialog = entry.newCheque ? kNewChequeDialog : kPaymentDialog;
   const int layout = ActiveResources().FindDialog(dialog) != nullptr ? dialog : 0;
@@ -347,8 +345,8 @@ int ArApplicationBeforeAdd(CallbackCall& call) {
   ARTRN_FLD* f = GetFldARTRN(*db);
   ARRCPIT_FLD* it = GetFldARRCPIT(*db);
   d4blank(db->ARRCPIT_data);
-  SetText(it->docnum, Text(f->docnum));
-  SetText(it->rectyp, Text(f->rectyp));
+  SetFieldText(it->docnum, FieldText(f->docnum));
+  SetFieldText(it->rectyp, FieldText(f->rectyp));
   return 1;
 }
 
@@ -368,7 +366,7 @@ int ArApplicationsEsc(CallbackCall& call) {
     const long rec = d4recNo(docs);
     if (LockRecord(docs, 0) == 0) {
       d4go(docs, rec);
-      const double used = ArDepositApplicationsTotal(db, Text(f->docnum).c_str());
+      const double used = ArDepositApplicationsTotal(db, FieldText(f->docnum).c_str());
       if (CompareAmounts(used, f4double(f->payamt)) != 0 && AskMessage(kAskTakeApplications)) {
         LedgerSave save(db);
         f4assignDouble(f->payamt, used);
@@ -382,7 +380,7 @@ int ArApplicationsEsc(CallbackCall& call) {
   }
   ArPosting& p = form->Posting();
   if (p.linesChanged && p.logEdits)
-    WriteActivityLogKey(db, 561, Text(f->docnum).c_str(), TrimmedRight(Text(f->docnum)).c_str());
+    WriteActivityLogKey(db, 561, FieldText(f->docnum).c_str(), TrimmedRight(FieldText(f->docnum)).c_str());
   p.linesChanged = false;
   EndEntry(form);
   return 1;

@@ -5,9 +5,7 @@
 #include "data/qvdata.h"
 #include "qvtable_artrn.h"
 #include "qvtable_isvat.h"
-namespace {
-std::string Field(FIELD4* f) { return std::string(f4ptr(f), static_cast<size_t>(f4len(f))); }
-}  // namespace
+#include "stock/stockio.h"
 
 void StartSalesVatEntry(CQVData* db) {
   if (db == nullptr || db->ISVAT_data == nullptr || db->ARTRN_data == nullptr) return;
@@ -16,12 +14,12 @@ void StartSalesVatEntry(CQVData* db) {
   d4blank(db->ISVAT_data);
   f4assignN(v->vattyp, "S", 1);
   f4assignN(v->rectyp, f4ptr(doc->rectyp), 1);
-  const std::string date = Field(doc->docdat);
+  const std::string date = FieldText(doc->docdat);
   const std::string month = date.substr(0, 6) + "01";
   f4assignN(v->vatprd, month.data(), month.size());
   f4assignN(v->vatdat, date.data(), date.size());
   f4assignN(v->docdat, date.data(), date.size());
-  const std::string number = Field(doc->docnum);
+  const std::string number = FieldText(doc->docnum);
   f4assignN(v->docnum, number.data(), number.size());
   f4assignN(v->refnum, number.data(), number.size());
   f4assignN(v->depcod, f4ptr(doc->depcod), 4);

@@ -22,6 +22,7 @@
 #include "qvtable_armas.h"
 #include "qvtable_artrn.h"
 #include "qvtable_oeso.h"
+#include "stock/stockio.h"
 #include "stock/tradeside.h"
 namespace {
 
@@ -29,8 +30,6 @@ constexpr int kRemarkKeyWidth = 12;
 // The link-account slot of trade receivables, which the posting also takes
 // for a customer without an account of its own.
 constexpr int kArTradeSlot = 2;  // a customer's remarks: its code padded to 12
-
-std::string CodeOf(FIELD4* f) { return std::string(f4ptr(f), static_cast<size_t>(f4len(f))); }
 
 std::string Padded(const char* s, size_t width) {
   std::string out(s != nullptr ? s : "");
@@ -85,7 +84,7 @@ int CheckCustomerDeletable(CQVData* db, int* levelNeeded) {
   if (levelNeeded != nullptr) *levelNeeded = 0;
   DATA4* mas = UseARMAS(*db);
   if (mas == nullptr || d4recNo(mas) < 1) return 0;
-  const std::string code = CodeOf(GetFldARMAS(*db)->cuscod);
+  const std::string code = FieldText(GetFldARMAS(*db)->cuscod);
 
   // Documents of a deleted customer would refuse every later edit.
   if (KeyOnTag(UseARTRN(*db), "ARTRN8", code) || KeyOnTag(UseOESO(*db), "OESO2", code) ||
@@ -112,7 +111,7 @@ int CheckCustomerDeletable(CQVData* db, int* levelNeeded) {
 int DeleteCustomer(CQVData* db) {
   DATA4* mas = UseARMAS(*db);
   if (mas == nullptr || d4recNo(mas) < 1) return -1;
-  const std::string code = CodeOf(GetFldARMAS(*db)->cuscod);
+  const std::string code = FieldText(GetFldARMAS(*db)->cuscod);
   WriteScope save;
   if (SeekBalance(db, code) && save.Delete(db->ARBAL_data) != 0) save.Fail();
   if (!save.failed() && DeleteRemarks(db, code.c_str(), kRemarkKeyWidth) != 0) save.Fail();

@@ -26,9 +26,6 @@
 
 namespace {
 
-std::string Text(FIELD4* f) { return FieldText(f); }
-double Num(FIELD4* f) { return f4double(f); }
-void SetText(FIELD4* f, const std::string& s) { f4assignN(f, s.data(), static_cast<int>(s.size())); }
 bool Blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
 std::string Fixed(std::string s, size_t n) {
   s.resize(n, ' ');
@@ -40,7 +37,7 @@ const char* LocationOrNone(const std::string& loc) { return Blank(loc) ? nullptr
 int MoveLineBackOrders(OeDoc& doc, double qty) {
   if (doc.kind != kOeSalesOrder || QuantitySign(qty) == 0) return 0;
   OESOIT_FLD* it = GetFldOESOIT(*doc.db);
-  const std::string item = Text(it->stkcod), location = Text(it->loccod);
+  const std::string item = FieldText(it->stkcod), location = FieldText(it->loccod);
   const int rc = AddBackOrderQty(doc.db, item.c_str(), LocationOrNone(location), qty);
   if (rc > 0) ShowErrorBox(rc, TrimmedRight(item).c_str());
   return rc;
@@ -51,10 +48,10 @@ int MoveLineBackOrders(OeDoc& doc, double qty) {
 int WriteOeApproval(CQVData* db, WriteScope& save) {
   DATA4* docs = UseOESO(*db);
   OESO_FLD* o = GetFldOESO(*db);
-  SetText(o->authid, Fixed(AuthorizingUserId(), 8));
+  SetFieldText(o->authid, Fixed(AuthorizingUserId(), 8));
   char today[9] = {};
   date4today(today);
-  SetText(o->approve, std::string(today, 8));
+  SetFieldText(o->approve, std::string(today, 8));
   return save.Write(docs, d4recNo(docs));
 }
 
@@ -67,13 +64,13 @@ int ApproveOeDocument(OeDoc& doc, int right, bool askUnprinted) {
     ShowErrorBox(kMsgNotOpenForApproval);
     return 0;
   }
-  if (askUnprinted && Blank(Text(o->prndat)) && !ConfirmMessage(kMsgApproveUnprinted)) return 0;
+  if (askUnprinted && Blank(FieldText(o->prndat)) && !ConfirmMessage(kMsgApproveUnprinted)) return 0;
   const long rec = d4recNo(docs);
   if (LockRecord(docs, 0) != 0) return 0;
   d4go(docs, rec);
-  const std::string number = Text(o->sonum);
+  const std::string number = FieldText(o->sonum);
   if (right == 2) {
-    if (Blank(Text(o->approve)))
+    if (Blank(FieldText(o->approve)))
       WriteActivityLogKey(db, kLogApproved, number.c_str(), TrimmedRight(number).c_str());
     else
       WriteActivityLogKey(db, kLogApprovedAgain, number.c_str(), TrimmedRight(number).c_str());
@@ -94,11 +91,11 @@ int CancelOeApproval(OeDoc& doc, int right) {
   const long rec = d4recNo(docs);
   if (LockRecord(docs, 0) != 0) return 0;
   d4go(docs, rec);
-  const std::string number = Text(o->sonum);
+  const std::string number = FieldText(o->sonum);
   if (right == 2) WriteActivityLogKey(db, kLogApprovalCancelled, number.c_str(), TrimmedRight(number).c_str());
   KeptRecord header(docs);
-  SetText(o->authid, std::string(8, ' '));
-  SetText(o->approve, std::string(8, ' '));
+  SetFieldText(o->authid, std::string(8, ' '));
+  SetFieldText(o->approve, std::string(8, ' '));
   WriteScope save;
   if (save.Write(docs, rec) != 0) save.Fail();
   const int ok = save.Commit() == 0;
@@ -120,7 +117,7 @@ void ApproveOeRange(OeDoc& doc, const OeApprovalRange& range, bool askUnprinted,
     TablePlace kept(docs);
     d4tagSelect(docs, d4tag(docs, "OESO4"));
     for (int rc = d4seekN(docs, dateFrom.data(), 8); rc >= 0 && !d4eof(docs); rc = d4skip(docs, 1)) {
-      const std::string date = Text(o->sodat), number = Text(o->sonum);
+      const std::string date = FieldText(o->sodat), number = FieldText(o->sonum);
       if (date > dateTo) break;
       if (f4ptr(o->rectyp)[0] != kind || d4deleted(docs) || date < dateFrom) continue;
       if (!range.prefix.empty() && number.compare(0, 2, range.prefix, 0, 2) != 0) continue;
@@ -137,14 +134,14 @@ void ApproveOeRange(OeDoc& doc, const OeApprovalRange& range, bool askUnprinted,
       ShowErrorBox(kMsgNotOpenForApproval);
       continue;
     }
-    if (askUnprinted && Blank(Text(o->prndat)) && !ConfirmMessage(kMsgApproveUnprinted)) {
+    if (askUnprinted && Blank(FieldText(o->prndat)) && !ConfirmMessage(kMsgApproveUnprinted)) {
       ++*failed;
       continue;
     }
     // A document another user holds is passed over, not waited for.
     if (d4lock(docs, rec) != 0) {
       ++*failed;
-      ShowErrorBox(kMsgRangeDocumentBusy, TrimmedRight(Text(o->sonum)).c_str());
+      ShowErrorBox(kMsgRangeDocumentBusy, TrimmedRight(FieldText(o->sonum)).c_str());
       continue;
     }
     d4go(docs, rec);
@@ -173,7 +170,7 @@ int AutoAdjustBackOrder(OeDoc& doc) {
   OESOIT_FLD* it = GetFldOESOIT(*db);
   STCRD_FLD* c = GetFldSTCRD(*db);
   KeptRecord header(docs);
-  const std::string number = Text(o->sonum);
+  const std::string number = FieldText(o->sonum);
   // A quotation without validity days counts no deliveries.
   const bool countDeliveries = !(doc.kind == kOeQuotation && f4long(o->paytrm) < 1);
   const std::vector<long> records = LiveOrderLines(OeOrderSide(doc), number);
@@ -182,25 +179,25 @@ int AutoAdjustBackOrder(OeDoc& doc) {
   for (long rec : records) {
     if (save.failed()) break;
     d4go(lines, rec);
-    const std::string item = Text(it->stkcod);
+    const std::string item = FieldText(it->stkcod);
     double delivered = 0;
     if (countDeliveries) {
-      const std::string key = Text(it->sonum) + Text(it->seqnum) + item;
+      const std::string key = FieldText(it->sonum) + FieldText(it->seqnum) + item;
       TablePlace kept(cards);
       d4tagSelect(cards, d4tag(cards, "STCRD10"));
       for (int rc = d4seekN(cards, key.data(), static_cast<int>(key.size())); rc == 0 && !d4eof(cards);
            rc = d4skip(cards, 1)) {
-        if (Text(c->refkey) + Text(c->stkcod) != key) break;
+        if (FieldText(c->refkey) + FieldText(c->stkcod) != key) break;
         // Component lines of a set count against the set's own line.
-        if (!d4deleted(cards) && Blank(Text(c->pstkcod))) delivered += Num(c->trnqty);
+        if (!d4deleted(cards) && Blank(FieldText(c->pstkcod))) delivered += f4double(c->trnqty);
       }
     }
-    const double before = Num(it->remqty);
-    double outstanding = Num(it->ordqty) - delivered - Num(it->canqty);
+    const double before = f4double(it->remqty);
+    double outstanding = f4double(it->ordqty) - delivered - f4double(it->canqty);
     RoundQuantity(&outstanding);
     if (QuantitySign(outstanding) != 0) complete = false;
     if (CompareQuantities(outstanding, before) == 0) continue;
-    if (MoveLineBackOrders(doc, Num(it->tfactor) * (outstanding - before)) != 0) {
+    if (MoveLineBackOrders(doc, f4double(it->tfactor) * (outstanding - before)) != 0) {
       save.Fail();
       break;
     }
@@ -209,7 +206,7 @@ int AutoAdjustBackOrder(OeDoc& doc) {
     if (save.Write(lines, rec) != 0) save.Fail();
   }
   header.putBack();
-  SetText(o->cmpdat, complete ? Fixed(WorkingDate(), 8) : std::string(8, ' '));
+  SetFieldText(o->cmpdat, complete ? Fixed(WorkingDate(), 8) : std::string(8, ' '));
   if (!save.failed() && save.Write(docs, header.rec()) != 0) save.Fail();
   if (save.Commit() != 0) {
     header.putBack();
@@ -244,9 +241,9 @@ int ConvertQuoteToOrder(OeDoc& doc, const QuoteConversion& how, long quoteRecord
   OESO_FLD* o = GetFldOESO(*db);
   OESOIT_FLD* it = GetFldOESOIT(*db);
   const std::string prepared(d4record(docs), static_cast<size_t>(d4recWidth(docs)));
-  const std::string quoteNumber = Text(o->lnknum);
+  const std::string quoteNumber = FieldText(o->lnknum);
   // The order's number: the series' next free one, or the typed one.
-  std::string number = Text(o->sonum);
+  std::string number = FieldText(o->sonum);
   TAG4* numbers = d4tag(docs, "OESO1");
   if (number.compare(2, 8, kNewDocNumber, 8) == 0) {
     for (;;) {
@@ -266,7 +263,7 @@ int ConvertQuoteToOrder(OeDoc& doc, const QuoteConversion& how, long quoteRecord
     TablePlace kept(remarks);
     d4tagSelect(remarks, d4tag(remarks, "ARTRNRM1"));
     for (int rc = d4seekN(remarks, quoteNumber.data(), 12); rc == 0 && !d4eof(remarks); rc = d4skip(remarks, 1)) {
-      if (Text(r->docnum) != quoteNumber) break;
+      if (FieldText(r->docnum) != quoteNumber) break;
       if (!d4deleted(remarks)) remarkRecords.push_back(d4recNo(remarks));
     }
   }
@@ -275,30 +272,30 @@ int ConvertQuoteToOrder(OeDoc& doc, const QuoteConversion& how, long quoteRecord
   WriteScope save;
   // The header: the prepared buffer as an order.
   std::memcpy(d4record(docs), prepared.data(), prepared.size());
-  SetText(o->sonum, number);
-  SetText(o->rectyp, "0");
-  for (FIELD4* f : {o->userprn, o->prndat, o->prntim, o->authid, o->approve}) SetText(f, std::string(f4len(f), ' '));
+  SetFieldText(o->sonum, number);
+  SetFieldText(o->rectyp, "0");
+  for (FIELD4* f : {o->userprn, o->prndat, o->prntim, o->authid, o->approve}) SetFieldText(f, std::string(f4len(f), ' '));
   f4assignDouble(o->prncnt, 0);
   StampOesoUser(db);
   if (how.keep ? save.Append(docs) != 0 : save.Write(docs, quoteRecord) != 0) save.Fail();
   const long orderRecord = d4recNo(docs);
-  const std::string orderDate = Text(o->sodat), orderShip = Text(o->dlvdat);
+  const std::string orderDate = FieldText(o->sodat), orderShip = FieldText(o->dlvdat);
   const std::string headerBuffer(d4record(docs), static_cast<size_t>(d4recWidth(docs)));
   for (long rec : lineRecords) {
     if (save.failed()) break;
     d4go(lines, rec);
-    SetText(it->rectyp, "0");
-    SetText(it->sonum, number);
-    SetText(it->sodat, orderDate);
-    SetText(it->dlvdat, orderShip);
-    SetText(it->loccod, Fixed(how.location, 4));
-    f4assignDouble(it->ordqty, Num(it->remqty));
+    SetFieldText(it->rectyp, "0");
+    SetFieldText(it->sonum, number);
+    SetFieldText(it->sodat, orderDate);
+    SetFieldText(it->dlvdat, orderShip);
+    SetFieldText(it->loccod, Fixed(how.location, 4));
+    f4assignDouble(it->ordqty, f4double(it->remqty));
     f4assignDouble(it->canqty, 0);
-    SetText(it->canceldat, std::string(8, ' '));
-    SetText(it->canceltyp, std::string(2, ' '));
+    SetFieldText(it->canceldat, std::string(8, ' '));
+    SetFieldText(it->canceltyp, std::string(2, ' '));
     const std::string lineBuffer(d4record(lines), static_cast<size_t>(d4recWidth(lines)));
     // Every back-order answer counts: a failure puts the whole conversion back.
-    if (MoveLineBackOrders(order, Num(it->tfactor) * Num(it->remqty)) != 0) {
+    if (MoveLineBackOrders(order, f4double(it->tfactor) * f4double(it->remqty)) != 0) {
       save.Fail();
       break;
     }
@@ -309,19 +306,19 @@ int ConvertQuoteToOrder(OeDoc& doc, const QuoteConversion& how, long quoteRecord
   for (long rec : remarkRecords) {
     if (save.failed()) break;
     d4go(remarks, rec);
-    SetText(r->docnum, number);
+    SetFieldText(r->docnum, number);
     if (how.keep ? save.Append(remarks) != 0 : save.Write(remarks, rec) != 0) save.Fail();
   }
   if (!save.failed()) {
     d4go(docs, orderRecord);
     if (Company().lockOrdersOverCredit && IsBlankText(AuthorizingUserId(), 8)) {
-      SetText(o->docstat, CheckCustomerCreditLimit(db) == 1 ? "N" : "O");
+      SetFieldText(o->docstat, CheckCustomerCreditLimit(db) == 1 ? "N" : "O");
       if (save.Write(docs, orderRecord) != 0) save.Fail();
     }
   }
   if (!save.failed() && how.keep) {
     d4go(docs, quoteRecord);
-    SetText(o->lnknum, number);
+    SetFieldText(o->lnknum, number);
     if (save.Write(docs, quoteRecord) != 0) save.Fail();
   }
   if (save.Commit() != 0) {

@@ -36,9 +36,6 @@
 
 namespace {
 
-std::string Text(FIELD4* f) { return FieldText(f); }
-double Num(FIELD4* f) { return f4double(f); }
-void SetText(FIELD4* f, const std::string& s) { f4assignN(f, s.data(), static_cast<int>(s.size())); }
 bool Blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
 std::string Fixed(std::string s, size_t n) {
   s.resize(n, ' ');
@@ -105,11 +102,11 @@ double TakeOeLineAmount(CQVData* db, double typed) { return TakeOrderLineAmount(
 
 void TakeOeSnapshot(OeDoc& doc) {
   OESO_FLD* o = GetFldOESO(*doc.db);
-  doc.image.customer = Text(o->cuscod);
-  doc.image.date = Text(o->sodat);
-  doc.image.shipDate = Text(o->dlvdat);
-  doc.image.department = Text(o->depcod);
-  doc.image.net = Num(o->netamt);
+  doc.image.customer = FieldText(o->cuscod);
+  doc.image.date = FieldText(o->sodat);
+  doc.image.shipDate = FieldText(o->dlvdat);
+  doc.image.department = FieldText(o->depcod);
+  doc.image.net = f4double(o->netamt);
   doc.image.days = static_cast<int>(f4long(o->paytrm));
   doc.linesChanged = false;
 }
@@ -117,8 +114,8 @@ void TakeOeSnapshot(OeDoc& doc) {
 int StartOeLine(OeDoc& doc) {
   d4blank(UseOESOIT(*doc.db));
   OESOIT_FLD* it = GetFldOESOIT(*doc.db);
-  if (doc.kind == kOeSalesOrder) SetText(it->loccod, Fixed(Blank(doc.defaultLocation) ? "01" : doc.defaultLocation, 4));
-  SetText(it->dlvdat, Text(GetFldOESO(*doc.db)->dlvdat));
+  if (doc.kind == kOeSalesOrder) SetFieldText(it->loccod, Fixed(Blank(doc.defaultLocation) ? "01" : doc.defaultLocation, 4));
+  SetFieldText(it->dlvdat, FieldText(GetFldOESO(*doc.db)->dlvdat));
   doc.savedOrdered = doc.savedAmount = 0;
   return 1;
 }
@@ -126,17 +123,17 @@ int StartOeLine(OeDoc& doc) {
 int NumberOeLine(OeDoc& doc) {
   OESO_FLD* o = GetFldOESO(*doc.db);
   OESOIT_FLD* it = GetFldOESOIT(*doc.db);
-  SetText(it->sonum, Text(o->sonum));
-  SetText(it->sodat, Text(o->sodat));
-  SetText(it->cuscod, Text(o->cuscod));
-  SetText(it->depcod, Text(o->depcod));
-  SetText(it->rectyp, std::string(1, OeKindChar(doc.kind)));
+  SetFieldText(it->sonum, FieldText(o->sonum));
+  SetFieldText(it->sodat, FieldText(o->sodat));
+  SetFieldText(it->cuscod, FieldText(o->cuscod));
+  SetFieldText(it->depcod, FieldText(o->depcod));
+  SetFieldText(it->rectyp, std::string(1, OeKindChar(doc.kind)));
   return NumberNewOrderLine(OeOrderSide(doc));
 }
 
 int AddOeLine(OeDoc& doc) {
   OESOIT_FLD* it = GetFldOESOIT(*doc.db);
-  return AddOrderLine(doc, OeOrderSide(doc), [&] { return NumberOeLine(doc); }, Num(it->tfactor) * Num(it->ordqty));
+  return AddOrderLine(doc, OeOrderSide(doc), [&] { return NumberOeLine(doc); }, f4double(it->tfactor) * f4double(it->ordqty));
 }
 
 int RememberOeLine(OeDoc& doc) { return RememberOrderLine(doc, OeOrderSide(doc)); }
@@ -151,29 +148,29 @@ int RecalcOeFromLines(OeDoc& doc, const char* number, WriteScope& save) {
   OESOIT_FLD* it = GetFldOESOIT(*db);
   const bool noDays = doc.kind == kOeQuotation && f4long(o->paytrm) < 1;
   const bool ownDates = f4ptr(o->dlvdat_it)[0] == 'Y';
-  const std::string date = Text(o->sodat), ship = Text(o->dlvdat), dept = Text(o->depcod);
+  const std::string date = FieldText(o->sodat), ship = FieldText(o->dlvdat), dept = FieldText(o->depcod);
   const char status = f4ptr(o->docstat)[0];
   const int rc = RecalcOrderFromLines(OeOrderSide(doc), number, save, [&] {
-    if (noDays) f4assignDouble(it->remqty, Num(it->ordqty) - Num(it->canqty));
-    SetText(it->sodat, date);
-    if (!ownDates) SetText(it->dlvdat, ship);
-    SetText(it->depcod, dept);
+    if (noDays) f4assignDouble(it->remqty, f4double(it->ordqty) - f4double(it->canqty));
+    SetFieldText(it->sodat, date);
+    if (!ownDates) SetFieldText(it->dlvdat, ship);
+    SetFieldText(it->depcod, dept);
   });
   if (rc != 0) return rc;
   // An open sales order is held ('O') while it is over the customer's
   // credit, looked at again when its lines changed or it was held.
   if (f4ptr(o->docstat)[0] == 'N' && doc.kind == kOeSalesOrder && Company().lockOrdersOverCredit &&
       (doc.linesChanged || status == 'O'))
-    SetText(o->docstat, CheckCustomerCreditLimit(db) == 1 ? "N" : "O");
+    SetFieldText(o->docstat, CheckCustomerCreditLimit(db) == 1 ? "N" : "O");
   if (noDays) {
-    SetText(o->cmpdat, "        ");
-    SetText(o->docstat, "N");
+    SetFieldText(o->cmpdat, "        ");
+    SetFieldText(o->docstat, "N");
   }
   return 0;
 }
 
 int EndOeLines(OeDoc& doc) {
-  const std::string number = Text(GetFldOESO(*doc.db)->sonum);
+  const std::string number = FieldText(GetFldOESO(*doc.db)->sonum);
   return EndOrderLines(doc, OeOrderSide(doc),
                        [&](WriteScope& save) { return RecalcOeFromLines(doc, number.c_str(), save); });
 }
@@ -186,26 +183,26 @@ int SaveOeHeaderEdit(OeDoc& doc) {
   const long rec = d4recNo(side.docs);
   const bool noDays = doc.kind == kOeQuotation && f4long(o->paytrm) < 1;
   WriteScope save;
-  if (Text(o->dlvdat) != doc.image.shipDate || Text(o->depcod) != doc.image.department || noDays ||
-      Text(o->sodat) != doc.image.date) {
+  if (FieldText(o->dlvdat) != doc.image.shipDate || FieldText(o->depcod) != doc.image.department || noDays ||
+      FieldText(o->sodat) != doc.image.date) {
     const bool ownDates = f4ptr(o->dlvdat_it)[0] == 'Y';
-    const std::string date = Text(o->sodat), ship = Text(o->dlvdat), dept = Text(o->depcod);
+    const std::string date = FieldText(o->sodat), ship = FieldText(o->dlvdat), dept = FieldText(o->depcod);
     CarryHeaderIntoLines(side, save, [&] {
-      SetText(it->sodat, date);
-      if (!ownDates) SetText(it->dlvdat, ship);
-      SetText(it->depcod, dept);
+      SetFieldText(it->sodat, date);
+      if (!ownDates) SetFieldText(it->dlvdat, ship);
+      SetFieldText(it->depcod, dept);
       // As when the lines are left: what was cancelled stays cancelled.
-      if (noDays) f4assignDouble(it->remqty, Num(it->ordqty) - Num(it->canqty));
+      if (noDays) f4assignDouble(it->remqty, f4double(it->ordqty) - f4double(it->canqty));
     });
     if (noDays) {
-      SetText(o->cmpdat, "        ");
-      SetText(o->docstat, "N");
+      SetFieldText(o->cmpdat, "        ");
+      SetFieldText(o->docstat, "N");
     }
   }
   if (doc.kind == kOeSalesOrder && Company().lockOrdersOverCredit &&
-      (CompareAmounts(Num(o->netamt), doc.image.net) != 0 || f4ptr(o->docstat)[0] == 'O')) {
-    SetText(o->docstat, CheckCustomerCreditLimit(db) == 1 ? "N" : "O");
-    SetText(o->cmpdat, "        ");
+      (CompareAmounts(f4double(o->netamt), doc.image.net) != 0 || f4ptr(o->docstat)[0] == 'O')) {
+    SetFieldText(o->docstat, CheckCustomerCreditLimit(db) == 1 ? "N" : "O");
+    SetFieldText(o->cmpdat, "        ");
   }
   if (!CommitOrderHeader(side, rec, save)) return 0;
   TakeOeSnapshot(doc);
@@ -217,9 +214,9 @@ void PriceNewOeLine(OeDoc& doc, double qty) {
   OESO_FLD* o = GetFldOESO(*db);
   OESOIT_FLD* it = GetFldOESOIT(*db);
   STMAS_FLD* m = GetFldSTMAS(*db);
-  const std::string customer = Text(o->cuscod), item = Text(it->stkcod), unit = Text(it->tqucod);
-  const std::string date = Text(o->sodat);
-  const double factor = Num(it->tfactor);
+  const std::string customer = FieldText(o->cuscod), item = FieldText(it->stkcod), unit = FieldText(it->tqucod);
+  const std::string date = FieldText(o->sodat);
+  const double factor = f4double(it->tfactor);
   const int level = static_cast<int>(f4long(GetFldARMAS(*db)->tabpr));
   double price = 0;
   char disc[11] = {};
@@ -229,21 +226,21 @@ void PriceNewOeLine(OeDoc& doc, double qty) {
     key.Build(db, customer.c_str(), item.c_str(), "IV");
     if (FindLastCardLine(key, db, unit.c_str(), factor, &price, disc) > 0) {
       f4assignDouble(it->unitpr, price);
-      SetText(it->disc, std::string(disc, 10));
+      SetFieldText(it->disc, std::string(disc, 10));
       return;
     }
     SeekStockItem(db, item.c_str());
-    if (unit == Text(m->lsellqu) && Num(m->lsellpr) > 0) {
+    if (unit == FieldText(m->lsellqu) && f4double(m->lsellpr) > 0) {
       char shown[9] = {};
       date4format(f4ptr(m->lseldat), shown, "DD/MM/YY");
       ShowErrorBox(kMsgLastSalePriceTaken, shown);
-      f4assignDouble(it->unitpr, Num(m->lsellpr));
-      SetText(it->disc, Text(m->lsdisc));
+      f4assignDouble(it->unitpr, f4double(m->lsellpr));
+      SetFieldText(it->disc, FieldText(m->lsdisc));
       return;
     }
     ShowErrorBox(kMsgNoPriceForCustomer);
     f4assignDouble(it->unitpr, 0);
-    SetText(it->disc, std::string(10, ' '));
+    SetFieldText(it->disc, std::string(10, ' '));
     return;
   }
   char reference[16] = {};
@@ -251,19 +248,19 @@ void PriceNewOeLine(OeDoc& doc, double qty) {
                       reference) == 1 ||
       FindListPrice(db, item.c_str(), unit.c_str(), factor, qty, date.c_str(), level, &price, disc) == 1) {
     f4assignDouble(it->unitpr, price);
-    SetText(it->disc, std::string(disc, 10));
+    SetFieldText(it->disc, std::string(disc, 10));
     return;
   }
   f4assignDouble(it->unitpr, 0);
-  SetText(it->disc, std::string(10, ' '));
+  SetFieldText(it->disc, std::string(10, ' '));
   SeekStockItem(db, item.c_str());
-  const std::string stocking = Text(m->qucod);
+  const std::string stocking = FieldText(m->qucod);
   if (factor > 1 && unit != stocking) {
     price = 0;
     std::memset(disc, ' ', 10);
     if (FindListPrice(db, item.c_str(), stocking.c_str(), 1, qty * factor, date.c_str(), level, &price, disc) == 1) {
       f4assignDouble(it->unitpr, price * factor);
-      SetText(it->disc, std::string(disc, 10));
+      SetFieldText(it->disc, std::string(disc, 10));
     }
   }
 }
@@ -271,7 +268,7 @@ void PriceNewOeLine(OeDoc& doc, double qty) {
 int CheckOeLineStock(OeDoc& doc, double qty, bool withSaved) {
   CQVData* db = doc.db;
   OESOIT_FLD* it = GetFldOESOIT(*db);
-  const std::string item = Text(it->stkcod), location = Text(it->loccod);
+  const std::string item = FieldText(it->stkcod), location = FieldText(it->loccod);
   double onHand = 0, value = 0;
   const int rc = GetItemStockQty(db, item.c_str(), LocationOrNone(location), f4ptr(GetFldOESO(*db)->dlvdat),
                                  &onHand, &value);
@@ -282,8 +279,8 @@ int CheckOeLineStock(OeDoc& doc, double qty, bool withSaved) {
   if (rc < 0) return 0;
   double reserved = 0;
   if (!Blank(location) && FindItemLocation(db, item.c_str(), location.c_str()) == 0)
-    reserved = Num(GetFldSTLOC(*db)->locres);
-  const double wanted = (qty - (withSaved ? doc.savedOrdered : 0)) * Num(it->tfactor);
+    reserved = f4double(GetFldSTLOC(*db)->locres);
+  const double wanted = (qty - (withSaved ? doc.savedOrdered : 0)) * f4double(it->tfactor);
   const double free = RoundedQty(onHand - reserved - wanted);
   if (QuantitySign(free) < 0) {
     SeekStockItem(db, item.c_str());
@@ -309,7 +306,7 @@ int SaleMovesOnly(void* data) {
 int PickOeLineUnit(CallbackCall& call, CQVData* db) {
   if (call.text == nullptr || db == nullptr) return 0;
   OESOIT_FLD* it = GetFldOESOIT(*db);
-  const std::string before = Text(it->tqucod);
+  const std::string before = FieldText(it->tqucod);
   SetLineLookupSource(db->OESOIT_data, nullptr);
   int answer = PickPriceListUnit(call.text, call.field, call.form, call.desc);
   if (answer == 1) {
@@ -322,7 +319,7 @@ int PickOeLineUnit(CallbackCall& call, CQVData* db) {
     const std::string unit = Fixed(*call.text, 2);
     if (answer == 1 && unit != before) SetLineUnitFactor(call.form, unit.c_str());
   }
-  if (answer == 1) SetText(it->tqucod, Fixed(*call.text, 2));
+  if (answer == 1) SetFieldText(it->tqucod, Fixed(*call.text, 2));
   return answer;
 }
 
@@ -331,7 +328,7 @@ int PickOeLinePrice(CallbackCall& call, CQVData* db, int key) {
   constexpr int kF6 = 117, kF7 = 118, kF8 = 119, kCtrlF6 = 0x1000 + 117;
   OESO_FLD* o = GetFldOESO(*db);
   OESOIT_FLD* it = GetFldOESOIT(*db);
-  const std::string customer = Text(o->cuscod), item = Text(it->stkcod), unit = Text(it->tqucod);
+  const std::string customer = FieldText(o->cuscod), item = FieldText(it->stkcod), unit = FieldText(it->tqucod);
   double price = 0;
   char disc[11];
   std::memset(disc, ' ', 10);
@@ -340,14 +337,14 @@ int PickOeLinePrice(CallbackCall& call, CQVData* db, int key) {
     char text[40];
     std::snprintf(text, sizeof text, "%15.*f", GetCompanyPriceDecimals(), price);
     *call.text = text;
-    SetText(it->disc, std::string(disc, 10));
+    SetFieldText(it->disc, std::string(disc, 10));
   };
   if (key == kF6 || key == kCtrlF6) {
     StockCardKey k;
     k.Build(db, key == kF6 ? customer.c_str() : nullptr, item.c_str(), "IV");
     DATA4* cards = db->STCRD_data;
     if (key == kCtrlF6 && cards != nullptr) SetDbfFilter(cards, &SaleMovesOnly, db);
-    const int chosen = PickStockCardLine(k, unit.c_str(), Num(it->tfactor), &price, disc, call.text, call.field,
+    const int chosen = PickStockCardLine(k, unit.c_str(), f4double(it->tfactor), &price, disc, call.text, call.field,
                                          call.form, call.desc);
     if (key == kCtrlF6 && cards != nullptr) ClearDbfFilter(cards);
     if (chosen != 1) return 0;
@@ -356,13 +353,13 @@ int PickOeLinePrice(CallbackCall& call, CQVData* db, int key) {
   }
   if (key == kF7) {
     // The price list shows; a price chosen there or the one typed goes on.
-    SetLineLookupSource(db->OESOIT_data, Text(o->sodat).c_str());
+    SetLineLookupSource(db->OESOIT_data, FieldText(o->sodat).c_str());
     PickPriceListPrice(call.text, call.field, call.form, call.desc);
     return 1;
   }
   if (key == kF8) {
     MakeQuotePriceKey(customer.c_str(), item.c_str());
-    if (PickQuotedPrice(unit.c_str(), Text(o->sodat).c_str(), &price, disc, call.text, call.field, call.form,
+    if (PickQuotedPrice(unit.c_str(), FieldText(o->sodat).c_str(), &price, disc, call.text, call.field, call.form,
                         call.desc) != 1)
       return 0;
     take();

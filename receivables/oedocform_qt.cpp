@@ -83,8 +83,6 @@ constexpr int kMsgOrderDateChanged = 4306;
 constexpr int kMsgQuoteDateChanged = 4307;
 
 COeDocForm* FormOf(CallbackCall& call) { return dynamic_cast<COeDocForm*>(call.form); }
-std::string Field(FIELD4* f) { return FieldText(f); }
-void SetText(FIELD4* f, const std::string& s) { f4assignN(f, s.data(), static_cast<int>(s.size())); }
 bool Blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
 std::string Fixed(std::string s, size_t n) {
   s.resize(n, ' ');
@@ -126,7 +124,7 @@ int CheckCustomer(CallbackCall& call) {
     return 0;
   if (form->GetMode() == 2) {
     if (code == form->Doc().image.customer) return 1;
-    if (!Blank(Field(o->nxtseq))) {
+    if (!Blank(FieldText(o->nxtseq))) {
       ShowErrorBox(kMsgCustomerChangedWithLines);
       return 0;
     }
@@ -134,14 +132,14 @@ int CheckCustomer(CallbackCall& call) {
   if (Blank(code)) return 1;
   f4assignDouble(o->paytrm, f4double(m->paytrm));
   if (form->Kind() == kOeSalesOrder) {
-    SetText(o->areacod, Field(m->areacod));
-    SetText(o->dlvby, Field(m->dlvby));
+    SetFieldText(o->areacod, FieldText(m->areacod));
+    SetFieldText(o->dlvby, FieldText(m->dlvby));
   }
   if (!CheckDocumentCustomerTaxId(code.c_str(), f4ptr(m->taxid), f4ptr(o->flgvat)[0], f4ptr(o->sodat))) return 0;
   f4assignDouble(o->orgnum, f4double(m->orgnum));
-  SetText(o->disc, Field(m->disc));
-  SetText(o->slmcod, Field(m->slmcod));
-  SetText(o->cuscod, code);
+  SetFieldText(o->disc, FieldText(m->disc));
+  SetFieldText(o->slmcod, FieldText(m->slmcod));
+  SetFieldText(o->cuscod, code);
   form->ShowRecord(0, 0);
   return 1;
 }
@@ -155,16 +153,16 @@ int CheckDays(CallbackCall& call) {
   f4assignLong(o->paytrm, days);
   if (form->Kind() == kOeQuotation && days < 1) {
     if (form->GetMode() == 2 && form->Doc().image.days < 1) return 1;
-    SetText(o->dlvdat, std::string(8, ' '));
+    SetFieldText(o->dlvdat, std::string(8, ' '));
     form->redisplayRequest = 1;
     return 1;
   }
-  const std::string date = Field(o->sodat);
+  const std::string date = FieldText(o->sodat);
   if (Blank(date)) return 1;
   char due[9] = {};
   date4assign(due, date4long(date.c_str()) + days);
-  if (form->GetMode() != 1 && Field(o->dlvdat) != due && !AskMessage(kMsgReplaceShipDate)) return 1;
-  SetText(o->dlvdat, std::string(due, 8));
+  if (form->GetMode() != 1 && FieldText(o->dlvdat) != due && !AskMessage(kMsgReplaceShipDate)) return 1;
+  SetFieldText(o->dlvdat, std::string(due, 8));
   form->redisplayRequest = 1;
   return 1;
 }
@@ -214,7 +212,7 @@ int ShowBillTo(CallbackCall& call) {
   if (form == nullptr || form->db->ISFLD_data == nullptr) return 1;
   CQVData& db = *form->db;
   DATA4* p = db.ISFLD_data;
-  const std::string code = Field(GetFldOESO(db)->billto);
+  const std::string code = FieldText(GetFldOESO(db)->billto);
   const int shown[] = {68, 69, 70, 67};
   for (int n : shown)
     if (FIELD4* f = d4fieldJ(p, n)) f4assign(f, "");
@@ -225,7 +223,7 @@ int ShowBillTo(CallbackCall& call) {
   } else {
     const int from[] = {4, 5, 6, 7};
     for (int i = 0; i < 4; ++i)
-      if (FIELD4* f = d4fieldJ(p, shown[i])) f4assign(f, Field(d4fieldJ(db.ARMAS_data, from[i])).c_str());
+      if (FIELD4* f = d4fieldJ(p, shown[i])) f4assign(f, FieldText(d4fieldJ(db.ARMAS_data, from[i])).c_str());
   }
   RestoreCustomer(*form);
   return 1;
@@ -248,13 +246,13 @@ int CheckItem(CallbackCall& call) {
   }
   OESOIT_FLD* it = LineOf(*form);
   STMAS_FLD* m = GetFldSTMAS(db);
-  SetText(it->stkcod, code);
+  SetFieldText(it->stkcod, code);
   if (form->GetGridEditState(form->activeGrid) == 1) {
     f4assignDouble(it->tfactor, f4double(m->sfactor) > 0 ? f4double(m->sfactor) : 1);
-    SetText(it->tqucod, Field(m->squcod));
+    SetFieldText(it->tqucod, FieldText(m->squcod));
     f4assignDouble(it->ordqty, 1);
-    SetText(it->stkdes, SessionLanguage() == 'E' ? Field(m->stkdes2) : Field(m->stkdes));
-    if (form->Doc().lineVat) SetText(it->itemvat, Field(m->vatcod));
+    SetFieldText(it->stkdes, SessionLanguage() == 'E' ? FieldText(m->stkdes2) : FieldText(m->stkdes));
+    if (form->Doc().lineVat) SetFieldText(it->itemvat, FieldText(m->vatcod));
   }
   Refresh(call);
   return 1;
@@ -317,10 +315,10 @@ int CheckUnit(CallbackCall& call) {
     return answer == 1 ? 1 : 0;
   }
   OESOIT_FLD* it = LineOf(*form);
-  if (unit != Field(it->tqucod)) {
+  if (unit != FieldText(it->tqucod)) {
     SetLineLookupSource(db.OESOIT_data, WorkingDate());
     GetUnitFactor(&db, GetFldSTMAS(db)->squcod, unit.c_str());
-    SetText(it->tqucod, unit);
+    SetFieldText(it->tqucod, unit);
   }
   Refresh(call);
   return 1;
@@ -362,7 +360,7 @@ int LineShipDate(CallbackCall& call) {
   OESO_FLD* o = GetFldOESO(*form->db);
   if (form->Kind() == kOeSalesOrder && f4ptr(o->dlvdat_it)[0] == 'Y') {
     OESOIT_FLD* it = LineOf(*form);
-    if (Blank(Field(it->dlvdat))) SetText(it->dlvdat, Field(o->dlvdat));
+    if (Blank(FieldText(it->dlvdat))) SetFieldText(it->dlvdat, FieldText(o->dlvdat));
     SubScreen(*form, "GSODLVDT.G", 2009);
   }
   // Then the shared rule of the global table.
@@ -380,7 +378,7 @@ int LineAdd(CallbackCall& call) {
   COeDocForm* form = FormOf(call);
   if (form == nullptr) return -1;
   CQVData& db = *form->db;
-  const std::string item = Field(LineOf(*form)->stkcod);
+  const std::string item = FieldText(LineOf(*form)->stkcod);
   if (SeekStockItem(&db, item.c_str()) == 0 && f4ptr(GetFldSTMAS(db)->stktyp)[0] == '2') {
     // A set sold by picking its components: the components go in through
     // the picker (each with its back orders); the set line itself only
@@ -459,7 +457,7 @@ COeDocForm* OwnerForm(void* owner) { return dynamic_cast<COeDocForm*>(static_cas
 int KeepPrefixDocuments(void* owner) {
   COeDocForm* form = OwnerForm(owner);
   if (form == nullptr) return 1;
-  return Field(GetFldOESO(*form->db)->sonum).compare(0, 2, std::string(form->Settings().prefix, 2)) == 0 ? 1 : 0;
+  return FieldText(GetFldOESO(*form->db)->sonum).compare(0, 2, std::string(form->Settings().prefix, 2)) == 0 ? 1 : 0;
 }
 
 void RunRangeApproval(CDataForm& f) {
@@ -468,10 +466,10 @@ void RunRangeApproval(CDataForm& f) {
   DATA4* p = form->formDb.ISFLD_data;
   OeApprovalRange r;
   r.prefix = std::string(form->Settings().prefix, 2);
-  r.numberFrom = Field(d4field(p, "DOCNUM1"));
-  r.numberTo = Field(d4field(p, "DOCNUM2"));
-  r.dateFrom = Field(d4field(p, "DATE1"));
-  r.dateTo = Field(d4field(p, "DATE2"));
+  r.numberFrom = FieldText(d4field(p, "DOCNUM1"));
+  r.numberTo = FieldText(d4field(p, "DOCNUM2"));
+  r.dateFrom = FieldText(d4field(p, "DATE1"));
+  r.dateTo = FieldText(d4field(p, "DATE2"));
   int approved = 0, failed = 0;
   ApproveOeRange(form->Doc(), r, form->AsksBeforeApprovingUnprinted(), &approved, &failed);
   f4assignDouble(d4field(p, "AMT1"), approved);
@@ -560,8 +558,8 @@ bool COeDocForm::InitialUpdate() {
   OpenStockClones(&formDb);
   doc_.db = &formDb;
   if (SeekSeries()) {
-    doc_.defaultLocation = Field(d4field(formDb.ISRUN_data, "LOCCOD"));
-    const std::string own = Field(d4field(formDb.ISRUN_data, "VAT_INITEM"));
+    doc_.defaultLocation = FieldText(d4field(formDb.ISRUN_data, "LOCCOD"));
+    const std::string own = FieldText(d4field(formDb.ISRUN_data, "VAT_INITEM"));
     doc_.lineVat = own == "Y" || (Blank(own) && Company().lineVatFromItem);
   }
   DATA4* docs = formDb.OESO_data;
@@ -655,15 +653,15 @@ int COeDocForm::BeforeAdd() {
   d4blank(docs);
   RefreshDbfRelation(docs);
   OESO_FLD* o = GetFldOESO(formDb);
-  SetText(o->depcod, Fixed(settings_.department, 4));
-  SetText(o->rectyp, std::string(1, OeKindChar(doc_.kind)));
-  SetText(o->sonum, std::string(settings_.prefix, 2));
-  SetText(o->sodat, Fixed(WorkingDate(), 8));
-  SetText(o->dlvdat, Fixed(WorkingDate(), 8));
+  SetFieldText(o->depcod, Fixed(settings_.department, 4));
+  SetFieldText(o->rectyp, std::string(1, OeKindChar(doc_.kind)));
+  SetFieldText(o->sonum, std::string(settings_.prefix, 2));
+  SetFieldText(o->sodat, Fixed(WorkingDate(), 8));
+  SetFieldText(o->dlvdat, Fixed(WorkingDate(), 8));
   const SeriesVatDefault vat = SeriesVatDefaults(&formDb, settings_.docType);
-  SetText(o->flgvat, std::string(1, vat.type));
+  SetFieldText(o->flgvat, std::string(1, vat.type));
   f4assignDouble(o->vatrat, vat.rate);
-  SetText(o->docstat, "N");
+  SetFieldText(o->docstat, "N");
   doc_.image = OeDocSnapshot{};
   doc_.linesChanged = false;
   SetAuthorizingUser("");
@@ -685,12 +683,12 @@ int COeDocForm::BeforeEdit() {
     ShowErrorBox(kMsgCancelledDocument);
     return refuse();
   }
-  const std::string customer = Field(o->cuscod);
-  if (mode != 3 && !Blank(customer) && Field(GetFldARMAS(formDb)->cuscod) != customer) {
-    ShowErrorBox(kMsgCustomerMissingOnDoc, TrimmedRight(customer).c_str(), TrimmedRight(Field(o->sonum)).c_str());
+  const std::string customer = FieldText(o->cuscod);
+  if (mode != 3 && !Blank(customer) && FieldText(GetFldARMAS(formDb)->cuscod) != customer) {
+    ShowErrorBox(kMsgCustomerMissingOnDoc, TrimmedRight(customer).c_str(), TrimmedRight(FieldText(o->sonum)).c_str());
     return refuse();
   }
-  if (ApprovalLevel() >= 1 && !Blank(Field(o->approve))) {
+  if (ApprovalLevel() >= 1 && !Blank(FieldText(o->approve))) {
     ShowErrorBox(kMsgApprovedDocument);
     return refuse();
   }
@@ -735,7 +733,7 @@ void COeDocForm::ApproveCommand(bool approve) {
       ShowErrorBox(kMsgNotOpenForApproval);
       return;
     }
-    if (AsksBeforeApprovingUnprinted() && Blank(Field(GetFldOESO(formDb)->prndat)) &&
+    if (AsksBeforeApprovingUnprinted() && Blank(FieldText(GetFldOESO(formDb)->prndat)) &&
         !ConfirmMessage(kMsgApproveUnprinted))
       return;
     const int right = ApproveRight(kLogApproved);
@@ -770,7 +768,7 @@ void COeDocForm::CancelBackOrderCommand() {
     if (FIELD4* f = d4fieldJ(p, 39)) f4assign(f, WorkingDate());
   RunOrderCancel(kMsgAskCancelBackOrder, [this, p](int right) {
     if (SubScreen(*this, "GSOCANTY.G", 2002) != 1) return;
-    const std::string reason = Field(d4fieldJ(p, 48)), date = Field(d4fieldJ(p, 39));
+    const std::string reason = FieldText(d4fieldJ(p, 48)), date = FieldText(d4fieldJ(p, 39));
     CancelOeBackOrder(doc_, reason.c_str(), date.c_str(), right);
   });
 }
@@ -816,27 +814,27 @@ void COeDocForm::ConvertCommand() {
     d4unlock(currentTable);
     return;
   }
-  const std::string quoteNumber = Field(o->sonum);
+  const std::string quoteNumber = FieldText(o->sonum);
   DATA4* p = formDb.ISFLD_data;
   SeekRunningNumber(&formDb, "SO", nullptr);
-  const std::string orderType = Blank(Field(d4field(formDb.ISRUN_data, "PREFIX")))
+  const std::string orderType = Blank(FieldText(d4field(formDb.ISRUN_data, "PREFIX")))
                                     ? std::string("SO")
-                                    : Field(d4field(formDb.ISRUN_data, "PREFIX"));
+                                    : FieldText(d4field(formDb.ISRUN_data, "PREFIX"));
   if (FIELD4* f = d4fieldJ(p, 136)) f4assign(f, "N");
   if (FIELD4* f = d4fieldJ(p, 9)) f4assign(f, orderType.c_str());
-  if (FIELD4* f = d4fieldJ(p, 19)) f4assign(f, Field(d4field(formDb.ISRUN_data, "LOCCOD")).c_str());
-  SetText(o->sonum, Fixed(orderType + kNewDocNumber, 12));
-  SetText(o->sodat, Fixed(WorkingDate(), 8));
-  SetText(o->dlvdat, Fixed(WorkingDate(), 8));
+  if (FIELD4* f = d4fieldJ(p, 19)) f4assign(f, FieldText(d4field(formDb.ISRUN_data, "LOCCOD")).c_str());
+  SetFieldText(o->sonum, Fixed(orderType + kNewDocNumber, 12));
+  SetFieldText(o->sodat, Fixed(WorkingDate(), 8));
+  SetFieldText(o->dlvdat, Fixed(WorkingDate(), 8));
   f4assignDouble(o->paytrm, f4double(GetFldARMAS(formDb)->paytrm));
-  SetText(o->lnknum, quoteNumber);
-  SetText(o->areacod, Field(GetFldARMAS(formDb)->areacod));
-  SetText(o->dlvby, Field(GetFldARMAS(formDb)->dlvby));
+  SetFieldText(o->lnknum, quoteNumber);
+  SetFieldText(o->areacod, FieldText(GetFldARMAS(formDb)->areacod));
+  SetFieldText(o->dlvby, FieldText(GetFldARMAS(formDb)->dlvby));
   if (SubScreen(*this, "GQT2SO.G", 2006) == 1) {
     QuoteConversion how;
-    how.keep = Field(d4fieldJ(p, 136)) == "Y";
-    how.location = Field(d4fieldJ(p, 19));
-    how.docType = Field(d4fieldJ(p, 9)).substr(0, 2);
+    how.keep = FieldText(d4fieldJ(p, 136)) == "Y";
+    how.location = FieldText(d4fieldJ(p, 19));
+    how.docType = FieldText(d4fieldJ(p, 9)).substr(0, 2);
     std::string order;
     if (ConvertQuoteToOrder(doc_, how, quote, &order) == 1)
       ShowInfoBox(kMsgQuoteConverted, TrimmedRight(quoteNumber).c_str(), TrimmedRight(order).c_str());
@@ -853,13 +851,13 @@ void COeDocForm::RemarkCommand() {
   OESO_FLD* o = GetFldOESO(formDb);
   if (Grid(activeGrid) != nullptr) {
     if (activeGrid == LinesGrid() && GetGridEditState(activeGrid) == 0) {
-      const std::string key = Field(o->sonum) + Field(GetFldOESOIT(formDb)->seqnum);
+      const std::string key = FieldText(o->sonum) + FieldText(GetFldOESOIT(formDb)->seqnum);
       EditRemarksLong(*this, Fixed(key, 15) + "00");
     }
     return;
   }
   if (GetMode() == 1) return;
-  EditDocRemarks(*this, Field(o->sonum), doc_.kind == kOeSalesOrder ? "92" : "99", Field(o->approve));
+  EditDocRemarks(*this, FieldText(o->sonum), doc_.kind == kOeSalesOrder ? "92" : "99", FieldText(o->approve));
 }
 
 void COeDocForm::OnPrintCommand(int command) {
@@ -883,13 +881,13 @@ void COeDocForm::OnPrintCommand(int command) {
   report->SetBeforePrintCallback(&OrderBeforePrint);
   report->SetAfterPrintCallback(&OrderAfterPrint);
   SetAuthorizingUser(SessionUserId());
-  const std::string reprint = SeekSeries() ? Field(d4field(formDb.ISRUN_data, "REPRN_LEV")) : " ";
+  const std::string reprint = SeekSeries() ? FieldText(d4field(formDb.ISRUN_data, "REPRN_LEV")) : " ";
   if (!reprint.empty() && reprint[0] != '0' &&
       (std::atoi(reprint.c_str()) > 0 || Company().reprintLevel > 0 || status == 'O'))
     report->SetPreviewPrintAllowed(0);
   const long rec = d4recNo(currentTable);
   // The forms run on the order number: from the order on show to itself.
-  const std::string number = Field(o->sonum);
+  const std::string number = FieldText(o->sonum);
   PrintDocumentForm(*this, outputKey_.c_str(), 9, &printForm_, report, spec.c_str(), nullptr, -1, 0, number.c_str(),
                     number.c_str());
   if (rec > 0 && rec <= d4recCount(currentTable)) d4go(currentTable, rec);

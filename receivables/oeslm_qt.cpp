@@ -18,6 +18,7 @@
 #include "shell/modules.h"
 #include "shell/rights.h"
 #include "stock/itemcommands_qt.h"
+#include "stock/stockio.h"
 
 namespace {
 
@@ -27,8 +28,6 @@ constexpr int kSearchMenu = 28430;
 constexpr int kStrSalesmanCode = 28513;
 constexpr int kCmdChangeCodeKey = 53551;
 constexpr int kCmdSalesmanRemarks = 53518;
-
-std::string Text(FIELD4* f) { return std::string(f4ptr(f), static_cast<size_t>(f4len(f))); }
 
 }  // namespace
 
@@ -74,7 +73,7 @@ int COeslmForm::OnDelete() {
     granted = AuthorizeDelete(db, kLevelNeeded, kMsgSalesmanDeleted);
     if (granted < 1) return kOpRefused;
   }
-  const std::string code = Text(GetFldOESLM(*db)->slmcod);
+  const std::string code = FieldText(GetFldOESLM(*db)->slmcod);
   StampOeslmAuthUser(db);
   const std::string key = SalesmanRemarkKey(code);
   DeleteRemarks(db, key.c_str(), static_cast<int>(key.size()));
@@ -86,7 +85,7 @@ void COeslmForm::ChangeCode() {
   if (GetMode() != 0 || IsNoRecord()) return;
   DATA4* params = db->ISFLD_data;
   const long rec = d4recNo(currentTable);
-  const std::string oldCode = Text(GetFldOESLM(*db)->slmcod);
+  const std::string oldCode = FieldText(GetFldOESLM(*db)->slmcod);
   f4assignN(d4field(params, "SLMCOD1"), oldCode.data(), oldCode.size());
   f4assignN(d4field(params, "SLMCOD2"), oldCode.data(), oldCode.size());
   SetAuthorizingUser(SessionUserId());
@@ -100,7 +99,7 @@ void COeslmForm::ChangeCode() {
     ShowRecord();
     return;
   }
-  const std::string fresh = Text(d4field(params, "SLMCOD2"));
+  const std::string fresh = FieldText(d4field(params, "SLMCOD2"));
   d4go(currentTable, rec);
   if (right == 2)
     WriteActivityLogKey(db, kMsgSalesmanCodeChanged, oldCode.c_str(), TrimmedRight(oldCode).c_str(),
@@ -112,7 +111,7 @@ void COeslmForm::ChangeCode() {
 
 void COeslmForm::EditSalesmanRemarks() {
   if (GetMode() == 1 || GetMode() == 3 || IsNoRecord()) return;
-  const std::string key = SalesmanRemarkKey(Text(GetFldOESLM(*db)->slmcod));
+  const std::string key = SalesmanRemarkKey(FieldText(GetFldOESLM(*db)->slmcod));
   EditRemarks(*this, key, static_cast<int>(key.size()));
 }
 

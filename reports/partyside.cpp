@@ -51,11 +51,6 @@ const PartySide kReceivables{false, &UseARTRN, &UseARMAS, &ArBalancesByCode, &Ar
                              /*slipStatus*/ 9, /*partyFrom*/ 2, /*partyTo*/ 3, 154, 155, 157, 158, 159,
                              /*kindFlags*/ 80, /*broughtColumn*/ 1, /*carriedColumn*/ 4, /*errorSlot*/ 0};
 
-double Rounded(double v) {
-  RoundAmount(&v);
-  return v;
-}
-
 bool IsZero(double v) { return GetAmountSign(&v) == 0; }
 
 int ScopeInt(CQVData& db, int n) { return static_cast<int>(std::lround(FieldNumber(ScopeField(db, n)))); }
@@ -210,7 +205,7 @@ double RangeBalanceAsOf(CCatalogueReport& run, CQVData& db, const PartySide& sid
       else if ((kind == '5' && !cashNote) || kind == '9') total -= net;
     }
   }
-  total = Rounded(total);
+  total = RoundedAmount(total);
   run.runningBalance = total;
   return total;
 }
@@ -288,7 +283,7 @@ int BalanceAsOfFilter(ReportScope& scope, const PartySide& side) {
         if (FieldBytes(FieldAt(lines, 1)) != number) break;
         if (!d4deleted(lines)) settled += FieldNumber(FieldAt(lines, 3));
       }
-      const double paidBefore = Rounded(FieldNumber(FieldAt(docs, side.paid)) - settled);
+      const double paidBefore = RoundedAmount(FieldNumber(FieldAt(docs, side.paid)) - settled);
       if (paidBefore > 0) remaining -= paidBefore;
     }
     for (int rc = d4seek(lines, number.c_str()); rc == 0 && !d4eof(lines); d4skip(lines, 1)) {
@@ -300,15 +295,15 @@ int BalanceAsOfFilter(ReportScope& scope, const PartySide& side) {
       if (FirstChar(FieldAt(payments, side.status)) == 'R' && run != nullptr) run->paymentError[side.errorSlot] = 1.0;
     }
   }
-  remaining = Rounded(remaining);
+  remaining = RoundedAmount(remaining);
   if (kind != '9') {
     if (IsZero(remaining)) return x4skipRecord;
     f4assignDouble(FieldAt(docs, side.remaining), remaining);
-    f4assignDouble(FieldAt(docs, side.paid), Rounded(net - tax - remaining));
+    f4assignDouble(FieldAt(docs, side.paid), RoundedAmount(net - tax - remaining));
   } else {
     if (status != 'R') return x4skipRecord;
     const double returned = FieldNumber(FieldAt(docs, side.returned));
-    f4assignDouble(FieldAt(docs, side.remaining), Rounded(returned - net));
+    f4assignDouble(FieldAt(docs, side.remaining), RoundedAmount(returned - net));
     f4assignDouble(FieldAt(docs, side.paid), net);
     f4assignDouble(FieldAt(docs, side.net), returned);
     if (run != nullptr) run->paymentError[side.errorSlot] = 1.0;
@@ -332,7 +327,7 @@ double SlipRemaining(CQVData& db, const PartySide& side) {
     const double rem = FieldNumber(FieldAt(docs, side.remaining));
     total += (kind == '3' || kind == '4') ? rem : -rem;
   }
-  return Rounded(total);
+  return RoundedAmount(total);
 }
 
 std::string NotDueLabel(int limit) {

@@ -12,6 +12,7 @@
 #include "qvtable_isfld.h"
 #include "qvtable_isprd.h"
 #include "setup/setuprules.h"
+#include "stock/stockio.h"
 
 namespace {
 
@@ -23,13 +24,11 @@ constexpr int kRightLogged = 2;
 FIELD4* StartOf(DATA4* d, int p) { return d4fieldJ(d, 3 * p + 1); }
 FIELD4* EndOf(DATA4* d, int p) { return d4fieldJ(d, 3 * p + 2); }
 
-std::string Text(FIELD4* f) { return std::string(f4ptr(f), static_cast<size_t>(f4len(f))); }
-
 Calendar Read(DATA4* d) {
   Calendar c;
   for (int p = 0; p < kCalendarPeriods; ++p) {
-    c.begin[static_cast<size_t>(p)] = Text(StartOf(d, p));
-    c.end[static_cast<size_t>(p)] = Text(EndOf(d, p));
+    c.begin[static_cast<size_t>(p)] = FieldText(StartOf(d, p));
+    c.end[static_cast<size_t>(p)] = FieldText(EndOf(d, p));
   }
   return c;
 }
@@ -97,7 +96,7 @@ bool CIsprdForm::InitialUpdate() {
     emit closeRequested();
     return false;
   }
-  rememberedStart = Text(StartOf(currentTable, 0));
+  rememberedStart = FieldText(StartOf(currentTable, 0));
   if (DATA4* params = UseISFLD(formDb)) SetKeyField(d4fieldJ(params, 1));
   // Every change of the calendar is logged.
   rights[kRightEdit] = kRightLogged;
@@ -109,7 +108,7 @@ int CIsprdForm::BeforeEdit() {
   const long rec = d4recNo(currentTable);
   d4changed(currentTable, 0);
   d4go(currentTable, rec);
-  rememberedStart = Text(StartOf(currentTable, 0));
+  rememberedStart = FieldText(StartOf(currentTable, 0));
   if (DATA4* params = formDb.ISFLD_data) {
     char key[32];
     std::snprintf(key, sizeof key, "Old%.8s-%.8s", f4ptr(StartOf(currentTable, 0)),

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/messages.h"
+#include "base/textutil.h"
 #include "data/qvdata.h"
 #include "data/recordlock.h"
 #include "engine/xbase.h"
@@ -30,11 +31,6 @@ bool Blank(const char* text, size_t n) {
   for (size_t i = 0; i < n && text[i] != 0; ++i)
     if (text[i] != ' ') return false;
   return true;
-}
-
-std::string Trimmed(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
 }
 
 DATA4* Series(CQVData* db) {
@@ -76,7 +72,7 @@ int CheckSeriesPrefix(CQVData* db, const char* text, long editingRec) {
       }
       if (accepted == 0) {
         char arg[80];
-        std::snprintf(arg, sizeof arg, "%.2s - %s", prefix, Trimmed(Field(other, "POSDES")).c_str());
+        std::snprintf(arg, sizeof arg, "%.2s - %s", prefix, TrimmedRight(Field(other, "POSDES")).c_str());
         ShowLibErrorBox(kLibMsgPrefixInUse, arg);
       }
     }

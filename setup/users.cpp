@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/textutil.h"
 #include "data/qvdata.h"
 #include "data/recordlock.h"
 #include "data/writescope.h"
@@ -13,6 +14,7 @@
 #include "qvtable_scuser.h"
 #include "setup/fonts.h"
 #include "shell/rights.h"
+#include "stock/stockio.h"
 
 namespace {
 
@@ -26,15 +28,8 @@ std::string Padded(const std::string& s, size_t width) {
   return out;
 }
 
-std::string Text(FIELD4* f) { return std::string(f4ptr(f), static_cast<size_t>(f4len(f))); }
-
-std::string Trimmed(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
-
 bool SameId(const std::string& a, const std::string& b) {
-  std::string x = Trimmed(a), y = Trimmed(b);
+  std::string x = TrimmedRight(a), y = TrimmedRight(b);
   if (x.size() != y.size()) return false;
   for (size_t i = 0; i < x.size(); ++i) {
     char c = x[i], d = y[i];
@@ -97,7 +92,7 @@ int AppendSecurityRecord(CQVData& db, char type, const std::string& password) {
     if (CodePassword(kPasswordStore, password.c_str(), f->passwd) != 1) return -1;
     f4assign(f->pwddat, "");
   }
-  const std::string key = std::string(1, type) + Padded(Text(f->reccod), kIdWidth);
+  const std::string key = std::string(1, type) + Padded(FieldText(f->reccod), kIdWidth);
   if (LockRecord(d, 1) != 0) return -1;
   int rc;
   {
@@ -118,7 +113,7 @@ int ResetUserPassword(CQVData& db, const std::string& password, const std::strin
   DATA4* d = UseSCUSER(db);
   if (d == nullptr || d4recNo(d) <= 0) return -1;
   SCUSER_FLD* f = GetFldSCUSER(db);
-  if (int msg = CheckTemporaryPassword(password, repeated, Text(f->reccod))) return msg;
+  if (int msg = CheckTemporaryPassword(password, repeated, FieldText(f->reccod))) return msg;
   if (LockRecord(d, 0) != 0) return -1;
   if (CodePassword(kPasswordStore, password.c_str(), f->passwd) != 1) return -1;
   f4assign(f->pwddat, "");
@@ -130,7 +125,7 @@ int DeleteUserWithRights(CQVData& db, const std::string& loggedUser, int loggedL
   DATA4* rights = UseSCACCLV(db);
   if (users == nullptr || rights == nullptr || d4recNo(users) <= 0) return -1;
   SCUSER_FLD* f = GetFldSCUSER(db);
-  const std::string id = Padded(Text(f->reccod), kIdWidth);
+  const std::string id = Padded(FieldText(f->reccod), kIdWidth);
   if (SameId(id, loggedUser) || Level(f->authlev) > loggedLevel) return kMsgCannotDeleteUser;
   const long userRec = d4recNo(users);
   // The rights first, found on a handle of their own; then the user.
@@ -153,7 +148,7 @@ int CheckGroupDeletion(CQVData& db, const std::string& loggedUser, int loggedLev
   DATA4* users = UseSCUSER(db);
   if (users == nullptr || d4recNo(users) <= 0) return -1;
   SCUSER_FLD* f = GetFldSCUSER(db);
-  const std::string code = Padded(Text(f->reccod), kIdWidth);
+  const std::string code = Padded(FieldText(f->reccod), kIdWidth);
   if (SameId(code, loggedUser) || Level(f->authlev) > loggedLevel) return kMsgCannotDeleteUser;
   Lookup members(users, "SCUSER2");
   if (members.Has(std::string(1, kUserRecord) + code, 0)) return kMsgGroupInUse;
@@ -187,7 +182,7 @@ std::string ModuleSubKind(CQVData& db, const std::string& module) {
   Lookup m(modules, "SCMODUL1");
   const std::string key = Padded(module, kIdWidth);
   if (m.get() == nullptr || d4seekN(m.get(), key.c_str(), kIdWidth) != 0) return {};
-  return Trimmed(Text(d4field(m.get(), "SUBKIND")));
+  return TrimmedRight(FieldText(d4field(m.get(), "SUBKIND")));
 }
 
 bool ModuleExists(CQVData& db, const std::string& module) {
@@ -210,7 +205,7 @@ int ApplyFontDigitsToUsers(CQVData& db, const char* group, int menuChoice, int d
     for (int rc = d4seekN(walk.get(), key.c_str(), len); rc == 0; rc = d4seekNextN(walk.get(), key.c_str(), len)) {
       if (d4deleted(walk.get())) continue;
       int menu = 0, data = 0;
-      ReadUserFontDigits(Text(d4field(walk.get(), "LASREPORT")), &menu, &data);
+      ReadUserFontDigits(FieldText(d4field(walk.get(), "LASREPORT")), &menu, &data);
       if (menu == 0 || data == 0) recs.push_back(d4recNo(walk.get()));
     }
   }
@@ -221,7 +216,7 @@ int ApplyFontDigitsToUsers(CQVData& db, const char* group, int menuChoice, int d
       save.Fail();
       break;
     }
-    std::string field = Text(report);
+    std::string field = FieldText(report);
     int menu = 0, data = 0;
     ReadUserFontDigits(field, &menu, &data);
     WriteUserFontDigits(&field, menu != 0 ? menu : menuChoice, data != 0 ? data : dataChoice);
@@ -246,7 +241,7 @@ int WriteOwnFontDigits(CQVData& db, const char* userId, int menuChoice, int data
   FIELD4* report = GetFldSCUSER(db)->lasreport;
   WriteScope save(sec_path);
   if (d4go(users, rec) != 0) return -1;
-  std::string field = Text(report);
+  std::string field = FieldText(report);
   WriteUserFontDigits(&field, menuChoice, dataChoice);
   f4assign(report, field.c_str());
   if (save.Write(users, rec) != 0) return -1;

@@ -50,18 +50,13 @@ bool hashPassword(const char* text, std::string* hash) {
   return true;
 }
 
-std::string trimRight(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
-
 std::string fieldText(FIELD4* f) { return std::string(f4ptr(f), static_cast<size_t>(f4len(f))); }
 char fieldChar(FIELD4* f) { return f4len(f) > 0 ? f4ptr(f)[0] : ' '; }
 bool isBlank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
 
 // text blank-padded to width; false when it is longer (no key can hold it).
 bool padded(const char* text, size_t width, std::string* out) {
-  std::string s = trimRight(text != nullptr ? text : "");
+  std::string s = TrimmedRight(text != nullptr ? text : "");
   if (s.size() > width) return false;
   s.resize(width, ' ');
   *out = s;
@@ -229,9 +224,9 @@ const MaskInfo* maskInfo(int mask) {
 // The authoriser's right in the module, or in its nearest parent that has a
 // rights record for him.
 int authorizerRight(CQVData& db, const MaskInfo& m, const std::string& user, bool loggedAuthorizer) {
-  const std::string first = trimRight(db.moduleCode != nullptr ? db.moduleCode : "");
+  const std::string first = TrimmedRight(db.moduleCode != nullptr ? db.moduleCode : "");
   const char* book = db.branchCode != nullptr && *db.branchCode != 0 ? db.branchCode : nullptr;
-  const std::string who = trimRight(user);
+  const std::string who = TrimmedRight(user);
   DATA4* modules = SelectSCMODUL1(db);
   FIELD4* parent = modules != nullptr ? d4field(modules, "P_MODULE") : nullptr;
   std::string code = first;
@@ -254,7 +249,7 @@ int authorizerRight(CQVData& db, const MaskInfo& m, const std::string& user, boo
     if (code.empty() || !padded(code.c_str(), kIdWidth, &key) ||
         d4seekN(modules, key.c_str(), kIdWidth) != 0)
       break;
-    code = trimRight(fieldText(parent));
+    code = TrimmedRight(fieldText(parent));
     if (code.empty()) break;
   }
   ShowErrorBox(m.noRecord, first.c_str(), who.c_str());
@@ -276,7 +271,7 @@ int CodePassword(int mode, const char* text, FIELD4* field) {
     f4assign(field, hash.c_str());
     return 1;
   }
-  std::string stored = trimRight(fieldText(field));
+  std::string stored = TrimmedRight(fieldText(field));
   if (stored.empty()) return 0;
   return crypto_pwhash_str_verify(stored.c_str(), text, n) == 0 ? 1 : 0;
 }
@@ -285,7 +280,7 @@ bool IsAcceptablePassword(const char* text, const char* userId) {
   if (text == nullptr) return false;
   std::string p = text;
   if (p.empty() || p.size() > static_cast<size_t>(kPasswordMaxLength) || isBlank(p)) return false;
-  std::string a = trimRight(p), b = trimRight(userId != nullptr ? userId : "");
+  std::string a = TrimmedRight(p), b = TrimmedRight(userId != nullptr ? userId : "");
   return a.size() != b.size() || strncasecmp(a.c_str(), b.c_str(), a.size()) != 0;
 }
 
@@ -341,7 +336,7 @@ int LoadUserProfile(CQVData* db) {
   p.authorizerType = '1';
   std::string report = fieldText(f->lasreport);
   report.resize(kReportNameWidth + 2, ' ');
-  std::snprintf(p.reportName, sizeof p.reportName, "%s", trimRight(report.substr(0, kReportNameWidth)).c_str());
+  std::snprintf(p.reportName, sizeof p.reportName, "%s", TrimmedRight(report.substr(0, kReportNameWidth)).c_str());
   p.printerCode[0] = fieldChar(f->prnnum);
   int menuFont = report[kReportNameWidth] - '0';
   int dataFont = report[kReportNameWidth + 1] - '0';
@@ -366,7 +361,7 @@ void SetUserLoggedInHook(UserLoggedInHook hook) { g_userLoggedInHook = hook; }
 void SetUserFontsHook(UserFontsHook hook) { g_userFontsHook = hook; }
 
 void SetUserReportName(const char* name) {
-  std::string s = trimRight(name != nullptr ? name : "");
+  std::string s = TrimmedRight(name != nullptr ? name : "");
   std::snprintf(g_profile.reportName, sizeof g_profile.reportName, "%.*s", kReportNameWidth, s.c_str());
 }
 
@@ -537,7 +532,7 @@ int ChangePassword(CQVData* db) {
   LoginRequest request;
   request.mode = LoginMode::kChangePassword;
   request.dialogId = kDialogChangePassword;
-  request.presetUserId = trimRight(g_profile.userId);
+  request.presetUserId = TrimmedRight(g_profile.userId);
   LoginDialogLogic logic(d, request);
   int rc = 0;
   if (runPrompt(logic) && storeNewPassword(d, logic.newPasswordHash())) {
@@ -600,7 +595,7 @@ int GetModuleRights(const char* module, const char* userId, char* rights, const 
   std::string code;
   // A code longer than the field can have no record of its own.
   if (!padded(module, kIdWidth, &code)) return -2;
-  std::string bookKey = trimRight(book != nullptr ? book : "");
+  std::string bookKey = TrimmedRight(book != nullptr ? book : "");
   if (!walkRights(acc, code, id, bookKey, rights) &&
       (isBlank(group) || !walkRights(acc, code, group, bookKey, rights))) {
     fill(rights, 0);
@@ -715,7 +710,7 @@ void ShowLevelPassed(CQVData* db, int level, int windowTop) {
   request.dialogId = kDialogLevelPassed;
   request.requiredLevel = level;
   request.windowTop = windowTop;
-  request.presetUserId = trimRight(g_profile.userId);
+  request.presetUserId = TrimmedRight(g_profile.userId);
   LoginDialogLogic logic(db != nullptr ? *db : qv, request);
   runPrompt(logic);
 }

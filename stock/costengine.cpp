@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/rounding.h"
+#include "base/textutil.h"
 #include "data/company.h"
 #include "data/periods.h"
 #include "data/qvdata.h"
@@ -33,11 +34,6 @@ bool g_orphanRemoval = false;
 bool g_quiet = false;
 
 bool ByLocation() { return Company().costByLocation; }
-
-std::string Trim(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
 
 std::string PeriodOneStart() {
   char start[8];
@@ -206,8 +202,8 @@ int RecountLine(CQVData* db, double running) {
       double p = GetCostPrice(db, 0, nullptr, name);
       std::string source = FieldText(c->refkey);
       if (source.substr(0, 5) == "STNPR" && std::string(name, 5) == "STNPR" && CompareRounded(&price, &p, pd) != 0) {
-        StockRunLog(kLogCountPriceKept, Trim(FieldText(c->stkcod)).c_str(), FieldText(c->docdat).c_str(),
-                    Trim(FieldText(c->docnum)).c_str(), FieldText(c->seqnum).c_str());
+        StockRunLog(kLogCountPriceKept, TrimmedRight(FieldText(c->stkcod)).c_str(), FieldText(c->docdat).c_str(),
+                    TrimmedRight(FieldText(c->docnum)).c_str(), FieldText(c->seqnum).c_str());
       } else {
         price = p;
         SetFieldText(c->refkey, std::string(name, 15));
@@ -367,7 +363,7 @@ int RebuildPeriodMovements(CQVData* db, const char* item20, const char* start, l
     int code = MovementCodeOf(f4ptr(c->posopr)[0]);
     if (location == "    ") {
       if (code >= 0 && code <= 11)
-        if (!g_quiet) StockRunLog(kLogLineWithoutLocation, Trim(item).c_str(), date.c_str(), Trim(doc).c_str());
+        if (!g_quiet) StockRunLog(kLogLineWithoutLocation, TrimmedRight(item).c_str(), date.c_str(), TrimmedRight(doc).c_str());
       continue;
     }
     if (!open || location != run.location) {
@@ -381,13 +377,13 @@ int RebuildPeriodMovements(CQVData* db, const char* item20, const char* start, l
       if (d4go(cards, rec) != 0) return -1;
     }
     if (!ValidDate(date)) {
-      if (!g_quiet) StockRunLog(kLogInvalidDate, Trim(item).c_str(), date.c_str(), Trim(doc).c_str());
+      if (!g_quiet) StockRunLog(kLogInvalidDate, TrimmedRight(item).c_str(), date.c_str(), TrimmedRight(doc).c_str());
       continue;
     }
     if (date < p1) continue;
     int p = GetPeriodOfDate(date.c_str());
     if (p < 1) {
-      if (!g_quiet) StockRunLog(kLogInvalidDate, Trim(item).c_str(), date.c_str(), Trim(doc).c_str());
+      if (!g_quiet) StockRunLog(kLogInvalidDate, TrimmedRight(item).c_str(), date.c_str(), TrimmedRight(doc).c_str());
       continue;
     }
     if (p < startPeriod) continue;
@@ -412,8 +408,8 @@ int RebuildPeriodMovements(CQVData* db, const char* item20, const char* start, l
           continue;
         }
         if (!g_quiet)
-          StockRunLog(kLogSetLineMissing, Trim(item).c_str(), date.c_str(), Trim(doc).c_str(), seq.c_str(),
-                      Trim(link).c_str());
+          StockRunLog(kLogSetLineMissing, TrimmedRight(item).c_str(), date.c_str(), TrimmedRight(doc).c_str(), seq.c_str(),
+                      TrimmedRight(link).c_str());
       }
     }
     // The line against its document.
@@ -443,13 +439,13 @@ int RebuildPeriodMovements(CQVData* db, const char* item20, const char* start, l
             }
           } else if (kind != '8' && own != kind && own != '3' && own != ';') {
             if (!g_quiet)
-              StockRunLog(kLogCodeNotDocumentKind, Trim(item).c_str(), date.c_str(), Trim(doc).c_str(), seq.c_str());
+              StockRunLog(kLogCodeNotDocumentKind, TrimmedRight(item).c_str(), date.c_str(), TrimmedRight(doc).c_str(), seq.c_str());
           }
         } else if (code == kMoveValueAdjust) {
           found = DocumentExists(db, UseAPTRN, "APTRN1", doc);
         }
       }
-      if (!found && !g_quiet) StockRunLog(kLogDocumentMissing, Trim(item).c_str(), date.c_str(), Trim(doc).c_str());
+      if (!found && !g_quiet) StockRunLog(kLogDocumentMissing, TrimmedRight(item).c_str(), date.c_str(), TrimmedRight(doc).c_str());
     }
     const bool goods = f4ptr(c->retstk)[0] == 'Y';
     const int sign = GetMovementSign(code);
@@ -461,7 +457,7 @@ int RebuildPeriodMovements(CQVData* db, const char* item20, const char* start, l
       if (unitOption && link == kNoLink && !FactorKnown(db, unit, factor)) {
         const int qd = GetCompanyQuantityDecimals();
         if (!g_quiet)
-          StockRunLog(kLogUnitFactor, Trim(item).c_str(), date.c_str(), Trim(doc).c_str(), seq.c_str(),
+          StockRunLog(kLogUnitFactor, TrimmedRight(item).c_str(), date.c_str(), TrimmedRight(doc).c_str(), seq.c_str(),
                       FixedText(Num(c->trnqty), qd).c_str(), unit.c_str(), FixedText(factor, 6).c_str());
       }
       // Most lines are in stock units: nothing to round then.
@@ -474,7 +470,7 @@ int RebuildPeriodMovements(CQVData* db, const char* item20, const char* start, l
           g_repeat = true;
         } else {
           if (!g_quiet)
-            StockRunLog(kLogQuantityNotUnits, Trim(item).c_str(), date.c_str(), Trim(doc).c_str(), seq.c_str());
+            StockRunLog(kLogQuantityNotUnits, TrimmedRight(item).c_str(), date.c_str(), TrimmedRight(doc).c_str(), seq.c_str());
         }
       }
     }
@@ -483,7 +479,7 @@ int RebuildPeriodMovements(CQVData* db, const char* item20, const char* start, l
          (CompareAmounts(value26, Num(c->netval)) != 0 || GetAmountSign(&value26) < 0)) ||
         (code == kMovePurchase && value26 < 0 && GetAmountSign(&value26) < 0) ||
         (code == kMoveReceipt && value26 != Num(c->trnval) && CompareAmounts(value26, Num(c->trnval)) != 0))
-      if (!g_quiet) StockRunLog(kLogIncomingValue, Trim(item).c_str(), date.c_str(), Trim(doc).c_str(), seq.c_str());
+      if (!g_quiet) StockRunLog(kLogIncomingValue, TrimmedRight(item).c_str(), date.c_str(), TrimmedRight(doc).c_str(), seq.c_str());
 
     // The period movement.
     // Stored values carry their decimals already: the sums are rounded once,

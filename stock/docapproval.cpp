@@ -10,10 +10,10 @@
 #include "data/qvdata.h"
 #include "data/recordlock.h"
 #include "data/writescope.h"
+#include "stock/stockio.h"
 
 namespace {
 
-std::string Text(FIELD4* f) { return std::string(f4ptr(f), static_cast<size_t>(f4len(f))); }
 bool Blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
 std::string Pad(std::string s, size_t n) {
   s.resize(n, ' ');
@@ -46,8 +46,8 @@ int WriteDocumentApproval(CQVData* db, const DocApprovalTable& t, bool approve, 
   const long rec = d4recNo(docs);
   if (LockRecord(docs, 0) != 0) return 0;
   d4go(docs, rec);
-  const std::string number = TrimmedRight(Text(t.docnum));
-  const std::string before = Text(t.approve), approver = TrimmedRight(Text(t.authid));
+  const std::string number = TrimmedRight(FieldText(t.docnum));
+  const std::string before = FieldText(t.approve), approver = TrimmedRight(FieldText(t.authid));
   const bool on = approve && (Blank(before) || t.restamp);
   const int ok = PutApproval(t, on);
   d4unlock(docs);
@@ -77,25 +77,25 @@ void ApproveDocumentRange(CQVData* db, const DocApprovalTable& t, const DocAppro
   d4tagSelect(docs, t.dateTag);
   std::vector<long> chosen;
   for (int rc = d4seek(docs, r.date1.c_str()); rc >= 0 && rc != r4eof && !d4eof(docs); rc = d4skip(docs, 1)) {
-    if (Text(t.docdat) > r.date2) break;
-    if (Text(t.rectyp)[0] != r.type) continue;
-    const std::string number = Text(t.docnum);
+    if (FieldText(t.docdat) > r.date2) break;
+    if (FieldText(t.rectyp)[0] != r.type) continue;
+    const std::string number = FieldText(t.docnum);
     if (!Blank(r.doc1) && number < Pad(r.doc1, 12)) continue;
     if (!Blank(r.doc2) && number > Pad(r.doc2, 12)) continue;
-    if (Text(t.docdat) < r.date1) continue;
+    if (FieldText(t.docdat) < r.date1) continue;
     chosen.push_back(d4recNo(docs));
   }
   for (long rec : chosen) {
     d4go(docs, rec);
-    const char status = Text(t.docstat)[0];
-    const std::string number = TrimmedRight(Text(t.docnum));
-    if (!Blank(Text(t.approve)) && !t.restamp) continue;
+    const char status = FieldText(t.docstat)[0];
+    const std::string number = TrimmedRight(FieldText(t.docnum));
+    if (!Blank(FieldText(t.approve)) && !t.restamp) continue;
     if (status != 'N' && status != 'M') {
       ShowErrorBox(kMsgDocNotApprovable);
       ++*failed;
       continue;
     }
-    if (r.askUnprinted && Blank(Text(t.prndat)) && !AskMessage(r.unprintedQuestion)) {
+    if (r.askUnprinted && Blank(FieldText(t.prndat)) && !AskMessage(r.unprintedQuestion)) {
       ++*failed;
       continue;
     }

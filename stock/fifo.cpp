@@ -7,6 +7,7 @@
 
 #include "base/messages.h"
 #include "base/rounding.h"
+#include "base/textutil.h"
 #include "data/company.h"
 #include "data/periods.h"
 #include "data/qvdata.h"
@@ -32,11 +33,6 @@ bool g_cursorOn = false;
 
 bool ByLocation() { return Company().costByLocation; }
 size_t KeyLength() { return ByLocation() ? 24 : 20; }
-
-std::string Trim(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
 
 // Date + movement code + document key: the line's place in the card and
 // layer orders, and the running key that names it.
@@ -72,8 +68,8 @@ int Delta(CQVData* db, StockCardRecord* r) {
 
 void LogLine(int number, STCRD_FLD* c) {
   std::string source = FieldText(c->refkey);
-  StockRunLog(number, Trim(FieldText(c->stkcod)).c_str(), FieldText(c->docdat).c_str(),
-              Trim(FieldText(c->docnum)).c_str(), FieldText(c->seqnum).c_str(), Trim(source.substr(0, 12)).c_str(),
+  StockRunLog(number, TrimmedRight(FieldText(c->stkcod)).c_str(), FieldText(c->docdat).c_str(),
+              TrimmedRight(FieldText(c->docnum)).c_str(), FieldText(c->seqnum).c_str(), TrimmedRight(source.substr(0, 12)).c_str(),
               source.substr(12, 3).c_str());
 }
 
@@ -252,9 +248,9 @@ Applied ValueAdjustment(CQVData* db, int mode, StockCardRecord* r, Restart* rest
   STCRD_FLD* x = Fields(xd);
   if (StockLockThrough(db->STCRD_data, xd) != 0) return Applied::Failed;
   if (FieldText(x->docdat) > FieldText(c->docdat) && f4ptr(c->linstat)[0] != '2') {
-    StockRunLog(kLogAdjustmentBeforeReceipt, Trim(FieldText(c->stkcod)).c_str(), FieldText(c->docdat).c_str(),
-                Trim(FieldText(c->docnum)).c_str(), FieldText(c->seqnum).c_str(), FieldText(x->docdat).c_str(),
-                Trim(source.substr(0, 12)).c_str(), source.substr(12, 3).c_str());
+    StockRunLog(kLogAdjustmentBeforeReceipt, TrimmedRight(FieldText(c->stkcod)).c_str(), FieldText(c->docdat).c_str(),
+                TrimmedRight(FieldText(c->docnum)).c_str(), FieldText(c->seqnum).c_str(), FieldText(x->docdat).c_str(),
+                TrimmedRight(source.substr(0, 12)).c_str(), source.substr(12, 3).c_str());
   }
   f4assignChar(c->linstat, '2');
   double oldValue = r->oldValue;
@@ -569,7 +565,7 @@ int FifoCardPass(CQVData* db, int mode, StockCardRecord* r, const char* callingL
     }
     double factor = Num(c->tfactor);
     if (GetRoundedSign(&factor, qd) <= 0 && date >= std::string(start1, 8))
-      StockRunLog(kLogBadFactor, Trim(FieldText(c->stkcod)).c_str(), date.c_str(), Trim(doc).c_str(),
+      StockRunLog(kLogBadFactor, TrimmedRight(FieldText(c->stkcod)).c_str(), date.c_str(), TrimmedRight(doc).c_str(),
                   FieldText(c->seqnum).c_str());
     double unitCost = CursorOnKey(lot, locKey) ? Num(Fields(lot)->remunitpr) : 0;
     Restart restart;
@@ -662,9 +658,9 @@ int FifoCardPass(CQVData* db, int mode, StockCardRecord* r, const char* callingL
               f4assignChar(x->linstat, '4');
               if (StockWriteThrough(db->STCRD_data, lot) != 0) return -1;
               std::string source = FieldText(x->refkey);
-              StockRunLog(kLogReturnTakenBySale, Trim(FieldText(x->stkcod)).c_str(), FieldText(x->docdat).c_str(),
-                          Trim(FieldText(x->docnum)).c_str(), FieldText(x->seqnum).c_str(),
-                          Trim(source.substr(0, 12)).c_str(), source.substr(12, 3).c_str());
+              StockRunLog(kLogReturnTakenBySale, TrimmedRight(FieldText(x->stkcod)).c_str(), FieldText(x->docdat).c_str(),
+                          TrimmedRight(FieldText(x->docnum)).c_str(), FieldText(x->seqnum).c_str(),
+                          TrimmedRight(source.substr(0, 12)).c_str(), source.substr(12, 3).c_str());
             } else if (state == '4') {
               f4assignChar(x->linstat, '1');
               if (StockWriteThrough(db->STCRD_data, lot) != 0) return -1;
@@ -722,7 +718,7 @@ int FifoCardPass(CQVData* db, int mode, StockCardRecord* r, const char* callingL
           NoteStockShortage(FieldText(c->stkcod));
         }
         if (r->code == kMoveTransferOut && mode == kCardRecalc && byLocation)
-          StockRunLog(kLogTransferFromLaterLayer, Trim(FieldText(c->stkcod)).c_str(), date.c_str(), Trim(doc).c_str(),
+          StockRunLog(kLogTransferFromLaterLayer, TrimmedRight(FieldText(c->stkcod)).c_str(), date.c_str(), TrimmedRight(doc).c_str(),
                       FieldText(c->seqnum).c_str(), FieldText(c->loccod).c_str());
       }
       if (r->code == kMoveTransferOut || r->code == kMoveIssue || r->code == kMoveQuantityAdjust ||
@@ -821,7 +817,7 @@ int RecalcFifoLine(CQVData* db, int mode, StockCardRecord* r, const char* callin
       if ((QuantitySign(returned) < 0 && QuantitySign(layerQty) < 0) ||
           (GetAmountSign(&taken) < 0 && GetAmountSign(&layerValue) < 0)) {
         int qd = GetCompanyQuantityDecimals();
-        ShowErrorBox(kMsgReceiptBelowReturns, Trim(FieldText(c->stkcod)).c_str(), date.c_str(), Trim(doc).c_str(),
+        ShowErrorBox(kMsgReceiptBelowReturns, TrimmedRight(FieldText(c->stkcod)).c_str(), date.c_str(), TrimmedRight(doc).c_str(),
                      FieldText(c->seqnum).c_str(), FixedText(qty, qd).c_str(), FixedText(Num(c->xtrnval), 2).c_str(),
                      FixedText(-returned, qd).c_str(), FixedText(-taken, 2).c_str());
         NoteStockBoxShown();

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "base/messages.h"
+#include "base/textutil.h"
 #include "data/actlog.h"
 #include "data/company.h"
 #include "data/qvdata.h"
@@ -54,10 +55,6 @@ constexpr int kStrSerialNo = 28517;
 
 CIssnForm* FormOf(CallbackCall& call) { return dynamic_cast<CIssnForm*>(call.form); }
 std::string Text(DATA4* d, const char* name) { return ::FieldText(d4field(d, name)); }
-std::string Trim(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
 
 // vissn_cuscod: the customer's check and credit warning; the code is kept
 // whatever it says, the name follows a customer that passed.
@@ -103,7 +100,7 @@ int FreeNumber(CallbackCall& call) {
   const std::string number = PadText(*call.text, kNumberWidth);
   if (number == std::string(kNumberWidth, ' ')) return 0;
   if (KeyExists(d4tag(form->formDb.ISSN_data, "ISSN1"), number.c_str())) {
-    ShowErrorBox(kMsgCodeOnFile, Trim(number).c_str());
+    ShowErrorBox(kMsgCodeOnFile, TrimmedRight(number).c_str());
     return 0;
   }
   return 1;
@@ -125,14 +122,14 @@ int UnitBeforePrint(CRwtReport*, void* owner) {
   const int level = Company().reprintLevel;
   SetAuthorizingUser(SessionUserId());
   const bool mayPrint = form->rights[kRightPrintByte] != 0;
-  const int rule = SerialPrintRule(static_cast<char>(Company().approvalMethod), !Trim(Text(units, "APPROVE")).empty(),
+  const int rule = SerialPrintRule(static_cast<char>(Company().approvalMethod), !TrimmedRight(Text(units, "APPROVE")).empty(),
                                    count, level, mayPrint, AuthorityUserLevel());
   int right = mayPrint ? form->rights[kRightPrintByte] : 0;
   if (rule == kMsgNotApproved || rule == 78) {
     ShowErrorBox(rule);
     right = -1;
   } else if (rule != 0) {
-    right = AuthorityReprint(&form->formDb, level, rule, Trim(number).c_str(), count + 1);
+    right = AuthorityReprint(&form->formDb, level, rule, TrimmedRight(number).c_str(), count + 1);
   }
   if (right < 1) {
     d4unlock(units);
@@ -152,7 +149,7 @@ void UnitAfterPrint(CRwtReport* report, void* owner) {
   const std::string number = Text(units, "SERIAL");
   const int count = f4int(d4field(units, "PRNCNT"));
   if (count >= 1 && Company().reprintLevel >= 1)
-    WriteActivityLogKey(&form->formDb, kMsgReprint, number.c_str(), Trim(number).c_str(), count + 1);
+    WriteActivityLogKey(&form->formDb, kMsgReprint, number.c_str(), TrimmedRight(number).c_str(), count + 1);
   else if (form->printRight == 2)
     WriteActivityLogKey(&form->formDb, kMsgFirstPrint, number.c_str());
   const char* date = report->GetRunDate();
@@ -225,7 +222,7 @@ int CIssnForm::OnDelete() {
   }
   const std::string number = Text(currentTable, "SERIAL");
   if (DeleteSerialUnit(&formDb) != 0) return -1;
-  if (right == 2 && own < 2) WriteActivityLogKey(&formDb, kMsgDeleted, number.c_str(), Trim(number).c_str());
+  if (right == 2 && own < 2) WriteActivityLogKey(&formDb, kMsgDeleted, number.c_str(), TrimmedRight(number).c_str());
   return 1;
 }
 
@@ -242,7 +239,7 @@ void CIssnForm::Approve(bool approve) {
   const std::string number = Text(currentTable, "SERIAL");
   const std::string before = Text(currentTable, "APPROVE");
   const std::string approver = Text(currentTable, "AUTHID");
-  const bool approved = Trim(before).size() > 0;
+  const bool approved = TrimmedRight(before).size() > 0;
   if (!approve && !approved) {
     ShowErrorBox(kMsgNotApproved);
     return;
@@ -261,12 +258,12 @@ void CIssnForm::Approve(bool approve) {
   if (SetSerialApproval(&formDb, approve, user.c_str(), today) != 0) return;
   if (right == 2) {
     if (!approve)
-      WriteActivityLogKey(&formDb, kMsgApprovalWithdrawn, number.c_str(), Trim(number).c_str());
+      WriteActivityLogKey(&formDb, kMsgApprovalWithdrawn, number.c_str(), TrimmedRight(number).c_str());
     else if (approved)
-      WriteActivityLogKey(&formDb, kMsgApprovedAgain, number.c_str(), Trim(number).c_str(), before.c_str(),
-                          Trim(approver).c_str());
+      WriteActivityLogKey(&formDb, kMsgApprovedAgain, number.c_str(), TrimmedRight(number).c_str(), before.c_str(),
+                          TrimmedRight(approver).c_str());
     else
-      WriteActivityLogKey(&formDb, kMsgApproved, number.c_str(), Trim(number).c_str());
+      WriteActivityLogKey(&formDb, kMsgApproved, number.c_str(), TrimmedRight(number).c_str());
   }
   RereadRecord();
   ShowRecord();
@@ -292,7 +289,7 @@ void CIssnForm::ChangeNumber() {
   if (confirmed == 1) {
     const std::string fresh = Text(params, "FASCOD2");
     if (RenumberSerialUnit(&formDb, fresh) == 0 && right == 2)
-      WriteActivityLogKey(&formDb, kMsgRenumbered, number.c_str(), Trim(number).c_str(), Trim(fresh).c_str());
+      WriteActivityLogKey(&formDb, kMsgRenumbered, number.c_str(), TrimmedRight(number).c_str(), TrimmedRight(fresh).c_str());
     d4go(currentTable, rec);
   }
   ShowRecord();

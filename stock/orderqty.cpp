@@ -6,6 +6,7 @@
 
 #include "base/messages.h"
 #include "base/rounding.h"
+#include "base/textutil.h"
 #include "data/company.h"
 #include "data/periods.h"
 #include "data/qvdata.h"
@@ -47,10 +48,6 @@ double Num(DATA4* d, const char* name) { return f4double(d4field(d, name)); }
 void Set(DATA4* d, const char* name, double v) { f4assignDouble(d4field(d, name), v); }
 std::string Text(DATA4* d, const char* name) { return FieldText(d4field(d, name)); }
 void SetText(DATA4* d, const char* name, const std::string& v) { SetFieldText(d4field(d, name), v); }
-std::string Trim(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
 void GoBack(DATA4* d, long rec) {
   if (rec >= 1 && rec <= d4recCount(d)) d4go(d, rec);
 }
@@ -146,7 +143,7 @@ int WalkOrderLines(CQVData* db, WriteScope& save, const OrderSide& side, const s
     if (!(side.sales && kind == '5')) *sum += Num(lines, side.factor) * perSet * out;
     std::string number = Text(lines, side.number);
     if (!Seek(header, (std::string(side.number) == "PONUM" ? "POPR1" : "OESO1"), number)) {
-      ShowErrorBox(side.missing, Trim(item).c_str(), Trim(number).c_str());
+      ShowErrorBox(side.missing, TrimmedRight(item).c_str(), TrimmedRight(number).c_str());
       continue;
     }
     if (g_counted[side.sales ? 1 : 0] != nullptr) g_counted[side.sales ? 1 : 0]->insert(number);
@@ -249,7 +246,7 @@ std::string RangeField(CQVData* db, const char* name, char fill) {
   DATA4* f = db->ISFLD_data;
   std::string value;
   if (f != nullptr && d4field(f, name) != nullptr) value = FieldText(d4field(f, name));
-  if (Trim(value).empty()) return std::string(20, fill);
+  if (TrimmedRight(value).empty()) return std::string(20, fill);
   return PadText(value, 20);
 }
 
@@ -407,7 +404,7 @@ int RecalcOrderQuantitiesRange(CQVData* db, OrderRunProgress* progress) {
       result = kMsgOrderRunStopped;
       break;
     }
-    if (progress != nullptr) progress->ShowItem(Trim(code).c_str());
+    if (progress != nullptr) progress->ShowItem(TrimmedRight(code).c_str());
     RecalcItemOrderQuantities(db, code.c_str());
   }
   g_counted[0] = g_counted[1] = nullptr;

@@ -7,6 +7,7 @@
 
 #include "base/messages.h"
 #include "base/rounding.h"
+#include "base/textutil.h"
 #include "data/company.h"
 #include "data/periods.h"
 #include "data/qvdata.h"
@@ -34,11 +35,6 @@ char g_policy = 'N';
 bool g_boxShown = false;
 
 bool ByLocation() { return Company().costByLocation; }
-
-std::string Trim(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
 
 // The voucher step: the line's difference to the ledger.
 int Voucher(CQVData* db, StockCardRecord* r, int flag) { return PostStockMovement(db, r, flag); }
@@ -288,7 +284,7 @@ int ApplyCardDelta(CQVData* db, StockCardRecord* r, const char* date, const char
     if (p < 1) {
       char shown[16];
       date4format(day.c_str(), shown, "DD/MM/CCYY");
-      ShowErrorBox(kMsgDateAfterPeriods, Trim(std::string(docNumber, 12)).c_str(), shown);
+      ShowErrorBox(kMsgDateAfterPeriods, TrimmedRight(std::string(docNumber, 12)).c_str(), shown);
       return -1;
     }
     char name[16];
@@ -368,8 +364,8 @@ void GetReturnCost(CQVData* db, int mode, StockCardRecord* r, char* changed, dou
     } else if (rec > 0 && f4ptr(s->posopr)[0] == '9') {
       std::string saleDate = FieldText(s->docdat);
       if (saleDate > date && state != '2')
-        StockRunLog(kLogReturnBeforeSale, Trim(item).c_str(), date.c_str(), Trim(FieldText(c->docnum)).c_str(),
-                    FieldText(c->seqnum).c_str(), saleDate.c_str(), Trim(source.substr(0, 12)).c_str(),
+        StockRunLog(kLogReturnBeforeSale, TrimmedRight(item).c_str(), date.c_str(), TrimmedRight(FieldText(c->docnum)).c_str(),
+                    FieldText(c->seqnum).c_str(), saleDate.c_str(), TrimmedRight(source.substr(0, 12)).c_str(),
                     source.substr(12, 3).c_str());
       double saleQty = Num(s->xtrnqty);
       if (CompareQuantities(saleQty, returned) == 0) {
@@ -379,8 +375,8 @@ void GetReturnCost(CQVData* db, int mode, StockCardRecord* r, char* changed, dou
         if (CompareQuantities(saleQty, returned) < 0 && state != '2') {
           std::string q1 = FixedText(returned, GetCompanyQuantityDecimals());
           std::string q2 = FixedText(saleQty, GetCompanyQuantityDecimals());
-          StockRunLog(kLogReturnMoreThanSold, Trim(item).c_str(), date.c_str(), Trim(FieldText(c->docnum)).c_str(),
-                      FieldText(c->seqnum).c_str(), q1.c_str(), Trim(source.substr(0, 12)).c_str(),
+          StockRunLog(kLogReturnMoreThanSold, TrimmedRight(item).c_str(), date.c_str(), TrimmedRight(FieldText(c->docnum)).c_str(),
+                      FieldText(c->seqnum).c_str(), q1.c_str(), TrimmedRight(source.substr(0, 12)).c_str(),
                       source.substr(12, 3).c_str(), q2.c_str());
         }
       }
@@ -540,7 +536,7 @@ int AverageCardPass(CQVData* db, int mode, StockCardRecord* r, const char* calli
     }
     double factor = Num(c->tfactor);
     if (GetRoundedSign(&factor, qd) <= 0 && date >= std::string(start1, 8))
-      StockRunLog(kLogBadFactor, Trim(FieldText(c->stkcod)).c_str(), date.c_str(), Trim(doc).c_str(),
+      StockRunLog(kLogBadFactor, TrimmedRight(FieldText(c->stkcod)).c_str(), date.c_str(), TrimmedRight(doc).c_str(),
                   FieldText(c->seqnum).c_str());
     // A count line: its quantity is what the count finds against the run.
     if (f4ptr(c->linstat)[0] == '5' && byLocation) {
@@ -565,7 +561,7 @@ int AverageCardPass(CQVData* db, int mode, StockCardRecord* r, const char* calli
           double storedPrice = Num(c->unitpr);
           if (stored.substr(0, 5) == "STNPR" && std::string(name, 5) == "STNPR" &&
               CompareRounded(&storedPrice, &p, pd) != 0)
-            StockRunLog(kLogCountPriceKept, Trim(FieldText(c->stkcod)).c_str(), date.c_str(), Trim(doc).c_str(),
+            StockRunLog(kLogCountPriceKept, TrimmedRight(FieldText(c->stkcod)).c_str(), date.c_str(), TrimmedRight(doc).c_str(),
                         FieldText(c->seqnum).c_str());
           else
             Set(c->unitpr, p);
@@ -815,7 +811,7 @@ int RecalcStockCard(CQVData* db, int mode, StockCardRecord* record) {
     }
     if (result == -1) save.Fail();
     if (save.failed()) {
-      if (!g_boxShown && !LedgerMessageShown()) ShowErrorBox(kMsgStockNotWritten, Trim(item).c_str());
+      if (!g_boxShown && !LedgerMessageShown()) ShowErrorBox(kMsgStockNotWritten, TrimmedRight(item).c_str());
       NoteLedgerMessageShown();
     }
     committed = save.Commit() == 1 ? 0 : -1;

@@ -7,6 +7,7 @@
 #include "base/messages.h"
 #include "base/progress.h"
 #include "base/rounding.h"
+#include "base/textutil.h"
 #include "data/company.h"
 #include "data/periods.h"
 #include "data/qvdata.h"
@@ -44,11 +45,6 @@ using namespace stockcalc;
 
 bool g_stop = false;
 
-std::string Trim(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
-
 std::string PeriodOneStart() {
   char start[8];
   if (GetPeriodDates(1, start, nullptr) != 0) return std::string(8, ' ');
@@ -75,7 +71,7 @@ std::string RangeField(CQVData* db, const char* name, char fill) {
   DATA4* f = db->ISFLD_data;
   std::string value;
   if (f != nullptr && d4field(f, name) != nullptr) value = FieldText(d4field(f, name));
-  if (Trim(value).empty()) return std::string(20, fill);
+  if (TrimmedRight(value).empty()) return std::string(20, fill);
   return PadText(value, 20);
 }
 
@@ -127,7 +123,7 @@ void RecalcRange(CQVData* db, const std::string& from, const std::string& to, Pr
       continue;
     }
     if (progress != nullptr) {
-      progress->SetDetail(Trim(ref.code).c_str());
+      progress->SetDetail(TrimmedRight(ref.code).c_str());
       progress->StepIt();
     }
     if (ref.type != '0' && !rangeRun) continue;
@@ -139,7 +135,7 @@ void RecalcRange(CQVData* db, const std::string& from, const std::string& to, Pr
       if (g_stop) break;
       if (d4go(items, ref->rec) != 0) continue;
       if (progress != nullptr) {
-        progress->SetDetail(Trim(ref->code).c_str());
+        progress->SetDetail(TrimmedRight(ref->code).c_str());
         progress->StepIt();
       }
       RecalcItemStock(db, 0);
@@ -265,7 +261,7 @@ int RecalcItemStock(CQVData* db, int flag) {
     NoteLedgerMessageShown();
     if (save.Commit() != 1) result = -1;
   }
-  if (result != 0) StockRunLog(kLogItemNotRecalculated, Trim(item).c_str());
+  if (result != 0) StockRunLog(kLogItemNotRecalculated, TrimmedRight(item).c_str());
   d4tagSelect(cards, oldTag);
   GoBack(items, itemRec);
   return result;
@@ -297,7 +293,7 @@ int CheckTransferPairs(CQVData* db, int ask) {
     std::string seq = FieldText(c->seqnum);
     bool changed = false;
     if (QuantitySign(Num(c->xtrnqty)) < 0)
-      StockRunLog(kLogTransferNegative, Trim(item).c_str(), date.c_str(), Trim(doc).c_str(), seq.c_str(),
+      StockRunLog(kLogTransferNegative, TrimmedRight(item).c_str(), date.c_str(), TrimmedRight(doc).c_str(), seq.c_str(),
                   FieldText(c->loccod).c_str());
     if (CompareAmounts(Num(c->xtrnval), Num(c->trnval)) != 0) {
       Set(c->trnval, Num(c->xtrnval));
@@ -308,7 +304,7 @@ int CheckTransferPairs(CQVData* db, int ask) {
       STTRN_FLD* h = GetFldSTTRN(*db);
       std::string hDate = FieldText(h->docdat), hLoc = FieldText(h->loccod), hDest = FieldText(h->people);
       if (hDate != date || hLoc != FieldText(c->loccod) || hDest != FieldText(c->people).substr(0, 4)) {
-        StockRunLog(kLogTransferHeader, Trim(item).c_str(), date.c_str(), Trim(doc).c_str(), seq.c_str(),
+        StockRunLog(kLogTransferHeader, TrimmedRight(item).c_str(), date.c_str(), TrimmedRight(doc).c_str(), seq.c_str(),
                     FieldText(c->loccod).c_str());
         SetFieldText(c->docdat, hDate);
         SetFieldText(c->loccod, hLoc);
@@ -317,7 +313,7 @@ int CheckTransferPairs(CQVData* db, int ask) {
         changed = true;
       }
     } else {
-      StockRunLog(kLogDocumentMissing, Trim(item).c_str(), date.c_str(), Trim(doc).c_str());
+      StockRunLog(kLogDocumentMissing, TrimmedRight(item).c_str(), date.c_str(), TrimmedRight(doc).c_str());
     }
     if (f4ptr(c->calcpass)[0] != stamp) {
       f4assignChar(c->calcpass, stamp);
@@ -394,8 +390,8 @@ int CheckTransferPairs(CQVData* db, int ask) {
       if (isSet) {
         StockDelete(cards);
       } else {
-        StockRunLog(kLogTransferInAlone, Trim(item).c_str(), FieldText(c->docdat).c_str(),
-                    Trim(FieldText(c->docnum)).c_str(), FieldText(c->seqnum).c_str(), FieldText(c->loccod).c_str());
+        StockRunLog(kLogTransferInAlone, TrimmedRight(item).c_str(), FieldText(c->docdat).c_str(),
+                    TrimmedRight(FieldText(c->docnum)).c_str(), FieldText(c->seqnum).c_str(), FieldText(c->loccod).c_str());
       }
     }
   }

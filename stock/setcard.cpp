@@ -7,6 +7,7 @@
 
 #include "base/messages.h"
 #include "base/rounding.h"
+#include "base/textutil.h"
 #include "data/company.h"
 #include "data/qvdata.h"
 #include "forms/recordchecks.h"
@@ -28,10 +29,6 @@ char g_setPolicy = 'N';
 
 bool ByLocation() { return Company().costByLocation; }
 
-std::string Trim(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
 std::string DocKey(STCRD_FLD* c) { return FieldText(c->docnum) + FieldText(c->seqnum); }
 bool ValidRec(DATA4* d, long rec) { return rec >= 1 && rec <= d4recCount(d); }
 
@@ -231,8 +228,8 @@ int RemoveSetComponents(CQVData* db, int mode, const char* docKey15) {
       break;
     }
     if (rc > 0) {
-      ShowErrorBox(rc == kMsgStockShortage ? kMsgSetComponentShort : rc, Trim(item).c_str(), location.c_str(),
-                   Trim(doc).c_str());
+      ShowErrorBox(rc == kMsgStockShortage ? kMsgSetComponentShort : rc, TrimmedRight(item).c_str(), location.c_str(),
+                   TrimmedRight(doc).c_str());
       if (result == 0) result = rc;
     }
   }

@@ -38,8 +38,6 @@ std::string Shown(const std::string& s) {
   return t;
 }
 
-double Num(FIELD4* f) { return f4double(f); }
-
 // A location's movement of period p (1..24), quantity or value, from the
 // generated accessors (an as-of-date report asks for every item).
 FIELD4* LocField(CQVData* db, bool value, int p) {
@@ -85,8 +83,8 @@ void WalkCard(CQVData* db, const std::string& item, const std::string& location,
     std::string date = FieldText(f->docdat);
     if (date > to) break;
     if (d4deleted(cards) || date < from) continue;
-    double q = Num(f->xtrnqty), v = Num(f->xtrnval);
-    double e = average ? Num(f->retval) : 0;
+    double q = f4double(f->xtrnqty), v = f4double(f->xtrnval);
+    double e = average ? f4double(f->retval) : 0;
     bool goods = f4ptr(f->retstk)[0] == 'Y';
     switch (MovementCodeOf(f4ptr(f->posopr)[0])) {
       case 0: case 1: case 8: case 10: case 11:
@@ -147,7 +145,7 @@ int AddOrderTotal(CQVData* db, const char* item, const char* location, double qt
     std::string key = Code(item, 20) + Code(location, 4);
     result = FindAndLockStockLocation(db, key.c_str());
     if (result == 0) {
-      f4assignDouble(d4field(loc, locField), Num(d4field(loc, locField)) + qty);
+      f4assignDouble(d4field(loc, locField), f4double(d4field(loc, locField)) + qty);
       if (StockWrite(loc) != 0) result = -1;
     }
   } else if (location != nullptr && type == '1') {
@@ -162,12 +160,12 @@ int AddOrderTotal(CQVData* db, const char* item, const char* location, double qt
         result = -1;
         break;
       }
-      f4assignDouble(d4field(loc, locField), Num(d4field(loc, locField)) + qty * c.quantity);
+      f4assignDouble(d4field(loc, locField), f4double(d4field(loc, locField)) + qty * c.quantity);
       if (StockWrite(loc) != 0 || SeekAndLockStockItem(db, component.c_str()) != 0) {
         result = -1;
         break;
       }
-      f4assignDouble(d4field(mas, itemField), Num(d4field(mas, itemField)) + qty * c.quantity);
+      f4assignDouble(d4field(mas, itemField), f4double(d4field(mas, itemField)) + qty * c.quantity);
       if (StockWrite(mas) != 0) {
         result = -1;
         break;
@@ -176,7 +174,7 @@ int AddOrderTotal(CQVData* db, const char* item, const char* location, double qt
     d4go(mas, setRec);
   }
   if (result == 0) {
-    f4assignDouble(d4field(mas, itemField), Num(d4field(mas, itemField)) + qty);
+    f4assignDouble(d4field(mas, itemField), f4double(d4field(mas, itemField)) + qty);
     if (StockWrite(mas) != 0) result = -1;
   }
   if (remembered > 0) d4go(mas, remembered);
@@ -322,11 +320,11 @@ int GetLocationPeriodBalance(CQVData* db, const char* item, const char* location
   if (loc == nullptr) return -1;
   if (item != nullptr && location != nullptr && FindItemLocation(db, item, location) != 0) return -1;
   STLOC_FLD* l = GetFldSTLOC(*db);
-  *qty = Num(l->opnbal);
-  *value = Num(l->opnval);
+  *qty = f4double(l->opnbal);
+  *value = f4double(l->opnval);
   for (int p = 1; p <= n && p <= kPeriodCount; ++p) {
-    *qty += Num(LocField(db, false, p));
-    *value += Num(LocField(db, true, p));
+    *qty += f4double(LocField(db, false, p));
+    *value += f4double(LocField(db, true, p));
   }
   Finish(qty, value);
   return 0;
@@ -411,11 +409,11 @@ int GetItemStockQty(CQVData* db, const char* item, const char* location, const c
   if (location != nullptr && FindItemLocation(db, itemCode.c_str(), location) != 0) return -1;
   if (mode == 1 && type == '0') {
     if (location != nullptr && Code(location, 4) != "    ") {
-      *qty = Num(GetFldSTLOC(*db)->locbal);
-      *value = Num(GetFldSTLOC(*db)->locval);
+      *qty = f4double(GetFldSTLOC(*db)->locbal);
+      *value = f4double(GetFldSTLOC(*db)->locval);
     } else {
-      *qty = Num(GetFldSTMAS(*db)->totbal);
-      *value = Num(GetFldSTMAS(*db)->totval);
+      *qty = f4double(GetFldSTMAS(*db)->totbal);
+      *value = f4double(GetFldSTMAS(*db)->totval);
     }
     Finish(qty, value);
     return 0;

@@ -49,11 +49,7 @@ const CodeRow kRows[15] = {
     {4, 17, 1, 1},  {4, 17, 1, 1}, {26, 24, 5, 1}, {0, 0, 0, 0}, {24, 18, 1, 2},
 };
 
-std::string Trim(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
-bool Filled(const std::string& account) { return Trim(account) != ""; }
+bool Filled(const std::string& account) { return TrimmedRight(account) != ""; }
 std::string Slot(int n) { return PadText(Company().linkAccounts[n], 15); }
 std::string RunAccount(CQVData* db, int field) {  // ISRUN field 11 + n
   char name[12];
@@ -76,7 +72,7 @@ std::string SetAccount(CQVData* db, int field) {  // ISACC field 6..11
 std::string SetSource(CQVData* db, int field) {
   char name[48];
   std::snprintf(name, sizeof name, "ISACC->ACCNUM%02d (%s)", field - 5,
-                Trim(FieldText(GetFldSTMAS(*db)->acccod)).c_str());
+                TrimmedRight(FieldText(GetFldSTMAS(*db)->acccod)).c_str());
   return name;
 }
 std::string SlotSource(int slot) {
@@ -135,7 +131,7 @@ bool AZeroValue(double v) { return GetAmountSign(&v) == 0; }
 void GetStockJournalBook(CQVData* db, char* book2) {
   std::string book = db->ISRUN_data ? FieldText(GetFldISRUN(*db)->jnltyp) : "  ";
   if (!Filled(book)) {
-    ShowErrorBox(kMsgNoJournalBook, Trim(FieldText(GetFldSTCRD(*db)->docnum)).c_str(), "00");
+    ShowErrorBox(kMsgNoJournalBook, TrimmedRight(FieldText(GetFldSTCRD(*db)->docnum)).c_str(), "00");
     book = "00";
   }
   std::memcpy(book2, book.data(), 2);
@@ -236,7 +232,7 @@ void BuildStockJournalText(CQVData* db, const StockCardRecord* r, char* text50) 
     if (d4seek(partner, FieldText(c->people).c_str()) != 0) d4blank(partner);
     d4tagSelect(partner, old);
   }
-  std::string expression = db->ISRUN_data ? Trim(FieldText(GetFldISRUN(*db)->jnlexp)) : "";
+  std::string expression = db->ISRUN_data ? TrimmedRight(FieldText(GetFldISRUN(*db)->jnlexp)) : "";
   if (expression.empty() && msg != 0) expression = MessageText(MessageFileKind::Application, msg);
   std::string text;
   if (!expression.empty()) {
@@ -249,7 +245,7 @@ void BuildStockJournalText(CQVData* db, const StockCardRecord* r, char* text50) 
     if (value != nullptr && *value) {
       text = value;
     } else {
-      ShowErrorBox(kMsgDescriptionExpression, db->ISRUN_data ? Trim(FieldText(GetFldISRUN(*db)->prefix)).c_str() : "",
+      ShowErrorBox(kMsgDescriptionExpression, db->ISRUN_data ? TrimmedRight(FieldText(GetFldISRUN(*db)->prefix)).c_str() : "",
                    expression.c_str());
       text = expression;
     }
@@ -398,8 +394,8 @@ int PostStockMovement(CQVData* db, StockCardRecord* r, int writerFlag) {
     if (g_warnedCall != StockCallSerial()) g_warned.clear(), g_warnedCall = StockCallSerial();
     if (!g_warned.insert(FieldText(c->stkcod) + where).second) return;
     std::string shown = FixedText(std::fabs(amount), 2);
-    ShowWarningBox(kMsgPostingAccountBlank, Trim(FieldText(c->stkcod)).c_str(), where.c_str(), shown.c_str(),
-                   Trim(doc).c_str());
+    ShowWarningBox(kMsgPostingAccountBlank, TrimmedRight(FieldText(c->stkcod)).c_str(), where.c_str(), shown.c_str(),
+                   TrimmedRight(doc).c_str());
   };
   auto valueSource = [&](int side) {
     if (!stockType) return NonStockSource(db, code, side, f4double(c->trnqty) < 0, perpetual, type);
@@ -437,7 +433,7 @@ int PostStockMovement(CQVData* db, StockCardRecord* r, int writerFlag) {
       amount = -amount;
       side = side == '0' ? '1' : '0';
     }
-    lines.push_back(MakeJournalLine(no, Trim(a).c_str(), Trim(d).c_str(), side, amount, Trim(description).c_str()));
+    lines.push_back(MakeJournalLine(no, TrimmedRight(a).c_str(), TrimmedRight(d).c_str(), side, amount, TrimmedRight(description).c_str()));
   };
   if (line[0]) {
     double amount = variance ? r->oldAmount - r->oldRemValue : valueDiff;
@@ -464,7 +460,7 @@ int PostStockMovement(CQVData* db, StockCardRecord* r, int writerFlag) {
   if (!lines.empty() || (perpetual && r->sign > 0)) GetStockJournalBook(db, book);
   if (!lines.empty()) {
     std::string bk(book, 2);
-    VoucherHeader h = MakeVoucherHeader(bk.c_str(), date.c_str(), Trim(doc).c_str());
+    VoucherHeader h = MakeVoucherHeader(bk.c_str(), date.c_str(), TrimmedRight(doc).c_str());
     if (WriteJournalVoucher(db, kJournalMerge, &h, lines.data(), static_cast<int>(lines.size()), writerFlag) != 1)
       result = -1;
   }
@@ -473,13 +469,13 @@ int PostStockMovement(CQVData* db, StockCardRecord* r, int writerFlag) {
     double adjust = r->newReval - r->oldReval;
     RoundAmount(&adjust);
     if (GetAmountSign(&adjust) != 0) {
-      if (g_adjustText.empty()) g_adjustText = Trim(MessageText(MessageFileKind::Application, 2857));
+      if (g_adjustText.empty()) g_adjustText = TrimmedRight(MessageText(MessageFileKind::Application, 2857));
       description = g_adjustText;
       lines.clear();
       add(1, Filled(SetAccount(db, 6)) ? SetAccount(db, 6) : Slot(kSlotInventory), dept, '0', adjust);
       add(1, Filled(SetAccount(db, 7)) ? SetAccount(db, 7) : Slot(kSlotCostOfSales), dept, '1', adjust);
       std::string bk(book, 2);
-      VoucherHeader h = MakeVoucherHeader(bk.c_str(), date.c_str(), Trim(doc).c_str());
+      VoucherHeader h = MakeVoucherHeader(bk.c_str(), date.c_str(), TrimmedRight(doc).c_str());
       if (WriteJournalVoucher(db, kJournalMerge, &h, lines.data(), static_cast<int>(lines.size()), writerFlag) != 1)
         result = -1;
     }
@@ -529,13 +525,13 @@ int PostStockVoucher(CQVData* db, const char* docNumber, const char* department)
     bool found = d4seek(mas, item.c_str()) == 0;
     d4tagSelect(mas, mt);
     if (!found) {
-      if (Filled(item)) ShowErrorBox(kMsgDocumentItemMissing, Trim(item).c_str(), Trim(doc).c_str());
+      if (Filled(item)) ShowErrorBox(kMsgDocumentItemMissing, TrimmedRight(item).c_str(), TrimmedRight(doc).c_str());
       continue;
     }
     char type = f4ptr(GetFldSTMAS(*db)->stktyp)[0];
     if (type == '1' || type == '2') continue;
     if (CheckStockAccountSet(db, 1) != 0) {
-      ShowErrorBox(kMsgAccountSetMissing, Trim(item).c_str(), Trim(FieldText(GetFldSTMAS(*db)->acccod)).c_str());
+      ShowErrorBox(kMsgAccountSetMissing, TrimmedRight(item).c_str(), TrimmedRight(FieldText(GetFldSTMAS(*db)->acccod)).c_str());
       continue;
     }
     int code = MovementCodeOf(f4ptr(c->posopr)[0]);
@@ -576,7 +572,7 @@ int DeleteTransferVoucher(CQVData* db) {
   char book[2];
   GetStockJournalBook(db, book);
   VoucherHeader h = MakeVoucherHeader(std::string(book, 2).c_str(), FieldText(t->docdat).c_str(),
-                                      Trim(FieldText(t->docnum)).c_str());
+                                      TrimmedRight(FieldText(t->docnum)).c_str());
   WriteJournalVoucher(db, kJournalDelete, &h, nullptr, 0, 1);
   return 0;
 }
@@ -587,7 +583,7 @@ int ClearMovementVoucher(CQVData* db, StockCardRecord* r) {
   char book[2];
   GetStockJournalBook(db, book);
   VoucherHeader h = MakeVoucherHeader(std::string(book, 2).c_str(), std::string(r->date, 8).c_str(),
-                                      Trim(FieldText(c->docnum)).c_str());
+                                      TrimmedRight(FieldText(c->docnum)).c_str());
   return WriteJournalVoucher(db, kJournalCancel, &h, nullptr, 0, 1) == 1 ? 0 : -1;
 }
 

@@ -35,14 +35,9 @@
 
 namespace {
 
-double Num(FIELD4* f) { return f4double(f); }
 char Char(FIELD4* f) { return f4ptr(f)[0]; }
 void SetText(FIELD4* f, const std::string& s) { SetFieldText(f, PadText(s, static_cast<size_t>(f4len(f)))); }
 bool Blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
-std::string Trim(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
 bool ValidRec(DATA4* d, long rec) { return rec >= 1 && rec <= d4recCount(d); }
 
 bool InRange(const std::string& value, const std::string& low, const std::string& high, size_t width) {
@@ -106,9 +101,9 @@ int GenerateCountWorksheet(CQVData* db, const WorksheetConditions& c) {
     SetText(k->area, shelf);
     SetText(k->takdat, c.countDate);
     for (FIELD4* f : {k->ctakqty, k->takqty, k->totqty, k->takqty3}) f4assignDouble(f, -1.0);
-    if (Num(m->cfactor) > 0) {
+    if (f4double(m->cfactor) > 0) {
       SetText(k->cqucod, FieldText(m->cqucod));
-      f4assignDouble(k->cfactor, Num(m->cfactor));
+      f4assignDouble(k->cfactor, f4double(m->cfactor));
     }
     f4assignChar(k->takflg, '1');
     if (save.Append(lines) != 0) save.Fail();
@@ -124,13 +119,13 @@ int GenerateCountWorksheet(CQVData* db, const WorksheetConditions& c) {
 
 int ApplyCountLineRule(CQVData* db) {
   STTAK_FLD* k = GetFldSTTAK(*db);
-  const double a = Num(k->ctakqty) * Num(k->cfactor), b = Num(k->takqty);
-  double third = Num(k->takqty3);
+  const double a = f4double(k->ctakqty) * f4double(k->cfactor), b = f4double(k->takqty);
+  double third = f4double(k->takqty3);
   RoundAmount(&third);
   double total = -1.0;
   if (a >= 0) total = b >= 0 ? a + b : a;
   else if (b >= 0) total = b;
-  if (Num(k->ctakqty) < 0 && b < 0 && third < 0) {
+  if (f4double(k->ctakqty) < 0 && b < 0 && third < 0) {
     for (FIELD4* f : {k->ctakqty, k->takqty, k->totqty, k->takqty3}) f4assignDouble(f, -1.0);
     f4assignChar(k->takflg, '1');
   } else if (Char(k->takflg) > '3') {
@@ -199,7 +194,7 @@ bool GetCountDocumentLine(CountPosting& p, const std::string& location, const st
   TAG4* old = d4tagSelected(cards);
   SelectSTCRD3(*db);
   char line[8], copy[8];
-  std::snprintf(line, sizeof line, "%03d", static_cast<int>(Num(t->nxtseq)) % 1000);
+  std::snprintf(line, sizeof line, "%03d", static_cast<int>(f4double(t->nxtseq)) % 1000);
   const int ok = NextFreeLineNumber(line, copy, cards, FieldText(t->docnum).c_str());
   d4tagSelect(cards, old);
   if (!ok) return false;
@@ -220,11 +215,11 @@ int PostCountLine(CountPosting& p, long lineRec) {
   STTAK_FLD* k = GetFldSTTAK(*db);
   d4go(lines, lineRec);
   const std::string location = FieldText(k->loccod), item = FieldText(k->stkcod), date = FieldText(k->takdat);
-  const double counted = Num(k->totqty);
+  const double counted = f4double(k->totqty);
   if (SeekStockItem(db, item.c_str()) != 0) return 0;  // deleted since: stays counted
   double book = 0, value = 0;
   if (GetLocationBalanceAtDate(db, item.c_str(), location.c_str(), date.c_str(), &book, &value) != 0) {
-    ShowErrorBox(kMsgCountBookUnreadable, Trim(item).c_str(), Trim(location).c_str());
+    ShowErrorBox(kMsgCountBookUnreadable, TrimmedRight(item).c_str(), TrimmedRight(location).c_str());
     return 0;
   }
   double diff = counted - book;
@@ -275,7 +270,7 @@ int PostCountLine(CountPosting& p, long lineRec) {
         // A shortage the count brings to light is the count's finding.
         if (rc != 0 && rc != kMsgStockShortage) {
           if (rc > 0) {
-            ShowErrorBox(rc, Trim(item).c_str(), Trim(location).c_str());
+            ShowErrorBox(rc, TrimmedRight(item).c_str(), TrimmedRight(location).c_str());
             NoteLedgerMessageShown();
           }
           save.Fail();
@@ -292,8 +287,8 @@ int PostCountLine(CountPosting& p, long lineRec) {
           TAG4* old = d4tagSelected(cards);
           SelectSTCRD3(*db);
           if (d4seek(cards, cardKey.c_str()) == 0) {
-            lineValue = Num(s->trnval);
-            posted = Num(s->xtrnqty);
+            lineValue = f4double(s->trnval);
+            posted = f4double(s->xtrnqty);
           }
           d4tagSelect(cards, old);
         }
@@ -310,7 +305,7 @@ int PostCountLine(CountPosting& p, long lineRec) {
           d4go(docs, p.documentRec);
           STTRN_FLD* t = GetFldSTTRN(*db);
           f4assignDouble(t->nxtseq, std::atoi(seq.c_str()));
-          double total = Num(t->trnval) + lineValue;
+          double total = f4double(t->trnval) + lineValue;
           RoundAmount(&total);
           f4assignDouble(t->trnval, total);
           if (StockWrite(docs) != 0) save.Fail();
@@ -318,7 +313,7 @@ int PostCountLine(CountPosting& p, long lineRec) {
       }
     }
     if (save.failed() && !LedgerMessageShown()) {
-      ShowErrorBox(kMsgStockNotWritten, Trim(item).c_str());
+      ShowErrorBox(kMsgStockNotWritten, TrimmedRight(item).c_str());
       NoteLedgerMessageShown();
     }
     if (save.Commit() != 1) result = 0;
@@ -346,7 +341,7 @@ int PostPhysicalCount(CountPosting& p) {
        rc = d4skip(lines, 1)) {
     const std::string location = FieldText(k->loccod);
     if (!Blank(p.range.location2) && location > PadText(p.range.location2, 4)) break;
-    if (Char(k->takflg) != '3' || Num(k->totqty) < 0) continue;
+    if (Char(k->takflg) != '3' || f4double(k->totqty) < 0) continue;
     if (!InRanges(p.range, location, FieldText(k->stkcod))) continue;
     todo.push_back(d4recNo(lines));
   }
@@ -412,7 +407,7 @@ int UndoPostedCountLine(CQVData* db) {
     }
     d4tagSelect(cards, old);
     if (rc != 0) {
-      if (rc > 0) ShowErrorBox(rc, Trim(item).c_str(), Trim(location).c_str(), Trim(cardKey).c_str());
+      if (rc > 0) ShowErrorBox(rc, TrimmedRight(item).c_str(), TrimmedRight(location).c_str(), TrimmedRight(cardKey).c_str());
       NoteLedgerMessageShown();
       save.Fail();
     }
@@ -425,7 +420,7 @@ int UndoPostedCountLine(CQVData* db) {
       if (StockWrite(lines) != 0) save.Fail();
     }
     if (save.failed() && !LedgerMessageShown()) {
-      ShowErrorBox(kMsgStockNotWritten, Trim(item).c_str());
+      ShowErrorBox(kMsgStockNotWritten, TrimmedRight(item).c_str());
       NoteLedgerMessageShown();
     }
     if (save.Commit() != 1) result = 0;

@@ -34,10 +34,8 @@ namespace {
 
 constexpr int kKeyTab = 9, kKeyEnter = 13;
 
-std::string Text(FIELD4* f) { return FieldText(f); }
 bool Blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
 char Char(FIELD4* f) { return f4ptr(f)[0]; }
-double Num(FIELD4* f) { return f4double(f); }
 
 CQVData* Db(CallbackCall& call) { return call.form != nullptr ? call.form->db : nullptr; }
 StockDocumentCellHost* Host(CallbackCall& call) { return dynamic_cast<StockDocumentCellHost*>(call.form); }
@@ -58,7 +56,7 @@ bool ItemOnFile(CQVData* db, const std::string& item) {
   DATA4* items = UseSTMAS(*db);
   if (items == nullptr || Blank(item)) return false;
   const std::string code = PadText(item, 20);
-  if (d4recNo(items) >= 1 && !d4eof(items) && Text(GetFldSTMAS(*db)->stkcod) == code) return true;
+  if (d4recNo(items) >= 1 && !d4eof(items) && FieldText(GetFldSTMAS(*db)->stkcod) == code) return true;
   TAG4* old = d4tagSelected(items);
   SelectSTMAS1(*db);
   const int rc = d4seek(items, code.c_str());
@@ -66,7 +64,7 @@ bool ItemOnFile(CQVData* db, const std::string& item) {
   return rc == 0;
 }
 // The line's item made current on STMAS: true when it is on file.
-bool LineItemOnFile(CQVData* db) { return ItemOnFile(db, Text(GetFldSTCRD(*db)->stkcod)); }
+bool LineItemOnFile(CQVData* db) { return ItemOnFile(db, FieldText(GetFldSTCRD(*db)->stkcod)); }
 char LineItemType(CQVData* db) { return LineItemOnFile(db) ? Char(GetFldSTMAS(*db)->stktyp) : '0'; }
 
 // The costing method of the line's item by its account set, read quietly.
@@ -78,7 +76,7 @@ char LineCostingMethod(CQVData* db) {
 
 std::string ItemName(CQVData* db) {
   STMAS_FLD* m = GetFldSTMAS(*db);
-  return Text(SessionLanguage() == 'E' && !Blank(Text(m->stkdes2)) ? m->stkdes2 : m->stkdes);
+  return FieldText(SessionLanguage() == 'E' && !Blank(FieldText(m->stkdes2)) ? m->stkdes2 : m->stkdes);
 }
 
 // --- Header ----------------------------------------------------------------------
@@ -99,7 +97,7 @@ int DocumentTotals(CallbackCall& call) {
 int NoLinesYet(CallbackCall& call) {
   CQVData* db = Db(call);
   if (db == nullptr || db->STTRN_data == nullptr) return 1;
-  return Num(GetFldSTTRN(*db)->nxtseq) == 0 ? 1 : 0;
+  return f4double(GetFldSTTRN(*db)->nxtseq) == 0 ? 1 : 0;
 }
 
 // --- Item and location ------------------------------------------------------------
@@ -117,16 +115,16 @@ int LineItem(CallbackCall& call) {
   STMAS_FLD* m = GetFldSTMAS(*db);
   STCRD_FLD* s = GetFldSTCRD(*db);
   if (RowState(call) == 1) {
-    if (Num(m->cfactor) > 0 && Char(m->stktyp) == '0') {
+    if (f4double(m->cfactor) > 0 && Char(m->stktyp) == '0') {
       f4assignN(s->tqucod, f4ptr(m->cqucod), 2);
-      f4assignDouble(s->tfactor, Num(m->cfactor));
+      f4assignDouble(s->tfactor, f4double(m->cfactor));
     } else {
       f4assignN(s->tqucod, f4ptr(m->qucod), 2);
       f4assignDouble(s->tfactor, 1.0);
     }
-    f4assignDouble(s->unitpr, Num(m->stnpr));
-    if (Char(m->stktyp) == '5' && Num(m->sellpr1) != 0) f4assignDouble(s->unitpr, Num(m->sellpr1));
-    if (Blank(Text(s->stkdes)) || Company().lineDescriptionsEditable) SetFieldText(s->stkdes, ItemName(db));
+    f4assignDouble(s->unitpr, f4double(m->stnpr));
+    if (Char(m->stktyp) == '5' && f4double(m->sellpr1) != 0) f4assignDouble(s->unitpr, f4double(m->sellpr1));
+    if (Blank(FieldText(s->stkdes)) || Company().lineDescriptionsEditable) SetFieldText(s->stkdes, ItemName(db));
   }
   CheckStockAccountSet(db, 0);
   Redisplay(call);
@@ -138,7 +136,7 @@ int LineItem(CallbackCall& call) {
 int LineLocation(CallbackCall& call) {
   if (!Ready(call) || call.text == nullptr) return 0;
   CQVData* db = Db(call);
-  const std::string item = Text(GetFldSTCRD(*db)->stkcod);
+  const std::string item = FieldText(GetFldSTCRD(*db)->stkcod);
   const std::string location = PadText(*call.text, 4);
   if (Blank(location)) {
     ShowErrorBox(kMsgLocationBlank, Trimmed(item).c_str(), "");
@@ -155,8 +153,8 @@ int ReadLocationBalance(CallbackCall& call) {
   CQVData* db = Db(call);
   StockDocumentPosting& p = Host(call)->CellPosting();
   STCRD_FLD* s = GetFldSTCRD(*db);
-  const std::string item = PadText(Text(s->stkcod), 20);
-  const std::string location = PadText(Text(GetFldSTTRN(*db)->loccod), 4);
+  const std::string item = PadText(FieldText(s->stkcod), 20);
+  const std::string location = PadText(FieldText(GetFldSTTRN(*db)->loccod), 4);
   FindOrAddStockLocation(db, (item + location).c_str());
   if (GetItemStockQty(db, item.c_str(), location.c_str(), f4ptr(s->docdat), &p.onHand, &p.onHandValue) != 0)
     ShowErrorBox(kMsgStockOnHandUnreadable, Trimmed(item).c_str(), Trimmed(location).c_str());
@@ -169,16 +167,16 @@ int ReadLocationBalance(CallbackCall& call) {
 void PriceFromItemCost(CQVData* db) {
   STMAS_FLD* m = GetFldSTMAS(*db);
   STCRD_FLD* s = GetFldSTCRD(*db);
-  const std::string unit = Text(s->tqucod).substr(0, 2);
-  double price = Num(m->stnpr);
-  if (unit == Text(m->qucod)) {
-  } else if (unit == Text(m->cqucod)) {
-    price *= Num(s->tfactor);
-  } else if (Num(s->tfactor) != 1.0) {
+  const std::string unit = FieldText(s->tqucod).substr(0, 2);
+  double price = f4double(m->stnpr);
+  if (unit == FieldText(m->qucod)) {
+  } else if (unit == FieldText(m->cqucod)) {
+    price *= f4double(s->tfactor);
+  } else if (f4double(s->tfactor) != 1.0) {
     price = 0;
   }
   f4assignDouble(s->unitpr, price);
-  f4assignDouble(s->trnval, price * Num(s->trnqty));
+  f4assignDouble(s->trnval, price * f4double(s->trnqty));
 }
 
 // A shortage of the line by the item's policy: 1 accepted, 0 refused.
@@ -192,7 +190,7 @@ int ShortageByPolicy(CQVData* db, const std::string& item, const std::string& lo
     return 0;
   }
   if (policy == 'N') {
-    ShowErrorBox(kMsgStockShortageNotAllowed, Trimmed(Text(GetFldSTMAS(*db)->stkcods)).c_str());
+    ShowErrorBox(kMsgStockShortageNotAllowed, Trimmed(FieldText(GetFldSTMAS(*db)->stkcods)).c_str());
     ShowErrorBox(kMsgStockShortageRefused, Trimmed(item).c_str(), Trimmed(location).c_str());
     return 0;
   }
@@ -205,21 +203,21 @@ void WarnBelowReorder(CQVData* db, const StockDocumentPosting& p, double q, doub
                       const std::string& location) {
   if (!Company().warnBelowReorder || db->ISFLD_data == nullptr) return;
   STCRD_FLD* s = GetFldSTCRD(*db);
-  SetFieldText(GetFldISFLD(*db)->asdate, Text(GetFldSTTRN(*db)->docdat));
+  SetFieldText(GetFldISFLD(*db)->asdate, FieldText(GetFldSTTRN(*db)->docdat));
   if (FindItemLocation(db, item.c_str(), location.c_str()) != 0) return;
-  const double onOrder = Num(GetFldSTLOC(*db)->locreo), backOrder = Num(GetFldSTLOC(*db)->locres);
+  const double onOrder = f4double(GetFldSTLOC(*db)->locreo), backOrder = f4double(GetFldSTLOC(*db)->locres);
   const char* status = FindStockMinRecord(db);
   if (status == nullptr || status[0] != ':') return;
   STMIN_FLD* mn = GetFldSTMIN(*db);
-  if (Num(mn->minqty) <= 0) return;
+  if (f4double(mn->minqty) <= 0) return;
   double projected = onHand + onOrder - backOrder;
-  if (p.kind != '4') projected -= std::fabs(q * Num(s->tfactor) - p.savedQty * p.savedFactor);
-  if (CompareQuantities(projected, Num(mn->minqty) + Num(mn->safeqty)) >= 0) return;
-  std::string unit = Text(s->tqucod).substr(0, 2);
+  if (p.kind != '4') projected -= std::fabs(q * f4double(s->tfactor) - p.savedQty * p.savedFactor);
+  if (CompareQuantities(projected, f4double(mn->minqty) + f4double(mn->safeqty)) >= 0) return;
+  std::string unit = FieldText(s->tqucod).substr(0, 2);
   if (SeekCodeEntry(db, "20", unit.c_str()) == 0)
-    unit = Trimmed(Text(SessionLanguage() == 'E' ? GetFldISTAB(*db)->typdes2 : GetFldISTAB(*db)->typdes));
+    unit = Trimmed(FieldText(SessionLanguage() == 'E' ? GetFldISTAB(*db)->typdes2 : GetFldISTAB(*db)->typdes));
   ShowWarningBox(p.kind == '4' ? kMsgReorderAfterTransfer : kMsgReorderAfterLine, projected, Trimmed(unit).c_str(),
-                 Num(mn->minqty), Num(mn->safeqty));
+                 f4double(mn->minqty), f4double(mn->safeqty));
 }
 
 // v_trnqty
@@ -236,7 +234,7 @@ int LineQuantity(CallbackCall& call) {
     return 0;
   }
   f4assignDouble(s->trnqty, q);
-  const double factorAtEntry = Num(s->tfactor);
+  const double factorAtEntry = f4double(s->tfactor);
   const int key = call.form->GetLastKey();
   if (Company().stockDocumentAskUnit && (q > 0 || p.kind == '8') && (key == kKeyEnter || key == kKeyTab)) {
     // The sub-screen shows the base unit of this line's item; STMAS stands
@@ -244,20 +242,20 @@ int LineQuantity(CallbackCall& call) {
     LineItemOnFile(db);
     if (host->RunUnitSubScreen() != 1) return 0;
   }
-  const double base = Num(s->tfactor) * q;
-  const std::string item = PadText(Text(s->stkcod), 20);
-  const std::string location = PadText(Text(s->loccod), 4);
+  const double base = f4double(s->tfactor) * q;
+  const std::string item = PadText(FieldText(s->stkcod), 20);
+  const std::string location = PadText(FieldText(s->loccod), 4);
   const bool onFile = LineItemOnFile(db);
   if (onFile && Char(GetFldSTMAS(*db)->stktyp) == '5') {
-    f4assignDouble(s->trnval, Num(s->unitpr) * q);
+    f4assignDouble(s->trnval, f4double(s->unitpr) * q);
     Redisplay(call);
     return 1;
   }
   if (onFile && (q > 0 || p.kind == '8')) {
-    const bool sameUnit = RowState(call) == 2 && Text(s->tqucod).substr(0, 2) == p.savedUnit &&
-                          Num(s->tfactor) == factorAtEntry;
+    const bool sameUnit = RowState(call) == 2 && FieldText(s->tqucod).substr(0, 2) == p.savedUnit &&
+                          f4double(s->tfactor) == factorAtEntry;
     if (!sameUnit) PriceFromItemCost(db);
-    f4assignDouble(s->trnval, Num(s->unitpr) * Num(s->trnqty));
+    f4assignDouble(s->trnval, f4double(s->unitpr) * f4double(s->trnqty));
     Redisplay(call);
   }
   const double change = (base - p.savedBaseQty) * StockDocumentSign(p.kind);
@@ -278,7 +276,7 @@ int LineQuantity(CallbackCall& call) {
 int FactorEnterable(CallbackCall& call) {
   CQVData* db = Db(call);
   if (db == nullptr || db->STCRD_data == nullptr) return 1;
-  if (Num(GetFldSTCRD(*db)->tfactor) == 0) return 1;
+  if (f4double(GetFldSTCRD(*db)->tfactor) == 0) return 1;
   return Company().stockDocumentFactorEditable ? 1 : 0;
 }
 
@@ -286,7 +284,7 @@ int FactorEnterable(CallbackCall& call) {
 int QuantityEnterable(CallbackCall& call) {
   CQVData* db = Db(call);
   if (db == nullptr || db->STCRD_data == nullptr) return 1;
-  if (Num(GetFldSTCRD(*db)->trnqty) >= 0) return 1;
+  if (f4double(GetFldSTCRD(*db)->trnqty) >= 0) return 1;
   return LineItemType(db) == '5' ? 1 : 0;
 }
 
@@ -307,7 +305,7 @@ int LineUnitPrice(CallbackCall& call) {
   if (CompareAmounts(price, 0) <= 0) return 1;
   STCRD_FLD* s = GetFldSTCRD(*db);
   f4assignDouble(s->unitpr, price);
-  f4assignDouble(s->trnval, Num(s->trnqty) * price);
+  f4assignDouble(s->trnval, f4double(s->trnqty) * price);
   Redisplay(call);
   return 1;
 }
@@ -319,14 +317,14 @@ int LineValue(CallbackCall& call) {
   CQVData* db = Db(call);
   StockDocumentPosting& p = Host(call)->CellPosting();
   STCRD_FLD* s = GetFldSTCRD(*db);
-  const double qty = Num(s->trnqty);
+  const double qty = f4double(s->trnqty);
   const double v = Typed(call);
   f4assignDouble(s->trnval, v);
-  if (LineItemType(db) != '5' && qty * Num(s->tfactor) * StockDocumentSign(p.kind) < 0) {
+  if (LineItemType(db) != '5' && qty * f4double(s->tfactor) * StockDocumentSign(p.kind) < 0) {
     f4assignDouble(s->unitpr, 0);
     f4assignDouble(s->trnval, 0);
-  } else if (CompareAmounts(v, 0) <= 0 || Num(s->unitpr) != 0) {
-    double value = Num(s->unitpr) * qty;
+  } else if (CompareAmounts(v, 0) <= 0 || f4double(s->unitpr) != 0) {
+    double value = f4double(s->unitpr) * qty;
     RoundAmount(&value);
     f4assignDouble(s->trnval, value);
   } else {
@@ -349,8 +347,8 @@ int ShowCostReference(CallbackCall& call) {
     d4blank(db->STLOTX_data);
     return 1;
   }
-  const std::string key = PadText(Text(s->refkey), 15);
-  if (FindDocumentCardLineBySeq(db, key.substr(0, 12).c_str(), key.substr(12, 3).c_str(), Text(s->stkcod).c_str(),
+  const std::string key = PadText(FieldText(s->refkey), 15);
+  if (FindDocumentCardLineBySeq(db, key.substr(0, 12).c_str(), key.substr(12, 3).c_str(), FieldText(s->stkcod).c_str(),
                                 1) != 0)
     d4blank(db->STLOTX_data);
   return 1;
@@ -367,7 +365,7 @@ int CostReferenceEnterable(CallbackCall& call) {
 int FindReference(CQVData* db, const std::string& typed) {
   const std::string key = PadText(typed, 15);
   if (Blank(key)) return kMsgCostReferenceMissing;
-  return FindDocumentCardLine(db, key.c_str(), Text(GetFldSTCRD(*db)->stkcod).c_str(), 1);
+  return FindDocumentCardLine(db, key.c_str(), FieldText(GetFldSTCRD(*db)->stkcod).c_str(), 1);
 }
 
 // v_rdocnum_ca
@@ -376,7 +374,7 @@ int CostReference(CallbackCall& call) {
   if (db == nullptr || db->STCRD_data == nullptr || call.text == nullptr) return 0;
   if (LineCostingMethod(db) == 'A') return 1;
   STCRD_FLD* s = GetFldSTCRD(*db);
-  const std::string item = Trimmed(Text(s->stkcod));
+  const std::string item = Trimmed(FieldText(s->stkcod));
   const int state = RowState(call);
   int found = FindReference(db, *call.text);
   if (found != 0 && state == 1) {
@@ -388,9 +386,9 @@ int CostReference(CallbackCall& call) {
   int problem = found != 0 ? kMsgCostReferenceMissing : 0;
   if (found == 0) {
     STCRD_FLD* ref = reinterpret_cast<STCRD_FLD*>(db->STLOTX_data->pFld);
-    SetFieldText(s->loccod, Text(ref->loccod));
+    SetFieldText(s->loccod, FieldText(ref->loccod));
     SetFieldText(s->refkey, PadText(*call.text, 15));
-    const std::string docDate = Text(GetFldSTTRN(*db)->docdat), refDate = Text(ref->docdat);
+    const std::string docDate = FieldText(GetFldSTTRN(*db)->docdat), refDate = FieldText(ref->docdat);
     char next[9] = {};
     if (docDate < refDate) {
       problem = kMsgCostReferenceLater;
@@ -420,8 +418,8 @@ int CostValue(CallbackCall& call) {
   f4assignDouble(s->trnval, v);
   if (LineCostingMethod(db) == 'A' || v > 0) return 1;
   double left = 0;
-  if (FindReference(db, Text(s->refkey)) == 0)
-    left = Num(reinterpret_cast<STCRD_FLD*>(db->STLOTX_data->pFld)->remval);
+  if (FindReference(db, FieldText(s->refkey)) == 0)
+    left = f4double(reinterpret_cast<STCRD_FLD*>(db->STLOTX_data->pFld)->remval);
   if (CompareAmounts(left + v - p.savedValue, 0) < 0) {
     ShowErrorBox(kMsgCostBelowRemaining);
     return 0;
@@ -445,16 +443,16 @@ int ShowLineDescription(CallbackCall& call) {
   FIELD4* scratch = DescriptionScratch(db);
   if (scratch == nullptr || db->STCRD_data == nullptr) return 1;
   STCRD_FLD* s = GetFldSTCRD(*db);
-  const std::string item = Text(s->stkcod);
+  const std::string item = FieldText(s->stkcod);
   if (Company().lineDescriptionsEditable) {
-    const std::string own = Text(s->stkdes);
+    const std::string own = FieldText(s->stkdes);
     SetFieldText(scratch, !Blank(own) ? own : ItemNameOf(db, item));
   } else {
     // STMAS follows the line for the stock code's picture.
     const std::string name = ItemNameOf(db, item);
     if (RowState(call) != 1) SetFieldText(scratch, name);
   }
-  if (call.text != nullptr) *call.text = Text(scratch);
+  if (call.text != nullptr) *call.text = FieldText(scratch);
   return 1;
 }
 
@@ -468,8 +466,8 @@ int DescriptionEnterable(CallbackCall& call) {
   FIELD4* scratch = DescriptionScratch(db);
   if (scratch == nullptr || db->STCRD_data == nullptr) return 0;
   STCRD_FLD* s = GetFldSTCRD(*db);
-  const std::string own = Text(s->stkdes);
-  SetFieldText(scratch, Company().lineDescriptionsEditable && !Blank(own) ? own : ItemNameOf(db, Text(s->stkcod)));
+  const std::string own = FieldText(s->stkdes);
+  SetFieldText(scratch, Company().lineDescriptionsEditable && !Blank(own) ? own : ItemNameOf(db, FieldText(s->stkcod)));
   Redisplay(call);
   return StockDescriptionEditable(call);
 }
@@ -481,7 +479,7 @@ int LineDescription(CallbackCall& call) {
   if (scratch == nullptr || db->STCRD_data == nullptr) return 1;
   STCRD_FLD* s = GetFldSTCRD(*db);
   if (Company().lineDescriptionsEditable && call.text != nullptr) SetFieldText(s->stkdes, *call.text);
-  SetFieldText(scratch, ItemNameOf(db, Text(s->stkcod)));
+  SetFieldText(scratch, ItemNameOf(db, FieldText(s->stkcod)));
   Redisplay(call);
   return 1;
 }
@@ -502,22 +500,22 @@ void ComputeStockDocumentTotals(CQVData* db, bool warnMissing, double* total, do
       items != nullptr ? std::string(d4record(items), static_cast<size_t>(d4recWidth(items))) : std::string();
   SelectSTCRD3(*db);
   STCRD_FLD* s = GetFldSTCRD(*db);
-  const std::string doc = Text(GetFldSTTRN(*db)->docnum);
+  const std::string doc = FieldText(GetFldSTTRN(*db)->docnum);
   bool warned = false;
   for (int rc = d4seek(cards, doc.c_str()); rc == 0 && !d4eof(cards); rc = d4skip(cards, 1)) {
-    if (Text(s->docnum) != doc) break;
+    if (FieldText(s->docnum) != doc) break;
     if (d4deleted(cards)) continue;
-    const std::string item = Text(s->stkcod);
+    const std::string item = FieldText(s->stkcod);
     const bool onFile = ItemOnFile(db, item);
     if (!onFile && warnMissing && !warned) {
-      ShowWarningBox(kMsgStockLineItemMissing, Text(s->seqnum).c_str(), Trimmed(item).c_str());
+      ShowWarningBox(kMsgStockLineItemMissing, FieldText(s->seqnum).c_str(), Trimmed(item).c_str());
       warned = true;
     }
-    if (!onFile || Char(GetFldSTMAS(*db)->stktyp) != '1') *total += Num(s->xtrnval);
+    if (!onFile || Char(GetFldSTMAS(*db)->stktyp) != '1') *total += f4double(s->xtrnval);
     // The set's own method counts, not a default: a set has none.
     if (onFile && CheckStockAccountSet(db, 1) == 0 && db->ISACC_data != nullptr &&
         Char(d4field(db->ISACC_data, "METHOD")) == 'A')
-      *averageTotal += Num(s->retval);
+      *averageTotal += f4double(s->retval);
   }
   d4tagSelect(cards, old);
   if (rec >= 1 && rec <= d4recCount(cards)) d4go(cards, rec);

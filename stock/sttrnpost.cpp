@@ -27,10 +27,8 @@
 
 namespace {
 
-double Num(FIELD4* f) { return f4double(f); }
 void SetText(FIELD4* f, const std::string& s) { SetFieldText(f, PadText(s, static_cast<size_t>(f4len(f)))); }
 bool Blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
-std::string Trim(const std::string& s) { return Trimmed(s); }
 char Char(FIELD4* f) { return f4ptr(f)[0]; }
 STTRN_FLD* Doc(CQVData* db) { return GetFldSTTRN(*db); }
 STCRD_FLD* Line(CQVData* db) { return GetFldSTCRD(*db); }
@@ -57,7 +55,7 @@ std::vector<long> DocumentLines(CQVData* db, const std::string& doc) {
 // else was shown.
 void FailSave(LedgerSave& save, const std::string& item) {
   save.Fail();
-  if (!LedgerMessageShown()) ShowErrorBox(kMsgStockNotWritten, Trim(item).c_str());
+  if (!LedgerMessageShown()) ShowErrorBox(kMsgStockNotWritten, Trimmed(item).c_str());
   NoteLedgerMessageShown();
 }
 
@@ -73,7 +71,7 @@ int NumberLine(CQVData* db) {
   TAG4* old = d4tagSelected(cards);
   SelectSTCRD3(*db);
   char number[8], copy[8];
-  std::snprintf(number, sizeof number, "%03d", static_cast<int>(Num(Doc(db)->nxtseq)) % 1000);
+  std::snprintf(number, sizeof number, "%03d", static_cast<int>(f4double(Doc(db)->nxtseq)) % 1000);
   const int ok = NextFreeLineNumber(number, copy, cards, FieldText(Doc(db)->docnum).c_str());
   d4tagSelect(cards, old);
   if (!ok) return 0;
@@ -95,21 +93,21 @@ bool ShortageAccepted(StockDocumentPosting& p, int mode, char code, double qty, 
   const bool set = IsSetItem(db, item);
   const char policy = SeekStockItem(db, item.c_str()) == 0 ? ItemStockPolicy(db) : 'N';
   const bool transfer = code == '4';
-  const std::string where = transfer ? (removal ? destination : Trim(FieldText(Doc(db)->loccod))) : location;
+  const std::string where = transfer ? (removal ? destination : Trimmed(FieldText(Doc(db)->loccod))) : location;
   if (policy == 'A') {
     // The quantity cell has dealt with the shortage already.
     const int check = Company().stockCheckMode;
     if ((check == 1 || check == 2) && (mode == kCardAdd || mode == kCardChange)) return true;
-    if (AskAuthorization(db, Company().negativeStockLevel, kMsgStockAuthoriseShortage, Trim(item).c_str(),
-                         Trim(where).c_str()) == 0)
+    if (AskAuthorization(db, Company().negativeStockLevel, kMsgStockAuthoriseShortage, Trimmed(item).c_str(),
+                         Trimmed(where).c_str()) == 0)
       return true;
   } else if (transfer && !removal && policy != 'N') {
-    ShowWarningBox(set ? kMsgStockLineSetShort : kMsgStockLineItemShort, Trim(item).c_str(), Trim(where).c_str(),
-                   Trim(docKey).c_str());
+    ShowWarningBox(set ? kMsgStockLineSetShort : kMsgStockLineItemShort, Trimmed(item).c_str(), Trimmed(where).c_str(),
+                   Trimmed(docKey).c_str());
     return true;
   }
-  ShowErrorBox(set && !removal ? kMsgStockLineSetShort : kMsgStockLineItemShort, Trim(item).c_str(),
-               Trim(where).c_str(), Trim(docKey).c_str());
+  ShowErrorBox(set && !removal ? kMsgStockLineSetShort : kMsgStockLineItemShort, Trimmed(item).c_str(),
+               Trimmed(where).c_str(), Trimmed(docKey).c_str());
   NoteLedgerMessageShown();
   return false;
 }
@@ -132,7 +130,7 @@ int PostLine(StockDocumentPosting& p, int mode, LedgerSave& save) {
   const std::string destination = FieldText(s->people).substr(0, 4);
   const bool ownLine = FieldText(s->docnum) == FieldText(Doc(db)->docnum);
   char code = Char(s->posopr);
-  const double qty = Num(s->trnqty);
+  const double qty = f4double(s->trnqty);
   int rc;
   bool walked = false;
   if (code == '4' && (mode == kCardRemove || mode == kCardCancel)) {
@@ -144,7 +142,7 @@ int PostLine(StockDocumentPosting& p, int mode, LedgerSave& save) {
       if (code == '8' && qty > 0) code = '1';
       else if (code == '1' && qty < 0) code = '8';
       f4assignChar(s->posopr, code);
-      f4assignDouble(s->netval, Num(s->trnval));
+      f4assignDouble(s->netval, f4double(s->trnval));
     }
     LoadCardRecord(db, &p.card);
     if (mode == kCardAdd) p.card.oldQty = p.card.oldValue = 0;
@@ -154,7 +152,7 @@ int PostLine(StockDocumentPosting& p, int mode, LedgerSave& save) {
   if (rc != 0 && rc != kMsgStockShortage) {
     // A line of code 14 leaves as it can.
     if (!(mode == kCardRemove && code == '>')) {
-      ShowErrorBox(rc, Trim(item).c_str(), Trim(location).c_str(), Trim(docKey).c_str());
+      ShowErrorBox(rc, Trimmed(item).c_str(), Trimmed(location).c_str(), Trimmed(docKey).c_str());
       NoteLedgerMessageShown();
       return -1;
     }
@@ -223,10 +221,10 @@ int StartStockDocumentLine(StockDocumentPosting& p, bool lineDescriptionFromItem
 
 int RememberStockDocumentLine(StockDocumentPosting& p) {
   STCRD_FLD* s = Line(p.db);
-  p.savedBaseQty = Num(s->xtrnqty);
-  p.savedValue = Num(s->xtrnval);
-  p.savedQty = Num(s->trnqty);
-  p.savedFactor = Num(s->tfactor);
+  p.savedBaseQty = f4double(s->xtrnqty);
+  p.savedValue = f4double(s->xtrnval);
+  p.savedQty = f4double(s->trnqty);
+  p.savedFactor = f4double(s->tfactor);
   p.savedUnit = FieldText(s->tqucod).substr(0, 2);
   SaveCardAmounts(p.db, &p.saved);
   return 1;
@@ -264,7 +262,7 @@ int PostStockTransactionLine(StockDocumentPosting& p, int mode) {
 int AddStockDocumentLine(StockDocumentPosting& p) {
   STCRD_FLD* s = Line(p.db);
   if (p.kind == '8') {
-    const double qty = Num(s->trnqty);
+    const double qty = f4double(s->trnqty);
     if (qty < 0.0001) {
       p.rememberedItem = FieldText(s->stkcod);
       p.rememberedQty = -qty;
@@ -320,7 +318,7 @@ int RemoveTransferLine(StockDocumentPosting& p, int mode) {
     const int rc = RecalcStockCard(db, mode, &r);
     if (rc == -1 || (rc != 0 && rc != kMsgStockShortage)) {
       if (rc > 0) {
-        ShowErrorBox(rc, Trim(item).c_str(), Trim(destination).c_str(), Trim(docKey).c_str());
+        ShowErrorBox(rc, Trimmed(item).c_str(), Trimmed(destination).c_str(), Trimmed(docKey).c_str());
         NoteLedgerMessageShown();
       }
       result = -1;
@@ -335,10 +333,10 @@ int RemoveTransferLine(StockDocumentPosting& p, int mode) {
       const char policy = ItemStockPolicy(db);
       bool passes = policy != 'N' && policy != 'A';
       if (policy == 'A')
-        passes = AskAuthorization(db, Company().negativeStockLevel, kMsgStockAuthoriseShortage, Trim(item).c_str(),
-                                  Trim(destination).c_str()) == 0;
+        passes = AskAuthorization(db, Company().negativeStockLevel, kMsgStockAuthoriseShortage, Trimmed(item).c_str(),
+                                  Trimmed(destination).c_str()) == 0;
       if (!passes) {
-        ShowErrorBox(kMsgStockLineItemShort, Trim(item).c_str(), Trim(destination).c_str(), Trim(docKey).c_str());
+        ShowErrorBox(kMsgStockLineItemShort, Trimmed(item).c_str(), Trimmed(destination).c_str(), Trimmed(docKey).c_str());
         NoteLedgerMessageShown();
         result = -1;
         break;
@@ -353,7 +351,7 @@ int RemoveTransferLine(StockDocumentPosting& p, int mode) {
     const int rc = RecalcStockCard(db, mode, &p.card);
     if (rc == -1 || (rc != 0 && rc != kMsgStockShortage)) {
       if (rc > 0) {
-        ShowErrorBox(rc, Trim(item).c_str(), Trim(FieldText(s->loccod)).c_str(), Trim(docKey).c_str());
+        ShowErrorBox(rc, Trimmed(item).c_str(), Trimmed(FieldText(s->loccod)).c_str(), Trimmed(docKey).c_str());
         NoteLedgerMessageShown();
       }
       result = -1;
@@ -411,7 +409,7 @@ int CancelStockDocument(StockDocumentPosting& p, int rightLevel) {
   }
   d4tagSelect(cards, cardTag);
   if (ValidRec(docs, docRec)) d4go(docs, docRec);
-  if (rightLevel == 2) LogDocumentCancel(db, Trim(doc).c_str(), result == 0 ? 1 : wasCancelled ? 2 : 0);
+  if (rightLevel == 2) LogDocumentCancel(db, Trimmed(doc).c_str(), result == 0 ? 1 : wasCancelled ? 2 : 0);
   UnlockJournal(db);
   return result;
 }
@@ -439,7 +437,7 @@ int SumCostAdjustmentValues(CQVData* db) {
   for (long rec : DocumentLines(db, FieldText(t->docnum))) {
     d4go(cards, rec);
     STCRD_FLD* s = Line(db);
-    const double value = Num(s->trnval);
+    const double value = f4double(s->trnval);
     f4assignDouble(s->xtrnval, value);
     f4assignDouble(s->netval, value);
     if (StockWrite(cards) != 0) return -1;
@@ -565,7 +563,7 @@ int EndStockDocumentLines(StockDocumentPosting& p) {
     if (Char(GetFldSTMAS(*db)->stktyp) != '0' || Char(s->posopr) == '3') continue;
     const int number = std::atoi(FieldText(s->seqnum).c_str());
     if (number > last) last = number;
-    total += Num(s->trnval);
+    total += f4double(s->trnval);
   }
   d4tagSelect(cards, cardTag);
   if (ValidRec(cards, cardRec)) d4go(cards, cardRec);
@@ -619,8 +617,8 @@ int WriteStockApproval(CQVData* db, bool approve, int rightLevel) {
   if (LockRecord(docs, 0) != 0) return 0;
   d4go(docs, rec);
   STTRN_FLD* t = Doc(db);
-  const std::string number = Trim(FieldText(t->docnum));
-  const std::string before = FieldText(t->approve), approver = Trim(FieldText(t->authid));
+  const std::string number = Trimmed(FieldText(t->docnum));
+  const std::string before = FieldText(t->approve), approver = Trimmed(FieldText(t->authid));
   const int ok = PutApproval(db, approve);
   d4unlock(docs);
   if (ok == 1 && rightLevel == 2) {
@@ -654,7 +652,7 @@ void ApproveStockDocumentRange(CQVData* db, const StockApprovalRange& r, int* ap
   for (long rec : chosen) {
     d4go(docs, rec);
     const char status = Char(t->docstat);
-    const std::string number = Trim(FieldText(t->docnum));
+    const std::string number = Trimmed(FieldText(t->docnum));
     if (status != 'N' && status != 'M') {
       ShowErrorBox(kMsgStockNotApprovable);
       ++*failed;
@@ -694,20 +692,20 @@ int RecordStockDocumentPrint(CQVData* db, char reprintLevel, int beforePrintResu
   // Another user may have printed it since the print began.
   d4go(docs, rec);
   STTRN_FLD* t = Doc(db);
-  const int count = static_cast<int>(Num(t->prncnt));
+  const int count = static_cast<int>(f4double(t->prncnt));
   const std::string key = FieldText(t->docnum);
   const bool levelSet = reprintLevel >= '1' && reprintLevel <= '9';
   int result = -1;
   {
     LedgerSave save(db);
     if (reprintLevel != '0' && count > 0 && (levelSet || Company().reprintLevel > 0)) {
-      std::string last = Trim(key) + " " + Trim(FieldText(t->userprn));
+      std::string last = Trimmed(key) + " " + Trimmed(FieldText(t->userprn));
       const std::string date = FieldText(t->prndat);
       if (!Blank(date)) last += " " + date.substr(6, 2) + "/" + date.substr(4, 2) + "/" + date.substr(2, 2);
-      if (!Blank(FieldText(t->prntim))) last += " " + Trim(FieldText(t->prntim));
+      if (!Blank(FieldText(t->prntim))) last += " " + Trimmed(FieldText(t->prntim));
       WriteActivityLogKey(db, kLogStockReprint, key.c_str(), last.c_str(), count + 1);
     } else if (beforePrintResult == 2) {
-      WriteActivityLogKey(db, kLogStockPrintAuthorised, key.c_str(), Trim(key).c_str());
+      WriteActivityLogKey(db, kLogStockPrintAuthorised, key.c_str(), Trimmed(key).c_str());
     }
     SetText(t->userprn, SessionUserId());
     f4assignDouble(t->prncnt, count + 1);
