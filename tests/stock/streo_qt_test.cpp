@@ -459,6 +459,52 @@ TEST_F(ReorderWindow, AnItemAddedAsACopyKeepsItsNamesAndGetsItsMainLocation) {
   EXPECT_EQ(locations, std::vector<std::string>{"01  "});
 }
 
+// A bar code names one item, so the copy Add starts from leaves it blank:
+// the new item is stored without the clerk clearing it, and the item on
+// show keeps its own.
+TEST_F(ReorderWindow, AnItemAddedAsACopyDoesNotTakeTheBarCodeOfTheItemOnShow) {
+  install.append("STMAS", {{"STKCOD", "A-050"}, {"STKDES", "Item A-050"}, {"STKTYP", "0"}, {"QUCOD", "PC"},
+                           {"ACCCOD", "AVG"}, {"BARCOD", "8850999000011"}});
+  install.append("STLOC", {{"STKCOD", "A-050"}, {"LOCCOD", "01"}});
+  UseLanguage('E');
+  QAction* entry = FindMenuCommand(main->menuBar(), 45416);
+  ASSERT_NE(entry, nullptr);
+  entry->trigger();
+  Settle();
+  auto* frame = dynamic_cast<CStmasFrame*>(main->mdiClient()->activeSubWindow());
+  ASSERT_NE(frame, nullptr);
+  CStmasForm* form = frame->ItemForm();
+  ASSERT_EQ(Shown(form, "STKCOD").substr(0, 5), "A-050");
+  ASSERT_EQ(Shown(form, "BARCOD").substr(0, 13), "8850999000011");
+  EXPECT_TRUE(frame->OnFrameCommand(kCmdAdd));
+  Settle();
+  ASSERT_EQ(form->GetMode(), 1);
+  EXPECT_EQ(Shown(form, "STKDES").substr(0, 10), "Item A-050");
+  EXPECT_EQ(TrimmedRight(Shown(form, "BARCOD")), "");
+  FieldDesc* code = form->FindField("STKCOD");
+  ASSERT_NE(code, nullptr);
+  code->control->setFocus();
+  Settle();
+  QTest::keyClick(code->control, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(code->control, "C-600");
+  boxes.numbers.clear();
+  QTest::keyClick(main->windowHandle(), Qt::Key_F9);
+  Settle();
+  EXPECT_EQ(form->GetMode(), 0);
+  EXPECT_EQ(boxes.numbers, std::vector<int>{1311});  // "Save this record?", no 1029
+  std::map<std::string, std::string> barCodes;
+  CODE4 cb{};
+  code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+  if (DATA4* d = d4open(&cb, (install.data() + "/STMAS").c_str()))
+    for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+      if (!d4deleted(d))
+        barCodes[TrimmedRight(f4str(d4field(d, "STKCOD")))] = TrimmedRight(f4str(d4field(d, "BARCOD")));
+  code4initUndo(&cb);
+  ASSERT_EQ(barCodes.count("C-600"), 1u);
+  EXPECT_EQ(barCodes["C-600"], "");
+  EXPECT_EQ(barCodes["A-050"], "8850999000011");
+}
+
 // F7 enters the opening lots of a FIFO item on the third page; an average
 // item has none (2166), and the form stays in browse.
 TEST_F(ReorderWindow, F7EntersTheLotsOfAFifoItemOnly) {
