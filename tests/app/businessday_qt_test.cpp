@@ -228,6 +228,8 @@ TEST_P(BusinessDayTest, PurchaseSaleReceiptAndPaymentKeepTheBooks) {
     ASSERT_EQ(form->GetMode(), 1);
     type(form, "CUSCOD", customer.c_str());
     type(form, "CUSNAM", "Chiang Rai Foods");
+    // Its VAT invoices need its tax ID: Add starts the customer blank.
+    type(form, "TAXID", "0105560012342");
     key(Qt::Key_F9);
     ASSERT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
     delete frame;
