@@ -165,6 +165,26 @@ class ReorderWindow : public ::testing::Test {
     return d != nullptr && d->field != nullptr ? std::string(f4ptr(d->field), static_cast<size_t>(f4len(d->field)))
                                                : "<none>";
   }
+  CStmasFrame* openItemFile() {
+    QAction* entry = FindMenuCommand(main->menuBar(), 45416);
+    EXPECT_NE(entry, nullptr);
+    if (entry == nullptr) return nullptr;
+    entry->trigger();
+    Settle();
+    return dynamic_cast<CStmasFrame*>(main->mdiClient()->activeSubWindow());
+  }
+  // The new item's code typed over the one copied, and F9.
+  void saveNewItemAs(CDataForm* form, const char* item) {
+    FieldDesc* code = form->FindField("STKCOD");
+    ASSERT_NE(code, nullptr);
+    code->control->setFocus();
+    Settle();
+    QTest::keyClick(code->control, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(code->control, item);
+    boxes.numbers.clear();
+    QTest::keyClick(main->windowHandle(), Qt::Key_F9);
+    Settle();
+  }
   std::vector<std::string> seasons() {
     std::vector<std::string> out;
     CODE4 cb{};
@@ -398,11 +418,7 @@ TEST_F(ReorderWindow, TheItemFormOpensOnItsFirstItemAndF8EntersItsLocations) {
 // and gives it its main location "01  ".
 TEST_F(ReorderWindow, AnItemAddedAsACopyKeepsItsNamesAndGetsItsMainLocation) {
   UseLanguage('E');
-  QAction* entry = FindMenuCommand(main->menuBar(), 45416);
-  ASSERT_NE(entry, nullptr);
-  entry->trigger();
-  Settle();
-  auto* frame = dynamic_cast<CStmasFrame*>(main->mdiClient()->activeSubWindow());
+  CStmasFrame* frame = openItemFile();
   ASSERT_NE(frame, nullptr);
   CStmasForm* form = frame->ItemForm();
   ASSERT_EQ(Shown(form, "STKCOD").substr(0, 5), "A-100");
@@ -410,15 +426,7 @@ TEST_F(ReorderWindow, AnItemAddedAsACopyKeepsItsNamesAndGetsItsMainLocation) {
   Settle();
   ASSERT_EQ(form->GetMode(), 1);
   EXPECT_EQ(Shown(form, "STKDES").substr(0, 10), "Item A-100");
-  FieldDesc* code = form->FindField("STKCOD");
-  ASSERT_NE(code, nullptr);
-  code->control->setFocus();
-  Settle();
-  QTest::keyClick(code->control, Qt::Key_A, Qt::ControlModifier);
-  QTest::keyClicks(code->control, "C-500");
-  boxes.numbers.clear();
-  QTest::keyClick(main->windowHandle(), Qt::Key_F9);
-  Settle();
+  saveNewItemAs(form, "C-500");
   EXPECT_EQ(form->GetMode(), 0);
   EXPECT_EQ(boxes.numbers, std::vector<int>{1311});  // "Save this record?"
   std::map<std::string, std::string> stored;
@@ -467,11 +475,7 @@ TEST_F(ReorderWindow, AnItemAddedAsACopyDoesNotTakeTheBarCodeOfTheItemOnShow) {
                            {"ACCCOD", "AVG"}, {"BARCOD", "8850999000011"}});
   install.append("STLOC", {{"STKCOD", "A-050"}, {"LOCCOD", "01"}});
   UseLanguage('E');
-  QAction* entry = FindMenuCommand(main->menuBar(), 45416);
-  ASSERT_NE(entry, nullptr);
-  entry->trigger();
-  Settle();
-  auto* frame = dynamic_cast<CStmasFrame*>(main->mdiClient()->activeSubWindow());
+  CStmasFrame* frame = openItemFile();
   ASSERT_NE(frame, nullptr);
   CStmasForm* form = frame->ItemForm();
   ASSERT_EQ(Shown(form, "STKCOD").substr(0, 5), "A-050");
@@ -481,15 +485,7 @@ TEST_F(ReorderWindow, AnItemAddedAsACopyDoesNotTakeTheBarCodeOfTheItemOnShow) {
   ASSERT_EQ(form->GetMode(), 1);
   EXPECT_EQ(Shown(form, "STKDES").substr(0, 10), "Item A-050");
   EXPECT_EQ(TrimmedRight(Shown(form, "BARCOD")), "");
-  FieldDesc* code = form->FindField("STKCOD");
-  ASSERT_NE(code, nullptr);
-  code->control->setFocus();
-  Settle();
-  QTest::keyClick(code->control, Qt::Key_A, Qt::ControlModifier);
-  QTest::keyClicks(code->control, "C-600");
-  boxes.numbers.clear();
-  QTest::keyClick(main->windowHandle(), Qt::Key_F9);
-  Settle();
+  saveNewItemAs(form, "C-600");
   EXPECT_EQ(form->GetMode(), 0);
   EXPECT_EQ(boxes.numbers, std::vector<int>{1311});  // "Save this record?", no 1029
   std::map<std::string, std::string> barCodes;
@@ -513,11 +509,7 @@ TEST_F(ReorderWindow, F7EntersTheLotsOfAFifoItemOnly) {
                            {"ACCCOD", "FIF"}});
   install.append("STLOC", {{"STKCOD", "C-300"}, {"LOCCOD", "01"}});
   UseLanguage('E');
-  QAction* entry = FindMenuCommand(main->menuBar(), 45416);
-  ASSERT_NE(entry, nullptr);
-  entry->trigger();
-  Settle();
-  auto* frame = dynamic_cast<CStmasFrame*>(main->mdiClient()->activeSubWindow());
+  CStmasFrame* frame = openItemFile();
   ASSERT_NE(frame, nullptr);
   CStmasForm* form = frame->ItemForm();
   for (const std::string& w : form->warnings) ADD_FAILURE() << w;
@@ -645,11 +637,7 @@ TEST_F(ReorderWindow, F8MovesAnOpeningQuantityIntoTheItemsTotals) {
   UpdateStored(locations, "A-100/01", "STKCOD", "LOCCOD",
                {{"OPNBAL", "10"}, {"OPNVAL", "1000"}, {"LOCBAL", "10"}, {"LOCVAL", "1000"}, {"LOCUNITPR", "100"}});
   UseLanguage('E');
-  QAction* entry = FindMenuCommand(main->menuBar(), 45416);
-  ASSERT_NE(entry, nullptr);
-  entry->trigger();
-  Settle();
-  auto* frame = dynamic_cast<CStmasFrame*>(main->mdiClient()->activeSubWindow());
+  CStmasFrame* frame = openItemFile();
   ASSERT_NE(frame, nullptr);
   CStmasForm* form = frame->ItemForm();
   ASSERT_EQ(Shown(form, "STKCOD").substr(0, 5), "A-100");
@@ -719,11 +707,7 @@ TEST_F(ReorderWindow, FifoLotsTypedInTheGridCostTheCardAsLayersDo) {
   onHand -= 6;
   value -= issueCost;
   UseLanguage('E');
-  QAction* entry = FindMenuCommand(main->menuBar(), 45416);
-  ASSERT_NE(entry, nullptr);
-  entry->trigger();
-  Settle();
-  auto* frame = dynamic_cast<CStmasFrame*>(main->mdiClient()->activeSubWindow());
+  CStmasFrame* frame = openItemFile();
   ASSERT_NE(frame, nullptr);
   CStmasForm* form = frame->ItemForm();
   for (int i = 0; i < 2; ++i) {
@@ -893,11 +877,7 @@ TEST_F(ReorderWindow, ThePriceListRaisesTheBasePricesOfTheRange) {
 // replaces the old one in the item and its locations.
 TEST_F(ReorderWindow, ChangeCodeRenamesTheItemAndItsLocations) {
   UseLanguage('E');
-  QAction* entry = FindMenuCommand(main->menuBar(), 45416);
-  ASSERT_NE(entry, nullptr);
-  entry->trigger();
-  Settle();
-  auto* frame = dynamic_cast<CStmasFrame*>(main->mdiClient()->activeSubWindow());
+  CStmasFrame* frame = openItemFile();
   ASSERT_NE(frame, nullptr);
   ASSERT_EQ(Shown(frame->ItemForm(), "STKCOD").substr(0, 5), "A-100");
   int prompts = 0;
