@@ -238,6 +238,9 @@ bool CArmasForm::InitialUpdate() {
 
 int CArmasForm::BeforeAdd() {
   storedType_ = "  ";
+  // The buffer still holds the customer on show: its name, address and tax
+  // ID would go onto the new customer's documents.
+  d4blank(db->ARMAS_data);
   PrepareNewCustomer(db);
   // The opening balance is typed into a balance record of its own.
   d4blank(db->ARBAL_data);

@@ -274,6 +274,8 @@ int CStmasForm::BeforeAdd() {
   for (char* p = f4ptr(from); p < record + d4recWidth(items); ++p) *p = ' ';
   for (int n : {18, 19, 21, 22, 23, 24, 27, 28, 40, 41, 42, 44, 45, 46, 47, 48, 49, 50, 54, 55, 59})
     f4blank(d4fieldJ(items, n));
+  // A bar code names one item: the copy's would be refused as on file.
+  f4blank(m->barcod);
   openQty = openValue = onHandQty = onHandValue = 0;
   return 1;
 }

@@ -228,6 +228,8 @@ TEST_P(BusinessDayTest, PurchaseSaleReceiptAndPaymentKeepTheBooks) {
     ASSERT_EQ(form->GetMode(), 1);
     type(form, "CUSCOD", customer.c_str());
     type(form, "CUSNAM", "Chiang Rai Foods");
+    // Its VAT invoices need its tax ID: Add starts the customer blank.
+    type(form, "TAXID", "0105560012342");
     key(Qt::Key_F9);
     ASSERT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
     delete frame;
@@ -266,10 +268,20 @@ TEST_P(BusinessDayTest, PurchaseSaleReceiptAndPaymentKeepTheBooks) {
     auto* frame = open<CStmasFrame>(kCmdItemFile);
     ASSERT_NE(frame, nullptr);
     CStmasForm* form = frame->ItemForm();
+    // Add copies the item on show: the clerk pages to the rice first (the
+    // file opens on the first item, the coffee), and names the new item in
+    // both languages, since a document shows the name of its language.
+    const auto onShow = [&] { return TrimmedRight(f4str(d4field(form->currentTable, "STKCOD"))); };
+    for (int i = 0; i < 30 && onShow() != "RIC-0001"; ++i) {
+      form->UpdateToolbar();
+      clickButton(frame, kCmdNext);
+    }
+    ASSERT_EQ(onShow(), "RIC-0001");
     clickButton(frame, kCmdAdd);
     ASSERT_EQ(form->GetMode(), 1);
     type(form, "STKCOD", item.c_str());
     type(form, "STKDES", "Jasmine Rice 15 kg");
+    type(form, "STKDES2", "Jasmine Rice 15 kg");
     key(Qt::Key_F9);
     ASSERT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
     delete frame;
@@ -307,6 +319,22 @@ TEST_P(BusinessDayTest, PurchaseSaleReceiptAndPaymentKeepTheBooks) {
   EXPECT_EQ(stored("APTRN", "DOCNUM", purchase, "VATAMT"), Amount(purchaseVat));
   EXPECT_NEAR(std::atof(stored("APMAS", "SUPCOD", supplier, "BALANCE").c_str()), purchaseNet, 0.001);
   EXPECT_NEAR(std::atof(stored("STMAS", "STKCOD", item, "TOTBAL").c_str()), 10, 0.001);
+  // The new item's card line carries its own name and the rice's unit.
+  {
+    std::string name = "<none>", unit;
+    CODE4 cb{};
+    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+    if (DATA4* d = d4open(&cb, (install.data() + "/STCRD").c_str()))
+      for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+        if (!d4deleted(d) && TrimmedRight(f4str(d4field(d, "DOCNUM"))) == purchase &&
+            TrimmedRight(f4str(d4field(d, "STKCOD"))) == item) {
+          name = TrimmedRight(f4str(d4field(d, "STKDES")));
+          unit = TrimmedRight(f4str(d4field(d, "TQUCOD")));
+        }
+    code4initUndo(&cb);
+    EXPECT_EQ(name, "Jasmine Rice 15 kg");
+    EXPECT_EQ(unit, stored("STMAS", "STKCOD", "RIC-0001", "QUCOD"));
+  }
   // The purchase owed on the supplier's account, 2110-00.
   EXPECT_NEAR(movedSince(start)["2110-00"], -purchaseNet, 0.001);
 
@@ -467,7 +495,14 @@ TEST_P(BusinessDayTest, PurchaseSaleReceiptAndPaymentKeepTheBooks) {
     for (const auto& l : qvtest::Records(install.data(), "GLJNLIT.DBF"))
       if (l.at("VOUCHER") == count)
         voucher[l.at("ACCNUM")] += (l.at("SIDE") == "0" ? 1 : -1) * std::atof(l.at("AMOUNT").c_str());
-    EXPECT_EQ(voucher, (std::map<std::string, double>{{"1131-00", -200.0}, {"5110-00", 200.0}}));
+    // The stock account is the one of the item's set (the rice's, which
+    // the new item copied).
+    std::string stockAccount;
+    const std::string set = stored("STMAS", "STKCOD", item, "ACCCOD");
+    for (const auto& s : qvtest::Records(install.data(), "ISACC.DBF"))
+      if (s.at("SETTYP") == "S" && TrimmedRight(s.at("ACCCOD")) == set) stockAccount = TrimmedRight(s.at("ACCNUM01"));
+    ASSERT_FALSE(stockAccount.empty()) << set;
+    EXPECT_EQ(voucher, (std::map<std::string, double>{{stockAccount, -200.0}, {"5110-00", 200.0}}));
   }
 
   // The month's VAT registers and the trial balance, printed to files from

@@ -183,6 +183,35 @@ TEST_F(CustomerFileTest, ANewCustomerUnderTheAutomaticCodeKeepsItsOpeningBalance
   EXPECT_EQ(stored("ARMAS", kAutoCode, "BALANCE"), "650.00");
 }
 
+// Add while a customer is on show starts a blank customer: nothing of the
+// customer on show (name, address, tax ID, terms) reaches the new one.
+TEST_F(CustomerFileTest, AddStartsANewCustomerBlankWhateverCustomerIsOnShow) {
+  showCustomer("C0001");
+  ASSERT_NE(stored("ARMAS", "C0001", "TAXID"), "");
+  ASSERT_NE(stored("ARMAS", "C0001", "ADDR01"), "");
+  clickButton(kCmdAdd);
+  ASSERT_EQ(form->GetMode(), 1);
+  for (const char* field : {"CUSNAM", "ADDR01", "TAXID"}) {
+    auto* edit = qobject_cast<QLineEdit*>(control(field));
+    ASSERT_NE(edit, nullptr) << field;
+    EXPECT_EQ(edit->text().trimmed(), QString()) << field;
+  }
+  auto* limit = qobject_cast<QLineEdit*>(control("CRLINE"));
+  ASSERT_NE(limit, nullptr);
+  EXPECT_EQ(limit->text().toDouble(), 0) << limit->text().toStdString();
+  type("CUSCOD", "C0100");
+  type("CUSNAM", "Chiang Rai Foods");
+  key(Qt::Key_F9);
+  ASSERT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
+  EXPECT_EQ(stored("ARMAS", "C0100", "CUSNAM"), "Chiang Rai Foods");
+  for (const char* field : {"TAXID", "ADDR01", "PRENAM", "TELNUM", "SLMCOD"})
+    EXPECT_EQ(stored("ARMAS", "C0100", field), "") << field;
+  EXPECT_EQ(stored("ARMAS", "C0100", "PAYTRM"), "0");
+  EXPECT_EQ(stored("ARMAS", "C0100", "CRLINE"), "0.00");
+  EXPECT_EQ(stored("ARMAS", "C0100", "CUSTYP"), "00");
+  EXPECT_EQ(stored("ARMAS", "C0100", "ACCNUM"), TrimmedRight(Company().linkAccounts[2]));
+}
+
 // The automatic code is the prefix typed before the placeholder and the
 // next running number of the customer counter, whatever prefix the counter
 // carries.

@@ -165,6 +165,26 @@ class ReorderWindow : public ::testing::Test {
     return d != nullptr && d->field != nullptr ? std::string(f4ptr(d->field), static_cast<size_t>(f4len(d->field)))
                                                : "<none>";
   }
+  CStmasFrame* openItemFile() {
+    QAction* entry = FindMenuCommand(main->menuBar(), 45416);
+    EXPECT_NE(entry, nullptr);
+    if (entry == nullptr) return nullptr;
+    entry->trigger();
+    Settle();
+    return dynamic_cast<CStmasFrame*>(main->mdiClient()->activeSubWindow());
+  }
+  // The new item's code typed over the one copied, and F9.
+  void saveNewItemAs(CDataForm* form, const char* item) {
+    FieldDesc* code = form->FindField("STKCOD");
+    ASSERT_NE(code, nullptr);
+    code->control->setFocus();
+    Settle();
+    QTest::keyClick(code->control, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(code->control, item);
+    boxes.numbers.clear();
+    QTest::keyClick(main->windowHandle(), Qt::Key_F9);
+    Settle();
+  }
   std::vector<std::string> seasons() {
     std::vector<std::string> out;
     CODE4 cb{};
@@ -398,11 +418,7 @@ TEST_F(ReorderWindow, TheItemFormOpensOnItsFirstItemAndF8EntersItsLocations) {
 // and gives it its main location "01  ".
 TEST_F(ReorderWindow, AnItemAddedAsACopyKeepsItsNamesAndGetsItsMainLocation) {
   UseLanguage('E');
-  QAction* entry = FindMenuCommand(main->menuBar(), 45416);
-  ASSERT_NE(entry, nullptr);
-  entry->trigger();
-  Settle();
-  auto* frame = dynamic_cast<CStmasFrame*>(main->mdiClient()->activeSubWindow());
+  CStmasFrame* frame = openItemFile();
   ASSERT_NE(frame, nullptr);
   CStmasForm* form = frame->ItemForm();
   ASSERT_EQ(Shown(form, "STKCOD").substr(0, 5), "A-100");
@@ -410,15 +426,7 @@ TEST_F(ReorderWindow, AnItemAddedAsACopyKeepsItsNamesAndGetsItsMainLocation) {
   Settle();
   ASSERT_EQ(form->GetMode(), 1);
   EXPECT_EQ(Shown(form, "STKDES").substr(0, 10), "Item A-100");
-  FieldDesc* code = form->FindField("STKCOD");
-  ASSERT_NE(code, nullptr);
-  code->control->setFocus();
-  Settle();
-  QTest::keyClick(code->control, Qt::Key_A, Qt::ControlModifier);
-  QTest::keyClicks(code->control, "C-500");
-  boxes.numbers.clear();
-  QTest::keyClick(main->windowHandle(), Qt::Key_F9);
-  Settle();
+  saveNewItemAs(form, "C-500");
   EXPECT_EQ(form->GetMode(), 0);
   EXPECT_EQ(boxes.numbers, std::vector<int>{1311});  // "Save this record?"
   std::map<std::string, std::string> stored;
@@ -459,6 +467,40 @@ TEST_F(ReorderWindow, AnItemAddedAsACopyKeepsItsNamesAndGetsItsMainLocation) {
   EXPECT_EQ(locations, std::vector<std::string>{"01  "});
 }
 
+// A bar code names one item, so the copy Add starts from leaves it blank:
+// the new item is stored without the clerk clearing it, and the item on
+// show keeps its own.
+TEST_F(ReorderWindow, AnItemAddedAsACopyDoesNotTakeTheBarCodeOfTheItemOnShow) {
+  install.append("STMAS", {{"STKCOD", "A-050"}, {"STKDES", "Item A-050"}, {"STKTYP", "0"}, {"QUCOD", "PC"},
+                           {"ACCCOD", "AVG"}, {"BARCOD", "8850999000011"}});
+  install.append("STLOC", {{"STKCOD", "A-050"}, {"LOCCOD", "01"}});
+  UseLanguage('E');
+  CStmasFrame* frame = openItemFile();
+  ASSERT_NE(frame, nullptr);
+  CStmasForm* form = frame->ItemForm();
+  ASSERT_EQ(Shown(form, "STKCOD").substr(0, 5), "A-050");
+  ASSERT_EQ(Shown(form, "BARCOD").substr(0, 13), "8850999000011");
+  EXPECT_TRUE(frame->OnFrameCommand(kCmdAdd));
+  Settle();
+  ASSERT_EQ(form->GetMode(), 1);
+  EXPECT_EQ(Shown(form, "STKDES").substr(0, 10), "Item A-050");
+  EXPECT_EQ(TrimmedRight(Shown(form, "BARCOD")), "");
+  saveNewItemAs(form, "C-600");
+  EXPECT_EQ(form->GetMode(), 0);
+  EXPECT_EQ(boxes.numbers, std::vector<int>{1311});  // "Save this record?", no 1029
+  std::map<std::string, std::string> barCodes;
+  CODE4 cb{};
+  code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+  if (DATA4* d = d4open(&cb, (install.data() + "/STMAS").c_str()))
+    for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+      if (!d4deleted(d))
+        barCodes[TrimmedRight(f4str(d4field(d, "STKCOD")))] = TrimmedRight(f4str(d4field(d, "BARCOD")));
+  code4initUndo(&cb);
+  ASSERT_EQ(barCodes.count("C-600"), 1u);
+  EXPECT_EQ(barCodes["C-600"], "");
+  EXPECT_EQ(barCodes["A-050"], "8850999000011");
+}
+
 // F7 enters the opening lots of a FIFO item on the third page; an average
 // item has none (2166), and the form stays in browse.
 TEST_F(ReorderWindow, F7EntersTheLotsOfAFifoItemOnly) {
@@ -467,11 +509,7 @@ TEST_F(ReorderWindow, F7EntersTheLotsOfAFifoItemOnly) {
                            {"ACCCOD", "FIF"}});
   install.append("STLOC", {{"STKCOD", "C-300"}, {"LOCCOD", "01"}});
   UseLanguage('E');
-  QAction* entry = FindMenuCommand(main->menuBar(), 45416);
-  ASSERT_NE(entry, nullptr);
-  entry->trigger();
-  Settle();
-  auto* frame = dynamic_cast<CStmasFrame*>(main->mdiClient()->activeSubWindow());
+  CStmasFrame* frame = openItemFile();
   ASSERT_NE(frame, nullptr);
   CStmasForm* form = frame->ItemForm();
   for (const std::string& w : form->warnings) ADD_FAILURE() << w;
@@ -599,11 +637,7 @@ TEST_F(ReorderWindow, F8MovesAnOpeningQuantityIntoTheItemsTotals) {
   UpdateStored(locations, "A-100/01", "STKCOD", "LOCCOD",
                {{"OPNBAL", "10"}, {"OPNVAL", "1000"}, {"LOCBAL", "10"}, {"LOCVAL", "1000"}, {"LOCUNITPR", "100"}});
   UseLanguage('E');
-  QAction* entry = FindMenuCommand(main->menuBar(), 45416);
-  ASSERT_NE(entry, nullptr);
-  entry->trigger();
-  Settle();
-  auto* frame = dynamic_cast<CStmasFrame*>(main->mdiClient()->activeSubWindow());
+  CStmasFrame* frame = openItemFile();
   ASSERT_NE(frame, nullptr);
   CStmasForm* form = frame->ItemForm();
   ASSERT_EQ(Shown(form, "STKCOD").substr(0, 5), "A-100");
@@ -673,11 +707,7 @@ TEST_F(ReorderWindow, FifoLotsTypedInTheGridCostTheCardAsLayersDo) {
   onHand -= 6;
   value -= issueCost;
   UseLanguage('E');
-  QAction* entry = FindMenuCommand(main->menuBar(), 45416);
-  ASSERT_NE(entry, nullptr);
-  entry->trigger();
-  Settle();
-  auto* frame = dynamic_cast<CStmasFrame*>(main->mdiClient()->activeSubWindow());
+  CStmasFrame* frame = openItemFile();
   ASSERT_NE(frame, nullptr);
   CStmasForm* form = frame->ItemForm();
   for (int i = 0; i < 2; ++i) {
@@ -847,11 +877,7 @@ TEST_F(ReorderWindow, ThePriceListRaisesTheBasePricesOfTheRange) {
 // replaces the old one in the item and its locations.
 TEST_F(ReorderWindow, ChangeCodeRenamesTheItemAndItsLocations) {
   UseLanguage('E');
-  QAction* entry = FindMenuCommand(main->menuBar(), 45416);
-  ASSERT_NE(entry, nullptr);
-  entry->trigger();
-  Settle();
-  auto* frame = dynamic_cast<CStmasFrame*>(main->mdiClient()->activeSubWindow());
+  CStmasFrame* frame = openItemFile();
   ASSERT_NE(frame, nullptr);
   ASSERT_EQ(Shown(frame->ItemForm(), "STKCOD").substr(0, 5), "A-100");
   int prompts = 0;
