@@ -60,6 +60,7 @@
 #include "shell/toolbar_qt.h"
 #include "shell/uitext_qt.h"
 #include "support/mainwindow_qt.h"
+#include "support/docprint_fixture.h"
 #include "support/storedrecords.h"
 
 namespace {
@@ -67,54 +68,19 @@ namespace {
 constexpr unsigned kCmdCreditPurchases = 45010;
 constexpr unsigned kCmdPayments = 45008;
 constexpr unsigned kCmdCashPurchases = 45009;
-const unsigned kDocumentCommands[] = {45009, 45010, 45007, 45004, 45008, 45012, 45003};
 constexpr int kMsgNotPrintable = 4239;
 
-// The output a print goes to: 1 the preview, 2 the printer.
-class ChosenOutput : public RwtDialogs {
- public:
-  explicit ChosenOutput(int choice) : choice_(choice) {}
-  bool AskOutput(int* choice) override {
-    *choice = choice_;
-    return true;
-  }
-
- private:
-  int choice_;
-};
-
-class PurchaseDocumentPrintTest : public qvtest::ArWindowTest {
+class PurchaseDocumentPrintTest : public qvtest::DocumentPrintTest<CApDocFrame> {
  protected:
+  PurchaseDocumentPrintTest() : DocumentPrintTest("APTRN") {}
   void SetUp() override {
-    qvtest::ArWindowTest::SetUp();
+    DocumentPrintTest::SetUp();
     InstallScreenCallbackFamilies({kCodeCheckCallbacks, kSharedValidatorCallbacks, kSharedEntryCallbacks,
                                    kCodeTableCallbacks, kSharedListCallbacks, kCustomerCheckCallbacks,
                                    kRemarkCallbacks, kMasterCallbacks, kMasterListCallbacks});
-    global_ = GlobalReportCallbacks;
-    InstallReportCallbackFamilies({kSharedReportCallbacks, kMasterReportCallbacks});
     RegisterPayablesFrames();
-    SetWorkingDate("20260315");
-    DATA4* users = SelectSCUSER1(qv);
-    ASSERT_NE(users, nullptr);
-    ASSERT_EQ(d4seek(users, "UADMIN"), 0);
-    ASSERT_EQ(LoadUserProfile(nullptr), 1);
-    SetSessionUser("ADMIN", GetUserLevel(), 'E');
-    SetReportPathVariables(install.data(), install.secure());
-    SetReportDialogs(&toScreen_);
-    SetReportPreviewHook([this](const RwtPreviewRequest& r) {
-      std::ifstream in(r.path, std::ios::binary);
-      previews.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-      mayPrint.push_back(r.mayPrint);
-    });
-    ReportPrinterHooks printer;
-    printer.open = [](const std::string&) { return true; };
-    printer.write = [this](const char* bytes, size_t length) {
-      printed.append(bytes, length);
-      return true;
-    };
-    printer.close = [] { return true; };
-    printer.printMode = [] { return 0; };
-    SetReportPrinterHooks(printer);
+    LogInAndCatchOutput();
+    if (HasFatalFailure()) return;
     document("3", "RR0000901", "N");
     document("3", "RR0000902", "N");
     document("3", "RR0000903", "I");
@@ -123,20 +89,7 @@ class PurchaseDocumentPrintTest : public qvtest::ArWindowTest {
                        {"VATAMT", "70"}});
   }
   void TearDown() override {
-    if (main != nullptr) {
-      for (QMdiSubWindow* w : main->mdiClient()->subWindowList()) delete w;
-      main.reset();
-    }
-    UnregisterFrameFactory(kCmdSupplierFile);
-    for (unsigned c : kDocumentCommands) UnregisterFrameFactory(c);
-    SetReportDialogs(nullptr);
-    SetReportPrinterHooks({});
-    SetReportPreviewHook(nullptr);
-    SetReportPathVariables("", "");
-    GlobalReportCallbacks = global_;
-    ResetCodeChangeRegistry();
-    ResetUserProfile();
-    qvtest::ArWindowTest::TearDown();
+    TearDownWith({kCmdSupplierFile, 45009, 45010, 45007, 45004, 45008, 45012, 45003});
   }
   void document(const char* type, const char* number, const char* status) {
     append("APTRN", {{"RECTYP", type},      {"DOCNUM", number},  {"SUPCOD", "V0001"}, {"DOCDAT", "20260310"},
@@ -146,36 +99,6 @@ class PurchaseDocumentPrintTest : public qvtest::ArWindowTest {
       append("STCRD", {{"DOCNUM", number}, {"SEQNUM", "001"}, {"STKCOD", "W-100"}, {"STKDES", "Blue widget"},
                        {"TRNQTY", "10"}, {"UNITPR", "100"}, {"TRNVAL", "1000"}, {"DOCDAT", "20260310"}});
   }
-  CApDocFrame* open(unsigned command) {
-    if (main == nullptr) main = qvtest::ShowMainWindow();
-    QAction* entry = FindMenuCommand(main->menuBar(), static_cast<int>(command));
-    EXPECT_NE(entry, nullptr) << command;
-    if (entry == nullptr) return nullptr;
-    entry->trigger();
-    Settle();
-    auto* frame = dynamic_cast<CApDocFrame*>(main->mdiClient()->activeSubWindow());
-    EXPECT_NE(frame, nullptr) << command;
-    if (frame == nullptr) return nullptr;
-    frame->showMaximized();
-    Settle();
-    frame->DocForm()->UpdateToolbar();
-    return frame;
-  }
-  void show(CApDocForm* form, const char* key) {
-    std::string k = key;
-    k.resize(13, ' ');
-    ASSERT_EQ(d4seek(form->currentTable, k.c_str()), 0) << key;
-    form->ShowRecord();
-    Settle();
-  }
-  void setPrintControl(CApDocForm* form, const char* type, const char* level) {
-    qvtest::SetPrintControl(form->db->ISRUN_data, type, level);
-  }
-  int printCount(const char* number) { return std::atoi(stored(number, "PRNCNT").c_str()); }
-  std::string stored(const char* number, const char* field) {
-    return qvtest::StoredField(install.data() + "/APTRN", "DOCNUM", number, field);
-  }
-  std::vector<std::string> logged(const char* event) { return qvtest::LoggedTexts(install.secure(), event); }
   // Runs command while the remark editor it opens is given text and OK;
   // the number of editors that opened.
   int typeRemark(CApDocFrame* frame, int command, const char* text, const std::function<void()>& run = {}) {
@@ -222,17 +145,6 @@ class PurchaseDocumentPrintTest : public qvtest::ArWindowTest {
     code4initUndo(&cb);
     return kept;
   }
-  void key(int k, Qt::KeyboardModifiers m) {
-    QTest::keyClick(main->windowHandle(), static_cast<Qt::Key>(k), m);
-    Settle();
-  }
-
-  std::unique_ptr<CMainFrame> main;
-  std::vector<std::string> previews;
-  std::vector<int> mayPrint;
-  std::string printed;
-  const RwtCallback* global_ = nullptr;
-  ChosenOutput toScreen_{1};
 };
 
 // The Print button's arrow drops the credit purchase's menu: nine forms,
@@ -285,7 +197,7 @@ TEST_F(PurchaseDocumentPrintTest, IncompleteIsRefusedAndASecondPrintIsLoggedWith
   EXPECT_EQ(printCount("RR0000903"), 0);
 
   setPrintControl(form, "RR", "1");
-  ChosenOutput toPrinter(2);
+  qvtest::ChosenOutput toPrinter(2);
   SetReportDialogs(&toPrinter);
   show(form, "3RR0000901");
   form->OnPrintCommand(41817);

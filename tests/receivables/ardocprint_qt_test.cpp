@@ -66,6 +66,7 @@
 #include "shell/toolbar_qt.h"
 #include "shell/uitext_qt.h"
 #include "support/mainwindow_qt.h"
+#include "support/docprint_fixture.h"
 #include "support/storedrecords.h"
 #include "window_fixture.h"
 
@@ -77,51 +78,17 @@ constexpr unsigned kCmdReceipts = 45024;
 constexpr unsigned kCmdCreditNotes = 45028;
 constexpr int kMsgNotPrintable = 4239;
 
-// The output a print goes to: 1 the preview, 2 the printer.
-class ChosenOutput : public RwtDialogs {
- public:
-  explicit ChosenOutput(int choice) : choice_(choice) {}
-  bool AskOutput(int* choice) override {
-    *choice = choice_;
-    return true;
-  }
-
- private:
-  int choice_;
-};
-
-class SalesDocumentPrintTest : public qvtest::ArWindowTest {
+class SalesDocumentPrintTest : public qvtest::DocumentPrintTest<CArDocFrame> {
  protected:
+  SalesDocumentPrintTest() : DocumentPrintTest("ARTRN") {}
   void SetUp() override {
-    qvtest::ArWindowTest::SetUp();
+    DocumentPrintTest::SetUp();
     InstallScreenCallbackFamilies({kCodeCheckCallbacks, kSharedValidatorCallbacks, kSharedEntryCallbacks,
                                    kCodeTableCallbacks, kSharedListCallbacks, kCustomerCheckCallbacks,
                                    kRemarkCallbacks, kMasterCallbacks});
-    global_ = GlobalReportCallbacks;
-    InstallReportCallbackFamilies({kSharedReportCallbacks, kMasterReportCallbacks});
     RegisterReceivablesFrames();
-    SetWorkingDate("20260315");
-    DATA4* users = SelectSCUSER1(qv);
-    ASSERT_NE(users, nullptr);
-    ASSERT_EQ(d4seek(users, "UADMIN"), 0);
-    ASSERT_EQ(LoadUserProfile(nullptr), 1);
-    SetSessionUser("ADMIN", GetUserLevel(), 'E');
-    SetReportPathVariables(install.data(), install.secure());
-    SetReportDialogs(&toScreen_);
-    SetReportPreviewHook([this](const RwtPreviewRequest& r) {
-      std::ifstream in(r.path, std::ios::binary);
-      previews.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-      mayPrint.push_back(r.mayPrint);
-    });
-    ReportPrinterHooks printer;
-    printer.open = [this](const std::string&) { return true; };
-    printer.write = [this](const char* bytes, size_t length) {
-      printed.append(bytes, length);
-      return true;
-    };
-    printer.close = [] { return true; };
-    printer.printMode = [] { return 0; };
-    SetReportPrinterHooks(printer);
+    LogInAndCatchOutput();
+    if (HasFatalFailure()) return;
     document("3", "IV0000901", "N");
     document("3", "IV0000902", "O");
     document("3", "IV0000903", "I");
@@ -130,69 +97,13 @@ class SalesDocumentPrintTest : public qvtest::ArWindowTest {
     append("ARRCPIT", {{"RCPNUM", "RE0000901"}, {"DOCNUM", "IV0000901"}, {"RECTYP", "3"}, {"PAYAMT", "1070"},
                        {"VATAMT", "70"}});
   }
-  void TearDown() override {
-    if (main != nullptr) {
-      for (QMdiSubWindow* w : main->mdiClient()->subWindowList()) delete w;
-      main.reset();
-    }
-    for (unsigned c : {kCmdCustomerFile, 45018u, 45025u, 45017u, 45026u, 45021u, 45024u, 45028u})
-      UnregisterFrameFactory(c);
-    SetReportDialogs(nullptr);
-    SetReportPrinterHooks({});
-    SetReportPreviewHook(nullptr);
-    SetReportPathVariables("", "");
-    GlobalReportCallbacks = global_;
-    ResetCodeChangeRegistry();
-    ResetUserProfile();
-    qvtest::ArWindowTest::TearDown();
-  }
+  void TearDown() override { TearDownWith({kCmdCustomerFile, 45018u, 45025u, 45017u, 45026u, 45021u, 45024u, 45028u}); }
   void document(const char* type, const char* number, const char* status) {
     append("ARTRN", {{"RECTYP", type}, {"DOCNUM", number}, {"CUSCOD", "C0001"}, {"DOCDAT", "20260310"},
                      {"DOCSTAT", status}, {"AMOUNT", "1000"}, {"VATAMT", "70"}, {"NETAMT", "1070"}});
     append("STCRD", {{"DOCNUM", number}, {"SEQNUM", "001"}, {"STKCOD", "W-100"}, {"STKDES", "Blue widget"},
                      {"TRNQTY", "10"}, {"UNITPR", "100"}, {"TRNVAL", "1000"}, {"DOCDAT", "20260310"}});
   }
-  CArDocFrame* open(unsigned command) {
-    if (main == nullptr) main = qvtest::ShowMainWindow();
-    QAction* entry = FindMenuCommand(main->menuBar(), static_cast<int>(command));
-    EXPECT_NE(entry, nullptr) << command;
-    if (entry == nullptr) return nullptr;
-    entry->trigger();
-    Settle();
-    auto* frame = dynamic_cast<CArDocFrame*>(main->mdiClient()->activeSubWindow());
-    EXPECT_NE(frame, nullptr) << command;
-    if (frame == nullptr) return nullptr;
-    frame->showMaximized();
-    Settle();
-    frame->DocForm()->UpdateToolbar();
-    return frame;
-  }
-  void show(CArDocForm* form, const char* key) {
-    ASSERT_EQ(d4seek(form->currentTable, key), 0) << key;
-    form->ShowRecord();
-    Settle();
-  }
-  // The document type's print control (ISRUN REPRN_LEV).
-  void setPrintControl(CArDocForm* form, const char* type, const char* level) {
-    qvtest::SetPrintControl(form->db->ISRUN_data, type, level);
-  }
-  // A document's field as stored, read through an engine of its own.
-  int printCount(const char* number) { return std::atoi(stored(number, "PRNCNT").c_str()); }
-  std::string stored(const char* number, const char* field) {
-    return qvtest::StoredField(install.data() + "/ARTRN", "DOCNUM", number, field);
-  }
-  std::vector<std::string> logged(const char* event) { return qvtest::LoggedTexts(install.secure(), event); }
-  void key(int k, Qt::KeyboardModifiers m) {
-    QTest::keyClick(main->windowHandle(), static_cast<Qt::Key>(k), m);
-    Settle();
-  }
-
-  std::unique_ptr<CMainFrame> main;
-  std::vector<std::string> previews;
-  std::vector<int> mayPrint;
-  std::string printed;
-  const RwtCallback* global_ = nullptr;
-  ChosenOutput toScreen_{1};
 };
 
 // The Print button's arrow drops the credit sale's menu: its nine forms,
@@ -250,7 +161,7 @@ TEST_F(SalesDocumentPrintTest, IncompleteAndOverTheCreditLimitAreNotPrinted) {
   Settle();
   EXPECT_EQ(mayPrint, std::vector<int>{0});
 
-  ChosenOutput toPrinter(2);
+  qvtest::ChosenOutput toPrinter(2);
   SetReportDialogs(&toPrinter);
   boxes.numbers.clear();
   form->OnPrintCommand(42817);
@@ -269,7 +180,7 @@ TEST_F(SalesDocumentPrintTest, ASecondPrintUnderPrintControlIsLoggedWithItsCopyN
   ASSERT_NE(frame, nullptr);
   CArDocForm* form = frame->DocForm();
   setPrintControl(form, "IV", "1");
-  ChosenOutput toPrinter(2);
+  qvtest::ChosenOutput toPrinter(2);
   SetReportDialogs(&toPrinter);
   show(form, "3IV0000901");
   form->OnPrintCommand(42817);

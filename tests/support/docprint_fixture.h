@@ -1,0 +1,161 @@
+// A trading side's document window printing in a test company: the admin
+// logged in, the report writer's preview and printer caught in memory, and
+// the helpers to open a document window through its menu command, show a
+// document, set the type's print control and read back what was stored.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QTest>
+#include <QWindow>
+
+#include <cstdlib>
+#include <fstream>
+#include <initializer_list>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "data/codechange.h"
+#include "data/company.h"
+#include "forms/globaltables.h"
+#include "qvtable_scuser.h"
+#include "receivables/window_fixture.h"
+#include "report/mastercallbacks.h"
+#include "report/rwtdialogs.h"
+#include "report/rwtglobals.h"
+#include "report/rwtreport.h"
+#include "report/sharedcallbacks.h"
+#include "shell/mainframe_qt.h"
+#include "shell/resources_qt.h"
+#include "shell/rights.h"
+#include "support/mainwindow_qt.h"
+#include "support/storedrecords.h"
+
+namespace qvtest {
+
+// The output a print goes to: 1 the preview, 2 the printer.
+class ChosenOutput : public RwtDialogs {
+ public:
+  explicit ChosenOutput(int choice) : choice_(choice) {}
+  bool AskOutput(int* choice) override {
+    *choice = choice_;
+    return true;
+  }
+
+ private:
+  int choice_;
+};
+
+// Frame is the side's document window; its DocForm() the document form.
+// The side names its transaction table, installs its screen callbacks and
+// frames in SetUp (after this SetUp) and unregisters its frames in TearDown.
+template <class Frame>
+class DocumentPrintTest : public ArWindowTest {
+ protected:
+  using Form = std::remove_pointer_t<decltype(std::declval<Frame&>().DocForm())>;
+
+  explicit DocumentPrintTest(const char* transactions) : transactions_(transactions) {}
+
+  void SetUp() override {
+    ArWindowTest::SetUp();
+    global_ = GlobalReportCallbacks;
+    InstallReportCallbackFamilies({kSharedReportCallbacks, kMasterReportCallbacks});
+  }
+  // The rest of the set-up, once the side's frames are registered.
+  void LogInAndCatchOutput() {
+    SetWorkingDate("20260315");
+    DATA4* users = SelectSCUSER1(qv);
+    ASSERT_NE(users, nullptr);
+    ASSERT_EQ(d4seek(users, "UADMIN"), 0);
+    ASSERT_EQ(LoadUserProfile(nullptr), 1);
+    SetSessionUser("ADMIN", GetUserLevel(), 'E');
+    SetReportPathVariables(install.data(), install.secure());
+    SetReportDialogs(&toScreen_);
+    SetReportPreviewHook([this](const RwtPreviewRequest& r) {
+      std::ifstream in(r.path, std::ios::binary);
+      previews.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+      mayPrint.push_back(r.mayPrint);
+    });
+    ReportPrinterHooks printer;
+    printer.open = [](const std::string&) { return true; };
+    printer.write = [this](const char* bytes, size_t length) {
+      printed.append(bytes, length);
+      return true;
+    };
+    printer.close = [] { return true; };
+    printer.printMode = [] { return 0; };
+    SetReportPrinterHooks(printer);
+  }
+  void TearDownWith(std::initializer_list<unsigned> frameCommands) {
+    if (main != nullptr) {
+      for (QMdiSubWindow* w : main->mdiClient()->subWindowList()) delete w;
+      main.reset();
+    }
+    for (unsigned c : frameCommands) UnregisterFrameFactory(c);
+    SetReportDialogs(nullptr);
+    SetReportPrinterHooks({});
+    SetReportPreviewHook(nullptr);
+    SetReportPathVariables("", "");
+    GlobalReportCallbacks = global_;
+    ResetCodeChangeRegistry();
+    ResetUserProfile();
+    ArWindowTest::TearDown();
+  }
+
+  Frame* open(unsigned command) {
+    if (main == nullptr) main = ShowMainWindow();
+    QAction* entry = FindMenuCommand(main->menuBar(), static_cast<int>(command));
+    EXPECT_NE(entry, nullptr) << command;
+    if (entry == nullptr) return nullptr;
+    entry->trigger();
+    Settle();
+    auto* frame = dynamic_cast<Frame*>(main->mdiClient()->activeSubWindow());
+    EXPECT_NE(frame, nullptr) << command;
+    if (frame == nullptr) return nullptr;
+    frame->showMaximized();
+    Settle();
+    frame->DocForm()->UpdateToolbar();
+    return frame;
+  }
+  // Shows the document of the form's index key (type and number).
+  void show(Form* form, const char* key) {
+    std::string k = key;
+    k.resize(13, ' ');
+    ASSERT_EQ(d4seek(form->currentTable, k.c_str()), 0) << key;
+    form->ShowRecord();
+    Settle();
+  }
+  // The document type's print control (ISRUN REPRN_LEV).
+  void setPrintControl(Form* form, const char* type, const char* level) {
+    SetPrintControl(form->db->ISRUN_data, type, level);
+  }
+  // A document's field as stored, read through an engine of its own.
+  int printCount(const char* number) { return std::atoi(stored(number, "PRNCNT").c_str()); }
+  std::string stored(const char* number, const char* field) {
+    return StoredField(install.data() + "/" + transactions_, "DOCNUM", number, field);
+  }
+  std::vector<std::string> logged(const char* event) { return LoggedTexts(install.secure(), event); }
+  void key(int k, Qt::KeyboardModifiers m) {
+    QTest::keyClick(main->windowHandle(), static_cast<Qt::Key>(k), m);
+    Settle();
+  }
+
+  std::unique_ptr<CMainFrame> main;
+  std::vector<std::string> previews;
+  std::vector<int> mayPrint;
+  std::string printed;
+
+ private:
+  std::string transactions_;
+  const RwtCallback* global_ = nullptr;
+  ChosenOutput toScreen_{1};
+};
+
+}  // namespace qvtest
