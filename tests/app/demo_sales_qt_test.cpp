@@ -160,17 +160,7 @@ class SalesBooksTest : public qvtest::ArWindowTest {
   // The window of a menu command, maximised, its rights all given.
   template <typename Frame>
   Frame* open(unsigned command) {
-    QAction* entry = FindMenuCommand(main->menuBar(), static_cast<int>(command));
-    EXPECT_NE(entry, nullptr) << command;
-    if (entry == nullptr) return nullptr;
-    entry->trigger();
-    Settle();
-    auto* frame = dynamic_cast<Frame*>(main->mdiClient()->activeSubWindow());
-    EXPECT_NE(frame, nullptr) << command;
-    if (frame == nullptr) return nullptr;
-    frame->showMaximized();
-    Settle();
-    return frame;
+    return qvtest::OpenFromMenu<Frame>(main, command);
   }
   // The credit-sales window showing the saved sale of that number.
   CArDocForm* showCreditSale(const std::string& number) {

@@ -132,19 +132,7 @@ class BillingWindowTest : public qvtest::ArWindowTest {
   }
   template <typename Frame>
   Frame* open(unsigned command) {
-    if (main == nullptr) main = qvtest::ShowMainWindow();
-    QAction* entry = FindMenuCommand(main->menuBar(), static_cast<int>(command));
-    EXPECT_NE(entry, nullptr) << command;
-    if (entry == nullptr) return nullptr;
-    entry->trigger();
-    Settle();
-    auto* frame = dynamic_cast<Frame*>(main->mdiClient()->activeSubWindow());
-    EXPECT_NE(frame, nullptr) << command;
-    if (frame != nullptr) {
-      frame->showMaximized();
-      Settle();
-    }
-    return frame;
+    return qvtest::OpenFromMenu<Frame>(main, command);
   }
   // Runs the menu command; step gets each modal window as it comes up.
   void run(unsigned command, const std::function<void(QWidget*)>& step) {

@@ -75,17 +75,7 @@ class PaymentWindowTest : public ArWindowTest {
   }
   template <class Frame>
   Frame* open(unsigned command) {
-    QAction* entry = FindMenuCommand(main->menuBar(), static_cast<int>(command));
-    EXPECT_NE(entry, nullptr) << command;
-    if (entry == nullptr) return nullptr;
-    entry->trigger();
-    Settle();
-    auto* frame = dynamic_cast<Frame*>(main->mdiClient()->activeSubWindow());
-    EXPECT_NE(frame, nullptr) << command;
-    if (frame == nullptr) return nullptr;
-    frame->showMaximized();
-    Settle();
-    return frame;
+    return qvtest::OpenFromMenu<Frame>(main, command);
   }
   QWindow* top() const { return main->windowHandle(); }
   QPoint at(QWidget* w) const { return top()->mapFromGlobal(w->mapToGlobal(w->rect().center())); }

@@ -110,18 +110,8 @@ class DocumentPrintTest : public ArWindowTest {
   }
 
   Frame* open(unsigned command) {
-    if (main == nullptr) main = ShowMainWindow();
-    QAction* entry = FindMenuCommand(main->menuBar(), static_cast<int>(command));
-    EXPECT_NE(entry, nullptr) << command;
-    if (entry == nullptr) return nullptr;
-    entry->trigger();
-    Settle();
-    auto* frame = dynamic_cast<Frame*>(main->mdiClient()->activeSubWindow());
-    EXPECT_NE(frame, nullptr) << command;
-    if (frame == nullptr) return nullptr;
-    frame->showMaximized();
-    Settle();
-    frame->DocForm()->UpdateToolbar();
+    Frame* frame = OpenFromMenu<Frame>(main, command);
+    if (frame != nullptr) frame->DocForm()->UpdateToolbar();
     return frame;
   }
   // Shows the document of the form's index key (type and number).

@@ -6,7 +6,13 @@
 #include <QCoreApplication>
 #include <memory>
 
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <gtest/gtest.h>
+
 #include "shell/mainframe_qt.h"
+#include "shell/resources_qt.h"
 
 namespace qvtest {
 
@@ -18,6 +24,28 @@ inline std::unique_ptr<CMainFrame> ShowMainWindow() {
   QApplication::setActiveWindow(main.get());
   QCoreApplication::processEvents();
   return main;
+}
+
+// Opens a window the way the user does, through its menu command (showing
+// the main window first if need be), and maximizes it; the window, or null
+// (with a test failure) when the command is missing or opens something else.
+template <class Frame>
+Frame* OpenFromMenu(std::unique_ptr<CMainFrame>& main, unsigned command) {
+  const auto settle = [] {
+    for (int i = 0; i < 4; ++i) QCoreApplication::processEvents();
+  };
+  if (main == nullptr) main = ShowMainWindow();
+  QAction* entry = FindMenuCommand(main->menuBar(), static_cast<int>(command));
+  EXPECT_NE(entry, nullptr) << command;
+  if (entry == nullptr) return nullptr;
+  entry->trigger();
+  settle();
+  auto* frame = dynamic_cast<Frame*>(main->mdiClient()->activeSubWindow());
+  EXPECT_NE(frame, nullptr) << command;
+  if (frame == nullptr) return nullptr;
+  frame->showMaximized();
+  settle();
+  return frame;
 }
 
 }  // namespace qvtest
