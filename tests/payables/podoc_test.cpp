@@ -33,6 +33,7 @@
 #include "stock/order_cases.h"
 #include "stock/orderqty.h"
 #include "stock/stockitems.h"
+#include "support/cp874.h"
 #include "support/files.h"
 #include "qvtable_apbil.h"
 #include "qvtable_apmas.h"
@@ -564,20 +565,6 @@ TEST_F(PoDocTest, TheTaxIdCallbackNamesTheBillingSupplier) {
     const char* out = static_cast<const char*>(taxId->function(&report, ""));
     EXPECT_EQ(Trimmed(out), c.shown);
   }
-}
-
-std::string Cp874(const std::string& utf8) {
-  iconv_t cd = iconv_open("CP874", "UTF-8");
-  std::string out(utf8.size(), '\0');
-  char* in = const_cast<char*>(utf8.data());
-  size_t inLeft = utf8.size();
-  char* to = out.data();
-  size_t toLeft = out.size();
-  const size_t done = iconv(cd, &in, &inLeft, &to, &toLeft);
-  iconv_close(cd);
-  if (done == static_cast<size_t>(-1)) return "";
-  out.resize(out.size() - toLeft);
-  return out;
 }
 
 // The four templates of an order in both languages print the worked order:

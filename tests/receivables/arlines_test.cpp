@@ -42,6 +42,7 @@
 #include "qvtable_stloc.h"
 #include "qvtable_stmas.h"
 #include "qvtable_stmin.h"
+#include "support/cp874.h"
 
 namespace qvtest {
 namespace {
@@ -259,19 +260,6 @@ TEST_F(ArLinesTest, LinesFromASalesOrder) {
   EXPECT_EQ(RemoveSalesStockLine(p, kCardRemove), 1);
   EXPECT_TRUE(messages.boxes.empty());
   SetArSettlementHooks({});
-}
-
-std::string Cp874(const std::string& utf8) {
-  iconv_t cd = iconv_open("CP874", "UTF-8");
-  std::string out(utf8.size(), '\0');
-  char* in = const_cast<char*>(utf8.data());
-  size_t inLeft = utf8.size(), outLeft = out.size();
-  char* to = out.data();
-  const size_t done = iconv(cd, &in, &inLeft, &to, &outLeft);
-  iconv_close(cd);
-  if (done == static_cast<size_t>(-1)) return "";
-  out.resize(out.size() - outLeft);
-  return out;
 }
 
 class PlainForm : public FormScreen {};

@@ -18,6 +18,7 @@
 #include "report/rwtglobals.h"
 #include "report/rwtpreview_qt.h"
 #include "report/sharedcallbacks.h"
+#include "support/cp874.h"
 #include "support/files.h"
 #include "support/qt_app.h"
 #include "qvtable_arbil.h"
@@ -27,20 +28,6 @@
 
 namespace qvtest {
 namespace {
-
-std::string Cp874(const std::string& utf8) {
-  iconv_t cd = iconv_open("CP874", "UTF-8");
-  std::string out(utf8.size(), '\0');
-  char* in = const_cast<char*>(utf8.data());
-  size_t inLeft = utf8.size();
-  char* to = out.data();
-  size_t toLeft = out.size();
-  const size_t done = iconv(cd, &in, &inLeft, &to, &toLeft);
-  iconv_close(cd);
-  if (done == static_cast<size_t>(-1)) return "";
-  out.resize(out.size() - toLeft);
-  return out;
-}
 
 class SalesDocumentPictureTest : public ArFixture {
  public:
