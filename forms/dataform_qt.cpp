@@ -1705,8 +1705,12 @@ const char* const kLinesGridProperty = "linesGrid";
 FormGrid* CDataForm::GridAfterHeader(const FieldDesc& desc) const {
   // Only a form that asks for it (the journal: description, then lines).
   if (gridMode == 1 || desc.kind == kFieldGrid || !property(kTabIntoLinesProperty).toBool()) return nullptr;
+  // The field marked last ends the header, whatever inputs the screen lists
+  // after it (an order's VAT sits before the salesman on the window).
+  const bool markedLast = desc.editState == 2 || desc.editState == 3;
   bool after = false;
   for (auto& f : fields) {
+    if (markedLast) break;
     if (f.get() == &desc) {
       after = true;
       continue;

@@ -528,10 +528,14 @@ bool CPoprForm::InitialUpdate() {
   outputKey_ = Trimmed("POPR" + std::string(settings_.prefix, 2));
   alt_ = UseAltDocForm(docType.c_str()) != 0;
   SetTemplateName(std::to_string(alt_ ? kPoAltDialog : kPoDialog));
+  // Tab out of the header's last field goes on into the lines, saving the
+  // header first.
+  setProperty("tabIntoLines", true);
   if (LoadScreen(alt_ ? "POPR0" : "POPR", kCallbacks, keyPrefix_.c_str(), keyEnd_.c_str()) < 0) {
     emit closeRequested();
     return false;
   }
+  setProperty("linesGrid", LinesGrid());
   SetKeyField(GetFldPOPR(formDb)->ponum);
   adjustButton_ = new QPushButton(ResourceString(kStrAutoAdjustButton).section(QLatin1Char('\n'), 1, 1), this);
   adjustButton_->setObjectName("poAutoAdjust");

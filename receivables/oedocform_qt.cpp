@@ -580,10 +580,14 @@ bool COeDocForm::InitialUpdate() {
     dialog = doc_.kind == kOeSalesOrder ? 2014 : 2015;
   }
   SetTemplateName(std::to_string(dialog));
+  // Tab out of the header's last field goes on into the lines, saving the
+  // header first.
+  setProperty("tabIntoLines", true);
   if (LoadScreen(screen_, kCallbacks, keyPrefix_.c_str(), keyEnd_.c_str()) < 0) {
     emit closeRequested();
     return false;
   }
+  setProperty("linesGrid", LinesGrid());
   SetKeyField(GetFldOESO(formDb)->sonum);
   if (doc_.kind == kOeSalesOrder) {
     // The command text's tool tip names the button.

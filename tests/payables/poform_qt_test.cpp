@@ -249,6 +249,50 @@ TEST_F(PurchaseOrderWindowTest, TheWorkedOrderIsTypedAndPutOnOrder) {
               1e-6);
 }
 
+// A new order goes on into its lines by the keys a clerk uses: Enter on the
+// header's last field (the VAT, after the billing supplier) or Tab out of
+// it open them at a new row; F9 saves the header alone and F8 then enters
+// its lines, where Alt+A starts the first. The line typed there is stored
+// with the order and put on order.
+TEST_F(PurchaseOrderWindowTest, TheLastHeaderFieldF9AndF8TakeANewOrderIntoItsLines) {
+  for (const qvtest::HeaderIntoLinesKeys& way : qvtest::WaysIntoTheLines()) {
+    SCOPED_TRACE(way.name);
+    boxes.numbers.clear();
+    const double riceBefore = onOrder("RIC-0001");
+    CPoprFrame* frame = open();
+    ASSERT_NE(frame, nullptr);
+    CPoprForm* form = frame->PoForm();
+    clickButton(frame, kCmdAdd);
+    type(form, "SUPCOD", "V0001");
+    key(Qt::Key_Tab);
+    type(form, "FLGVAT", "2");
+    key(Qt::Key_Tab);
+    type(form, "VATAMT", "");
+    for (auto [k, modifier] : way.keys) {
+      QTest::keyClick(top(), k, modifier);
+      Settle();
+    }
+    ASSERT_EQ(form->GetMode(), 2) << ::testing::PrintToString(boxes.numbers);
+    ASSERT_EQ(form->activeGrid, form->LinesGrid());
+    ASSERT_NE(lines(form)->EditorWindow(), nullptr);
+    const std::string number = TrimmedRight(std::string(f4str(d4field(form->currentTable, "PONUM"))));
+    ASSERT_EQ(number.substr(0, 2), "PO") << number;
+    line(form, "RIC-0001", "4", "120", "");
+    for (int i = 0; i < 3 && form->GetMode() != 0; ++i) {
+      CGridCtrl* g = lines(form);
+      QTest::keyClick(g->EditorWindow() != nullptr ? g->EditorWindow() : form->Grid(form->LinesGrid())->Window(),
+                      Qt::Key_Escape);
+      Settle();
+    }
+    EXPECT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
+    EXPECT_EQ(stored("POPR", "PONUM", number, "AMOUNT"), "480.00");
+    EXPECT_NEAR(onOrder("RIC-0001") - riceBefore,
+                4 * std::atof(stored("STMAS", "STKCOD", "RIC-0001", "PFACTOR").c_str()), 1e-6);
+    for (QMdiSubWindow* w : main->mdiClient()->subWindowList()) delete w;
+    Settle();
+  }
+}
+
 // An order approved and its approval withdrawn from the toolbar, each after
 // its question; a withdrawal of an order never approved says so (77). An
 // order in status 'I' does not print (4239); one in 'O' shows in the

@@ -393,6 +393,50 @@ TEST_F(SalesOrderLinesTest, AnOrderIsTypedLineByLineAndItsBackOrdersFollow) {
     EXPECT_TRUE(main->grab().save(QString::fromStdString(folder_ + "/sales-order-thai.png"), "PNG"));
 }
 
+// A new order or quotation goes on into its lines by the keys a clerk
+// uses: Enter on the header's last field (the ship-to, after the salesman
+// and department) or Tab out of it open them at a new row; F9 saves the
+// header alone and F8 then enters its lines, where Alt+A starts the first.
+// The line typed there is stored with the document.
+TEST_F(SalesOrderLinesTest, TheLastHeaderFieldF9AndF8TakeANewOrderIntoItsLines) {
+  const std::pair<const char*, unsigned> kinds[] = {{"SO", kCmdSalesOrders}, {"QT", kCmdQuotations}};
+  for (const auto& [prefix, command] : kinds)
+    for (const qvtest::HeaderIntoLinesKeys& way : qvtest::WaysIntoTheLines()) {
+      SCOPED_TRACE(std::string(prefix) + ", " + way.name);
+      boxes.numbers.clear();
+      COeDocFrame* frame = open(command);
+      ASSERT_NE(frame, nullptr);
+      COeDocForm* form = frame->DocForm();
+      form->RunCommand(kCmdAdd);
+      Settle();
+      type(form, "CUSCOD", "C0001");
+      type(form, "FLGVAT", "2");
+      type(form, "SHIPTO", "");
+      for (auto [k, modifier] : way.keys) {
+        QTest::keyClick(top(), k, modifier);
+        Settle();
+      }
+      ASSERT_EQ(form->GetMode(), 2) << ::testing::PrintToString(boxes.numbers);
+      ASSERT_EQ(form->activeGrid, form->LinesGrid());
+      ASSERT_NE(form->Grid(form->LinesGrid())->Ctrl()->EditorWindow(), nullptr);
+      const std::string number = TrimmedRight(f4str(GetFldOESO(*form->db)->sonum));
+      ASSERT_EQ(number.substr(0, 2), prefix) << number;
+      line(form, "RIC-0001", "3", "215");
+      leaveLines(form);
+      EXPECT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
+      std::vector<std::string> stored;
+      DATA4* items = form->db->OESOIT_data;
+      for (int rc = d4top(items); rc == 0 && !d4eof(items); rc = d4skip(items, 1))
+        if (!d4deleted(items) && TrimmedRight(f4str(GetFldOESOIT(*form->db)->sonum)) == number)
+          stored.push_back(TrimmedRight(f4str(GetFldOESOIT(*form->db)->stkcod)) + " " +
+                           std::to_string(f4double(GetFldOESOIT(*form->db)->ordqty)));
+      EXPECT_EQ(stored, std::vector<std::string>{"RIC-0001 3.000000"});
+      EXPECT_NEAR(f4double(GetFldOESO(*form->db)->amount), 3 * 215, 0.001);
+      for (QMdiSubWindow* w : main->mdiClient()->subWindowList()) delete w;
+      Settle();
+    }
+}
+
 // A quotation of three lines typed through the grid, printed to the
 // preview from the Print button and with Alt+3, then converted from the
 // toolbar: the order holds its three lines and names the quotation.
