@@ -513,6 +513,9 @@ TEST_F(RightsInModuleWindows, PrintMenusAndPrintKeysFollowThePrintRight) {
     CModuleFrame* frame = open(c.command);
     ASSERT_NE(frame, nullptr);
     frame->OnFrameCommand(kCmdLast);
+    // The previous case's popup hands the activation back late on a loaded
+    // machine; the keys below are window shortcuts.
+    QApplication::setActiveWindow(main.get());
     Settle();
     // Alt+Shift+P opens the Print button's menu even with the button greyed.
     std::vector<bool> entries;
