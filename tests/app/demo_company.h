@@ -18,6 +18,7 @@
 #include "base/textutil.h"
 #include "data/qvdata.h"
 #include "support/installation.h"
+#include "support/printedwords.h"
 #include "tools/qvdemo/demo.h"
 
 namespace qvtest {
@@ -73,17 +74,6 @@ inline std::vector<long> Amounts(const std::string& line) {
       else if (c != ',') digits += c;
     const long value = std::lround(std::atof(digits.c_str()) * 100);
     out.push_back(minus ? -value : value);
-  }
-  return out;
-}
-
-// A printed text line by line, without the carriage returns.
-inline std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  for (std::string l; std::getline(in, l);) {
-    if (!l.empty() && l.back() == '\r') l.pop_back();
-    out.push_back(l);
   }
   return out;
 }

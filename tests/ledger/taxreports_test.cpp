@@ -65,16 +65,6 @@ class TaxReportTest : public TaxFixture {
     r.prepare = &ToFile;
     return r;
   }
-  // The body lines of an output, the lines holding a document number.
-  static std::vector<std::string> lines(const std::string& text) {
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string l; std::getline(in, l);) {
-      if (!l.empty() && l.back() == '\r') l.pop_back();
-      out.push_back(l);
-    }
-    return out;
-  }
   const RwtCallback* global_ = nullptr;
   unsigned char rights_[8] = {1, 1, 1, 1, 1, 1, 1, 1};
 };
@@ -127,7 +117,7 @@ TEST_F(TaxReportTest, SalesRegisterOfAMonth) {
   TaxRegisterRun regular = run("isvats.rf1, 1");
   regular.askLate = [](int) { return false; };
   ASSERT_EQ(PrintVatRegister(regular, scope), 0);
-  const std::vector<std::string> out = lines(ReadFile(g_output));
+  const std::vector<std::string> out = qvtest::Lines(ReadFile(g_output));
   std::vector<std::string> body;
   for (const std::string& l : out)
     if (l.find("0105556012341") != std::string::npos || l.rfind("Total", 0) == 0) body.push_back(l);
@@ -222,7 +212,7 @@ TEST_F(TaxReportTest, Pnd53OfAMonth) {
   const std::string text = ReadFile(g_output);
   EXPECT_EQ(text, ReadFile(std::string(QV_SOURCE_DIR) + "/tests/ledger/expected/istxs53.rl.eng.txt"));
   std::vector<std::string> body;
-  for (const std::string& l : lines(text))
+  for (const std::string& l : qvtest::Lines(text))
     if (l.find("0105556012341") != std::string::npos || l.rfind("Total", 0) == 0) body.push_back(l);
   ASSERT_EQ(body.size(), 3u) << text;
   EXPECT_EQ(body[0].substr(0, 5), "    1");

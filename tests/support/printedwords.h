@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,17 @@
 #include "support/files.h"
 
 namespace qvtest {
+
+// A printed text line by line, without the carriage returns.
+inline std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) {
+    if (!l.empty() && l.back() == '\r') l.pop_back();
+    out.push_back(l);
+  }
+  return out;
+}
 
 // "(WORDS)." as e_baht gives it, or the Thai text as t_baht gives it.
 inline std::string AmountInWords(double amount, bool thai) {
