@@ -232,6 +232,15 @@ int ReplaceFolderTables(const std::string& folder, const std::string& staging, s
     j.lines.push_back(Line{name, it == existing.end() ? name : it->second, it != existing.end()});
   }
 
+  // The staged files' contents on disk before their names are: a crash
+  // after the swap must not leave a table whose name stands but whose bytes
+  // were never written.
+  for (const std::string& name : entries(staging, false)) {
+    xb::File f;
+    if (f.open(join(staging, name), true) != 0 || !f.sync()) return -1;
+  }
+  syncFolder(staging);
+
   std::string oldFolder = join(folder, j.oldFolder);
   removeTree(oldFolder);
   if (::mkdir(oldFolder.c_str(), 0777) != 0) return -1;
