@@ -285,6 +285,12 @@ class RightsInModuleWindows : public qvtest::DemoProgramTest {
 
   // A key as the user presses it, in the active window.
   void key(Qt::Key k, Qt::KeyboardModifiers m) {
+    // The keys are the main window's shortcuts, which need it active; a
+    // closed popup's activation may come in late and leave a hidden menu
+    // active (offscreen, on a loaded machine).
+    if (QApplication::activePopupWidget() == nullptr && QApplication::activeModalWidget() == nullptr &&
+        QApplication::activeWindow() != main.get())
+      QApplication::setActiveWindow(main.get());
     QTest::keyClick(main->windowHandle(), k, m);
     Settle();
   }
@@ -513,9 +519,6 @@ TEST_F(RightsInModuleWindows, PrintMenusAndPrintKeysFollowThePrintRight) {
     CModuleFrame* frame = open(c.command);
     ASSERT_NE(frame, nullptr);
     frame->OnFrameCommand(kCmdLast);
-    // The previous case's popup hands the activation back late on a loaded
-    // machine; the keys below are window shortcuts.
-    QApplication::setActiveWindow(main.get());
     Settle();
     // Alt+Shift+P opens the Print button's menu even with the button greyed.
     std::vector<bool> entries;
