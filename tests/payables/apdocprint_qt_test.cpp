@@ -98,52 +98,6 @@ class PurchaseDocumentPrintTest : public qvtest::DocumentPrintCases<CApDocFrame>
       append("STCRD", {{"DOCNUM", number}, {"SEQNUM", "001"}, {"STKCOD", "W-100"}, {"STKDES", "Blue widget"},
                        {"TRNQTY", "10"}, {"UNITPR", "100"}, {"TRNVAL", "1000"}, {"DOCDAT", "20260310"}});
   }
-  // Runs command while the remark editor it opens is given text and OK;
-  // the number of editors that opened.
-  int typeRemark(CApDocFrame* frame, int command, const char* text, const std::function<void()>& run = {}) {
-    CApDocForm* form = frame->DocForm();
-    QTimer poll;
-    poll.setInterval(20);
-    int opened = 0;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-      CDataDlg* dlg = OpenSubScreen(*form);
-      if (dlg == nullptr || !dlg->isVisible()) return;
-      poll.stop();
-      ++opened;
-      auto* line = dlg->findChild<CFieldEdit*>(QStringLiteral("ISFLD->TXT1"));
-      if (line == nullptr) {
-        ADD_FAILURE() << "no remark line";
-        dlg->done(2);
-        return;
-      }
-      line->setFocus();
-      line->selectAll();
-      QTest::keyClicks(line, QString::fromLatin1(text));
-      QTest::keyClick(line, Qt::Key_Tab);
-      QTest::mouseClick(dlg->ControlAs<QPushButton>(1), Qt::LeftButton);
-    });
-    poll.start();
-    if (run)
-      run();
-    else
-      frame->OnFrameCommand(command);
-    Settle();
-    poll.stop();
-    return opened;
-  }
-  // The remark lines kept for the owner key's first 12 characters, as
-  // "KEYTAIL|REMARK".
-  std::vector<std::string> remarks(const char* owner) {
-    std::vector<std::string> kept;
-    CODE4 cb{};
-    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
-    if (DATA4* d = d4open(&cb, (install.data() + "/ARTRNRM").c_str()))
-      for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
-        if (!d4deleted(d) && TrimmedRight(f4str(d4field(d, "DOCNUM"))) == owner)
-          kept.push_back(TrimmedRight(f4str(d4field(d, "KEYTAIL"))) + "|" + TrimmedRight(f4str(d4field(d, "REMARK"))));
-    code4initUndo(&cb);
-    return kept;
-  }
 };
 
 const qvtest::DocPrintSide kCreditPurchases = {.nineForms = kCmdCreditPurchases,

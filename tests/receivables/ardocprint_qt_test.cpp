@@ -299,39 +299,9 @@ TEST_F(SalesDocumentPrintTest, ADocumentIsFoundByItsNumberAndItsRemarkKeptUnderI
   Settle();
   EXPECT_EQ(TrimmedRight(f4str(GetFldARTRN(*form->db)->docnum)), "IV0000902");
 
-  QTimer poll;
-  poll.setInterval(20);
-  int opened = 0;
-  QObject::connect(&poll, &QTimer::timeout, [&] {
-    CDataDlg* dlg = OpenSubScreen(*form);
-    if (dlg == nullptr || !dlg->isVisible()) return;
-    poll.stop();
-    ++opened;
-    auto* line = dlg->findChild<CFieldEdit*>(QStringLiteral("ISFLD->TXT1"));
-    if (line == nullptr) {
-      ADD_FAILURE() << "no remark line";
-      dlg->done(2);
-      return;
-    }
-    line->setFocus();
-    line->selectAll();
-    QTest::keyClicks(line, QStringLiteral("paid by transfer"));
-    QTest::keyClick(line, Qt::Key_Tab);
-    QTest::mouseClick(dlg->ControlAs<QPushButton>(1), Qt::LeftButton);
-  });
-  poll.start();
-  frame->OnFrameCommand(kCmdArRemark);
-  Settle();
-  poll.stop();
-  ASSERT_EQ(opened, 1) << "the remark editor did not open " << ::testing::PrintToString(boxes.numbers);
-  std::vector<std::string> kept;
-  CODE4 cb{};
-  code4init(&cb, nullptr, kEngineVersion, kCode4Size);
-  if (DATA4* d = d4open(&cb, (install.data() + "/ARTRNRM").c_str()))
-    for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
-      if (!d4deleted(d) && TrimmedRight(f4str(d4field(d, "DOCNUM"))) == "IV0000902")
-        kept.push_back(TrimmedRight(f4str(d4field(d, "KEYTAIL"))) + "|" + TrimmedRight(f4str(d4field(d, "REMARK"))));
-  code4initUndo(&cb);
+  ASSERT_EQ(typeRemark(frame, kCmdArRemark, "paid by transfer"), 1)
+      << "the remark editor did not open " << ::testing::PrintToString(boxes.numbers);
+  const std::vector<std::string> kept = remarks("IV0000902");
   ASSERT_EQ(kept.size(), 1u);
   EXPECT_NE(kept[0].find("93|"), std::string::npos) << kept[0];
   EXPECT_NE(kept[0].find("paid by transfer"), std::string::npos) << kept[0];
