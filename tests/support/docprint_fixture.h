@@ -180,13 +180,10 @@ class DocumentPrintTest : public ArWindowTest {
   // "KEYTAIL|REMARK".
   std::vector<std::string> remarks(const char* owner) {
     std::vector<std::string> kept;
-    CODE4 cb{};
-    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
-    if (DATA4* d = d4open(&cb, (install.data() + "/ARTRNRM").c_str()))
-      for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
-        if (!d4deleted(d) && TrimmedRight(f4str(d4field(d, "DOCNUM"))) == owner)
-          kept.push_back(TrimmedRight(f4str(d4field(d, "KEYTAIL"))) + "|" + TrimmedRight(f4str(d4field(d, "REMARK"))));
-    code4initUndo(&cb);
+    ForEachStoredRecord(install.data() + "/ARTRNRM", [&](DATA4* d) {
+      if (!d4deleted(d) && TrimmedRight(f4str(d4field(d, "DOCNUM"))) == owner)
+        kept.push_back(TrimmedRight(f4str(d4field(d, "KEYTAIL"))) + "|" + TrimmedRight(f4str(d4field(d, "REMARK"))));
+    });
     return kept;
   }
 
