@@ -12,6 +12,7 @@
 #include "payables/apdockind.h"
 #include "payables/aplines.h"
 #include "payables/apsnapshot.h"
+#include "stock/tradedocprint_qt.h"
 
 constexpr int kApEditAmountsButton = 1504;
 constexpr int kCmdApApprove = 53520;
@@ -36,7 +37,7 @@ constexpr int kMenuApWhtCertificate = 28427;
 constexpr int kCmdApWhtCertificateKey = 53602;
 constexpr int kCmdApWhtCertificate2Key = 53603;
 
-class CApDocForm : public CDataForm {
+class CApDocForm : public CDataForm, public TradeDocForm {
   Q_OBJECT
 
  public:
@@ -57,7 +58,9 @@ class CApDocForm : public CDataForm {
   void OnPrintCommand(int command) override;
 
   ApDocKind Kind() const { return kind_; }
-  const RunningNumberSettings& Settings() const { return settings_; }
+  const RunningNumberSettings& Settings() const override { return settings_; }
+  CDataForm& DocDataForm() override { return *this; }
+  TradeSide DocSide() const override { return TradeSide::Payables; }
   const std::string& ScreenName() const { return screen_; }
   ApDocSnapshot& Snapshot() { return snapshot_; }
   // The line being edited in the lines grid.
@@ -154,9 +157,6 @@ class CApDocForm : public CDataForm {
   int PromptProrating();
   bool VatPeriodAsked() const { return vatPeriodAsked_; }
   bool ProratingAsked() const { return proratingAsked_; }
-
-  // The document being printed (its record), 0 when none.
-  long printingRecord = 0;
 
   // The callback table: the header's checks, the cells and events of the
   // lines, cheques, payment items, VAT, reference and tax grids.

@@ -11,6 +11,7 @@
 #include "receivables/ardockind.h"
 #include "receivables/arpayentry.h"
 #include "receivables/arpost.h"
+#include "stock/tradedocprint_qt.h"
 
 // "v_duedat" and "v_paytrm" of any form on a sales document: the due date
 // is the date plus the credit days (a cash sale's is its date); an edit asks
@@ -41,7 +42,7 @@ constexpr int kCmdArPageCtrlF7 = 53589;
 constexpr int kCmdArPageShiftF7 = 53627;  // credit notes; elsewhere the report/sample-form switch
 constexpr int kCmdArPageCtrlF10 = 53591;
 
-class CArDocForm : public CDataForm {
+class CArDocForm : public CDataForm, public TradeDocForm {
   Q_OBJECT
 
  public:
@@ -65,7 +66,9 @@ class CArDocForm : public CDataForm {
   void OnPrintCommand(int command) override;
 
   ArDocKind Kind() const { return kind_; }
-  const RunningNumberSettings& Settings() const { return settings_; }
+  const RunningNumberSettings& Settings() const override { return settings_; }
+  CDataForm& DocDataForm() override { return *this; }
+  TradeSide DocSide() const override { return TradeSide::Receivables; }
   const std::string& KeyPrefix() const { return keyPrefix_; }
   const std::string& ScreenName() const { return screen_; }
   ArDocSnapshot& Snapshot() { return snapshot_; }
@@ -143,8 +146,6 @@ class CArDocForm : public CDataForm {
   bool pickerPending = false;
   // Commands posted by the form (the hand-over) go to the frame.
   bool OnOtherCommand(int command) override;
-  // The document the printer is printing (its record; 0 none).
-  long printingRecord = 0;
   // The payment line being typed.
   ArPayEntry payEntry;
   // The index of the document's lines grid, -1 when its screen has none.

@@ -60,7 +60,7 @@
 #include "shell/toolbar_qt.h"
 #include "shell/uitext_qt.h"
 #include "support/mainwindow_qt.h"
-#include "support/docprint_fixture.h"
+#include "support/docprint_cases.h"
 #include "support/storedrecords.h"
 
 namespace {
@@ -68,13 +68,12 @@ namespace {
 constexpr unsigned kCmdCreditPurchases = 45010;
 constexpr unsigned kCmdPayments = 45008;
 constexpr unsigned kCmdCashPurchases = 45009;
-constexpr int kMsgNotPrintable = 4239;
 
-class PurchaseDocumentPrintTest : public qvtest::DocumentPrintTest<CApDocFrame> {
+class PurchaseDocumentPrintTest : public qvtest::DocumentPrintCases<CApDocFrame> {
  protected:
-  PurchaseDocumentPrintTest() : DocumentPrintTest("APTRN") {}
+  PurchaseDocumentPrintTest() : DocumentPrintCases("APTRN") {}
   void SetUp() override {
-    DocumentPrintTest::SetUp();
+    DocumentPrintCases::SetUp();
     InstallScreenCallbackFamilies({kCodeCheckCallbacks, kSharedValidatorCallbacks, kSharedEntryCallbacks,
                                    kCodeTableCallbacks, kSharedListCallbacks, kCustomerCheckCallbacks,
                                    kRemarkCallbacks, kMasterCallbacks, kMasterListCallbacks});
@@ -99,141 +98,34 @@ class PurchaseDocumentPrintTest : public qvtest::DocumentPrintTest<CApDocFrame> 
       append("STCRD", {{"DOCNUM", number}, {"SEQNUM", "001"}, {"STKCOD", "W-100"}, {"STKDES", "Blue widget"},
                        {"TRNQTY", "10"}, {"UNITPR", "100"}, {"TRNVAL", "1000"}, {"DOCDAT", "20260310"}});
   }
-  // Runs command while the remark editor it opens is given text and OK;
-  // the number of editors that opened.
-  int typeRemark(CApDocFrame* frame, int command, const char* text, const std::function<void()>& run = {}) {
-    CApDocForm* form = frame->DocForm();
-    QTimer poll;
-    poll.setInterval(20);
-    int opened = 0;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-      CDataDlg* dlg = OpenSubScreen(*form);
-      if (dlg == nullptr || !dlg->isVisible()) return;
-      poll.stop();
-      ++opened;
-      auto* line = dlg->findChild<CFieldEdit*>(QStringLiteral("ISFLD->TXT1"));
-      if (line == nullptr) {
-        ADD_FAILURE() << "no remark line";
-        dlg->done(2);
-        return;
-      }
-      line->setFocus();
-      line->selectAll();
-      QTest::keyClicks(line, QString::fromLatin1(text));
-      QTest::keyClick(line, Qt::Key_Tab);
-      QTest::mouseClick(dlg->ControlAs<QPushButton>(1), Qt::LeftButton);
-    });
-    poll.start();
-    if (run)
-      run();
-    else
-      frame->OnFrameCommand(command);
-    Settle();
-    poll.stop();
-    return opened;
-  }
-  // The remark lines kept for the owner key's first 12 characters, as
-  // "KEYTAIL|REMARK".
-  std::vector<std::string> remarks(const char* owner) {
-    std::vector<std::string> kept;
-    CODE4 cb{};
-    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
-    if (DATA4* d = d4open(&cb, (install.data() + "/ARTRNRM").c_str()))
-      for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
-        if (!d4deleted(d) && TrimmedRight(f4str(d4field(d, "DOCNUM"))) == owner)
-          kept.push_back(TrimmedRight(f4str(d4field(d, "KEYTAIL"))) + "|" + TrimmedRight(f4str(d4field(d, "REMARK"))));
-    code4initUndo(&cb);
-    return kept;
-  }
 };
 
-// The Print button's arrow drops the credit purchase's menu: nine forms,
-// then the test form's commands. Form 1 prints the document on show, its
-// supplier, invoice and lines, to the preview; under the type's print
-// control the preview may only show it.
+const qvtest::DocPrintSide kCreditPurchases = {.nineForms = kCmdCreditPurchases,
+                                               .type = "3",
+                                               .series = "RR",
+                                               .firstForm = 41817,
+                                               .printed = "RR0000901",
+                                               .other = "RR0000902",
+                                               .incomplete = "RR0000903",
+                                               .partyField = "SUPCOD",
+                                               .shows = {"GOODS RECEIVED NOTE", "INV-77", "Blue widget", "1,070.00"}};
+
 TEST_F(PurchaseDocumentPrintTest, AGoodsReceivedNoteGoesToThePreviewFromItsPrintMenu) {
-  CApDocFrame* frame = open(kCmdCreditPurchases);
-  ASSERT_NE(frame, nullptr);
-  CApDocForm* form = frame->DocForm();
-  QToolButton* print = frame->ToolBar()->Button(kCmdPrint);
-  ASSERT_NE(print, nullptr);
-  ASSERT_NE(print->menu(), nullptr);
-  emit print->menu()->aboutToShow();
-  std::vector<QAction*> items;
-  for (QAction* a : print->menu()->actions())
-    if (!a->isSeparator()) items.push_back(a);
-  ASSERT_EQ(items.size(), 17u);
-  for (int n = 1; n <= 9; ++n) EXPECT_EQ(MenuCommand(items[static_cast<size_t>(n - 1)]), 41816 + n);
-  EXPECT_EQ(MenuCommand(items[9]), 41826);
-
-  show(form, "3RR0000901");
-  emit print->menu()->triggered(items[0]);
-  Settle();
-  ASSERT_EQ(previews.size(), 1u) << ::testing::PrintToString(boxes.numbers);
-  EXPECT_EQ(mayPrint, std::vector<int>{1});
-  for (const char* text : {"GOODS RECEIVED NOTE", "RR0000901", "INV-77", "Blue widget", "1,070.00"})
-    EXPECT_NE(previews[0].find(text), std::string::npos) << text << "\n" << previews[0];
-  EXPECT_NE(previews[0].find(stored("RR0000901", "SUPCOD")), std::string::npos);
-  EXPECT_EQ(previews[0].find("RR0000902"), std::string::npos) << previews[0];
-
-  setPrintControl(form, "RR", "1");
-  key(Qt::Key_P, Qt::AltModifier);
-  ASSERT_EQ(mayPrint.size(), 2u) << ::testing::PrintToString(boxes.numbers);
-  EXPECT_EQ(mayPrint[1], 0);
+  RunPrintMenuCase(kCreditPurchases);
 }
 
-// An incomplete document is refused at once and never stamped; printed
-// twice under print control, the second print is logged (557) with copy 2.
-TEST_F(PurchaseDocumentPrintTest, IncompleteIsRefusedAndASecondPrintIsLoggedWithItsCopyNumber) {
-  CApDocFrame* frame = open(kCmdCreditPurchases);
-  ASSERT_NE(frame, nullptr);
-  CApDocForm* form = frame->DocForm();
-  show(form, "3RR0000903");
-  boxes.numbers.clear();
-  form->OnPrintCommand(41817);
-  Settle();
-  EXPECT_TRUE(previews.empty());
-  EXPECT_EQ(boxes.numbers, std::vector<int>{kMsgNotPrintable});
-  EXPECT_EQ(printCount("RR0000903"), 0);
+TEST_F(PurchaseDocumentPrintTest, AnIncompleteDocumentIsNeverPrinted) { RunNotPrintedCases(kCreditPurchases); }
 
-  setPrintControl(form, "RR", "1");
-  qvtest::ChosenOutput toPrinter(2);
-  SetReportDialogs(&toPrinter);
-  show(form, "3RR0000901");
-  form->OnPrintCommand(41817);
-  Settle();
-  EXPECT_NE(printed.find("RR0000901"), std::string::npos) << ::testing::PrintToString(boxes.numbers);
-  EXPECT_EQ(printCount("RR0000901"), 1);
-  EXPECT_EQ(Trimmed(stored("RR0000901", "USERPRN")), "ADMIN");
-  EXPECT_TRUE(logged("57").empty());
-  show(form, "3RR0000901");
-  form->OnPrintCommand(41817);
-  Settle();
-  EXPECT_EQ(printCount("RR0000901"), 2) << ::testing::PrintToString(boxes.numbers);
-  EXPECT_EQ(printCount("RR0000902"), 0);
-  const std::vector<std::string> reprints = logged("57");
-  ASSERT_EQ(reprints.size(), 1u);
-  EXPECT_NE(reprints[0].find("RR0000901"), std::string::npos) << reprints[0];
-  EXPECT_NE(reprints[0].find("copy 2"), std::string::npos) << reprints[0];
+TEST_F(PurchaseDocumentPrintTest, EachPrintIsCountedAndAReprintLoggedWithItsCopyNumber) {
+  RunReprintCases(kCreditPurchases);
 }
 
-// Alt+3 prints form 3 of a payment (three forms) and nothing on a cash
-// purchase (one form); the payment voucher lists the documents it paid.
+// Alt+3 prints form 3 of a payment (three forms), a voucher listing the
+// documents it paid, and nothing on a cash purchase (one form).
 TEST_F(PurchaseDocumentPrintTest, AltThreePrintsFormThreeOnlyWhereTheKindHasIt) {
-  std::filesystem::copy_file(std::string(QV_SOURCE_DIR) + "/resources/lang/ENG/APRCP.RL",
-                             install.data() + "/APRCPPS.RF3");
-  CApDocFrame* payments = open(kCmdPayments);
-  ASSERT_NE(payments, nullptr);
-  show(payments->DocForm(), "9PS0000901");
-  key(Qt::Key_3, Qt::AltModifier);
-  ASSERT_EQ(previews.size(), 1u) << ::testing::PrintToString(boxes.numbers);
-  for (const char* text : {"PAYMENT VOUCHER", "PS0000901", "RR0000901", "1,070.00"})
-    EXPECT_NE(previews[0].find(text), std::string::npos) << text << "\n" << previews[0];
-
-  CApDocFrame* cash = open(kCmdCashPurchases);
-  ASSERT_NE(cash, nullptr);
-  key(Qt::Key_3, Qt::AltModifier);
-  EXPECT_EQ(previews.size(), 1u);
+  RunPrintKeyCases({{"payment", kCmdPayments, "9PS0000901", Qt::Key_3, "APRCP.RL", "APRCPPS.RF3",
+                     {"PAYMENT VOUCHER", "PS0000901", "RR0000901", "1,070.00"}},
+                    {"cash purchase", kCmdCashPurchases, nullptr, Qt::Key_3}});
   EXPECT_EQ(ApPrintCommandFor(kApCashPurchase, kCmdApPrintKeyFirst + 2), 0);
   EXPECT_EQ(ApPrintCommandFor(kApPayment, kCmdApPrintKeyFirst + 2), 41867);
 }

@@ -66,7 +66,7 @@
 #include "shell/toolbar_qt.h"
 #include "shell/uitext_qt.h"
 #include "support/mainwindow_qt.h"
-#include "support/docprint_fixture.h"
+#include "support/docprint_cases.h"
 #include "support/storedrecords.h"
 #include "window_fixture.h"
 
@@ -76,13 +76,12 @@ constexpr unsigned kCmdCreditSales = 45026;
 constexpr unsigned kCmdDebitNotes = 45017;
 constexpr unsigned kCmdReceipts = 45024;
 constexpr unsigned kCmdCreditNotes = 45028;
-constexpr int kMsgNotPrintable = 4239;
 
-class SalesDocumentPrintTest : public qvtest::DocumentPrintTest<CArDocFrame> {
+class SalesDocumentPrintTest : public qvtest::DocumentPrintCases<CArDocFrame> {
  protected:
-  SalesDocumentPrintTest() : DocumentPrintTest("ARTRN") {}
+  SalesDocumentPrintTest() : DocumentPrintCases("ARTRN") {}
   void SetUp() override {
-    DocumentPrintTest::SetUp();
+    DocumentPrintCases::SetUp();
     InstallScreenCallbackFamilies({kCodeCheckCallbacks, kSharedValidatorCallbacks, kSharedEntryCallbacks,
                                    kCodeTableCallbacks, kSharedListCallbacks, kCustomerCheckCallbacks,
                                    kRemarkCallbacks, kMasterCallbacks});
@@ -106,126 +105,32 @@ class SalesDocumentPrintTest : public qvtest::DocumentPrintTest<CArDocFrame> {
   }
 };
 
-// The Print button's arrow drops the credit sale's menu: its nine forms,
-// then the test form's commands. Form 1 prints the document on show to the
-// preview; under the type's print control the preview may only show it.
-TEST_F(SalesDocumentPrintTest, ACreditSaleGoesToThePreviewFromItsPrintMenu) {
-  CArDocFrame* frame = open(kCmdCreditSales);
-  ASSERT_NE(frame, nullptr);
-  CArDocForm* form = frame->DocForm();
-  QToolButton* print = frame->ToolBar()->Button(kCmdPrint);
-  ASSERT_NE(print, nullptr);
-  ASSERT_NE(print->menu(), nullptr);
-  emit print->menu()->aboutToShow();
-  std::vector<QAction*> items;
-  for (QAction* a : print->menu()->actions())
-    if (!a->isSeparator()) items.push_back(a);
-  ASSERT_EQ(items.size(), 17u);
-  EXPECT_EQ(MenuCommand(items[0]), 42817);
-  for (int n = 2; n <= 9; ++n) EXPECT_EQ(MenuCommand(items[static_cast<size_t>(n - 1)]), 42816 + n);
-  EXPECT_EQ(MenuCommand(items[9]), 42826);
+// IV0000902 is over the customer's credit limit.
+const qvtest::DocPrintSide kCreditSales = {.nineForms = kCmdCreditSales,
+                                           .type = "3",
+                                           .series = "IV",
+                                           .firstForm = 42817,
+                                           .printed = "IV0000901",
+                                           .other = "IV0000902",
+                                           .incomplete = "IV0000903",
+                                           .overLimit = "IV0000902",
+                                           .partyField = "CUSCOD",
+                                           .shows = {"TAX INVOICE", "Blue widget"}};
 
-  show(form, "3IV0000901");
-  emit print->menu()->triggered(items[0]);
-  Settle();
-  ASSERT_EQ(previews.size(), 1u) << ::testing::PrintToString(boxes.numbers);
-  EXPECT_EQ(mayPrint, std::vector<int>{1});
-  EXPECT_NE(previews[0].find("TAX INVOICE"), std::string::npos) << previews[0];
-  EXPECT_NE(previews[0].find("IV0000901"), std::string::npos) << previews[0];
-  EXPECT_NE(previews[0].find("Blue widget"), std::string::npos) << previews[0];
-  // Only the document on show.
-  EXPECT_EQ(previews[0].find("IV0000902"), std::string::npos) << previews[0];
+TEST_F(SalesDocumentPrintTest, ACreditSaleGoesToThePreviewFromItsPrintMenu) { RunPrintMenuCase(kCreditSales); }
 
-  setPrintControl(form, "IV", "1");
-  key(Qt::Key_P, Qt::AltModifier);
-  ASSERT_EQ(mayPrint.size(), 2u) << ::testing::PrintToString(boxes.numbers);
-  EXPECT_EQ(mayPrint[1], 0);
-}
+TEST_F(SalesDocumentPrintTest, IncompleteAndOverTheCreditLimitAreNotPrinted) { RunNotPrintedCases(kCreditSales); }
 
-// An incomplete document is refused at once; one over the credit limit
-// reaches the preview, which may not print it, and is refused at the
-// printer: neither is stamped as printed.
-TEST_F(SalesDocumentPrintTest, IncompleteAndOverTheCreditLimitAreNotPrinted) {
-  CArDocFrame* frame = open(kCmdCreditSales);
-  ASSERT_NE(frame, nullptr);
-  CArDocForm* form = frame->DocForm();
-  show(form, "3IV0000903");
-  boxes.numbers.clear();
-  form->OnPrintCommand(42817);
-  Settle();
-  EXPECT_TRUE(previews.empty());
-  EXPECT_EQ(boxes.numbers, std::vector<int>{kMsgNotPrintable});
-
-  show(form, "3IV0000902");
-  form->OnPrintCommand(42817);
-  Settle();
-  EXPECT_EQ(mayPrint, std::vector<int>{0});
-
-  qvtest::ChosenOutput toPrinter(2);
-  SetReportDialogs(&toPrinter);
-  boxes.numbers.clear();
-  form->OnPrintCommand(42817);
-  Settle();
-  EXPECT_NE(std::find(boxes.numbers.begin(), boxes.numbers.end(), kMsgNotPrintable), boxes.numbers.end())
-      << ::testing::PrintToString(boxes.numbers);
-  EXPECT_EQ(printed.find("IV0000902"), std::string::npos);
-  for (const char* number : {"IV0000902", "IV0000903"}) EXPECT_EQ(printCount(number), 0) << number;
-}
-
-// Printed twice under print control: the first print stamps the user and
-// the count; the second is logged (557) with copy 2, and the count goes to
-// 2. The document after it is left as it was.
-TEST_F(SalesDocumentPrintTest, ASecondPrintUnderPrintControlIsLoggedWithItsCopyNumber) {
-  CArDocFrame* frame = open(kCmdCreditSales);
-  ASSERT_NE(frame, nullptr);
-  CArDocForm* form = frame->DocForm();
-  setPrintControl(form, "IV", "1");
-  qvtest::ChosenOutput toPrinter(2);
-  SetReportDialogs(&toPrinter);
-  show(form, "3IV0000901");
-  form->OnPrintCommand(42817);
-  Settle();
-  EXPECT_NE(printed.find("IV0000901"), std::string::npos) << ::testing::PrintToString(boxes.numbers);
-  EXPECT_EQ(printCount("IV0000901"), 1);
-  EXPECT_EQ(Trimmed(stored("IV0000901", "USERPRN")), "ADMIN");
-  EXPECT_TRUE(logged("57").empty());
-
-  show(form, "3IV0000901");
-  form->OnPrintCommand(42817);
-  Settle();
-  EXPECT_EQ(printCount("IV0000901"), 2) << ::testing::PrintToString(boxes.numbers);
-  EXPECT_EQ(printCount("IV0000902"), 0);
-  const std::vector<std::string> reprints = logged("57");
-  ASSERT_EQ(reprints.size(), 1u);
-  EXPECT_NE(reprints[0].find("IV0000901"), std::string::npos) << reprints[0];
-  EXPECT_NE(reprints[0].find("copy 2"), std::string::npos) << reprints[0];
-  EXPECT_EQ(Trimmed(stored("IV0000901", "USERPRN")), "ADMIN");
+TEST_F(SalesDocumentPrintTest, EachPrintIsCountedAndAReprintLoggedWithItsCopyNumber) {
+  RunReprintCases(kCreditSales);
 }
 
 // Alt+5 prints form 5 of a credit sale (nine forms); on a debit note
-// (three forms) it does nothing at all.
+// (three forms) it does nothing at all, where Alt+P prints its form 1.
 TEST_F(SalesDocumentPrintTest, AltFivePrintsFormFiveOnlyWhereTheKindHasIt) {
-  std::filesystem::copy_file(std::string(QV_SOURCE_DIR) + "/resources/lang/ENG/ARIVC.RL",
-                             install.data() + "/ARIVCIV.RF5");
-  std::filesystem::copy_file(std::string(QV_SOURCE_DIR) + "/resources/lang/ENG/ARDN.RL",
-                             install.data() + "/ARDNDR.RF5");
-  CArDocFrame* invoices = open(kCmdCreditSales);
-  ASSERT_NE(invoices, nullptr);
-  show(invoices->DocForm(), "3IV0000901");
-  key(Qt::Key_5, Qt::AltModifier);
-  ASSERT_EQ(previews.size(), 1u) << ::testing::PrintToString(boxes.numbers);
-  EXPECT_NE(previews[0].find("IV0000901"), std::string::npos);
-
-  CArDocFrame* notes = open(kCmdDebitNotes);
-  ASSERT_NE(notes, nullptr);
-  show(notes->DocForm(), "4DR0000901");
-  boxes.numbers.clear();
-  key(Qt::Key_5, Qt::AltModifier);
-  EXPECT_EQ(previews.size(), 1u);
-  EXPECT_TRUE(boxes.numbers.empty()) << ::testing::PrintToString(boxes.numbers);
-  key(Qt::Key_P, Qt::AltModifier);
-  ASSERT_EQ(previews.size(), 2u) << ::testing::PrintToString(boxes.numbers);
-  EXPECT_NE(previews[1].find("DEBIT NOTE"), std::string::npos) << previews[1];
+  RunPrintKeyCases({{"credit sale", kCmdCreditSales, "3IV0000901", Qt::Key_5, "ARIVC.RL", "ARIVCIV.RF5", {"IV0000901"}},
+                    {"debit note", kCmdDebitNotes, "4DR0000901", Qt::Key_5, "ARDN.RL", "ARDNDR.RF5"},
+                    {"debit note, form 1", kCmdDebitNotes, "4DR0000901", Qt::Key_P, nullptr, nullptr, {"DEBIT NOTE"}}});
 }
 
 // A receipt prints as a receipt on Alt+P and as a receipt / tax invoice on
@@ -394,39 +299,9 @@ TEST_F(SalesDocumentPrintTest, ADocumentIsFoundByItsNumberAndItsRemarkKeptUnderI
   Settle();
   EXPECT_EQ(TrimmedRight(f4str(GetFldARTRN(*form->db)->docnum)), "IV0000902");
 
-  QTimer poll;
-  poll.setInterval(20);
-  int opened = 0;
-  QObject::connect(&poll, &QTimer::timeout, [&] {
-    CDataDlg* dlg = OpenSubScreen(*form);
-    if (dlg == nullptr || !dlg->isVisible()) return;
-    poll.stop();
-    ++opened;
-    auto* line = dlg->findChild<CFieldEdit*>(QStringLiteral("ISFLD->TXT1"));
-    if (line == nullptr) {
-      ADD_FAILURE() << "no remark line";
-      dlg->done(2);
-      return;
-    }
-    line->setFocus();
-    line->selectAll();
-    QTest::keyClicks(line, QStringLiteral("paid by transfer"));
-    QTest::keyClick(line, Qt::Key_Tab);
-    QTest::mouseClick(dlg->ControlAs<QPushButton>(1), Qt::LeftButton);
-  });
-  poll.start();
-  frame->OnFrameCommand(kCmdArRemark);
-  Settle();
-  poll.stop();
-  ASSERT_EQ(opened, 1) << "the remark editor did not open " << ::testing::PrintToString(boxes.numbers);
-  std::vector<std::string> kept;
-  CODE4 cb{};
-  code4init(&cb, nullptr, kEngineVersion, kCode4Size);
-  if (DATA4* d = d4open(&cb, (install.data() + "/ARTRNRM").c_str()))
-    for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
-      if (!d4deleted(d) && TrimmedRight(f4str(d4field(d, "DOCNUM"))) == "IV0000902")
-        kept.push_back(TrimmedRight(f4str(d4field(d, "KEYTAIL"))) + "|" + TrimmedRight(f4str(d4field(d, "REMARK"))));
-  code4initUndo(&cb);
+  ASSERT_EQ(typeRemark(frame, kCmdArRemark, "paid by transfer"), 1)
+      << "the remark editor did not open " << ::testing::PrintToString(boxes.numbers);
+  const std::vector<std::string> kept = remarks("IV0000902");
   ASSERT_EQ(kept.size(), 1u);
   EXPECT_NE(kept[0].find("93|"), std::string::npos) << kept[0];
   EXPECT_NE(kept[0].find("paid by transfer"), std::string::npos) << kept[0];

@@ -1,7 +1,8 @@
 // A trading side's document window printing in a test company: the admin
 // logged in, the report writer's preview and printer caught in memory, and
 // the helpers to open a document window through its menu command, show a
-// document, set the type's print control and read back what was stored.
+// document, set the type's print control, type a remark and read back what
+// was stored.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,11 +10,14 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QWindow>
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <initializer_list>
 #include <iterator>
 #include <memory>
@@ -22,9 +26,12 @@
 #include <utility>
 #include <vector>
 
+#include "base/textutil.h"
 #include "data/codechange.h"
 #include "data/company.h"
+#include "forms/fieldedit_qt.h"
 #include "forms/globaltables.h"
+#include "forms/subscreen_qt.h"
 #include "qvtable_scuser.h"
 #include "receivables/window_fixture.h"
 #include "report/mastercallbacks.h"
@@ -135,6 +142,49 @@ class DocumentPrintTest : public ArWindowTest {
   void key(int k, Qt::KeyboardModifiers m) {
     QTest::keyClick(main->windowHandle(), static_cast<Qt::Key>(k), m);
     Settle();
+  }
+  // Runs command while the remark editor it opens is given text and OK;
+  // the number of editors that opened.
+  int typeRemark(Frame* frame, int command, const char* text, const std::function<void()>& run = {}) {
+    Form* form = frame->DocForm();
+    QTimer poll;
+    poll.setInterval(20);
+    int opened = 0;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      CDataDlg* dlg = OpenSubScreen(*form);
+      if (dlg == nullptr || !dlg->isVisible()) return;
+      poll.stop();
+      ++opened;
+      auto* line = dlg->findChild<CFieldEdit*>(QStringLiteral("ISFLD->TXT1"));
+      if (line == nullptr) {
+        ADD_FAILURE() << "no remark line";
+        dlg->done(2);
+        return;
+      }
+      line->setFocus();
+      line->selectAll();
+      QTest::keyClicks(line, QString::fromLatin1(text));
+      QTest::keyClick(line, Qt::Key_Tab);
+      QTest::mouseClick(dlg->ControlAs<QPushButton>(1), Qt::LeftButton);
+    });
+    poll.start();
+    if (run)
+      run();
+    else
+      frame->OnFrameCommand(command);
+    Settle();
+    poll.stop();
+    return opened;
+  }
+  // The remark lines kept for the owner key's first 12 characters, as
+  // "KEYTAIL|REMARK".
+  std::vector<std::string> remarks(const char* owner) {
+    std::vector<std::string> kept;
+    ForEachStoredRecord(install.data() + "/ARTRNRM", [&](DATA4* d) {
+      if (!d4deleted(d) && TrimmedRight(f4str(d4field(d, "DOCNUM"))) == owner)
+        kept.push_back(TrimmedRight(f4str(d4field(d, "KEYTAIL"))) + "|" + TrimmedRight(f4str(d4field(d, "REMARK"))));
+    });
+    return kept;
   }
 
   std::unique_ptr<CMainFrame> main;
