@@ -105,34 +105,26 @@ int CheckDate(CallbackCall& call) {
                         kMsgPoDateChanged);
 }
 
-// "vPO_Supcod".
+// "vPO_Supcod": the supplier's terms and VAT come onto the order before its
+// tax ID is checked against them.
 int CheckSupplier(CallbackCall& call) {
   CPoprForm* form = FormOf(call);
   if (form == nullptr || call.text == nullptr) return 0;
-  CQVData& db = *form->db;
   if (!ValidateSupplierCode(call)) return 0;
-  const std::string code = Fixed(*call.text, 10);
-  POPR_FLD* o = GetFldPOPR(db);
-  APMAS_FLD* m = GetFldAPMAS(db);
-  if (form->GetMode() == 2) {
-    if (code == form->Doc().image.supplier) return 1;
-    if (!Blank(FieldText(o->nxtseq))) {
-      ShowErrorBox(kMsgPoSupplierWithLines);
-      return 0;
-    }
-  }
-  if (Blank(code)) return 1;
-  f4assignDouble(o->paytrm, f4double(m->paytrm));
-  SetFieldText(o->flgvat, FieldText(m->flgvat));
-  f4assignDouble(o->vatrat, f4double(m->vatrat));
-  SetFieldText(o->disc, FieldText(m->disc));
-  SetFieldText(o->dlvby, FieldText(m->dlvby));
-  f4assignDouble(o->orgnum, f4double(m->orgnum));
-  if (!CheckDocumentSupplierTaxId(code.c_str(), f4ptr(m->taxid), f4ptr(o->flgvat)[0], f4ptr(o->podat))) return 0;
-  SetFieldText(o->supcod, code);
-  RecalcPoTotals(&db);
-  form->ShowRecord(0, 0);
-  return 1;
+  CQVData& db = *form->db;
+  return TakeOrderParty(call, form->Doc().image.supplier, [&db](const std::string& code) {
+    POPR_FLD* o = GetFldPOPR(db);
+    APMAS_FLD* m = GetFldAPMAS(db);
+    f4assignDouble(o->paytrm, f4double(m->paytrm));
+    SetFieldText(o->flgvat, FieldText(m->flgvat));
+    f4assignDouble(o->vatrat, f4double(m->vatrat));
+    SetFieldText(o->disc, FieldText(m->disc));
+    SetFieldText(o->dlvby, FieldText(m->dlvby));
+    f4assignDouble(o->orgnum, f4double(m->orgnum));
+    if (!CheckDocumentSupplierTaxId(code.c_str(), f4ptr(m->taxid), f4ptr(o->flgvat)[0], f4ptr(o->podat))) return false;
+    RecalcPoTotals(&db);
+    return true;
+  });
 }
 
 // "pocal_befvat": the two shares into ARMAS's blank work buffer (never

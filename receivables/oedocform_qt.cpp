@@ -106,39 +106,32 @@ int CheckDate(CallbackCall& call) {
                         order ? kMsgOrderDateChanged : kMsgQuoteDateChanged);
 }
 
-// "vSO_cuscod".
+// "vSO_cuscod": an order (not a quotation) for a customer over the credit
+// limit is refused where the company locks them; the customer's terms come
+// onto the document, its tax ID checked against the document's own VAT.
 int CheckCustomer(CallbackCall& call) {
   COeDocForm* form = FormOf(call);
   if (form == nullptr || call.text == nullptr) return 0;
   CQVData& db = *form->db;
   SetAuthorizingUser("");
   if (!ValidateCustomerCode(call)) return 0;
-  const std::string code = Fixed(*call.text, 10);
-  OESO_FLD* o = GetFldOESO(db);
-  ARMAS_FLD* m = GetFldARMAS(db);
-  if (form->Kind() == kOeSalesOrder && Company().lockOrdersOverCredit && !Blank(code) &&
-      CheckCustomerCreditLimit(&db) != 1)
+  const bool order = form->Kind() == kOeSalesOrder;
+  if (order && Company().lockOrdersOverCredit && !Blank(Fixed(*call.text, 10)) && CheckCustomerCreditLimit(&db) != 1)
     return 0;
-  if (form->GetMode() == 2) {
-    if (code == form->Doc().image.customer) return 1;
-    if (!Blank(FieldText(o->nxtseq))) {
-      ShowErrorBox(kMsgCustomerChangedWithLines);
-      return 0;
+  return TakeOrderParty(call, form->Doc().image.customer, [&db, order](const std::string& code) {
+    OESO_FLD* o = GetFldOESO(db);
+    ARMAS_FLD* m = GetFldARMAS(db);
+    f4assignDouble(o->paytrm, f4double(m->paytrm));
+    if (order) {
+      SetFieldText(o->areacod, FieldText(m->areacod));
+      SetFieldText(o->dlvby, FieldText(m->dlvby));
     }
-  }
-  if (Blank(code)) return 1;
-  f4assignDouble(o->paytrm, f4double(m->paytrm));
-  if (form->Kind() == kOeSalesOrder) {
-    SetFieldText(o->areacod, FieldText(m->areacod));
-    SetFieldText(o->dlvby, FieldText(m->dlvby));
-  }
-  if (!CheckDocumentCustomerTaxId(code.c_str(), f4ptr(m->taxid), f4ptr(o->flgvat)[0], f4ptr(o->sodat))) return 0;
-  f4assignDouble(o->orgnum, f4double(m->orgnum));
-  SetFieldText(o->disc, FieldText(m->disc));
-  SetFieldText(o->slmcod, FieldText(m->slmcod));
-  SetFieldText(o->cuscod, code);
-  form->ShowRecord(0, 0);
-  return 1;
+    if (!CheckDocumentCustomerTaxId(code.c_str(), f4ptr(m->taxid), f4ptr(o->flgvat)[0], f4ptr(o->sodat))) return false;
+    f4assignDouble(o->orgnum, f4double(m->orgnum));
+    SetFieldText(o->disc, FieldText(m->disc));
+    SetFieldText(o->slmcod, FieldText(m->slmcod));
+    return true;
+  });
 }
 
 // "vSO_duedat": the ship or expiry date from the days.
@@ -479,40 +472,27 @@ COeDocForm::COeDocForm(OeDocKind kind, QWidget* parent) : CDataForm(parent) { do
 
 const OrderFormNames& COeDocForm::OrderNames() const {
   // Auto Adjust asks and refuses in the kind's own words.
-  static const OrderFormNames names[] = {
-      {.cancelScreen = "GSOCANDT.G",
-       .cancelDialog = 2005,
-       .cancelReasons = "42",
-       .numberField = "SONUM",
-       .dateField = "SODAT",
-       .partyField = "CUSCOD",
-       .partyTable = "ARMAS",
-       .partyTag = "ARMAS1",
-       .billField = "BILLTO",
-       .billShown = {"CUSNAM", "ADDR01", "ADDR02", "ADDR03"},
-       .billNotFound = "*** Bill to code not found ***",
-       .msgPartyMissing = kMsgCustomerMissingOnDoc,
-       .msgApproveUnprinted = kMsgApproveUnprinted,
-       .msgBeforeFirstPeriod = kMsgOrderBeforeFirstPeriod,
-       .msgAskAutoAdjust = kMsgAskAutoAdjustOrder,
-       .logAutoAdjust = kLogAutoAdjust},
-      {.cancelScreen = "GSOCANDT.G",
-       .cancelDialog = 2005,
-       .cancelReasons = "42",
-       .numberField = "SONUM",
-       .dateField = "SODAT",
-       .partyField = "CUSCOD",
-       .partyTable = "ARMAS",
-       .partyTag = "ARMAS1",
-       .billField = "BILLTO",
-       .billShown = {"CUSNAM", "ADDR01", "ADDR02", "ADDR03"},
-       .billNotFound = "*** Bill to code not found ***",
-       .msgPartyMissing = kMsgCustomerMissingOnDoc,
-       .msgApproveUnprinted = kMsgApproveUnprinted,
-       .msgBeforeFirstPeriod = kMsgQuoteBeforeFirstPeriod,
-       .msgAskAutoAdjust = kMsgAskAutoAdjustQuote,
-       .logAutoAdjust = kLogAutoAdjust}};
-  return names[doc_.kind == kOeSalesOrder ? 0 : 1];
+  auto names = [](int beforeFirstPeriod, int askAutoAdjust) {
+    return OrderFormNames{.cancelScreen = "GSOCANDT.G",
+                          .cancelDialog = 2005,
+                          .cancelReasons = "42",
+                          .numberField = "SONUM",
+                          .dateField = "SODAT",
+                          .partyField = "CUSCOD",
+                          .partyTable = "ARMAS",
+                          .partyTag = "ARMAS1",
+                          .billField = "BILLTO",
+                          .billShown = {"CUSNAM", "ADDR01", "ADDR02", "ADDR03"},
+                          .billNotFound = "*** Bill to code not found ***",
+                          .msgPartyMissing = kMsgCustomerMissingOnDoc,
+                          .msgApproveUnprinted = kMsgApproveUnprinted,
+                          .msgBeforeFirstPeriod = beforeFirstPeriod,
+                          .msgAskAutoAdjust = askAutoAdjust,
+                          .logAutoAdjust = kLogAutoAdjust};
+  };
+  static const OrderFormNames order = names(kMsgOrderBeforeFirstPeriod, kMsgAskAutoAdjustOrder);
+  static const OrderFormNames quotation = names(kMsgQuoteBeforeFirstPeriod, kMsgAskAutoAdjustQuote);
+  return doc_.kind == kOeSalesOrder ? order : quotation;
 }
 
 bool COeDocForm::InitialUpdate() {

@@ -41,6 +41,7 @@ constexpr int kMsgNotOpenForApproval = 76;
 constexpr int kLogApproved = 565;
 constexpr int kLogApprovalWithdrawn = 568;
 constexpr int kAutoAdjustLevel = 5;
+constexpr int kMsgPartyChangedWithLines = 4037;
 
 OrderForm* OrderFormOf(CallbackCall& call) { return dynamic_cast<OrderForm*>(call.form); }
 OrderForm* OrderFormOf(void* owner) { return dynamic_cast<OrderForm*>(static_cast<CDataForm*>(owner)); }
@@ -210,6 +211,27 @@ void OrderForm::RunAutoAdjust(const std::function<void()>& adjust) {
   d4unlock(docs);
   form.RereadRecord();
   form.ShowRecord();
+}
+
+int TakeOrderParty(CallbackCall& call, const std::string& savedParty,
+                   const std::function<bool(const std::string& code)>& takeTerms) {
+  OrderForm* form = OrderFormOf(call);
+  if (form == nullptr || call.text == nullptr) return 0;
+  CDataForm& data = form->OrderDataForm();
+  const OrderSide side = form->OrderTables();
+  const std::string code = PadText(*call.text, kPartyCodeWidth);
+  if (data.GetMode() == 2) {
+    if (code == savedParty) return 1;
+    if (!IsBlank(FieldText(side.nxtseq))) {
+      ShowErrorBox(kMsgPartyChangedWithLines);
+      return 0;
+    }
+  }
+  if (IsBlank(code)) return 1;
+  if (!takeTerms(code)) return 0;
+  SetFieldText(d4field(side.docs, form->OrderNames().partyField), code);
+  data.ShowRecord(0, 0);
+  return 1;
 }
 
 int CheckOrderBillParty(CallbackCall& call) {

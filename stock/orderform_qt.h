@@ -137,6 +137,14 @@ int CheckOrderLineAmount(CallbackCall& call);
 int AskOrderCancelDate(CallbackCall& call);
 // "v_canceltyp": a reason from the side's code table, or blank.
 int CheckOrderCancelReason(CallbackCall& call);
+// The order's party typed ("vPO_Supcod", "vSO_cuscod", after the side's
+// own checks): on a saved order a party other than savedParty is refused
+// while the order has lines (4037); a blank one is taken as it is. Else
+// takeTerms(code) copies the party's terms onto the order, the side's way,
+// and checks its tax ID (false refuses); then the order takes the code and
+// is shown again.
+int TakeOrderParty(CallbackCall& call, const std::string& savedParty,
+                   const std::function<bool(const std::string& code)>& takeTerms);
 // "v_billto" / "v_billbe": a blank code takes the order's own party's
 // branch number; another must be on file (message 2) and its tax ID valid
 // for the order's VAT and date, and gives its branch number. The party
