@@ -679,19 +679,21 @@ TEST_F(RightsInModuleWindows, EachLoggedActionWritesOneEntryThatTheAuditTrailLis
 
 // An approval by a user whose approve right is marked "L", and by one of
 // status "S" with plain rights: the approval key of a stock document, a
-// sales document and a journal voucher writes one activity-log entry (565)
-// under the document's number, with the approving user.
+// sales document, a journal voucher and a sales order writes one
+// activity-log entry (565) under the document's number, with the approving
+// user.
 TEST_F(RightsInModuleWindows, ALoggedApprovalWritesOneEntryUnderTheDocument) {
   addUser("LOGGED", 9, ' ', {{RootRightsCode(), "YYYYYYL"}});
   addUser("WATCHED", 9, 'S', {{RootRightsCode(), "YYYYYYY"}});
   boxes.answers[0] = kButtonOk;  // approve? (asked by its text alone)
   boxes.answers[8201] = kButtonOk;  // approve a document not yet printed?
+  boxes.answers[8101] = kButtonOk;  // the same, of a sales order
   struct Case {
     const char* name;
     unsigned command;
     const char* key;
   } cases[] = {{"stock document", 45415, "DOCNUM"}, {"sales document", 45026, "DOCNUM"},
-               {"journal voucher", 45057, "VOUCHER"}};
+               {"journal voucher", 45057, "VOUCHER"}, {"sales order", 45027, "SONUM"}};
   for (const char* user : {"LOGGED", "WATCHED"}) {
     SCOPED_TRACE(user);
     logIn(user);
