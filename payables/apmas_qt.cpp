@@ -35,11 +35,11 @@
 #include "qvtable_stcrd.h"
 #include "shell/rights.h"
 #include "stock/itemcommands_qt.h"
+#include "stock/partyform_qt.h"
 #include "stock/stockio.h"
 
 namespace {
 
-constexpr int kApprovalLevel = 9;
 constexpr int kRemarkKeyWidth = 12;
 // The search box's captions, in the user's language.
 constexpr int kStrSupplierCode = 9870;
@@ -118,11 +118,9 @@ int CApmasForm::BeforeAdd() {
 }
 
 int CApmasForm::BeforeEdit() {
-  SetAuthorizingUser(SessionUserId());
-  APMAS_FLD* m = GetFldAPMAS(*db);
-  storedType_ = FieldText(m->suptyp);
-  storedOpening_ = 0;
-  if (FieldText(GetFldAPBAL(*db)->supcod) == FieldText(m->supcod)) storedOpening_ = f4double(GetFldAPBAL(*db)->begbal);
+  const PartyEditStart start = BeginPartyEdit(TradeSide::Payables, db);
+  storedType_ = start.type;
+  storedOpening_ = start.opening;
   return 1;
 }
 
@@ -139,32 +137,7 @@ int CApmasForm::OnEdit() {
 }
 
 void CApmasForm::ChangeCode() {
-  if (GetMode() != 0 || IsNoRecord()) return;
-  DATA4* params = db->ISFLD_data;
-  const long rec = d4recNo(currentTable);
-  const std::string oldCode = FieldText(GetFldAPMAS(*db)->supcod);
-  f4assignN(d4field(params, "SUPCOD1"), oldCode.data(), oldCode.size());
-  f4assignN(d4field(params, "SUPCOD2"), oldCode.data(), oldCode.size());
-  SetAuthorizingUser(SessionUserId());
-  int right = GetChangeCodeRight();
-  if (right <= 0 || GetUserLevel() < kApprovalLevel) {
-    right = AuthorizeApprove(db, kApprovalLevel, kMsgSupplierCodeChanged, -1);
-    if (right < 1) return;
-  }
-  if (RunSubScreen(*this, "GAPFIX", kSupplierCodeDialog, nullptr, 0, nullptr, nullptr, 0) != 1) {
-    d4go(currentTable, rec);
-    ShowRecord();
-    return;
-  }
-  const std::string fresh = FieldText(d4field(params, "SUPCOD2"));
-  d4go(currentTable, rec);
-  // Logged only once the change is complete.
-  if (ChangeSupplierCodeTo(db, fresh.c_str()) == kCascadeDone && right == 2)
-    WriteActivityLogKey(db, kMsgSupplierCodeChanged, oldCode.c_str(), TrimmedRight(oldCode).c_str(),
-                        TrimmedRight(fresh).c_str());
-  d4go(currentTable, rec);
-  RefreshDbfRelation(currentTable);
-  ShowRecord();
+  ChangePartyCode(*this, {TradeSide::Payables, "SUPCOD1", "SUPCOD2", "GAPFIX", kSupplierCodeDialog});
 }
 
 void CApmasForm::EditSupplierRemarks() {

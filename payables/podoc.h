@@ -18,7 +18,6 @@ class WriteScope;
 struct DocApprovalTable;
 
 constexpr int kMsgPoBelowReceived = 4027;
-constexpr int kMsgPoSupplierWithLines = 4037;
 constexpr int kMsgPoSetLine = 4642;
 constexpr int kMsgPoAskCancel = 617;
 constexpr int kMsgPoAskCancelGoods = 615;

@@ -70,16 +70,12 @@
 namespace {
 
 constexpr unsigned char kKeyEnd = 0xF9;
-constexpr int kMsgCancelledDocument = 30;
-constexpr int kMsgApprovedDocument = 88;
 constexpr int kMsgSupplierMissingOnDoc = 4059;
 constexpr int kMsgNotPrintable = 4239;
-constexpr int kMsgNotOnFile = 2;
 constexpr int kMsgSetItemChosen = 4623;
 constexpr int kMsgPoDateChanged = 4309;
 constexpr int kStrAutoAdjustButton = 1011;
 constexpr int kLogApproved = 565;
-constexpr int kLogApprovalWithdrawn = 568;
 constexpr char kShipToOwner[] = "@@@@@@@@@@";
 
 CPoprForm* FormOf(CallbackCall& call) { return dynamic_cast<CPoprForm*>(call.form); }
@@ -97,8 +93,6 @@ int SubScreen(CPoprForm& form, const char* name, int dialog) {
   return RunSubScreen(form, name, layout, nullptr, form.GetMode() == 1 ? 1 : 0, nullptr, nullptr, 0);
 }
 POPRIT_FLD* LineOf(CPoprForm& form) { return GetFldPOPRIT(*form.db); }
-// The supplier record back where the order's relation put it.
-void RestoreSupplier(CPoprForm& form) { RefreshDbfRelation(form.currentTable); }
 
 // --- Header -------------------------------------------------------------------
 
@@ -111,84 +105,26 @@ int CheckDate(CallbackCall& call) {
                         kMsgPoDateChanged);
 }
 
-// "vPO_Supcod".
+// "vPO_Supcod": the supplier's terms and VAT come onto the order before its
+// tax ID is checked against them.
 int CheckSupplier(CallbackCall& call) {
   CPoprForm* form = FormOf(call);
   if (form == nullptr || call.text == nullptr) return 0;
-  CQVData& db = *form->db;
   if (!ValidateSupplierCode(call)) return 0;
-  const std::string code = Fixed(*call.text, 10);
-  POPR_FLD* o = GetFldPOPR(db);
-  APMAS_FLD* m = GetFldAPMAS(db);
-  if (form->GetMode() == 2) {
-    if (code == form->Doc().image.supplier) return 1;
-    if (!Blank(FieldText(o->nxtseq))) {
-      ShowErrorBox(kMsgPoSupplierWithLines);
-      return 0;
-    }
-  }
-  if (Blank(code)) return 1;
-  f4assignDouble(o->paytrm, f4double(m->paytrm));
-  SetFieldText(o->flgvat, FieldText(m->flgvat));
-  f4assignDouble(o->vatrat, f4double(m->vatrat));
-  SetFieldText(o->disc, FieldText(m->disc));
-  SetFieldText(o->dlvby, FieldText(m->dlvby));
-  f4assignDouble(o->orgnum, f4double(m->orgnum));
-  if (!CheckDocumentSupplierTaxId(code.c_str(), f4ptr(m->taxid), f4ptr(o->flgvat)[0], f4ptr(o->podat))) return 0;
-  SetFieldText(o->supcod, code);
-  RecalcPoTotals(&db);
-  form->ShowRecord(0, 0);
-  return 1;
-}
-
-// "v_billbe".
-int CheckBillBy(CallbackCall& call) {
-  CPoprForm* form = FormOf(call);
-  if (form == nullptr || call.text == nullptr) return 0;
   CQVData& db = *form->db;
-  POPR_FLD* o = GetFldPOPR(db);
-  APMAS_FLD* m = GetFldAPMAS(db);
-  const std::string code = Fixed(*call.text, 10);
-  if (Blank(code)) {
-    RestoreSupplier(*form);
-    f4assignDouble(o->orgnum, f4double(m->orgnum));
-    return 1;
-  }
-  d4tagSelect(db.APMAS_data, d4tag(db.APMAS_data, "APMAS1"));
-  if (d4seekN(db.APMAS_data, code.data(), 10) != 0) {
-    ShowErrorBox(kMsgNotOnFile, TrimmedRight(code).c_str());
-    RestoreSupplier(*form);
-    return 0;
-  }
-  const bool taxOk = CheckDocumentSupplierTaxId(code.c_str(), f4ptr(m->taxid), f4ptr(o->flgvat)[0], f4ptr(o->podat));
-  if (taxOk) f4assignDouble(o->orgnum, f4double(m->orgnum));
-  RestoreSupplier(*form);
-  form->ShowRecord(0, 0);
-  return taxOk ? 1 : 0;
-}
-
-// "w_billbe": the billing supplier's name and address beside the code.
-int ShowBillBy(CallbackCall& call) {
-  CPoprForm* form = FormOf(call);
-  if (form == nullptr || form->db->ISFLD_data == nullptr) return 1;
-  CQVData& db = *form->db;
-  DATA4* p = db.ISFLD_data;
-  const std::string code = FieldText(GetFldPOPR(db)->billbe);
-  const int shown[] = {68, 69, 70, 67};
-  for (int n : shown)
-    if (FIELD4* f = d4fieldJ(p, n)) f4assign(f, "");
-  if (Blank(code)) return 1;
-  d4tagSelect(db.APMAS_data, d4tag(db.APMAS_data, "APMAS1"));
-  if (d4seekN(db.APMAS_data, code.data(), 10) != 0) {
-    if (FIELD4* f = d4fieldJ(p, 69)) f4assign(f, "*** Bill as code not found ***");
-  } else {
+  return TakeOrderParty(call, form->Doc().image.supplier, [&db](const std::string& code) {
+    POPR_FLD* o = GetFldPOPR(db);
     APMAS_FLD* m = GetFldAPMAS(db);
-    FIELD4* from[] = {m->supnam, m->addr01, m->addr02, m->zipcod};
-    for (int i = 0; i < 4; ++i)
-      if (FIELD4* f = d4fieldJ(p, shown[i])) f4assign(f, FieldText(from[i]).c_str());
-  }
-  RestoreSupplier(*form);
-  return 1;
+    f4assignDouble(o->paytrm, f4double(m->paytrm));
+    SetFieldText(o->flgvat, FieldText(m->flgvat));
+    f4assignDouble(o->vatrat, f4double(m->vatrat));
+    SetFieldText(o->disc, FieldText(m->disc));
+    SetFieldText(o->dlvby, FieldText(m->dlvby));
+    f4assignDouble(o->orgnum, f4double(m->orgnum));
+    if (!CheckDocumentSupplierTaxId(code.c_str(), f4ptr(m->taxid), f4ptr(o->flgvat)[0], f4ptr(o->podat))) return false;
+    RecalcPoTotals(&db);
+    return true;
+  });
 }
 
 // "pocal_befvat": the two shares into ARMAS's blank work buffer (never
@@ -449,8 +385,8 @@ const CallbackEntry CPoprForm::kCallbacks[] = {
     {"vPO_ponum", &CheckOrderNumber},
     {"vPO_podat", &CheckDate},
     {"vPO_Supcod", &CheckSupplier},
-    {"w_billbe", &ShowBillBy},
-    {"v_billbe", &CheckBillBy},
+    {"w_billbe", &ShowOrderBillParty},
+    {"v_billbe", &CheckOrderBillParty},
     {"vPO_disc", &CheckOrderDiscount},
     {"vPO_calnet", &TakeOrderAmount},
     {"pocal_befvat", &ShowShares},
@@ -491,7 +427,22 @@ const CallbackEntry CPoprForm::kCallbacks[] = {
 CPoprForm::CPoprForm(QWidget* parent) : CDataForm(parent) {}
 
 const OrderFormNames& CPoprForm::OrderNames() const {
-  static const OrderFormNames names{"GPOCANDT.G", 1005, "43", "PONUM"};
+  static const OrderFormNames names{.cancelScreen = "GPOCANDT.G",
+                                    .cancelDialog = 1005,
+                                    .cancelReasons = "43",
+                                    .numberField = "PONUM",
+                                    .dateField = "PODAT",
+                                    .partyField = "SUPCOD",
+                                    .partyTable = "APMAS",
+                                    .partyTag = "APMAS1",
+                                    .billField = "BILLBE",
+                                    .billShown = {"SUPNAM", "ADDR01", "ADDR02", "ZIPCOD"},
+                                    .billNotFound = "*** Bill as code not found ***",
+                                    .msgPartyMissing = kMsgSupplierMissingOnDoc,
+                                    .msgApproveUnprinted = kMsgDocApproveUnprinted,
+                                    .msgBeforeFirstPeriod = kMsgPoBeforeFirstPeriod,
+                                    .msgAskAutoAdjust = kMsgPoAskAutoAdjust,
+                                    .logAutoAdjust = kLogPoAutoAdjust};
   return names;
 }
 
@@ -602,27 +553,7 @@ int CPoprForm::BeforeAdd() {
 }
 
 int CPoprForm::BeforeEdit() {
-  RereadRecord();
-  POPR_FLD* o = GetFldPOPR(formDb);
-  const int mode = GetMode();
-  auto refuse = [this] {
-    ShowRecord();
-    return 0;
-  };
-  if (!Company().purchaseOrdersExemptFromPeriodCheck && CheckFieldDateInPeriod(o->podat) != 1) return refuse();
-  if (f4ptr(o->docstat)[0] == 'C' && mode != 3) {
-    ShowErrorBox(kMsgCancelledDocument);
-    return refuse();
-  }
-  const std::string supplier = FieldText(o->supcod);
-  if (mode != 3 && !Blank(supplier) && FieldText(GetFldAPMAS(formDb)->supcod) != supplier) {
-    ShowErrorBox(kMsgSupplierMissingOnDoc, TrimmedRight(supplier).c_str(), TrimmedRight(FieldText(o->ponum)).c_str());
-    return refuse();
-  }
-  if (ApprovalLevel() >= 1 && !Blank(FieldText(o->approve))) {
-    ShowErrorBox(kMsgApprovedDocument);
-    return refuse();
-  }
+  if (!OrderEditable(Company().purchaseOrdersExemptFromPeriodCheck)) return 0;
   TakePoSnapshot(doc_);
   if (gridToResume < 0) gridToResume = LinesGrid();
   return 1;
@@ -670,28 +601,9 @@ int CPoprForm::OwnCommandState(int command) const {
 }
 
 void CPoprForm::ApproveCommand(bool approve) {
-  if (GetMode() != 0 || IsNoRecord()) return;
-  RereadRecord();
-  POPR_FLD* o = GetFldPOPR(formDb);
-  if (CheckFieldDateInPeriod(o->podat) != 1) return;
-  if (approve) {
-    const char status = f4ptr(o->docstat)[0];
-    if (status != 'N' && status != 'M') {
-      ShowErrorBox(kMsgDocNotApprovable);
-      return;
-    }
-    if (AsksBeforeApprovingUnprinted() && Blank(FieldText(o->prndat)) && !ConfirmMessage(kMsgDocApproveUnprinted)) return;
-    const int right = ApproveRight(kLogApproved);
-    if (right < 1 || !ConfirmApproveToggle(*this)) return;
-    WriteDocumentApproval(&formDb, PoApprovalTable(&formDb), true, right);
-  } else {
-    if (!ConfirmApprovedAction(*this)) return;
-    const int right = ApproveRight(kLogApprovalWithdrawn);
-    if (right < 1) return;
-    WriteDocumentApproval(&formDb, PoApprovalTable(&formDb), false, right);
-  }
-  RereadRecord();
-  ShowRecord();
+  RunApproveCommand(approve, [this, approve](int right) {
+    WriteDocumentApproval(&formDb, PoApprovalTable(&formDb), approve, right);
+  });
 }
 
 void CPoprForm::RangeApproveCommand() {
@@ -718,23 +630,7 @@ void CPoprForm::CancelGoodsCommand() {
 }
 
 void CPoprForm::AutoAdjustCommand() {
-  if (GetMode() != 0 || IsNoRecord()) return;
-  RereadRecord();
-  char start[9] = {};
-  if (GetPeriodDates(1, start, nullptr) == 0 &&
-      std::string(f4ptr(GetFldPOPR(formDb)->podat), 8) < std::string(start, 8)) {
-    ShowErrorBox(kMsgPoBeforeFirstPeriod);
-    return;
-  }
-  const long rec = d4recNo(currentTable);
-  if (LockRecord(currentTable, 0) != 0) return;
-  d4go(currentTable, rec);
-  bool go = BeforeEdit() == 1 && ConfirmMessage(kMsgPoAskAutoAdjust);
-  if (go && (CheckEditRight() < 1 || SessionUserLevel() < 5)) go = AuthorizeEdit(&formDb, 5, kLogPoAutoAdjust) > 0;
-  if (go) AutoAdjustPo(doc_);
-  d4unlock(currentTable);
-  RereadRecord();
-  ShowRecord();
+  RunAutoAdjust([this] { AutoAdjustPo(doc_); });
 }
 
 void CPoprForm::RemarkCommand() {

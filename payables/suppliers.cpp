@@ -15,16 +15,11 @@
 #include "payables/apfilters.h"
 #include "qvtable_apbal.h"
 #include "qvtable_apmas.h"
+#include "stock/stockio.h"
 #include "stock/tradeside.h"
 namespace {
 
 PartyFileRecords SupplierRecords(CQVData* db) { return TradePartyFileRecords(TradeSide::Payables, db); }
-
-std::string Padded(const std::string& s, size_t width) {
-  std::string out = s.substr(0, width);
-  out.resize(width, ' ');
-  return out;
-}
 
 }  // namespace
 
@@ -39,7 +34,7 @@ int ApplySupplierTaxDescription(CQVData* db, std::string* text) {
   const WhtDescription d = ParseWhtDescription(*text);
   // The form type is a code of the withholding-form table: "53" is no form
   // where the table holds "S53", and a slip of it would print no form box.
-  const std::string type = Padded(d.type, 4);
+  const std::string type = PadText(d.type, 4);
   if (d.hasType && type.find_first_not_of(' ') != std::string::npos &&
       SeekCodeEntry(db, kWhtFormCodeType, type.c_str()) != 0) {
     ShowErrorBox(kMsgNoSuchWhtForm, TrimmedRight(type).c_str());
@@ -60,20 +55,8 @@ int NewSupplierCodeCheck(CallbackCall& call) {
 }
 
 int ChangeSupplierCodeTo(CQVData* db, const char* newCode, std::vector<std::string>* notDone) {
-  DATA4* mas = UseAPMAS(*db);
-  if (mas == nullptr || d4recNo(mas) < 1) return kCascadeRefused;
   RegisterPayablesCodeChange();
-  const std::string oldCode(f4ptr(GetFldAPMAS(*db)->supcod), kPartyCodeWidth);
-  const std::string fresh = Padded(newCode != nullptr ? newCode : "", kPartyCodeWidth);
-  const int rc = ChangeCodeCascade(db, CodeKind::Supplier, GetFldAPMAS(*db)->supcod, fresh.c_str(), notDone);
-  if (rc != kCascadeDone) return rc;
-  // The remarks follow only a change that is complete, so a second run
-  // still finds them under the old code.
-  if (RenamePartyRemarks(db, oldCode, fresh) != 1) {
-    if (notDone != nullptr) notDone->push_back("ARTRNRM");
-    return kCascadeIncomplete;
-  }
-  return kCascadeDone;
+  return ChangeTradePartyCode(TradeSide::Payables, db, newCode, false, notDone);
 }
 
 namespace {
@@ -85,11 +68,11 @@ constexpr int kPayableSlot = 7;
 
 int CheckSupplierTypeChange(const std::string& storedType, const std::string& newType, const std::string& account) {
   if (!Company().ledgerLink) return 1;
-  if (Padded(storedType, 2) != kCashSupplierType || Padded(newType, 2) == kCashSupplierType) return 1;
+  if (PadText(storedType, 2) != kCashSupplierType || PadText(newType, 2) == kCashSupplierType) return 1;
   const char* picture = Company().accountPicture;
   const size_t width = picture[0] != '\0' ? std::strlen(picture) : 15;
-  const std::string cash = Padded(Company().linkAccounts[kCashSlot], 15);
-  if (Padded(account, 15).compare(0, width, cash, 0, width) != 0) return 1;
+  const std::string cash = PadText(Company().linkAccounts[kCashSlot], 15);
+  if (PadText(account, 15).compare(0, width, cash, 0, width) != 0) return 1;
   ShowErrorBox(kMsgCashSupplierAccount);
   return 0;
 }

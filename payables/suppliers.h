@@ -12,7 +12,6 @@
 
 struct CQVData;
 
-constexpr int kMsgSupplierCodeChanged = 559;
 
 // Adds the supplier in db's APMAS buffer with the opening balance typed
 // into the APBAL buffer (BEGBAL): "**NEW** " after the prefix takes the

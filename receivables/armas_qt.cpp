@@ -43,12 +43,12 @@
 #include "receivables/oeslm_qt.h"
 #include "shell/rights.h"
 #include "stock/itemcommands_qt.h"
+#include "stock/partyform_qt.h"
 #include "stock/shipto.h"
 #include "stock/stockio.h"
 
 namespace {
 
-constexpr int kApprovalLevel = 9;
 constexpr int kMsgNotPrintable = 4239;
 constexpr int kPrintMenu = 2512;
 constexpr int kSearchMenu = 2513;
@@ -248,12 +248,10 @@ int CArmasForm::BeforeAdd() {
 }
 
 int CArmasForm::BeforeEdit() {
-  SetAuthorizingUser(SessionUserId());
-  ARMAS_FLD* m = GetFldARMAS(*db);
-  storedCreditLine_ = f4double(m->crline);
-  storedType_ = FieldText(m->custyp);
-  storedOpening_ = 0;
-  if (FieldText(GetFldARBAL(*db)->cuscod) == FieldText(m->cuscod)) storedOpening_ = f4double(GetFldARBAL(*db)->begbal);
+  const PartyEditStart start = BeginPartyEdit(TradeSide::Receivables, db);
+  storedType_ = start.type;
+  storedOpening_ = start.opening;
+  storedCreditLine_ = f4double(GetFldARMAS(*db)->crline);
   return 1;
 }
 
@@ -288,33 +286,7 @@ int CArmasForm::OnDelete() {
 }
 
 void CArmasForm::ChangeCode() {
-  if (GetMode() != 0 || IsNoRecord()) return;
-  DATA4* params = db->ISFLD_data;
-  ARMAS_FLD* m = GetFldARMAS(*db);
-  const long rec = d4recNo(currentTable);
-  const std::string oldCode = FieldText(m->cuscod);
-  f4assignN(d4field(params, "CUSCOD1"), oldCode.data(), oldCode.size());
-  f4assignN(d4field(params, "CUSCOD2"), oldCode.data(), oldCode.size());
-  SetAuthorizingUser(SessionUserId());
-  int right = GetChangeCodeRight();
-  if (right <= 0 || GetUserLevel() < kApprovalLevel) {
-    right = AuthorizeApprove(db, kApprovalLevel, kMsgCustomerCodeChanged, -1);
-    if (right < 1) return;
-  }
-  if (RunSubScreen(*this, "GARFIX", kCustomerCodeDialog, nullptr, 0, nullptr, nullptr, 0) != 1) {
-    d4go(currentTable, rec);
-    ShowRecord();
-    return;
-  }
-  const std::string fresh = FieldText(d4field(params, "CUSCOD2"));
-  d4go(currentTable, rec);
-  if (right == 2)
-    WriteActivityLogKey(db, kMsgCustomerCodeChanged, oldCode.c_str(), TrimmedRight(oldCode).c_str(),
-                        TrimmedRight(fresh).c_str());
-  ChangeCustomerCodeTo(db, fresh.c_str());
-  d4go(currentTable, rec);
-  RefreshDbfRelation(currentTable);
-  ShowRecord();
+  ChangePartyCode(*this, {TradeSide::Receivables, "CUSCOD1", "CUSCOD2", "GARFIX", kCustomerCodeDialog});
 }
 
 void CArmasForm::EditShipTo() {

@@ -31,13 +31,6 @@ constexpr int kRemarkKeyWidth = 12;
 // for a customer without an account of its own.
 constexpr int kArTradeSlot = 2;  // a customer's remarks: its code padded to 12
 
-std::string Padded(const char* s, size_t width) {
-  std::string out(s != nullptr ? s : "");
-  if (out.size() > width) out.resize(width);
-  out.resize(width, ' ');
-  return out;
-}
-
 // A seek on a tag of t's index that leaves the table where it stands.
 bool KeyOnTag(DATA4* t, const char* tagName, const std::string& key) {
   TAG4* tag = t != nullptr ? d4tag(t, tagName) : nullptr;
@@ -125,18 +118,5 @@ int NewCustomerCodeCheck(CallbackCall& call) {
 }
 
 int ChangeCustomerCodeTo(CQVData* db, const char* newCode, std::vector<std::string>* notDone) {
-  DATA4* mas = UseARMAS(*db);
-  if (mas == nullptr || d4recNo(mas) < 1) return kCascadeRefused;
-  const std::string oldKey = Padded(f4ptr(GetFldARMAS(*db)->cuscod), kCustomerCodeWidth);
-  const std::string fresh = Padded(newCode, kCustomerCodeWidth);
-  const int rc = ChangeCodeCascade(db, CodeKind::Customer, GetFldARMAS(*db)->cuscod, fresh.c_str(), notDone);
-  if (rc != kCascadeDone) return rc;
-
-  // The remarks follow only a change that is complete, so a second run
-  // still finds them under the old code.
-  if (RenamePartyRemarks(db, oldKey, fresh) != 1) {
-    if (notDone != nullptr) notDone->push_back("ARTRNRM");
-    return kCascadeIncomplete;
-  }
-  return kCascadeDone;
+  return ChangeTradePartyCode(TradeSide::Receivables, db, newCode, false, notDone);
 }

@@ -12,7 +12,6 @@
 struct CQVData;
 
 constexpr int kMsgCustomerCodeExists = 4;
-constexpr int kMsgCustomerCodeChanged = 559;
 constexpr int kMsgCustomerDeleted = 563;
 constexpr int kMsgCustomerHasActivity = 4603;  // question
 constexpr int kMsgCustomerHasDocuments = 4655;  // customer code
@@ -55,6 +54,3 @@ int NewCustomerCodeCheck(CallbackCall& call);
 // customer code padded to 12) once every table took it. The cascade's
 // answer (data/codechange.h); notDone names the tables left behind.
 int ChangeCustomerCodeTo(CQVData* db, const char* newCode, std::vector<std::string>* notDone = nullptr);
-
-// The code width of a customer.
-constexpr int kCustomerCodeWidth = 10;

@@ -26,7 +26,6 @@ constexpr int kMsgLastSalePriceTaken = 4107;
 constexpr int kMsgShortAtLocation = 4106;
 constexpr int kMsgShortOfStock = 4047;
 constexpr int kMsgZeroPricedSet = 4642;
-constexpr int kMsgCustomerChangedWithLines = 4037;
 
 // The header as it was when an edit began.
 struct OeDocSnapshot {

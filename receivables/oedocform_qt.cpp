@@ -71,12 +71,9 @@
 namespace {
 
 constexpr unsigned char kKeyEnd = 0xF9;
-constexpr int kMsgCancelledDocument = 30;
-constexpr int kMsgApprovedDocument = 88;
 constexpr int kMsgCustomerMissingOnDoc = 4058;
 constexpr int kMsgNotPrintable = 4239;
 constexpr int kMsgReplaceShipDate = 4604;
-constexpr int kMsgBillToMissing = 2;
 constexpr int kMsgNotOnFile = 2;  // "'%s' is not on file."
 constexpr int kStrAutoAdjustButton = 2001;
 constexpr int kMsgOrderDateChanged = 4306;
@@ -109,39 +106,32 @@ int CheckDate(CallbackCall& call) {
                         order ? kMsgOrderDateChanged : kMsgQuoteDateChanged);
 }
 
-// "vSO_cuscod".
+// "vSO_cuscod": an order (not a quotation) for a customer over the credit
+// limit is refused where the company locks them; the customer's terms come
+// onto the document, its tax ID checked against the document's own VAT.
 int CheckCustomer(CallbackCall& call) {
   COeDocForm* form = FormOf(call);
   if (form == nullptr || call.text == nullptr) return 0;
   CQVData& db = *form->db;
   SetAuthorizingUser("");
   if (!ValidateCustomerCode(call)) return 0;
-  const std::string code = Fixed(*call.text, 10);
-  OESO_FLD* o = GetFldOESO(db);
-  ARMAS_FLD* m = GetFldARMAS(db);
-  if (form->Kind() == kOeSalesOrder && Company().lockOrdersOverCredit && !Blank(code) &&
-      CheckCustomerCreditLimit(&db) != 1)
+  const bool order = form->Kind() == kOeSalesOrder;
+  if (order && Company().lockOrdersOverCredit && !Blank(Fixed(*call.text, 10)) && CheckCustomerCreditLimit(&db) != 1)
     return 0;
-  if (form->GetMode() == 2) {
-    if (code == form->Doc().image.customer) return 1;
-    if (!Blank(FieldText(o->nxtseq))) {
-      ShowErrorBox(kMsgCustomerChangedWithLines);
-      return 0;
+  return TakeOrderParty(call, form->Doc().image.customer, [&db, order](const std::string& code) {
+    OESO_FLD* o = GetFldOESO(db);
+    ARMAS_FLD* m = GetFldARMAS(db);
+    f4assignDouble(o->paytrm, f4double(m->paytrm));
+    if (order) {
+      SetFieldText(o->areacod, FieldText(m->areacod));
+      SetFieldText(o->dlvby, FieldText(m->dlvby));
     }
-  }
-  if (Blank(code)) return 1;
-  f4assignDouble(o->paytrm, f4double(m->paytrm));
-  if (form->Kind() == kOeSalesOrder) {
-    SetFieldText(o->areacod, FieldText(m->areacod));
-    SetFieldText(o->dlvby, FieldText(m->dlvby));
-  }
-  if (!CheckDocumentCustomerTaxId(code.c_str(), f4ptr(m->taxid), f4ptr(o->flgvat)[0], f4ptr(o->sodat))) return 0;
-  f4assignDouble(o->orgnum, f4double(m->orgnum));
-  SetFieldText(o->disc, FieldText(m->disc));
-  SetFieldText(o->slmcod, FieldText(m->slmcod));
-  SetFieldText(o->cuscod, code);
-  form->ShowRecord(0, 0);
-  return 1;
+    if (!CheckDocumentCustomerTaxId(code.c_str(), f4ptr(m->taxid), f4ptr(o->flgvat)[0], f4ptr(o->sodat))) return false;
+    f4assignDouble(o->orgnum, f4double(m->orgnum));
+    SetFieldText(o->disc, FieldText(m->disc));
+    SetFieldText(o->slmcod, FieldText(m->slmcod));
+    return true;
+  });
 }
 
 // "vSO_duedat": the ship or expiry date from the days.
@@ -174,58 +164,6 @@ int ShowShares(CallbackCall& call) {
   const OeShares s = OeDisplayShares(form->db);
   if (FIELD4* f = d4fieldJ(form->db->APMAS_data, 20)) f4assignDouble(f, s.vatRated);
   if (FIELD4* f = d4fieldJ(form->db->APMAS_data, 21)) f4assignDouble(f, s.zeroRated);
-  return 1;
-}
-
-// The customer's record back where the document's relation put it.
-void RestoreCustomer(COeDocForm& form) { RefreshDbfRelation(form.currentTable); }
-
-// "v_billto".
-int CheckBillTo(CallbackCall& call) {
-  COeDocForm* form = FormOf(call);
-  if (form == nullptr || call.text == nullptr) return 0;
-  CQVData& db = *form->db;
-  OESO_FLD* o = GetFldOESO(db);
-  ARMAS_FLD* m = GetFldARMAS(db);
-  const std::string code = Fixed(*call.text, 10);
-  if (Blank(code)) {
-    RestoreCustomer(*form);
-    f4assignDouble(o->orgnum, f4double(m->orgnum));
-    return 1;
-  }
-  SelectARMAS1(db);
-  if (d4seekN(db.ARMAS_data, code.data(), 10) != 0) {
-    ShowErrorBox(kMsgBillToMissing, TrimmedRight(code).c_str());
-    RestoreCustomer(*form);
-    return 0;
-  }
-  const bool taxOk = CheckDocumentCustomerTaxId(code.c_str(), f4ptr(m->taxid), f4ptr(o->flgvat)[0], f4ptr(o->sodat));
-  if (taxOk) f4assignDouble(o->orgnum, f4double(m->orgnum));
-  RestoreCustomer(*form);
-  form->ShowRecord(0, 0);
-  return taxOk ? 1 : 0;
-}
-
-// "w_billto": the bill-to customer's name and address beside the code.
-int ShowBillTo(CallbackCall& call) {
-  COeDocForm* form = FormOf(call);
-  if (form == nullptr || form->db->ISFLD_data == nullptr) return 1;
-  CQVData& db = *form->db;
-  DATA4* p = db.ISFLD_data;
-  const std::string code = FieldText(GetFldOESO(db)->billto);
-  const int shown[] = {68, 69, 70, 67};
-  for (int n : shown)
-    if (FIELD4* f = d4fieldJ(p, n)) f4assign(f, "");
-  if (Blank(code)) return 1;
-  SelectARMAS1(db);
-  if (d4seekN(db.ARMAS_data, code.data(), 10) != 0) {
-    if (FIELD4* f = d4fieldJ(p, 69)) f4assign(f, "*** Bill to code not found ***");
-  } else {
-    const int from[] = {4, 5, 6, 7};
-    for (int i = 0; i < 4; ++i)
-      if (FIELD4* f = d4fieldJ(p, shown[i])) f4assign(f, FieldText(d4fieldJ(db.ARMAS_data, from[i])).c_str());
-  }
-  RestoreCustomer(*form);
   return 1;
 }
 
@@ -487,10 +425,10 @@ const CallbackEntry COeDocForm::kCallbacks[] = {
     {"vSO_disc", &CheckOrderDiscount},
     {"vSO_calnet", &TakeOrderAmount},
     {"oecal_befvat", &ShowShares},
-    {"v_billto", &CheckBillTo},
+    {"v_billto", &CheckOrderBillParty},
     // The ship-to code: one of the customer's addresses, or blank.
     {"v_shipto", &ValidateCode},
-    {"w_billto", &ShowBillTo},
+    {"w_billto", &ShowOrderBillParty},
     // The lines.
     {"oesoit_BeforeAdd", &LineBeforeAdd},
     {"oesoit_Add", &LineAdd},
@@ -533,8 +471,28 @@ const CallbackEntry COeDocForm::kCallbacks[] = {
 COeDocForm::COeDocForm(OeDocKind kind, QWidget* parent) : CDataForm(parent) { doc_.kind = kind; }
 
 const OrderFormNames& COeDocForm::OrderNames() const {
-  static const OrderFormNames names{"GSOCANDT.G", 2005, "42", "SONUM"};
-  return names;
+  // Auto Adjust asks and refuses in the kind's own words.
+  auto names = [](int beforeFirstPeriod, int askAutoAdjust) {
+    return OrderFormNames{.cancelScreen = "GSOCANDT.G",
+                          .cancelDialog = 2005,
+                          .cancelReasons = "42",
+                          .numberField = "SONUM",
+                          .dateField = "SODAT",
+                          .partyField = "CUSCOD",
+                          .partyTable = "ARMAS",
+                          .partyTag = "ARMAS1",
+                          .billField = "BILLTO",
+                          .billShown = {"CUSNAM", "ADDR01", "ADDR02", "ADDR03"},
+                          .billNotFound = "*** Bill to code not found ***",
+                          .msgPartyMissing = kMsgCustomerMissingOnDoc,
+                          .msgApproveUnprinted = kMsgApproveUnprinted,
+                          .msgBeforeFirstPeriod = beforeFirstPeriod,
+                          .msgAskAutoAdjust = askAutoAdjust,
+                          .logAutoAdjust = kLogAutoAdjust};
+  };
+  static const OrderFormNames order = names(kMsgOrderBeforeFirstPeriod, kMsgAskAutoAdjustOrder);
+  static const OrderFormNames quotation = names(kMsgQuoteBeforeFirstPeriod, kMsgAskAutoAdjustQuote);
+  return doc_.kind == kOeSalesOrder ? order : quotation;
 }
 
 bool COeDocForm::InitialUpdate() {
@@ -674,28 +632,8 @@ int COeDocForm::BeforeAdd() {
 }
 
 int COeDocForm::BeforeEdit() {
-  RereadRecord();
-  OESO_FLD* o = GetFldOESO(formDb);
-  const int mode = GetMode();
-  auto refuse = [this] {
-    ShowRecord();
-    return 0;
-  };
-  if (doc_.kind == kOeSalesOrder && !Company().salesOrdersExemptFromPeriodCheck && CheckFieldDateInPeriod(o->sodat) != 1)
-    return refuse();
-  if (f4ptr(o->docstat)[0] == 'C' && mode != 3) {
-    ShowErrorBox(kMsgCancelledDocument);
-    return refuse();
-  }
-  const std::string customer = FieldText(o->cuscod);
-  if (mode != 3 && !Blank(customer) && FieldText(GetFldARMAS(formDb)->cuscod) != customer) {
-    ShowErrorBox(kMsgCustomerMissingOnDoc, TrimmedRight(customer).c_str(), TrimmedRight(FieldText(o->sonum)).c_str());
-    return refuse();
-  }
-  if (ApprovalLevel() >= 1 && !Blank(FieldText(o->approve))) {
-    ShowErrorBox(kMsgApprovedDocument);
-    return refuse();
-  }
+  // A quotation's date is never checked against the periods.
+  if (!OrderEditable(doc_.kind != kOeSalesOrder || Company().salesOrdersExemptFromPeriodCheck)) return 0;
   TakeOeSnapshot(doc_);
   if (gridToResume < 0) gridToResume = LinesGrid();
   return 1;
@@ -728,29 +666,12 @@ int COeDocForm::OnDelete() { return DeleteCancelledOrder(); }
 void COeDocForm::OnEsc() { SetOeHeaderEditable(1); }
 
 void COeDocForm::ApproveCommand(bool approve) {
-  if (GetMode() != 0 || IsNoRecord()) return;
-  RereadRecord();
-  if (CheckFieldDateInPeriod(GetFldOESO(formDb)->sodat) != 1) return;
-  if (approve) {
-    const char status = f4ptr(GetFldOESO(formDb)->docstat)[0];
-    if (status != 'N' && status != 'M') {
-      ShowErrorBox(kMsgNotOpenForApproval);
-      return;
-    }
-    if (AsksBeforeApprovingUnprinted() && Blank(FieldText(GetFldOESO(formDb)->prndat)) &&
-        !ConfirmMessage(kMsgApproveUnprinted))
-      return;
-    const int right = ApproveRight(kLogApproved);
-    if (right < 1 || !ConfirmApproveToggle(*this)) return;
-    ApproveOeDocument(doc_, right, false);
-  } else {
-    if (!ConfirmApprovedAction(*this)) return;
-    const int right = ApproveRight(kLogApprovalCancelled);
-    if (right < 1) return;
-    CancelOeApproval(doc_, right);
-  }
-  RereadRecord();
-  ShowRecord();
+  RunApproveCommand(approve, [this, approve](int right) {
+    if (approve)
+      ApproveOeDocument(doc_, right, false);
+    else
+      CancelOeApproval(doc_, right);
+  });
 }
 
 void COeDocForm::RangeApproveCommand() {
@@ -778,23 +699,7 @@ void COeDocForm::CancelBackOrderCommand() {
 }
 
 void COeDocForm::AutoAdjustCommand() {
-  if (GetMode() != 0 || IsNoRecord()) return;
-  RereadRecord();
-  char start[9] = {};
-  if (GetPeriodDates(1, start, nullptr) == 0 && std::string(f4ptr(GetFldOESO(formDb)->sodat), 8) < std::string(start, 8)) {
-    ShowErrorBox(doc_.kind == kOeSalesOrder ? kMsgOrderBeforeFirstPeriod : kMsgQuoteBeforeFirstPeriod);
-    return;
-  }
-  const long rec = d4recNo(currentTable);
-  if (LockRecord(currentTable, 0) != 0) return;
-  d4go(currentTable, rec);
-  bool go = BeforeEdit() == 1 &&
-            ConfirmMessage(doc_.kind == kOeSalesOrder ? kMsgAskAutoAdjustOrder : kMsgAskAutoAdjustQuote);
-  if (go && (CheckEditRight() < 1 || SessionUserLevel() < 5)) go = AuthorizeEdit(&formDb, 5, kLogAutoAdjust) > 0;
-  if (go) AutoAdjustBackOrder(doc_);
-  d4unlock(currentTable);
-  RereadRecord();
-  ShowRecord();
+  RunAutoAdjust([this] { AutoAdjustBackOrder(doc_); });
 }
 
 void COeDocForm::ConvertCommand() {

@@ -14,6 +14,7 @@
 #include "base/textutil.h"
 #include "data/actlog.h"
 #include "data/company.h"
+#include "data/filter.h"
 #include "data/periods.h"
 #include "data/recordlock.h"
 #include "data/qvdata.h"
@@ -21,17 +22,26 @@
 #include "forms/choiceboxes.h"
 #include "forms/codetable.h"
 #include "forms/dataform_qt.h"
+#include "forms/partyfile.h"
 #include "forms/remarks.h"
 #include "forms/questions_qt.h"
 #include "forms/subscreen_qt.h"
 #include "qvtable_stmas.h"
 #include "report/docprint_qt.h"
+#include "shell/rights.h"
 #include "stock/stockio.h"
 #include "stock/stockitems.h"
 
 namespace {
 
 constexpr int kMsgNotOnFile = 2;
+constexpr int kMsgCancelledDocument = 30;
+constexpr int kMsgApprovedDocument = 88;
+constexpr int kMsgNotOpenForApproval = 76;
+constexpr int kLogApproved = 565;
+constexpr int kLogApprovalWithdrawn = 568;
+constexpr int kAutoAdjustLevel = 5;
+constexpr int kMsgPartyChangedWithLines = 4037;
 
 OrderForm* OrderFormOf(CallbackCall& call) { return dynamic_cast<OrderForm*>(call.form); }
 OrderForm* OrderFormOf(void* owner) { return dynamic_cast<OrderForm*>(static_cast<CDataForm*>(owner)); }
@@ -119,6 +129,162 @@ int OrderForm::DeleteCancelledOrder() {
   if (right == 2 && form.rights[kRightDelete] < 2)
     WriteActivityLogKey(&form.formDb, kLogAuthorisedDelete, number.c_str(), TrimmedRight(number).c_str());
   return kOpDefault;
+}
+
+bool OrderForm::OrderEditable(bool exemptFromPeriods) {
+  CDataForm& form = OrderDataForm();
+  form.RereadRecord();
+  const OrderFormNames& names = OrderNames();
+  DATA4* docs = OrderTables().docs;
+  const int mode = form.GetMode();
+  auto refuse = [&form] {
+    form.ShowRecord();
+    return false;
+  };
+  if (!exemptFromPeriods && CheckFieldDateInPeriod(d4field(docs, names.dateField)) != 1) return refuse();
+  if (f4ptr(OrderTables().docstat)[0] == 'C' && mode != 3) {
+    ShowErrorBox(kMsgCancelledDocument);
+    return refuse();
+  }
+  const std::string party = FieldText(d4field(docs, names.partyField));
+  DATA4* parties = code4data(&form.formDb.cb4, names.partyTable);
+  const std::string onFile = parties != nullptr ? FieldText(d4field(parties, names.partyField)) : std::string();
+  if (mode != 3 && !IsBlank(party) && onFile != party) {
+    ShowErrorBox(names.msgPartyMissing, TrimmedRight(party).c_str(),
+                 TrimmedRight(FieldText(d4field(docs, names.numberField))).c_str());
+    return refuse();
+  }
+  if (ApprovalLevel() >= 1 && !IsBlank(FieldText(d4field(docs, "APPROVE")))) {
+    ShowErrorBox(kMsgApprovedDocument);
+    return refuse();
+  }
+  return true;
+}
+
+void OrderForm::RunApproveCommand(bool approve, const std::function<void(int right)>& write) {
+  CDataForm& form = OrderDataForm();
+  if (form.GetMode() != 0 || form.IsNoRecord()) return;
+  form.RereadRecord();
+  DATA4* docs = OrderTables().docs;
+  if (CheckFieldDateInPeriod(d4field(docs, OrderNames().dateField)) != 1) return;
+  int right = 0;
+  if (approve) {
+    const char status = f4ptr(OrderTables().docstat)[0];
+    if (status != 'N' && status != 'M') {
+      ShowErrorBox(kMsgNotOpenForApproval);
+      return;
+    }
+    if (AsksBeforeApprovingUnprinted() && IsBlank(FieldText(d4field(docs, "PRNDAT"))) &&
+        !ConfirmMessage(OrderNames().msgApproveUnprinted))
+      return;
+    right = ApproveRight(kLogApproved);
+    if (right < 1 || !ConfirmApproveToggle(form)) return;
+  } else {
+    if (!ConfirmApprovedAction(form)) return;
+    right = ApproveRight(kLogApprovalWithdrawn);
+    if (right < 1) return;
+  }
+  write(right);
+  form.RereadRecord();
+  form.ShowRecord();
+}
+
+void OrderForm::RunAutoAdjust(const std::function<void()>& adjust) {
+  CDataForm& form = OrderDataForm();
+  if (form.GetMode() != 0 || form.IsNoRecord()) return;
+  form.RereadRecord();
+  const OrderFormNames& names = OrderNames();
+  DATA4* docs = form.currentTable;
+  char start[9] = {};
+  if (GetPeriodDates(1, start, nullptr) == 0 &&
+      FieldText(d4field(docs, names.dateField)).substr(0, 8) < std::string(start, 8)) {
+    ShowErrorBox(names.msgBeforeFirstPeriod);
+    return;
+  }
+  const long rec = d4recNo(docs);
+  if (LockRecord(docs, 0) != 0) return;
+  d4go(docs, rec);
+  bool go = form.BeforeEdit() == 1 && ConfirmMessage(names.msgAskAutoAdjust);
+  if (go && (form.CheckEditRight() < 1 || SessionUserLevel() < kAutoAdjustLevel))
+    go = AuthorizeEdit(&form.formDb, kAutoAdjustLevel, names.logAutoAdjust) > 0;
+  if (go) adjust();
+  d4unlock(docs);
+  form.RereadRecord();
+  form.ShowRecord();
+}
+
+int TakeOrderParty(CallbackCall& call, const std::string& savedParty,
+                   const std::function<bool(const std::string& code)>& takeTerms) {
+  OrderForm* form = OrderFormOf(call);
+  if (form == nullptr || call.text == nullptr) return 0;
+  CDataForm& data = form->OrderDataForm();
+  const OrderSide side = form->OrderTables();
+  const std::string code = PadText(*call.text, kPartyCodeWidth);
+  if (data.GetMode() == 2) {
+    if (code == savedParty) return 1;
+    if (!IsBlank(FieldText(side.nxtseq))) {
+      ShowErrorBox(kMsgPartyChangedWithLines);
+      return 0;
+    }
+  }
+  if (IsBlank(code)) return 1;
+  if (!takeTerms(code)) return 0;
+  SetFieldText(d4field(side.docs, form->OrderNames().partyField), code);
+  data.ShowRecord(0, 0);
+  return 1;
+}
+
+int CheckOrderBillParty(CallbackCall& call) {
+  OrderForm* form = OrderFormOf(call);
+  if (form == nullptr || call.text == nullptr) return 0;
+  CDataForm& data = form->OrderDataForm();
+  const OrderFormNames& names = form->OrderNames();
+  DATA4* docs = form->OrderTables().docs;
+  DATA4* parties = code4data(&data.formDb.cb4, names.partyTable);
+  if (parties == nullptr) return 0;
+  FIELD4* branch = d4field(docs, "ORGNUM");
+  const std::string code = PadText(*call.text, kPartyCodeWidth);
+  if (IsBlank(code)) {
+    RefreshDbfRelation(data.currentTable);
+    f4assignDouble(branch, f4double(d4field(parties, "ORGNUM")));
+    return 1;
+  }
+  d4tagSelect(parties, d4tag(parties, names.partyTag));
+  if (d4seekN(parties, code.data(), kPartyCodeWidth) != 0) {
+    ShowErrorBox(kMsgNotOnFile, TrimmedRight(code).c_str());
+    RefreshDbfRelation(data.currentTable);
+    return 0;
+  }
+  const bool taxOk = CheckDocumentPartyTaxId(code.c_str(), f4ptr(d4field(parties, "TAXID")),
+                                             f4ptr(d4field(docs, "FLGVAT"))[0], f4ptr(d4field(docs, names.dateField)));
+  if (taxOk) f4assignDouble(branch, f4double(d4field(parties, "ORGNUM")));
+  RefreshDbfRelation(data.currentTable);
+  data.ShowRecord(0, 0);
+  return taxOk ? 1 : 0;
+}
+
+int ShowOrderBillParty(CallbackCall& call) {
+  OrderForm* form = OrderFormOf(call);
+  if (form == nullptr) return 1;
+  CDataForm& data = form->OrderDataForm();
+  const OrderFormNames& names = form->OrderNames();
+  DATA4* p = data.formDb.ISFLD_data;
+  DATA4* parties = code4data(&data.formDb.cb4, names.partyTable);
+  if (p == nullptr || parties == nullptr) return 1;
+  const std::string code = FieldText(d4field(form->OrderTables().docs, names.billField));
+  const int shown[] = {68, 69, 70, 67};
+  for (int n : shown)
+    if (FIELD4* f = d4fieldJ(p, n)) f4assign(f, "");
+  if (IsBlank(code)) return 1;
+  d4tagSelect(parties, d4tag(parties, names.partyTag));
+  if (d4seekN(parties, code.data(), kPartyCodeWidth) != 0) {
+    if (FIELD4* f = d4fieldJ(p, 69)) f4assign(f, names.billNotFound);
+  } else {
+    for (int i = 0; i < 4; ++i)
+      if (FIELD4* f = d4fieldJ(p, shown[i])) f4assign(f, FieldText(d4field(parties, names.billShown[i])).c_str());
+  }
+  RefreshDbfRelation(data.currentTable);
+  return 1;
 }
 
 int CheckOrderNumber(CallbackCall& call) {

@@ -24,6 +24,27 @@ struct OrderFormNames {
   const char* cancelReasons = "";
   // The number field the print stamps and print check read.
   const char* numberField = "DOCNUM";
+  // The order's date and party code; the party table (its code field named
+  // as the order's) by its code tag.
+  const char* dateField = "";
+  const char* partyField = "";
+  const char* partyTable = "";
+  const char* partyTag = "";
+  // The party an order is billed to, the party fields shown beside it
+  // (name and three lines, into the parameter record's fields 68, 69, 70
+  // and 67) and the text shown for a code not on file.
+  const char* billField = "";
+  const char* billShown[4] = {};
+  const char* billNotFound = "";
+  // The order's party is not on file (party, number).
+  int msgPartyMissing = 0;
+  // Approve an order not yet printed?
+  int msgApproveUnprinted = 0;
+  // Auto Adjust: an order dated before the first period; the question; the
+  // event an authorised adjustment logs.
+  int msgBeforeFirstPeriod = 0;
+  int msgAskAutoAdjust = 0;
+  int logAutoAdjust = 0;
 };
 
 // The side of an order form the shared callbacks work through (beside its
@@ -59,6 +80,24 @@ class OrderForm {
   // stamped with the authorising user, its remarks gone; an authorised
   // deletion is logged. As OnDelete answers.
   int DeleteCancelledOrder();
+  // BeforeEdit of the order shown, read afresh: refused (the order shown
+  // again) when its date leaves the open periods (unless exempt), when it
+  // is cancelled (30; a cancel goes on), when its party is not on file (the
+  // side's message, not while a cancel runs), or when the series approves
+  // and it is approved (88). True when it may be edited.
+  bool OrderEditable(bool exemptFromPeriods);
+  // Approve (approve) or withdraw the approval of the order shown: its date
+  // in an open period; approving needs an open order ('N' or 'M', else 76),
+  // the question on an unprinted order where the series asks it, the
+  // approve right (565) and the confirmation; withdrawing, the approved
+  // order's confirmation and the right (568). write(right) writes it; the
+  // order is shown again.
+  void RunApproveCommand(bool approve, const std::function<void(int right)>& write);
+  // Auto Adjust On Order: not for an order dated before the first period;
+  // the order locked and accepted for an edit, the question confirmed, the
+  // edit right at level 5 or an authorisation (logged with the side's
+  // event); then adjust() runs and the order is shown again.
+  void RunAutoAdjust(const std::function<void()>& adjust);
 
   // The record at the printer, for its stamps afterwards.
   long printingRecord = 0;
@@ -98,6 +137,22 @@ int CheckOrderLineAmount(CallbackCall& call);
 int AskOrderCancelDate(CallbackCall& call);
 // "v_canceltyp": a reason from the side's code table, or blank.
 int CheckOrderCancelReason(CallbackCall& call);
+// The order's party typed ("vPO_Supcod", "vSO_cuscod", after the side's
+// own checks): on a saved order a party other than savedParty is refused
+// while the order has lines (4037); a blank one is taken as it is. Else
+// takeTerms(code) copies the party's terms onto the order, the side's way,
+// and checks its tax ID (false refuses); then the order takes the code and
+// is shown again.
+int TakeOrderParty(CallbackCall& call, const std::string& savedParty,
+                   const std::function<bool(const std::string& code)>& takeTerms);
+// "v_billto" / "v_billbe": a blank code takes the order's own party's
+// branch number; another must be on file (message 2) and its tax ID valid
+// for the order's VAT and date, and gives its branch number. The party
+// table is put back where the order's relation stands it.
+int CheckOrderBillParty(CallbackCall& call);
+// "w_billto" / "w_billbe": the billed party's name and address beside the
+// code.
+int ShowOrderBillParty(CallbackCall& call);
 // The line grid's edit and delete events.
 int OrderLineBeforeEdit(CallbackCall& call);
 int OrderLineEdit(CallbackCall& call);

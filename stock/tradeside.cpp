@@ -1,6 +1,9 @@
 #include "stock/tradeside.h"
 
 #include "base/rounding.h"
+#include "base/textutil.h"
+#include "data/actlog.h"
+#include "data/codechange.h"
 #include "data/company.h"
 #include "data/recordlock.h"
 #include "data/runno.h"
@@ -173,6 +176,33 @@ PartyFileRecords TradePartyFileRecords(TradeSide side, CQVData* db) {
                      &ARBAL_FLD::cuscod, "ARBAL1", &NextCustomerCode);
   return PartyFile(db, UseAPMAS(*db), &GetFldAPMAS, &APMAS_FLD::supcod, "APMAS1", UseAPBAL(*db), &GetFldAPBAL,
                    &APBAL_FLD::supcod, "APBAL1", &NextSupplierCode);
+}
+
+double TradePartyOpeningOnFile(TradeSide side, CQVData* db) {
+  const PartyFileRecords r = TradePartyFileRecords(side, db);
+  if (r.code == nullptr || r.balanceCode == nullptr) return 0;
+  return FieldText(r.balanceCode) == FieldText(r.code) ? f4double(r.opening) : 0;
+}
+
+int ChangeTradePartyCode(TradeSide side, CQVData* db, const char* newCode, bool logged,
+                         std::vector<std::string>* notDone) {
+  const PartyFileRecords r = TradePartyFileRecords(side, db);
+  if (r.master == nullptr || d4recNo(r.master) < 1) return kCascadeRefused;
+  const std::string oldCode = PadText(FieldText(r.code), kPartyCodeWidth);
+  const std::string fresh = PadText(newCode != nullptr ? newCode : "", kPartyCodeWidth);
+  const CodeKind kind = side == TradeSide::Receivables ? CodeKind::Customer : CodeKind::Supplier;
+  const int rc = ChangeCodeCascade(db, kind, r.code, fresh.c_str(), notDone);
+  if (rc != kCascadeDone) return rc;
+  if (logged)
+    WriteActivityLogKey(db, kMsgPartyCodeChanged, oldCode.c_str(), TrimmedRight(oldCode).c_str(),
+                        TrimmedRight(fresh).c_str());
+  // The remarks follow only a change that is complete, so a second run
+  // still finds them under the old code.
+  if (RenamePartyRemarks(db, oldCode, fresh) != 1) {
+    if (notDone != nullptr) notDone->push_back("ARTRNRM");
+    return kCascadeIncomplete;
+  }
+  return kCascadeDone;
 }
 
 void SeekDocumentParty(TradeSide side, CQVData* db) {

@@ -42,6 +42,23 @@ DocAmountFields TradeDocAmountFields(TradeSide side, CQVData* db);
 // be opened.
 PartyFileRecords TradePartyFileRecords(TradeSide side, CQVData* db);
 
+// The opening balance of the party db's ARMAS or APMAS stands on, as its
+// edit begins: its related balance record's, 0 when that record is another
+// party's (the party has none on file).
+double TradePartyOpeningOnFile(TradeSide side, CQVData* db);
+
+constexpr int kMsgPartyCodeChanged = 559;  // old code, new code
+
+// The code change of the party db's ARMAS or APMAS stands on to newCode
+// through every table of the side's code-change list, then its remark
+// lines once every table took it. logged: the change goes to the activity
+// log (559, the old code as key, the old and the new code), only once the
+// party's record holds the new code; a refused or unfinished change is not
+// logged. The cascade's answer (data/codechange.h); notDone names the
+// tables left behind.
+int ChangeTradePartyCode(TradeSide side, CQVData* db, const char* newCode, bool logged,
+                         std::vector<std::string>* notDone = nullptr);
+
 // For a print run's party fields: the party table the run has open (the
 // template's or the form's, else opened now) stood on the party of the
 // run's current ARTRN or APTRN record, its tag put back; at the end of file

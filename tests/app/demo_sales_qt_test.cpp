@@ -62,6 +62,7 @@
 #include "support/mainwindow_qt.h"
 #include "support/modalscript_qt.h"
 #include "support/printedwords.h"
+#include "support/supervisor.h"
 #include "grid/selectlist_qt.h"
 #include "shell/appcommands.h"
 #include "tools/qvdemo/demo.h"
@@ -126,11 +127,7 @@ class SalesBooksTest : public qvtest::ArWindowTest {
     RegisterReceivablesFrames();
     RegisterSalesOrderFrames();
     SetWorkingDate("20260315");
-    DATA4* users = SelectSCUSER1(qv);
-    ASSERT_NE(users, nullptr);
-    ASSERT_EQ(d4seek(users, "UADMIN"), 0);
-    ASSERT_EQ(LoadUserProfile(nullptr), 1);
-    SetSessionUser("ADMIN", GetUserLevel(), 'E');
+    ASSERT_NO_FATAL_FAILURE(qvtest::LogInAdmin());
     SetReportPathVariables(install.data(), install.secure());
     SetReportDialogs(&output);
     SetReportPreviewHook([this](const RwtPreviewRequest& r) {

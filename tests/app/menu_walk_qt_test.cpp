@@ -36,6 +36,7 @@
 #include "shell/helpviewer_qt.h"
 #include "shell/uitext_qt.h"
 #include "support/modalscript_qt.h"
+#include "support/supervisor.h"
 #include "app/startup.h"
 #include "data/company.h"
 #include "forms/moduleframe_qt.h"
@@ -76,11 +77,7 @@ class MenuWalk : public qvtest::DemoProgramTest {
  protected:
   void SetUp() override {
     qvtest::DemoProgramTest::SetUp();
-    DATA4* users = SelectSCUSER1(qv);
-    ASSERT_NE(users, nullptr);
-    ASSERT_EQ(d4seek(users, "UADMIN"), 0);
-    ASSERT_EQ(LoadUserProfile(nullptr), 1);
-    SetSessionUser("ADMIN", GetUserLevel(), 'E');
+    ASSERT_NO_FATAL_FAILURE(qvtest::LogInAdmin());
     main = std::make_unique<CMainFrame>();
     ASSERT_TRUE(main->ReloadMenus());
     main->BuildMenuFromRights();

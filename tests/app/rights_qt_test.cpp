@@ -55,6 +55,7 @@
 #include "shell/rights.h"
 #include "shell/security_fixture.h"
 #include "support/modalscript_qt.h"
+#include "support/processes.h"
 #include "support/printedwords.h"
 
 namespace {
@@ -681,19 +682,21 @@ TEST_F(RightsInModuleWindows, EachLoggedActionWritesOneEntryThatTheAuditTrailLis
 
 // An approval by a user whose approve right is marked "L", and by one of
 // status "S" with plain rights: the approval key of a stock document, a
-// sales document and a journal voucher writes one activity-log entry (565)
-// under the document's number, with the approving user.
+// sales document, a journal voucher and a sales order writes one
+// activity-log entry (565) under the document's number, with the approving
+// user.
 TEST_F(RightsInModuleWindows, ALoggedApprovalWritesOneEntryUnderTheDocument) {
   addUser("LOGGED", 9, ' ', {{RootRightsCode(), "YYYYYYL"}});
   addUser("WATCHED", 9, 'S', {{RootRightsCode(), "YYYYYYY"}});
   boxes.answers[0] = kButtonOk;  // approve? (asked by its text alone)
   boxes.answers[8201] = kButtonOk;  // approve a document not yet printed?
+  boxes.answers[8101] = kButtonOk;  // the same, of a sales order
   struct Case {
     const char* name;
     unsigned command;
     const char* key;
   } cases[] = {{"stock document", 45415, "DOCNUM"}, {"sales document", 45026, "DOCNUM"},
-               {"journal voucher", 45057, "VOUCHER"}};
+               {"journal voucher", 45057, "VOUCHER"}, {"sales order", 45027, "SONUM"}};
   for (const char* user : {"LOGGED", "WATCHED"}) {
     SCOPED_TRACE(user);
     logIn(user);
@@ -980,6 +983,84 @@ TEST_F(RightsInModuleWindows, LoggedRightsAndLoggedUsersWriteTheActivityLog) {
     EXPECT_EQ(std::vector<std::string>(log.begin() + static_cast<long>(before), log.end()),
               (std::vector<std::string>{std::string("60 ") + c.code + " " + c.user + "/",
                                         std::string("63 ") + c.code + " " + c.user + "/"}));
+    closeWindows();
+  }
+}
+
+// Change Code in the customer file and in the supplier file by a user whose
+// change-code right is logged ("L" at level 9): a change that a document
+// held by another program stops leaves the party's code as it was and
+// writes nothing to the activity log; run again once the document is let
+// go, it renames the party and writes one entry 559 under the old code.
+TEST_F(RightsInModuleWindows, APartyCodeChangeIsLoggedOnlyOnceThePartyHasItsNewCode) {
+  addUser("LOGGED", 9, ' ', {{RootRightsCode(), "YYYYYYL"}});
+  struct Case {
+    const char* name;
+    unsigned command;
+    const char *master, *documents, *code, *newField;
+  };
+  const Case cases[] = {{"customer file", 45020, "ARMAS", "ARTRN", "CUSCOD", "ISFLD->CUSCOD2"},
+                        {"supplier file", 45006, "APMAS", "APTRN", "SUPCOD", "ISFLD->SUPCOD2"}};
+  logIn("LOGGED");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The party of the first document on file, and that document.
+    std::string party;
+    long document = 0;
+    std::map<std::string, int> parties;
+    auto read = [&] {
+      parties.clear();
+      CODE4 cb{};
+      code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+      DATA4* docs = d4open(&cb, (install.data() + "/" + c.documents).c_str());
+      DATA4* mas = d4open(&cb, (install.data() + "/" + c.master).c_str());
+      ASSERT_TRUE(docs != nullptr && mas != nullptr);
+      for (int rc = d4top(docs); document == 0 && rc == 0 && !d4eof(docs); rc = d4skip(docs, 1))
+        if (!d4deleted(docs) && f4str(d4field(docs, c.code))[0] != ' ') {
+          document = d4recNo(docs);
+          party = qvtest_trim(f4str(d4field(docs, c.code)));
+        }
+      for (int rc = d4top(mas); rc == 0 && !d4eof(mas); rc = d4skip(mas, 1))
+        if (!d4deleted(mas)) ++parties[qvtest_trim(f4str(d4field(mas, c.code)))];
+      code4initUndo(&cb);
+    };
+    read();
+    ASSERT_GT(document, 0);
+    ASSERT_EQ(parties[party], 1) << party;
+    const std::string fresh = "ZZ901";
+    ASSERT_EQ(parties.count(fresh), 0u);
+    CModuleFrame* frame = open(c.command);
+    ASSERT_NE(frame, nullptr);
+    ASSERT_EQ(frame->Form()->SeekRecord(party), 0) << party;
+    frame->Form()->ShowRecord();
+    Settle();
+    const size_t before = logEntries().size();
+    auto changeCode = [&] {
+      qvtest::ModalScript script({qvtest::Fill({{c.newField, fresh.c_str()}})});
+      frame->OnFrameCommand(kCmdChangeCode);
+      Settle();
+      EXPECT_TRUE(script.done());
+    };
+    {
+      qvtest::RecordHolder other(install.data() + "/" + c.documents + ".DBF", document);
+      changeCode();
+    }
+    read();
+    EXPECT_EQ(parties[party], 1);
+    EXPECT_EQ(parties.count(fresh), 0u);
+    EXPECT_EQ(logEntries().size(), before);
+
+    ASSERT_EQ(frame->Form()->SeekRecord(party), 0) << party;
+    frame->Form()->ShowRecord();
+    Settle();
+    changeCode();
+    read();
+    EXPECT_EQ(parties.count(party), 0u);
+    EXPECT_EQ(parties[fresh], 1);
+    const std::vector<std::string> log = logEntries();
+    ASSERT_GE(log.size(), before);
+    EXPECT_EQ(std::vector<std::string>(log.begin() + static_cast<long>(before), log.end()),
+              std::vector<std::string>{"59 " + party + " LOGGED/"});
     closeWindows();
   }
 }

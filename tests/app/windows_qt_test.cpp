@@ -108,6 +108,7 @@
 #include "shell/toolbar_qt.h"
 #include "shell/uitext_qt.h"
 #include "tools/qvdemo/demo.h"
+#include "support/supervisor.h"
 
 namespace {
 
@@ -614,12 +615,8 @@ class WindowsFromTheMenu : public qvtest::SetupScreenTest {
       std::ofstream(lang.file(entry.path().filename().string()), std::ios::binary | std::ios::trunc) << text;
     }
     // The supervisor of the installation, logged in.
-    DATA4* users = SelectSCUSER1(qv);
-    ASSERT_NE(users, nullptr);
-    ASSERT_EQ(d4seek(users, "UADMIN"), 0);
-    ASSERT_EQ(LoadUserProfile(nullptr), 1);
+    ASSERT_NO_FATAL_FAILURE(qvtest::LogInAdmin(language));
     ASSERT_GE(GetUserLevel(), 5);
-    SetSessionUser("ADMIN", GetUserLevel(), language);
     if (language == 'E') {
       ASSERT_TRUE(LoadLanguageLibrary(QV_LNGPACK_DIR, false));
     }

@@ -7,7 +7,6 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
-#include <iconv.h>
 
 #include <filesystem>
 #include <memory>

@@ -78,6 +78,7 @@
 #include "support/mainwindow_qt.h"
 #include "support/userinput_qt.h"
 #include "support/modalscript_qt.h"
+#include "support/supervisor.h"
 #include "forms/fieldedit_qt.h"
 #include "forms/subscreen_qt.h"
 
@@ -99,11 +100,7 @@ class PurchaseDocumentTest : public qvtest::ArWindowTest {
                                    kRemarkCallbacks, kMasterCallbacks, kMasterListCallbacks});
     RegisterPayablesFrames();
     SetWorkingDate("20260315");
-    DATA4* users = SelectSCUSER1(qv);
-    ASSERT_NE(users, nullptr);
-    ASSERT_EQ(d4seek(users, "UADMIN"), 0);
-    ASSERT_EQ(LoadUserProfile(nullptr), 1);
-    SetSessionUser("ADMIN", GetUserLevel(), 'E');
+    ASSERT_NO_FATAL_FAILURE(qvtest::LogInAdmin());
     document("3", "RR0000002", "V0001");
     document("3", "RR0000004", "V0002");
     document("3", "RR0000003", "V0001", " -1");  // brought forward

@@ -56,6 +56,7 @@
 #include "support/modalscript_qt.h"
 #include "support/qt_app.h"
 #include "support/tempdir.h"
+#include "support/supervisor.h"
 
 namespace {
 
@@ -81,11 +82,7 @@ class SupplierFileTest : public ::testing::TestWithParam<const char*> {
     std::memset(static_cast<void*>(&qv), 0, sizeof qv);
     ASSERT_EQ(InitDatabase(&qv.cb4), 0);
     RegisterPayablesFrames();
-    DATA4* users = SelectSCUSER1(qv);
-    ASSERT_NE(users, nullptr);
-    ASSERT_EQ(d4seek(users, "UADMIN"), 0);
-    ASSERT_EQ(LoadUserProfile(nullptr), 1);
-    SetSessionUser("ADMIN", GetUserLevel(), 'E');
+    ASSERT_NO_FATAL_FAILURE(qvtest::LogInAdmin());
     main = qvtest::ShowMainWindow();
     QAction* entry = FindMenuCommand(main->menuBar(), kCmdSupplierFile);
     ASSERT_NE(entry, nullptr);

@@ -5,7 +5,6 @@
 // every command all or nothing.
 #include <gtest/gtest.h>
 
-#include <iconv.h>
 #include <sys/wait.h>
 #include <unistd.h>
 

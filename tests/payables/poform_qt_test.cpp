@@ -66,11 +66,7 @@ class PurchaseOrderWindowTest : public qvtest::ArWindowTest {
                                    kRemarkCallbacks, kMasterCallbacks, kMasterListCallbacks});
     RegisterPayablesFrames();
     SetWorkingDate("20260315");
-    DATA4* users = SelectSCUSER1(qv);
-    ASSERT_NE(users, nullptr);
-    ASSERT_EQ(d4seek(users, "UADMIN"), 0);
-    ASSERT_EQ(LoadUserProfile(nullptr), 1);
-    SetSessionUser("ADMIN", GetUserLevel(), 'E');
+    ASSERT_NO_FATAL_FAILURE(qvtest::LogInAdmin());
   }
   void TearDown() override {
     if (main != nullptr) {

@@ -1,21 +1,14 @@
-// Supplier file records: a new supplier under the automatic code with its
-// opening balance in one save (failing at each write, or killed at any),
-// the opening balance changed later, the withholding-tax description with
-// its options, the new code of a code change, and the change itself
-// through every table that holds a supplier code.
+// Supplier file records: the withholding-tax description with its options,
+// and the change of a supplier's code through every table that holds it.
+// What the supplier file shares with the customer file (a new party, its
+// opening balance, the new code) runs for both in
+// tests/stock/tradeparty_test.cpp.
 #include <gtest/gtest.h>
-
-#include <sys/wait.h>
-
-#include <csignal>
 
 #include "ap_fixture.h"
 #include "base/textutil.h"
 #include "data/codechange.h"
-#include "data/writescope.h"
 #include "forms/codetable.h"
-#include "forms/partyfile.h"
-#include "forms/screendef.h"
 #include "payables/apfilters.h"
 #include "payables/suppliers.h"
 #include "qvtable_apbal.h"
@@ -47,102 +40,7 @@ class SuppliersTest : public ApFixture {
     ResetCodeChangeRegistry();
     ApFixture::TearDown();
   }
-  void typeNewSupplier(const std::string& code, double opening) {
-    d4blank(db.APMAS_data);
-    f4assign(d4field(db.APMAS_data, "SUPCOD"), code.c_str());
-    f4assign(d4field(db.APMAS_data, "SUPNAM"), "New supplier");
-    f4assign(d4field(db.APMAS_data, "SUPTYP"), "00");
-    d4blank(db.APBAL_data);
-    f4assignDouble(d4field(db.APBAL_data, "BEGBAL"), opening);
-  }
-  double balanceOf(const std::string& code) { return number("APMAS", "APMAS1", code, "BALANCE"); }
-  double openingOf(const std::string& code) { return number("APBAL", "APBAL1", code, "BEGBAL"); }
 };
-
-TEST_F(SuppliersTest, ANewSupplierTakesTheNextFreeCodeWithItsOpeningBalance) {
-  addSupplier("SU0000003", 0);
-  addSupplier("SU0000004", 0);
-  typeNewSupplier("SU**NEW** ", 1250.50);
-  ASSERT_EQ(SaveNewSupplier(&db), 1);
-  EXPECT_EQ(text("APMAS", "APMAS1", "SU0000005", "SUPNAM"), Pad("New supplier", 60));
-  EXPECT_DOUBLE_EQ(balanceOf("SU0000005"), 1250.50);
-  EXPECT_DOUBLE_EQ(openingOf("SU0000005"), 1250.50);
-  EXPECT_EQ(text("APMAS", "APMAS1", "SU0000005", "CREBY"), Pad("ADMIN", 8));
-  EXPECT_EQ(live("APBAL"), 1);
-
-  // A typed code on file is refused; nothing is written.
-  const std::string before = tablesState({"APMAS", "APBAL"});
-  typeNewSupplier("SU0000004", 10);
-  EXPECT_EQ(SaveNewSupplier(&db), -1);
-  EXPECT_EQ(tablesState({"APMAS", "APBAL"}), before);
-}
-
-TEST_F(SuppliersTest, ANewSupplierFailingAtEachWriteLeavesNothingAndKeepsTheTyping) {
-  const std::string before = tablesState({"APMAS", "APBAL"});
-  for (int failAt : {1, 2}) {
-    SCOPED_TRACE(failAt);
-    static int n;
-    n = failAt;
-    SetWriteScopeTestHook([](int w, WriteScopeStage s) { return s == WriteScopeStage::BeforeChange && w == n ? -1 : 0; });
-    typeNewSupplier("S100", 300);
-    EXPECT_EQ(SaveNewSupplier(&db), -1);
-    SetWriteScopeTestHook(nullptr);
-    EXPECT_EQ(tablesState({"APMAS", "APBAL"}), before);
-    EXPECT_EQ(std::string(f4str(d4field(db.APMAS_data, "SUPCOD"))), Pad("S100", 10));
-  }
-  ASSERT_EQ(SaveNewSupplier(&db), 1);
-  EXPECT_DOUBLE_EQ(openingOf("S100"), 300);
-}
-
-// A child killed after either write: the next opening finds both records or
-// neither.
-TEST_F(SuppliersTest, ANewSupplierKilledAtAWriteIsWhollyThereOrNotAtAll) {
-  CloseAllTables(&db);
-  const auto files = CompanyFixture::snapshot(data());
-  const std::string before = tablesState({"APMAS", "APBAL"});
-  for (int killAt : {1, 2}) {
-    SCOPED_TRACE(killAt);
-    for (const auto& [name, bytes] : files) std::ofstream(data() + "/" + name, std::ios::binary) << bytes;
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      static int at;
-      at = killAt;
-      SetWriteScopeTestHook([](int w, WriteScopeStage s) -> int {
-        if (w == at && s == WriteScopeStage::AfterChange) kill(getpid(), SIGKILL);
-        return 0;
-      });
-      if (OpenCompanyData(&db) != 0 || UseAPMAS(db) == nullptr || UseAPBAL(db) == nullptr || UseISRUN(db) == nullptr)
-        _exit(5);
-      typeNewSupplier("SU**NEW** ", 500);
-      _exit(SaveNewSupplier(&db) == 1 ? 3 : 4);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFSIGNALED(status));
-    ASSERT_EQ(OpenCompanyData(&db), 0);
-    CloseAllTables(&db);
-    EXPECT_EQ(tablesState({"APMAS", "APBAL"}), before);
-  }
-}
-
-TEST_F(SuppliersTest, AChangedOpeningBalanceMovesTheBalanceByTheDifference) {
-  const double bf = 400;
-  addSupplier("S001", 1000, "", &bf);  // 400 opening + 600 of documents
-  struct Step {
-    double stored, typed, balance;
-  };
-  for (const Step& s : {Step{400, 550, 1150}, Step{550, 550, 1150}, Step{550, 0, 600}}) {
-    SCOPED_TRACE(s.typed);
-    onSupplier("S001");
-    SelectAPBAL1(db);
-    ASSERT_EQ(d4seek(db.APBAL_data, "S001"), 0);
-    f4assignDouble(d4field(db.APBAL_data, "BEGBAL"), s.typed);
-    ASSERT_EQ(SaveEditedSupplier(&db, s.stored, "ADMIN"), 1);
-    EXPECT_DOUBLE_EQ(openingOf("S001"), s.typed);
-    EXPECT_DOUBLE_EQ(balanceOf("S001"), s.balance);
-  }
-}
 
 TEST_F(SuppliersTest, TheTaxDescriptionSetsItsOptions) {
   // The withholding form as the code-table screen adds it.
@@ -182,22 +80,6 @@ TEST_F(SuppliersTest, TheTaxDescriptionSetsItsOptions) {
     EXPECT_EQ(std::string(f4str(d4field(db.APMAS_data, "TAXCOND"))), c.condition);
     EXPECT_DOUBLE_EQ(f4double(d4field(db.APMAS_data, "TAXRAT")), c.rate);
     if (*c.typed != '\0' && c.result == 1) EXPECT_EQ(text, c.description);
-  }
-}
-
-TEST_F(SuppliersTest, TheNewCodeMustBeFreeAndNotBlank) {
-  addSupplier("S001", 0);
-  FormScreen form;
-  form.db = &db;
-  for (const auto& [code, ok] : {std::pair<const char*, int>{"S002", 1}, {"S001", 0}, {"", 0}, {"   ", 0}}) {
-    SCOPED_TRACE(code);
-    messages.boxes.clear();
-    std::string typed = code;
-    CallbackCall call;
-    call.text = &typed;
-    call.form = &form;
-    EXPECT_EQ(NewSupplierCodeCheck(call), ok);
-    EXPECT_EQ(messages.numbers(), std::string(code) == "S001" ? std::vector<int>{kMsgPartyCodeExists} : std::vector<int>{});
   }
 }
 

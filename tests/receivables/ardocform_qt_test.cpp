@@ -74,6 +74,7 @@
 #include "support/modalscript_qt.h"
 #include "support/processes.h"
 #include "support/selectlistreader_qt.h"
+#include "support/supervisor.h"
 
 namespace {
 
@@ -92,11 +93,7 @@ class SalesDocumentTest : public qvtest::ArWindowTest {
                                    kRemarkCallbacks, kMasterCallbacks});
     RegisterReceivablesFrames();
     SetWorkingDate("20260315");
-    DATA4* users = SelectSCUSER1(qv);
-    ASSERT_NE(users, nullptr);
-    ASSERT_EQ(d4seek(users, "UADMIN"), 0);
-    ASSERT_EQ(LoadUserProfile(nullptr), 1);
-    SetSessionUser("ADMIN", GetUserLevel(), 'E');
+    ASSERT_NO_FATAL_FAILURE(qvtest::LogInAdmin());
     // Documents of several series, one credit sale brought forward.
     document("3", "IV0000001", "C0001");
     document("3", "IV0000005", "C0002");

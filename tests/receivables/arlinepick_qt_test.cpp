@@ -36,6 +36,7 @@
 #include "stock/pickcells.h"
 #include "support/mainwindow_qt.h"
 #include "support/modalscript_qt.h"
+#include "support/supervisor.h"
 #include "window_fixture.h"
 
 namespace {
@@ -52,11 +53,7 @@ class LinePickerTest : public qvtest::ArWindowTest {
                                    kMasterCallbacks, kMasterListCallbacks});
     RegisterReceivablesFrames();
     SetWorkingDate("20260315");
-    DATA4* users = SelectSCUSER1(qv);
-    ASSERT_NE(users, nullptr);
-    ASSERT_EQ(d4seek(users, "UADMIN"), 0);
-    ASSERT_EQ(LoadUserProfile(nullptr), 1);
-    SetSessionUser("ADMIN", GetUserLevel(), 'E');
+    ASSERT_NO_FATAL_FAILURE(qvtest::LogInAdmin());
   }
   void TearDown() override {
     if (main != nullptr) {

@@ -2,7 +2,6 @@
 // a line of 5 under each shortage policy, a change, a removal, and the end
 // of line entry posting the document.
 #include <gtest/gtest.h>
-#include <iconv.h>
 
 #include <algorithm>
 #include <fstream>

@@ -53,6 +53,7 @@
 #include "support/processes.h"
 #include "support/mainwindow_qt.h"
 #include "support/userinput_qt.h"
+#include "support/supervisor.h"
 
 namespace {
 
@@ -66,11 +67,7 @@ class CustomerFileTest : public qvtest::ArWindowTest {
                                    kCodeTableCallbacks, kSharedListCallbacks, kCustomerCheckCallbacks,
                                    kRemarkCallbacks, kMasterCallbacks});
     RegisterReceivablesFrames();
-    DATA4* users = SelectSCUSER1(qv);
-    ASSERT_NE(users, nullptr);
-    ASSERT_EQ(d4seek(users, "UADMIN"), 0);
-    ASSERT_EQ(LoadUserProfile(nullptr), 1);
-    SetSessionUser("ADMIN", GetUserLevel(), 'E');
+    ASSERT_NO_FATAL_FAILURE(qvtest::LogInAdmin());
     main = qvtest::ShowMainWindow();
     QAction* entry = FindMenuCommand(main->menuBar(), kCmdCustomerFile);
     ASSERT_NE(entry, nullptr);

@@ -6,7 +6,6 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
-#include <iconv.h>
 
 #include <memory>
 #include <string>

@@ -40,6 +40,7 @@
 #include "support/callback_names.h"
 #include "support/mainwindow_qt.h"
 #include "support/modalscript_qt.h"
+#include "support/supervisor.h"
 #include "window_fixture.h"
 
 namespace {
@@ -55,11 +56,7 @@ class QuickAddTest : public qvtest::ArWindowTest {
                                    kMasterCallbacks, kMasterListCallbacks});
     RegisterReceivablesFrames();
     SetWorkingDate("20260315");
-    DATA4* users = SelectSCUSER1(qv);
-    ASSERT_NE(users, nullptr);
-    ASSERT_EQ(d4seek(users, "UADMIN"), 0);
-    ASSERT_EQ(LoadUserProfile(nullptr), 1);
-    SetSessionUser("ADMIN", GetUserLevel(), 'E');
+    ASSERT_NO_FATAL_FAILURE(qvtest::LogInAdmin());
     main = qvtest::ShowMainWindow();
     QAction* entry = FindMenuCommand(main->menuBar(), static_cast<int>(kCmdCreditSales));
     ASSERT_NE(entry, nullptr);

@@ -71,6 +71,7 @@
 #include "shell/toolbar_qt.h"
 #include "support/mainwindow_qt.h"
 #include "support/selectlistreader_qt.h"
+#include "support/supervisor.h"
 #include "window_fixture.h"
 
 namespace {
@@ -94,11 +95,7 @@ class BillingWindowTest : public qvtest::ArWindowTest {
     InstallReportCallbackFamilies({kSharedReportCallbacks, kMasterReportCallbacks});
     RegisterReceivablesFrames();
     SetWorkingDate("20260131");
-    DATA4* users = SelectSCUSER1(qv);
-    ASSERT_NE(users, nullptr);
-    ASSERT_EQ(d4seek(users, "UADMIN"), 0);
-    ASSERT_EQ(LoadUserProfile(nullptr), 1);
-    SetSessionUser("ADMIN", GetUserLevel(), 'E');
+    ASSERT_NO_FATAL_FAILURE(qvtest::LogInAdmin());
     SetReportPathVariables(install.data(), install.secure());
     SetReportDialogs(&toPreview_);
     SetReportPreviewHook([this](const RwtPreviewRequest& r) {

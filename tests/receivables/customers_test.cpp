@@ -1,6 +1,8 @@
-// The customer file's record work: a new customer under the automatic code
-// with its opening balance, an edited opening balance, the deletion rules,
-// and the change of a customer's code in every table that holds it.
+// The customer file's record work: a new customer's defaults, the deletion
+// rules, ship-to codes, and the change of a customer's code in every table
+// that holds it. What the customer file shares with the supplier file (a
+// new party, its opening balance, the new code) runs for both in
+// tests/stock/tradeparty_test.cpp.
 #include <gtest/gtest.h>
 
 #include "ar_fixture.h"
@@ -48,7 +50,6 @@ class CustomersTest : public ArFixture {
     d4blank(db.ARBAL_data);
     f4assignDouble(d4field(db.ARBAL_data, "BEGBAL"), opening);
   }
-  double balanceOf(const std::string& code) { return storedNumber("ARMAS", "ARMAS1", code, "BALANCE"); }
   double openingOf(const std::string& code) { return storedNumber("ARBAL", "ARBAL1", code, "BEGBAL"); }
   // A field of C001's balance record.
   void setBalanceField(const char* name, double value) {
@@ -59,75 +60,16 @@ class CustomersTest : public ArFixture {
   }
 };
 
-TEST_F(CustomersTest, ANewCustomerTakesTheNextFreeCodeAndItsOpeningBalance) {
-  addCustomer("CU0000005", 0);  // the counter's next code is taken already
+// What the save of a new customer shares with a supplier's is run for both
+// sides with the party records (tests/stock/tradeparty_test.cpp); the
+// customer's own defaults are these.
+TEST_F(CustomersTest, ANewCustomerStartsWithTheReceivablesAccountAndTypeOfTheCompany) {
   typeNewCustomer("CU**NEW** ", 500);
   EXPECT_EQ(std::string(f4str(d4field(db.ARMAS_data, "ACCNUM"))), Pad("1130", 15));
   EXPECT_EQ(std::string(f4str(d4field(db.ARMAS_data, "CUSTYP"))), "00");
   ASSERT_EQ(SaveNewCustomer(&db), 1);
-  EXPECT_EQ(stored("ARMAS", "ARMAS1", "CU0000006", "CUSNAM"), Pad("New customer", 60));
-  EXPECT_DOUBLE_EQ(balanceOf("CU0000006"), 500);
-  EXPECT_DOUBLE_EQ(openingOf("CU0000006"), 500);
-  EXPECT_EQ(stored("ARMAS", "ARMAS1", "CU0000006", "CREBY"), Pad("ADMIN", 8));
-
-  // A balance record left behind under the code is used, not doubled.
-  appendRecord(data() + "/ARBAL.DBF", {{"CUSCOD", "C900"}, {"IV1", "10"}});
-  typeNewCustomer("C900", 0);
-  ASSERT_EQ(SaveNewCustomer(&db), 1);
-  EXPECT_EQ(countRecords("ARBAL"), 2);
-
-  // A code on file is refused and nothing is written.
-  const std::string before = tablesState({"ARMAS", "ARBAL"});
-  typeNewCustomer("C900", 100);
-  EXPECT_EQ(SaveNewCustomer(&db), -1);
-  EXPECT_EQ(tablesState({"ARMAS", "ARBAL"}), before);
-}
-
-TEST_F(CustomersTest, ANewCustomerWhoseSaveFailsLeavesNoRecordAndKeepsWhatWasTyped) {
-  const std::string before = tablesState({"ARMAS", "ARBAL"});
-  for (int failAt : {1, 2}) {
-    SCOPED_TRACE(failAt);
-    static int n;
-    n = failAt;
-    SetWriteScopeTestHook([](int w, WriteScopeStage s) { return s == WriteScopeStage::BeforeChange && w == n ? -1 : 0; });
-    typeNewCustomer("C001", 500);
-    EXPECT_EQ(SaveNewCustomer(&db), -1);
-    SetWriteScopeTestHook(nullptr);
-    EXPECT_EQ(tablesState({"ARMAS", "ARBAL"}), before);
-    EXPECT_EQ(std::string(f4str(d4field(db.ARMAS_data, "CUSNAM"))), Pad("New customer", 60));
-  }
-  ASSERT_EQ(SaveNewCustomer(&db), 1);
-  EXPECT_DOUBLE_EQ(openingOf("C001"), 500);
-}
-
-TEST_F(CustomersTest, ANewCustomerKilledAtAnyWriteIsWhollyThereOrNotAtAll) {
-  ExpectKilledAtEveryWriteBeforeOrAfter(
-      *this, [this] { return tablesState({"ARMAS", "ARBAL"}); },
-      [this] {
-        ASSERT_NE(UseARMAS(db), nullptr);
-        ASSERT_NE(UseARBAL(db), nullptr);
-        ASSERT_NE(UseISRUN(db), nullptr);
-      },
-      [this] {
-        typeNewCustomer("CU**NEW** ", 500);
-        return SaveNewCustomer(&db);
-      },
-      2);
-}
-
-TEST_F(CustomersTest, EditingTheOpeningBalanceMovesTheBalanceByTheChange) {
-  const double bf = 500;
-  addCustomer("C001", 1200, "", &bf);  // 500 opening + 700 of documents
-  onCustomer("C001");
-  SelectARBAL1(db);
-  ASSERT_EQ(d4seek(db.ARBAL_data, "C001"), 0);
-  f4assignDouble(d4field(db.ARBAL_data, "BEGBAL"), 650);
-  ASSERT_EQ(SaveEditedCustomer(&db, 500, "ADMIN"), 1);
-  EXPECT_DOUBLE_EQ(openingOf("C001"), 650);
-  EXPECT_DOUBLE_EQ(balanceOf("C001"), 1350);
-  // An unchanged opening balance leaves the balance alone.
-  ASSERT_EQ(SaveEditedCustomer(&db, 650, "ADMIN"), 1);
-  EXPECT_DOUBLE_EQ(balanceOf("C001"), 1350);
+  EXPECT_EQ(stored("ARMAS", "ARMAS1", "CU0000005", "ACCNUM"), Pad("1130", 15));
+  EXPECT_DOUBLE_EQ(openingOf("CU0000005"), 500);
 }
 
 TEST_F(CustomersTest, DeletionRules) {
@@ -199,26 +141,6 @@ TEST_F(CustomersTest, DeletingACustomerTakesItsBalanceRecordAndRemarksInOneSave)
   EXPECT_EQ(stored("ARBAL", "ARBAL1", "C001", "CUSCOD"), "<none>");
   EXPECT_EQ(countRecords("ARTRNRM"), 1);
   EXPECT_EQ(countRecords("ARMAS"), 1);
-}
-
-TEST_F(CustomersTest, TheNewCodeMustBeFreeAndNotBlank) {
-  addCustomer("C001", 0);
-  addCustomer("C002", 0);
-  onCustomer("C001");
-  FormScreen form;
-  form.db = &db;
-  for (auto [typed, ok] : {std::pair{"C002", 0}, {"          ", 0}, {"C003", 1}}) {
-    SCOPED_TRACE(typed);
-    messages.boxes.clear();
-    std::string text = typed;
-    CallbackCall call;
-    call.text = &text;
-    call.form = &form;
-    EXPECT_EQ(NewCustomerCodeCheck(call), ok);
-    EXPECT_EQ(messages.numbers(), std::string(typed) == "C002" ? std::vector<int>{kMsgCustomerCodeExists}
-                                                               : std::vector<int>{});
-    EXPECT_EQ(std::string(f4str(d4field(db.ARMAS_data, "CUSCOD"))), Pad("C001", 10));
-  }
 }
 
 TEST_F(CustomersTest, AShipToCodeMustBeFilledAndFreeForItsCustomer) {

@@ -4,8 +4,6 @@
 // and the conversion of a quotation, each all or nothing.
 #include <gtest/gtest.h>
 
-#include <iconv.h>
-
 #include <cmath>
 #include <random>
 

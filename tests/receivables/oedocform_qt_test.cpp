@@ -55,6 +55,7 @@
 #include "support/callback_names.h"
 #include "support/mainwindow_qt.h"
 #include "support/modalscript_qt.h"
+#include "support/supervisor.h"
 #include "window_fixture.h"
 
 namespace {
@@ -69,11 +70,7 @@ class SalesOrderWindowTest : public qvtest::ArWindowTest {
     RegisterReceivablesFrames();
     RegisterSalesOrderFrames();
     SetWorkingDate("20260315");
-    DATA4* users = SelectSCUSER1(qv);
-    ASSERT_NE(users, nullptr);
-    ASSERT_EQ(d4seek(users, "UADMIN"), 0);
-    ASSERT_EQ(LoadUserProfile(nullptr), 1);
-    SetSessionUser("ADMIN", GetUserLevel(), 'E');
+    ASSERT_NO_FATAL_FAILURE(qvtest::LogInAdmin());
     header("0", "SO0000901", "N");
     header("0", "SO0000902", "C");
     header("5", "QT0000901", "N");

@@ -41,6 +41,7 @@
 #include "shell/toolbar_qt.h"
 #include "support/mainwindow_qt.h"
 #include "support/modalscript_qt.h"
+#include "support/supervisor.h"
 #include "window_fixture.h"
 #include "qvtable_scuser.h"
 
@@ -57,11 +58,7 @@ class PaymentWindowTest : public ArWindowTest {
   // The supervisor logged in on the working date, the main window shown.
   void ShowMain() {
     SetWorkingDate("20260316");
-    DATA4* users = SelectSCUSER1(qv);
-    ASSERT_NE(users, nullptr);
-    ASSERT_EQ(d4seek(users, "UADMIN"), 0);
-    ASSERT_EQ(LoadUserProfile(nullptr), 1);
-    SetSessionUser("ADMIN", GetUserLevel(), 'E');
+    ASSERT_NO_FATAL_FAILURE(qvtest::LogInAdmin());
     main = ShowMainWindow();
   }
   void CloseMain() {

@@ -28,6 +28,7 @@
 #include "shell/rights.h"
 #include "support/mainwindow_qt.h"
 #include "support/modalscript_qt.h"
+#include "support/supervisor.h"
 #include "qvtable_scuser.h"
 
 namespace {
@@ -41,11 +42,7 @@ class JournalCompareWindowTest : public qvtest::SetupScreenTest {
   void SetUp() override {
     qvtest::SetupScreenTest::SetUp();
     ASSERT_EQ(OpenCompanyData(&qv), 0);
-    DATA4* users = SelectSCUSER1(qv);
-    ASSERT_NE(users, nullptr);
-    ASSERT_EQ(d4seek(users, "UADMIN"), 0);
-    ASSERT_EQ(LoadUserProfile(nullptr), 1);
-    SetSessionUser("ADMIN", GetUserLevel(), 'E');
+    ASSERT_NO_FATAL_FAILURE(qvtest::LogInAdmin());
     // A working date in the periods: the range offered is its period's.
     char first[9] = {};
     ASSERT_EQ(GetPeriodDates(1, first, nullptr), 0);

@@ -28,6 +28,7 @@
 #include "support/files.h"
 #include "support/mainwindow_qt.h"
 #include "support/modalscript_qt.h"
+#include "support/supervisor.h"
 #include "qvtable_scuser.h"
 
 namespace {
@@ -37,11 +38,7 @@ class EntryFormWindowTest : public qvtest::SetupScreenTest {
   void SetUp() override {
     qvtest::SetupScreenTest::SetUp();
     ASSERT_EQ(OpenCompanyData(&qv), 0);
-    DATA4* users = SelectSCUSER1(qv);
-    ASSERT_NE(users, nullptr);
-    ASSERT_EQ(d4seek(users, "UADMIN"), 0);
-    ASSERT_EQ(LoadUserProfile(nullptr), 1);
-    SetSessionUser("ADMIN", GetUserLevel(), 'E');
+    ASSERT_NO_FATAL_FAILURE(qvtest::LogInAdmin());
     RegisterEntryFormFrames();
     SetReportPathVariables(install.data(), install.secure());
     SetReportPreviewHook([this](const RwtPreviewRequest& r) { printed.push_back(qvtest::ReadFile(r.path)); });

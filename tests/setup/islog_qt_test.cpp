@@ -30,6 +30,7 @@
 #include "support/modalscript_qt.h"
 #include "report/rwtreport.h"
 #include "support/files.h"
+#include "support/supervisor.h"
 #include "qvtable_islog.h"
 #include "qvtable_scuser.h"
 
@@ -40,11 +41,7 @@ class ActivityLogTest : public qvtest::SetupScreenTest {
   void SetUp() override {
     qvtest::SetupScreenTest::SetUp();
     ASSERT_EQ(OpenCompanyData(&qv), 0);
-    DATA4* users = SelectSCUSER1(qv);
-    ASSERT_NE(users, nullptr);
-    ASSERT_EQ(d4seek(users, "UADMIN"), 0);
-    ASSERT_EQ(LoadUserProfile(nullptr), 1);
-    SetSessionUser("ADMIN", GetUserLevel(), 'E');
+    ASSERT_NO_FATAL_FAILURE(qvtest::LogInAdmin());
     SetAuthorizingUser(CurrentUser().userId);
     RegisterActivityLogFrame();
     main = qvtest::ShowMainWindow();

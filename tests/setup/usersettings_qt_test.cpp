@@ -38,6 +38,7 @@
 #include "shell/rights.h"
 #include "support/mainwindow_qt.h"
 #include "support/modalscript_qt.h"
+#include "support/supervisor.h"
 #include "qvtable_scuser.h"
 
 namespace {
@@ -47,11 +48,7 @@ class UserSettingWindowTest : public qvtest::SetupScreenTest {
   void SetUp() override {
     qvtest::SetupScreenTest::SetUp();
     ASSERT_EQ(OpenCompanyData(&qv), 0);
-    DATA4* users = SelectSCUSER1(qv);
-    ASSERT_NE(users, nullptr);
-    ASSERT_EQ(d4seek(users, "UADMIN"), 0);
-    ASSERT_EQ(LoadUserProfile(nullptr), 1);
-    SetSessionUser("ADMIN", GetUserLevel(), 'E');
+    ASSERT_NO_FATAL_FAILURE(qvtest::LogInAdmin());
     SetAuthorizingUser(CurrentUser().userId);
     RegisterUserSettingFrames();
     keptDate = WorkingDate();

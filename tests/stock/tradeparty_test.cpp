@@ -1,5 +1,8 @@
 // The party records, run alike for customers (ARMAS, ARBAL) and suppliers
-// (APMAS, APBAL): where each balance group lands by the document's date,
+// (APMAS, APBAL): the party file's new party under the automatic code (a
+// failed write at each write, a kill at any), its edited opening balance
+// and the new code of a code change; where each balance group lands by the
+// document's date,
 // sign 0 of the recalculation, the balance record a first posting makes
 // (once, with two processes posting), a balance record held elsewhere, a
 // failed write at each write, the caller's failed save, the party lock, and
@@ -11,7 +14,11 @@
 #include "base/textutil.h"
 #include "data/company.h"
 #include "data/recordlock.h"
+#include "data/killed_writes.h"
 #include "data/writescope.h"
+#include "forms/callbacks.h"
+#include "forms/partyfile.h"
+#include "forms/screendef.h"
 #include "stock/stock_fixture.h"
 #include "stock/tradeside.h"
 #include "support/processes.h"
@@ -88,7 +95,140 @@ class TradePartyTest : public StockFixture, public ::testing::WithParamInterface
     return stored(side().master, tag(side().master).c_str(), Pad(code, 10), side().lastDate);
   }
   std::string state() { return tablesState({side().master, side().balances}); }
+
+  // The party file's records of the side, as its window saves them.
+  PartyFileRecords records() { return TradePartyFileRecords(which(), &db); }
+  // The running numbers of the party codes: the suppliers' first, the
+  // customers' second, each next at 0000003.
+  void addCounters() {
+    DATA4* counters = UseISRUN(db);
+    ASSERT_NE(counters, nullptr);
+    append(counters, {{"PREFIX", "SU"}, {"DOCNUM", "0000003"}});
+    append(counters, {{"PREFIX", "CU"}, {"DOCNUM", "0000003"}});
+  }
+  std::string codePrefix() const { return which() == TradeSide::Receivables ? "CU" : "SU"; }
+  // The new party typed on the file's window: code, name, and the opening
+  // balance typed into the balance record's field.
+  void typeNewParty(const std::string& code, double opening) {
+    d4blank(master());
+    f4assign(d4field(master(), side().code), code.c_str());
+    f4assign(d4field(master(), side().partyName), "New party");
+    d4blank(balances());
+    f4assignDouble(d4field(balances(), "BEGBAL"), opening);
+  }
+  int liveBalanceRecords(const std::string& code) {
+    Writer w;
+    DATA4* d = w.open(data() + "/" + side().balances + ".DBF");
+    int n = 0;
+    for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+      n += !d4deleted(d) && TrimmedRight(f4str(d4field(d, side().code))) == code ? 1 : 0;
+    return n;
+  }
 };
+
+// "**NEW** " after the prefix takes the side's counter, passing over codes
+// on file, and the balance record holds the opening balance; a balance
+// record left behind under a typed code is used, not doubled; a typed code
+// on file is refused and nothing is written.
+TEST_P(TradePartyTest, ANewPartyTakesTheNextFreeCodeWithItsOpeningBalance) {
+  addCounters();
+  addParty(codePrefix() + "0000003", 0);
+  addParty(codePrefix() + "0000004", 0);
+  typeNewParty(codePrefix() + "**NEW** ", 1250.50);
+  ASSERT_EQ(SaveNewParty(&db, records()), 1);
+  const std::string code = codePrefix() + "0000005";
+  EXPECT_EQ(stored(side().master, tag(side().master).c_str(), Pad(code, 10), side().partyName), Pad("New party", 60));
+  EXPECT_DOUBLE_EQ(balance(code), 1250.50);
+  EXPECT_DOUBLE_EQ(bal("BEGBAL", code), 1250.50);
+  EXPECT_EQ(stored(side().master, tag(side().master).c_str(), Pad(code, 10), "CREBY"), Pad("ADMIN", 8));
+  EXPECT_EQ(liveBalanceRecords(code), 1);
+
+  append(balances(), {{side().code, "P900"}, {PeriodField(side().prefixes[1], 1), "10"}});
+  typeNewParty("P900", 0);
+  ASSERT_EQ(SaveNewParty(&db, records()), 1);
+  EXPECT_EQ(liveBalanceRecords("P900"), 1);
+
+  const std::string before = state();
+  typeNewParty("P900", 100);
+  EXPECT_EQ(SaveNewParty(&db, records()), -1);
+  EXPECT_EQ(state(), before);
+}
+
+TEST_P(TradePartyTest, ANewPartyWhoseSaveFailsAtEachWriteLeavesNothingAndKeepsTheTyping) {
+  const std::string before = state();
+  for (int failAt : {1, 2}) {
+    SCOPED_TRACE(failAt);
+    static int n;
+    n = failAt;
+    SetWriteScopeTestHook([](int w, WriteScopeStage s) { return s == WriteScopeStage::BeforeChange && w == n ? -1 : 0; });
+    typeNewParty("P100", 300);
+    EXPECT_EQ(SaveNewParty(&db, records()), -1);
+    SetWriteScopeTestHook(nullptr);
+    EXPECT_EQ(state(), before);
+    EXPECT_EQ(std::string(f4str(d4field(master(), side().code))), Pad("P100", 10));
+    EXPECT_EQ(std::string(f4str(d4field(master(), side().partyName))), Pad("New party", 60));
+  }
+  ASSERT_EQ(SaveNewParty(&db, records()), 1);
+  EXPECT_DOUBLE_EQ(bal("BEGBAL", "P100"), 300);
+}
+
+// A child killed after any write of the save: the next opening finds the
+// party and its balance record, or neither.
+TEST_P(TradePartyTest, ANewPartyKilledAtAnyWriteIsWhollyThereOrNotAtAll) {
+  addCounters();
+  ExpectKilledAtEveryWriteBeforeOrAfter(
+      *this, [this] { return state(); },
+      [this] {
+        for (DATA4* d : {UseARMAS(db), UseARBAL(db), UseAPMAS(db), UseAPBAL(db), UseISRUN(db)}) ASSERT_NE(d, nullptr);
+      },
+      [this] {
+        typeNewParty(codePrefix() + "**NEW** ", 500);
+        return SaveNewParty(&db, records());
+      },
+      2);
+}
+
+// The opening balance typed over the stored one moves the balance by the
+// difference; an unchanged one leaves it alone.
+TEST_P(TradePartyTest, AChangedOpeningBalanceMovesTheBalanceByTheDifference) {
+  const double bf = 400;
+  addParty("P001", 1000, "", &bf);  // 400 opening + 600 of documents
+  struct Step {
+    double stored, typed, balance;
+  };
+  for (const Step& s : {Step{400, 550, 1150}, Step{550, 550, 1150}, Step{550, 0, 600}}) {
+    SCOPED_TRACE(s.typed);
+    onParty("P001");
+    d4tagSelect(balances(), d4tag(balances(), tag(side().balances).c_str()));
+    ASSERT_EQ(d4seek(balances(), "P001"), 0);
+    f4assignDouble(d4field(balances(), "BEGBAL"), s.typed);
+    ASSERT_EQ(SaveEditedParty(records(), s.stored, "ADMIN"), 1);
+    EXPECT_DOUBLE_EQ(bal("BEGBAL", "P001"), s.typed);
+    EXPECT_DOUBLE_EQ(balance("P001"), s.balance);
+  }
+}
+
+// The new code of a code change: free on file, not blank; the party on
+// show stays current.
+TEST_P(TradePartyTest, TheNewCodeMustBeFreeAndNotBlank) {
+  addParty("P001", 0);
+  addParty("P002", 0);
+  onParty("P001");
+  FormScreen form;
+  form.db = &db;
+  for (auto [typed, ok] : {std::pair{"P003", 1}, {"P002", 0}, {"", 0}, {"   ", 0}, {"          ", 0}}) {
+    SCOPED_TRACE(typed);
+    messages.boxes.clear();
+    std::string text = typed;
+    CallbackCall call;
+    call.text = &text;
+    call.form = &form;
+    EXPECT_EQ(NewPartyCodeCheck(call, master(), tag(side().master).c_str()), ok);
+    EXPECT_EQ(messages.numbers(), std::string(typed) == "P002" ? std::vector<int>{kMsgPartyCodeExists}
+                                                               : std::vector<int>{});
+    EXPECT_EQ(std::string(f4str(d4field(master(), side().code))), Pad("P001", 10));
+  }
+}
 
 // Every group at every kind of date, on a party with 100.00 outstanding,
 // 50.00 brought forward and 10.00 in period 3 of the credit group, last

@@ -33,6 +33,17 @@ inline void LogInUser(const char* id, char language = 'E') {
 
 inline void LogInSupervisor(char language = 'E') { LogInUser("ADMIN", language); }
 
+// The installation's supervisor as a window fixture logs him in: his
+// profile loaded and the session his, the user table left open in qv and
+// the authorising user as it was. Call it under ASSERT_NO_FATAL_FAILURE.
+inline void LogInAdmin(char language = 'E') {
+  DATA4* users = SelectSCUSER1(qv);
+  ASSERT_NE(users, nullptr);
+  ASSERT_EQ(d4seek(users, "UADMIN"), 0);
+  ASSERT_EQ(LoadUserProfile(nullptr), 1);
+  SetSessionUser("ADMIN", GetUserLevel(), language);
+}
+
 // The session as before anyone logged in: forms built after it keep every
 // right again.
 inline void LogOut() {
