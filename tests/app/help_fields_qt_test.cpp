@@ -1,0 +1,460 @@
+// F1 at a field, in every window of the menu, in Thai and in English. Each
+// window is opened through its menu command, as a user opens it, and put in
+// edit mode (Alt+E), or add mode (Alt+A) where it edits nothing; then every
+// field whose edit, button or combo box F1 gives an anchor for is looked
+// up in the window's help page of that language: the page is there, it
+// holds the field's anchor, and the bold name at the anchor is the field's
+// label as the window shows it. The label shown is the static text left of
+// the field on its row, with no other field between them (a check box or
+// radio button: its own text; a radio button in a group: the group's
+// title); a field no text labels (or only its row's number in a table) is
+// named by its prompt (or its column caption), as the status line names
+// it, else by the heading over its column (a table's); one with no
+// words at all continues the labelled field before it: that field's label
+// and " (continued)" (Thai " (ต่อ)"). Trailing ':' and spaces, and the
+// '&' of a key letter, are no part of a name. On a page, an entry may hold
+// the anchors of several fields (a table's column): an anchor without text
+// of its own takes the entry's name. One field per window gets a
+// real F1, to prove the path from the key to the page and anchor.
+//
+// Every fault is reported, not only the first. With QV_HELP_FIELDS_LIST set
+// to a file, the faults are written there too, one a line:
+//   language<TAB>page<TAB>anchor<TAB>label shown<TAB>name on page or "-"<TAB>window caption
+// sorted by page; each language replaces its own lines of the file.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QPointer>
+#include <QTimer>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QRegularExpression>
+#include <QTest>
+#include <QTextDocumentFragment>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "app/menu_windows.h"
+#include "forms/dataform_qt.h"
+#include "forms/moduleframe_qt.h"
+#include "forms/screendef.h"
+#include "forms/subscreen_qt.h"
+#include "grid/selectlist_qt.h"
+#include "shell/helpviewer_qt.h"
+#include "shell/launcher_qt.h"
+#include "shell/mainframe_qt.h"
+
+namespace {
+
+// A name as the eye reads it: no key letter mark, no trailing ':', spaces
+// run together.
+QString PlainName(QString text) {
+  text.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+  text.remove(QLatin1Char('&'));
+  text.replace(QStringLiteral("\x01"), QStringLiteral("&"));
+  text = text.simplified();
+  while (text.endsWith(QLatin1Char(':'))) text = text.chopped(1).trimmed();
+  return text;
+}
+
+// A help page's fields: anchor -> the bold name at it. An entry may name
+// several fields (a column of a table of months): its anchors without text
+// of their own take the entry's bold name.
+std::map<QString, QString> PageAnchors(const QString& html) {
+  std::map<QString, QString> anchors;
+  static const QRegularExpression anchor(QStringLiteral("<a\\s+name=\"([^\"]*)\"\\s*>(.*?)</a>"),
+                                         QRegularExpression::DotMatchesEverythingOption |
+                                             QRegularExpression::CaseInsensitiveOption);
+  static const QRegularExpression bold(QStringLiteral("<b>(.*?)</b>"), QRegularExpression::DotMatchesEverythingOption |
+                                                                            QRegularExpression::CaseInsensitiveOption);
+  static const QRegularExpression entry(QStringLiteral("<dt>(.*?)</dt>"), QRegularExpression::DotMatchesEverythingOption |
+                                                                              QRegularExpression::CaseInsensitiveOption);
+  auto plain = [](const QString& text) { return PlainName(QTextDocumentFragment::fromHtml(text).toPlainText()); };
+  auto read = [&](const QString& text, const QString& entryName) {
+    for (auto it = anchor.globalMatch(text); it.hasNext();) {
+      const auto m = it.next();
+      const auto b = bold.match(m.captured(2));
+      const QString own = plain(b.hasMatch() ? b.captured(1) : m.captured(2));
+      anchors.emplace(m.captured(1), own.isEmpty() ? entryName : own);
+    }
+  };
+  for (auto it = entry.globalMatch(html); it.hasNext();) {
+    const QString dt = it.next().captured(1);
+    const auto b = bold.match(dt);
+    read(dt, b.hasMatch() ? plain(b.captured(1)) : QString());
+  }
+  read(html, QString());  // anchors outside the entries
+  return anchors;
+}
+
+// The help pages of a language folder of the sources, by their names in
+// small letters (the viewer finds a page whatever its case).
+std::map<std::string, std::filesystem::path> HelpPages(char language) {
+  std::map<std::string, std::filesystem::path> pages;
+  const std::string folder = std::string(QV_SOURCE_DIR) + "/resources/lang/" + (language == 'E' ? "ENG" : "THAI");
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    std::string name = entry.path().filename().string();
+    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (name.size() > 4 && name.substr(name.size() - 4) == ".htm") pages.emplace(name, entry.path());
+  }
+  return pages;
+}
+
+// The widgets of a form that show a field (its control and buttons).
+std::set<const QWidget*> FieldWidgets(const CDataForm& form) {
+  std::set<const QWidget*> widgets;
+  for (const auto& f : form.fields)
+    for (const QWidget* w : {f->control, f->button, f->linkButton})
+      if (w != nullptr) widgets.insert(w);
+  return widgets;
+}
+
+// The static text left of a control on its row, when no other field lies
+// between them; empty when there is none.
+QString LabelLeftOf(const QWidget* control, const std::set<const QWidget*>& fieldWidgets) {
+  const QWidget* parent = control->parentWidget();
+  if (parent == nullptr) return {};
+  const QRect at = control->geometry();
+  auto onRow = [&at](const QRect& r) {
+    return (r.center().y() >= at.top() && r.center().y() <= at.bottom()) ||
+           (at.center().y() >= r.top() && at.center().y() <= r.bottom());
+  };
+  const QLabel* best = nullptr;
+  for (const QLabel* label : parent->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
+    if (label->isHidden() || fieldWidgets.count(label) || label->text().trimmed().isEmpty()) continue;
+    const QRect r = label->geometry();
+    if (!onRow(r) || r.left() >= at.left() || r.right() > at.left() + 2) continue;
+    if (best == nullptr || r.right() > best->geometry().right()) best = label;
+  }
+  if (best == nullptr) return {};
+  for (const QWidget* w : parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (w == control || w->isHidden() || !fieldWidgets.count(w)) continue;
+    const QRect r = w->geometry();
+    if (onRow(r) && r.left() >= best->geometry().right() && r.right() < at.left()) return {};
+  }
+  return best->text();
+}
+
+// The heading over a control's column in a table: the static text met
+// going up the column from the control, over the fields of the column, each
+// step no more than a row's height.
+QString HeadingAbove(const QWidget* control, const std::set<const QWidget*>& fieldWidgets) {
+  const QWidget* parent = control->parentWidget();
+  if (parent == nullptr) return {};
+  const int middle = control->geometry().center().x();
+  auto isLabel = [&fieldWidgets](const QWidget* w) {
+    auto* label = qobject_cast<const QLabel*>(w);
+    return label != nullptr && !fieldWidgets.count(w) && !label->text().trimmed().isEmpty();
+  };
+  for (const QWidget* at = control;;) {
+    const QRect a = at->geometry();
+    const QWidget* next = nullptr;
+    for (const QWidget* w : parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+      if (w == at || w->isHidden() || !(isLabel(w) || fieldWidgets.count(w))) continue;
+      const QRect r = w->geometry();
+      if (r.bottom() > a.top() + 2 || r.left() > middle || r.right() < middle) continue;
+      if (next == nullptr || r.bottom() > next->geometry().bottom()) next = w;
+    }
+    if (next == nullptr || a.top() - next->geometry().bottom() > a.height()) return {};
+    if (isLabel(next)) return static_cast<const QLabel*>(next)->text();
+    at = next;
+  }
+}
+
+// The field's label as the window shows it (see the head of the file).
+QString ShownLabel(const FieldDesc& f, const std::set<const QWidget*>& fieldWidgets) {
+  QString label;
+  if (f.kind == kFieldRadio)
+    for (const QWidget* p = f.control->parentWidget(); p != nullptr && label.isEmpty(); p = p->parentWidget())
+      if (auto* group = qobject_cast<const QGroupBox*>(p)) label = group->title();
+  if (label.isEmpty() && (f.kind == kFieldCheckBox || f.kind == kFieldRadio))
+    if (auto* button = qobject_cast<const QAbstractButton*>(f.control)) label = button->text();
+  if (PlainName(label).isEmpty()) label = LabelLeftOf(f.control, fieldWidgets);
+  // A number heading a row of a table (a period's "1") names no field: a
+  // cell of a table is named by its prompt, else by its column's heading.
+  auto hasWords = [](const QString& text) {
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.isLetter(); });
+  };
+  if (hasWords(PlainName(label))) return PlainName(label);
+  if (FieldDisplayName(f) != f.name) return PlainName(FromCp874(FieldDisplayName(f)));
+  label = HeadingAbove(f.control, fieldWidgets);
+  // Named by nothing but its field name: the caller continues the field
+  // before it.
+  return hasWords(PlainName(label)) ? PlainName(label) : QString();
+  return PlainName(label);
+}
+
+// Whatever opens modally on the way (a list a field opens as it is
+// entered, a question) is closed as a user closes it: Esc, then Cancel.
+class ModalCloser {
+ public:
+  // Called once each time a modal comes to the top; true when it acted on
+  // it (the closer then leaves it this time).
+  std::function<bool(QWidget*)> visit;
+
+  ModalCloser() {
+    QObject::connect(&poll_, &QTimer::timeout, [this] {
+      if (QWidget* popup = QApplication::activePopupWidget()) {
+        popup->close();
+        return;
+      }
+      QWidget* modal = QApplication::activeModalWidget();
+      if (modal == nullptr || !modal->isVisible()) return;
+      if (modal != last_) {
+        tries_ = 0;
+        last_ = modal;
+        if (visit && visit(modal)) return;
+      }
+      if (++tries_ == 1) {
+        QTest::keyClick(modal, Qt::Key_Escape);
+      } else if (auto* dialog = qobject_cast<QDialog*>(modal); dialog != nullptr && tries_ >= 5) {
+        dialog->reject();
+      } else if (tries_ >= 10) {
+        modal->close();
+      }
+    });
+    poll_.start(20);
+  }
+
+ private:
+  QTimer poll_;
+  QPointer<QWidget> last_;
+  int tries_ = 0;
+};
+
+constexpr int kSelectListAddEntry = 53525;  // a list's Add button
+
+struct Fault {
+  std::string page, anchor;
+  QString label, onPage, caption;
+};
+
+class HelpAtTheField : public qvtest::MenuWindowsTest {
+ protected:
+  // Walks every window of the menu in the language; the faults found.
+  std::vector<Fault> WalkEveryWindow(char language) {
+    std::vector<Fault> faults;
+    const auto pages = HelpPages(language);
+    std::map<std::string, std::map<QString, QString>> anchorsOf;
+    int windows = 0, fields = 0, pressed = 0;
+    std::set<std::string> subScreens;
+    std::set<std::string> lists;
+    std::vector<unsigned> noEntry;
+    ModalCloser closer;
+    for (unsigned command : FrameFactoryCommands()) {
+      QAction* entry = FindMenuCommand(main->menuBar(), static_cast<int>(command));
+      const auto fromTree = qvtest::OpenedFromTheReportTree().find(command);
+      if ((entry == nullptr && fromTree == qvtest::OpenedFromTheReportTree().end()) || qvtest::RunsAndCloses(command))
+        continue;
+      SCOPED_TRACE("window " + std::to_string(command));
+      QMdiSubWindow* reportWindow = nullptr;
+      if (entry == nullptr && ReportTreeRow(fromTree->second, &reportWindow) == nullptr) {
+        ADD_FAILURE() << "no row in the report window's tree";
+        continue;
+      }
+      OpenWindow(entry);
+      QMdiSubWindow* window = main->mdiClient()->activeSubWindow();
+      auto* frame = dynamic_cast<CModuleFrame*>(window);
+      CDataForm* form = frame != nullptr ? frame->Form() : nullptr;
+      if (form != nullptr) {
+        ++windows;
+        for (Qt::Key key : {Qt::Key_E, Qt::Key_A}) {
+          if (form->GetMode() == 1 || form->GetMode() == 2) break;
+          QTest::keyClick(main->windowHandle(), key, Qt::AltModifier);
+          Settle();
+        }
+        if (form->GetMode() == 1 || form->GetMode() == 2) {
+          CheckFields(language, *form, nullptr, window->windowTitle(), pages, anchorsOf, faults, fields, pressed);
+          // The sub-screens the fields' lists add through (a customer, a
+          // ship-to address ...): F6, then the list's Add; each list once
+          // its Add was reached.
+          for (size_t i = 0; i < form->fields.size(); ++i) {
+            FieldDesc* f = form->fields[i].get();
+            if ((f->kind != kFieldEditButton && f->kind != kFieldEditButton2) || f->selectList == nullptr ||
+                f->type == 'D' || f->editState == 0 || f->control == nullptr || !f->control->isVisible() ||
+                !f->control->isEnabled() || lists.count(f->selectListText) != 0)
+              continue;
+            bool added = false;
+            closer.visit = [&](QWidget* modal) {
+              if (auto* list = qobject_cast<CSelectListDlg*>(modal); list != nullptr && !added) {
+                added = true;
+                QWidget* add = list->Control(kSelectListAddEntry);
+                if (add == nullptr || add->isHidden() || !add->isEnabled()) {
+                  lists.insert(f->selectListText);  // a list that adds nothing
+                  return false;
+                }
+                QTimer::singleShot(0, add, [add] { QTest::mouseClick(add, Qt::LeftButton); });
+                return true;
+              }
+              if (auto* dlg = qobject_cast<CDataDlg*>(modal)) {
+                lists.insert(f->selectListText);
+                subScreens.insert(form->helpPage.empty() ? "-" : form->helpPage);
+                CheckFields(language, *form, dlg, dlg->windowTitle(), pages, anchorsOf, faults, fields, pressed);
+              }
+              return false;
+            };
+            QApplication::setActiveWindow(main.get());
+            f->control->setFocus();
+            Settle();
+            if (f->control->hasFocus()) QTest::keyClick(f->control, Qt::Key_F6);
+            Settle();
+            closer.visit = nullptr;
+            if (form->GetMode() != 1 && form->GetMode() != 2) break;
+          }
+          form->RecordCancel();
+          Settle();
+        } else {
+          noEntry.push_back(command);
+        }
+      }
+      for (QMdiSubWindow* w : main->mdiClient()->subWindowList()) w->close();
+      Settle();
+      for (QMdiSubWindow* w : main->mdiClient()->subWindowList()) delete w;
+      Settle();
+    }
+    std::cout << "Help at the field (" << language << "): " << windows << " windows, sub-screens with pages";
+    for (const std::string& p : subScreens) std::cout << ' ' << p;
+    std::cout << ", " << fields << " fields, "
+              << pressed << " F1 pressed, " << faults.size() << " faults; windows without an entry mode:";
+    for (unsigned c : noEntry) std::cout << ' ' << c;
+    std::cout << '\n';
+    EXPECT_GT(windows, 100);
+    EXPECT_GT(fields, 500);
+    return faults;
+  }
+
+  // The fields of a form in edit or add mode, against its page; with a
+  // sub-screen, the fields on it, against the sub-screen's page.
+  void CheckFields(char language, CDataForm& form, CDataDlg* subScreen, const QString& caption,
+                   const std::map<std::string, std::filesystem::path>& pages,
+                   std::map<std::string, std::map<QString, QString>>& anchorsOf, std::vector<Fault>& faults,
+                   int& fields, int& pressed) {
+    std::string page = form.helpPage;
+    std::transform(page.begin(), page.end(), page.begin(), [](unsigned char c) { return std::tolower(c); });
+    const auto file = pages.find(page);
+    if (file != pages.end() && !anchorsOf.count(page)) {
+      const std::string html = qvtest::ReadWholeFile(file->second);
+      anchorsOf[page] = PageAnchors(QString::fromUtf8(html.data(), static_cast<qsizetype>(html.size())));
+    }
+    const auto fieldWidgets = FieldWidgets(form);
+    std::set<std::pair<std::string, QString>> seen;
+    FieldDesc* toPress = nullptr;
+    bool pressAtDescribed = false;
+    QString continued;
+    const QString continuedMark = language == 'E' ? QStringLiteral(" (continued)") : QStringLiteral(" (ต่อ)");
+    for (const auto& f : form.fields) {
+      if (f->kind > kFieldRadio || f->control == nullptr || f->control->isHidden() || f->IsColumn() ||
+          (subScreen != nullptr && !subScreen->isAncestorOf(f->control)))
+        continue;
+      const std::string anchor = FieldHelpAnchor(*f);
+      if (anchor.empty()) continue;
+      QString label = ShownLabel(*f, fieldWidgets);
+      if (label.isEmpty()) {
+        label = continued.isEmpty() ? QString::fromStdString(f->name) : continued + continuedMark;
+      } else {
+        continued = label;
+      }
+      if (!seen.insert({anchor, label}).second) continue;
+      ++fields;
+      QString onPage = QStringLiteral("-");
+      if (file != pages.end()) {
+        const auto& anchors = anchorsOf[page];
+        if (auto a = anchors.find(QString::fromStdString(anchor)); a != anchors.end()) onPage = a->second;
+        // The key is pressed at a field the page describes, else at the
+        // first that takes the focus.
+        const bool focusable =
+            f->control->isVisible() && f->control->isEnabled() && f->control->focusPolicy() != Qt::NoFocus;
+        if (focusable && (toPress == nullptr || (!pressAtDescribed && onPage != QStringLiteral("-")))) {
+          toPress = f.get();
+          pressAtDescribed = onPage != QStringLiteral("-");
+        }
+      }
+      if (onPage != label) faults.push_back({form.helpPage.empty() ? "-" : form.helpPage, anchor, label, onPage, caption});
+    }
+    if (toPress == nullptr) return;
+    // The real key at one field: its page, at its anchor.
+    QApplication::setActiveWindow(subScreen != nullptr ? static_cast<QWidget*>(subScreen) : main.get());
+    toPress->control->setFocus();
+    Settle();
+    if (!toPress->control->hasFocus() || (form.GetMode() != 1 && form.GetMode() != 2)) return;
+    CloseHelpViewer();
+    if (subScreen != nullptr) {
+      QTest::keyClick(toPress->control, Qt::Key_F1);
+    } else {
+      QTest::keyClick(main->windowHandle(), Qt::Key_F1);
+    }
+    Settle();
+    ++pressed;
+    ASSERT_NE(HelpViewer(), nullptr);
+    EXPECT_EQ(QString::fromStdString(HelpViewer()->Page()).toLower().toStdString(), page) << "F1 at " << toPress->name;
+    EXPECT_EQ(HelpViewer()->Anchor(), FieldHelpAnchor(*toPress)) << "F1 at " << toPress->name;
+    CloseHelpViewer();
+  }
+
+  // Every fault in the failure, and in the list file when one is asked for.
+  void Report(char language, const std::vector<Fault>& faults) {
+    const std::string lang = language == 'E' ? "ENG" : "THAI";
+    std::vector<std::string> lines;
+    for (const Fault& f : faults) {
+      const QString line = QString::fromStdString(lang + '\t' + f.page + '\t' + f.anchor + '\t') + f.label +
+                           QLatin1Char('\t') + f.onPage + QLatin1Char('\t') + f.caption;
+      lines.push_back(line.toStdString());
+    }
+    std::sort(lines.begin(), lines.end());
+    lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
+    if (const char* list = std::getenv("QV_HELP_FIELDS_LIST"); list != nullptr && *list != '\0') {
+      std::vector<std::string> all;
+      {
+        std::ifstream in(list);
+        for (std::string l; std::getline(in, l);)
+          if (l.rfind(lang + '\t', 0) != 0 && !l.empty()) all.push_back(l);
+      }
+      all.insert(all.end(), lines.begin(), lines.end());
+      // By page, then language and anchor.
+      auto key = [](const std::string& l) {
+        std::istringstream in(l);
+        std::string language, page, rest;
+        std::getline(in, language, '\t');
+        std::getline(in, page, '\t');
+        std::getline(in, rest);
+        return std::make_tuple(page, language, rest);
+      };
+      std::sort(all.begin(), all.end(), [&key](const std::string& a, const std::string& b) { return key(a) < key(b); });
+      std::ofstream out(list, std::ios::trunc);
+      for (const std::string& l : all) out << l << '\n';
+    }
+    std::ostringstream text;
+    for (const std::string& l : lines) text << '\n' << l;
+    EXPECT_TRUE(lines.empty()) << lines.size() << " fields whose help is not at the field "
+                               << "(language, page, anchor, label shown, name on page, window):" << text.str();
+  }
+};
+
+TEST_F(HelpAtTheField, EveryFieldInThaiHasItsNameOnItsPage) {
+  UseDemoCompany();
+  UseLanguage('T');
+  Report('T', WalkEveryWindow('T'));
+}
+
+TEST_F(HelpAtTheField, EveryFieldInEnglishHasItsNameOnItsPage) {
+  UseDemoCompany();
+  UseLanguage('E');
+  Report('E', WalkEveryWindow('E'));
+}
+
+}  // namespace
