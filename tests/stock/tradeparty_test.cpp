@@ -26,6 +26,7 @@
 #include "qvtable_apmas.h"
 #include "qvtable_arbal.h"
 #include "qvtable_armas.h"
+#include "qvtable_isrun.h"
 
 namespace qvtest {
 namespace {
