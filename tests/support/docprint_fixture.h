@@ -32,7 +32,6 @@
 #include "forms/fieldedit_qt.h"
 #include "forms/globaltables.h"
 #include "forms/subscreen_qt.h"
-#include "qvtable_scuser.h"
 #include "receivables/window_fixture.h"
 #include "report/mastercallbacks.h"
 #include "report/rwtdialogs.h"
@@ -44,6 +43,7 @@
 #include "shell/rights.h"
 #include "support/mainwindow_qt.h"
 #include "support/storedrecords.h"
+#include "support/supervisor.h"
 
 namespace qvtest {
 
@@ -78,11 +78,7 @@ class DocumentPrintTest : public ArWindowTest {
   // The rest of the set-up, once the side's frames are registered.
   void LogInAndCatchOutput() {
     SetWorkingDate("20260315");
-    DATA4* users = SelectSCUSER1(qv);
-    ASSERT_NE(users, nullptr);
-    ASSERT_EQ(d4seek(users, "UADMIN"), 0);
-    ASSERT_EQ(LoadUserProfile(nullptr), 1);
-    SetSessionUser("ADMIN", GetUserLevel(), 'E');
+    ASSERT_NO_FATAL_FAILURE(LogInAdmin('E'));
     SetReportPathVariables(install.data(), install.secure());
     SetReportDialogs(&toScreen_);
     SetReportPreviewHook([this](const RwtPreviewRequest& r) {
