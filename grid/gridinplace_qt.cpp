@@ -155,6 +155,11 @@ bool CInPlaceMaskEdit::event(QEvent* event) {
 }
 
 void CInPlaceMaskEdit::keyPressEvent(QKeyEvent* event) {
+  // F1 is the form's (its help page), through the grid.
+  if (event->key() == Qt::Key_F1) {
+    event->ignore();
+    return;
+  }
   event->accept();
   if ((event->modifiers() & Qt::AltModifier) != 0) return;  // system characters are swallowed
   KeyInput key;
@@ -295,6 +300,10 @@ bool CInPlaceDateEdit::event(QEvent* event) {
 }
 
 void CInPlaceDateEdit::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_F1) {
+    event->ignore();
+    return;
+  }
   event->accept();
   if ((event->modifiers() & Qt::AltModifier) != 0) return;
   KeyInput key;

@@ -54,7 +54,9 @@
 #include "forms/moduleframe_qt.h"
 #include "forms/screendef.h"
 #include "forms/subscreen_qt.h"
+#include "grid/gridctrl_qt.h"
 #include "grid/selectlist_qt.h"
+#include "setup/codetypes.h"
 #include "shell/helpviewer_qt.h"
 #include "shell/launcher_qt.h"
 #include "shell/mainframe_qt.h"
@@ -386,7 +388,22 @@ class HelpAtTheField : public qvtest::MenuWindowsTest {
       }
       if (onPage != label) faults.push_back({form.helpPage.empty() ? "-" : form.helpPage, anchor, label, onPage, caption});
     }
-    if (toPress == nullptr) return;
+    if (toPress == nullptr) {
+      // No field takes the key (a code table is entered in its grid): F1
+      // where the focus is gives the page.
+      QApplication::setActiveWindow(main.get());
+      QWidget* focus = QApplication::focusWidget();
+      if (subScreen != nullptr || file == pages.end() || focus == nullptr || !form.isAncestorOf(focus)) return;
+      CloseHelpViewer();
+      QTest::keyClick(focus, Qt::Key_F1);
+      Settle();
+      ++pressed;
+      ASSERT_NE(HelpViewer(), nullptr);
+      EXPECT_EQ(QString::fromStdString(HelpViewer()->Page()).toLower().toStdString(), page)
+          << "F1 at " << focus->metaObject()->className();
+      CloseHelpViewer();
+      return;
+    }
     // The real key at one field: its page, at its anchor.
     QApplication::setActiveWindow(subScreen != nullptr ? static_cast<QWidget*>(subScreen) : main.get());
     toPress->control->setFocus();
@@ -444,6 +461,37 @@ class HelpAtTheField : public qvtest::MenuWindowsTest {
                                << "(language, page, anchor, label shown, name on page, window):" << text.str();
   }
 };
+
+// A code table is entered in its grid: F1 in the cell being edited opens
+// the table's page (a cell is no field of the form: no anchor).
+TEST_F(HelpAtTheField, F1InAGridCellOpensTheWindowsPage) {
+  UseDemoCompany();
+  UseLanguage('T');
+  QAction* entry = FindMenuCommand(main->menuBar(), static_cast<int>(CodeTypes().front().command));
+  ASSERT_NE(entry, nullptr);
+  OpenWindow(entry);
+  auto* frame = dynamic_cast<CModuleFrame*>(main->mdiClient()->activeSubWindow());
+  ASSERT_NE(frame, nullptr);
+  CDataForm* form = frame->Form();
+  QTest::keyClick(main->windowHandle(), Qt::Key_E, Qt::AltModifier);
+  Settle();
+  QApplication::setActiveWindow(main.get());
+  QPointer<QWidget> cell = QApplication::focusWidget();
+  ASSERT_NE(cell, nullptr);
+  ASSERT_NE(qobject_cast<CGridCtrl*>(cell->parentWidget()), nullptr) << cell->metaObject()->className();
+  CloseHelpViewer();
+  QTest::keyClick(cell, Qt::Key_F1);
+  Settle();
+  EXPECT_TRUE(HelpViewer()->isVisible());
+  EXPECT_EQ(HelpViewer()->Page(), form->helpPage);
+  EXPECT_EQ(HelpViewer()->Anchor(), "");
+  CloseHelpViewer();
+  // The cell's editor ends as the help window takes the focus.
+  if (!cell.isNull()) QTest::keyClick(cell, Qt::Key_Escape);
+  Settle();
+  form->RecordCancel();
+  Settle();
+}
 
 TEST_F(HelpAtTheField, EveryFieldInThaiHasItsNameOnItsPage) {
   UseDemoCompany();
