@@ -60,6 +60,7 @@
 #include <vector>
 
 #include "app/demo_company.h"
+#include "app/menu_windows.h"
 #include "app/startup.h"
 #include "base/cp874literal.h"
 #include "data/company.h"
@@ -111,6 +112,9 @@
 
 namespace {
 
+using qvtest::OpenedFromTheReportTree;
+using qvtest::RunsAndCloses;
+
 // Every window a module registered: the launcher's factories, as the
 // program's start-up installs them.
 std::vector<unsigned> RegisteredWindows() { return FrameFactoryCommands(); }
@@ -121,27 +125,6 @@ std::vector<unsigned> RegisteredWindows() { return FrameFactoryCommands(); }
 // their contents are checked once they leave this list.
 const std::map<unsigned, const char*>& ContentsToCome() {
   static const std::map<unsigned, const char*> windows = {
-  };
-  return windows;
-}
-
-// Commands registered as frames that ask a range, run and close: no window
-// stays to be looked at. The transfer merge first asks for YES and a
-// transfer file (its window is measured in the maintenance tests). The
-// count worksheet and the count posting (45436, 45431) are measured in
-// the stock tests.
-bool RunsAndCloses(unsigned command) {
-  return command == 45426 || command == 45427 || command == 45424 || command == 45067 || command == 45065 ||
-         command == 45442 || command == 45443 || command == 45413 || command == 45391 || command == 45531 ||
-         command == 53626 || command == 45546 || (command >= 45534 && command <= 45543) || command == 45436 ||
-         command == 45431;
-}
-
-// Windows the menu does not list, opened from the report window's tree:
-// the key of their row.
-const std::map<unsigned, const char*>& OpenedFromTheReportTree() {
-  static const std::map<unsigned, const char*> windows = {
-      {kCmdUserReportGenerator, QV_CP874("ร/ง92")},
   };
   return windows;
 }
@@ -462,32 +445,6 @@ const char* PictureName(unsigned command, char language) {
   }
 }
 
-std::string ReadAll(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// A window that asks its scope when it opens (the tax registers' month and
-// form type) gets the offered values confirmed, as a user pressing OK; a
-// blank form type gets the company's PND.53.
-class AnswerOpeningPrompts {
- public:
-  AnswerOpeningPrompts() {
-    QObject::connect(&poll_, &QTimer::timeout, [] {
-      auto* dlg = qobject_cast<CDataDlg*>(QApplication::activeModalWidget());
-      if (dlg == nullptr || !dlg->isVisible()) return;
-      if (auto* type = dlg->findChild<CFieldEdit*>(QStringLiteral("ISFLD->TAXTYP"));
-          type != nullptr && Trimmed(type->GetWindowText()).empty())
-        type->SetWindowText("S53");
-      dlg->OnOK();
-    });
-    poll_.start(20);
-  }
-
- private:
-  QTimer poll_;
-};
-
 // Message boxes while a toolbar is walked: a question is answered No, else
 // Cancel, so that no button pressed changes anything. A status prompt in
 // the wrong language is noted, and in English a box with Thai words.
@@ -578,59 +535,8 @@ TEST(WalkWordsTest, EnglishOnlyTextsAreToldFromCodesAndThai) {
   EXPECT_TRUE(HasThaiLetter(QStringLiteral("Code รหัส")));
 }
 
-class WindowsFromTheMenu : public qvtest::SetupScreenTest {
+class WindowsFromTheMenu : public qvtest::MenuWindowsTest {
  protected:
-  void SetUp() override {
-    qvtest::SetupScreenTest::SetUp();
-    // Every window, command and table the program's start-up installs.
-    InstallProgramParts();
-  }
-  void TearDown() override {
-    CloseHelpViewer();
-    ReleaseProgramParts();
-    UnregisterCommandHandler(kCmdSelectPrinter);
-    if (main != nullptr) {
-      for (QMdiSubWindow* w : main->mdiClient()->subWindowList()) delete w;
-      main.reset();
-    }
-    FreeLanguageLibrary();
-    ResetUserProfile();
-    InstallBuiltInResources();
-    qvtest::SetupScreenTest::TearDown();
-  }
-
-  // The demonstration company, made by its generator, so that the
-  // windows show records and their commands over a record open their
-  // sub-screens.
-  void UseDemoCompany() { qvtest::GenerateDemoCompanyInto(install, lang.path()); }
-
-  // The language folder as installed (code page 874) and the user's
-  // language; English also takes the English resource library.
-  void UseLanguage(char language) {
-    const std::string folder = std::string(QV_SOURCE_DIR) + "/resources/lang/" + (language == 'E' ? "ENG" : "THAI");
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-      std::string text = ReadAll(entry.path());
-      if (entry.path().extension() != ".TBL") text = ToCp874(QString::fromUtf8(text.data(), text.size()));
-      std::ofstream(lang.file(entry.path().filename().string()), std::ios::binary | std::ios::trunc) << text;
-    }
-    // The supervisor of the installation, logged in.
-    DATA4* users = SelectSCUSER1(qv);
-    ASSERT_NE(users, nullptr);
-    ASSERT_EQ(d4seek(users, "UADMIN"), 0);
-    ASSERT_EQ(LoadUserProfile(nullptr), 1);
-    ASSERT_GE(GetUserLevel(), 5);
-    SetSessionUser("ADMIN", GetUserLevel(), language);
-    if (language == 'E') {
-      ASSERT_TRUE(LoadLanguageLibrary(QV_LNGPACK_DIR, false));
-    }
-    main = std::make_unique<CMainFrame>();
-    ASSERT_TRUE(main->ReloadMenus());
-    main->setGeometry(0, 0, 1024, 768);
-    main->show();
-    QApplication::setActiveWindow(main.get());
-    Settle();
-  }
-
   QMenu* windowMenu() const {
     QAction* minimise = FindMenuCommand(main->menuBar(), 7061);
     if (minimise == nullptr) return nullptr;
@@ -988,18 +894,6 @@ class WindowsFromTheMenu : public qvtest::SetupScreenTest {
       EXPECT_NE(std::find(visited.begin(), visited.end(), command), visited.end()) << "not visited: " << command;
   }
 
-  // Opens a window by its menu entry, or with null by Enter on the row
-  // selected in the report window's tree; a prompt on the way is answered.
-  void OpenWindow(QAction* entry) {
-    AnswerOpeningPrompts answer;
-    if (entry != nullptr) {
-      entry->trigger();
-    } else {
-      QTest::keyClick(main->windowHandle(), Qt::Key_Return);
-    }
-    Settle();
-  }
-
   // A window's contents and layout as it opened, and again filling the
   // area as a user works in it.
   void MeasureAsPlacedAndMaximised(unsigned command, QMdiSubWindow* window, CModuleFrame* frame, CDataForm* form) {
@@ -1054,24 +948,6 @@ class WindowsFromTheMenu : public qvtest::SetupScreenTest {
     Settle();
   }
 
-  // Opens the report window from the menu and selects the row of key in
-  // its tree, the focus on the tree; the row, null when it is not there.
-  QTreeWidgetItem* ReportTreeRow(const char* key, QMdiSubWindow** reportWindow) {
-    QAction* entry = FindMenuCommand(main->menuBar(), kCmdReportWindow);
-    if (entry == nullptr) return nullptr;
-    entry->trigger();
-    Settle();
-    *reportWindow = main->mdiClient()->activeSubWindow();
-    auto* tree = *reportWindow != nullptr ? (*reportWindow)->findChild<CMenuTree*>() : nullptr;
-    QTreeWidgetItem* row = tree != nullptr ? tree->itemOf(key) : nullptr;
-    if (row == nullptr) return nullptr;
-    for (QTreeWidgetItem* up = row->parent(); up != nullptr; up = up->parent()) tree->expandItem(up);
-    tree->setCurrentItem(row);
-    tree->setFocus();
-    Settle();
-    return row;
-  }
-
   // Editing in a window: F1 opens its page at the field being edited.
   void F1AtTheEditedField(unsigned command, const char* field) {
     SCOPED_TRACE(command);
@@ -1101,7 +977,6 @@ class WindowsFromTheMenu : public qvtest::SetupScreenTest {
     Settle();
   }
 
-  std::unique_ptr<CMainFrame> main;
   std::set<std::string> pages;
   std::set<QString> subScreens;
 };

@@ -1,0 +1,358 @@
+// F1 at a field, in every window of the menu, in Thai and in English. Each
+// window is opened through its menu command, as a user opens it, and put in
+// edit mode (Alt+E), or add mode (Alt+A) where it edits nothing; then every
+// field whose edit, button or combo box F1 gives an anchor for is looked
+// up in the window's help page of that language: the page is there, it
+// holds the field's anchor, and the bold name at the anchor is the field's
+// label as the window shows it. The label shown is the static text left of
+// the field on its row, with no other field between them (a check box or
+// radio button: its own text; a radio button in a group: the group's
+// title); a field no text labels (or only a row's number) is named by its
+// prompt (or its column caption), as the status line names it; one with no
+// words at all continues the labelled field before it: that field's label
+// and " (continued)" (Thai " (ต่อ)"). Trailing ':' and spaces, and the
+// '&' of a key letter, are no part of a name. One field per window gets a
+// real F1, to prove the path from the key to the page and anchor.
+//
+// Every fault is reported, not only the first. With QV_HELP_FIELDS_LIST set
+// to a file, the faults are written there too, one a line:
+//   language<TAB>page<TAB>anchor<TAB>label shown<TAB>name on page or "-"<TAB>window caption
+// sorted by page; each language replaces its own lines of the file.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QPointer>
+#include <QTimer>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QRegularExpression>
+#include <QTest>
+#include <QTextDocumentFragment>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "app/menu_windows.h"
+#include "forms/dataform_qt.h"
+#include "forms/moduleframe_qt.h"
+#include "forms/screendef.h"
+#include "shell/helpviewer_qt.h"
+#include "shell/launcher_qt.h"
+#include "shell/mainframe_qt.h"
+
+namespace {
+
+// A name as the eye reads it: no key letter mark, no trailing ':', spaces
+// run together.
+QString PlainName(QString text) {
+  text.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+  text.remove(QLatin1Char('&'));
+  text.replace(QStringLiteral("\x01"), QStringLiteral("&"));
+  text = text.simplified();
+  while (text.endsWith(QLatin1Char(':'))) text = text.chopped(1).trimmed();
+  return text;
+}
+
+// A help page's fields: anchor -> the bold name at it (the anchor's own
+// text when it holds no bold name).
+std::map<QString, QString> PageAnchors(const QString& html) {
+  std::map<QString, QString> anchors;
+  static const QRegularExpression anchor(QStringLiteral("<a\\s+name=\"([^\"]*)\"\\s*>(.*?)</a>"),
+                                         QRegularExpression::DotMatchesEverythingOption |
+                                             QRegularExpression::CaseInsensitiveOption);
+  static const QRegularExpression bold(QStringLiteral("<b>(.*?)</b>"), QRegularExpression::DotMatchesEverythingOption |
+                                                                            QRegularExpression::CaseInsensitiveOption);
+  for (auto it = anchor.globalMatch(html); it.hasNext();) {
+    const auto m = it.next();
+    const QString inner = m.captured(2);
+    const auto b = bold.match(inner);
+    anchors.emplace(m.captured(1), PlainName(QTextDocumentFragment::fromHtml(b.hasMatch() ? b.captured(1) : inner)
+                                                 .toPlainText()));
+  }
+  return anchors;
+}
+
+// The help pages of a language folder of the sources, by their names in
+// small letters (the viewer finds a page whatever its case).
+std::map<std::string, std::filesystem::path> HelpPages(char language) {
+  std::map<std::string, std::filesystem::path> pages;
+  const std::string folder = std::string(QV_SOURCE_DIR) + "/resources/lang/" + (language == 'E' ? "ENG" : "THAI");
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    std::string name = entry.path().filename().string();
+    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (name.size() > 4 && name.substr(name.size() - 4) == ".htm") pages.emplace(name, entry.path());
+  }
+  return pages;
+}
+
+// The widgets of a form that show a field (its control and buttons).
+std::set<const QWidget*> FieldWidgets(const CDataForm& form) {
+  std::set<const QWidget*> widgets;
+  for (const auto& f : form.fields)
+    for (const QWidget* w : {f->control, f->button, f->linkButton})
+      if (w != nullptr) widgets.insert(w);
+  return widgets;
+}
+
+// The static text left of a control on its row, when no other field lies
+// between them; empty when there is none.
+QString LabelLeftOf(const QWidget* control, const std::set<const QWidget*>& fieldWidgets) {
+  const QWidget* parent = control->parentWidget();
+  if (parent == nullptr) return {};
+  const QRect at = control->geometry();
+  auto onRow = [&at](const QRect& r) {
+    return (r.center().y() >= at.top() && r.center().y() <= at.bottom()) ||
+           (at.center().y() >= r.top() && at.center().y() <= r.bottom());
+  };
+  const QLabel* best = nullptr;
+  for (const QLabel* label : parent->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
+    if (label->isHidden() || fieldWidgets.count(label) || label->text().trimmed().isEmpty()) continue;
+    const QRect r = label->geometry();
+    if (!onRow(r) || r.left() >= at.left() || r.right() > at.left() + 2) continue;
+    if (best == nullptr || r.right() > best->geometry().right()) best = label;
+  }
+  if (best == nullptr) return {};
+  for (const QWidget* w : parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (w == control || w->isHidden() || !fieldWidgets.count(w)) continue;
+    const QRect r = w->geometry();
+    if (onRow(r) && r.left() >= best->geometry().right() && r.right() < at.left()) return {};
+  }
+  return best->text();
+}
+
+// The field's label as the window shows it (see the head of the file).
+QString ShownLabel(const FieldDesc& f, const std::set<const QWidget*>& fieldWidgets) {
+  QString label;
+  if (f.kind == kFieldRadio)
+    for (const QWidget* p = f.control->parentWidget(); p != nullptr && label.isEmpty(); p = p->parentWidget())
+      if (auto* group = qobject_cast<const QGroupBox*>(p)) label = group->title();
+  if (label.isEmpty() && (f.kind == kFieldCheckBox || f.kind == kFieldRadio))
+    if (auto* button = qobject_cast<const QAbstractButton*>(f.control)) label = button->text();
+  if (PlainName(label).isEmpty()) label = LabelLeftOf(f.control, fieldWidgets);
+  // A number heading a row of a table (a period's "1") names no field.
+  const QString plain = PlainName(label);
+  if (std::none_of(plain.begin(), plain.end(), [](QChar c) { return c.isLetter(); })) {
+    // Named only by its field name: no words of its own (the caller
+    // continues the field before it).
+    if (FieldDisplayName(f) == f.name) return {};
+    label = FromCp874(FieldDisplayName(f));
+  }
+  return PlainName(label);
+}
+
+// Whatever opens modally on the way (a list a field opens as it is
+// entered, a question) is closed as a user closes it: Esc, then Cancel.
+class ModalCloser {
+ public:
+  ModalCloser() {
+    QObject::connect(&poll_, &QTimer::timeout, [this] {
+      if (QWidget* popup = QApplication::activePopupWidget()) {
+        popup->close();
+        return;
+      }
+      QWidget* modal = QApplication::activeModalWidget();
+      if (modal == nullptr || !modal->isVisible()) return;
+      if (modal != last_) tries_ = 0;
+      last_ = modal;
+      if (++tries_ == 1) {
+        QTest::keyClick(modal, Qt::Key_Escape);
+      } else if (auto* dialog = qobject_cast<QDialog*>(modal); dialog != nullptr && tries_ >= 5) {
+        dialog->reject();
+      } else if (tries_ >= 10) {
+        modal->close();
+      }
+    });
+    poll_.start(20);
+  }
+
+ private:
+  QTimer poll_;
+  QPointer<QWidget> last_;
+  int tries_ = 0;
+};
+
+struct Fault {
+  std::string page, anchor;
+  QString label, onPage, caption;
+};
+
+class HelpAtTheField : public qvtest::MenuWindowsTest {
+ protected:
+  // Walks every window of the menu in the language; the faults found.
+  std::vector<Fault> WalkEveryWindow(char language) {
+    std::vector<Fault> faults;
+    const auto pages = HelpPages(language);
+    std::map<std::string, std::map<QString, QString>> anchorsOf;
+    int windows = 0, fields = 0, pressed = 0;
+    std::vector<unsigned> noEntry;
+    ModalCloser closer;
+    for (unsigned command : FrameFactoryCommands()) {
+      QAction* entry = FindMenuCommand(main->menuBar(), static_cast<int>(command));
+      const auto fromTree = qvtest::OpenedFromTheReportTree().find(command);
+      if ((entry == nullptr && fromTree == qvtest::OpenedFromTheReportTree().end()) || qvtest::RunsAndCloses(command))
+        continue;
+      SCOPED_TRACE("window " + std::to_string(command));
+      QMdiSubWindow* reportWindow = nullptr;
+      if (entry == nullptr && ReportTreeRow(fromTree->second, &reportWindow) == nullptr) {
+        ADD_FAILURE() << "no row in the report window's tree";
+        continue;
+      }
+      OpenWindow(entry);
+      QMdiSubWindow* window = main->mdiClient()->activeSubWindow();
+      auto* frame = dynamic_cast<CModuleFrame*>(window);
+      CDataForm* form = frame != nullptr ? frame->Form() : nullptr;
+      if (form != nullptr) {
+        ++windows;
+        for (Qt::Key key : {Qt::Key_E, Qt::Key_A}) {
+          if (form->GetMode() == 1 || form->GetMode() == 2) break;
+          QTest::keyClick(main->windowHandle(), key, Qt::AltModifier);
+          Settle();
+        }
+        if (form->GetMode() == 1 || form->GetMode() == 2) {
+          CheckFields(language, *form, window->windowTitle(), pages, anchorsOf, faults, fields, pressed);
+          form->RecordCancel();
+          Settle();
+        } else {
+          noEntry.push_back(command);
+        }
+      }
+      for (QMdiSubWindow* w : main->mdiClient()->subWindowList()) w->close();
+      Settle();
+      for (QMdiSubWindow* w : main->mdiClient()->subWindowList()) delete w;
+      Settle();
+    }
+    std::cout << "Help at the field (" << language << "): " << windows << " windows, " << fields << " fields, "
+              << pressed << " F1 pressed, " << faults.size() << " faults; windows without an entry mode:";
+    for (unsigned c : noEntry) std::cout << ' ' << c;
+    std::cout << '\n';
+    EXPECT_GT(windows, 100);
+    EXPECT_GT(fields, 500);
+    return faults;
+  }
+
+  // The fields of a form in edit or add mode, against its page.
+  void CheckFields(char language, CDataForm& form, const QString& caption,
+                   const std::map<std::string, std::filesystem::path>& pages,
+                   std::map<std::string, std::map<QString, QString>>& anchorsOf, std::vector<Fault>& faults,
+                   int& fields, int& pressed) {
+    std::string page = form.helpPage;
+    std::transform(page.begin(), page.end(), page.begin(), [](unsigned char c) { return std::tolower(c); });
+    const auto file = pages.find(page);
+    if (file != pages.end() && !anchorsOf.count(page)) {
+      const std::string html = qvtest::ReadWholeFile(file->second);
+      anchorsOf[page] = PageAnchors(QString::fromUtf8(html.data(), static_cast<qsizetype>(html.size())));
+    }
+    const auto fieldWidgets = FieldWidgets(form);
+    std::set<std::pair<std::string, QString>> seen;
+    FieldDesc* toPress = nullptr;
+    bool pressAtDescribed = false;
+    QString continued;
+    const QString continuedMark = language == 'E' ? QStringLiteral(" (continued)") : QStringLiteral(" (ต่อ)");
+    for (const auto& f : form.fields) {
+      if (f->kind > kFieldRadio || f->control == nullptr || f->control->isHidden() || f->IsColumn()) continue;
+      const std::string anchor = FieldHelpAnchor(*f);
+      if (anchor.empty()) continue;
+      QString label = ShownLabel(*f, fieldWidgets);
+      if (label.isEmpty()) {
+        label = continued.isEmpty() ? QString::fromStdString(f->name) : continued + continuedMark;
+      } else {
+        continued = label;
+      }
+      if (!seen.insert({anchor, label}).second) continue;
+      ++fields;
+      QString onPage = QStringLiteral("-");
+      if (file != pages.end()) {
+        const auto& anchors = anchorsOf[page];
+        if (auto a = anchors.find(QString::fromStdString(anchor)); a != anchors.end()) onPage = a->second;
+        // The key is pressed at a field the page describes, else at the
+        // first that takes the focus.
+        const bool focusable =
+            f->control->isVisible() && f->control->isEnabled() && f->control->focusPolicy() != Qt::NoFocus;
+        if (focusable && (toPress == nullptr || (!pressAtDescribed && onPage != QStringLiteral("-")))) {
+          toPress = f.get();
+          pressAtDescribed = onPage != QStringLiteral("-");
+        }
+      }
+      if (onPage != label) faults.push_back({form.helpPage.empty() ? "-" : form.helpPage, anchor, label, onPage, caption});
+    }
+    if (toPress == nullptr) return;
+    // The real key at one field: its page, at its anchor.
+    QApplication::setActiveWindow(main.get());
+    toPress->control->setFocus();
+    Settle();
+    if (!toPress->control->hasFocus() || (form.GetMode() != 1 && form.GetMode() != 2)) return;
+    CloseHelpViewer();
+    QTest::keyClick(main->windowHandle(), Qt::Key_F1);
+    Settle();
+    ++pressed;
+    ASSERT_NE(HelpViewer(), nullptr);
+    EXPECT_EQ(QString::fromStdString(HelpViewer()->Page()).toLower().toStdString(), page) << "F1 at " << toPress->name;
+    EXPECT_EQ(HelpViewer()->Anchor(), FieldHelpAnchor(*toPress)) << "F1 at " << toPress->name;
+    CloseHelpViewer();
+  }
+
+  // Every fault in the failure, and in the list file when one is asked for.
+  void Report(char language, const std::vector<Fault>& faults) {
+    const std::string lang = language == 'E' ? "ENG" : "THAI";
+    std::vector<std::string> lines;
+    for (const Fault& f : faults) {
+      const QString line = QString::fromStdString(lang + '\t' + f.page + '\t' + f.anchor + '\t') + f.label +
+                           QLatin1Char('\t') + f.onPage + QLatin1Char('\t') + f.caption;
+      lines.push_back(line.toStdString());
+    }
+    std::sort(lines.begin(), lines.end());
+    lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
+    if (const char* list = std::getenv("QV_HELP_FIELDS_LIST"); list != nullptr && *list != '\0') {
+      std::vector<std::string> all;
+      {
+        std::ifstream in(list);
+        for (std::string l; std::getline(in, l);)
+          if (l.rfind(lang + '\t', 0) != 0 && !l.empty()) all.push_back(l);
+      }
+      all.insert(all.end(), lines.begin(), lines.end());
+      // By page, then language and anchor.
+      auto key = [](const std::string& l) {
+        std::istringstream in(l);
+        std::string language, page, rest;
+        std::getline(in, language, '\t');
+        std::getline(in, page, '\t');
+        std::getline(in, rest);
+        return std::make_tuple(page, language, rest);
+      };
+      std::sort(all.begin(), all.end(), [&key](const std::string& a, const std::string& b) { return key(a) < key(b); });
+      std::ofstream out(list, std::ios::trunc);
+      for (const std::string& l : all) out << l << '\n';
+    }
+    std::ostringstream text;
+    for (const std::string& l : lines) text << '\n' << l;
+    EXPECT_TRUE(lines.empty()) << lines.size() << " fields whose help is not at the field "
+                               << "(language, page, anchor, label shown, name on page, window):" << text.str();
+  }
+};
+
+TEST_F(HelpAtTheField, EveryFieldInThaiHasItsNameOnItsPage) {
+  UseDemoCompany();
+  UseLanguage('T');
+  Report('T', WalkEveryWindow('T'));
+}
+
+TEST_F(HelpAtTheField, EveryFieldInEnglishHasItsNameOnItsPage) {
+  UseDemoCompany();
+  UseLanguage('E');
+  Report('E', WalkEveryWindow('E'));
+}
+
+}  // namespace

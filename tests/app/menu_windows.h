@@ -1,0 +1,176 @@
+// The walk through the windows of the menu, shared by the window census
+// and the help-at-the-field test: the program's parts installed over the
+// set-up fixture, a language folder as installed with its supervisor
+// logged in, and a main window of 1024 x 768 whose menu commands open the
+// windows as a user opens them.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTest>
+#include <QTimer>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "app/startup.h"
+#include "base/cp874literal.h"
+#include "base/textutil.h"
+#include "forms/fieldedit_qt.h"
+#include "forms/subscreen_qt.h"
+#include "qvtable_scuser.h"
+#include "report/menutree_qt.h"
+#include "report/reportwindow.h"
+#include "report/selectprinter_qt.h"
+#include "setup/frame_fixture.h"
+#include "shell/helpviewer_qt.h"
+#include "shell/launcher_qt.h"
+#include "shell/mainframe_qt.h"
+#include "shell/msgbox_qt.h"
+#include "shell/rights.h"
+#include "shell/uitext_qt.h"
+#include "app/demo_company.h"
+
+namespace qvtest {
+
+// Commands registered as frames that ask a range, run and close: no window
+// stays to be looked at. The transfer merge first asks for YES and a
+// transfer file (its window is measured in the maintenance tests). The
+// count worksheet and the count posting (45436, 45431) are measured in
+// the stock tests.
+inline bool RunsAndCloses(unsigned command) {
+  return command == 45426 || command == 45427 || command == 45424 || command == 45067 || command == 45065 ||
+         command == 45442 || command == 45443 || command == 45413 || command == 45391 || command == 45531 ||
+         command == 53626 || command == 45546 || (command >= 45534 && command <= 45543) || command == 45436 ||
+         command == 45431;
+}
+
+// Windows the menu does not list, opened from the report window's tree:
+// the key of their row.
+inline const std::map<unsigned, const char*>& OpenedFromTheReportTree() {
+  static const std::map<unsigned, const char*> windows = {
+      {kCmdUserReportGenerator, QV_CP874("ร/ง92")},
+  };
+  return windows;
+}
+
+inline std::string ReadWholeFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A window that asks its scope when it opens (the tax registers' month and
+// form type) gets the offered values confirmed, as a user pressing OK; a
+// blank form type gets the company's PND.53.
+class AnswerOpeningPrompts {
+ public:
+  AnswerOpeningPrompts() {
+    QObject::connect(&poll_, &QTimer::timeout, [] {
+      auto* dlg = qobject_cast<CDataDlg*>(QApplication::activeModalWidget());
+      if (dlg == nullptr || !dlg->isVisible()) return;
+      if (auto* type = dlg->findChild<CFieldEdit*>(QStringLiteral("ISFLD->TAXTYP"));
+          type != nullptr && Trimmed(type->GetWindowText()).empty())
+        type->SetWindowText("S53");
+      dlg->OnOK();
+    });
+    poll_.start(20);
+  }
+
+ private:
+  QTimer poll_;
+};
+
+class MenuWindowsTest : public SetupScreenTest {
+ protected:
+  void SetUp() override {
+    SetupScreenTest::SetUp();
+    // Every window, command and table the program's start-up installs.
+    InstallProgramParts();
+  }
+  void TearDown() override {
+    CloseHelpViewer();
+    ReleaseProgramParts();
+    UnregisterCommandHandler(kCmdSelectPrinter);
+    if (main != nullptr) {
+      for (QMdiSubWindow* w : main->mdiClient()->subWindowList()) delete w;
+      main.reset();
+    }
+    FreeLanguageLibrary();
+    ResetUserProfile();
+    InstallBuiltInResources();
+    SetupScreenTest::TearDown();
+  }
+
+  // The demonstration company, made by its generator, so that the
+  // windows show records and their commands over a record open their
+  // sub-screens.
+  void UseDemoCompany() { GenerateDemoCompanyInto(install, lang.path()); }
+
+  // The language folder as installed (code page 874) and the user's
+  // language; English also takes the English resource library.
+  void UseLanguage(char language) {
+    const std::string folder = std::string(QV_SOURCE_DIR) + "/resources/lang/" + (language == 'E' ? "ENG" : "THAI");
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+      std::string text = ReadWholeFile(entry.path());
+      if (entry.path().extension() != ".TBL") text = ToCp874(QString::fromUtf8(text.data(), text.size()));
+      std::ofstream(lang.file(entry.path().filename().string()), std::ios::binary | std::ios::trunc) << text;
+    }
+    // The supervisor of the installation, logged in.
+    DATA4* users = SelectSCUSER1(qv);
+    ASSERT_NE(users, nullptr);
+    ASSERT_EQ(d4seek(users, "UADMIN"), 0);
+    ASSERT_EQ(LoadUserProfile(nullptr), 1);
+    ASSERT_GE(GetUserLevel(), 5);
+    SetSessionUser("ADMIN", GetUserLevel(), language);
+    if (language == 'E') {
+      ASSERT_TRUE(LoadLanguageLibrary(QV_LNGPACK_DIR, false));
+    }
+    main = std::make_unique<CMainFrame>();
+    ASSERT_TRUE(main->ReloadMenus());
+    main->setGeometry(0, 0, 1024, 768);
+    main->show();
+    QApplication::setActiveWindow(main.get());
+    Settle();
+  }
+
+  // Opens a window by its menu entry, or with null by Enter on the row
+  // selected in the report window's tree; a prompt on the way is answered.
+  void OpenWindow(QAction* entry) {
+    AnswerOpeningPrompts answer;
+    if (entry != nullptr) {
+      entry->trigger();
+    } else {
+      QTest::keyClick(main->windowHandle(), Qt::Key_Return);
+    }
+    Settle();
+  }
+
+  // Opens the report window from the menu and selects the row of key in
+  // its tree, the focus on the tree; the row, null when it is not there.
+  QTreeWidgetItem* ReportTreeRow(const char* key, QMdiSubWindow** reportWindow) {
+    QAction* entry = FindMenuCommand(main->menuBar(), kCmdReportWindow);
+    if (entry == nullptr) return nullptr;
+    entry->trigger();
+    Settle();
+    *reportWindow = main->mdiClient()->activeSubWindow();
+    auto* tree = *reportWindow != nullptr ? (*reportWindow)->findChild<CMenuTree*>() : nullptr;
+    QTreeWidgetItem* row = tree != nullptr ? tree->itemOf(key) : nullptr;
+    if (row == nullptr) return nullptr;
+    for (QTreeWidgetItem* up = row->parent(); up != nullptr; up = up->parent()) tree->expandItem(up);
+    tree->setCurrentItem(row);
+    tree->setFocus();
+    Settle();
+    return row;
+  }
+
+  std::unique_ptr<CMainFrame> main;
+};
+
+}  // namespace qvtest
