@@ -7,11 +7,14 @@
 // label as the window shows it. The label shown is the static text left of
 // the field on its row, with no other field between them (a check box or
 // radio button: its own text; a radio button in a group: the group's
-// title); a field no text labels (or only a row's number) is named by its
-// prompt (or its column caption), as the status line names it; one with no
+// title); a field no text labels (or only its row's number in a table) is
+// named by its prompt (or its column caption), as the status line names
+// it, else by the heading over its column (a table's); one with no
 // words at all continues the labelled field before it: that field's label
 // and " (continued)" (Thai " (ต่อ)"). Trailing ':' and spaces, and the
-// '&' of a key letter, are no part of a name. One field per window gets a
+// '&' of a key letter, are no part of a name. On a page, an entry may hold
+// the anchors of several fields (a table's column): an anchor without text
+// of its own takes the entry's name. One field per window gets a
 // real F1, to prove the path from the key to the page and anchor.
 //
 // Every fault is reported, not only the first. With QV_HELP_FIELDS_LIST set
@@ -66,8 +69,9 @@ QString PlainName(QString text) {
   return text;
 }
 
-// A help page's fields: anchor -> the bold name at it (the anchor's own
-// text when it holds no bold name).
+// A help page's fields: anchor -> the bold name at it. An entry may name
+// several fields (a column of a table of months): its anchors without text
+// of their own take the entry's bold name.
 std::map<QString, QString> PageAnchors(const QString& html) {
   std::map<QString, QString> anchors;
   static const QRegularExpression anchor(QStringLiteral("<a\\s+name=\"([^\"]*)\"\\s*>(.*?)</a>"),
@@ -75,13 +79,23 @@ std::map<QString, QString> PageAnchors(const QString& html) {
                                              QRegularExpression::CaseInsensitiveOption);
   static const QRegularExpression bold(QStringLiteral("<b>(.*?)</b>"), QRegularExpression::DotMatchesEverythingOption |
                                                                             QRegularExpression::CaseInsensitiveOption);
-  for (auto it = anchor.globalMatch(html); it.hasNext();) {
-    const auto m = it.next();
-    const QString inner = m.captured(2);
-    const auto b = bold.match(inner);
-    anchors.emplace(m.captured(1), PlainName(QTextDocumentFragment::fromHtml(b.hasMatch() ? b.captured(1) : inner)
-                                                 .toPlainText()));
+  static const QRegularExpression entry(QStringLiteral("<dt>(.*?)</dt>"), QRegularExpression::DotMatchesEverythingOption |
+                                                                              QRegularExpression::CaseInsensitiveOption);
+  auto plain = [](const QString& text) { return PlainName(QTextDocumentFragment::fromHtml(text).toPlainText()); };
+  auto read = [&](const QString& text, const QString& entryName) {
+    for (auto it = anchor.globalMatch(text); it.hasNext();) {
+      const auto m = it.next();
+      const auto b = bold.match(m.captured(2));
+      const QString own = plain(b.hasMatch() ? b.captured(1) : m.captured(2));
+      anchors.emplace(m.captured(1), own.isEmpty() ? entryName : own);
+    }
+  };
+  for (auto it = entry.globalMatch(html); it.hasNext();) {
+    const QString dt = it.next().captured(1);
+    const auto b = bold.match(dt);
+    read(dt, b.hasMatch() ? plain(b.captured(1)) : QString());
   }
+  read(html, QString());  // anchors outside the entries
   return anchors;
 }
 
@@ -133,6 +147,32 @@ QString LabelLeftOf(const QWidget* control, const std::set<const QWidget*>& fiel
   return best->text();
 }
 
+// The heading over a control's column in a table: the static text met
+// going up the column from the control, over the fields of the column, each
+// step no more than a row's height.
+QString HeadingAbove(const QWidget* control, const std::set<const QWidget*>& fieldWidgets) {
+  const QWidget* parent = control->parentWidget();
+  if (parent == nullptr) return {};
+  const int middle = control->geometry().center().x();
+  auto isLabel = [&fieldWidgets](const QWidget* w) {
+    auto* label = qobject_cast<const QLabel*>(w);
+    return label != nullptr && !fieldWidgets.count(w) && !label->text().trimmed().isEmpty();
+  };
+  for (const QWidget* at = control;;) {
+    const QRect a = at->geometry();
+    const QWidget* next = nullptr;
+    for (const QWidget* w : parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+      if (w == at || w->isHidden() || !(isLabel(w) || fieldWidgets.count(w))) continue;
+      const QRect r = w->geometry();
+      if (r.bottom() > a.top() + 2 || r.left() > middle || r.right() < middle) continue;
+      if (next == nullptr || r.bottom() > next->geometry().bottom()) next = w;
+    }
+    if (next == nullptr || a.top() - next->geometry().bottom() > a.height()) return {};
+    if (isLabel(next)) return static_cast<const QLabel*>(next)->text();
+    at = next;
+  }
+}
+
 // The field's label as the window shows it (see the head of the file).
 QString ShownLabel(const FieldDesc& f, const std::set<const QWidget*>& fieldWidgets) {
   QString label;
@@ -142,14 +182,17 @@ QString ShownLabel(const FieldDesc& f, const std::set<const QWidget*>& fieldWidg
   if (label.isEmpty() && (f.kind == kFieldCheckBox || f.kind == kFieldRadio))
     if (auto* button = qobject_cast<const QAbstractButton*>(f.control)) label = button->text();
   if (PlainName(label).isEmpty()) label = LabelLeftOf(f.control, fieldWidgets);
-  // A number heading a row of a table (a period's "1") names no field.
-  const QString plain = PlainName(label);
-  if (std::none_of(plain.begin(), plain.end(), [](QChar c) { return c.isLetter(); })) {
-    // Named only by its field name: no words of its own (the caller
-    // continues the field before it).
-    if (FieldDisplayName(f) == f.name) return {};
-    label = FromCp874(FieldDisplayName(f));
-  }
+  // A number heading a row of a table (a period's "1") names no field: a
+  // cell of a table is named by its prompt, else by its column's heading.
+  auto hasWords = [](const QString& text) {
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.isLetter(); });
+  };
+  if (hasWords(PlainName(label))) return PlainName(label);
+  if (FieldDisplayName(f) != f.name) return PlainName(FromCp874(FieldDisplayName(f)));
+  label = HeadingAbove(f.control, fieldWidgets);
+  // Named by nothing but its field name: the caller continues the field
+  // before it.
+  return hasWords(PlainName(label)) ? PlainName(label) : QString();
   return PlainName(label);
 }
 
