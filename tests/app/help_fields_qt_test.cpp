@@ -39,6 +39,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -52,6 +53,8 @@
 #include "forms/dataform_qt.h"
 #include "forms/moduleframe_qt.h"
 #include "forms/screendef.h"
+#include "forms/subscreen_qt.h"
+#include "grid/selectlist_qt.h"
 #include "shell/helpviewer_qt.h"
 #include "shell/launcher_qt.h"
 #include "shell/mainframe_qt.h"
@@ -200,6 +203,10 @@ QString ShownLabel(const FieldDesc& f, const std::set<const QWidget*>& fieldWidg
 // entered, a question) is closed as a user closes it: Esc, then Cancel.
 class ModalCloser {
  public:
+  // Called once each time a modal comes to the top; true when it acted on
+  // it (the closer then leaves it this time).
+  std::function<bool(QWidget*)> visit;
+
   ModalCloser() {
     QObject::connect(&poll_, &QTimer::timeout, [this] {
       if (QWidget* popup = QApplication::activePopupWidget()) {
@@ -208,8 +215,11 @@ class ModalCloser {
       }
       QWidget* modal = QApplication::activeModalWidget();
       if (modal == nullptr || !modal->isVisible()) return;
-      if (modal != last_) tries_ = 0;
-      last_ = modal;
+      if (modal != last_) {
+        tries_ = 0;
+        last_ = modal;
+        if (visit && visit(modal)) return;
+      }
       if (++tries_ == 1) {
         QTest::keyClick(modal, Qt::Key_Escape);
       } else if (auto* dialog = qobject_cast<QDialog*>(modal); dialog != nullptr && tries_ >= 5) {
@@ -227,6 +237,8 @@ class ModalCloser {
   int tries_ = 0;
 };
 
+constexpr int kSelectListAddEntry = 53525;  // a list's Add button
+
 struct Fault {
   std::string page, anchor;
   QString label, onPage, caption;
@@ -240,6 +252,8 @@ class HelpAtTheField : public qvtest::MenuWindowsTest {
     const auto pages = HelpPages(language);
     std::map<std::string, std::map<QString, QString>> anchorsOf;
     int windows = 0, fields = 0, pressed = 0;
+    std::set<std::string> subScreens;
+    std::set<std::string> lists;
     std::vector<unsigned> noEntry;
     ModalCloser closer;
     for (unsigned command : FrameFactoryCommands()) {
@@ -265,7 +279,43 @@ class HelpAtTheField : public qvtest::MenuWindowsTest {
           Settle();
         }
         if (form->GetMode() == 1 || form->GetMode() == 2) {
-          CheckFields(language, *form, window->windowTitle(), pages, anchorsOf, faults, fields, pressed);
+          CheckFields(language, *form, nullptr, window->windowTitle(), pages, anchorsOf, faults, fields, pressed);
+          // The sub-screens the fields' lists add through (a customer, a
+          // ship-to address ...): F6, then the list's Add; each list once
+          // its Add was reached.
+          for (size_t i = 0; i < form->fields.size(); ++i) {
+            FieldDesc* f = form->fields[i].get();
+            if ((f->kind != kFieldEditButton && f->kind != kFieldEditButton2) || f->selectList == nullptr ||
+                f->type == 'D' || f->editState == 0 || f->control == nullptr || !f->control->isVisible() ||
+                !f->control->isEnabled() || lists.count(f->selectListText) != 0)
+              continue;
+            bool added = false;
+            closer.visit = [&](QWidget* modal) {
+              if (auto* list = qobject_cast<CSelectListDlg*>(modal); list != nullptr && !added) {
+                added = true;
+                QWidget* add = list->Control(kSelectListAddEntry);
+                if (add == nullptr || add->isHidden() || !add->isEnabled()) {
+                  lists.insert(f->selectListText);  // a list that adds nothing
+                  return false;
+                }
+                QTimer::singleShot(0, add, [add] { QTest::mouseClick(add, Qt::LeftButton); });
+                return true;
+              }
+              if (auto* dlg = qobject_cast<CDataDlg*>(modal)) {
+                lists.insert(f->selectListText);
+                subScreens.insert(form->helpPage.empty() ? "-" : form->helpPage);
+                CheckFields(language, *form, dlg, dlg->windowTitle(), pages, anchorsOf, faults, fields, pressed);
+              }
+              return false;
+            };
+            QApplication::setActiveWindow(main.get());
+            f->control->setFocus();
+            Settle();
+            if (f->control->hasFocus()) QTest::keyClick(f->control, Qt::Key_F6);
+            Settle();
+            closer.visit = nullptr;
+            if (form->GetMode() != 1 && form->GetMode() != 2) break;
+          }
           form->RecordCancel();
           Settle();
         } else {
@@ -277,7 +327,9 @@ class HelpAtTheField : public qvtest::MenuWindowsTest {
       for (QMdiSubWindow* w : main->mdiClient()->subWindowList()) delete w;
       Settle();
     }
-    std::cout << "Help at the field (" << language << "): " << windows << " windows, " << fields << " fields, "
+    std::cout << "Help at the field (" << language << "): " << windows << " windows, sub-screens with pages";
+    for (const std::string& p : subScreens) std::cout << ' ' << p;
+    std::cout << ", " << fields << " fields, "
               << pressed << " F1 pressed, " << faults.size() << " faults; windows without an entry mode:";
     for (unsigned c : noEntry) std::cout << ' ' << c;
     std::cout << '\n';
@@ -286,8 +338,9 @@ class HelpAtTheField : public qvtest::MenuWindowsTest {
     return faults;
   }
 
-  // The fields of a form in edit or add mode, against its page.
-  void CheckFields(char language, CDataForm& form, const QString& caption,
+  // The fields of a form in edit or add mode, against its page; with a
+  // sub-screen, the fields on it, against the sub-screen's page.
+  void CheckFields(char language, CDataForm& form, CDataDlg* subScreen, const QString& caption,
                    const std::map<std::string, std::filesystem::path>& pages,
                    std::map<std::string, std::map<QString, QString>>& anchorsOf, std::vector<Fault>& faults,
                    int& fields, int& pressed) {
@@ -305,7 +358,9 @@ class HelpAtTheField : public qvtest::MenuWindowsTest {
     QString continued;
     const QString continuedMark = language == 'E' ? QStringLiteral(" (continued)") : QStringLiteral(" (ต่อ)");
     for (const auto& f : form.fields) {
-      if (f->kind > kFieldRadio || f->control == nullptr || f->control->isHidden() || f->IsColumn()) continue;
+      if (f->kind > kFieldRadio || f->control == nullptr || f->control->isHidden() || f->IsColumn() ||
+          (subScreen != nullptr && !subScreen->isAncestorOf(f->control)))
+        continue;
       const std::string anchor = FieldHelpAnchor(*f);
       if (anchor.empty()) continue;
       QString label = ShownLabel(*f, fieldWidgets);
@@ -333,12 +388,16 @@ class HelpAtTheField : public qvtest::MenuWindowsTest {
     }
     if (toPress == nullptr) return;
     // The real key at one field: its page, at its anchor.
-    QApplication::setActiveWindow(main.get());
+    QApplication::setActiveWindow(subScreen != nullptr ? static_cast<QWidget*>(subScreen) : main.get());
     toPress->control->setFocus();
     Settle();
     if (!toPress->control->hasFocus() || (form.GetMode() != 1 && form.GetMode() != 2)) return;
     CloseHelpViewer();
-    QTest::keyClick(main->windowHandle(), Qt::Key_F1);
+    if (subScreen != nullptr) {
+      QTest::keyClick(toPress->control, Qt::Key_F1);
+    } else {
+      QTest::keyClick(main->windowHandle(), Qt::Key_F1);
+    }
     Settle();
     ++pressed;
     ASSERT_NE(HelpViewer(), nullptr);
