@@ -890,7 +890,8 @@ TEST_F(ReorderWindow, F1InTheRangeAndCopyDialogsOpensThePageAtTheField) {
   const Case cases[] = {{45417, 44002, "ISFLD->WHICHPRI", "stpri.htm", "whichpri"},
                         {45417, 44002, "ISFLD->ROUNDNEAR", "stpri.htm", "roundnear"},
                         {45422, 44009, "ISFLD->STKCOD2", "stbom.htm", "stkcod2"}};
-  for (char language : {'E', 'T'}) {
+  // Thai first: the English resource set stays loaded until the test ends.
+  for (char language : {'T', 'E'}) {
     UseLanguage(language);
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(1, language) + " " + c.field);
@@ -931,7 +932,7 @@ TEST_F(ReorderWindow, F1InTheRangeAndCopyDialogsOpensThePageAtTheField) {
           }
           CloseHelpViewer();
         }
-        dlg->reject();
+        dlg->OnCancel();
       });
       poll.start(20);
       button->click();
