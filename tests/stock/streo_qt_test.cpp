@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
@@ -49,6 +50,7 @@
 #include "forms/templatedoors.h"
 #include "report/rwtedit_qt.h"
 #include "report/rwtreport.h"
+#include "shell/helpviewer_qt.h"
 #include "shell/launcher.h"
 #include "shell/mainframe_qt.h"
 #include "shell/resources_qt.h"
@@ -871,6 +873,84 @@ TEST_F(ReorderWindow, ThePriceListRaisesTheBasePricesOfTheRange) {
   EXPECT_EQ(boxes.numbers, std::vector<int>{4104});
   for (const auto& [code, price] : StoredPairs(install.data() + "/STMAS", "STKCOD", "SELLPR1"))
     EXPECT_DOUBLE_EQ(price, 220) << code;
+}
+
+// F1 in the dialogs the price list and the set file open from their toolbar
+// shows the window's page at the field, where the page names the field as
+// the dialog labels it.
+TEST_F(ReorderWindow, F1InTheRangeAndCopyDialogsOpensThePageAtTheField) {
+  install.append("STMAS", {{"STKCOD", "K-900"}, {"STKDES", "Kit"}, {"STKTYP", "1"}, {"STKLEV", "02"},
+                           {"QUCOD", "ST"}, {"ACCCOD", "AVG"}});
+  struct Case {
+    int menu, button;
+    const char* field;
+    const char* page;
+    const char* anchor;
+  };
+  const Case cases[] = {{45417, 44002, "ISFLD->WHICHPRI", "stpri.htm", "whichpri"},
+                        {45417, 44002, "ISFLD->ROUNDNEAR", "stpri.htm", "roundnear"},
+                        {45422, 44009, "ISFLD->STKCOD2", "stbom.htm", "stkcod2"}};
+  // Thai first: the English resource set stays loaded until the test ends.
+  for (char language : {'T', 'E'}) {
+    UseLanguage(language);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(1, language) + " " + c.field);
+      QAction* entry = FindMenuCommand(main->menuBar(), c.menu);
+      ASSERT_NE(entry, nullptr);
+      entry->trigger();
+      Settle();
+      auto* frame = dynamic_cast<CModuleFrame*>(main->mdiClient()->activeSubWindow());
+      ASSERT_NE(frame, nullptr);
+      QToolButton* button = frame->ToolBar()->Button(c.button);
+      ASSERT_NE(button, nullptr);
+      std::string page, anchor;
+      QString label;
+      int dialogs = 0;
+      QTimer poll;
+      QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* dlg = qobject_cast<CDataDlg*>(QApplication::activeModalWidget());
+        if (dlg == nullptr || dialogs > 0) return;
+        ++dialogs;
+        auto* edit = dlg->findChild<CFieldEdit*>(QString::fromLatin1(c.field));
+        if (edit != nullptr) {
+          // The text left of the field on its row is its label.
+          const QRect at = edit->geometry();
+          int right = -1;
+          for (const QLabel* l : edit->parentWidget()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+            if (l->geometry().right() <= at.left() + 2 && l->geometry().right() > right &&
+                l->geometry().center().y() >= at.top() && l->geometry().center().y() <= at.bottom()) {
+              right = l->geometry().right();
+              label = l->text().simplified();
+            }
+          edit->setFocus();
+          Settle();
+          QTest::keyClick(edit, Qt::Key_F1);
+          Settle();
+          if (HelpViewer() != nullptr) {
+            page = HelpViewer()->Page();
+            anchor = HelpViewer()->Anchor();
+          }
+          CloseHelpViewer();
+        }
+        dlg->OnCancel();
+      });
+      poll.start(20);
+      button->click();
+      Settle();
+      poll.stop();
+      EXPECT_EQ(dialogs, 1);
+      std::transform(page.begin(), page.end(), page.begin(), [](unsigned char ch) { return std::tolower(ch); });
+      EXPECT_EQ(page, c.page);
+      EXPECT_EQ(anchor, c.anchor);
+      ASSERT_FALSE(label.isEmpty());
+      const std::string html = ReadAll(std::string(QV_SOURCE_DIR) + "/resources/lang/" +
+                                       (language == 'E' ? "ENG" : "THAI") + "/" + c.page);
+      const std::string entryText = "<a name=\"" + std::string(c.anchor) + "\"><b>" + label.toStdString() + "</b></a>";
+      EXPECT_NE(html.find(entryText), std::string::npos) << entryText;
+      delete main->mdiClient()->activeSubWindow();
+      Settle();
+    }
+  }
 }
 
 // Change Code (Ctrl+G) on the stock file: the new code typed on the prompt

@@ -1,5 +1,6 @@
 * Copy of a product set under a new code
 [General]
+HelpFile=stbom.htm
 ConfirmToSave=N
 [Field]
 ISFLD->STKCOD1,EditBt,stmassl,1,,,,,,Copy from Code

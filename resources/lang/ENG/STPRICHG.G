@@ -1,5 +1,6 @@
 * Range adjustment of the base prices
 [General]
+HelpFile=stpri.htm
 ConfirmToSave=N
 [Field]
 ISFLD->STKCOD1,EditBt,stmassl,1,,,,,,Code from

@@ -1,5 +1,6 @@
 * สำเนาสินค้าชุดเป็นรหัสใหม่
 [General]
+HelpFile=stbom.htm
 ConfirmToSave=N
 [Field]
 ISFLD->STKCOD1,EditBt,stmassl,1,,,,,,สำเนาจากรหัส

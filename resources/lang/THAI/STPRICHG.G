@@ -1,5 +1,6 @@
 * ปรับราคาฐานของสินค้าตามช่วง
 [General]
+HelpFile=stpri.htm
 ConfirmToSave=N
 [Field]
 ISFLD->STKCOD1,EditBt,stmassl,1,,,,,,รหัสสินค้าจาก
