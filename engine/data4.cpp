@@ -215,7 +215,7 @@ namespace {
 // A walk in tag order reads the records of up to this many entries ahead
 // at once (fewer for wide records)...
 constexpr size_t kBatchRecords = 4096;
-constexpr size_t kBatchBytes = 1024 * 1024;
+constexpr size_t kBatchBytes = 256 * 1024;
 // ...in reads that span neighbours up to this far apart, so a walk whose
 // tag order roughly follows the record order costs a few reads per
 // thousand records, and one whose order is scattered reads little more

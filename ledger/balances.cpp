@@ -42,8 +42,9 @@ class VoucherCounts {
   static constexpr int kUnknown = -2;
 
   explicit VoucherCounts(size_t expected) {
+    // At most three quarters full: small enough to stay in the cache.
     size_t size = 64;
-    while (size < expected * 2) size *= 2;
+    while (size * 3 < expected * 4) size *= 2;
     slots_.assign(size, Slot{});
   }
   int find(const char* key) const {
@@ -55,7 +56,7 @@ class VoucherCounts {
   }
   // Adds the voucher, or sets it when replace.
   void put(const char* key, int counts, bool replace) {
-    if ((used_ + 1) * 2 > slots_.size()) grow();
+    if ((used_ + 1) * 4 > slots_.size() * 3) grow();
     for (size_t i = hash(key) & mask();; i = (i + 1) & mask()) {
       Slot& s = slots_[i];
       if (s.counts == kEmpty) {
