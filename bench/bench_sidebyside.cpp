@@ -485,9 +485,10 @@ void BM_StockOfEveryItemAsOfADate(benchmark::State& state) {
   for (auto _ : state) {
     double ours = 0, perItem = 0, group = 0;
     const double engine = Seconds([&] {
+      StockDateBalances balances(&db);  // as a report run keeps them
       for (int rc = d4top(items); rc == 0; rc = d4skip(items, 1)) {
         double qty = 0, value = 0;
-        if (GetItemBalanceAtDate(&db, nullptr, kAsOf, &qty, &value, nullptr) != 0) std::abort();
+        if (balances.ItemAtDate(kAsOf, &qty, &value, nullptr) != 0) std::abort();
         ours += qty;
       }
     });

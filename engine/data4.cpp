@@ -215,7 +215,7 @@ namespace {
 // A walk in tag order reads the records of up to this many entries ahead
 // at once (fewer for wide records)...
 constexpr size_t kBatchRecords = 4096;
-constexpr size_t kBatchBytes = 1024 * 1024;
+constexpr size_t kBatchBytes = 256 * 1024;
 // ...in reads that span neighbours up to this far apart, so a walk whose
 // tag order roughly follows the record order costs a few reads per
 // thousand records, and one whose order is scattered reads little more
@@ -259,7 +259,8 @@ void readBatch(Data4Impl& t, std::vector<uint32_t> recnos) {
   if (recnos.empty()) return;
   t.batchGeneration = g_writeGeneration.load(std::memory_order_relaxed);
   t.batchRecords.resize(recnos.size() * width);
-  std::vector<char> span;
+  // Runs with gaps go through one buffer kept between walks.
+  static thread_local std::vector<char> span;
   size_t kept = 0;
   for (size_t i = 0; i < recnos.size();) {
     size_t j = i + 1;
@@ -267,11 +268,13 @@ void readBatch(Data4Impl& t, std::vector<uint32_t> recnos) {
            (recnos[j] - recnos[i] + 1) * width <= kBatchSpan)
       ++j;
     const size_t len = (recnos[j - 1] - recnos[i] + 1) * width;
+    // A run without gaps is read where its records go.
+    const bool direct = recnos[j - 1] - recnos[i] == j - 1 - i;
     char* into = nullptr;
-    if (j - i == 1) {
+    if (direct) {
       into = t.batchRecords.data() + kept * width;
     } else {
-      span.resize(len);
+      if (span.size() < len) span.resize(len);
       into = span.data();
     }
     size_t got = 0;
@@ -279,7 +282,7 @@ void readBatch(Data4Impl& t, std::vector<uint32_t> recnos) {
     for (size_t k = i; k < j; ++k) {
       const size_t at = (recnos[k] - recnos[i]) * width;
       if (at + width > got) break;  // past the end of the file: read when landed on
-      if (j - i > 1) std::memcpy(t.batchRecords.data() + kept * width, into + at, width);
+      if (!direct) std::memcpy(t.batchRecords.data() + kept * width, into + at, width);
       recnos[kept++] = recnos[k];
     }
     i = j;

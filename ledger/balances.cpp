@@ -1,11 +1,13 @@
 #include "ledger/balances.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
 #include <string>
-#include <unordered_map>
+#include <vector>
 
 #include "base/cp874literal.h"
 #include "base/messages.h"
@@ -30,9 +32,74 @@ BalanceRunLogEnd g_runLogEnd = nullptr;
 // The run log this module opened for a rebuild, closed at its end.
 bool g_logOpenedHere = false;
 
-// During a full rebuild each voucher's header is looked up once: whether
-// its lines count (1), not (0), or it is missing (-1).
-std::unordered_map<std::string, int>* g_voucherCache = nullptr;
+// Whether each voucher's lines count (1), not (0), or it is missing (-1),
+// by its 12-character number: open addressing over fixed keys, so that a
+// look-up in a large journal's vouchers touches one cache line instead of
+// a chain of nodes.
+class VoucherCounts {
+ public:
+  static constexpr size_t kWidth = 12;
+  static constexpr int kUnknown = -2;
+
+  explicit VoucherCounts(size_t expected) {
+    // At most three quarters full: small enough to stay in the cache.
+    size_t size = 64;
+    while (size * 3 < expected * 4) size *= 2;
+    slots_.assign(size, Slot{});
+  }
+  int find(const char* key) const {
+    for (size_t i = hash(key) & mask();; i = (i + 1) & mask()) {
+      const Slot& s = slots_[i];
+      if (s.counts == kEmpty) return kUnknown;
+      if (std::memcmp(s.key, key, kWidth) == 0) return s.counts;
+    }
+  }
+  // Adds the voucher, or sets it when replace.
+  void put(const char* key, int counts, bool replace) {
+    if ((used_ + 1) * 4 > slots_.size() * 3) grow();
+    for (size_t i = hash(key) & mask();; i = (i + 1) & mask()) {
+      Slot& s = slots_[i];
+      if (s.counts == kEmpty) {
+        std::memcpy(s.key, key, kWidth);
+        s.counts = counts;
+        ++used_;
+        return;
+      }
+      if (std::memcmp(s.key, key, kWidth) == 0) {
+        if (replace) s.counts = counts;
+        return;
+      }
+    }
+  }
+
+ private:
+  static constexpr int32_t kEmpty = INT32_MIN;
+  struct Slot {
+    char key[kWidth] = {};
+    int32_t counts = kEmpty;
+  };
+  size_t mask() const { return slots_.size() - 1; }
+  static size_t hash(const char* key) {
+    uint64_t a = 0;
+    uint32_t b = 0;
+    std::memcpy(&a, key, 8);
+    std::memcpy(&b, key + 8, 4);
+    uint64_t h = a * 0x9E3779B97F4A7C15ULL ^ (static_cast<uint64_t>(b) + 0x632BE59BD9B4E019ULL) * 0xC2B2AE3D27D4EB4FULL;
+    return static_cast<size_t>(h ^ (h >> 31));
+  }
+  void grow() {
+    std::vector<Slot> old(slots_.size() * 2, Slot{});
+    old.swap(slots_);
+    used_ = 0;
+    for (const Slot& s : old)
+      if (s.counts != kEmpty) put(s.key, s.counts, false);
+  }
+  std::vector<Slot> slots_;
+  size_t used_ = 0;
+};
+
+// Filled for a full rebuild: each voucher's header is then looked up once.
+VoucherCounts* g_voucherCache = nullptr;
 
 constexpr int kKeyLength = 19;
 
@@ -406,16 +473,13 @@ int SumJournalForBalance(CQVData* db, const char* start, const char* end, int mo
     if (++counted % 16 == 0) PumpMessages();
     const char* voucher = f4ptr(lf->voucher);
     int counts = -2;
-    if (g_voucherCache != nullptr) {
-      auto hit = g_voucherCache->find(std::string(voucher, 12));
-      if (hit != g_voucherCache->end()) counts = hit->second;
-    }
+    if (g_voucherCache != nullptr) counts = g_voucherCache->find(voucher);
     if (counts == -2) {
       if (d4seekN(jnl, voucher, 12) != 0 || d4eof(jnl))
         counts = -1;
       else
         counts = f4ptr(hf->trnstat)[0] == 'U' || f4ptr(hf->docstat)[0] == 'C' ? 0 : 1;
-      if (g_voucherCache != nullptr) (*g_voucherCache)[std::string(voucher, 12)] = counts;
+      if (g_voucherCache != nullptr) g_voucherCache->put(voucher, counts, true);
     }
     if (counts == -1) {
       if (mode == 2) {
@@ -501,16 +565,14 @@ void RebuildBalanceRecord(CQVData* db, DATA4* b, const BalanceFields& f, const s
 // out of the voucher tag, and for a number on several live headers the one
 // a seek finds (the lowest record number) decides. A voucher written after
 // this pass is still sought when its lines are met.
-void KnowEveryVoucher(CQVData* db, std::unordered_map<std::string, int>* vouchers) {
+void KnowEveryVoucher(CQVData* db, VoucherCounts* vouchers) {
   DATA4* jnl = db->GLJNL_data;
   GLJNL_FLD* hf = GetFldGLJNL(*db);
   TAG4* tag = d4tagSelected(jnl);
   d4tagSelect(jnl, nullptr);
-  vouchers->reserve(static_cast<size_t>(std::max(0L, d4recCount(jnl))));
   for (int rc = d4top(jnl); rc == 0 && !d4eof(jnl); rc = d4skip(jnl, 1))
     if (!d4deleted(jnl))
-      vouchers->emplace(std::string(f4ptr(hf->voucher), 12),
-                        f4ptr(hf->trnstat)[0] == 'U' || f4ptr(hf->docstat)[0] == 'C' ? 0 : 1);
+      vouchers->put(f4ptr(hf->voucher), f4ptr(hf->trnstat)[0] == 'U' || f4ptr(hf->docstat)[0] == 'C' ? 0 : 1, false);
   d4tagSelect(jnl, tag);
 }
 
@@ -559,7 +621,7 @@ void RebuildGlPeriodsFromJournal(CQVData* db, ProgressPanelLogic* panel, int fir
   if (!DeadSavesPutBack(db, b)) return;
   GLACC_FLD* af = GetFldGLACC(*db);
   ISTAB_FLD* tf = GetFldISTAB(*db);
-  std::unordered_map<std::string, int> vouchers;
+  VoucherCounts vouchers(static_cast<size_t>(std::max(0L, d4recCount(db->GLJNL_data))));
   g_voucherCache = &vouchers;
   // Read buffering of the tables the walk reads.
   for (DATA4* d : {tab, db->GLJNL_data, db->GLJNLIT_data}) d4optimize(d, 1);

@@ -5,12 +5,14 @@
 #pragma once
 
 #include <initializer_list>
+#include <memory>
 #include <string>
 
 #include "engine/xbase.h"
 #include "report/scopereport.h"
 
 struct CQVData;
+class StockDateBalances;
 
 // The accumulators the family callbacks keep between calls of one run.
 class CCatalogueReport : public CScopeReport {
@@ -40,6 +42,8 @@ class CCatalogueReport : public CScopeReport {
   double stockSales[2] = {};  // sales value, returned sales value
   double stockClosing[2] = {};
   int stockThresholds[4] = {};
+  // The items' balances on the report's dates, added up once for the run.
+  std::shared_ptr<StockDateBalances> stockDates;
   double unitFactor = 1;
   std::string compoundUnit;
   // Top-sales ranking.

@@ -737,7 +737,9 @@ const void* ItemBalanceDated(CRwtReport* r, const char*) {
   {
     KeepPosition keepCards(db.STCRD_data);
     KeepPosition keepLocations(db.STLOC_data);
-    GetItemBalanceAtDate(&db, nullptr, date.c_str(), &q, &v, &average);
+    auto& balances = Run(r).stockDates;
+    if (!balances) balances = std::make_shared<StockDateBalances>(&db);
+    balances->ItemAtDate(date.c_str(), &q, &v, &average);
   }
   PutItemBalance(db, q, v);
   return Run(r).Text("");

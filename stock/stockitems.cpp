@@ -1,9 +1,13 @@
 #include "stock/stockitems.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "base/messages.h"
@@ -13,6 +17,7 @@
 #include "data/qvdata.h"
 #include "data/recordlock.h"
 #include "data/writescope.h"
+#include "engine/xbase.h"
 #include "forms/recordchecks.h"
 #include "qvtable_isacc.h"
 #include "qvtable_stcrd.h"
@@ -62,6 +67,46 @@ void Finish(double* qty, double* value) {
 
 bool AverageMethod(CQVData* db) { return GetItemCostingMethod(db) == 'A'; }
 
+// What one card line (movement code, returned-goods flag, quantity, value,
+// revaluation) adds to a balance walked from the period start, at item or
+// location level.
+void ApplyCardLine(int code, bool goods, double q, double v, double e, bool atLocation, bool byLocation,
+                   double* qty, double* value) {
+  switch (code) {
+    case 0: case 1: case 8: case 10: case 11:
+      *qty += q, *value += v + e;
+      break;
+    case 2:
+      if (goods) *qty += q, *value += v + e;
+      break;
+    case 3:
+      if (!atLocation) *value += e;
+      else {
+        *qty += q;
+        if (byLocation) *value += v + e;
+      }
+      break;
+    case 4:
+      if (atLocation) {
+        *qty -= q;
+        if (byLocation) *value -= v;
+      }
+      break;
+    case 5:
+      *value += v + e;
+      break;
+    case 6: case 9:
+      *qty -= q, *value -= v;
+      break;
+    case 7:
+      *value -= v;
+      if (goods) *qty -= q;
+      break;
+    default:
+      break;
+  }
+}
+
 // The walk of a date balance over the card lines from the start of the
 // period to the date (item level or location level).
 void WalkCard(CQVData* db, const std::string& item, const std::string& location, const std::string& from,
@@ -83,42 +128,8 @@ void WalkCard(CQVData* db, const std::string& item, const std::string& location,
     std::string date = FieldText(f->docdat);
     if (date > to) break;
     if (d4deleted(cards) || date < from) continue;
-    double q = f4double(f->xtrnqty), v = f4double(f->xtrnval);
-    double e = average ? f4double(f->retval) : 0;
-    bool goods = f4ptr(f->retstk)[0] == 'Y';
-    switch (MovementCodeOf(f4ptr(f->posopr)[0])) {
-      case 0: case 1: case 8: case 10: case 11:
-        *qty += q, *value += v + e;
-        break;
-      case 2:
-        if (goods) *qty += q, *value += v + e;
-        break;
-      case 3:
-        if (!atLocation) *value += e;
-        else {
-          *qty += q;
-          if (byLocation) *value += v + e;
-        }
-        break;
-      case 4:
-        if (atLocation) {
-          *qty -= q;
-          if (byLocation) *value -= v;
-        }
-        break;
-      case 5:
-        *value += v + e;
-        break;
-      case 6: case 9:
-        *qty -= q, *value -= v;
-        break;
-      case 7:
-        *value -= v;
-        if (goods) *qty -= q;
-        break;
-      default:
-        break;
-    }
+    ApplyCardLine(MovementCodeOf(f4ptr(f->posopr)[0]), f4ptr(f->retstk)[0] == 'Y', f4double(f->xtrnqty),
+                  f4double(f->xtrnval), average ? f4double(f->retval) : 0, atLocation, byLocation, qty, value);
   }
   d4tagSelect(cards, oldTag);
   if (oldRec >= 1 && oldRec <= d4recCount(cards)) d4go(cards, oldRec);
@@ -468,4 +479,259 @@ int FindDocumentCardLineBySeq(CQVData* db, const char* docNumber, const char* se
                               int notTransferOut) {
   std::string key = Code(docNumber, 12) + Code(seq, 3);
   return FindDocumentCardLine(db, key.c_str(), item, notTransferOut);
+}
+
+// What one date's balances are added up from: the location balances and
+// the card lines, each sorted as the item's own walks meet them, behind the
+// item code (STLOC1: item, location; STCRD1: item, date, movement code,
+// document, sequence; equal keys by record number).
+struct StockDateBalances::Day {
+  static constexpr size_t kKey = 48;
+  struct Location {
+    char key[kKey];
+    long rec;
+    double qty, value;
+  };
+  struct Line {
+    char key[kKey];
+    long rec;
+    char posopr;
+    bool goods;
+    double qty, value, revaluation;
+  };
+  int asked = 0;
+  bool read = false;
+  bool usable = false;
+  int period = 0;        // the date's period (as StockPeriodOfDate)
+  int broughtFrom = 0;   // the locations' period balance added up
+  bool walk = false;     // card lines after it
+  std::string from, to;
+  size_t itemWidth = 0, locationKey = 0, lineKey = 0;
+  std::vector<Location> locations;
+  std::vector<Line> lines;
+};
+
+namespace {
+
+// Puts a table back on its tag, record and buffer after a pass.
+class TableKept {
+ public:
+  explicit TableKept(DATA4* d)
+      : d_(d), tag_(d4tagSelected(d)), rec_(d4recNo(d)),
+        record_(d4record(d), static_cast<size_t>(d4recWidth(d))) {}
+  ~TableKept() {
+    d4tagSelect(d_, tag_);
+    if (rec_ >= 1 && rec_ <= d4recCount(d_)) d4go(d_, rec_);
+    std::memcpy(d4record(d_), record_.data(), record_.size());
+  }
+  TableKept(const TableKept&) = delete;
+  TableKept& operator=(const TableKept&) = delete;
+
+ private:
+  DATA4* d_;
+  TAG4* tag_;
+  long rec_;
+  std::string record_;
+};
+
+// Appends a field's bytes to a key; false when it would not fit.
+bool AddToKey(char* key, size_t* at, FIELD4* f) {
+  const size_t n = static_cast<size_t>(f4len(f));
+  if (*at + n > StockDateBalances::Day::kKey) return false;
+  std::memcpy(key + *at, f4ptr(f), n);
+  *at += n;
+  return true;
+}
+
+// Sorted through their positions: the entries are wide.
+template <typename Entry>
+void SortByKey(std::vector<Entry>& list, size_t width) {
+  std::vector<uint32_t> order(list.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<uint32_t>(i);
+  std::sort(order.begin(), order.end(), [&list, width](uint32_t x, uint32_t y) {
+    const Entry& a = list[x];
+    const Entry& b = list[y];
+    int c = std::memcmp(a.key, b.key, width);
+    return c != 0 ? c < 0 : a.rec < b.rec;
+  });
+  std::vector<Entry> sorted;
+  sorted.reserve(list.size());
+  for (uint32_t i : order) sorted.push_back(list[i]);
+  list.swap(sorted);
+}
+
+// The card lines into their items' walk order. They come in date order,
+// so each item's share is put together keeping that order and is then
+// nearly sorted already.
+void SortLines(std::vector<StockDateBalances::Day::Line>* lines, size_t itemWidth, size_t width) {
+  using Line = StockDateBalances::Day::Line;
+  std::vector<std::string_view> codes;
+  std::unordered_map<std::string_view, uint32_t> itemOf;
+  std::vector<uint32_t> item(lines->size());
+  for (size_t i = 0; i < lines->size(); ++i) {
+    std::string_view code((*lines)[i].key, itemWidth);
+    auto [at, added] = itemOf.try_emplace(code, static_cast<uint32_t>(codes.size()));
+    if (added) codes.push_back(code);
+    item[i] = at->second;
+  }
+  // Items in code order, then each line to its item's place.
+  std::vector<uint32_t> byCode(codes.size());
+  for (size_t i = 0; i < byCode.size(); ++i) byCode[i] = static_cast<uint32_t>(i);
+  std::sort(byCode.begin(), byCode.end(), [&codes](uint32_t a, uint32_t b) { return codes[a] < codes[b]; });
+  std::vector<size_t> start(codes.size() + 1, 0);
+  for (uint32_t i : item) ++start[i + 1];
+  std::vector<size_t> first(codes.size());
+  size_t at = 0;
+  for (uint32_t c : byCode) {
+    first[c] = at;
+    at += start[c + 1];
+  }
+  std::vector<Line> sorted(lines->size());
+  for (size_t i = 0; i < lines->size(); ++i) sorted[first[item[i]]++] = (*lines)[i];
+  auto less = [width](const Line& a, const Line& b) {
+    int c = std::memcmp(a.key, b.key, width);
+    return c != 0 ? c < 0 : a.rec < b.rec;
+  };
+  // Within an item (insertion: the run is nearly in order).
+  for (size_t i = 1; i < sorted.size(); ++i) {
+    if (!less(sorted[i], sorted[i - 1])) continue;
+    Line moving = sorted[i];
+    size_t j = i;
+    for (; j > 0 && less(moving, sorted[j - 1]); --j) sorted[j] = sorted[j - 1];
+    sorted[j] = moving;
+  }
+  lines->swap(sorted);
+}
+
+// The entries of one item: the run of the sorted list behind its code.
+template <typename Entry>
+std::pair<const Entry*, const Entry*> EntriesOf(const std::vector<Entry>& list, const std::string& item) {
+  auto less = [&item](const Entry& e, const std::string& code) {
+    return std::memcmp(e.key, code.data(), code.size()) < 0;
+  };
+  auto first = std::lower_bound(list.begin(), list.end(), item, less);
+  auto last = first;
+  while (last != list.end() && std::memcmp(last->key, item.data(), item.size()) == 0) ++last;
+  return {list.data() + (first - list.begin()), list.data() + (last - list.begin())};
+}
+
+// Reads what the day's balances need: every location's period balance, in
+// record order, and the card lines of the day's range along the date tag
+// (DTOS(DOCDAT)+DOCNUM+SEQNUM).
+bool ReadDay(CQVData* db, StockDateBalances::Day* day) {
+  using Day = StockDateBalances::Day;
+  DATA4* loc = UseSTLOC(*db);
+  if (loc == nullptr) return false;
+  day->itemWidth = static_cast<size_t>(f4len(GetFldSTMAS(*db)->stkcod));
+  {
+    // The item walk meets the records its tag holds: its filter (records
+    // marked deleted left out) picks them here.
+    TAG4* byItem = d4tag(loc, "STLOC1");
+    if (byItem == nullptr) return false;
+    TableKept keep(loc);
+    STLOC_FLD* l = GetFldSTLOC(*db);
+    if (static_cast<size_t>(f4len(l->stkcod)) != day->itemWidth) return false;
+    std::unique_ptr<EXPR4, void (*)(EXPR4*)> filter(nullptr, expr4free);
+    if (*t4filterSource(byItem) != '\0') {
+      filter.reset(expr4parse(loc, t4filterSource(byItem)));
+      if (filter == nullptr) return false;
+    }
+    d4tagSelect(loc, nullptr);
+    day->locations.reserve(static_cast<size_t>(std::max(0L, d4recCount(loc))));
+    for (int rc = d4top(loc); rc == 0 && !d4eof(loc); rc = d4skip(loc, 1)) {
+      if (filter != nullptr && expr4true(filter.get()) != 1) continue;
+      Day::Location e;
+      size_t at = 0;
+      if (!AddToKey(e.key, &at, l->stkcod) || !AddToKey(e.key, &at, l->loccod)) return false;
+      day->locationKey = at;
+      e.rec = d4recNo(loc);
+      GetLocationPeriodBalance(db, nullptr, nullptr, day->broughtFrom, &e.qty, &e.value);
+      day->locations.push_back(e);
+    }
+  }
+  DATA4* cards = db->STCRD_data;
+  if (day->walk && cards != nullptr) {
+    // The date tag holds the records the item tag does.
+    TAG4* byDate = d4tag(cards, "STCRD6");
+    TAG4* byItem = d4tag(cards, "STCRD1");
+    if (byDate == nullptr || byItem == nullptr || std::strcmp(t4filterSource(byDate), t4filterSource(byItem)) != 0)
+      return false;
+    TableKept keep(cards);
+    STCRD_FLD* f = GetFldSTCRD(*db);
+    if (static_cast<size_t>(f4len(f->stkcod)) != day->itemWidth || f4len(f->docdat) != 8) return false;
+    d4tagSelect(cards, byDate);
+    for (int rc = d4seek(cards, day->from.c_str()); rc >= 0 && !d4eof(cards); rc = d4skip(cards, 1)) {
+      const char* date = f4ptr(f->docdat);
+      if (std::memcmp(date, day->to.data(), 8) > 0) break;
+      if (d4deleted(cards) || std::memcmp(date, day->from.data(), 8) < 0) continue;
+      Day::Line e;
+      size_t at = 0;
+      if (!AddToKey(e.key, &at, f->stkcod) || !AddToKey(e.key, &at, f->docdat) || !AddToKey(e.key, &at, f->posopr) ||
+          !AddToKey(e.key, &at, f->docnum) || !AddToKey(e.key, &at, f->seqnum))
+        return false;
+      day->lineKey = at;
+      e.rec = d4recNo(cards);
+      e.posopr = f4ptr(f->posopr)[0];
+      e.goods = f4ptr(f->retstk)[0] == 'Y';
+      e.qty = f4double(f->xtrnqty);
+      e.value = f4double(f->xtrnval);
+      e.revaluation = f4double(f->retval);
+      day->lines.push_back(e);
+    }
+  }
+  SortByKey(day->locations, day->locationKey);
+  SortLines(&day->lines, day->itemWidth, day->lineKey);
+  return true;
+}
+
+}  // namespace
+
+StockDateBalances::StockDateBalances(CQVData* db, int oneByOne) : db_(db), oneByOne_(oneByOne) {}
+StockDateBalances::~StockDateBalances() = default;
+
+int StockDateBalances::ItemAtDate(const char* date, double* qty, double* value, double* average) {
+  // Only a whole date is kept; anything else is walked as always.
+  if (date == nullptr || strnlen(date, 8) < 8) return GetItemBalanceAtDate(db_, nullptr, date, qty, value, average);
+  const std::string text(date, 8);
+  std::unique_ptr<Day>& held = days_[text];
+  if (!held) {
+    held = std::make_unique<Day>();
+    Day& d = *held;
+    d.period = StockPeriodOfDate(date);
+    char start[9] = {}, end[9] = {};
+    if (d.period <= kPeriodCount) GetPeriodDates(d.period, start, end);
+    const bool periodEnd = d.period <= kPeriodCount && Code(date, 8) == std::string(end, 8);
+    d.broughtFrom = periodEnd ? d.period : d.period - 1;
+    d.walk = !periodEnd && d.period <= kPeriodCount;
+    d.from = std::string(start, 8);
+    d.to = Code(date, 8);
+  }
+  Day& d = *held;
+  if (!d.read) {
+    if (++d.asked <= oneByOne_) return GetItemBalanceAtDate(db_, nullptr, date, qty, value, average);
+    d.read = true;
+    d.usable = ReadDay(db_, &d);
+  }
+  if (!d.usable) return GetItemBalanceAtDate(db_, nullptr, date, qty, value, average);
+  *qty = *value = 0;
+  if (average) *average = 0;
+  const std::string item = FieldText(GetFldSTMAS(*db_)->stkcod);
+  if (item.size() != d.itemWidth) return GetItemBalanceAtDate(db_, nullptr, date, qty, value, average);
+  auto [location, locationsEnd] = EntriesOf(d.locations, item);
+  for (; location != locationsEnd; ++location) {
+    *qty += location->qty;
+    *value += location->value;
+  }
+  Finish(qty, value);
+  if (average) *average = ComputeUnitPrice(*value, *qty);
+  if (!d.walk || db_->STCRD_data == nullptr) return 0;
+  const bool byLocation = Company().costByLocation;
+  const bool averaged = AverageMethod(db_);
+  auto [line, linesEnd] = EntriesOf(d.lines, item);
+  for (; line != linesEnd; ++line)
+    ApplyCardLine(MovementCodeOf(line->posopr), line->goods, line->qty, line->value, averaged ? line->revaluation : 0,
+                  false, byLocation, qty, value);
+  Finish(qty, value);
+  if (average) *average = ComputeUnitPrice(*value, *qty);
+  return 0;
 }

@@ -4,6 +4,8 @@
 // 8), not ended by a zero byte.
 #pragma once
 
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -46,6 +48,30 @@ int GetItemBalanceAtDate(CQVData* db, const char* item, const char* date, double
                          double* average);
 int GetLocationBalanceAtDate(CQVData* db, const char* item, const char* location, const char* date, double* qty,
                              double* value);
+
+// The balances of many items on a date, as a report asks them item after
+// item. The first items are walked one by one; after that the location
+// records are read once in record order and the card lines from the
+// period's start to the date once along the date tag, and every further
+// item's balance is added up from what they held in the order of its own
+// walk, so it comes out the same to the last digit. What other users write
+// after that reading is not seen: keep one for one run of a report, and
+// write no stock while it lives.
+class StockDateBalances {
+ public:
+  explicit StockDateBalances(CQVData* db, int oneByOne = 16);
+  ~StockDateBalances();
+  StockDateBalances(const StockDateBalances&) = delete;
+  StockDateBalances& operator=(const StockDateBalances&) = delete;
+  // GetItemBalanceAtDate of the current STMAS item.
+  int ItemAtDate(const char* date, double* qty, double* value, double* average);
+  struct Day;  // what one date's balances are added up from
+
+ private:
+  CQVData* db_;
+  int oneByOne_;
+  std::map<std::string, std::unique_ptr<Day>> days_;
+};
 // What the document lines' stock check may take: 99999999 / 999999999 when
 // nothing limits it.
 int GetItemStockQty(CQVData* db, const char* item, const char* location, const char* date, double* qty,

@@ -9,6 +9,7 @@
 
 #include "stock/setexplode.h"
 #include "stock_fixture.h"
+#include "qvtable_stcrd.h"
 #include "qvtable_stloc.h"
 #include "qvtable_stmas.h"
 
@@ -116,6 +117,63 @@ TEST_F(ItemsTest, DateWalksPerCode) {
     ASSERT_EQ(GetItemBalanceAtDate(&db, item(code.c_str()).c_str(), "20260309", &q, &v, &avg), 0);
     EXPECT_NEAR(q, 10, 1e-9);
   }
+}
+
+// A report's balances of many items on a date, added up from one reading
+// of the locations and the card, are the one-by-one walks' to the last
+// digit: codes in the date's movements out of document order, a deleted
+// line and a deleted location, lines after the date, two locations, average
+// and first-in-first-out items, an item without lines.
+// The tables keep their tags and records.
+TEST_F(ItemsTest, DateBalancesOfManyItemsAreTheWalksOwn) {
+  const char* sets[] = {"AVG", "FIFO", "AVG"};
+  for (int i = 0; i < 3; ++i) {
+    const std::string code = "M" + std::to_string(i);
+    addItem(code, sets[i], {}, {"01", "02", "03"});
+    for (const char* loc : {"01  ", "02  ", "03  "}) {
+      ASSERT_EQ(FindItemLocation(&db, item(code.c_str()).c_str(), loc), 0);
+      f4assignDouble(GetFldSTLOC(db)->opnbal, 10.1 * (i + 1));
+      f4assignDouble(GetFldSTLOC(db)->opnval, 100.7 * (i + 1));
+      f4assignDouble(GetFldSTLOC(db)->qty02, 0.3);
+      f4assignDouble(GetFldSTLOC(db)->val02, 3.3);
+      ASSERT_EQ(d4write(db.STLOC_data, d4recNo(db.STLOC_data), 0), 0);
+      d4unlock(db.STLOC_data);
+    }
+    ASSERT_EQ(d4delete(db.STLOC_data), 0);  // 03: out of the item's tag
+    // On 12 March: document A9 with code 0 before A1 with code 6.
+    stored(code, "02", "A9", "20260312", '0', 0.1, 0.7, {{"RETVAL", "0.1"}});
+    stored(code, "01", "A1", "20260312", '6', 0.2, 0.1);
+    stored(code, "01", "A5", "20260301", '3', 0.7, 0.3, {{"RETVAL", "0.3"}});
+    stored(code, "01", "A6", "20260315", '7', 1, 1.1, {{"RETSTK", "Y"}});
+    stored(code, "01", "A7", "20260331", '0', 3, 33.3);
+    stored(code, "02", "A8", "20260401", '0', 5, 55);
+    stored(code, "01", "A4", "20260314", '2', 2, 2.2, {{"RETSTK", "Y"}, {"RETVAL", "0.7"}});
+    ASSERT_EQ(d4delete(db.STCRD_data), 0);
+  }
+  addItem("M3");
+  STCRD_FLD* f = GetFldSTCRD(db);
+  TAG4* cardTag = d4tag(db.STCRD_data, "STCRD3");
+  d4tagSelect(db.STCRD_data, cardTag);
+  ASSERT_EQ(d4seek(db.STCRD_data, "A6"), 0);
+  const long cardRec = d4recNo(db.STCRD_data);
+  const long locationRec = d4recNo(db.STLOC_data);
+  StockDateBalances balances(&db, 0);
+  for (const char* date : {"20260312", "20260320", "20260331", "20260228", "20260101", "20270105", ""}) {
+    for (const char* code : {"M0", "M1", "M2", "M3"}) {
+      SCOPED_TRACE(std::string(date) + " " + code);
+      ASSERT_EQ(SeekStockItem(&db, item(code).c_str()), 0);
+      double q = -1, v = -1, avg = -1, wq = -2, wv = -2, wavg = -2;
+      ASSERT_EQ(GetItemBalanceAtDate(&db, nullptr, date, &wq, &wv, &wavg), 0);
+      ASSERT_EQ(balances.ItemAtDate(date, &q, &v, &avg), 0);
+      EXPECT_EQ(q, wq);
+      EXPECT_EQ(v, wv);
+      EXPECT_EQ(avg, wavg);
+    }
+  }
+  EXPECT_EQ(d4tagSelected(db.STCRD_data), cardTag);
+  EXPECT_EQ(d4recNo(db.STCRD_data), cardRec);
+  EXPECT_EQ(std::string(f4ptr(f->docnum), 2), "A6");
+  EXPECT_EQ(d4recNo(db.STLOC_data), locationRec);
 }
 
 // The location walk of each code, with cost by location on and off: the
