@@ -1209,8 +1209,8 @@ std::string linesSeen(DATA4* d) {
 // A save appending lines under the append lock, stopped in its middle:
 // another program, reading through a handle it had open before and one it
 // opens then, sees none of the save, never a line without its keys; after
-// the save ends it sees all of it, and after a kill still none, and the
-// next opening repairs the index and puts the save back.
+// the save ends it sees all of it; after a kill still none, and the next
+// opening puts the save back with no index left to repair.
 TEST_F(KilledSaveTest, AReaderSeesNoneOfASaveInProgressOrKilledAndAllOfOneThatEnded) {
   const std::string folder = data();
   for (bool killed : {true, false}) {
@@ -1218,11 +1218,10 @@ TEST_F(KilledSaveTest, AReaderSeesNoneOfASaveInProgressOrKilledAndAllOfOneThatEn
     makeTables(folder);
     const std::string before = tableState(folder);
     const auto countsBefore = counts(folder);
-    std::string seenBefore;
     Engine reader;
     DATA4* held = reader.open(folder, "LINE");
     ASSERT_NE(held, nullptr);
-    seenBefore = linesSeen(held);
+    const std::string seenBefore = linesSeen(held);
     int ready[2], go[2];
     ASSERT_EQ(pipe(ready), 0);
     ASSERT_EQ(pipe(go), 0);
