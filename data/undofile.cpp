@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -229,12 +230,60 @@ bool sameFile(int fd, const std::string& path) {
 
 }  // namespace
 
+namespace {
+
+// The file of the last save that ended well, kept for the next save of
+// this thread in the same folder: emptied to its header, still locked, and
+// named as a temporary file of this program ("QVIDLE$<pid>_<n>.TMP"), which
+// no recovery reads as a save and which the opening removes once the
+// program is gone. Making a file costs a save more than all its entries.
+struct Spare {
+  int fd = -1;
+  pid_t pid = 0;
+  std::string folder, path;
+
+  void drop() {
+    if (fd < 0) return;
+    // A forked child holds its parent's file: only the parent removes it.
+    if (pid == selfPid()) unlink(path.c_str());
+    close(fd);
+    fd = -1;
+  }
+  ~Spare() { drop(); }
+};
+
+thread_local Spare g_spare;
+
+bool renameNew(const std::string& from, const std::string& to) {
+  return renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0;
+}
+
+}  // namespace
+
 // Made under its own name (never over another file) and locked at once. A
 // recovery that took the lock first treats the file, still short of a
 // header, as left by a dead program and removes it: then another name is
-// tried.
+// tried. A spare file is named back to an undo file's name instead: it is
+// locked and holds its header already.
 bool File::Append(const std::string& folder, const std::string& entries) {
   std::string bytes;
+  if (fd_ < 0 && g_spare.fd >= 0) {
+    const pid_t pid = selfPid();
+    if (g_spare.pid == pid && g_spare.folder == folder) {
+      for (int attempt = 0; fd_ < 0 && attempt < 1000; ++attempt) {
+        std::string path = folder + "/" + kPrefix + std::to_string(pid) + "_" + std::to_string(++g_sequence) + kSuffix;
+        if (renameNew(g_spare.path, path)) {
+          fd_ = g_spare.fd;
+          path_ = path;
+          offset_ = kHeaderSize;
+          g_spare.fd = -1;
+        } else if (errno != EEXIST) {
+          break;
+        }
+      }
+    }
+    g_spare.drop();
+  }
   if (fd_ < 0) {
     const pid_t pid = selfPid();
     for (int attempt = 0; fd_ < 0 && attempt < 1000; ++attempt) {
@@ -262,10 +311,34 @@ bool File::Append(const std::string& folder, const std::string& entries) {
   return true;
 }
 
-// Unlinked while still locked: a recovery that opened it before finds, once
-// it has the lock, that the name no longer leads to it, and leaves it.
+// Named away (to the spare's name) or unlinked while still locked: a
+// recovery that opened it before finds, once it has the lock, that the name
+// no longer leads to it, and leaves it. The spare is emptied only once its
+// name says it is no undo file.
 void File::Remove() {
   if (fd_ < 0) return;
+  const pid_t pid = selfPid();
+  const size_t slash = path_.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : path_.substr(0, slash);
+  if (g_spare.fd < 0) {
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+      std::string spare = folder + "/QVIDLE$" + std::to_string(pid) + "_" + std::to_string(++g_sequence) + ".TMP";
+      if (renameNew(path_, spare)) {
+        if (ftruncate(fd_, static_cast<off_t>(kHeaderSize)) == 0) {
+          g_spare.fd = fd_;
+          g_spare.pid = pid;
+          g_spare.folder = folder;
+          g_spare.path = spare;
+        } else {
+          unlink(spare.c_str());
+          close(fd_);
+        }
+        fd_ = -1;
+        return;
+      }
+      if (errno != EEXIST) break;
+    }
+  }
   unlink(path_.c_str());
   close(fd_);
   fd_ = -1;

@@ -260,8 +260,8 @@ bool rollBack(Save& s, std::string* reason) {
 }
 
 int endSave(Save& s) {
-  // A handle with its table locked batches its index pages and record
-  // count until a flush: they are on disk before the undo file may go, so
+  // A handle with its table locked, or that appended for the save, batches
+  // its index pages and record count until a flush: they are on disk before the undo file may go, so
   // a save is never final with part of it still in memory. A flush that
   // fails puts the save back.
   bool flushed = true;
@@ -420,6 +420,9 @@ int WriteScope::Append(DATA4* d) {
   s.order.push_back(Kept{table, rec, true, {}, {}});
 
   if (g_hook != nullptr && g_hook(n, WriteScopeStage::BeforeChange) != 0) return fail(-1);
+  // The save's new records reach the table's count and index together, at
+  // its end (or before it waits for a lock).
+  d4batchToFlush(d);
   int rc = d4append(d);
   if (rc == 0 && d4recNo(d) != rec) rc = -1;
   if (rc != 0) return fail(rc);

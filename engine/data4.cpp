@@ -37,10 +37,12 @@
 //  * New files (tables, memo files, indexes) are written under a temporary
 //    name opened with O_EXCL | O_NOFOLLOW and renamed into place.
 //  * Batches: with `optimizeWrite` on, a handle that has the table to itself
-//    (exclusive, or under its file lock; not the append lock alone, as
-//    others go on writing records meanwhile) keeps the index locks and
-//    the raised mark from its first write until d4flush (d4unlock,
-//    d4unlockAppend and d4close flush), buffers the index pages meanwhile
+//    (exclusive, or under its file lock), or whose save asked for one
+//    (d4batchToFlush; see batching() for what others then see and wait
+//    for), keeps the index locks and the raised mark from its first write
+//    until d4flush (d4unlock, d4unlockAppend and d4close flush; a save's
+//    batch keeps the append position it appended at till then too, and ends
+//    early before its thread waits for a lock), buffers the index pages meanwhile
 //    (written out early when the buffer grows past a quarter of the page
 //    cache, still under the mark) and writes the count once: count, index
 //    pages, index counters, then the mark lowered, then the locks released.
@@ -93,6 +95,11 @@ uint64_t nextLockSerial() { return g_lockSerial.fetch_add(1, std::memory_order_r
 
 constexpr size_t kReadAhead = 64 * 1024;
 
+// The save batches in shared use this thread holds now (see batching()).
+thread_local std::vector<DATA4*> g_heldBatches;
+
+void forgetBatch(DATA4* d) { g_heldBatches.erase(std::remove(g_heldBatches.begin(), g_heldBatches.end(), d), g_heldBatches.end()); }
+
 bool isMemoType(const FieldDesc& f, bool vfp) {
   return f.type == 'M' || f.type == 'G' || f.type == 'P' || f.type == 'W' || (f.type == 'B' && !vfp);
 }
@@ -122,6 +129,7 @@ DATA4* newHandle(CODE4* cb) {
 }
 
 void freeHandle(DATA4* d) {
+  forgetBatch(d);
   delete d->impl;
   delete d;
 }
@@ -165,8 +173,12 @@ int readHeader(Data4Impl& t) {
 }  // namespace
 
 // Re-reads the record count from the header on disk.
+void endBatchesOfTable(const Data4Impl& reader);
+
 long readCount(Data4Impl& t) {
   if (t.countPending) return t.lastCount;  // ours, not yet written
+  // Another handle's batch here may hold the table's count: it ends first.
+  if (!g_heldBatches.empty()) endBatchesOfTable(t);
   uint8_t b[4];
   if (t.file.readAt(4, b, 4)) {
     t.lastCount = static_cast<long>(static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) |
@@ -409,15 +421,34 @@ int writeCount(Data4Impl& t);
 }  // namespace
 
 // Whether writes may be batched: the handle has the table to itself (opened
-// exclusive, or under its file lock) and write optimisation is on. Not under
-// the append lock alone: others still write the table's records then, and a
-// batch would hold the index locks they need for the whole save, and a kill
-// inside it would leave a mark that only a user with the table to himself
-// can answer, where a kill between two unbatched writes leaves none. Clones,
-// and tables whose open indexes serve clones, write through.
+// exclusive, or under its file lock) and write optimisation is on. Not every
+// write under the append lock alone: others still write the table's records
+// then, and a batch of rewrites would hold the index locks they need for the
+// whole save, and a kill inside it would leave a mark that only a user with
+// the table to himself can answer, where a kill between two unbatched writes
+// leaves none. A save's appends are the exception (see appendBatching()).
+// Clones, and tables whose open indexes serve clones, write through.
 bool batching(DATA4* d) {
   Data4Impl& t = *d->impl;
   return t.optimizeWrite && !t.isClone && !indexesShared(d) && (t.accessMode == OPEN4DENY_RW || t.fileLocked);
+}
+
+// Whether an append joins the save's batch of appends (d4batchToFlush) in
+// shared use. Until the batch's flush the new records lie past the count
+// and their keys wait in memory, so the files hold, where others look,
+// exactly the table before the save: the batch raises no mark then, and a
+// kill inside it leaves bytes past the count that nobody counts (the save's
+// undo file cuts them off) and nothing to repair. At the flush, under the
+// index locks held since the first append and the append position kept
+// since, the mark goes up, then the count, the index pages and counters,
+// and the mark comes down: others see none of the appends, then all. The
+// batch ends before its thread waits for any lock (the holder may wait for
+// ours), before another handle of the process reads the table, before any
+// other write through this handle, and once its index pages grow large.
+bool appendBatching(DATA4* d) {
+  Data4Impl& t = *d->impl;
+  return t.saveBatch && t.optimizeWrite && !t.isClone && !indexesShared(d) && t.accessMode != OPEN4DENY_RW &&
+         !t.fileLocked && hasIndexes(d);
 }
 
 int beginChange(DATA4* d) {
@@ -452,6 +483,25 @@ int beginChange(DATA4* d) {
   return rc;
 }
 
+// Opens a batch of appends: the index locks for its whole length, and what
+// the mark holds now (a killed writer's raised mark stays).
+int beginAppendBatch(DATA4* d) {
+  Data4Impl& t = *d->impl;
+  int rc = indexLockAll(d);
+  if (rc != 0) return rc;
+  int v = readMark(t);
+  if (v < 0) {
+    indexUnlockAll(d);
+    return raise(t.cb, e4read, "Read failed:", t.path.c_str());
+  }
+  t.markFound = v != 0;
+  t.indexHeld = true;
+  t.appendBatch = true;
+  indexHoldWrites(d, true);
+  g_heldBatches.push_back(d);
+  return 0;
+}
+
 void endChange(DATA4* d, bool done) {
   Data4Impl& t = *d->impl;
   if (t.indexHeld) {  // the batch ends at d4flush
@@ -474,23 +524,86 @@ void endChange(DATA4* d, bool done) {
 // index locks go.
 int flushChanges(DATA4* d) {
   Data4Impl& t = *d->impl;
-  int rc = 0;
+  int rc = t.batchError;
+  t.batchError = 0;
+  t.saveBatch = false;
+  forgetBatch(d);
+  // A batch of appends raises the mark only now that its writes go where
+  // others look.
+  if (t.appendBatch && !t.markFound) {
+    uint8_t b = 1;
+    if (!t.file.writeAt(kMarkByte, &b, 1)) {
+      t.batchFailed = true;
+      if (rc == 0) rc = raise(t.cb, e4write, "Write failed:", t.path.c_str());
+    }
+  }
   if (t.countPending) {
     t.countPending = false;
-    rc = writeCount(t);
+    int wrc = writeCount(t);
+    if (rc == 0) rc = wrc;
   }
-  if (!t.indexHeld) return rc;
-  int crc = indexCommitAll(d);
-  if (rc == 0) rc = crc;
-  if (!exclusiveUse(t) && rc == 0 && !t.batchFailed && !t.markFound) {
-    uint8_t b = 0;
-    if (!t.file.writeAt(kMarkByte, &b, 1)) rc = raise(t.cb, e4write, "Write failed:", t.path.c_str());
+  if (t.indexHeld) {
+    int crc = indexCommitAll(d);
+    if (rc == 0) rc = crc;
+    if (!exclusiveUse(t) && rc == 0 && !t.batchFailed && !t.markFound) {
+      uint8_t b = 0;
+      if (!t.file.writeAt(kMarkByte, &b, 1)) rc = raise(t.cb, e4write, "Write failed:", t.path.c_str());
+    }
+    if (t.appendBatch) indexHoldWrites(d, false);
+    indexUnlockAll(d);
+    t.indexHeld = false;
+    t.batchFailed = false;
+    t.appendBatch = false;
   }
-  indexUnlockAll(d);
-  t.indexHeld = false;
-  t.batchFailed = false;
+  // The append position kept for the count just written.
+  if (t.batchAppendLock) {
+    t.batchAppendLock = false;
+    if (t.appendLocked && !t.fileLocked && t.accessMode != OPEN4DENY_RW) {
+      t.file.unlock(kLockAppend, 1);
+      t.appendLocked = false;
+      t.appendTemp = false;
+    }
+  }
   return rc;
 }
+
+namespace {
+
+// A batch ended before its save's own flush: a failure waits for that flush.
+void endBatchEarly(DATA4* d) {
+  int rc = flushChanges(d);
+  if (rc < 0) d->impl->batchError = rc;
+}
+
+}  // namespace
+
+bool batchesHeld() { return !g_heldBatches.empty(); }
+
+void endHeldBatches() {
+  const std::vector<DATA4*> held = g_heldBatches;
+  for (DATA4* d : held) endBatchEarly(d);
+}
+
+void endBatchesOfTable(const Data4Impl& reader) {
+  const std::vector<DATA4*> held = g_heldBatches;
+  for (DATA4* d : held)
+    if (d->impl != &reader && d->impl->path == reader.path) endBatchEarly(d);
+}
+
+namespace {
+
+void endBatchesOverIndex(const cdx::CdxFile& reader) {
+  const std::vector<DATA4*> held = g_heldBatches;
+  for (DATA4* d : held)
+    if (indexesInclude(d, reader)) endBatchEarly(d);
+}
+
+const bool g_readHook = [] {
+  cdx::CdxFile::setBeforeReadUnderAnothersLock(&endBatchesOverIndex);
+  return true;
+}();
+
+}  // namespace
 
 bool markStale(DATA4* d) {
   Data4Impl& t = *d->impl;
@@ -517,6 +630,13 @@ int tryLock(Data4Impl& t, const File& f, uint64_t start, uint64_t len) {
     int rc = f.lock(start, len, true);
     if (rc == 0) return 0;
     if (rc < 0) return raise(t.cb, e4lock, "Lock failed:", t.path.c_str());
+    // The holder may wait for a save batch of ours: it ends, and the lock is
+    // tried again before any wait.
+    if (!g_heldBatches.empty()) {
+      endHeldBatches();
+      --i;
+      continue;
+    }
     if (attempts >= 0 && i + 1 >= std::max(1, attempts)) return r4locked;
     std::this_thread::sleep_for(std::chrono::milliseconds(std::max(1, t.cb->lockDelay)));
   }
@@ -634,11 +754,15 @@ int appendRecord(DATA4* d) {
     t.appendTemp = true;
   }
   auto release = [&] {
-    if (took) {
-      t.file.unlock(kLockAppend, 1);
-      t.appendLocked = false;
-      t.appendTemp = false;
+    if (!took) return;
+    // A batch writes the count at its flush: the position stays ours till then.
+    if (t.appendBatch && t.countPending) {
+      t.batchAppendLock = true;
+      return;
     }
+    t.file.unlock(kLockAppend, 1);
+    t.appendLocked = false;
+    t.appendTemp = false;
   };
   long count = countIsOurs(t) && !took ? t.lastCount : readCount(t);
   long rec = count + 1;
@@ -647,7 +771,12 @@ int appendRecord(DATA4* d) {
     release();
     return rc;
   }
-  const bool marked = hasIndexes(d);
+  const bool inBatch = appendBatching(d);
+  const bool marked = hasIndexes(d) && !inBatch;
+  if (inBatch && !t.appendBatch && (rc = beginAppendBatch(d)) != 0) {
+    release();
+    return rc;
+  }
   if (marked && (rc = beginChange(d)) != 0) {
     release();
     return rc;
@@ -674,7 +803,7 @@ int appendRecord(DATA4* d) {
   t.header.count = static_cast<uint32_t>(rec);
   // Others (clones too) learn of the record through the header; in a batch
   // once, at its end.
-  if (batching(d)) {
+  if (batching(d) || inBatch) {
     t.countPending = true;
     rc = 0;
   } else {
@@ -692,12 +821,25 @@ int appendRecord(DATA4* d) {
   rc = indexAdd(d, rec);
   // A failed index write keeps the mark raised: the index misses the record.
   if (marked) endChange(d, rc >= 0);
+  if (inBatch && rc < 0) t.batchFailed = true;
+  // A batch whose index pages outgrow a share of the cache setting ends
+  // here: its pages stay in memory until the mark is up.
+  if (inBatch && (rc < 0 || indexPendingBytes(d) > indexCacheBytes(d) / 4)) {
+    int frc = flushChanges(d);
+    if (rc >= 0) rc = frc;
+  }
   release();
   return rc < 0 ? rc : 0;
 }
 
 int rewriteRecord(DATA4* d, long rec) {
   Data4Impl& t = *d->impl;
+  // The save's appends reach the files before anything else this handle
+  // writes.
+  if (t.appendBatch) {
+    int frc = flushChanges(d);
+    if (frc < 0) return frc;
+  }
   long count = currentCount(t);
   if (rec > count) return raise(t.cb, e4write, "Record number out of range:", t.path.c_str(), rec);
   // Keys of the record as on disk and as buffered; a unique refusal comes
@@ -1367,6 +1509,12 @@ int d4flush(DATA4* d) {
   return flushChanges(d);  // records themselves are written through at once
 }
 
+int d4batchToFlush(DATA4* d) {
+  if (d == nullptr) return -1;
+  d->impl->saveBatch = true;
+  return 0;
+}
+
 int d4optimize(DATA4* d, int on) {
   if (d == nullptr) return -1;
   d->impl->optimize = on != 0;
@@ -1417,6 +1565,11 @@ int d4unlockAppend(DATA4* d) {
   if (d == nullptr) return -1;
   Data4Impl& t = *d->impl;
   if (!t.appendLocked) return 0;
+  // A save's batch keeps the position until its flush writes the count.
+  if (t.appendBatch && t.countPending) {
+    t.batchAppendLock = true;
+    return 0;
+  }
   d4flush(d);
   // Inside a file lock the byte stays locked with the rest of the range.
   if (!t.fileLocked) t.file.unlock(kLockAppend, 1);

@@ -161,6 +161,12 @@ int collectKeys(DATA4* d, TAG4* tag, cdx::KeyList* keys) {
 }
 
 int lockIndex(Data4Impl& t, INDEX4* index) {
+  // A save batch of this thread may hold what the holder waits for: it ends
+  // before the wait.
+  if (batchesHeld()) {
+    if (index->file.lock(1, 0) == 0) return 0;
+    endHeldBatches();
+  }
   int rc = index->file.lock(t.cb->lockAttempts < 0 ? -1 : std::max(t.cb->lockAttempts, 1) * 100, 10);
   if (rc == r4locked) return raise(t.cb, e4lock, "Index is locked by another user:", index->path.c_str());
   if (rc < 0) return raise(t.cb, rc, "Index lock failed:", index->path.c_str());
@@ -431,6 +437,36 @@ int indexCommitAll(DATA4* d) {
 bool indexesShared(DATA4* d) {
   Data4Impl& t = *d->impl;
   return t.indexes && t.indexes->handles.size() > 1;
+}
+
+void indexHoldWrites(DATA4* d, bool on) {
+  Data4Impl& t = *d->impl;
+  if (!t.indexes) return;
+  for (auto& index : t.indexes->list) index->file.setHoldWrites(on);
+}
+
+size_t indexPendingBytes(DATA4* d) {
+  Data4Impl& t = *d->impl;
+  size_t n = 0;
+  if (t.indexes)
+    for (auto& index : t.indexes->list) n = std::max(n, index->file.pendingBytes());
+  return n;
+}
+
+size_t indexCacheBytes(DATA4* d) {
+  Data4Impl& t = *d->impl;
+  size_t n = SIZE_MAX;
+  if (t.indexes)
+    for (auto& index : t.indexes->list) n = std::min(n, index->file.cacheBytes());
+  return n;
+}
+
+bool indexesInclude(DATA4* d, const cdx::CdxFile& f) {
+  Data4Impl& t = *d->impl;
+  if (!t.indexes) return false;
+  for (auto& index : t.indexes->list)
+    if (index->file.sameFileAs(f)) return true;
+  return false;
 }
 
 bool indexesFree(DATA4* d, const std::function<bool()>& whileHeld) {

@@ -2,6 +2,7 @@
 // open indexes when it opens, writes, moves in tag order and closes.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -11,6 +12,10 @@ struct TAG4;
 struct TAG4INFO;
 
 namespace xb {
+
+namespace cdx {
+class CdxFile;
+}
 
 int indexOpenProduction(DATA4* d);
 int indexCreate(DATA4* d, const char* name, const TAG4INFO* tags);
@@ -34,6 +39,14 @@ bool indexesFree(DATA4* d, const std::function<bool()>& whileHeld = {});
 int indexCommitAll(DATA4* d);
 // Whether other handles (clones) use the same open indexes.
 bool indexesShared(DATA4* d);
+// While held, the indexes keep their changed pages in memory however many
+// (a batch of appends ends before they grow large); their memory now, and
+// the cache setting it is measured against.
+void indexHoldWrites(DATA4* d, bool on);
+size_t indexPendingBytes(DATA4* d);
+size_t indexCacheBytes(DATA4* d);
+// Whether one of the handle's open indexes is the file f is open on.
+bool indexesInclude(DATA4* d, const cdx::CdxFile& f);
 // The keys a rewrite of record rec from the buffer changes.
 struct IndexChanges {
   struct Item {

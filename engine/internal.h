@@ -108,6 +108,14 @@ struct Data4Impl {
   bool batchFailed = false;
   bool countPending = false;
   bool appendTemp = false;   // the append lock is the append's own, for one record
+  // A save's batch of appends in shared use (d4batchToFlush): asked for
+  // until the flush; the append lock kept for the batch's pending count;
+  // the failure of a flush the batch had to make early, for the next
+  // d4flush to report.
+  bool saveBatch = false;
+  bool appendBatch = false;  // a save's batch of appends is open
+  bool batchAppendLock = false;
+  int batchError = 0;
   // Index layer: open indexes (shared with clones), the selected tag, and
   // this handle's use of each tag.
   std::shared_ptr<xb::TableIndexes> indexes;
@@ -173,6 +181,11 @@ void endChange(DATA4* d, bool done);
 bool markStale(DATA4* d);
 // Clears the mark after the indexes were rebuilt from the table.
 int clearMark(Data4Impl& t);
+// Batches of a save's appends in shared use (d4batchToFlush) that this
+// thread holds now are ended, committed as far as they went, before it
+// waits for a lock: the holder of the lock waited for may wait for theirs.
+bool batchesHeld();
+void endHeldBatches();
 
 // Takes the file lock for work that rewrites the whole table, unless the
 // handle already has the table to itself: 0, r4locked or an error. took

@@ -600,7 +600,30 @@ int CdxFile::applyQueued() {
   return rc;
 }
 
-int CdxFile::checkReads() { return lockDepth_ == 0 && !exclusive_ ? refresh() : 0; }
+namespace {
+void (*g_beforeReadUnderAnothersLock)(const CdxFile&) = nullptr;
+}  // namespace
+
+void CdxFile::setBeforeReadUnderAnothersLock(void (*hook)(const CdxFile&)) { g_beforeReadUnderAnothersLock = hook; }
+
+size_t CdxFile::pendingBytes() const {
+  size_t n = pendingBytes_;
+  for (const auto& tag : tags_) n += tag->queuedKeys_.size() + tag->queuedRecnos_.size() * sizeof(uint32_t);
+  return n;
+}
+
+bool CdxFile::lockedByAnotherHandle() const {
+  if (!shared_) return false;
+  for (const CdxFile* other : shared_->users)
+    if (other != this && other->lockDepth_ > 0) return true;
+  return false;
+}
+
+int CdxFile::checkReads() {
+  if (lockDepth_ > 0 || exclusive_) return 0;
+  if (g_beforeReadUnderAnothersLock != nullptr && lockedByAnotherHandle()) g_beforeReadUnderAnothersLock(*this);
+  return refresh();
+}
 
 int CdxFile::beginChange() {
   if (!isOpen()) return e4parm;
@@ -650,7 +673,7 @@ bool CdxFile::writeRaw(uint64_t offset, const void* data, size_t len) {
   }
   // A long batch writes out as it goes (still under the lock and the
   // mark), so the buffer stays within its half of the cache setting.
-  if (pendingBytes_ > cacheBytes_ / 2) return flush() == 0;
+  if (pendingBytes_ > cacheBytes_ / 2 && !holdWrites_) return flush() == 0;
   return true;
 }
 

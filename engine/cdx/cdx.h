@@ -354,6 +354,14 @@ class CdxFile {
   int lock(int attempts, int delayMs);
   int unlock();  // 0 or e4write (the counter could not be written)
   bool locked() const { return lockDepth_ > 0; }
+  // Whether another handle of this process holds this file's lock.
+  bool lockedByAnotherHandle() const;
+  // Called before a handle that holds no lock reads the file while another
+  // handle of the process holds it: that handle's changes may still be in
+  // its memory (the table layer ends its batch). Set once at start.
+  static void setBeforeReadUnderAnothersLock(void (*hook)(const CdxFile& reader));
+  // Whether both handles are of one file (they share its page cache).
+  bool sameFileAs(const CdxFile& other) const { return shared_ != nullptr && shared_ == other.shared_; }
   // Retries of lock() and of the lock each change takes when none is held.
   void setLockRetry(int attempts, int delayMs);
   // Exclusive use: nobody else writes, so reads need not check the counter.
@@ -371,6 +379,12 @@ class CdxFile {
   // flushes before it lets go). Turning it off flushes. 0 or e4write.
   int setBuffered(bool on);
   bool buffered() const { return buffer_; }
+  // While held, buffered pages are not written out early (the caller has not
+  // yet made it safe for them to reach the file): only flush() and commit()
+  // write them. Their memory (pages and queued keys), and the setting.
+  void setHoldWrites(bool on) { holdWrites_ = on; }
+  size_t pendingBytes() const;
+  size_t cacheBytes() const { return cacheBytes_; }
   int flush();
   // flush(), then the change counter moved once when anything changed, so
   // others drop what they cached: 0 or e4write.
@@ -444,6 +458,7 @@ class CdxFile {
   uint64_t fileEnd_ = 0;
   size_t cacheBytes_ = kDefaultCachePages * kPageBytes;  // what this handle asks of the shared cache
   bool buffer_ = true;
+  bool holdWrites_ = false;
   std::map<uint64_t, std::vector<uint8_t>> pending_;  // page offset -> bytes, not yet written
   size_t pendingBytes_ = 0;                            // their memory, kPendingPageCost each
   PageSet touched_;  // pages written since the last commit

@@ -882,8 +882,9 @@ TEST_F(KilledSaveTest, ARecordChangedBySomeoneElseKeepsTheSaveAndRefusesWritesTo
   EXPECT_EQ(std::string(f4str(d4field(hdr, "AMOUNT"))), "        6.00");  // the other user's amount stays
   ASSERT_EQ(d4go(card, 3), 0);
   EXPECT_EQ(std::string(f4str(d4field(card, "BAL"))), "       20.00");  // the rest is put back
-  ASSERT_EQ(d4go(line, 7), 0);
-  EXPECT_TRUE(d4deleted(line));
+  // The dead save's line was never counted: a save's appends are counted
+  // at its end.
+  EXPECT_EQ(d4recCount(line), 6);
 }
 
 // Two survivors meet one dead save at once: it is put back once, by one.
@@ -1042,7 +1043,9 @@ TEST_F(KilledSaveTest, ASaveSeenInProgressIsPutBackBeforeTheSurvivorWrites) {
       }
       EXPECT_EQ(messages.numbers(), std::vector<int>{9941});
     } else {
-      d4go(hdr, 4);  // the dead save's own appended record
+      // A record of a table the dead save appended to (its own new record
+      // was never counted: a save's appends are counted at its end).
+      d4go(hdr, 3);
       EXPECT_EQ(LockRecord(hdr, 0), 0);
       d4unlock(hdr);
     }
@@ -1173,6 +1176,116 @@ TEST_F(KilledSaveTest, ASaveKilledUnderATableLockIsPutBackOverRebuiltIndexes) {
   EXPECT_EQ(changeMark(folder + "/LINE.DBF"), 0);
   EXPECT_EQ(tableState(folder, countsBefore), before);
   EXPECT_EQ(putBackEntries(), std::vector<std::string>{"put back HDR, LINE"});
+}
+
+// LINE as another program reading it sees it: the count, and each tag's
+// records in order; a record counted but missing from a tag that must list
+// it, or a tag naming a record past the count, is named.
+std::string linesSeen(DATA4* d) {
+  const long count = d4recCount(d);
+  std::string out = "count " + std::to_string(count) + "\n";
+  for (TAG4* t = d4tagNext(d, nullptr); t != nullptr; t = d4tagNext(d, t)) {
+    d4tagSelect(d, t);
+    std::vector<bool> listed(static_cast<size_t>(count) + 1, false);
+    out += std::string("  tag ") + t4alias(t) + ":";
+    for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1)) {
+      const long rec = d4recNo(d);
+      out += " " + std::to_string(rec);
+      if (rec > count) out += "(past the count)";
+      else listed[static_cast<size_t>(rec)] = true;
+    }
+    out += "\n";
+    const bool deletedLeftOut = std::string(t4filterSource(t)).find("DELETED") != std::string::npos;
+    for (long rec = 1; rec <= count; ++rec) {
+      d4go(d, rec);
+      if (!listed[static_cast<size_t>(rec)] && !(deletedLeftOut && d4deleted(d)))
+        out += "  record " + std::to_string(rec) + " without its key in " + t4alias(t) + "\n";
+    }
+  }
+  d4tagSelect(d, nullptr);
+  return out;
+}
+
+// A save appending lines under the append lock, stopped in its middle:
+// another program, reading through a handle it had open before and one it
+// opens then, sees none of the save, never a line without its keys; after
+// the save ends it sees all of it; after a kill still none, and the next
+// opening puts the save back with no index left to repair.
+TEST_F(KilledSaveTest, AReaderSeesNoneOfASaveInProgressOrKilledAndAllOfOneThatEnded) {
+  const std::string folder = data();
+  for (bool killed : {true, false}) {
+    SCOPED_TRACE(killed ? "writer killed" : "writer ends its save");
+    makeTables(folder);
+    const std::string before = tableState(folder);
+    const auto countsBefore = counts(folder);
+    Engine reader;
+    DATA4* held = reader.open(folder, "LINE");
+    ASSERT_NE(held, nullptr);
+    const std::string seenBefore = linesSeen(held);
+    int ready[2], go[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(go), 0);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      Engine e;
+      DATA4* line = e.open(folder, "LINE");
+      DATA4* hdr = e.open(folder, "HDR");
+      if (line == nullptr || hdr == nullptr) _exit(3);
+      WriteScope s(folder.c_str());
+      for (int seq = 1; seq <= 4; ++seq) {
+        d4blank(line);
+        assignAll(line, {{"DOCNUM", "IV009"}, {"SEQ", std::to_string(seq)}, {"ITEM", "IT" + std::to_string(seq)},
+                         {"QTY", "1.00"}});
+        if (s.Append(line) != 0) _exit(4);
+        if (seq == 2) {
+          // The header's key moves too, between the lines.
+          if (d4go(hdr, 3) != 0) _exit(5);
+          assignAll(hdr, {{"DOCNUM", "IV009"}});
+          if (s.Write(hdr, 3) != 0) _exit(5);
+          char c = 'r';
+          if (write(ready[1], &c, 1) != 1 || read(go[0], &c, 1) != 1) _exit(6);
+        }
+      }
+      _exit(s.Commit() == 0 ? 0 : 7);
+    }
+    close(ready[1]);
+    close(go[0]);
+    char c = 0;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    close(ready[0]);
+    EXPECT_EQ(linesSeen(held), seenBefore);
+    {
+      Engine late;
+      DATA4* d = late.open(folder, "LINE");
+      ASSERT_NE(d, nullptr);
+      EXPECT_EQ(linesSeen(d), seenBefore);
+    }
+    int status = 0;
+    if (killed) {
+      kill(pid, SIGKILL);
+      ASSERT_EQ(waitpid(pid, &status, 0), pid);
+      EXPECT_EQ(linesSeen(held), seenBefore);
+      d4close(held);
+      ASSERT_EQ(OpenCompanyData(&db), 0);
+      CloseAllTables(&db);
+      EXPECT_EQ(changeMark(folder + "/LINE.DBF"), 0);
+      EXPECT_EQ(changeMark(folder + "/HDR.DBF"), 0);
+      EXPECT_TRUE(undoFiles(folder).empty());
+      EXPECT_EQ(tableState(folder, countsBefore), before);
+    } else {
+      ASSERT_EQ(write(go[1], "g", 1), 1);
+      ASSERT_EQ(waitpid(pid, &status, 0), pid);
+      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+      const std::string seen = linesSeen(held);
+      EXPECT_EQ(seen.find("without"), std::string::npos) << seen;
+      EXPECT_EQ(seen.find("past"), std::string::npos) << seen;
+      EXPECT_EQ(seen.rfind("count 10\n", 0), 0u) << seen;
+      EXPECT_EQ(changeMark(folder + "/LINE.DBF"), 0);
+      EXPECT_TRUE(undoFiles(folder).empty());
+    }
+    close(go[1]);
+  }
 }
 
 // A writer killed inside a record write (between the record and its index,
