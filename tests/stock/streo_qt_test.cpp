@@ -65,6 +65,8 @@
 #include "stock/stmas_qt.h"
 #include "stock/stpri_qt.h"
 #include "stock/stser_qt.h"
+#include "stock/strecalc_qt.h"
+#include "stock/sttak_qt.h"
 #include "forms/fieldedit_qt.h"
 #include "forms/subscreen_qt.h"
 #include <QTimer>
@@ -84,6 +86,20 @@ void Settle() {
 std::string ReadAll(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The text left of a dialog's field on its row: the label the user reads.
+QString LabelLeftOf(const QWidget* edit) {
+  const QRect at = edit->geometry();
+  int right = -1;
+  QString label;
+  for (const QLabel* l : edit->parentWidget()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+    if (l->geometry().right() <= at.left() + 2 && l->geometry().right() > right &&
+        l->geometry().center().y() >= at.top() && l->geometry().center().y() <= at.bottom()) {
+      right = l->geometry().right();
+      label = l->text().simplified();
+    }
+  return label;
 }
 
 class ReorderWindow : public ::testing::Test {
@@ -913,15 +929,7 @@ TEST_F(ReorderWindow, F1InTheRangeAndCopyDialogsOpensThePageAtTheField) {
         ++dialogs;
         auto* edit = dlg->findChild<CFieldEdit*>(QString::fromLatin1(c.field));
         if (edit != nullptr) {
-          // The text left of the field on its row is its label.
-          const QRect at = edit->geometry();
-          int right = -1;
-          for (const QLabel* l : edit->parentWidget()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
-            if (l->geometry().right() <= at.left() + 2 && l->geometry().right() > right &&
-                l->geometry().center().y() >= at.top() && l->geometry().center().y() <= at.bottom()) {
-              right = l->geometry().right();
-              label = l->text().simplified();
-            }
+          label = LabelLeftOf(edit);
           edit->setFocus();
           Settle();
           QTest::keyClick(edit, Qt::Key_F1);
@@ -949,6 +957,72 @@ TEST_F(ReorderWindow, F1InTheRangeAndCopyDialogsOpensThePageAtTheField) {
       EXPECT_NE(html.find(entryText), std::string::npos) << entryText;
       delete main->mdiClient()->activeSubWindow();
       Settle();
+    }
+  }
+}
+
+// F1 in the range and quantity dialogs the stock runs, the inventory file
+// maintenance and the stock documents open, each reached from the menu as a
+// user reaches it: the page of the dialog at the field, where the page names
+// the field as the dialog labels it.
+TEST_F(ReorderWindow, F1InTheStockRunDialogsOpensThePageAtTheField) {
+  RegisterStockDocumentFrames();
+  struct Case {
+    int menu;
+    const char* field;
+    const char* page;
+    const char* anchor;
+  };
+  const Case cases[] = {{kCmdCountGenerate, "ISFLD->TK_LASTAK", "sttakgen.htm", "tk_lastak"},
+                        {kCmdCountPost, "ISFLD->LOCCOD2", "sttakgen.htm", "loccod2"},
+                        {45424, "ISFLD->STKCOD1", "stfix.htm", "stkcod1"},
+                        {45426, "ISFLD->STKCOD2", "stfix.htm", "stkcod2"}};
+  for (char language : {'T', 'E'}) {
+    UseLanguage(language);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(1, language) + " " + std::to_string(c.menu) + " " + c.field);
+      QAction* entry = FindMenuCommand(main->menuBar(), c.menu);
+      ASSERT_NE(entry, nullptr);
+      std::string page, anchor;
+      QString label;
+      int dialogs = 0;
+      QTimer poll;
+      QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* dlg = qobject_cast<CDataDlg*>(QApplication::activeModalWidget());
+        if (dlg == nullptr || !dlg->isVisible() || dialogs > 0) return;
+        auto* edit = dlg->findChild<CFieldEdit*>(QString::fromLatin1(c.field));
+        if (edit == nullptr) return;
+        ++dialogs;
+        label = LabelLeftOf(edit);
+        edit->setFocus();
+        Settle();
+        QTest::keyClick(edit, Qt::Key_F1);
+        Settle();
+        if (HelpViewer() != nullptr) {
+          page = HelpViewer()->Page();
+          anchor = HelpViewer()->Anchor();
+        }
+        CloseHelpViewer();
+        dlg->OnCancel();
+      });
+      poll.start(20);
+      entry->trigger();
+      for (int i = 0; i < 100 && (dialogs == 0 || !main->mdiClient()->subWindowList().isEmpty()); ++i) {
+        QTest::qWait(20);
+        Settle();
+      }
+      poll.stop();
+      for (QMdiSubWindow* w : main->mdiClient()->subWindowList()) delete w;
+      Settle();
+      EXPECT_EQ(dialogs, 1);
+      std::transform(page.begin(), page.end(), page.begin(), [](unsigned char ch) { return std::tolower(ch); });
+      EXPECT_EQ(page, c.page);
+      EXPECT_EQ(anchor, c.anchor);
+      ASSERT_FALSE(label.isEmpty());
+      const std::string html = ReadAll(std::string(QV_SOURCE_DIR) + "/resources/lang/" +
+                                       (language == 'E' ? "ENG" : "THAI") + "/" + c.page);
+      const std::string entryText = "<a name=\"" + std::string(c.anchor) + "\"><b>" + label.toStdString() + "</b></a>";
+      EXPECT_NE(html.find(entryText), std::string::npos) << entryText;
     }
   }
 }

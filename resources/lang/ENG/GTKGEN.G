@@ -1,5 +1,6 @@
 * Ranges of the count worksheet and of the count posting
 [General]
+HelpFile=sttakgen.htm
 ConfirmToSave=N
 [Field]
 ISFLD->LOCCOD1,EditBt,stlocsl,1,,,,,!!!!,Location from

@@ -1,5 +1,6 @@
 * Stock code range of the stock file repairs and the count reports
 [General]
+HelpFile=stfix.htm
 ConfirmToSave=N
 [Field]
 ISFLD->STKCOD1,EditBt,stmassl,1,,,,,,Stock Code from

@@ -1,5 +1,6 @@
 * Receive/issue unit of a stock document line
 [General]
+HelpFile=gtqu.htm
 ConfirmToSave=N
 [Field]
 STCRD->STKCOD,,,0,,,,,,Stock Code

@@ -1,5 +1,6 @@
 * ช่วงของการสร้างใบตรวจนับและการผ่านรายการตรวจนับ
 [General]
+HelpFile=sttakgen.htm
 ConfirmToSave=N
 [Field]
 ISFLD->LOCCOD1,EditBt,stlocsl,1,,,,,!!!!,คลังจาก

@@ -1,5 +1,6 @@
 * ช่วงรหัสสินค้าของการซ่อมแฟ้มสินค้าและรายงานตรวจนับ
 [General]
+HelpFile=stfix.htm
 ConfirmToSave=N
 [Field]
 ISFLD->STKCOD1,EditBt,stmassl,1,,,,,,รหัสสินค้าจาก

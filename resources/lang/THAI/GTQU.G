@@ -1,5 +1,6 @@
 * หน่วยรับ/จ่ายของบรรทัดเอกสารสินค้า
 [General]
+HelpFile=gtqu.htm
 ConfirmToSave=N
 [Field]
 STCRD->STKCOD,,,0,,,,,,รหัสสินค้า
