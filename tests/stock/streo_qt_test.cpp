@@ -19,6 +19,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -53,6 +54,7 @@
 #include "shell/helpviewer_qt.h"
 #include "shell/launcher.h"
 #include "shell/mainframe_qt.h"
+#include "shell/msgbox_qt.h"
 #include "shell/resources_qt.h"
 #include "shell/rights.h"
 #include "shell/toolbar_qt.h"
@@ -67,6 +69,7 @@
 #include "stock/stser_qt.h"
 #include "stock/strecalc_qt.h"
 #include "stock/sttak_qt.h"
+#include "stock/sttrn_qt.h"
 #include "forms/fieldedit_qt.h"
 #include "forms/subscreen_qt.h"
 #include <QTimer>
@@ -961,22 +964,73 @@ TEST_F(ReorderWindow, F1InTheRangeAndCopyDialogsOpensThePageAtTheField) {
   }
 }
 
-// F1 in the range and quantity dialogs the stock runs, the inventory file
-// maintenance and the stock documents open, each reached from the menu as a
-// user reaches it: the page of the dialog at the field, where the page names
-// the field as the dialog labels it.
+// F1 in the range dialogs of the count and repair runs and in the unit
+// dialog of the stock documents' lines, each reached from the menu as a user
+// reaches it: the page of the dialog at the field, where the page names the
+// field as the dialog labels it.
 TEST_F(ReorderWindow, F1InTheStockRunDialogsOpensThePageAtTheField) {
   RegisterStockDocumentFrames();
+  struct KeepWorkingDate {
+    std::string date = WorkingDate();
+    ~KeepWorkingDate() { SetWorkingDate(date.c_str()); }
+  } keepWorkingDate;
+  {
+    CODE4 cb{};
+    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+    DATA4* d = d4open(&cb, (install.data() + "/ISINFO").c_str());
+    ASSERT_NE(d, nullptr);
+    d4top(d);
+    f4assign(d4field(d, "TEDITQU"), "Y");  // a line's quantity asks its unit
+    ASSERT_EQ(d4write(d, d4recNo(d), 0), 0);
+    code4initUndo(&cb);
+  }
+  // A new document of the window (Alt+A, F9), and a line of item A-100
+  // typed up to its quantity, which asks the unit.
+  const auto typeALine = [this] {
+    auto* frame = dynamic_cast<CSttrnFrame*>(main->mdiClient()->activeSubWindow());
+    ASSERT_NE(frame, nullptr);
+    CSttrnForm* form = frame->DocumentForm();
+    SetWorkingDate("20260315");  // a date of the company's periods
+    QTest::keyClick(main->windowHandle(), Qt::Key_A, Qt::AltModifier);
+    Settle();
+    ASSERT_EQ(form->GetMode(), 1) << ::testing::PrintToString(boxes.numbers);
+    QTest::keyClick(main->windowHandle(), Qt::Key_F9);
+    CGridCtrl* grid = nullptr;
+    for (int i = 0; i < 100 && (grid == nullptr || grid->EditorWindow() == nullptr); ++i) {
+      QTest::qWait(20);
+      if (form->activeGrid == 0) grid = form->Grid(0)->Ctrl();
+    }
+    ASSERT_TRUE(grid != nullptr && grid->EditorWindow() != nullptr) << ::testing::PrintToString(boxes.numbers);
+    QTest::keyClicks(grid->EditorWindow(), QStringLiteral("A-100"));
+    QTest::keyClick(grid->EditorWindow(), Qt::Key_Tab);
+    Settle();
+    for (int i = 0; i < 6 && grid->EditorWindow() != nullptr; ++i) {
+      const std::string heading = grid->GetItemText(0, grid->GetFocusCell().col);
+      const QString shown = FromCp874(heading).trimmed();
+      const bool quantity = shown == QStringLiteral("Quantity") || shown == QStringLiteral("จำนวน");
+      if (quantity) {
+        QTest::keyClick(grid->EditorWindow(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(grid->EditorWindow(), QStringLiteral("2"));
+      }
+      QTest::keyClick(grid->EditorWindow(), Qt::Key_Tab);
+      Settle();
+      if (quantity) return;
+    }
+    ADD_FAILURE() << "no quantity column";
+  };
   struct Case {
     int menu;
+    std::function<void()> reach;  // from the window to the dialog; none: it opens with the window
     const char* field;
     const char* page;
     const char* anchor;
   };
-  const Case cases[] = {{kCmdCountGenerate, "ISFLD->TK_LASTAK", "sttakgen.htm", "tk_lastak"},
-                        {kCmdCountPost, "ISFLD->LOCCOD2", "sttakgen.htm", "loccod2"},
-                        {45424, "ISFLD->STKCOD1", "stfix.htm", "stkcod1"},
-                        {45426, "ISFLD->STKCOD2", "stfix.htm", "stkcod2"}};
+  const Case cases[] = {{kCmdCountGenerate, nullptr, "ISFLD->TK_LASTAK", "sttakgen.htm", "tk_lastak"},
+                        {kCmdCountPost, nullptr, "ISFLD->LOCCOD2", "sttakgen.htm", "loccod2"},
+                        {45424, nullptr, "ISFLD->STKCOD1", "stfix.htm", "stkcod1"},
+                        {45426, nullptr, "ISFLD->STKCOD2", "stfix.htm", "stkcod2"},
+                        {kCmdStockQtyAdjust, typeALine, "STCRD->TQUCOD", "gtqu.htm", "tqucod"},
+                        {kCmdStockIssue, typeALine, "STCRD->TFACTOR", "gtqu.htm", "tfactor"}};
   for (char language : {'T', 'E'}) {
     UseLanguage(language);
     for (const Case& c : cases) {
@@ -1007,7 +1061,10 @@ TEST_F(ReorderWindow, F1InTheStockRunDialogsOpensThePageAtTheField) {
       });
       poll.start(20);
       entry->trigger();
-      for (int i = 0; i < 100 && (dialogs == 0 || !main->mdiClient()->subWindowList().isEmpty()); ++i) {
+      Settle();
+      if (c.reach) c.reach();
+      // A run's window goes by itself once its dialog is closed.
+      for (int i = 0; i < 100 && (dialogs == 0 || (!c.reach && !main->mdiClient()->subWindowList().isEmpty())); ++i) {
         QTest::qWait(20);
         Settle();
       }
