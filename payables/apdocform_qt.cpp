@@ -89,6 +89,7 @@
 #include "stock/tableplace.h"
 #include "data/writescope.h"
 #include "stock/recalc.h"
+#include "stock/tradedoccallbacks_qt.h"
 
 namespace {
 
@@ -105,7 +106,6 @@ constexpr int kMsgSupplierFixed = 4037;
 constexpr int kMsgSupplierHasDocuments = 4046;
 constexpr int kMsgNumberTaken = 4;
 constexpr int kMsgNumberBroughtForward = 4076;
-constexpr int kMsgDepositTooHigh = 4070;
 constexpr int kMsgDepositDropped = 4126;
 constexpr int kMsgViewModeOnly = 8500;
 constexpr int kMsgPickOpenDeposit = 4652;
@@ -282,28 +282,6 @@ int CheckCreditDays(CallbackCall& call) {
   return SetDueDate(call);
 }
 
-// "vRR_disc", "vOE_disc", "vPS_disc": the discount text, then the amounts.
-int CheckDiscount(CallbackCall& call) {
-  CApDocForm* form = FormOf(call);
-  if (form == nullptr || call.text == nullptr) return 1;
-  std::string text = *call.text;
-  text.resize(11, '\0');
-  v_disc(text.data(), 10);
-  *call.text = std::string(text.c_str());
-  f4assign(GetFldAPTRN(*form->db)->disc, call.text->c_str());
-  form->Recalculate();
-  return 1;
-}
-
-// "vRR_calnet", "vHP_calnet", "vPS_calnet": the typed amount, then the totals.
-int TakeAmount(CallbackCall& call) {
-  CApDocForm* form = FormOf(call);
-  if (form == nullptr || call.text == nullptr || call.field == nullptr) return 1;
-  f4assignDouble(call.field, std::atof(call.text->c_str()));
-  form->Recalculate();
-  return 1;
-}
-
 // The price type changes the amounts.
 int CheckVatType(CallbackCall& call) {
   CApDocForm* form = FormOf(call);
@@ -311,48 +289,6 @@ int CheckVatType(CallbackCall& call) {
   f4assignN(GetFldAPTRN(*form->db)->flgvat, call.text->c_str(), 1);
   form->Recalculate();
   return 1;
-}
-
-// "w_net": the net amount into the parameter record's field 142.
-int ShowNet(CallbackCall& call) {
-  CApDocForm* form = FormOf(call);
-  if (form == nullptr || form->db->ISFLD_data == nullptr) return 1;
-  if (FIELD4* shown = d4fieldJ(form->db->ISFLD_data, 142))
-    f4assignDouble(shown, f4double(GetFldAPTRN(*form->db)->netamt));
-  return 1;
-}
-
-// "fRR_advamt": the deposit amount only behind a deposit number.
-int DepositAmountEnterable(CallbackCall& call) {
-  CApDocForm* form = FormOf(call);
-  if (form == nullptr) return 0;
-  return IsBlankText(f4ptr(GetFldAPTRN(*form->db)->advnum) + 2, 10) ? 0 : 1;
-}
-
-// "vRR_advamt": at most the deposit's open amount, plus what this document
-// applied from it when the edit began.
-int CheckDeposit(CallbackCall& call) {
-  CApDocForm* form = FormOf(call);
-  if (form == nullptr || call.text == nullptr) return 0;
-  CQVData& db = *form->db;
-  const std::string number = FieldText(GetFldAPTRN(db)->advnum);
-  const double amount = std::atof(call.text->c_str());
-  if (!IsBlankText(number.c_str() + 2, 10) && !IsPlaceholderDocNumber(number.c_str()) && db.APTRNX_data != nullptr) {
-    DATA4* other = db.APTRNX_data;
-    double available = 0;
-    {
-      TablePlace kept(other);
-      d4tagSelect(other, d4tag(other, "APTRN1"));
-      if (d4seek(other, number.c_str()) == 0) available = f4double(d4field(other, "REMAMT"));
-    }
-    const ApDocSnapshot& s = form->Snapshot();
-    if (number == Padded(s.depositNumber, 12)) available += s.deposit;
-    if (amount > available + 0.005) {
-      ShowMessage(kMsgError, kMsgDepositTooHigh, FixedText(available, 2).c_str());
-      return 0;
-    }
-  }
-  return TakeAmount(call);
 }
 
 // "fPS_noEdit": a payment's amounts only while no document is paid by it.
@@ -602,7 +538,7 @@ int TakeVatAmount(CallbackCall& call) {
       !(form->GetMode() == 2 && form->ProratingAsked()) && form->PromptProrating() != 1)
     return 0;
   ShowProratingLine(call);
-  return TakeAmount(call);
+  return TakeTradeDocAmount(call);
 }
 
 // The lines grid's events (grid answers: 0 the grid writes, 1 the event
@@ -905,23 +841,23 @@ const CallbackEntry CApDocForm::kCallbacks[] = {
     {"v_duedat", &SetDueDate},
     {"vPS_paydat", &CheckPaymentDate},
     {"vRR_flgvat", &CheckVatType},
-    {"vRR_disc", &CheckDiscount},
-    {"vOE_disc", &CheckDiscount},
-    {"vPS_disc", &CheckDiscount},
+    {"vRR_disc", &CheckTradeDocDiscount},
+    {"vOE_disc", &CheckTradeDocDiscount},
+    {"vPS_disc", &CheckTradeDocDiscount},
     {"apcal_befvat", &ShowVatParts},
     {"vRR_advnum", &CheckDepositNumber},
     {"apadvsl", &apadvsl},
     {"aprcvsl", &aprcvsl},
     {"poprsl", &poprsl},
-    {"fRR_advamt", &DepositAmountEnterable},
-    {"vRR_advamt", &CheckDeposit},
+    {"fRR_advamt", &TradeDocDepositEnterable},
+    {"vRR_advamt", &CheckTradeDocDeposit},
     {"w_prorat", &ShowProratingLine},
-    {"w_net", &ShowNet},
+    {"w_net", &ShowTradeDocNetAmount},
     {"fPS_refnum", &PaymentInvoiceEnterable},
     {"vRR_vatamt", &TakeVatAmount},
-    {"vRR_calnet", &TakeAmount},
-    {"vHP_calnet", &TakeAmount},
-    {"vPS_calnet", &TakeAmount},
+    {"vRR_calnet", &TakeTradeDocAmount},
+    {"vHP_calnet", &TakeTradeDocAmount},
+    {"vPS_calnet", &TakeTradeDocAmount},
     // Lines, grids, pickers and quick-adds of later parts.
     {"v_pqu", &v_pqu},
     {"f_pfactor", &f_pfactor},

@@ -63,6 +63,8 @@ class CApDocForm : public CDataForm, public TradeDocForm {
   TradeSide DocSide() const override { return TradeSide::Payables; }
   const std::string& ScreenName() const { return screen_; }
   ApDocSnapshot& Snapshot() { return snapshot_; }
+  const char* DepositNumberAtStart() override { return snapshot_.depositNumber; }
+  double DepositAtStart() override { return snapshot_.deposit; }
   // The line being edited in the lines grid.
   ApLineEdit& LineEdit() { return lineEdit_; }
   // The cheque line being added in the cheque grid.
@@ -92,7 +94,7 @@ class CApDocForm : public CDataForm, public TradeDocForm {
   void EditAmounts();
   bool EditAmountsMode() const { return editAmounts_; }
   // The amounts worked out again and shown.
-  void Recalculate();
+  void Recalculate() override;
   // The outstanding-document picker of a payment (rcpit_BeforeAdd, 41505):
   // the supplier's open documents listed, each marked one paid in full,
   // the marked ones paid on confirming. 1 when documents were taken.

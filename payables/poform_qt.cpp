@@ -3,7 +3,6 @@
 #include "payables/poform_qt.h"
 
 #include <QApplication>
-#include <QPushButton>
 
 #include <cstdlib>
 #include <cstring>
@@ -302,26 +301,8 @@ int CheckCancelledQty(CallbackCall& call) {
   return AskOrderCancelDate(call);
 }
 
-// "gf_noEdit": an order whose lines carry their own receipt dates asks it.
-int LineReceiptDate(CallbackCall& call) {
-  CPoprForm* form = FormOf(call);
-  if (form == nullptr) return 0;
-  POPR_FLD* o = GetFldPOPR(*form->db);
-  if (f4ptr(o->rcvdat_it)[0] == 'Y') {
-    POPRIT_FLD* it = LineOf(*form);
-    if (Blank(FieldText(it->rcvdat))) SetFieldText(it->rcvdat, FieldText(o->rcvdat));
-    SubScreen(*form, "GPORCVDT.G", 1009);
-  }
-  ScreenCallback shared = FindCallback(GetScreenCallbackTable(), "br_noEdit");
-  return shared != nullptr ? shared(call) : 1;
-}
-
 // --- Line grid events ---------------------------------------------------------
 
-int LineBeforeAdd(CallbackCall& call) {
-  CPoprForm* form = FormOf(call);
-  return form != nullptr ? StartPoLine(form->Doc()) : 0;
-}
 int LineAdd(CallbackCall& call) {
   CPoprForm* form = FormOf(call);
   if (form == nullptr) return -1;
@@ -336,19 +317,6 @@ int LineAdd(CallbackCall& call) {
     return 2;
   }
   return AddPoLine(form->Doc());
-}
-int LineHotKey(CallbackCall& call) {
-  CPoprForm* form = FormOf(call);
-  if (form != nullptr && form->lastKey == kVkF7) form->RemarkCommand();
-  return 0;
-}
-int LinesEsc(CallbackCall& call) {
-  CPoprForm* form = FormOf(call);
-  if (form == nullptr) return 1;
-  EndPoLines(form->Doc());
-  form->SetPoHeaderEditable(1);
-  form->ShowRecord(0, 0);
-  return 1;
 }
 
 // --- Printing -----------------------------------------------------------------
@@ -391,13 +359,13 @@ const CallbackEntry CPoprForm::kCallbacks[] = {
     {"vPO_calnet", &TakeOrderAmount},
     {"pocal_befvat", &ShowShares},
     // The lines.
-    {"poprit_BeforeAdd", &LineBeforeAdd},
+    {"poprit_BeforeAdd", &OrderLineBeforeAdd},
     {"poprit_Add", &LineAdd},
     {"poprit_BeforeEdit", &OrderLineBeforeEdit},
     {"poprit_Edit", &OrderLineEdit},
     {"poprit_Delete", &OrderLineDelete},
-    {"poprit_HotKey", &LineHotKey},
-    {"poprit_Esc", &LinesEsc},
+    {"poprit_HotKey", &OrderLineHotKey},
+    {"poprit_Esc", &OrderLinesEsc},
     {"v_stkcod", &CheckItem},
     {"v_ordqty", &CheckOrderedQty},
     {"v_pqu", &CheckUnit},
@@ -410,7 +378,7 @@ const CallbackEntry CPoprForm::kCallbacks[] = {
     {"v_netamt", &CheckOrderLineAmount},
     {"v_canceldat", &CheckCancelledQty},
     {"v_canceltyp", &CheckOrderCancelReason},
-    {"gf_noEdit", &LineReceiptDate},
+    {"gf_noEdit", &AskOrderLineDate},
     {"br_noEditStkdes", &DescriptionEnterable},
     {"vpo_loccod", &CheckLocation},
     {"w_status", &w_status},
@@ -442,7 +410,15 @@ const OrderFormNames& CPoprForm::OrderNames() const {
                                     .msgApproveUnprinted = kMsgDocApproveUnprinted,
                                     .msgBeforeFirstPeriod = kMsgPoBeforeFirstPeriod,
                                     .msgAskAutoAdjust = kMsgPoAskAutoAdjust,
-                                    .logAutoAdjust = kLogPoAutoAdjust};
+                                    .logAutoAdjust = kLogPoAutoAdjust,
+                                    .linesSection = "POPRIT",
+                                    .adjustButton = "poAutoAdjust",
+                                    .adjustAtRestOnly = true,
+                                    .firstShutPage = 0,
+                                    .lineDateSwitch = "RCVDAT_IT",
+                                    .lineDateField = "RCVDAT",
+                                    .lineDateScreen = "GPORCVDT.G",
+                                    .lineDateDialog = 1009};
   return names;
 }
 
@@ -488,35 +464,13 @@ bool CPoprForm::InitialUpdate() {
   }
   setProperty("linesGrid", LinesGrid());
   SetKeyField(GetFldPOPR(formDb)->ponum);
-  adjustButton_ = new QPushButton(ResourceString(kStrAutoAdjustButton).section(QLatin1Char('\n'), 1, 1), this);
-  adjustButton_->setObjectName("poAutoAdjust");
-  connect(adjustButton_, &QPushButton::clicked, this, [this] { AutoAdjustCommand(); });
-  adjustButton_->adjustSize();
-  adjustButton_->move(width() * 3 / 4, 2);
+  AddAutoAdjustButton(kStrAutoAdjustButton);
   return true;
 }
 
 void CPoprForm::resizeEvent(QResizeEvent* event) {
   CDataForm::resizeEvent(event);
-  if (adjustButton_ != nullptr) adjustButton_->move(width() * 3 / 4, 2);
-}
-
-int CPoprForm::LinesGrid() const {
-  int index = 0;
-  for (const auto& f : fields) {
-    if (f->kind != kFieldGrid) continue;
-    if (f->gridSection == "POPRIT") return Grid(index) != nullptr ? index : -1;
-    ++index;
-  }
-  return -1;
-}
-
-void CPoprForm::SetPoHeaderEditable(int on) {
-  SetFieldsEditable(on);
-  if (on) EnableAllTabPages();
-  else
-    for (int page = 0; page <= 3; ++page) DisableTabPage(page);
-  if (adjustButton_ != nullptr) adjustButton_->setEnabled(on != 0 && GetMode() == 0 && !IsNoRecord());
+  PlaceAutoAdjustButton();
 }
 
 int CPoprForm::BeginPoLineEdit(int flag, int grid) {
@@ -524,7 +478,7 @@ int CPoprForm::BeginPoLineEdit(int flag, int grid) {
   if (grid < 0) grid = LinesGrid();
   if (Grid(grid) == nullptr) return 0;
   if (!HoldOrderForLines(flag)) return 0;
-  SetPoHeaderEditable(0);
+  SetOrderHeaderEditable(0);
   if (flag == 0) BeginGridEdit(grid, 1);
   return 0;
 }
@@ -541,23 +495,12 @@ int CPoprForm::BeforeAdd() {
   SetFieldText(o->depcod, Fixed(settings_.department, 4));
   SetFieldText(o->podat, Fixed(WorkingDate(), 8));
   SetFieldText(o->rcvdat, Fixed(WorkingDate(), 8));
-  const SeriesVatDefault vat = SeriesVatDefaults(&formDb, settings_.docType);
-  SetFieldText(o->flgvat, std::string(1, vat.type));
-  f4assignDouble(o->vatrat, vat.rate);
-  SetFieldText(o->docstat, "N");
   doc_.image = PoSnapshot{};
-  doc_.linesChanged = false;
-  SetAuthorizingUser("");
-  gridToResume = LinesGrid();
+  StartNewOrder();
   return 1;
 }
 
-int CPoprForm::BeforeEdit() {
-  if (!OrderEditable(Company().purchaseOrdersExemptFromPeriodCheck)) return 0;
-  TakePoSnapshot(doc_);
-  if (gridToResume < 0) gridToResume = LinesGrid();
-  return 1;
-}
+int CPoprForm::BeforeEdit() { return BeginOrderEdit(Company().purchaseOrdersExemptFromPeriodCheck); }
 
 int CPoprForm::OnAdd() {
   StampPoprUser(&formDb);
@@ -569,7 +512,7 @@ int CPoprForm::OnAdd() {
     return kOpRefused;
   }
   TakePoSnapshot(doc_);
-  SetPoHeaderEditable(Grid(gridToResume) == nullptr ? 1 : 0);
+  SetOrderHeaderEditable(Grid(gridToResume) == nullptr ? 1 : 0);
   return kOpDone;
 }
 
@@ -578,7 +521,7 @@ int CPoprForm::OnEdit() {
   if (CompareAmounts(f4double(o->netamt), doc_.image.net) != 0 || f4ptr(o->docstat)[0] == 'O')
     WarnSupplierCreditLimit(&formDb);
   if (SavePoHeaderEdit(doc_) != 1) return kOpRefused;
-  if (Grid(activeGrid) != nullptr) SetPoHeaderEditable(0);
+  if (Grid(activeGrid) != nullptr) SetOrderHeaderEditable(0);
   return kOpDone;
 }
 
@@ -586,7 +529,7 @@ int CPoprForm::BeforeDelete() { return CancelledForDelete(*this) ? 1 : 0; }
 
 int CPoprForm::OnDelete() { return DeleteCancelledOrder(); }
 
-void CPoprForm::OnEsc() { SetPoHeaderEditable(1); }
+void CPoprForm::OnEsc() { SetOrderHeaderEditable(1); }
 
 int DocumentRemarkState(const CDataForm& form) {
   if (form.IsNoRecord() || form.GetMode() != 0 || form.currentTable == nullptr || d4eof(form.currentTable)) return 0;

@@ -11,8 +11,6 @@
 #include "payables/podoc.h"
 #include "stock/orderform_qt.h"
 
-class QPushButton;
-
 constexpr int kCmdPurchaseOrders = 45011;
 // The order window's own keys (F7: the third table, or a line's remarks).
 constexpr int kPoAccelerators = 45011;
@@ -49,9 +47,6 @@ class CPoprForm : public CDataForm, public OrderForm {
   void OnPrintCommand(int command) override;
   int OwnCommandState(int command) const override;
 
-  // Every header field editable (1) or read-only (0); the tab pages and
-  // the "Auto Adjust On Order" button with them.
-  void SetPoHeaderEditable(int on);
   // Line entry: flag 0 a user command, 1 after an add; grid -1 the order
   // lines, else that grid of the screen (nothing when the screen has none).
   // Always 0.
@@ -61,8 +56,8 @@ class CPoprForm : public CDataForm, public OrderForm {
   void RangeApproveCommand();
   void CancelDocumentCommand();
   void CancelGoodsCommand();
-  void AutoAdjustCommand();
-  void RemarkCommand();
+  void AutoAdjustCommand() override;
+  void RemarkCommand() override;
 
   PoDoc& Doc() { return doc_; }
   const RunningNumberSettings& Settings() const { return settings_; }
@@ -71,8 +66,10 @@ class CPoprForm : public CDataForm, public OrderForm {
   OrderSide OrderTables() override { return PoOrderSide(db); }
   const OrderFormNames& OrderNames() const override;
   const RunningNumberSettings& OrderSettings() const override { return settings_; }
+  void TakeOrderSnapshot() override { TakePoSnapshot(doc_); }
+  int StartOrderLine() override { return StartPoLine(doc_); }
+  void EndOrderLines() override { EndPoLines(doc_); }
   bool AltLayout() const { return alt_; }
-  int LinesGrid() const;
 
   static const CallbackEntry kCallbacks[];
 
@@ -86,7 +83,6 @@ class CPoprForm : public CDataForm, public OrderForm {
   std::string outputKey_;
   int printForm_ = 1;
   bool alt_ = false;
-  QPushButton* adjustButton_ = nullptr;
   PoDoc doc_;
 };
 

@@ -94,6 +94,7 @@
 #include "receivables/arlinepick_qt.h"
 #include "receivables/arquickadd_qt.h"
 #include "stock/quickadd_qt.h"
+#include "stock/tradedoccallbacks_qt.h"
 
 namespace {
 
@@ -311,53 +312,6 @@ int CheckVatType(CallbackCall& call) {
   return 1;
 }
 
-int CheckDiscount(CallbackCall& call) {
-  CArDocForm* form = FormOf(call);
-  if (form == nullptr || call.text == nullptr) return 1;
-  std::string text = *call.text;
-  text.resize(11, '\0');
-  v_disc(text.data(), 10);
-  *call.text = std::string(text.c_str());
-  f4assign(GetFldARTRN(*form->db)->disc, call.text->c_str());
-  form->Recalculate();
-  return 1;
-}
-
-// "vIV_calnet", "vHS_calnet", "vRE_calnet": the typed amount, then the totals.
-int TakeAmount(CallbackCall& call) {
-  CArDocForm* form = FormOf(call);
-  if (form == nullptr || call.text == nullptr || call.field == nullptr) return 1;
-  f4assignDouble(call.field, std::atof(call.text->c_str()));
-  form->Recalculate();
-  return 1;
-}
-
-// "w_net": the net amount into the parameter record's field 142.
-int ShowNet(CallbackCall& call) {
-  CArDocForm* form = FormOf(call);
-  if (form == nullptr || form->db->ISFLD_data == nullptr) return 1;
-  if (FIELD4* shown = d4fieldJ(form->db->ISFLD_data, 142))
-    f4assignDouble(shown, f4double(GetFldARTRN(*form->db)->netamt));
-  return 1;
-}
-
-// "fIV_advamt": the deposit amount only behind a deposit number.
-int DepositAmountEnterable(CallbackCall& call) {
-  CArDocForm* form = FormOf(call);
-  if (form == nullptr) return 0;
-  return IsBlankText(f4ptr(GetFldARTRN(*form->db)->advnum) + 2, 10) ? 0 : 1;
-}
-
-int CheckDeposit(CallbackCall& call) {
-  CArDocForm* form = FormOf(call);
-  if (form == nullptr || call.text == nullptr) return 0;
-  const ArDocSnapshot& s = form->Snapshot();
-  if (!CheckDepositAmount(form->db, f4ptr(GetFldARTRN(*form->db)->advnum), std::atof(call.text->c_str()),
-                          s.depositNumber, s.deposit))
-    return 0;
-  return TakeAmount(call);
-}
-
 // "v_change": the cash received on the change calculator.
 int CheckChange(CallbackCall& call) {
   CArDocForm* form = FormOf(call);
@@ -552,17 +506,17 @@ const CallbackEntry CArDocForm::kCallbacks[] = {
     {"v_paytrm", &ArCreditDaysCheck},
     {"v_duedat", &ArDueDateCheck},
     {"vIV_flgvat", &CheckVatType},
-    {"vIV_disc", &CheckDiscount},
-    {"vOI_disc", &CheckDiscount},
-    {"vRE_disc", &CheckDiscount},
+    {"vIV_disc", &CheckTradeDocDiscount},
+    {"vOI_disc", &CheckTradeDocDiscount},
+    {"vRE_disc", &CheckTradeDocDiscount},
     {"arcal_befvat", &ShowWorkAmounts},
     {"vIV_advnum", &CheckDepositNumber},
-    {"fIV_advamt", &DepositAmountEnterable},
-    {"vIV_advamt", &CheckDeposit},
-    {"vIV_calnet", &TakeAmount},
-    {"vHS_calnet", &TakeAmount},
-    {"vRE_calnet", &TakeAmount},
-    {"w_net", &ShowNet},
+    {"fIV_advamt", &TradeDocDepositEnterable},
+    {"vIV_advamt", &CheckTradeDocDeposit},
+    {"vIV_calnet", &TakeTradeDocAmount},
+    {"vHS_calnet", &TakeTradeDocAmount},
+    {"vRE_calnet", &TakeTradeDocAmount},
+    {"w_net", &ShowTradeDocNetAmount},
     // The ship-to code: one of the customer's addresses, or blank.
     {"v_shipto", &ValidateCode},
     {"v_change", &CheckChange},

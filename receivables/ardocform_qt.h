@@ -72,6 +72,8 @@ class CArDocForm : public CDataForm, public TradeDocForm {
   const std::string& KeyPrefix() const { return keyPrefix_; }
   const std::string& ScreenName() const { return screen_; }
   ArDocSnapshot& Snapshot() { return snapshot_; }
+  const char* DepositNumberAtStart() override { return snapshot_.depositNumber; }
+  double DepositAtStart() override { return snapshot_.deposit; }
   // The customer whose record the form holds locked ("" none).
   const std::string& LockedCustomer() const { return lockedCustomer_; }
   void SetLockedCustomer(const std::string& code) { lockedCustomer_ = code; }
@@ -81,7 +83,7 @@ class CArDocForm : public CDataForm, public TradeDocForm {
   long ReferencedInvoice() const { return referencedInvoice_; }
   void SetReferencedInvoice(long record) { referencedInvoice_ = record; }
   // The amounts worked out again and shown.
-  void Recalculate();
+  void Recalculate() override;
   // What the posting routines and line events work on for this form's
   // document (kept across the events of one edit).
   ArPosting& Posting();

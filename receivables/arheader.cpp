@@ -73,26 +73,6 @@ int CustomerChangeAllowed(const char* lineCounter, double chequesReceived) {
   return 1;
 }
 
-int CheckDepositAmount(CQVData* db, const char* depositNumber, double amount, const char* numberAtStart,
-                       double appliedAtStart) {
-  const std::string number = Fixed(depositNumber, 12);
-  if (IsBlankText(number.c_str() + 2, 10) || number.compare(2, 3, "...") == 0) return 1;
-  DATA4* docs = UseARTRN(*db);
-  if (docs == nullptr) return 0;
-  double available = 0;
-  {
-    TablePlace kept(docs);
-    SelectARTRN1(*db);
-    if (d4seekN(docs, number.data(), 12) == 0) available = f4double(GetFldARTRN(*db)->remamt);
-  }
-  if (Fixed(numberAtStart, 12) == number) available += appliedAtStart;
-  if (CompareAmounts(amount, available) > 0) {
-    ShowErrorBox(kMsgDepositTooHigh, Money(available).c_str());
-    return 0;
-  }
-  return 1;
-}
-
 int CheckCashReceived(double received, double net, double* change) {
   if (CompareAmounts(received, net) < 0) {
     ShowErrorBox(kMsgCashBelowNet, Money(net).c_str());

@@ -13,7 +13,6 @@ constexpr int kMsgTaxIdInvalid = 4314;        // customer code, tax ID
 constexpr int kMsgTaxIdMissing = 4316;        // customer code
 constexpr int kMsgCustomerFixed = 4037;
 constexpr int kMsgReceiptBeforePeriods = 51;  // question
-constexpr int kMsgDepositTooHigh = 4070;      // available amount
 constexpr int kMsgCashBelowNet = 4150;        // net amount
 constexpr int kMsgChangeTooLarge = 4151;      // received, net amount
 constexpr int kMsgLeftOverRemoved = 563;      // activity log: document number
@@ -45,13 +44,6 @@ int CheckDocumentCustomerTaxId(const char* customerCode, const char* taxId, char
 // Whether the customer of a document being edited may change: not once it
 // has lines (lineCounter not blank) or cheques received. 1, or 0 with 4037.
 int CustomerChangeAllowed(const char* lineCounter, double chequesReceived);
-
-// The deposit amount a document may apply from deposit number (12): up to
-// the deposit's open amount, plus what this document applied at the start
-// of the edit when it is the same deposit. No number, or the placeholder:
-// any amount. 1, or 0 with 4070 and the available amount.
-int CheckDepositAmount(CQVData* db, const char* depositNumber, double amount, const char* numberAtStart,
-                       double appliedAtStart);
 
 // The cash calculator: received against net, compared at two decimals.
 // 1 with the change (at most 1,000.00); 0 with 4150 (below the net) or

@@ -4,7 +4,6 @@
 
 #include <QKeyEvent>
 #include <QApplication>
-#include <QPushButton>
 
 #include <cstdlib>
 #include <cstring>
@@ -291,27 +290,8 @@ int CheckPrice(CallbackCall& call) {
   return TakeOrderLinePrice(call);
 }
 
-// "gf_noEdit": an order whose lines carry their own ship dates asks it.
-int LineShipDate(CallbackCall& call) {
-  COeDocForm* form = FormOf(call);
-  if (form == nullptr) return 0;
-  OESO_FLD* o = GetFldOESO(*form->db);
-  if (form->Kind() == kOeSalesOrder && f4ptr(o->dlvdat_it)[0] == 'Y') {
-    OESOIT_FLD* it = LineOf(*form);
-    if (Blank(FieldText(it->dlvdat))) SetFieldText(it->dlvdat, FieldText(o->dlvdat));
-    SubScreen(*form, "GSODLVDT.G", 2009);
-  }
-  // Then the shared rule of the global table.
-  ScreenCallback shared = FindCallback(GetScreenCallbackTable(), "br_noEdit");
-  return shared != nullptr ? shared(call) : 1;
-}
-
 // --- Line grid events ---------------------------------------------------------
 
-int LineBeforeAdd(CallbackCall& call) {
-  COeDocForm* form = FormOf(call);
-  return form != nullptr ? StartOeLine(form->Doc()) : 0;
-}
 int LineAdd(CallbackCall& call) {
   COeDocForm* form = FormOf(call);
   if (form == nullptr) return -1;
@@ -337,20 +317,6 @@ int LineAdd(CallbackCall& call) {
     return 2;
   }
   return AddOeLine(form->Doc());
-}
-int LineHotKey(CallbackCall& call) {
-  COeDocForm* form = FormOf(call);
-  if (form != nullptr && form->lastKey == kVkF7) form->RemarkCommand();
-  return 0;
-}
-// oesoit_Esc: the document worked out from its lines and written.
-int LinesEsc(CallbackCall& call) {
-  COeDocForm* form = FormOf(call);
-  if (form == nullptr) return 1;
-  EndOeLines(form->Doc());
-  form->SetOeHeaderEditable(1);
-  form->ShowRecord(0, 0);
-  return 1;
 }
 
 // --- Conversion prompt --------------------------------------------------------
@@ -430,13 +396,13 @@ const CallbackEntry COeDocForm::kCallbacks[] = {
     {"v_shipto", &ValidateCode},
     {"w_billto", &ShowOrderBillParty},
     // The lines.
-    {"oesoit_BeforeAdd", &LineBeforeAdd},
+    {"oesoit_BeforeAdd", &OrderLineBeforeAdd},
     {"oesoit_Add", &LineAdd},
     {"oesoit_BeforeEdit", &OrderLineBeforeEdit},
     {"oesoit_Edit", &OrderLineEdit},
     {"oesoit_Delete", &OrderLineDelete},
-    {"oesoit_HotKey", &LineHotKey},
-    {"oesoit_Esc", &LinesEsc},
+    {"oesoit_HotKey", &OrderLineHotKey},
+    {"oesoit_Esc", &OrderLinesEsc},
     {"v_stkcod", &CheckItem},
     {"stmassl_not5", &stmassl_not5},
     {"vso_loccod", &CheckLocation},
@@ -452,7 +418,7 @@ const CallbackEntry COeDocForm::kCallbacks[] = {
     {"v_netamt", &CheckOrderLineAmount},
     {"v_canceldat", &AskOrderCancelDate},
     {"v_canceltyp", &CheckOrderCancelReason},
-    {"gf_noEdit", &LineShipDate},
+    {"gf_noEdit", &AskOrderLineDate},
     // The conversion prompt.
     {"vQT_sodup", &CheckNewOrderNumber},
     {"vqt2so_loccod", &CheckOrderLocation},
@@ -471,8 +437,9 @@ const CallbackEntry COeDocForm::kCallbacks[] = {
 COeDocForm::COeDocForm(OeDocKind kind, QWidget* parent) : CDataForm(parent) { doc_.kind = kind; }
 
 const OrderFormNames& COeDocForm::OrderNames() const {
-  // Auto Adjust asks and refuses in the kind's own words.
-  auto names = [](int beforeFirstPeriod, int askAutoAdjust) {
+  // Auto Adjust asks and refuses in the kind's own words; a quotation has
+  // no Auto Adjust button and its lines no ship dates of their own.
+  auto names = [](int beforeFirstPeriod, int askAutoAdjust, bool order) {
     return OrderFormNames{.cancelScreen = "GSOCANDT.G",
                           .cancelDialog = 2005,
                           .cancelReasons = "42",
@@ -488,10 +455,16 @@ const OrderFormNames& COeDocForm::OrderNames() const {
                           .msgApproveUnprinted = kMsgApproveUnprinted,
                           .msgBeforeFirstPeriod = beforeFirstPeriod,
                           .msgAskAutoAdjust = askAutoAdjust,
-                          .logAutoAdjust = kLogAutoAdjust};
+                          .logAutoAdjust = kLogAutoAdjust,
+                          .linesSection = "OESOIT",
+                          .adjustButton = order ? "oeAutoAdjust" : nullptr,
+                          .lineDateSwitch = order ? "DLVDAT_IT" : nullptr,
+                          .lineDateField = "DLVDAT",
+                          .lineDateScreen = "GSODLVDT.G",
+                          .lineDateDialog = 2009};
   };
-  static const OrderFormNames order = names(kMsgOrderBeforeFirstPeriod, kMsgAskAutoAdjustOrder);
-  static const OrderFormNames quotation = names(kMsgQuoteBeforeFirstPeriod, kMsgAskAutoAdjustQuote);
+  static const OrderFormNames order = names(kMsgOrderBeforeFirstPeriod, kMsgAskAutoAdjustOrder, true);
+  static const OrderFormNames quotation = names(kMsgQuoteBeforeFirstPeriod, kMsgAskAutoAdjustQuote, false);
   return doc_.kind == kOeSalesOrder ? order : quotation;
 }
 
@@ -547,46 +520,21 @@ bool COeDocForm::InitialUpdate() {
   }
   setProperty("linesGrid", LinesGrid());
   SetKeyField(GetFldOESO(formDb)->sonum);
-  if (doc_.kind == kOeSalesOrder) {
-    // The command text's tool tip names the button.
-    adjustButton_ = new QPushButton(ResourceString(kStrAutoAdjustButton).section(QLatin1Char('\n'), 1, 1), this);
-    adjustButton_->setObjectName("oeAutoAdjust");
-    connect(adjustButton_, &QPushButton::clicked, this, [this] { AutoAdjustCommand(); });
-    adjustButton_->adjustSize();
-    adjustButton_->move(width() * 3 / 4, 2);
-  }
+  AddAutoAdjustButton(kStrAutoAdjustButton);
   return true;
 }
 
 void COeDocForm::resizeEvent(QResizeEvent* event) {
   CDataForm::resizeEvent(event);
-  if (adjustButton_ != nullptr) adjustButton_->move(width() * 3 / 4, 2);
-}
-
-int COeDocForm::LinesGrid() const {
-  int index = 0;
-  for (const auto& f : fields) {
-    if (f->kind != kFieldGrid) continue;
-    if (f->gridSection == "OESOIT") return Grid(index) != nullptr ? index : -1;
-    ++index;
-  }
-  return -1;
-}
-
-void COeDocForm::SetOeHeaderEditable(int on) {
-  SetFieldsEditable(on);
-  if (on) EnableAllTabPages();
-  else
-    for (int page = 1; page <= 3; ++page) DisableTabPage(page);
-  if (adjustButton_ != nullptr) adjustButton_->setEnabled(on != 0);
+  PlaceAutoAdjustButton();
 }
 
 void COeDocForm::BeginOePageEdit(int grid) {
   if (GetMode() != 0 || IsNoRecord() || Grid(grid) == nullptr) return;
   // The edit's checks run as the grid is entered.
-  SetOeHeaderEditable(0);
+  SetOrderHeaderEditable(0);
   BeginGridEdit(grid, 1);
-  if (GetMode() == 0) SetOeHeaderEditable(1);
+  if (GetMode() == 0) SetOrderHeaderEditable(1);
 }
 
 void COeDocForm::keyPressEvent(QKeyEvent* event) {
@@ -603,7 +551,7 @@ void COeDocForm::keyPressEvent(QKeyEvent* event) {
 int COeDocForm::BeginOeLineEdit(int flag) {
   if (flag != 1 && IsNoRecord()) return 0;
   if (!HoldOrderForLines(flag)) return 0;
-  SetOeHeaderEditable(0);
+  SetOrderHeaderEditable(0);
   if (flag == 0) BeginGridEdit(LinesGrid(), 1);
   return 0;
 }
@@ -620,23 +568,14 @@ int COeDocForm::BeforeAdd() {
   SetFieldText(o->sonum, std::string(settings_.prefix, 2));
   SetFieldText(o->sodat, Fixed(WorkingDate(), 8));
   SetFieldText(o->dlvdat, Fixed(WorkingDate(), 8));
-  const SeriesVatDefault vat = SeriesVatDefaults(&formDb, settings_.docType);
-  SetFieldText(o->flgvat, std::string(1, vat.type));
-  f4assignDouble(o->vatrat, vat.rate);
-  SetFieldText(o->docstat, "N");
   doc_.image = OeDocSnapshot{};
-  doc_.linesChanged = false;
-  SetAuthorizingUser("");
-  gridToResume = LinesGrid();
+  StartNewOrder();
   return 1;
 }
 
 int COeDocForm::BeforeEdit() {
   // A quotation's date is never checked against the periods.
-  if (!OrderEditable(doc_.kind != kOeSalesOrder || Company().salesOrdersExemptFromPeriodCheck)) return 0;
-  TakeOeSnapshot(doc_);
-  if (gridToResume < 0) gridToResume = LinesGrid();
-  return 1;
+  return BeginOrderEdit(doc_.kind != kOeSalesOrder || Company().salesOrdersExemptFromPeriodCheck);
 }
 
 int COeDocForm::OnAdd() {
@@ -648,14 +587,14 @@ int COeDocForm::OnAdd() {
     return kOpRefused;
   }
   TakeOeSnapshot(doc_);
-  if (Grid(gridToResume) == nullptr) SetOeHeaderEditable(1);
-  else SetOeHeaderEditable(0);
+  if (Grid(gridToResume) == nullptr) SetOrderHeaderEditable(1);
+  else SetOrderHeaderEditable(0);
   return kOpDone;
 }
 
 int COeDocForm::OnEdit() {
   if (SaveOeHeaderEdit(doc_) != 1) return kOpRefused;
-  if (Grid(activeGrid) != nullptr) SetOeHeaderEditable(0);
+  if (Grid(activeGrid) != nullptr) SetOrderHeaderEditable(0);
   return kOpDone;
 }
 
@@ -663,7 +602,7 @@ int COeDocForm::BeforeDelete() { return CancelledForDelete(*this) ? 1 : 0; }
 
 int COeDocForm::OnDelete() { return DeleteCancelledOrder(); }
 
-void COeDocForm::OnEsc() { SetOeHeaderEditable(1); }
+void COeDocForm::OnEsc() { SetOrderHeaderEditable(1); }
 
 void COeDocForm::ApproveCommand(bool approve) {
   RunApproveCommand(approve, [this, approve](int right) {

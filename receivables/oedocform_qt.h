@@ -11,8 +11,6 @@
 #include "receivables/oedoc.h"
 #include "stock/orderform_qt.h"
 
-class QPushButton;
-
 constexpr int kCmdSalesOrders = 45027;
 constexpr int kCmdQuotations = 45022;
 constexpr int kCmdAutoAdjustBackOrder = 2001;
@@ -47,9 +45,6 @@ class COeDocForm : public CDataForm, public OrderForm {
   void OnEsc() override;
   void OnPrintCommand(int command) override;
 
-  // Every header field editable (1) or read-only (0), the tab pages after
-  // the first and the "Auto Adjust Back Order" button with them.
-  void SetOeHeaderEditable(int on);
   // Line entry: flag 0 a user command, 1 after an add, 2 after a header
   // save. Always 0.
   int BeginOeLineEdit(int flag);
@@ -62,21 +57,23 @@ class COeDocForm : public CDataForm, public OrderForm {
   void RangeApproveCommand();
   void CancelDocumentCommand();
   void CancelBackOrderCommand();
-  void AutoAdjustCommand();
+  void AutoAdjustCommand() override;
   void ConvertCommand();
-  void RemarkCommand();
+  void RemarkCommand() override;
 
   OeDocKind Kind() const { return doc_.kind; }
   OeDoc& Doc() { return doc_; }
   const RunningNumberSettings& Settings() const { return settings_; }
   const std::string& ScreenName() const { return screen_; }
-  int LinesGrid() const;
 
   CDataForm& OrderDataForm() override { return *this; }
   OrderDoc& OrderDocument() override { return doc_; }
   OrderSide OrderTables() override { return OeOrderSide(doc_); }
   const OrderFormNames& OrderNames() const override;
   const RunningNumberSettings& OrderSettings() const override { return settings_; }
+  void TakeOrderSnapshot() override { TakeOeSnapshot(doc_); }
+  int StartOrderLine() override { return StartOeLine(doc_); }
+  void EndOrderLines() override { EndOeLines(doc_); }
 
   static const CallbackEntry kCallbacks[];
 
@@ -93,7 +90,6 @@ class COeDocForm : public CDataForm, public OrderForm {
   std::string screen_;
   std::string outputKey_;
   int printForm_ = 1;
-  QPushButton* adjustButton_ = nullptr;
   OeDoc doc_;
 };
 

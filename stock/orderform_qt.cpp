@@ -2,6 +2,8 @@
 // share.
 #include "stock/orderform_qt.h"
 
+#include <QPushButton>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,12 +24,14 @@
 #include "forms/choiceboxes.h"
 #include "forms/codetable.h"
 #include "forms/dataform_qt.h"
+#include "forms/fieldedit.h"
 #include "forms/partyfile.h"
 #include "forms/remarks.h"
 #include "forms/questions_qt.h"
 #include "forms/subscreen_qt.h"
 #include "qvtable_stmas.h"
 #include "report/docprint_qt.h"
+#include "shell/resources_qt.h"
 #include "shell/rights.h"
 #include "stock/stockio.h"
 #include "stock/stockitems.h"
@@ -98,6 +102,65 @@ void OrderForm::RunOrderCancel(int question, const std::function<void(int right)
   form.SetMode(0);
   form.RereadRecord();
   form.ShowRecord();
+}
+
+int OrderForm::LinesGrid() const {
+  const CDataForm& form = const_cast<OrderForm*>(this)->OrderDataForm();
+  int index = 0;
+  for (const auto& f : form.fields) {
+    if (f->kind != kFieldGrid) continue;
+    if (f->gridSection == OrderNames().linesSection) return form.Grid(index) != nullptr ? index : -1;
+    ++index;
+  }
+  return -1;
+}
+
+void OrderForm::SetOrderHeaderEditable(int on) {
+  CDataForm& form = OrderDataForm();
+  form.SetFieldsEditable(on);
+  if (on)
+    form.EnableAllTabPages();
+  else
+    for (int page = OrderNames().firstShutPage; page <= 3; ++page) form.DisableTabPage(page);
+  if (adjustButton == nullptr) return;
+  const bool atRest = form.GetMode() == 0 && !form.IsNoRecord();
+  adjustButton->setEnabled(on != 0 && (atRest || !OrderNames().adjustAtRestOnly));
+}
+
+void OrderForm::AddAutoAdjustButton(int textResource) {
+  const char* name = OrderNames().adjustButton;
+  if (name == nullptr) return;
+  CDataForm& form = OrderDataForm();
+  // The command text's tool tip names the button.
+  adjustButton = new QPushButton(ResourceString(textResource).section(QLatin1Char('\n'), 1, 1), &form);
+  adjustButton->setObjectName(name);
+  QObject::connect(adjustButton, &QPushButton::clicked, &form, [this] { AutoAdjustCommand(); });
+  adjustButton->adjustSize();
+  PlaceAutoAdjustButton();
+}
+
+void OrderForm::PlaceAutoAdjustButton() {
+  if (adjustButton != nullptr) adjustButton->move(OrderDataForm().width() * 3 / 4, 2);
+}
+
+int OrderForm::BeginOrderEdit(bool exemptFromPeriods) {
+  if (!OrderEditable(exemptFromPeriods)) return 0;
+  TakeOrderSnapshot();
+  CDataForm& form = OrderDataForm();
+  if (form.gridToResume < 0) form.gridToResume = LinesGrid();
+  return 1;
+}
+
+void OrderForm::StartNewOrder() {
+  CDataForm& form = OrderDataForm();
+  const OrderSide side = OrderTables();
+  const SeriesVatDefault vat = SeriesVatDefaults(&form.formDb, OrderSettings().docType);
+  SetFieldText(d4field(side.docs, "FLGVAT"), std::string(1, vat.type));
+  f4assignDouble(d4field(side.docs, "VATRAT"), vat.rate);
+  SetFieldText(side.docstat, "N");
+  OrderDocument().linesChanged = false;
+  SetAuthorizingUser("");
+  form.gridToResume = LinesGrid();
 }
 
 bool OrderForm::HoldOrderForLines(int flag) {
@@ -444,6 +507,42 @@ int CheckOrderCancelReason(CallbackCall& call) {
     return 1;
   ShowErrorBox(kMsgNotOnFile, Trimmed(*call.text).c_str());
   return 0;
+}
+
+int AskOrderLineDate(CallbackCall& call) {
+  OrderForm* form = OrderFormOf(call);
+  if (form == nullptr) return 0;
+  const OrderFormNames& names = form->OrderNames();
+  const OrderSide side = form->OrderTables();
+  if (names.lineDateSwitch != nullptr && f4ptr(d4field(side.docs, names.lineDateSwitch))[0] == 'Y') {
+    FIELD4* date = d4field(side.lines, names.lineDateField);
+    if (IsBlank(FieldText(date))) SetFieldText(date, FieldText(d4field(side.docs, names.lineDateField)));
+    CDataForm& data = form->OrderDataForm();
+    const int layout = ActiveResources().FindDialog(names.lineDateDialog) != nullptr ? names.lineDateDialog : 0;
+    RunSubScreen(data, names.lineDateScreen, layout, nullptr, data.GetMode() == 1 ? 1 : 0, nullptr, nullptr, 0);
+  }
+  ScreenCallback shared = FindCallback(GetScreenCallbackTable(), "br_noEdit");
+  return shared != nullptr ? shared(call) : 1;
+}
+
+int OrderLineBeforeAdd(CallbackCall& call) {
+  OrderForm* form = OrderFormOf(call);
+  return form != nullptr ? form->StartOrderLine() : 0;
+}
+
+int OrderLineHotKey(CallbackCall& call) {
+  OrderForm* form = OrderFormOf(call);
+  if (form != nullptr && form->OrderDataForm().lastKey == kVkF7) form->RemarkCommand();
+  return 0;
+}
+
+int OrderLinesEsc(CallbackCall& call) {
+  OrderForm* form = OrderFormOf(call);
+  if (form == nullptr) return 1;
+  form->EndOrderLines();
+  form->SetOrderHeaderEditable(1);
+  form->OrderDataForm().ShowRecord(0, 0);
+  return 1;
 }
 
 int OrderLineBeforeEdit(CallbackCall& call) {

@@ -13,6 +13,7 @@
 
 class CDataForm;
 class CRwtReport;
+class QPushButton;
 struct CallbackCall;
 
 // The names one side's form uses where the two differ.
@@ -45,6 +46,22 @@ struct OrderFormNames {
   int msgBeforeFirstPeriod = 0;
   int msgAskAutoAdjust = 0;
   int logAutoAdjust = 0;
+  // The screen's section of the order lines' grid.
+  const char* linesSection = "";
+  // The Auto Adjust button's object name; none where the form has no such
+  // button. It is enabled with the header, and where adjustAtRestOnly only
+  // on a record shown at rest.
+  const char* adjustButton = nullptr;
+  bool adjustAtRestOnly = false;
+  // While the header is read-only its tab pages from this one on are shut.
+  int firstShutPage = 1;
+  // Lines that carry their own date ("Y" in the header's switch field; none
+  // named: they never do): the line's date field, blank taking the
+  // header's field of the same name, asked on the sub-screen.
+  const char* lineDateSwitch = nullptr;
+  const char* lineDateField = "";
+  const char* lineDateScreen = "";
+  int lineDateDialog = 0;
 };
 
 // The side of an order form the shared callbacks work through (beside its
@@ -57,6 +74,32 @@ class OrderForm {
   virtual OrderSide OrderTables() = 0;
   virtual const OrderFormNames& OrderNames() const = 0;
   virtual const RunningNumberSettings& OrderSettings() const = 0;
+  // The side's own steps: the order's snapshot as its edit begins, a new
+  // line started and the lines left (the order worked out and written),
+  // the Auto Adjust and remark commands.
+  virtual void TakeOrderSnapshot() = 0;
+  virtual int StartOrderLine() = 0;
+  virtual void EndOrderLines() = 0;
+  virtual void AutoAdjustCommand() = 0;
+  virtual void RemarkCommand() = 0;
+
+  // The order lines' grid, -1 when the screen has none.
+  int LinesGrid() const;
+  // Every header field editable (1) or read-only (0), the tab pages and the
+  // Auto Adjust button with them.
+  void SetOrderHeaderEditable(int on);
+  // The Auto Adjust button where the side's names give one, titled by the
+  // second line of the text resource, at three quarters of the width at
+  // the top; PlaceAutoAdjustButton keeps it there as the form is resized.
+  void AddAutoAdjustButton(int textResource);
+  void PlaceAutoAdjustButton();
+  // BeforeEdit: the order editable (OrderEditable), its snapshot taken and
+  // the lines' grid the one to go on to. 1, else 0.
+  int BeginOrderEdit(bool exemptFromPeriods);
+  // The end of BeforeAdd: the series' VAT defaults on the new order, its
+  // status open, no authorising user and the lines' grid the one to go on
+  // to.
+  void StartNewOrder();
 
   // The order's series current in ISRUN; false when it has no record.
   bool SeekSeries();
@@ -101,6 +144,7 @@ class OrderForm {
 
   // The record at the printer, for its stamps afterwards.
   long printingRecord = 0;
+  QPushButton* adjustButton = nullptr;
 };
 
 // "v..._ponum" / "v..._sonum": the typed number of the series.
@@ -153,6 +197,14 @@ int CheckOrderBillParty(CallbackCall& call);
 // "w_billto" / "w_billbe": the billed party's name and address beside the
 // code.
 int ShowOrderBillParty(CallbackCall& call);
+// "gf_noEdit": a line of an order whose lines carry their own dates asks
+// its date (blank: the order's); then the global table's "br_noEdit".
+int AskOrderLineDate(CallbackCall& call);
+// The line grid's events: a line started, F7 the remarks, Esc the lines
+// left and the header editable again, the order shown.
+int OrderLineBeforeAdd(CallbackCall& call);
+int OrderLineHotKey(CallbackCall& call);
+int OrderLinesEsc(CallbackCall& call);
 // The line grid's edit and delete events.
 int OrderLineBeforeEdit(CallbackCall& call);
 int OrderLineEdit(CallbackCall& call);

@@ -22,14 +22,19 @@ struct DocPrintForms {
   int testCommand = -1;
 };
 
-// A sales or purchase document form as its print sees it (beside its
-// CDataForm base).
+// A sales or purchase document form as its print and its shared header
+// callbacks see it (beside its CDataForm base).
 class TradeDocForm {
  public:
   virtual ~TradeDocForm() = default;
   virtual CDataForm& DocDataForm() = 0;
   virtual TradeSide DocSide() const = 0;
   virtual const RunningNumberSettings& Settings() const = 0;
+  // The document's amounts worked out again and shown.
+  virtual void Recalculate() = 0;
+  // The deposit the document applied when its edit began, and how much.
+  virtual const char* DepositNumberAtStart() = 0;
+  virtual double DepositAtStart() = 0;
 
   // command, a print menu's (0: nothing to print), on the document on show
   // in browse mode with the print right: an incomplete document refused

@@ -1,5 +1,8 @@
 #include "stock/tradeside.h"
 
+#include <cstring>
+
+#include "base/messages.h"
 #include "base/rounding.h"
 #include "base/textutil.h"
 #include "data/actlog.h"
@@ -168,6 +171,34 @@ DocAmountFields TradeDocAmountFields(TradeSide side, CQVData* db) {
   // credit sale's keeps it.
   f.taxOffCreditOpen = true;
   return f;
+}
+
+bool TradeDepositAmountEnterable(TradeSide side, CQVData* db) {
+  DATA4* docs = side == TradeSide::Receivables ? UseARTRN(*db) : UseAPTRN(*db);
+  FIELD4* number = docs != nullptr ? d4field(docs, "ADVNUM") : nullptr;
+  return number != nullptr && !IsBlankText(f4ptr(number) + 2, 10);
+}
+
+int CheckTradeDepositAmount(TradeSide side, CQVData* db, const char* depositNumber, double amount,
+                            const char* numberAtStart, double appliedAtStart) {
+  // The numbers may be a record's field, with no end of its own.
+  auto twelve = [](const char* text) { return PadText(std::string(text, strnlen(text, 12)), 12); };
+  const std::string number = twelve(depositNumber);
+  if (IsBlankText(number.c_str() + 2, 10) || number.compare(2, 3, "...") == 0) return 1;
+  const DocAmountFields f = TradeDocAmountFields(side, db);
+  if (f.doc == nullptr) return 0;
+  double available = 0;
+  {
+    TablePlace kept(f.doc);
+    d4tagSelect(f.doc, d4tag(f.doc, f.numberTag));
+    if (d4seekN(f.doc, number.data(), 12) == 0) available = f4double(f.open);
+  }
+  if (twelve(numberAtStart) == number) available += appliedAtStart;
+  if (CompareAmounts(amount, available) > 0) {
+    ShowErrorBox(kMsgDepositTooHigh, FixedText(available, 2).c_str());
+    return 0;
+  }
+  return 1;
 }
 
 PartyFileRecords TradePartyFileRecords(TradeSide side, CQVData* db) {

@@ -37,6 +37,20 @@ constexpr int kMsgApDateOutsideYear = 4096;
 // the purchase screens the customer record's (ARMAS fields 27 and 28).
 DocAmountFields TradeDocAmountFields(TradeSide side, CQVData* db);
 
+// A deposit amount is entered only behind a deposit number (its ten
+// characters after the prefix not blank).
+bool TradeDepositAmountEnterable(TradeSide side, CQVData* db);
+
+constexpr int kMsgDepositTooHigh = 4070;  // available amount
+
+// The deposit amount a document may apply from deposit number (12): up to
+// the deposit's open amount, plus what this document applied at the start
+// of the edit when it is the same deposit. No number, or the placeholder:
+// any amount. 1, or 0 with 4070 and the available amount. The document
+// table's tag, position and buffer are put back.
+int CheckTradeDepositAmount(TradeSide side, CQVData* db, const char* depositNumber, double amount,
+                            const char* numberAtStart, double appliedAtStart);
+
 // The party file's records by their roles (ARMAS and ARBAL, APMAS and
 // APBAL) for the new and edited party's saves; all null when a table cannot
 // be opened.

@@ -97,30 +97,6 @@ TEST_F(ArHeaderTest, AVatDocumentFrom2014NeedsTheCustomersTaxId) {
   }
 }
 
-TEST_F(ArHeaderTest, ADepositAppliesUpToWhatIsLeftPlusWhatThisDocumentHadApplied) {
-  append(db.ARTRN_data, {{"RECTYP", "0"}, {"DOCNUM", "AI0000001"}, {"REMAMT", "300"}});
-  struct Case {
-    const char* name;
-    double amount;
-    const char* atStart;
-    double appliedAtStart;
-    int ok;
-  };
-  const Case cases[] = {{"at the limit", 300.00, "", 0, 1},
-                        {"one satang over", 300.01, "", 0, 0},
-                        {"with what this document applied", 400.00, "AI0000001", 100, 1},
-                        {"over that", 400.01, "AI0000001", 100, 0},
-                        {"another deposit's application does not count", 400.00, "AI0000002", 100, 0}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    messages.boxes.clear();
-    EXPECT_EQ(CheckDepositAmount(&db, "AI0000001", c.amount, c.atStart, c.appliedAtStart), c.ok);
-    EXPECT_EQ(messages.numbers(), c.ok ? std::vector<int>{} : std::vector<int>{kMsgDepositTooHigh});
-  }
-  EXPECT_EQ(CheckDepositAmount(&db, "AI", 99999, "", 0), 1);
-  EXPECT_EQ(CheckDepositAmount(&db, "AI...", 99999, "", 0), 1);
-}
-
 TEST_F(ArHeaderTest, TheChangeCalculatorGivesAtMostOneThousand) {
   struct Case {
     double received, net;

@@ -436,6 +436,44 @@ TEST_P(TradeAmountsTest, APaidDocumentTakesItsPaidDateFromThePayingDocumentsThat
   EXPECT_EQ(str("CMPLDAT"), "20260320");
 }
 
+// A deposit applies up to what is left of it, plus what this document had
+// applied from the same deposit when its edit began; no deposit number, or
+// the placeholder, takes any amount. The document's buffer and place stay.
+TEST_P(TradeAmountsTest, ADepositAppliesUpToWhatIsLeftPlusWhatThisDocumentHadApplied) {
+  append(docs(), {{"RECTYP", letter(kTradeDeposit)}, {"DOCNUM", "AI0000001"}, {"REMAMT", "300"}});
+  append(docs(), {{"RECTYP", letter(kTradeCredit)}, {"DOCNUM", "IV0000001"}, {"ADVNUM", "AI0000001"}});
+  const long rec = d4recNo(docs());
+  put("BILREF", "unsaved");
+  struct Case {
+    const char* name;
+    const char* number;
+    double amount;
+    const char* atStart;
+    double appliedAtStart;
+    int ok;
+  };
+  const Case cases[] = {{"at the limit", "AI0000001", 300.00, "", 0, 1},
+                        {"one satang over", "AI0000001", 300.01, "", 0, 0},
+                        {"with what this document applied", "AI0000001", 400.00, "AI0000001", 100, 1},
+                        {"over that", "AI0000001", 400.01, "AI0000001", 100, 0},
+                        {"another deposit's application does not count", "AI0000001", 400.00, "AI0000002", 100, 0},
+                        {"a deposit not on file has nothing left", "AI0000009", 0.01, "", 0, 0},
+                        {"no deposit number", "AI", 99999, "", 0, 1},
+                        {"the placeholder", "AI...", 99999, "", 0, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    messages.boxes.clear();
+    EXPECT_EQ(CheckTradeDepositAmount(side().side, &db, c.number, c.amount, c.atStart, c.appliedAtStart), c.ok);
+    EXPECT_EQ(messages.numbers(), c.ok ? std::vector<int>{} : std::vector<int>{kMsgDepositTooHigh});
+    EXPECT_EQ(d4recNo(docs()), rec);
+    EXPECT_EQ(str("BILREF"), Pad("unsaved", 12));
+  }
+  // The amount may be entered only behind a deposit number.
+  EXPECT_TRUE(TradeDepositAmountEnterable(side().side, &db));
+  put("ADVNUM", "AI");
+  EXPECT_FALSE(TradeDepositAmountEnterable(side().side, &db));
+}
+
 INSTANTIATE_TEST_SUITE_P(OnEachSide, TradeAmountsTest, ::testing::ValuesIn(kSides),
                          [](const ::testing::TestParamInfo<Side>& info) { return std::string(info.param.name); });
 

@@ -1,0 +1,66 @@
+// The header callbacks the sales and purchase document forms share.
+#include "stock/tradedoccallbacks_qt.h"
+
+#include <cstdlib>
+#include <string>
+
+#include "base/discount.h"
+#include "base/textutil.h"
+#include "data/qvdata.h"
+#include "forms/callbacks.h"
+#include "forms/dataform_qt.h"
+#include "stock/stockio.h"
+#include "stock/tradedocprint_qt.h"
+#include "stock/tradeside.h"
+
+namespace {
+
+TradeDocForm* TradeDocFormOf(CallbackCall& call) { return dynamic_cast<TradeDocForm*>(call.form); }
+
+}  // namespace
+
+int CheckTradeDocDiscount(CallbackCall& call) {
+  TradeDocForm* form = TradeDocFormOf(call);
+  if (form == nullptr || call.text == nullptr) return 1;
+  std::string text = *call.text;
+  text.resize(11, '\0');
+  v_disc(text.data(), 10);
+  *call.text = std::string(text.c_str());
+  f4assign(TradeDocAmountFields(form->DocSide(), form->DocDataForm().db).disc, call.text->c_str());
+  form->Recalculate();
+  return 1;
+}
+
+int TakeTradeDocAmount(CallbackCall& call) {
+  TradeDocForm* form = TradeDocFormOf(call);
+  if (form == nullptr || call.text == nullptr || call.field == nullptr) return 1;
+  f4assignDouble(call.field, std::atof(call.text->c_str()));
+  form->Recalculate();
+  return 1;
+}
+
+int ShowTradeDocNetAmount(CallbackCall& call) {
+  TradeDocForm* form = TradeDocFormOf(call);
+  if (form == nullptr) return 1;
+  CQVData* db = form->DocDataForm().db;
+  if (db->ISFLD_data == nullptr) return 1;
+  if (FIELD4* shown = d4fieldJ(db->ISFLD_data, 142))
+    f4assignDouble(shown, f4double(TradeDocAmountFields(form->DocSide(), db).netamt));
+  return 1;
+}
+
+int TradeDocDepositEnterable(CallbackCall& call) {
+  TradeDocForm* form = TradeDocFormOf(call);
+  return form != nullptr && TradeDepositAmountEnterable(form->DocSide(), form->DocDataForm().db) ? 1 : 0;
+}
+
+int CheckTradeDocDeposit(CallbackCall& call) {
+  TradeDocForm* form = TradeDocFormOf(call);
+  if (form == nullptr || call.text == nullptr) return 0;
+  CQVData* db = form->DocDataForm().db;
+  const std::string number = FieldText(d4field(TradeDocAmountFields(form->DocSide(), db).doc, "ADVNUM"));
+  if (CheckTradeDepositAmount(form->DocSide(), db, number.c_str(), std::atof(call.text->c_str()),
+                              form->DepositNumberAtStart(), form->DepositAtStart()) == 0)
+    return 0;
+  return TakeTradeDocAmount(call);
+}

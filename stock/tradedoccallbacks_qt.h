@@ -1,0 +1,19 @@
+// The header callbacks the sales and purchase document forms share, over
+// the side's ARTRN or APTRN buffer: the discount and typed amounts, the net
+// amount shown, and the deposit a document applies.
+#pragma once
+
+struct CallbackCall;
+
+// "v.._disc": the discount text (normalised) into the document, then the
+// amounts worked out again. 1.
+int CheckTradeDocDiscount(CallbackCall& call);
+// "v.._calnet": the typed amount into its field, then the amounts. 1.
+int TakeTradeDocAmount(CallbackCall& call);
+// "w_net": the net amount into the parameter record's field 142. 1.
+int ShowTradeDocNetAmount(CallbackCall& call);
+// "f.._advamt": the deposit amount only behind a deposit number.
+int TradeDocDepositEnterable(CallbackCall& call);
+// "v.._advamt": at most the deposit's open amount, plus what this document
+// applied from it when its edit began (4070); then as TakeTradeDocAmount.
+int CheckTradeDocDeposit(CallbackCall& call);
