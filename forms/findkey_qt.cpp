@@ -4,8 +4,10 @@
 #include <QCursor>
 
 #include <algorithm>
+#include <cstring>
 
 #include "base/messages.h"
+#include "base/resources.h"
 #include "engine/date4.h"
 #include "forms/dataform_qt.h"
 #include "forms/dateedit_qt.h"
@@ -98,4 +100,12 @@ void RegisterTextInputEditors() {
     return TextInputEditor{mask, [mask](const std::string& value) { mask->SetWindowText(value); },
                            [mask] { return mask->GetWindowText(); }};
   });
+}
+
+void FindDocumentByNumber(CDataForm& form, const char* kind, const char* tag, const char* prefix, const char* tail) {
+  constexpr int kStrDocumentNumber = 28500;
+  if (form.GetMode() != 0) return;
+  const std::string caption = SplitCommandText(LoadResourceString(kStrDocumentNumber)).prompt;
+  const std::string description = std::string(kind, strnlen(kind, 2)) + ", " + tag + ", 12, 2, " + caption + ", @@" + tail;
+  FindRecordByKey(form, description.c_str(), prefix);
 }

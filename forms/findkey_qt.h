@@ -17,6 +17,13 @@ class CDataForm;
 // with "@@". 0 when the form shows no record (nothing asked); -1 otherwise
 // (searched, cancelled, or the table has no index: LIB message 1032).
 int FindRecordByKey(CDataForm& form, const char* description, const char* prefix);
+// The document forms' search by number in browse mode: the 12 characters
+// of the number under tag, typed in the document-number layout behind the
+// document type (kind, two characters, also the kind of key), asked under
+// string 28500 ("Document No."). tail: the description's prefix flag and
+// length, where the key range goes in front of the key.
+void FindDocumentByNumber(CDataForm& form, const char* kind, const char* tag, const char* prefix,
+                          const char* tail = "");
 // The dialog and the seek: the text typed goes into lastSearch (cut to
 // keyWidth) and is sought under the key prefix the flag and length give.
 void AskKeyAndSeek(CDataForm& form, std::string& lastSearch, int keyWidth, int mode, const std::string& caption,

@@ -112,6 +112,14 @@ bool AskApproveRange(CDataForm& form, const char* docType, ApproveRangeProcess p
   return RunSubScreen(form, "GAPPROVE", kApproveRangeDialog, process, 0, nullptr, nullptr, 0) == 1;
 }
 
+int SettledApproveRight(CDataForm& form, int level, int event) {
+  SetAuthorizingUser(SessionUserId());
+  const int right = form.GetApproveRight();
+  if (right > 0 && AuthorityUserLevel() >= level) return right;
+  const int granted = AuthorityApprove(FormDb(form), level, event);
+  return granted < 1 ? 0 : granted;
+}
+
 int CheckCancelRight(CDataForm& form) {
   const int right = form.CheckCancelDocRight();
   if (right > 0 && AuthorityUserLevel() >= 5) return right;

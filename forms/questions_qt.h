@@ -26,6 +26,11 @@ bool ConfirmApprovedAction(CDataForm& form);
 // day; process approves the range on OK. True when closed with OK.
 using ApproveRangeProcess = void (*)(CDataForm& form);
 bool AskApproveRange(CDataForm& form, const char* docType, ApproveRangeProcess process);
+// The right (above 0) an approval command runs with, the clerk set as the
+// authorising user first: the approve right where the user's level reaches
+// level, else a supervisor's approval authorisation at level for event; 0
+// when refused.
+int SettledApproveRight(CDataForm& form, int level, int event);
 // The right (above 0) with which the current document may be cancelled,
 // or -1.
 int CheckCancelRight(CDataForm& form);

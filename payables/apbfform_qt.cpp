@@ -46,6 +46,7 @@
 #include "shell/resources_qt.h"
 #include "shell/rights.h"
 #include "stock/docapproval.h"
+#include "stock/tradeside.h"
 #include "stock/stockio.h"
 
 namespace {
@@ -221,35 +222,10 @@ int LeaveReferences(CallbackCall& call) {
   return 1;
 }
 
-DocApprovalTable ApprovalTable(CQVData* db) {
-  DocApprovalTable t;
-  APTRN_FLD* f = GetFldAPTRN(*db);
-  t.docs = db->APTRN_data;
-  t.docnum = f->docnum;
-  t.docdat = f->docdat;
-  t.rectyp = f->rectyp;
-  t.docstat = f->docstat;
-  t.authid = f->authid;
-  t.approve = f->approve;
-  t.prndat = f->prndat;
-  t.dateTag = d4tag(db->APTRN_data, "APTRN5");
-  return t;
-}
-
 void RunRangeApproval(CDataForm& f) {
   auto* form = dynamic_cast<CAptrnForm*>(&f);
   if (form == nullptr) return;
-  DATA4* p = form->formDb.ISFLD_data;
-  DocApprovalRange r;
-  r.type = '3';
-  r.doc1 = FieldText(d4field(p, "DOCNUM1"));
-  r.doc2 = FieldText(d4field(p, "DOCNUM2"));
-  r.date1 = FieldText(d4field(p, "DATE1"));
-  r.date2 = FieldText(d4field(p, "DATE2"));
-  int approved = 0, failed = 0;
-  ApproveDocumentRange(form->db, ApprovalTable(form->db), r, &approved, &failed);
-  f4assignDouble(d4field(p, "AMT1"), approved);
-  f4assignDouble(d4field(p, "AMT2"), failed);
+  ApproveAskedRange(form->db, form->formDb.ISFLD_data, TradeApprovalTable(TradeSide::Payables, form->db), '3', false);
 }
 
 }  // namespace
@@ -477,7 +453,7 @@ void CAptrnForm::ApproveCommand(bool approve) {
   if (right <= 0) right = AuthorityApprove(&formDb, Company().approvalLevel, approve ? kLogApproved : kLogWithdrawn);
   if (right < 1) return;
   if (approve ? !ConfirmApproveToggle(*this) : !ConfirmApprovedAction(*this)) return;
-  WriteDocumentApproval(&formDb, ApprovalTable(&formDb), approve, right);
+  WriteDocumentApproval(&formDb, TradeApprovalTable(TradeSide::Payables, &formDb), approve, right);
   RereadRecord();
   ShowRecord();
 }
@@ -493,12 +469,14 @@ void CAptrnForm::RangeApproveCommand() {
 
 // Search by number (53601) and by the supplier's invoice number (53613).
 static void SearchBroughtForward(CDataForm& form, const char* prefix, bool byInvoice) {
+  if (!byInvoice) {
+    FindDocumentByNumber(form, prefix, "APTRN7", prefix, ", 1, 1");
+    return;
+  }
   if (form.GetMode() != 0) return;
-  constexpr int kStrDocumentNo = 28500, kStrInvoiceNo = 28518;
-  const std::string label = SplitCommandText(LoadResourceString(byInvoice ? kStrInvoiceNo : kStrDocumentNo)).prompt;
-  const std::string spec = byInvoice ? "sn2, APTRN10, 15, 0, " + label + ", XXXXXXXXXXXXXXX, 1, 1"
-                                     : std::string(prefix, 2) + ", APTRN7, 12, 2, " + label + ", @@, 1, 1";
-  FindRecordByKey(form, spec.c_str(), byInvoice ? nullptr : prefix);
+  constexpr int kStrInvoiceNo = 28518;
+  const std::string label = SplitCommandText(LoadResourceString(kStrInvoiceNo)).prompt;
+  FindRecordByKey(form, ("sn2, APTRN10, 15, 0, " + label + ", XXXXXXXXXXXXXXX, 1, 1").c_str(), nullptr);
 }
 
 CAptrnFrame::CAptrnFrame(QWidget* parent) : CModuleFrame(parent) {

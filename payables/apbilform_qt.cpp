@@ -160,17 +160,7 @@ DocApprovalTable ApprovalTable(CQVData* db) {
 void RunRangeApproval(CDataForm& f) {
   auto* form = dynamic_cast<CApbilForm*>(&f);
   if (form == nullptr) return;
-  DATA4* p = form->formDb.ISFLD_data;
-  DocApprovalRange r;
-  r.type = form->Settings().prefix[0];
-  r.doc1 = FieldText(d4field(p, "DOCNUM1"));
-  r.doc2 = FieldText(d4field(p, "DOCNUM2"));
-  r.date1 = FieldText(d4field(p, "DATE1"));
-  r.date2 = FieldText(d4field(p, "DATE2"));
-  int approved = 0, failed = 0;
-  ApproveDocumentRange(form->db, ApprovalTable(form->db), r, &approved, &failed);
-  f4assignDouble(d4field(p, "AMT1"), approved);
-  f4assignDouble(d4field(p, "AMT2"), failed);
+  ApproveAskedRange(form->db, form->formDb.ISFLD_data, ApprovalTable(form->db), form->Settings().prefix[0], false);
 }
 
 CApbilForm* OwnerForm(void* owner) { return dynamic_cast<CApbilForm*>(static_cast<CDataForm*>(owner)); }
@@ -502,12 +492,8 @@ void CApbilForm::ApproveCommand(bool approve) {
       return;
     }
   }
-  SetAuthorizingUser(SessionUserId());
-  int right = GetApproveRight();
-  if (right <= 0 || AuthorityUserLevel() < ApprovalLevel()) {
-    right = AuthorityApprove(&formDb, ApprovalLevel(), approve ? kLogApproved : kLogWithdrawn);
-    if (right < 1) return;
-  }
+  const int right = SettledApproveRight(*this, ApprovalLevel(), approve ? kLogApproved : kLogWithdrawn);
+  if (right < 1) return;
   if (approve ? !ConfirmApproveToggle(*this) : !ConfirmApprovedAction(*this)) return;
   WriteDocumentApproval(&formDb, ApprovalTable(&formDb), approve, right);
   RereadRecord();
@@ -515,11 +501,7 @@ void CApbilForm::ApproveCommand(bool approve) {
 }
 
 void CApbilForm::RangeApproveCommand() {
-  if (GetMode() != 0) return;
-  SetAuthorizingUser(SessionUserId());
-  if ((GetApproveRight() <= 0 || AuthorityUserLevel() < ApprovalLevel()) &&
-      AuthorityApprove(&formDb, ApprovalLevel(), kLogApproved) < 1)
-    return;
+  if (GetMode() != 0 || SettledApproveRight(*this, ApprovalLevel(), kLogApproved) < 1) return;
   AskApproveRange(*this, settings_.docType, &RunRangeApproval);
   RereadRecord();
   ShowRecord();
@@ -559,15 +541,6 @@ void CApbilForm::OnPrintCommand(int command) {
   ShowRecord();
 }
 
-// Search by number (53601).
-static void SearchSlip(CDataForm& form, const char* prefix) {
-  if (form.GetMode() != 0) return;
-  constexpr int kStrDocumentNo = 28500;
-  const std::string label = SplitCommandText(LoadResourceString(kStrDocumentNo)).prompt;
-  const std::string spec = std::string(prefix, 2) + ", APBIL1, 12, 2, " + label + ", @@";
-  FindRecordByKey(form, spec.c_str(), prefix);
-}
-
 CApbilFrame::CApbilFrame(QWidget* parent) : CModuleFrame(parent) {
   SetOpening(Opening::kMaximiseWhenDue);
   resize(600, 300);
@@ -588,7 +561,9 @@ bool CApbilFrame::OnFrameCommand(int command) {
     case kCmdSlipPick: form_->PickCommand(); return true;
     case kCmdSlipLineEntry:
     case kCmdSlipLineEntryKey: form_->BeginLines(); return true;
-    case kCmdFindKey: SearchSlip(*form_, form_->Settings().prefix); return true;
+    case kCmdFindKey:
+      FindDocumentByNumber(*form_, form_->Settings().prefix, "APBIL1", form_->Settings().prefix);
+      return true;
     case kCmdCancelDocument: form_->CancelCommand(); return true;
     case kCmdSlipRemark: form_->RemarkCommand(); return true;
     case kCmdSlipApprove: form_->ApproveCommand(true); return true;

@@ -84,6 +84,7 @@
 #include "shell/rights.h"
 #include "stock/linecells.h"
 #include "stock/docapproval.h"
+#include "stock/tradeside.h"
 #include "stock/pickcells.h"
 #include "stock/stockio.h"
 #include "stock/tableplace.h"
@@ -1187,23 +1188,11 @@ int CApDocForm::BeforeEdit() {
 
 int CApDocForm::OnAdd() {
   APTRN_FLD* f = GetFldAPTRN(*db);
-  const std::string supplier = FieldText(f->supcod);
-  if (lockedSupplier_.empty() && !IsBlankText(supplier.c_str(), 10) && kind_ != kApOtherExpense &&
-      kind_ != kApDeposit) {
-    RefreshDbfRelation(currentTable);
-    if (!LockSupplierBalance(db)) return kOpRefused;
-    lockedSupplier_ = supplier;
-  }
-  if (kind_ == kApPayment) {
-    f4assignN(f->docstat, "R", 1);
-    f4assignN(f->cmplapp, "N", 1);
-    f4assignN(f->docdat, f4ptr(f->duedat), 8);
-  } else {
-    f4assignN(f->cmplapp, "N", 1);
-    if (IsBlankText(f4ptr(f->ponum) + 2, 10)) f4assignN(f->ponum, "", 0);
-    if (IsBlankText(f4ptr(f->advnum) + 2, 10)) f4assignN(f->advnum, "", 0);
-    if (kind_ == kApCashPurchase || kind_ == kApOtherExpense) f4assignN(f->duedat, f4ptr(f->docdat), 8);
-  }
+  if (!HoldTradeDocumentParty(TradeSide::Payables, db, currentTable,
+                              kind_ != kApOtherExpense && kind_ != kApDeposit, &lockedSupplier_))
+    return kOpRefused;
+  PrepareNewTradeDocument(TradeSide::Payables, db, kind_ == kApPayment,
+                          kind_ == kApCashPurchase || kind_ == kApOtherExpense);
   // A negative net gives back the deposit it applied.
   if ((kind_ == kApCashPurchase || kind_ == kApCreditPurchase) && f4double(f->netamt) < 0 &&
       f4double(f->advamt) != 0) {
@@ -1459,36 +1448,11 @@ namespace {
 constexpr int kLogApproved = 565;
 constexpr int kLogApprovalWithdrawn = 568;
 
-DocApprovalTable ApprovalTable(CQVData* db) {
-  DocApprovalTable t;
-  APTRN_FLD* f = GetFldAPTRN(*db);
-  t.docs = UseAPTRN(*db);
-  t.docnum = f->docnum;
-  t.docdat = f->docdat;
-  t.rectyp = f->rectyp;
-  t.docstat = f->docstat;
-  t.authid = f->authid;
-  t.approve = f->approve;
-  t.prndat = f->prndat;
-  t.dateTag = t.docs != nullptr ? d4tag(t.docs, "APTRN5") : nullptr;
-  return t;
-}
-
 void RunApRangeApproval(CDataForm& form) {
   auto* doc = dynamic_cast<CApDocForm*>(&form);
-  DATA4* p = form.formDb.ISFLD_data;
-  if (doc == nullptr || p == nullptr) return;
-  DocApprovalRange r;
-  r.type = ApDocKindInfoOf(doc->Kind()).type;
-  r.doc1 = f4str(d4field(p, "DOCNUM1"));
-  r.doc2 = f4str(d4field(p, "DOCNUM2"));
-  r.date1 = f4str(d4field(p, "DATE1"));
-  r.date2 = f4str(d4field(p, "DATE2"));
-  r.askUnprinted = doc->ApprovesAfterPrinting();
-  int approved = 0, failed = 0;
-  ApproveDocumentRange(form.db, ApprovalTable(form.db), r, &approved, &failed);
-  f4assignDouble(d4fieldJ(p, 52), approved);
-  f4assignDouble(d4fieldJ(p, 53), failed);
+  if (doc == nullptr) return;
+  ApproveAskedRange(form.db, form.formDb.ISFLD_data, TradeApprovalTable(TradeSide::Payables, form.db),
+                    ApDocKindInfoOf(doc->Kind()).type, doc->ApprovesAfterPrinting());
 }
 
 }  // namespace
@@ -1527,15 +1491,10 @@ int CApDocForm::Approve(bool approve) {
   } else if (!ConfirmApprovedAction(*this)) {
     return 0;
   }
-  SetAuthorizingUser(SessionUserId());
-  const int level = ApprovalLevel();
-  int right = GetApproveRight();
-  if (right <= 0 || AuthorityUserLevel() < level) {
-    right = AuthorityApprove(db, level, approve ? kLogApproved : kLogApprovalWithdrawn);
-    if (right < 1) return 0;
-  }
+  const int right = SettledApproveRight(*this, ApprovalLevel(), approve ? kLogApproved : kLogApprovalWithdrawn);
+  if (right < 1) return 0;
   if (approve && !ConfirmApproveToggle(*this)) return 0;
-  const int written = WriteDocumentApproval(db, ApprovalTable(db), approve, right);
+  const int written = WriteDocumentApproval(db, TradeApprovalTable(TradeSide::Payables, db), approve, right);
   d4go(docs, rec);
   ShowRecord(0, 0);
   return written;
@@ -1561,13 +1520,14 @@ int CApDocForm::Repost() {
 }
 
 void CApDocForm::Search(bool byInvoice) {
+  if (!byInvoice) {
+    FindDocumentByNumber(*this, settings_.prefix, "APTRN1", settings_.prefix);
+    return;
+  }
   if (GetMode() != 0) return;
-  constexpr int kStrDocumentNo = 28500, kStrInvoiceNo = 28518;
-  const int caption = byInvoice ? kStrInvoiceNo : kStrDocumentNo;
-  const std::string label = SplitCommandText(LoadResourceString(caption)).prompt;
-  const std::string spec = byInvoice ? "sn2, APTRN10, 15, 0, " + label + ", XXXXXXXXXXXXXXX, 1, 1"
-                                     : std::string(settings_.prefix, 2) + ", APTRN1, 12, 2, " + label + ", @@";
-  FindRecordByKey(*this, spec.c_str(), byInvoice ? nullptr : settings_.prefix);
+  constexpr int kStrInvoiceNo = 28518;
+  const std::string label = SplitCommandText(LoadResourceString(kStrInvoiceNo)).prompt;
+  FindRecordByKey(*this, ("sn2, APTRN10, 15, 0, " + label + ", XXXXXXXXXXXXXXX, 1, 1").c_str(), nullptr);
 }
 
 void CApDocForm::OpenJournalEntry() {
@@ -1587,11 +1547,7 @@ void CApDocForm::OpenJournalEntry() {
 }
 
 void CApDocForm::RangeApprove() {
-  if (GetMode() != 0) return;
-  SetAuthorizingUser(SessionUserId());
-  const int level = ApprovalLevel();
-  if ((GetApproveRight() <= 0 || AuthorityUserLevel() < level) && AuthorityApprove(db, level, kLogApproved) < 1)
-    return;
+  if (GetMode() != 0 || SettledApproveRight(*this, ApprovalLevel(), kLogApproved) < 1) return;
   AskApproveRange(*this, settings_.prefix, &RunApRangeApproval);
   if (currentTable != nullptr && d4recNo(currentTable) >= 1 && !d4eof(currentTable))
     d4go(currentTable, d4recNo(currentTable));

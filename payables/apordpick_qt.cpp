@@ -40,7 +40,6 @@ constexpr int kOrderLineDialog = 1511;
 constexpr int kOrderLineVatDialog = 1512;  // with the line's VAT flag: series with VAT by line
 constexpr int kWholeOrderDialog = 1513;
 constexpr int kMaxPicks = 999;
-constexpr int kMsgFreeLineClearsPrice = 4644;
 
 // One marked order line; the list writes the record first.
 struct OrderPickEntry {
@@ -250,18 +249,6 @@ int vrcvmk_remqty(CallbackCall& call) {
 }
 
 int vrcvmk_free(CallbackCall& call) {
-  if (call.form == nullptr || call.form->db == nullptr || call.text == nullptr) return 0;
-  POPRIT_FLD* it = GetFldPOPRIT(*call.form->db);
-  const bool yes = !call.text->empty() && ((*call.text)[0] == 'Y' || (*call.text)[0] == 'y');
-  const bool priced = CompareAmounts(f4double(it->unitpr), 0) != 0 || !Blank(FieldText(it->disc));
-  if (yes && priced) {
-    if (!AskMessage(kMsgFreeLineClearsPrice)) return 0;
-    f4assignDouble(it->unitpr, 0);
-    f4assign(it->disc, "");
-    f4assignDouble(it->discamt, 0);
-    f4assignDouble(it->trnval, 0);
-  }
-  f4assign(it->free, yes ? "Y" : " ");
-  call.form->RequestRedisplay();
-  return 1;
+  if (call.form == nullptr || call.form->db == nullptr) return 0;
+  return TakePickedFreeMark(call, PickedLineFieldsOf(GetFldPOPRIT(*call.form->db)));
 }

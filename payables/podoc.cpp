@@ -218,39 +218,12 @@ int CancelPoGoods(PoDoc& doc, const char* reason, const char* date, int right) {
 
 int AutoAdjustPo(PoDoc& doc) {
   CQVData* db = doc.db;
-  DATA4* docs = UsePOPR(*db);
-  DATA4* lines = UsePOPRIT(*db);
-  POPR_FLD* o = GetFldPOPR(*db);
   POPRIT_FLD* it = GetFldPOPRIT(*db);
-  KeptRecord header(docs);
-  const std::string number = FieldText(o->ponum);
-  bool complete = true;
-  WriteScope save;
-  for (long rec : LiveOrderLines(PoOrderSide(db), number)) {
-    if (save.failed()) break;
-    d4go(lines, rec);
+  // What is outstanding never leaves the range from none to what was
+  // ordered and not cancelled.
+  return AdjustOrderOutstanding(db, PoOrderSide(db), [db, it] {
     const double ordered = f4double(it->ordqty), cancelled = f4double(it->canqty);
-    const double before = f4double(it->remqty);
-    double outstanding = RoundedQty(ordered - ReceivedOnOrderLine(db) - cancelled);
-    outstanding = std::max(0.0, std::min(outstanding, RoundedQty(ordered - cancelled)));
-    if (QuantitySign(outstanding) != 0) complete = false;
-    if (CompareQuantities(outstanding, before) == 0) continue;
-    // The on-order totals follow the line, so they stay equal to the lines.
-    if (MoveOnOrder(db, FieldText(it->stkcod), FieldText(it->loccod), f4double(it->tfactor) * (outstanding - before)) != 0) {
-      save.Fail();
-      break;
-    }
-    d4go(lines, rec);
-    f4assignDouble(it->remqty, outstanding);
-    if (save.Write(lines, rec) != 0) save.Fail();
-  }
-  header.putBack();
-  SetFieldText(o->cmpdat, complete ? Fixed(WorkingDate(), 8) : std::string(8, ' '));
-  if (!save.failed() && save.Write(docs, header.rec()) != 0) save.Fail();
-  if (save.Commit() != 0) {
-    header.putBack();
-    return 0;
-  }
-  WriteActivityLogKey(db, kLogPoAutoAdjust, number.c_str(), TrimmedRight(number).c_str());
-  return 1;
+    const double outstanding = RoundedQty(ordered - ReceivedOnOrderLine(db) - cancelled);
+    return std::max(0.0, std::min(outstanding, RoundedQty(ordered - cancelled)));
+  }, kLogPoAutoAdjust);
 }

@@ -319,108 +319,79 @@ int LineAdd(CallbackCall& call) {
   return AddPoLine(form->Doc());
 }
 
-// --- Printing -----------------------------------------------------------------
+// --- Range approval -----------------------------------------------------------
 
-CPoprForm* OwnerForm(void* owner) { return dynamic_cast<CPoprForm*>(static_cast<CDataForm*>(owner)); }
-
-int KeepPrefixOrders(void* owner) {
-  CPoprForm* form = OwnerForm(owner);
-  if (form == nullptr) return 1;
-  return FieldText(GetFldPOPR(*form->db)->ponum).compare(0, 2, std::string(form->Settings().prefix, 2)) == 0 ? 1 : 0;
-}
-
+// The orders of the range approve as every purchase document does.
 void RunRangeApproval(CDataForm& f) {
   auto* form = dynamic_cast<CPoprForm*>(&f);
   if (form == nullptr) return;
-  DATA4* p = form->formDb.ISFLD_data;
-  DocApprovalRange r;
-  r.type = '0';
-  r.doc1 = FieldText(d4field(p, "DOCNUM1"));
-  r.doc2 = FieldText(d4field(p, "DOCNUM2"));
-  r.date1 = FieldText(d4field(p, "DATE1"));
-  r.date2 = FieldText(d4field(p, "DATE2"));
-  r.askUnprinted = form->AsksBeforeApprovingUnprinted();
-  int approved = 0, failed = 0;
-  ApproveDocumentRange(form->db, PoApprovalTable(form->db), r, &approved, &failed);
-  f4assignDouble(d4field(p, "AMT1"), approved);
-  f4assignDouble(d4field(p, "AMT2"), failed);
+  ApproveAskedRange(form->db, form->formDb.ISFLD_data, PoApprovalTable(form->db), '0',
+                    form->AsksBeforeApprovingUnprinted());
 }
 
-}  // namespace
+// --- The form's names and callbacks ---------------------------------------------
 
-const CallbackEntry CPoprForm::kCallbacks[] = {
+const OrderFormNames kPoOrderNames{.cancelScreen = "GPOCANDT.G",
+                                   .cancelDialog = 1005,
+                                   .cancelReasons = "43",
+                                   .numberField = "PONUM",
+                                   .numberTag = "POPR1",
+                                   .dateField = "PODAT",
+                                   .partyField = "SUPCOD",
+                                   .partyTable = "APMAS",
+                                   .partyTag = "APMAS1",
+                                   .billField = "BILLBE",
+                                   .billShown = {"SUPNAM", "ADDR01", "ADDR02", "ZIPCOD"},
+                                   .billNotFound = "*** Bill as code not found ***",
+                                   .msgPartyMissing = kMsgSupplierMissingOnDoc,
+                                   .msgApproveUnprinted = kMsgDocApproveUnprinted,
+                                   .msgBeforeFirstPeriod = kMsgPoBeforeFirstPeriod,
+                                   .msgAskAutoAdjust = kMsgPoAskAutoAdjust,
+                                   .logAutoAdjust = kLogPoAutoAdjust,
+                                   .linesSection = "POPRIT",
+                                   .adjustButton = "poAutoAdjust",
+                                   .adjustAtRestOnly = true,
+                                   .firstShutPage = 0,
+                                   .lineDateSwitch = "RCVDAT_IT",
+                                   .lineDateField = "RCVDAT",
+                                   .lineDateScreen = "GPORCVDT.G",
+                                   .lineDateDialog = 1009,
+                                   .numberCallback = "vPO_ponum",
+                                   .discountCallback = "vPO_disc",
+                                   .amountCallback = "vPO_calnet",
+                                   .priceEnterableCallback = "fpo_unitpr"};
+
+const OrderCallbackTable kPoCallbackTable(kPoOrderNames, {
     // The header.
-    {"vPO_ponum", &CheckOrderNumber},
     {"vPO_podat", &CheckDate},
     {"vPO_Supcod", &CheckSupplier},
-    {"w_billbe", &ShowOrderBillParty},
-    {"v_billbe", &CheckOrderBillParty},
-    {"vPO_disc", &CheckOrderDiscount},
-    {"vPO_calnet", &TakeOrderAmount},
     {"pocal_befvat", &ShowShares},
     // The lines.
-    {"poprit_BeforeAdd", &OrderLineBeforeAdd},
     {"poprit_Add", &LineAdd},
-    {"poprit_BeforeEdit", &OrderLineBeforeEdit},
-    {"poprit_Edit", &OrderLineEdit},
-    {"poprit_Delete", &OrderLineDelete},
-    {"poprit_HotKey", &OrderLineHotKey},
-    {"poprit_Esc", &OrderLinesEsc},
     {"v_stkcod", &CheckItem},
     {"v_ordqty", &CheckOrderedQty},
     {"v_pqu", &CheckUnit},
     {"pqutabsl", &PickUnit},
     {"f_pfactor", &FactorEnterable},
     {"v_sfactor", &v_sfactor},
-    {"fpo_unitpr", &OrderLinePriceEnterable},
     {"v_unitpr", &CheckPrice},
-    {"vIT_disc", &CheckOrderLineDiscount},
-    {"v_netamt", &CheckOrderLineAmount},
     {"v_canceldat", &CheckCancelledQty},
-    {"v_canceltyp", &CheckOrderCancelReason},
-    {"gf_noEdit", &AskOrderLineDate},
     {"br_noEditStkdes", &DescriptionEnterable},
     {"vpo_loccod", &CheckLocation},
     {"w_status", &w_status},
-    // The quick-adds of the supplier, item and ship-to lists.
+    // The quick-adds of the supplier and ship-to lists.
     {"apmas_Add", &QuickAddSupplier},
     {"apmas_Edit", &QuickEditSupplier},
     {"arship_Add", &AddShipTo},
-    {"arship_Edit", &QuickEditShipTo},
-    {"stmas_Add", &QuickAddStockItem},
-    {"stmas_Edit", &QuickEditStockItem},
-    {nullptr, nullptr},
-};
+});
+
+}  // namespace
+
+const CallbackEntry* const CPoprForm::kCallbacks = kPoCallbackTable.Entries();
 
 CPoprForm::CPoprForm(QWidget* parent) : CDataForm(parent) {}
 
-const OrderFormNames& CPoprForm::OrderNames() const {
-  static const OrderFormNames names{.cancelScreen = "GPOCANDT.G",
-                                    .cancelDialog = 1005,
-                                    .cancelReasons = "43",
-                                    .numberField = "PONUM",
-                                    .dateField = "PODAT",
-                                    .partyField = "SUPCOD",
-                                    .partyTable = "APMAS",
-                                    .partyTag = "APMAS1",
-                                    .billField = "BILLBE",
-                                    .billShown = {"SUPNAM", "ADDR01", "ADDR02", "ZIPCOD"},
-                                    .billNotFound = "*** Bill as code not found ***",
-                                    .msgPartyMissing = kMsgSupplierMissingOnDoc,
-                                    .msgApproveUnprinted = kMsgDocApproveUnprinted,
-                                    .msgBeforeFirstPeriod = kMsgPoBeforeFirstPeriod,
-                                    .msgAskAutoAdjust = kMsgPoAskAutoAdjust,
-                                    .logAutoAdjust = kLogPoAutoAdjust,
-                                    .linesSection = "POPRIT",
-                                    .adjustButton = "poAutoAdjust",
-                                    .adjustAtRestOnly = true,
-                                    .firstShutPage = 0,
-                                    .lineDateSwitch = "RCVDAT_IT",
-                                    .lineDateField = "RCVDAT",
-                                    .lineDateScreen = "GPORCVDT.G",
-                                    .lineDateDialog = 1009};
-  return names;
-}
+const OrderFormNames& CPoprForm::OrderNames() const { return kPoOrderNames; }
 
 bool CPoprForm::InitialUpdate() {
   formDb.moduleCode = "POPR";
@@ -484,17 +455,7 @@ int CPoprForm::BeginPoLineEdit(int flag, int grid) {
 }
 
 int CPoprForm::BeforeAdd() {
-  for (int page = 1; page <= 3; ++page) DisableTabPage(page);
-  DATA4* docs = currentTable;
-  d4goEof(docs);
-  d4blank(docs);
-  RefreshDbfRelation(docs);
-  POPR_FLD* o = GetFldPOPR(formDb);
-  SetFieldText(o->rectyp, "0");
-  SetFieldText(o->ponum, std::string(settings_.prefix, 2));
-  SetFieldText(o->depcod, Fixed(settings_.department, 4));
-  SetFieldText(o->podat, Fixed(WorkingDate(), 8));
-  SetFieldText(o->rcvdat, Fixed(WorkingDate(), 8));
+  BlankNewOrder('0');
   doc_.image = PoSnapshot{};
   StartNewOrder();
   return 1;
@@ -502,19 +463,7 @@ int CPoprForm::BeforeAdd() {
 
 int CPoprForm::BeforeEdit() { return BeginOrderEdit(Company().purchaseOrdersExemptFromPeriodCheck); }
 
-int CPoprForm::OnAdd() {
-  StampPoprUser(&formDb);
-  // The append lock is let go on every path; the typed header stays for
-  // another try when the append fails.
-  if (AppendDocumentHeader(&formDb, currentTable, GetFldPOPR(formDb)->ponum, "POPR1", settings_.docType) != 1) {
-    EnableAllTabPages();
-    ShowRecord(0, 0);
-    return kOpRefused;
-  }
-  TakePoSnapshot(doc_);
-  SetOrderHeaderEditable(Grid(gridToResume) == nullptr ? 1 : 0);
-  return kOpDone;
-}
+int CPoprForm::OnAdd() { return AddNewOrder(); }
 
 int CPoprForm::OnEdit() {
   POPR_FLD* o = GetFldPOPR(formDb);
@@ -608,7 +557,7 @@ void CPoprForm::OnPrintCommand(int command) {
   if (spec.find('(') == std::string::npos) return;
   auto* report =
       new CRwtReport(&formDb, reinterpret_cast<const unsigned char*>(rights.data()), this, kPoPrintCallbacks);
-  report->SetRecordFilter(&KeepPrefixOrders);
+  report->SetRecordFilter(&KeepSeriesOrders);
   report->SetBeforePrintCallback(&OrderBeforePrint);
   report->SetAfterPrintCallback(&OrderAfterPrint);
   SetAuthorizingUser(SessionUserId());
@@ -622,15 +571,6 @@ void CPoprForm::OnPrintCommand(int command) {
   PrintDocumentForm(*this, outputKey_.c_str(), 9, &printForm_, report, spec.c_str(), nullptr, -1, 1, nullptr, nullptr);
   if (rec > 0 && rec <= d4recCount(currentTable)) d4go(currentTable, rec);
   ShowRecord();
-}
-
-// Search by number (53601).
-static void SearchOrder(CDataForm& form, const char* prefix) {
-  if (form.GetMode() != 0) return;
-  constexpr int kStrDocumentNo = 28500;
-  const std::string label = SplitCommandText(LoadResourceString(kStrDocumentNo)).prompt;
-  const std::string spec = std::string(prefix, 2) + ", POPR1, 12, 2, " + label + ", @@";
-  FindRecordByKey(form, spec.c_str(), prefix);
 }
 
 CPoprFrame::CPoprFrame(QWidget* parent) : CModuleFrame(parent) {
@@ -669,7 +609,9 @@ bool CPoprFrame::OnFrameCommand(int command) {
         form_->RemarkCommand();
       }
       return true;
-    case kCmdFindKey: SearchOrder(*form_, form_->Settings().prefix); return true;
+    case kCmdFindKey:
+      FindDocumentByNumber(*form_, form_->Settings().prefix, "POPR1", form_->Settings().prefix);
+      return true;
     case kCmdCancelDocument: form_->CancelDocumentCommand(); return true;
     case kCmdPoCancelGoods: form_->CancelGoodsCommand(); return true;
     case kCmdPoAutoAdjust: form_->AutoAdjustCommand(); return true;

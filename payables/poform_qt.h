@@ -71,7 +71,7 @@ class CPoprForm : public CDataForm, public OrderForm {
   void EndOrderLines() override { EndPoLines(doc_); }
   bool AltLayout() const { return alt_; }
 
-  static const CallbackEntry kCallbacks[];
+  static const CallbackEntry* const kCallbacks;
 
  protected:
   void resizeEvent(QResizeEvent* event) override;

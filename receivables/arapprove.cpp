@@ -1,31 +1,8 @@
 #include "receivables/arapprove.h"
 
-#include "qvtable_artrn.h"
 #include "qvtable_isrun.h"
 #include "stock/docapproval.h"
-
-namespace {
-
-DocApprovalTable SalesTable(CQVData* db) {
-  DocApprovalTable t;
-  t.docs = UseARTRN(*db);
-  if (t.docs == nullptr) return t;
-  ARTRN_FLD* f = GetFldARTRN(*db);
-  t.docnum = f->docnum;
-  t.docdat = f->docdat;
-  t.rectyp = f->rectyp;
-  t.docstat = f->docstat;
-  t.authid = f->authid;
-  t.approve = f->approve;
-  t.prndat = f->prndat;
-  t.dateTag = d4tag(t.docs, "ARTRN5");
-  t.logApproved = kLogArApproved;
-  t.logToggledOff = kLogArApprovalToggledOff;
-  t.logWithdrawn = kLogArApprovalWithdrawn;
-  return t;
-}
-
-}  // namespace
+#include "stock/tradeside.h"
 
 bool SeriesApprovesAfterPrinting(CQVData* db, const char* docType, const char* prefix) {
   DATA4* run = db != nullptr ? UseISRUN(*db) : nullptr;
@@ -41,17 +18,5 @@ bool SeriesApprovesAfterPrinting(CQVData* db, const char* docType, const char* p
 }
 
 int WriteArApproval(CQVData* db, bool approve, int rightLevel) {
-  return WriteDocumentApproval(db, SalesTable(db), approve, rightLevel);
-}
-
-void ApproveArDocumentRange(CQVData* db, const ArApprovalRange& r, int* approved, int* failed) {
-  DocApprovalRange range;
-  range.type = r.type;
-  range.doc1 = r.doc1;
-  range.doc2 = r.doc2;
-  range.date1 = r.date1;
-  range.date2 = r.date2;
-  range.askUnprinted = r.askUnprinted;
-  range.unprintedQuestion = kMsgArApproveUnprinted;
-  ApproveDocumentRange(db, SalesTable(db), range, approved, failed);
+  return WriteDocumentApproval(db, TradeApprovalTable(TradeSide::Receivables, db), approve, rightLevel);
 }

@@ -1,6 +1,7 @@
-// Approving sales documents one by one or over a range, and taking an
-// approval back: the approver and the date on the document, written under
-// its lock, with the activity log the user's right asks for.
+// Approving sales documents one by one and taking an approval back: the
+// approver and the date on the document, written under its lock, with the
+// activity log the user's right asks for. A range of them is approved as
+// the purchase side's (stock/docapproval.h over TradeApprovalTable).
 #pragma once
 
 #include <string>
@@ -27,15 +28,3 @@ constexpr int kLogArApprovalWithdrawn = 568;
 // logs 565, 567 (toggled off, with the approver and date) or 568. 1
 // written, 0 not (the lock refused or a write failed).
 int WriteArApproval(CQVData* db, bool approve, int rightLevel);
-
-struct ArApprovalRange {
-  char type = '3';           // the form's type character
-  std::string doc1, doc2;    // document numbers (12), blank: open
-  std::string date1, date2;  // CCYYMMDD
-  bool askUnprinted = false; // question 8201 before an unprinted document
-};
-// Approves the documents of the range in date order: one that is not 'N'
-// or 'M' is refused (76), one held by another user too (87 with its
-// number); approved ones are left alone. Counts into approved and failed;
-// 657 closes the run. The table's tag and record are put back.
-void ApproveArDocumentRange(CQVData* db, const ArApprovalRange& r, int* approved, int* failed);

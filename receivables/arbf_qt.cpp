@@ -51,7 +51,6 @@
 
 namespace {
 
-constexpr int kStrDocumentNumber = 28500;
 constexpr int kSearchMenu = 28430;
 constexpr int kCmdRemark = 53518;
 constexpr int kCmdApprove = 53520;
@@ -464,12 +463,7 @@ void CArtrnForm::Remark() {
 }
 
 void CArtrnForm::Search() {
-  if (GetMode() != 0) return;
-  const std::string caption = SplitCommandText(LoadResourceString(kStrDocumentNumber)).prompt;
-  char description[96];
-  std::snprintf(description, sizeof description, "%.2s, ARTRN7, 12, 2, %s, @@, 1, 1", settings_.docType,
-                caption.c_str());
-  FindRecordByKey(*this, description, settings_.prefix);
+  FindDocumentByNumber(*this, settings_.docType, "ARTRN7", settings_.prefix, ", 1, 1");
 }
 
 CArtrnFrame::CArtrnFrame(QWidget* parent) : CModuleFrame(parent) {

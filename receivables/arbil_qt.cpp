@@ -68,7 +68,6 @@ constexpr int kLogApproved = 565;
 constexpr int kLogWithdrawn = 568;
 constexpr int kLogReprint = 557;
 constexpr int kLogPrintAuthorised = 564;
-constexpr int kStrDocumentNumber = 28500;
 constexpr int kSearchMenu = 28430;
 constexpr int kPrintMenu = 2508;
 constexpr int kCmdRemark = 53518;
@@ -493,13 +492,8 @@ void CArbilForm::Approve(bool approve) {
   } else if (!ConfirmApprovedAction(*this)) {
     return;
   }
-  SetAuthorizingUser(SessionUserId());
-  const int level = ApprovalLevel();
-  int right = GetApproveRight();
-  if (right <= 0 || AuthorityUserLevel() < level) {
-    right = AuthorityApprove(db, level, approve ? kLogApproved : kLogWithdrawn);
-    if (right < 1) return;
-  }
+  const int right = SettledApproveRight(*this, ApprovalLevel(), approve ? kLogApproved : kLogWithdrawn);
+  if (right < 1) return;
   if (approve && !ConfirmApproveToggle(*this)) return;
   WriteDocumentApproval(db, BillApprovalTable(*db), approve, right);
   d4go(bills, rec);
@@ -512,30 +506,20 @@ void RunBillRangeApproval(CDataForm& form) {
   auto* bills = dynamic_cast<CArbilForm*>(&form);
   DATA4* p = form.formDb.ISFLD_data;
   if (bills == nullptr || p == nullptr) return;
-  BillApprovalRange r;
-  r.prefix = std::string(bills->Settings().prefix, 2);
-  r.bill1 = f4str(d4field(p, "DOCNUM1"));
-  r.bill2 = f4str(d4field(p, "DOCNUM2"));
-  r.date1 = f4str(d4field(p, "DATE1"));
-  r.date2 = f4str(d4field(p, "DATE2"));
+  const DocApprovalRange asked = AskedApprovalRange(p);
+  BillApprovalRange r{std::string(bills->Settings().prefix, 2), asked.doc1, asked.doc2, asked.date1, asked.date2};
   r.askUnprinted = SeriesApprovesAfterPrinting(form.db, bills->Settings().docType, bills->Settings().prefix);
   int approved = 0, failed = 0;
   ApproveBillRange(form.db, r, bills->rangeRight, &approved, &failed);
-  f4assignDouble(d4fieldJ(p, 52), approved);
-  f4assignDouble(d4fieldJ(p, 53), failed);
+  PutApprovalCounts(p, approved, failed);
 }
 
 }  // namespace
 
 void CArbilForm::ApproveAll() {
   if (GetMode() != 0) return;
-  SetAuthorizingUser(SessionUserId());
-  const int level = ApprovalLevel();
-  rangeRight = GetApproveRight();
-  if (rangeRight <= 0 || AuthorityUserLevel() < level) {
-    rangeRight = AuthorityApprove(db, level, kLogApproved);
-    if (rangeRight < 1) return;
-  }
+  rangeRight = SettledApproveRight(*this, ApprovalLevel(), kLogApproved);
+  if (rangeRight < 1) return;
   AskApproveRange(*this, settings_.prefix, &RunBillRangeApproval);
   if (currentTable != nullptr && d4recNo(currentTable) >= 1 && !d4eof(currentTable))
     d4go(currentTable, d4recNo(currentTable));
@@ -576,11 +560,7 @@ bool CArbilForm::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void CArbilForm::Search() {
-  if (GetMode() != 0) return;
-  const std::string caption = SplitCommandText(LoadResourceString(kStrDocumentNumber)).prompt;
-  char description[96];
-  std::snprintf(description, sizeof description, "%.2s, ARBIL1, 12, 2, %s, @@", settings_.docType, caption.c_str());
-  FindRecordByKey(*this, description, settings_.prefix);
+  FindDocumentByNumber(*this, settings_.docType, "ARBIL1", settings_.prefix);
 }
 
 bool CArbilForm::OnOtherCommand(int command) {

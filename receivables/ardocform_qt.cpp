@@ -95,6 +95,8 @@
 #include "receivables/arquickadd_qt.h"
 #include "stock/quickadd_qt.h"
 #include "stock/tradedoccallbacks_qt.h"
+#include "stock/docapproval.h"
+#include "stock/tradeside.h"
 
 namespace {
 
@@ -104,7 +106,6 @@ constexpr int kMsgNotOnFile = 2;
 constexpr int kMsgTakeCustomerBranch = 4694;
 constexpr int kChangeDialog = 2542;
 constexpr int kMenuArSearchList = 28430;
-constexpr int kStrDocumentNumber = 28500;
 constexpr int kMenuWhtForms = 28427;
 constexpr int kCmdJournalEntryView = 45570;
 constexpr int kMsgOrderHasNoRemark = 4071;
@@ -828,26 +829,13 @@ ArPosting& CArDocForm::Posting() {
 }
 
 int CArDocForm::OnAdd() {
-  DATA4* docs = currentTable;
   ARTRN_FLD* f = GetFldARTRN(*db);
   // The customer is held again after a save that failed let it go.
-  const std::string customer = FieldText(f->cuscod);
-  if (lockedCustomer_.empty() && !IsBlankText(customer.c_str(), 10) && kind_ != kArOtherIncome &&
-      kind_ != kArDeposit) {
-    RefreshDbfRelation(docs);
-    if (!LockArCustomer(db)) return kOpRefused;
-    lockedCustomer_ = customer;
-  }
-  if (kind_ == kArReceipt) {
-    f4assignN(f->docstat, "R", 1);
-    f4assignN(f->cmplapp, "N", 1);
-    f4assignN(f->docdat, f4ptr(f->duedat), 8);
-  } else {
-    f4assignN(f->cmplapp, "N", 1);
-    if (IsBlankText(f4ptr(f->sonum) + 2, 10)) f4assignN(f->sonum, "", 0);
-    if (IsBlankText(f4ptr(f->advnum) + 2, 10)) f4assignN(f->advnum, "", 0);
-    if (kind_ == kArCashSale || kind_ == kArOtherIncome) f4assignN(f->duedat, f4ptr(f->docdat), 8);
-  }
+  if (!HoldTradeDocumentParty(TradeSide::Receivables, db, currentTable,
+                              kind_ != kArOtherIncome && kind_ != kArDeposit, &lockedCustomer_))
+    return kOpRefused;
+  PrepareNewTradeDocument(TradeSide::Receivables, db, kind_ == kArReceipt,
+                          kind_ == kArCashSale || kind_ == kArOtherIncome);
   StampArtrnUser(db);
   // The grid the form goes on with: a plain Save leaves none.
   const bool resuming = Grid(activeGrid) != nullptr;
@@ -970,13 +958,8 @@ void CArDocForm::Approve(bool approve) {
   } else if (!ConfirmApprovedAction(*this)) {
     return;
   }
-  SetAuthorizingUser(SessionUserId());
-  const int level = ApprovalLevel();
-  int right = GetApproveRight();
-  if (right <= 0 || AuthorityUserLevel() < level) {
-    right = AuthorityApprove(db, level, approve ? kLogArApproved : kLogArApprovalWithdrawn);
-    if (right < 1) return;
-  }
+  const int right = SettledApproveRight(*this, ApprovalLevel(), approve ? kLogArApproved : kLogArApprovalWithdrawn);
+  if (right < 1) return;
   if (approve && !ConfirmApproveToggle(*this)) return;
   WriteArApproval(db, approve, right);
   d4go(docs, rec);
@@ -987,19 +970,9 @@ namespace {
 
 void RunArRangeApproval(CDataForm& form) {
   auto* doc = dynamic_cast<CArDocForm*>(&form);
-  DATA4* p = form.formDb.ISFLD_data;
-  if (doc == nullptr || p == nullptr) return;
-  ArApprovalRange r;
-  r.type = ArDocKindInfoOf(doc->Kind()).type;
-  r.doc1 = f4str(d4field(p, "DOCNUM1"));
-  r.doc2 = f4str(d4field(p, "DOCNUM2"));
-  r.date1 = f4str(d4field(p, "DATE1"));
-  r.date2 = f4str(d4field(p, "DATE2"));
-  r.askUnprinted = doc->ApprovesAfterPrinting();
-  int approved = 0, failed = 0;
-  ApproveArDocumentRange(form.db, r, &approved, &failed);
-  f4assignDouble(d4fieldJ(p, 52), approved);
-  f4assignDouble(d4fieldJ(p, 53), failed);
+  if (doc == nullptr) return;
+  ApproveAskedRange(form.db, form.formDb.ISFLD_data, TradeApprovalTable(TradeSide::Receivables, form.db),
+                    ArDocKindInfoOf(doc->Kind()).type, doc->ApprovesAfterPrinting());
 }
 
 }  // namespace
@@ -1015,11 +988,7 @@ int CArDocForm::CalculateChange() {
 }
 
 void CArDocForm::RangeApprove() {
-  if (GetMode() != 0) return;
-  SetAuthorizingUser(SessionUserId());
-  const int level = ApprovalLevel();
-  if ((GetApproveRight() <= 0 || AuthorityUserLevel() < level) && AuthorityApprove(db, level, kLogArApproved) < 1)
-    return;
+  if (GetMode() != 0 || SettledApproveRight(*this, ApprovalLevel(), kLogArApproved) < 1) return;
   AskApproveRange(*this, settings_.prefix, &RunArRangeApproval);
   if (currentTable != nullptr && d4recNo(currentTable) >= 1 && !d4eof(currentTable))
     d4go(currentTable, d4recNo(currentTable));
@@ -1146,11 +1115,8 @@ void CArDocForm::BeginLineEdit() {
 }
 
 void CArDocForm::Search() {
-  if (GetMode() != 0 || IsNoRecord()) return;
-  const std::string caption = SplitCommandText(LoadResourceString(kStrDocumentNumber)).prompt;
-  char description[96];
-  std::snprintf(description, sizeof description, "%.2s, ARTRN1, 12, 2, %s, @@", settings_.docType, caption.c_str());
-  FindRecordByKey(*this, description, settings_.prefix);
+  if (IsNoRecord()) return;
+  FindDocumentByNumber(*this, settings_.docType, "ARTRN1", settings_.prefix);
 }
 
 namespace {

@@ -48,7 +48,6 @@
 namespace {
 
 constexpr int kMsgNotOnFile = 2;
-constexpr int kMsgFreeLineClearsPrice = 4644;
 constexpr int kReturnDialog = 2526;
 constexpr int kDebitNoteDialog = 2530;
 constexpr int kOrderLineDialog = 2511;
@@ -589,18 +588,6 @@ int vivcmk_remqty(CallbackCall& call) {
 }
 
 int vivcmk_free(CallbackCall& call) {
-  if (call.form == nullptr || call.form->db == nullptr || call.text == nullptr) return 0;
-  OESOIT_FLD* it = GetFldOESOIT(*call.form->db);
-  const bool yes = !call.text->empty() && ((*call.text)[0] == 'Y' || (*call.text)[0] == 'y');
-  const bool priced = CompareAmounts(f4double(it->unitpr), 0) != 0 || !Blank(FieldText(it->disc));
-  if (yes && priced) {
-    if (!AskMessage(kMsgFreeLineClearsPrice)) return 0;
-    f4assignDouble(it->unitpr, 0);
-    f4assign(it->disc, "");
-    f4assignDouble(it->discamt, 0);
-    f4assignDouble(it->trnval, 0);
-  }
-  f4assign(it->free, yes ? "Y" : " ");
-  call.form->RequestRedisplay();
-  return 1;
+  if (call.form == nullptr || call.form->db == nullptr) return 0;
+  return TakePickedFreeMark(call, PickedLineFieldsOf(GetFldOESOIT(*call.form->db)));
 }

@@ -162,23 +162,14 @@ int CancelOeBackOrder(OeDoc& doc, const char* reason, const char* date, int righ
 
 int AutoAdjustBackOrder(OeDoc& doc) {
   CQVData* db = doc.db;
-  DATA4* docs = UseOESO(*db);
-  DATA4* lines = UseOESOIT(*db);
   DATA4* cards = UseSTCRD(*db);
   if (cards == nullptr) return 0;
   OESO_FLD* o = GetFldOESO(*db);
   OESOIT_FLD* it = GetFldOESOIT(*db);
   STCRD_FLD* c = GetFldSTCRD(*db);
-  KeptRecord header(docs);
-  const std::string number = FieldText(o->sonum);
   // A quotation without validity days counts no deliveries.
   const bool countDeliveries = !(doc.kind == kOeQuotation && f4long(o->paytrm) < 1);
-  const std::vector<long> records = LiveOrderLines(OeOrderSide(doc), number);
-  bool complete = true;
-  WriteScope save;
-  for (long rec : records) {
-    if (save.failed()) break;
-    d4go(lines, rec);
+  return AdjustOrderOutstanding(db, OeOrderSide(doc), [&] {
     const std::string item = FieldText(it->stkcod);
     double delivered = 0;
     if (countDeliveries) {
@@ -192,28 +183,10 @@ int AutoAdjustBackOrder(OeDoc& doc) {
         if (!d4deleted(cards) && Blank(FieldText(c->pstkcod))) delivered += f4double(c->trnqty);
       }
     }
-    const double before = f4double(it->remqty);
     double outstanding = f4double(it->ordqty) - delivered - f4double(it->canqty);
     RoundQuantity(&outstanding);
-    if (QuantitySign(outstanding) != 0) complete = false;
-    if (CompareQuantities(outstanding, before) == 0) continue;
-    if (MoveLineBackOrders(doc, f4double(it->tfactor) * (outstanding - before)) != 0) {
-      save.Fail();
-      break;
-    }
-    d4go(lines, rec);
-    f4assignDouble(it->remqty, outstanding);
-    if (save.Write(lines, rec) != 0) save.Fail();
-  }
-  header.putBack();
-  SetFieldText(o->cmpdat, complete ? Fixed(WorkingDate(), 8) : std::string(8, ' '));
-  if (!save.failed() && save.Write(docs, header.rec()) != 0) save.Fail();
-  if (save.Commit() != 0) {
-    header.putBack();
-    return 0;
-  }
-  WriteActivityLogKey(db, kLogAutoAdjust, number.c_str(), TrimmedRight(number).c_str());
-  return 1;
+    return outstanding;
+  }, kLogAutoAdjust);
 }
 
 int LockQuoteForConversion(CQVData* db, long rec) {

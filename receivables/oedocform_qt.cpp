@@ -60,6 +60,7 @@
 #include "shell/modules.h"
 #include "shell/resources_qt.h"
 #include "grid/gridctrl_qt.h"
+#include "stock/docapproval.h"
 #include "stock/linecells.h"
 #include "stock/linelookup.h"
 #include "stock/quickadd_qt.h"
@@ -354,55 +355,71 @@ int CheckOrderLocation(CallbackCall& call) {
   return 0;
 }
 
-// --- Printing -----------------------------------------------------------------
+// --- Range approval -----------------------------------------------------------
 
-COeDocForm* OwnerForm(void* owner) { return dynamic_cast<COeDocForm*>(static_cast<CDataForm*>(owner)); }
-
-int KeepPrefixDocuments(void* owner) {
-  COeDocForm* form = OwnerForm(owner);
-  if (form == nullptr) return 1;
-  return FieldText(GetFldOESO(*form->db)->sonum).compare(0, 2, std::string(form->Settings().prefix, 2)) == 0 ? 1 : 0;
-}
-
+// Sales orders and quotations approve a range by their own rule
+// (ApproveOeRange), not the other documents' one: an approved order is
+// approved again, the asked numbers bound the range as typed (a blank one
+// is not open), and only the series' own numbers count.
 void RunRangeApproval(CDataForm& f) {
   auto* form = dynamic_cast<COeDocForm*>(&f);
   if (form == nullptr) return;
   DATA4* p = form->formDb.ISFLD_data;
-  OeApprovalRange r;
-  r.prefix = std::string(form->Settings().prefix, 2);
-  r.numberFrom = FieldText(d4field(p, "DOCNUM1"));
-  r.numberTo = FieldText(d4field(p, "DOCNUM2"));
-  r.dateFrom = FieldText(d4field(p, "DATE1"));
-  r.dateTo = FieldText(d4field(p, "DATE2"));
+  const DocApprovalRange asked = AskedApprovalRange(p);
+  const OeApprovalRange r{std::string(form->Settings().prefix, 2), asked.doc1, asked.doc2, asked.date1, asked.date2};
   int approved = 0, failed = 0;
   ApproveOeRange(form->Doc(), r, form->AsksBeforeApprovingUnprinted(), &approved, &failed);
-  f4assignDouble(d4field(p, "AMT1"), approved);
-  f4assignDouble(d4field(p, "AMT2"), failed);
+  PutApprovalCounts(p, approved, failed);
 }
 
-}  // namespace
+// --- The form's names and callbacks ---------------------------------------------
 
-const CallbackEntry COeDocForm::kCallbacks[] = {
+// Auto Adjust asks and refuses in the kind's own words; a quotation has no
+// Auto Adjust button and its lines no ship dates of their own.
+OrderFormNames OeOrderNames(bool order) {
+  return OrderFormNames{.cancelScreen = "GSOCANDT.G",
+                        .cancelDialog = 2005,
+                        .cancelReasons = "42",
+                        .numberField = "SONUM",
+                        .numberTag = "OESO1",
+                        .dateField = "SODAT",
+                        .partyField = "CUSCOD",
+                        .partyTable = "ARMAS",
+                        .partyTag = "ARMAS1",
+                        .billField = "BILLTO",
+                        .billShown = {"CUSNAM", "ADDR01", "ADDR02", "ADDR03"},
+                        .billNotFound = "*** Bill to code not found ***",
+                        .msgPartyMissing = kMsgCustomerMissingOnDoc,
+                        .msgApproveUnprinted = kMsgApproveUnprinted,
+                        .msgBeforeFirstPeriod = order ? kMsgOrderBeforeFirstPeriod : kMsgQuoteBeforeFirstPeriod,
+                        .msgAskAutoAdjust = order ? kMsgAskAutoAdjustOrder : kMsgAskAutoAdjustQuote,
+                        .logAutoAdjust = kLogAutoAdjust,
+                        .linesSection = "OESOIT",
+                        .adjustButton = order ? "oeAutoAdjust" : nullptr,
+                        .lineDateSwitch = order ? "DLVDAT_IT" : nullptr,
+                        .lineDateField = "DLVDAT",
+                        .lineDateScreen = "GSODLVDT.G",
+                        .lineDateDialog = 2009,
+                        .numberCallback = "vSO_sonum",
+                        .discountCallback = "vSO_disc",
+                        .amountCallback = "vSO_calnet",
+                        .priceEnterableCallback = "fIT_unitpr"};
+}
+
+const OrderFormNames kOeOrderNames = OeOrderNames(true);
+const OrderFormNames kOeQuotationNames = OeOrderNames(false);
+
+// Orders and quotations run the same screens' callbacks.
+const OrderCallbackTable kOeCallbackTable(kOeOrderNames, {
     // The header.
-    {"vSO_sonum", &CheckOrderNumber},
     {"vSO_sodat", &CheckDate},
     {"vSO_cuscod", &CheckCustomer},
     {"vSO_duedat", &CheckDays},
-    {"vSO_disc", &CheckOrderDiscount},
-    {"vSO_calnet", &TakeOrderAmount},
     {"oecal_befvat", &ShowShares},
-    {"v_billto", &CheckOrderBillParty},
     // The ship-to code: one of the customer's addresses, or blank.
     {"v_shipto", &ValidateCode},
-    {"w_billto", &ShowOrderBillParty},
     // The lines.
-    {"oesoit_BeforeAdd", &OrderLineBeforeAdd},
     {"oesoit_Add", &LineAdd},
-    {"oesoit_BeforeEdit", &OrderLineBeforeEdit},
-    {"oesoit_Edit", &OrderLineEdit},
-    {"oesoit_Delete", &OrderLineDelete},
-    {"oesoit_HotKey", &OrderLineHotKey},
-    {"oesoit_Esc", &OrderLinesEsc},
     {"v_stkcod", &CheckItem},
     {"stmassl_not5", &stmassl_not5},
     {"vso_loccod", &CheckLocation},
@@ -412,60 +429,27 @@ const CallbackEntry COeDocForm::kCallbacks[] = {
     {"squtabsl", &PickUnit},
     {"f_sfactor", &FactorEnterable},
     {"v_sfactor", &CheckFactor},
-    {"fIT_unitpr", &OrderLinePriceEnterable},
     {"v_unitpr", &CheckPrice},
-    {"vIT_disc", &CheckOrderLineDiscount},
-    {"v_netamt", &CheckOrderLineAmount},
     {"v_canceldat", &AskOrderCancelDate},
-    {"v_canceltyp", &CheckOrderCancelReason},
-    {"gf_noEdit", &AskOrderLineDate},
     // The conversion prompt.
     {"vQT_sodup", &CheckNewOrderNumber},
     {"vqt2so_loccod", &CheckOrderLocation},
-    // The quick-adds of the customer, salesman, ship-to and item lists.
+    // The quick-adds of the customer, salesman and ship-to lists.
     {"armas_Add", &QuickAddCustomer},
     {"armas_Edit", &QuickEditCustomer},
     {"oeslm_Add", &QuickAddSalesman},
     {"oeslm_Edit", &QuickEditSalesman},
     {"arship_Add", &QuickAddShipTo},
-    {"arship_Edit", &QuickEditShipTo},
-    {"stmas_Add", &QuickAddStockItem},
-    {"stmas_Edit", &QuickEditStockItem},
-    {nullptr, nullptr},
-};
+});
+
+}  // namespace
+
+const CallbackEntry* const COeDocForm::kCallbacks = kOeCallbackTable.Entries();
 
 COeDocForm::COeDocForm(OeDocKind kind, QWidget* parent) : CDataForm(parent) { doc_.kind = kind; }
 
 const OrderFormNames& COeDocForm::OrderNames() const {
-  // Auto Adjust asks and refuses in the kind's own words; a quotation has
-  // no Auto Adjust button and its lines no ship dates of their own.
-  auto names = [](int beforeFirstPeriod, int askAutoAdjust, bool order) {
-    return OrderFormNames{.cancelScreen = "GSOCANDT.G",
-                          .cancelDialog = 2005,
-                          .cancelReasons = "42",
-                          .numberField = "SONUM",
-                          .dateField = "SODAT",
-                          .partyField = "CUSCOD",
-                          .partyTable = "ARMAS",
-                          .partyTag = "ARMAS1",
-                          .billField = "BILLTO",
-                          .billShown = {"CUSNAM", "ADDR01", "ADDR02", "ADDR03"},
-                          .billNotFound = "*** Bill to code not found ***",
-                          .msgPartyMissing = kMsgCustomerMissingOnDoc,
-                          .msgApproveUnprinted = kMsgApproveUnprinted,
-                          .msgBeforeFirstPeriod = beforeFirstPeriod,
-                          .msgAskAutoAdjust = askAutoAdjust,
-                          .logAutoAdjust = kLogAutoAdjust,
-                          .linesSection = "OESOIT",
-                          .adjustButton = order ? "oeAutoAdjust" : nullptr,
-                          .lineDateSwitch = order ? "DLVDAT_IT" : nullptr,
-                          .lineDateField = "DLVDAT",
-                          .lineDateScreen = "GSODLVDT.G",
-                          .lineDateDialog = 2009};
-  };
-  static const OrderFormNames order = names(kMsgOrderBeforeFirstPeriod, kMsgAskAutoAdjustOrder, true);
-  static const OrderFormNames quotation = names(kMsgQuoteBeforeFirstPeriod, kMsgAskAutoAdjustQuote, false);
-  return doc_.kind == kOeSalesOrder ? order : quotation;
+  return doc_.kind == kOeSalesOrder ? kOeOrderNames : kOeQuotationNames;
 }
 
 bool COeDocForm::InitialUpdate() {
@@ -557,17 +541,7 @@ int COeDocForm::BeginOeLineEdit(int flag) {
 }
 
 int COeDocForm::BeforeAdd() {
-  for (int page = 1; page <= 3; ++page) DisableTabPage(page);
-  DATA4* docs = currentTable;
-  d4goEof(docs);
-  d4blank(docs);
-  RefreshDbfRelation(docs);
-  OESO_FLD* o = GetFldOESO(formDb);
-  SetFieldText(o->depcod, Fixed(settings_.department, 4));
-  SetFieldText(o->rectyp, std::string(1, OeKindChar(doc_.kind)));
-  SetFieldText(o->sonum, std::string(settings_.prefix, 2));
-  SetFieldText(o->sodat, Fixed(WorkingDate(), 8));
-  SetFieldText(o->dlvdat, Fixed(WorkingDate(), 8));
+  BlankNewOrder(OeKindChar(doc_.kind));
   doc_.image = OeDocSnapshot{};
   StartNewOrder();
   return 1;
@@ -578,19 +552,7 @@ int COeDocForm::BeforeEdit() {
   return BeginOrderEdit(doc_.kind != kOeSalesOrder || Company().salesOrdersExemptFromPeriodCheck);
 }
 
-int COeDocForm::OnAdd() {
-  StampOesoUser(&formDb);
-  // The typed header stays for another try when the append fails.
-  if (AppendDocumentHeader(&formDb, currentTable, GetFldOESO(formDb)->sonum, "OESO1", settings_.docType) != 1) {
-    EnableAllTabPages();
-    ShowRecord(0, 0);
-    return kOpRefused;
-  }
-  TakeOeSnapshot(doc_);
-  if (Grid(gridToResume) == nullptr) SetOrderHeaderEditable(1);
-  else SetOrderHeaderEditable(0);
-  return kOpDone;
-}
+int COeDocForm::OnAdd() { return AddNewOrder(); }
 
 int COeDocForm::OnEdit() {
   if (SaveOeHeaderEdit(doc_) != 1) return kOpRefused;
@@ -725,7 +687,7 @@ void COeDocForm::OnPrintCommand(int command) {
   if (spec.find('(') == std::string::npos) return;
   auto* report = new CRwtReport(&formDb, reinterpret_cast<const unsigned char*>(rights.data()), this,
                                 kOePrintCallbacks);
-  report->SetRecordFilter(&KeepPrefixDocuments);
+  report->SetRecordFilter(&KeepSeriesOrders);
   report->SetBeforePrintCallback(&OrderBeforePrint);
   report->SetAfterPrintCallback(&OrderAfterPrint);
   SetAuthorizingUser(SessionUserId());

@@ -75,7 +75,7 @@ class COeDocForm : public CDataForm, public OrderForm {
   int StartOrderLine() override { return StartOeLine(doc_); }
   void EndOrderLines() override { EndOeLines(doc_); }
 
-  static const CallbackEntry kCallbacks[];
+  static const CallbackEntry* const kCallbacks;
 
  protected:
   // The adjust button stays at three quarters of the width, at the top.

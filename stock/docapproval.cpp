@@ -116,3 +116,27 @@ void ApproveDocumentRange(CQVData* db, const DocApprovalTable& t, const DocAppro
   if (was >= 1 && was <= d4recCount(docs)) d4go(docs, was);
   ShowInfoBox(kMsgDocRangeApproved);
 }
+
+DocApprovalRange AskedApprovalRange(DATA4* params) {
+  DocApprovalRange r;
+  r.doc1 = FieldText(d4field(params, "DOCNUM1"));
+  r.doc2 = FieldText(d4field(params, "DOCNUM2"));
+  r.date1 = FieldText(d4field(params, "DATE1"));
+  r.date2 = FieldText(d4field(params, "DATE2"));
+  return r;
+}
+
+void PutApprovalCounts(DATA4* params, int approved, int failed) {
+  f4assignDouble(d4field(params, "AMT1"), approved);
+  f4assignDouble(d4field(params, "AMT2"), failed);
+}
+
+void ApproveAskedRange(CQVData* db, DATA4* params, const DocApprovalTable& t, char type, bool askUnprinted) {
+  if (params == nullptr) return;
+  DocApprovalRange r = AskedApprovalRange(params);
+  r.type = type;
+  r.askUnprinted = askUnprinted;
+  int approved = 0, failed = 0;
+  ApproveDocumentRange(db, t, r, &approved, &failed);
+  PutApprovalCounts(params, approved, failed);
+}

@@ -57,3 +57,13 @@ struct DocApprovalRange {
 // 657 closes the run. The table's tag and record are put back.
 void ApproveDocumentRange(CQVData* db, const DocApprovalTable& t, const DocApprovalRange& r, int* approved,
                           int* failed);
+
+// The range the approval sub-screen leaves in the parameter record params:
+// numbers DOCNUM1 and DOCNUM2, dates DATE1 and DATE2.
+DocApprovalRange AskedApprovalRange(DATA4* params);
+// A range run's counts back into the parameter record for the sub-screen
+// to show: approved (AMT1) and refused (AMT2).
+void PutApprovalCounts(DATA4* params, int approved, int failed);
+// The asked range of documents of type approved over t (ApproveDocumentRange),
+// the counts put back. Nothing without a parameter record.
+void ApproveAskedRange(CQVData* db, DATA4* params, const DocApprovalTable& t, char type, bool askUnprinted);

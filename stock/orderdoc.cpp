@@ -346,3 +346,37 @@ int CancelOrderOutstanding(OrderDoc& doc, const OrderSide& side, const char* rea
   if (right == 2) LogDocumentCancel(doc.db, number.c_str(), 0);
   return 1;
 }
+
+int AdjustOrderOutstanding(CQVData* db, const OrderSide& side, const std::function<double()>& outstandingOfLine,
+                           int logEvent) {
+  KeptRecord header(side.docs);
+  const std::string number = FieldText(side.number);
+  bool complete = true;
+  WriteScope save;
+  for (long rec : LiveOrderLines(side, number)) {
+    if (save.failed()) break;
+    d4go(side.lines, rec);
+    const double outstanding = outstandingOfLine();
+    const double before = f4double(side.remqty);
+    if (QuantitySign(outstanding) != 0) complete = false;
+    if (CompareQuantities(outstanding, before) == 0) continue;
+    // The open totals follow the line, so they stay equal to the lines.
+    if (side.moveOpen(FieldText(side.stkcod), FieldText(side.loccod), f4double(side.tfactor) * (outstanding - before)) !=
+        0) {
+      save.Fail();
+      break;
+    }
+    d4go(side.lines, rec);
+    f4assignDouble(side.remqty, outstanding);
+    if (save.Write(side.lines, rec) != 0) save.Fail();
+  }
+  header.putBack();
+  SetFieldText(side.cmpdat, complete ? PadText(WorkingDate(), 8) : std::string(8, ' '));
+  if (!save.failed() && save.Write(side.docs, header.rec()) != 0) save.Fail();
+  if (save.Commit() != 0) {
+    header.putBack();
+    return 0;
+  }
+  WriteActivityLogKey(db, logEvent, number.c_str(), TrimmedRight(number).c_str());
+  return 1;
+}

@@ -182,6 +182,13 @@ int EndOrderLines(OrderDoc& doc, const OrderSide& side, const std::function<int(
 // authorising user; right 2 logs. 1 cancelled, 2 closed, 0 failed (put
 // back).
 int CancelOrderDocument(OrderDoc& doc, const OrderSide& side, int right);
+// Auto Adjust On Order over the order shown: each live line's outstanding
+// quantity made what outstandingOfLine gives on the line's buffer, the open
+// totals moved with it, and the header's completion date the working date
+// once nothing is outstanding, else none; all in one save, logged with
+// logEvent. 1, or 0 with the header's buffer put back.
+int AdjustOrderOutstanding(CQVData* db, const OrderSide& side, const std::function<double()>& outstandingOfLine,
+                           int logEvent);
 // Every outstanding quantity cancelled with the reason (2) and date (8):
 // the open totals down, the status 'M'. 1, or 0 put back.
 int CancelOrderOutstanding(OrderDoc& doc, const OrderSide& side, const char* reason, const char* date, int right);

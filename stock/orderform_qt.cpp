@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "base/discount.h"
 #include "base/messages.h"
@@ -29,10 +30,12 @@
 #include "forms/remarks.h"
 #include "forms/questions_qt.h"
 #include "forms/subscreen_qt.h"
+#include "ledger/docappend.h"
 #include "qvtable_stmas.h"
 #include "report/docprint_qt.h"
 #include "shell/resources_qt.h"
 #include "shell/rights.h"
+#include "stock/quickadd_qt.h"
 #include "stock/stockio.h"
 #include "stock/stockitems.h"
 
@@ -72,16 +75,7 @@ bool OrderForm::AsksBeforeApprovingUnprinted() {
   return SeekSeries() && FieldText(d4field(OrderDataForm().formDb.ISRUN_data, "APPROV_MET")) == "1";
 }
 
-int OrderForm::ApproveRight(int event) {
-  SetAuthorizingUser(SessionUserId());
-  const int level = ApprovalLevel();
-  int right = OrderDataForm().GetApproveRight();
-  if (right <= 0 || AuthorityUserLevel() < level) {
-    right = AuthorityApprove(&OrderDataForm().formDb, level, event);
-    if (right < 1) return 0;
-  }
-  return right;
-}
+int OrderForm::ApproveRight(int event) { return SettledApproveRight(OrderDataForm(), ApprovalLevel(), event); }
 
 void OrderForm::RunOrderCancel(int question, const std::function<void(int right)>& cancel) {
   CDataForm& form = OrderDataForm();
@@ -151,6 +145,22 @@ int OrderForm::BeginOrderEdit(bool exemptFromPeriods) {
   return 1;
 }
 
+void OrderForm::BlankNewOrder(char kind) {
+  CDataForm& form = OrderDataForm();
+  for (int page = 1; page <= 3; ++page) form.DisableTabPage(page);
+  DATA4* docs = form.currentTable;
+  d4goEof(docs);
+  d4blank(docs);
+  RefreshDbfRelation(docs);
+  const OrderFormNames& names = OrderNames();
+  const RunningNumberSettings& series = OrderSettings();
+  SetFieldText(d4field(docs, "RECTYP"), std::string(1, kind));
+  SetFieldText(d4field(docs, names.numberField), std::string(series.prefix, 2));
+  SetFieldText(d4field(docs, "DEPCOD"), PadText(series.department, 4));
+  SetFieldText(d4field(docs, names.dateField), PadText(WorkingDate(), 8));
+  SetFieldText(d4field(docs, names.lineDateField), PadText(WorkingDate(), 8));
+}
+
 void OrderForm::StartNewOrder() {
   CDataForm& form = OrderDataForm();
   const OrderSide side = OrderTables();
@@ -161,6 +171,22 @@ void OrderForm::StartNewOrder() {
   OrderDocument().linesChanged = false;
   SetAuthorizingUser("");
   form.gridToResume = LinesGrid();
+}
+
+int OrderForm::AddNewOrder() {
+  CDataForm& form = OrderDataForm();
+  const OrderSide side = OrderTables();
+  side.stampUser();
+  // The append lock is let go on every path.
+  if (AppendDocumentHeader(&form.formDb, form.currentTable, side.number, OrderNames().numberTag,
+                           OrderSettings().docType) != 1) {
+    form.EnableAllTabPages();
+    form.ShowRecord(0, 0);
+    return kOpRefused;
+  }
+  TakeOrderSnapshot();
+  SetOrderHeaderEditable(form.Grid(form.gridToResume) == nullptr ? 1 : 0);
+  return kOpDone;
 }
 
 bool OrderForm::HoldOrderForLines(int flag) {
@@ -560,6 +586,13 @@ int OrderLineDelete(CallbackCall& call) {
   return form != nullptr ? RemoveOrderLine(form->OrderDocument(), form->OrderTables()) : -1;
 }
 
+int KeepSeriesOrders(void* owner) {
+  OrderForm* form = OrderFormOf(owner);
+  if (form == nullptr) return 1;
+  const std::string number = FieldText(d4field(form->OrderDataForm().currentTable, form->OrderNames().numberField));
+  return number.compare(0, 2, std::string(form->OrderSettings().prefix, 2)) == 0 ? 1 : 0;
+}
+
 int OrderBeforePrint(CRwtReport* report, void* owner) {
   OrderForm* form = OrderFormOf(owner);
   if (form == nullptr) return -1;
@@ -572,4 +605,32 @@ void OrderAfterPrint(CRwtReport* report, void* owner) {
   if (form == nullptr) return;
   AfterDocumentPrint(report, form->OrderDataForm(), form->OrderTables().docs, form->OrderSettings().docType,
                      &form->printingRecord, form->OrderNames().numberField);
+}
+
+OrderCallbackTable::OrderCallbackTable(const OrderFormNames& names, std::initializer_list<CallbackEntry> own) {
+  auto add = [this](std::string name, ScreenCallback function) {
+    entries_.push_back({names_.emplace_back(std::move(name)).c_str(), function});
+  };
+  // The header.
+  add(names.numberCallback, &CheckOrderNumber);
+  add(names.discountCallback, &CheckOrderDiscount);
+  add(names.amountCallback, &TakeOrderAmount);
+  add(std::string("v_") + names.billField, &CheckOrderBillParty);
+  add(std::string("w_") + names.billField, &ShowOrderBillParty);
+  // The lines.
+  const std::pair<const char*, ScreenCallback> events[] = {
+      {"_BeforeAdd", &OrderLineBeforeAdd}, {"_BeforeEdit", &OrderLineBeforeEdit}, {"_Edit", &OrderLineEdit},
+      {"_Delete", &OrderLineDelete},       {"_HotKey", &OrderLineHotKey},         {"_Esc", &OrderLinesEsc}};
+  for (const auto& [event, function] : events) add(names.linesSection + std::string(event), function);
+  add(names.priceEnterableCallback, &OrderLinePriceEnterable);
+  add("vIT_disc", &CheckOrderLineDiscount);
+  add("v_netamt", &CheckOrderLineAmount);
+  add("v_canceltyp", &CheckOrderCancelReason);
+  add("gf_noEdit", &AskOrderLineDate);
+  // The quick-adds of the ship-to and item lists.
+  add("arship_Edit", &QuickEditShipTo);
+  add("stmas_Add", &QuickAddStockItem);
+  add("stmas_Edit", &QuickEditStockItem);
+  entries_.insert(entries_.end(), own.begin(), own.end());
+  entries_.push_back({nullptr, nullptr});
 }

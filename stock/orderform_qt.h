@@ -5,16 +5,19 @@
 // what differs in its OrderFormNames.
 #pragma once
 
+#include <deque>
 #include <functional>
+#include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "data/runno.h"
+#include "forms/callbacks.h"
 #include "stock/orderdoc.h"
 
 class CDataForm;
 class CRwtReport;
 class QPushButton;
-struct CallbackCall;
 
 // The names one side's form uses where the two differ.
 struct OrderFormNames {
@@ -23,8 +26,10 @@ struct OrderFormNames {
   int cancelDialog = 0;
   // The code table of the cancellation reasons.
   const char* cancelReasons = "";
-  // The number field the print stamps and print check read.
+  // The number field the print stamps and print check read, and the tag
+  // of the numbers a new order's number must be free in.
   const char* numberField = "DOCNUM";
+  const char* numberTag = "";
   // The order's date and party code; the party table (its code field named
   // as the order's) by its code tag.
   const char* dateField = "";
@@ -62,6 +67,31 @@ struct OrderFormNames {
   const char* lineDateField = "";
   const char* lineDateScreen = "";
   int lineDateDialog = 0;
+  // What the side's screens call the callbacks both forms share: the
+  // header's number, discount and typed amount checks and the line price
+  // cell's entry check. The bill-to party's are "v_" and "w_" before the
+  // bill field's name, the line grid's events the lines section's name,
+  // "_" and the event.
+  const char* numberCallback = "";
+  const char* discountCallback = "";
+  const char* amountCallback = "";
+  const char* priceEnterableCallback = "";
+};
+
+// An order form's callback table: the callbacks both order forms share,
+// under the names the side gives them, then the side's own entries.
+class OrderCallbackTable {
+ public:
+  OrderCallbackTable(const OrderFormNames& names, std::initializer_list<CallbackEntry> own);
+  // The entries point into the table's own names: it stays where it is made.
+  OrderCallbackTable(const OrderCallbackTable&) = delete;
+  OrderCallbackTable& operator=(const OrderCallbackTable&) = delete;
+  const CallbackEntry* Entries() const { return entries_.data(); }
+
+ private:
+  // A deque: the names stay put as more are added.
+  std::deque<std::string> names_;
+  std::vector<CallbackEntry> entries_;
 };
 
 // The side of an order form the shared callbacks work through (beside its
@@ -96,10 +126,19 @@ class OrderForm {
   // BeforeEdit: the order editable (OrderEditable), its snapshot taken and
   // the lines' grid the one to go on to. 1, else 0.
   int BeginOrderEdit(bool exemptFromPeriods);
+  // The start of BeforeAdd: the tab pages after the first shut and a blank
+  // header of record kind kind, its number the series' prefix, in the
+  // series' department, dated (and its lines due) on the working date.
+  void BlankNewOrder(char kind);
   // The end of BeforeAdd: the series' VAT defaults on the new order, its
   // status open, no authorising user and the lines' grid the one to go on
   // to.
   void StartNewOrder();
+  // OnAdd: the new order stamped and appended under a free number of its
+  // series; its snapshot taken and the header read-only while the save
+  // goes on into a grid. Refused (the typed header shown again for another
+  // try) when the append fails. As OnAdd answers.
+  int AddNewOrder();
 
   // The order's series current in ISRUN; false when it has no record.
   bool SeekSeries();
@@ -210,6 +249,9 @@ int OrderLineBeforeEdit(CallbackCall& call);
 int OrderLineEdit(CallbackCall& call);
 int OrderLineDelete(CallbackCall& call);
 
+// The print run's record filter of an order form (owner): only the orders
+// of the form's series (their number begins with its prefix).
+int KeepSeriesOrders(void* owner);
 // The print callbacks of an order form (owner): the order is held while it
 // prints, refused when incomplete or over its limit; afterwards the stamps
 // go on the order printed, whatever record the writer read on to.

@@ -84,18 +84,22 @@ int varretmk_disc(CallbackCall& call) {
 
 int varretmk_free(CallbackCall& call) {
   STCRD_FLD* s = Line(call);
-  if (s == nullptr || call.text == nullptr) return 0;
+  return s != nullptr ? TakePickedFreeMark(call, PickedLineFieldsOf(s)) : 0;
+}
+
+int TakePickedFreeMark(CallbackCall& call, const PickedLineFields& line) {
+  if (call.text == nullptr) return 0;
   const bool yes = !call.text->empty() && ((*call.text)[0] == 'Y' || (*call.text)[0] == 'y');
-  const bool priced = CompareAmounts(f4double(s->unitpr), 0) != 0 ||
-                      std::string(f4ptr(s->disc), 10).find_first_not_of(' ') != std::string::npos;
+  const bool priced = CompareAmounts(f4double(line.unitpr), 0) != 0 ||
+                      std::string(f4ptr(line.disc), 10).find_first_not_of(' ') != std::string::npos;
   if (yes && priced) {
     if (!AskMessage(kMsgFreeLineClearsPrice)) return 0;
-    f4assignDouble(s->unitpr, 0);
-    f4assign(s->disc, "");
-    f4assignDouble(s->discamt, 0);
-    f4assignDouble(s->trnval, 0);
+    f4assignDouble(line.unitpr, 0);
+    f4assign(line.disc, "");
+    f4assignDouble(line.discamt, 0);
+    f4assignDouble(line.trnval, 0);
   }
-  f4assign(s->free, yes ? "Y" : " ");
+  f4assign(line.free, yes ? "Y" : " ");
   Redisplay(call);
   return 1;
 }

@@ -27,6 +27,15 @@ int varretmk_disc(CallbackCall& call);
 // varretmk_free: 'Y' on a line with a price or discount asks 4644 and
 // clears price, discount text, discount and amount (refused on No).
 int varretmk_free(CallbackCall& call);
+// The same free mark on another picked line, by its fields.
+struct PickedLineFields {
+  FIELD4 *unitpr = nullptr, *disc = nullptr, *discamt = nullptr, *trnval = nullptr, *free = nullptr;
+};
+template <class Line>
+PickedLineFields PickedLineFieldsOf(Line* it) {
+  return PickedLineFields{it->unitpr, it->disc, it->discamt, it->trnval, it->free};
+}
+int TakePickedFreeMark(CallbackCall& call, const PickedLineFields& line);
 // varretmk_qty: a zero quantity clears the line's unit price; every
 // quantity is accepted.
 int varretmk_qty(CallbackCall& call);

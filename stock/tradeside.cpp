@@ -8,6 +8,7 @@
 #include "data/actlog.h"
 #include "data/codechange.h"
 #include "data/company.h"
+#include "data/filter.h"
 #include "data/recordlock.h"
 #include "data/runno.h"
 #include "data/writescope.h"
@@ -93,6 +94,38 @@ PayingDocFields PayingFields(CQVData* db, DATA4* doc, TrnFld* a, DATA4* items, I
   f.linesTag = lineTag;
   if (lines != nullptr) f.linePaying = lineFields(*db)->rcpnum;
   return f;
+}
+
+// The document header's fields both sides share by name, as a new document
+// is first saved; order: the side's order number.
+template <class TrnFld>
+void PrepareNewDocument(TrnFld* f, FIELD4* order, bool paying, bool dueOnDate) {
+  if (paying) {
+    f4assignN(f->docstat, "R", 1);
+    f4assignN(f->cmplapp, "N", 1);
+    f4assignN(f->docdat, f4ptr(f->duedat), 8);
+    return;
+  }
+  f4assignN(f->cmplapp, "N", 1);
+  if (IsBlankText(f4ptr(order) + 2, 10)) f4assignN(order, "", 0);
+  if (IsBlankText(f4ptr(f->advnum) + 2, 10)) f4assignN(f->advnum, "", 0);
+  if (dueOnDate) f4assignN(f->duedat, f4ptr(f->docdat), 8);
+}
+
+template <class TrnFld>
+DocApprovalTable ApprovalFields(DATA4* docs, TrnFld* f, const char* dateTag) {
+  DocApprovalTable t;
+  t.docs = docs;
+  if (docs == nullptr) return t;
+  t.docnum = f->docnum;
+  t.docdat = f->docdat;
+  t.rectyp = f->rectyp;
+  t.docstat = f->docstat;
+  t.authid = f->authid;
+  t.approve = f->approve;
+  t.prndat = f->prndat;
+  t.dateTag = d4tag(docs, dateTag);
+  return t;
 }
 
 bool Zero(FIELD4* f) { return CompareAmounts(f4double(f), 0) == 0; }
@@ -308,6 +341,31 @@ int UnlockTradeParty(TradeSide side, CQVData* db) {
   if (DATA4* mas = code4data(&db->cb4, side == TradeSide::Receivables ? "ARMAS" : "APMAS")) d4unlock(mas);
   if (Company().ledgerLink) UnlockJournal(db);
   return 1;
+}
+
+bool HoldTradeDocumentParty(TradeSide side, CQVData* db, DATA4* docs, bool takesParty, std::string* held) {
+  const std::string party =
+      FieldText(side == TradeSide::Receivables ? GetFldARTRN(*db)->cuscod : GetFldAPTRN(*db)->supcod);
+  if (!held->empty() || IsBlankText(party.c_str(), 10) || !takesParty) return true;
+  RefreshDbfRelation(docs);
+  if (LockTradeParty(side, db) != 1) return false;
+  *held = party;
+  return true;
+}
+
+void PrepareNewTradeDocument(TradeSide side, CQVData* db, bool paying, bool dueOnDate) {
+  if (side == TradeSide::Receivables) {
+    ARTRN_FLD* f = GetFldARTRN(*db);
+    PrepareNewDocument(f, f->sonum, paying, dueOnDate);
+  } else {
+    APTRN_FLD* f = GetFldAPTRN(*db);
+    PrepareNewDocument(f, f->ponum, paying, dueOnDate);
+  }
+}
+
+DocApprovalTable TradeApprovalTable(TradeSide side, CQVData* db) {
+  if (side == TradeSide::Receivables) return ApprovalFields(UseARTRN(*db), GetFldARTRN(*db), "ARTRN5");
+  return ApprovalFields(UseAPTRN(*db), GetFldAPTRN(*db), "APTRN5");
 }
 
 PayingDocFields TradePayingDocFields(TradeSide side, CQVData* db) {

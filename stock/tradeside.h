@@ -14,8 +14,10 @@
 #include "data/docamounts.h"
 #include "data/partybalance.h"
 #include "forms/partyfile.h"
+#include "stock/docapproval.h"
 
 struct CQVData;
+struct DATA4;
 class WriteScope;
 
 enum class TradeSide { Receivables, Payables };
@@ -96,6 +98,25 @@ int LockTradeParty(TradeSide side, CQVData* db);
 // Lets go of every lock of db on the side's master table and, with the
 // ledger link on, of db's journal locks. Always 1.
 int UnlockTradeParty(TradeSide side, CQVData* db);
+
+// The party of db's current ARTRN or APTRN buffer held for the document's
+// save: unless a party is held already (held not empty), the document has
+// none (a blank code) or its kind takes none (takesParty false), the party
+// table is stood on it through the relations of docs and its record locked
+// (LockTradeParty); held takes the code. False when the user gave up
+// waiting for the lock.
+bool HoldTradeDocumentParty(TradeSide side, CQVData* db, DATA4* docs, bool takesParty, std::string* held);
+
+// A new document's header, on db's ARTRN or APTRN buffer, as it is first
+// saved: not settled (CMPLAPP 'N'). A paying document (a receipt or a
+// payment) takes status 'R' and its due date as its date; any other drops
+// an order or deposit number that is only a prefix, and one paid at once
+// (dueOnDate) falls due on its date.
+void PrepareNewTradeDocument(TradeSide side, CQVData* db, bool paying, bool dueOnDate);
+
+// The side's documents (ARTRN, APTRN) as approvals write them, in date
+// order (tag ARTRN5, APTRN5).
+DocApprovalTable TradeApprovalTable(TradeSide side, CQVData* db);
 
 // A paying document (a receipt or a payment) on db's current ARTRN or APTRN
 // buffer: the header fields its settled totals are kept in, its items

@@ -6,6 +6,7 @@
 #include "ar_fixture.h"
 #include "data/company.h"
 #include "receivables/arapprove.h"
+#include "stock/tradeside.h"
 #include "qvtable_artrn.h"
 
 namespace qvtest {
@@ -63,13 +64,13 @@ TEST_F(ArApproveTest, ARangeApprovesWhatItMayAndCountsTheCancelledAndTheHeld) {
   DATA4* theirs = other.open(data() + "/ARTRN.DBF");
   ASSERT_EQ(d4go(theirs, 4), 0);
   ASSERT_EQ(d4lock(theirs, 4), 0);
-  ArApprovalRange r;
+  DocApprovalRange r;
   r.type = '3';
   r.date1 = "20260301";
   r.date2 = "20260331";
   int approved = 0, failed = 0;
   messages.boxes.clear();
-  ApproveArDocumentRange(&db, r, &approved, &failed);
+  ApproveDocumentRange(&db, TradeApprovalTable(TradeSide::Receivables, &db), r, &approved, &failed);
   d4unlock(theirs);
   EXPECT_EQ(approved, 2);
   EXPECT_EQ(failed, 2);

@@ -12,6 +12,7 @@
 
 #include "base/textutil.h"
 #include "data/company.h"
+#include "stock/tradeside.h"
 #include "stock_fixture.h"
 #include "qvtable_aptrn.h"
 
@@ -27,20 +28,8 @@ class DocApprovalTest : public StockFixture {
     SetAuthorizingUser("BOSS");
     messages.boxes.clear();
   }
-  DocApprovalTable table() {
-    DocApprovalTable t;
-    APTRN_FLD* f = GetFldAPTRN(db);
-    t.docs = db.APTRN_data;
-    t.docnum = f->docnum;
-    t.docdat = f->docdat;
-    t.rectyp = f->rectyp;
-    t.docstat = f->docstat;
-    t.authid = f->authid;
-    t.approve = f->approve;
-    t.prndat = f->prndat;
-    t.dateTag = d4tag(db.APTRN_data, "APTRN5");
-    return t;
-  }
+  // The purchase documents as their forms approve them.
+  DocApprovalTable table() { return TradeApprovalTable(TradeSide::Payables, &db); }
   void document(const std::string& number, const std::string& date, const char* status, const char* type = "3") {
     append(db.APTRN_data, {{"RECTYP", type}, {"DOCNUM", number}, {"DOCDAT", date}, {"SUPCOD", "S1"},
                            {"DOCSTAT", status}});
