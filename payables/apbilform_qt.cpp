@@ -57,7 +57,6 @@ namespace {
 constexpr int kMsgCancelledDocument = 30;
 constexpr int kMsgApprovedDocument = 88;
 constexpr int kMsgSupplierMissingOnDoc = 4059;
-constexpr int kMsgNotPrintable = 4239;
 constexpr int kLibNoRight = 1020;
 constexpr int kLogAuthorisedDelete = 563;
 constexpr int kLogApproved = 565;
@@ -508,37 +507,14 @@ void CApbilForm::RangeApproveCommand() {
 }
 
 void CApbilForm::OnPrintCommand(int command) {
-  if (GetMode() != 0 || IsNoRecord()) return;
-  if (command == kCmdPrint || command == kCmdPrintFirst)
-    command = kCmdSlipPrintForm1;
-  else if (command > kCmdPrintFirst && command <= kCmdPrintFirst + 2)
-    command = kCmdSlipPrintForm1 + (command - kCmdPrintFirst);
-  if (command < kCmdSlipPrintForm1 || command > kCmdSlipPrintLast) return;
-  RereadRecord();
-  const char status = f4ptr(GetFldAPBIL(formDb)->docstat)[0];
-  if (status == 'I') {
-    ShowErrorBox(kMsgNotPrintable);
-    return;
-  }
-  const std::string spec = SplitCommandText(LoadResourceString(command)).printSpec;
-  if (spec.find('(') == std::string::npos) return;
-  auto* report = new CRwtReport(&formDb, reinterpret_cast<const unsigned char*>(rights.data()), this, nullptr);
-  report->SetRecordFilter(&KeepPrefixSlips);
-  report->SetBeforePrintCallback(&SlipBeforePrint);
-  report->SetAfterPrintCallback(&SlipAfterPrint);
-  SetAuthorizingUser(SessionUserId());
-  const std::string control = SeekRunningNumber(&formDb, settings_.docType, nullptr) == 0
-                                  ? FieldText(d4field(formDb.ISRUN_data, "REPRN_LEV"))
-                                  : " ";
-  // An order over its limits ('O') shows in the preview but never prints
-  // from it, whatever the series' print control.
-  if (status == 'O' || (!control.empty() && control[0] != '0' &&
-                        (std::atoi(control.c_str()) > 0 || Company().reprintLevel > 0)))
-    report->SetPreviewPrintAllowed(0);
-  const long rec = d4recNo(currentTable);
-  PrintDocumentForm(*this, outputKey_.c_str(), 3, &printForm_, report, spec.c_str(), nullptr, -1, 1, nullptr, nullptr);
-  if (rec > 0 && rec <= d4recCount(currentTable)) d4go(currentTable, rec);
-  ShowRecord();
+  // The slips print as the purchase orders do, on three forms of their own.
+  static const OrderOrSlipPrint how{.firstForm = kCmdSlipPrintForm1,
+                                    .lastForm = kCmdSlipPrintLast,
+                                    .forms = 3,
+                                    .filter = &KeepPrefixSlips,
+                                    .beforePrint = &SlipBeforePrint,
+                                    .afterPrint = &SlipAfterPrint};
+  PrintOrderOrSlip(*this, command, how, settings_.docType, outputKey_.c_str(), &printForm_);
 }
 
 CApbilFrame::CApbilFrame(QWidget* parent) : CModuleFrame(parent) {

@@ -539,38 +539,52 @@ void CPoprForm::RemarkCommand() {
   EditDocRemarks(*this, FieldText(o->ponum), "82", FieldText(o->approve));
 }
 
-void CPoprForm::OnPrintCommand(int command) {
-  if (GetMode() != 0 || IsNoRecord()) return;
+void PrintOrderOrSlip(CDataForm& form, int command, const OrderOrSlipPrint& how, const char* docType,
+                      const char* outputKey, int* printForm) {
+  if (form.GetMode() != 0 || form.IsNoRecord()) return;
   if (command == kCmdPrint || command == kCmdPrintFirst)
-    command = kCmdPoPrintForm1;
-  else if (command > kCmdPrintFirst && command <= kCmdPrintFirst + 8)
-    command = kCmdPoPrintForm1 + (command - kCmdPrintFirst);
-  if (command < kCmdPoPrintForm1 || command > kCmdPoPrintLast) return;
-  RereadRecord();
-  POPR_FLD* o = GetFldPOPR(formDb);
-  const char status = f4ptr(o->docstat)[0];
+    command = how.firstForm;
+  else if (command > kCmdPrintFirst && command < kCmdPrintFirst + how.forms)
+    command = how.firstForm + (command - kCmdPrintFirst);
+  if (command < how.firstForm || command > how.lastForm) return;
+  form.RereadRecord();
+  DATA4* docs = form.currentTable;
+  const char status = f4ptr(d4field(docs, "DOCSTAT"))[0];
   if (status == 'I') {
     ShowErrorBox(kMsgNotPrintable);
     return;
   }
   const std::string spec = SplitCommandText(LoadResourceString(command)).printSpec;
   if (spec.find('(') == std::string::npos) return;
-  auto* report =
-      new CRwtReport(&formDb, reinterpret_cast<const unsigned char*>(rights.data()), this, kPoPrintCallbacks);
-  report->SetRecordFilter(&KeepSeriesOrders);
-  report->SetBeforePrintCallback(&OrderBeforePrint);
-  report->SetAfterPrintCallback(&OrderAfterPrint);
+  auto* report = new CRwtReport(&form.formDb, reinterpret_cast<const unsigned char*>(form.rights.data()), &form,
+                                how.callbacks);
+  report->SetRecordFilter(how.filter);
+  report->SetBeforePrintCallback(how.beforePrint);
+  report->SetAfterPrintCallback(how.afterPrint);
   SetAuthorizingUser(SessionUserId());
-  const std::string control = SeekSeries() ? FieldText(d4field(formDb.ISRUN_data, "REPRN_LEV")) : " ";
+  const std::string control = SeekRunningNumber(&form.formDb, docType, nullptr) == 0
+                                  ? FieldText(d4field(form.formDb.ISRUN_data, "REPRN_LEV"))
+                                  : " ";
   // An order over its limits ('O') shows in the preview but never prints
   // from it, whatever the series' print control.
   if (status == 'O' || (!control.empty() && control[0] != '0' &&
                         (std::atoi(control.c_str()) > 0 || Company().reprintLevel > 0)))
     report->SetPreviewPrintAllowed(0);
-  const long rec = d4recNo(currentTable);
-  PrintDocumentForm(*this, outputKey_.c_str(), 9, &printForm_, report, spec.c_str(), nullptr, -1, 1, nullptr, nullptr);
-  if (rec > 0 && rec <= d4recCount(currentTable)) d4go(currentTable, rec);
-  ShowRecord();
+  const long rec = d4recNo(docs);
+  PrintDocumentForm(form, outputKey, how.forms, printForm, report, spec.c_str(), nullptr, -1, 1, nullptr, nullptr);
+  if (rec > 0 && rec <= d4recCount(docs)) d4go(docs, rec);
+  form.ShowRecord();
+}
+
+void CPoprForm::OnPrintCommand(int command) {
+  static const OrderOrSlipPrint how{.firstForm = kCmdPoPrintForm1,
+                                    .lastForm = kCmdPoPrintLast,
+                                    .forms = 9,
+                                    .callbacks = kPoPrintCallbacks,
+                                    .filter = &KeepSeriesOrders,
+                                    .beforePrint = &OrderBeforePrint,
+                                    .afterPrint = &OrderAfterPrint};
+  PrintOrderOrSlip(*this, command, how, settings_.docType, outputKey_.c_str(), &printForm_);
 }
 
 CPoprFrame::CPoprFrame(QWidget* parent) : CModuleFrame(parent) {

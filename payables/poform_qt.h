@@ -11,6 +11,8 @@
 #include "payables/podoc.h"
 #include "stock/orderform_qt.h"
 
+struct RwtCallback;
+
 constexpr int kCmdPurchaseOrders = 45011;
 // The order window's own keys (F7: the third table, or a line's remarks).
 constexpr int kPoAccelerators = 45011;
@@ -101,6 +103,23 @@ class CPoprFrame : public CModuleFrame {
 // The frame on its menu command.
 void RegisterPurchaseOrderFrame();
 
+// The print command of an order or a billing slip on the record shown at
+// rest: Alt+P and Alt+2 on (one key a print form after the first) or the
+// print menu's commands firstForm to lastForm; a document not complete
+// ('I') refused (4239); the report with the side's callbacks, series filter
+// and print stamps; an order or slip over its limits ('O'), or one under
+// the series' print control, never prints from the preview. The record
+// shown again afterwards.
+struct OrderOrSlipPrint {
+  int firstForm = 0, lastForm = 0;
+  int forms = 0;  // the print forms of a series
+  const RwtCallback* callbacks = nullptr;
+  int (*filter)(void* owner) = nullptr;
+  int (*beforePrint)(CRwtReport* report, void* owner) = nullptr;
+  void (*afterPrint)(CRwtReport* report, void* owner) = nullptr;
+};
+void PrintOrderOrSlip(CDataForm& form, int command, const OrderOrSlipPrint& how, const char* docType,
+                      const char* outputKey, int* printForm);
 // The remark command of an order or a billing slip: at rest on a record,
 // for a user with the add or the edit right, and once it was printed only
 // with the edit right.
