@@ -86,7 +86,7 @@
 #include "stock/docapproval.h"
 #include "stock/pickcells.h"
 #include "stock/stockio.h"
-#include "stock/tableplace.h"
+#include "data/tableplace.h"
 #include "data/writescope.h"
 #include "stock/recalc.h"
 #include "stock/tradedoccallbacks_qt.h"

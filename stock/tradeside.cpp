@@ -24,7 +24,7 @@
 #include "qvtable_arrcpit.h"
 #include "qvtable_artrn.h"
 #include "stock/stockio.h"
-#include "stock/tableplace.h"
+#include "data/tableplace.h"
 
 namespace {
 
