@@ -10,6 +10,7 @@
 #include "data/filter.h"
 #include "data/qvdata.h"
 #include "data/recordlock.h"
+#include "data/tableplace.h"
 #include "data/writescope.h"
 #include "engine/xbase.h"
 #include "qvtables.h"
@@ -391,8 +392,7 @@ std::string CodeInUse(CQVData* db, CodeKind kind, const char* code) {
   for (const CodeChangeEntry& entry : CodeChangeList(kind)) {
     const TableAsFound asFound(*db, entry.alias);
     DATA4* before = asFound.before;
-    const long keptRec = before != nullptr ? d4recNo(before) : 0;
-    TAG4* keptTag = before != nullptr ? d4tagSelected(before) : nullptr;
+    TablePlace kept(before, TablePlace::kPosition | TablePlace::kOnlyWhenAsked);
     // An open routine prepares a change (and may write): the check reads
     // the whole table instead, which can only find more.
     const int mode = entry.opener != nullptr ? kMatchAll : entry.mode;
@@ -428,8 +428,7 @@ std::string CodeInUse(CQVData* db, CodeKind kind, const char* code) {
     // The table is left as it was found: closed, or open on its record,
     // tag and record filter.
     if (asFound.Leave(*db)) {
-      d4tagSelect(before, keptTag);
-      if (keptRec > 0 && keptRec <= d4recCount(before)) d4go(before, keptRec);
+      kept.PutBack();
       if (error4code(cb) < 0) error4set(cb, 0);
     }
     if (found) return entry.alias;

@@ -18,6 +18,7 @@
 #include "base/textutil.h"
 #include "data/actlog.h"
 #include "data/recordlock.h"
+#include "data/tableplace.h"
 #include "data/tablereplace.h"
 #include "data/undofile.h"
 #include "data/writescope.h"
@@ -181,10 +182,8 @@ void allocateKeptParameterRecord() {
 // status order (unposted first) is unposted and has a number.
 bool hasUnpostedVoucher(CQVData* db) {
   bool wasOpen = code4data(&db->cb4, "GLJNL") != nullptr;
-  DATA4* d = wasOpen ? code4data(&db->cb4, "GLJNL") : nullptr;
-  TAG4* oldTag = d ? d4tagSelected(d) : nullptr;
-  long oldRec = d ? d4recNo(d) : 0;
-  d = SelectGLJNL5(*db);
+  TablePlace kept(wasOpen ? code4data(&db->cb4, "GLJNL") : nullptr, TablePlace::kPosition);
+  DATA4* d = SelectGLJNL5(*db);
   bool unposted = false;
   if (d != nullptr && error4code(&db->cb4) == 0) {
     if (d4top(d) == 0) {
@@ -194,12 +193,7 @@ bool hasUnpostedVoucher(CQVData* db) {
   } else {
     error4set(&db->cb4, 0);  // no journal: nothing unposted
   }
-  if (!wasOpen) {
-    CloseGLJNL(*db);
-  } else if (d != nullptr) {
-    d4tagSelect(d, oldTag);
-    if (oldRec > 0 && oldRec <= d4recCount(d)) d4go(d, oldRec);
-  }
+  if (!wasOpen) CloseGLJNL(*db);
   return unposted;
 }
 
@@ -246,8 +240,7 @@ void loadPaidChequeBank(CQVData* db, bool haveRun, ISINFO_FLD* f) {
   if (!haveRun) return;
   DATA4* run = code4data(&db->cb4, "ISRUN");
   if (run == nullptr) return;
-  TAG4* oldTag = d4tagSelected(run);
-  long oldRec = d4recNo(run);
+  TablePlace kept(run, TablePlace::kPosition);
   d4tagSelect(run, GetTagISRUN(*db)->tag4);
   if (d4seek(run, "ZPQP") == 0) {
     char bank[11];
@@ -255,8 +248,6 @@ void loadPaidChequeBank(CQVData* db, bool haveRun, ISINFO_FLD* f) {
     bank[2] = 0;
     copyText(c.paidChequeBank, bank);
   }
-  d4tagSelect(run, oldTag);
-  if (oldRec > 0 && oldRec <= d4recCount(run)) d4go(run, oldRec);
 }
 
 void loadCompanyValues(CQVData* db, bool haveRun) {

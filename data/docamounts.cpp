@@ -7,6 +7,7 @@
 #include "base/discount.h"
 #include "base/messages.h"
 #include "base/rounding.h"
+#include "data/tableplace.h"
 #include "engine/xbase.h"
 
 namespace {
@@ -137,12 +138,8 @@ void SetTradeSettledDate(const DocAmountFields& f) {
   // The document as it stands, changes not yet written included.
   const std::string number = Text(f.docnum);
   const bool deposit = f4ptr(f.rectyp)[0] == '0';
-  const std::vector<char> kept(d4record(doc), d4record(doc) + d4recWidth(doc));
-  const long keptRec = d4recNo(doc);
-  const int keptChanged = d4changed(doc, -1);
-  TAG4* keptDocTag = d4tagSelected(doc);
-  TAG4* keptItemTag = d4tagSelected(items);
-  const long keptItemRec = d4recNo(items);
+  TablePlace keptDoc(doc, TablePlace::kEdit | TablePlace::kOnlyWhenAsked);
+  TablePlace keptItems(items, TablePlace::kPosition | TablePlace::kOnlyWhenAsked);
 
   bool set = false;
   std::string latest;
@@ -171,12 +168,8 @@ void SetTradeSettledDate(const DocAmountFields& f) {
     set = true;
   }
 
-  d4tagSelect(items, keptItemTag);
-  if (keptItemRec >= 1 && keptItemRec <= d4recCount(items)) d4go(items, keptItemRec);
-  d4tagSelect(doc, keptDocTag);
-  if (keptRec >= 1 && keptRec <= d4recCount(doc)) d4go(doc, keptRec);
-  std::memcpy(d4record(doc), kept.data(), kept.size());
-  d4changed(doc, keptChanged);
+  keptItems.PutBack();
+  keptDoc.PutBack();
 
   if (!set && f4ptr(f.settled)[0] == 'Y')
     f4assignN(f.settledDate, f4ptr(f.docdat), 8);
@@ -189,10 +182,7 @@ ItemDeposits DepositsOfPayingItems(const PayingItemFields& f, const std::string&
   ItemDeposits d;
   DATA4* items = f.items;
   if (items == nullptr) return d;
-  const long rec = d4recNo(items);
-  TAG4* tag = d4tagSelected(items);
-  const std::string buffer(d4record(items), static_cast<size_t>(d4recWidth(items)));
-  const int changed = d4changed(items, -1);
+  TablePlace kept(items);
   d4tagSelect(items, d4tag(items, f.byPayingTag));
   const size_t width = static_cast<size_t>(f4len(f.paying));
   for (int rc = d4seekN(items, number.data(), static_cast<int>(number.size())); rc == 0 && !d4eof(items);
@@ -204,10 +194,6 @@ ItemDeposits DepositsOfPayingItems(const PayingItemFields& f, const std::string&
     d.total += f4double(f.amount);
     d.last.assign(f4ptr(f.settled), static_cast<size_t>(f4len(f.settled)));
   }
-  d4tagSelect(items, tag);
-  if (rec >= 1 && rec <= d4recCount(items)) d4go(items, rec);
-  std::memcpy(d4record(items), buffer.data(), buffer.size());
-  d4changed(items, changed);
   RoundAmount(&d.total);
   return d;
 }

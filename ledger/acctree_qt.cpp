@@ -17,6 +17,7 @@
 #include "base/textutil.h"
 #include "data/company.h"
 #include "data/qvdata.h"
+#include "data/tableplace.h"
 #include "ledger/glacc.h"
 #include "qvtable_glacc.h"
 #include "shell/msgbox_qt.h"
@@ -187,7 +188,7 @@ void CAccTreeCtrl::Empty() {
 
 std::string CAccTreeCtrl::LabelOf(const std::string& accnum) const {
   if (db_ == nullptr) return Trim(accnum.c_str());
-  GlaccPlace keep(db_->GLACC_data);
+  TablePlace keep(db_->GLACC_data);
   std::string label = Trim(accnum.c_str());
   if (SeekAccount(db_, accnum)) {
     GLACC_FLD* f = GetFldGLACC(*db_);
@@ -301,7 +302,7 @@ void CAccTreeCtrl::ExpandAll(bool expand) {
 void CAccTreeCtrl::FillByName() {
   Empty();
   if (db_ == nullptr || UseGLACC(*db_) == nullptr) return;
-  GlaccPlace keep(db_->GLACC_data);
+  TablePlace keep(db_->GLACC_data);
   DATA4* glacc = SessionLanguage() == 'E' ? SelectGLACC5(*db_) : SelectGLACC4(*db_);
   for (int rc = d4top(glacc); rc == 0 && !d4eof(glacc); rc = d4skip(glacc, 1)) {
     const AccountFacts a = CurrentAccount(db_);

@@ -11,6 +11,7 @@
 #include "data/company.h"
 #include "data/qvdata.h"
 #include "data/recordlock.h"
+#include "data/tableplace.h"
 #include "data/writescope.h"
 #include "forms/codetable.h"
 #include "forms/remarks.h"
@@ -83,22 +84,6 @@ std::string AccountKey(const std::string& number) {
   return key;
 }
 
-GlaccPlace::GlaccPlace(DATA4* glacc) : glacc_(glacc), tag_(nullptr), rec_(0), changed_(0) {
-  if (glacc_ == nullptr) return;
-  tag_ = d4tagSelected(glacc_);
-  rec_ = d4recNo(glacc_);
-  buffer_.assign(d4record(glacc_), static_cast<size_t>(d4recWidth(glacc_)));
-  changed_ = d4changed(glacc_, -1);
-}
-
-GlaccPlace::~GlaccPlace() {
-  if (glacc_ == nullptr) return;
-  d4tagSelect(glacc_, static_cast<TAG4*>(tag_));
-  if (rec_ > 0 && rec_ <= d4recCount(glacc_)) d4go(glacc_, rec_);
-  std::memcpy(d4record(glacc_), buffer_.data(), buffer_.size());
-  d4changed(glacc_, changed_);
-}
-
 bool SeekAccount(CQVData* db, const std::string& number) {
   if (Glacc(db) == nullptr) return false;
   DATA4* glacc = SelectGLACC1(*db);
@@ -123,7 +108,7 @@ AccountFacts CurrentAccount(CQVData* db) {
 
 bool ReadAccount(CQVData* db, const std::string& number, AccountFacts* out) {
   if (Glacc(db) == nullptr) return false;
-  GlaccPlace keep(db->GLACC_data);
+  TablePlace keep(db->GLACC_data);
   if (!SeekAccount(db, number)) return false;
   if (out != nullptr) *out = CurrentAccount(db);
   return true;
@@ -132,7 +117,7 @@ bool ReadAccount(CQVData* db, const std::string& number, AccountFacts* out) {
 std::vector<AccountFacts> ChildAccounts(CQVData* db, const std::string& number) {
   std::vector<AccountFacts> children;
   if (Glacc(db) == nullptr) return children;
-  GlaccPlace keep(db->GLACC_data);
+  TablePlace keep(db->GLACC_data);
   DATA4* glacc = SelectGLACC3(*db);
   const std::string key = AccountKey(number);
   for (int rc = d4seekN(glacc, key.c_str(), kAccountWidth); rc == 0 && !d4eof(glacc); rc = d4skip(glacc, 1)) {
@@ -144,7 +129,7 @@ std::vector<AccountFacts> ChildAccounts(CQVData* db, const std::string& number) 
 
 bool AccountHasChildren(CQVData* db, const std::string& number) {
   if (Glacc(db) == nullptr) return false;
-  GlaccPlace keep(db->GLACC_data);
+  TablePlace keep(db->GLACC_data);
   DATA4* glacc = SelectGLACC3(*db);
   return d4seekN(glacc, AccountKey(number).c_str(), kAccountWidth) == 0 && !d4eof(glacc);
 }
@@ -243,7 +228,7 @@ int PassDepartmentUse(CQVData* db, const std::string& account, char useDep) {
   std::vector<AccountFacts> branch;
   CollectBranch(db, account, &branch);
   if (branch.empty()) return 0;
-  GlaccPlace keep(glacc);
+  TablePlace keep(glacc);
   WriteScope save;
   std::vector<long> records;
   for (const AccountFacts& a : branch) records.push_back(a.record);
@@ -362,7 +347,7 @@ int ValidateNewAccountNumber(CallbackCall& call) {
 int SelectSummaryAccount(CallbackCall& call) {
   CQVData* db = FormDb(call);
   if (db == nullptr || call.text == nullptr || Glacc(db) == nullptr) return 0;
-  GlaccPlace keep(db->GLACC_data);
+  TablePlace keep(db->GLACC_data);
   std::string chosen = *call.text;
   if (RunAccountPicker(call.form, call.desc, &chosen, true, false) != 1) return 0;
   *call.text = chosen;
@@ -385,7 +370,7 @@ int ValidateParentAccount(CallbackCall& call) {
   if (!found) {
     std::string chosen = *call.text;
     {
-      GlaccPlace keep(db->GLACC_data);
+      TablePlace keep(db->GLACC_data);
       if (RunAccountPicker(call.form, call.desc, &chosen, true, false) != 1) return 0;
     }
     *call.text = TrimmedRight(chosen);
@@ -431,7 +416,7 @@ int ValidateAccountType(CallbackCall& call) {
   if (db == nullptr || call.form->mode != 2 || Glacc(db) == nullptr) return 1;
   const AccountFacts stored = [&] {
     AccountFacts a;
-    GlaccPlace keep(db->GLACC_data);
+    TablePlace keep(db->GLACC_data);
     const long rec = d4recNo(db->GLACC_data);
     if (rec > 0 && d4go(db->GLACC_data, rec) == 0) a = CurrentAccount(db);
     return a;

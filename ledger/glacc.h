@@ -42,23 +42,6 @@ char BalanceSideOfGroup(char group);
 // The account number blank-padded or cut to 15 characters.
 std::string AccountKey(const std::string& number);
 
-// GLACC's tag, record and record buffer kept aside and put back when this
-// ends, so that a rule may seek while the form shows (or edits) a record.
-class GlaccPlace {
- public:
-  explicit GlaccPlace(DATA4* glacc);
-  ~GlaccPlace();
-  GlaccPlace(const GlaccPlace&) = delete;
-  GlaccPlace& operator=(const GlaccPlace&) = delete;
-
- private:
-  DATA4* glacc_;
-  void* tag_;
-  long rec_;
-  std::string buffer_;
-  int changed_;
-};
-
 // One account as the rules read it.
 struct AccountFacts {
   std::string number;  // 15

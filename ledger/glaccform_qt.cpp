@@ -18,6 +18,7 @@
 #include "data/codechange.h"
 #include "data/company.h"
 #include "data/qvdata.h"
+#include "data/tableplace.h"
 #include "forms/remarks_qt.h"
 #include "forms/screendef.h"
 #include "forms/subscreen_qt.h"
@@ -359,7 +360,7 @@ int CGLAccForm::OnEdit() {
   if (AccountKey(parent) != AccountKey(editParent_)) {
     int moved = 0;
     {
-      GlaccPlace keep(db->GLACC_data);
+      TablePlace keep(db->GLACC_data);
       MoveOverrides o;
       o.type = type;
       if (IsBlankText(parent.c_str(), kAccountWidth)) o.group = group;
@@ -711,7 +712,7 @@ CAccSelectDlg::CAccSelectDlg(CQVData* db, const std::string& start, bool summary
   // The start: the account, or the next one in number order.
   std::string first;
   if (db != nullptr && UseGLACC(*db) != nullptr) {
-    GlaccPlace keep(db->GLACC_data);
+    TablePlace keep(db->GLACC_data);
     DATA4* glacc = SelectGLACC1(*db);
     d4seekN(glacc, AccountKey(start).c_str(), static_cast<int>(TrimmedRight(start).size()));
     if (!d4eof(glacc)) first = f4str(GetFldGLACC(*db)->accnum);

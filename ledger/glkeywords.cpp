@@ -10,6 +10,7 @@
 
 #include "data/periods.h"
 #include "data/qvdata.h"
+#include "data/tableplace.h"
 #include "engine/date4.h"
 #include "ledger/balances.h"
 #include "qvtable_glacc.h"
@@ -242,18 +243,6 @@ bool QuarterKind(KeywordKind k) {
          k == KeywordKind::kQtdLq;
 }
 
-// Keeps a table's selected tag and record across a walk.
-struct PositionKeeper {
-  explicit PositionKeeper(DATA4* d) : d_(d), tag_(d4tagSelected(d)), rec_(d4recNo(d)) {}
-  ~PositionKeeper() {
-    d4tagSelect(d_, tag_);
-    if (rec_ > 0) d4go(d_, rec_);
-  }
-  DATA4* d_;
-  TAG4* tag_;
-  long rec_;
-};
-
 std::string CurrentAccount(CQVData* db) { return Raw(GetFldGLACC(*db)->accnum); }
 
 }  // namespace
@@ -424,7 +413,7 @@ double SumAccountRows(CQVData* db, const BalanceRowFn& row, DATA4* table, const 
 
 double SumGroupAccount(CQVData* db, const BalanceRowFn& row, DATA4* table, const StatementKeyword* keyword) {
   DATA4* acc = db->GLACC_data;
-  PositionKeeper keep(acc);
+  TablePlace keep(acc, TablePlace::kPosition);
   const std::string parent = CurrentAccount(db);
   double sum = 0;
   SelectGLACC3(*db);

@@ -7,6 +7,7 @@
 #include "base/messages.h"
 #include "data/qvdata.h"
 #include "data/recordlock.h"
+#include "data/tableplace.h"
 #include "data/writescope.h"
 #include "qvtable_glrep.h"
 #include "qvtable_glrepit.h"
@@ -24,25 +25,6 @@ std::string Field(DATA4* d, const char* name) {
   FIELD4* f = d4field(d, name);
   return f == nullptr ? std::string() : std::string(f4ptr(f), static_cast<size_t>(f4len(f)));
 }
-
-// Keeps a table's order, record and record buffer.
-class Keeper {
- public:
-  explicit Keeper(DATA4* d) : d_(d), tag_(d4tagSelected(d)), rec_(d4recNo(d)) {
-    buffer_.assign(d4record(d), d4record(d) + d4recWidth(d));
-  }
-  ~Keeper() {
-    d4tagSelect(d_, tag_);
-    if (rec_ > 0) d4go(d_, rec_);
-    std::memcpy(d4record(d_), buffer_.data(), buffer_.size());
-  }
-
- private:
-  DATA4* d_;
-  TAG4* tag_;
-  long rec_;
-  std::vector<char> buffer_;
-};
 
 bool StatementOnFile(CQVData* db, const std::string& code) {
   DATA4* rep = SelectGLREP1(*db);
@@ -181,7 +163,7 @@ int CheckStatementLineSet(CQVData* db, const char* ownText, const char* remember
   if (remembered != own) return 0;
   DATA4* rep = UseGLREP(*db);
   if (rep == nullptr) return 0;
-  Keeper keep(rep);
+  TablePlace keep(rep, TablePlace::kBuffer);
   if (StatementOnFile(db, typed) && Field(rep, "LINCOD") != typed) {
     ShowErrorBox(kMsgStatementBorrows);
     return kMsgStatementBorrows;

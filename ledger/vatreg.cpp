@@ -12,6 +12,7 @@
 #include "data/company.h"
 #include "data/dates.h"
 #include "data/qvdata.h"
+#include "data/tableplace.h"
 #include "data/writescope.h"
 #include "forms/screendef.h"
 #include "forms/sharedcallbacks.h"
@@ -46,31 +47,6 @@ ISFLD_FLD* Params(CQVData* db) { return db != nullptr && db->ISFLD_data != nullp
 bool Adding(const CallbackCall& call) { return call.form != nullptr && call.form->mode == 1; }
 bool Editing(const CallbackCall& call) { return call.form != nullptr && call.form->mode == 2; }
 double CompanyVatRate() { return std::atof(Company().vatRateText); }
-
-// The table's tag, record and unsaved buffer, put back when it goes.
-class TablePlace {
- public:
-  explicit TablePlace(DATA4* d) : d_(d) {
-    tag_ = d4tagSelected(d);
-    rec_ = d4recNo(d);
-    buffer_.assign(d4record(d), static_cast<size_t>(d4recWidth(d)));
-    changed_ = d4changed(d, -1);
-  }
-  ~TablePlace() {
-    d4tagSelect(d_, tag_);
-    if (rec_ > 0 && rec_ <= d4recCount(d_)) d4go(d_, rec_);
-    std::memcpy(d4record(d_), buffer_.data(), buffer_.size());
-    d4changed(d_, changed_);
-  }
-  long record() const { return rec_; }
-
- private:
-  DATA4* d_;
-  TAG4* tag_;
-  long rec_;
-  std::string buffer_;
-  int changed_;
-};
 
 // "w_flag": '*' a cancelled document, '-' a kind-5 document.
 int FlagText(CallbackCall& call) {
@@ -121,7 +97,7 @@ int InvoiceNumberCheck(CallbackCall& call) {
     d4tagSelect(t, GetTagISVAT(*db)->tag5);
     for (int rc = d4seekN(t, key.c_str(), 16); rc == 0 && !d4eof(t); rc = d4skip(t, 1)) {
       if (FieldText(v->vattyp).substr(0, 1) + FieldText(v->refnum) != key) break;
-      if (d4deleted(t) || (Editing(call) && d4recNo(t) == place.record())) continue;
+      if (d4deleted(t) || (Editing(call) && d4recNo(t) == place.rec())) continue;
       month = ShownDate(FieldText(v->vatprd)).substr(3);
       taxDate = ShownDate(FieldText(v->vatdat));
       docDate = ShownDate(FieldText(v->docdat));

@@ -10,6 +10,7 @@
 #include "data/company.h"
 #include "data/qvdata.h"
 #include "data/runno.h"
+#include "data/tableplace.h"
 #include "forms/screendef.h"
 #include "forms/sharedcallbacks.h"
 #include "payables/suppliers.h"
@@ -27,22 +28,11 @@ constexpr const char* kBilledNotFound = "*** Bill to code not found ***";
 
 bool Blank(const std::string& s) { return IsBlankText(s.c_str(), static_cast<int>(s.size())); }
 
-// The supplier of code on APMAS1 (the table's place and tag put back by
-// the caller's Kept); false when it is not on file.
+// The supplier of code on APMAS1 (the table's place, tag and buffer put
+// back when this ends); false when it is not on file.
 class KeptSupplier {
  public:
-  explicit KeptSupplier(CQVData* db) : d_(UseAPMAS(*db)) {
-    if (d_ == nullptr) return;
-    rec_ = d4recNo(d_);
-    tag_ = d4tagSelected(d_);
-    buffer_.assign(d4record(d_), d4record(d_) + d4recWidth(d_));
-  }
-  ~KeptSupplier() {
-    if (d_ == nullptr) return;
-    d4tagSelect(d_, tag_);
-    if (rec_ >= 1 && rec_ <= d4recCount(d_)) d4go(d_, rec_);
-    std::memcpy(d4record(d_), buffer_.data(), buffer_.size());
-  }
+  explicit KeptSupplier(CQVData* db) : d_(UseAPMAS(*db)), kept_(d_, TablePlace::kBuffer) {}
   bool Seek(const std::string& code) {
     if (d_ == nullptr) return false;
     d4tagSelect(d_, d4tag(d_, "APMAS1"));
@@ -51,9 +41,7 @@ class KeptSupplier {
 
  private:
   DATA4* d_;
-  long rec_ = 0;
-  TAG4* tag_ = nullptr;
-  std::string buffer_;
+  TablePlace kept_;
 };
 
 std::string Percent(double v) {

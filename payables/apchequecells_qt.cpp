@@ -22,7 +22,7 @@
 #include "qvtable_bktrn.h"
 #include "qvtable_isrun.h"
 #include "stock/stockio.h"
-#include "stock/tableplace.h"
+#include "data/tableplace.h"
 
 namespace {
 

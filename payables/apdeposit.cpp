@@ -6,6 +6,7 @@
 
 #include "base/rounding.h"
 #include "data/recordlock.h"
+#include "data/tableplace.h"
 #include "data/writescope.h"
 #include "payables/apamounts.h"
 #include "qvtable_aprcpit.h"
@@ -58,10 +59,7 @@ int ApplyApDeposit(CQVData* db, const char* savedNumber, double savedAmount) {
   if (before == now && CompareAmounts(amount, savedAmount) == 0) return 1;
 
   // The document as it stands, changes not yet written included.
-  const std::vector<char> kept(d4record(docs), d4record(docs) + d4recWidth(docs));
-  const long keptRec = d4recNo(docs);
-  const int keptChanged = d4changed(docs, -1);
-  TAG4* keptTag = d4tagSelected(docs);
+  TablePlace kept(docs, TablePlace::kEdit | TablePlace::kOnlyWhenAsked);
   const std::string self = Number(f4ptr(a->docnum));
   const std::string date(f4ptr(a->docdat), 8);
 
@@ -76,10 +74,7 @@ int ApplyApDeposit(CQVData* db, const char* savedNumber, double savedAmount) {
   if (!ok) save.Fail();
   const bool done = save.Commit() == 0;
 
-  d4tagSelect(docs, keptTag);
-  if (keptRec >= 1 && keptRec <= d4recCount(docs)) d4go(docs, keptRec);
-  std::memcpy(d4record(docs), kept.data(), kept.size());
-  d4changed(docs, keptChanged);
+  kept.PutBack();
   if (done && !hasOne) f4assignN(a->advnum, "", 0);
   return done ? 1 : 0;
 }

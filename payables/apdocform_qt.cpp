@@ -87,7 +87,7 @@
 #include "stock/tradeside.h"
 #include "stock/pickcells.h"
 #include "stock/stockio.h"
-#include "stock/tableplace.h"
+#include "data/tableplace.h"
 #include "data/writescope.h"
 #include "stock/recalc.h"
 #include "stock/tradedoccallbacks_qt.h"

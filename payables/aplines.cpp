@@ -36,7 +36,7 @@
 #include "stock/stockio.h"
 #include "stock/stockitems.h"
 #include "stock/stockpost.h"
-#include "stock/tableplace.h"
+#include "data/tableplace.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 
 #include "data/filter.h"
 #include "data/qvdata.h"
+#include "data/tableplace.h"
 #include "forms/screendef.h"
 #include "payables/apfilters.h"
 #include "forms/sharedlists.h"
@@ -13,24 +14,6 @@
 #include "stock/stockio.h"
 
 namespace {
-
-// A table's place, tag and buffer, put back when it goes.
-class Kept {
- public:
-  explicit Kept(DATA4* d)
-      : d_(d), rec_(d4recNo(d)), tag_(d4tagSelected(d)), buffer_(d4record(d), d4record(d) + d4recWidth(d)) {}
-  ~Kept() {
-    d4tagSelect(d_, tag_);
-    if (rec_ >= 1 && rec_ <= d4recCount(d_)) d4go(d_, rec_);
-    std::memcpy(d4record(d_), buffer_.data(), buffer_.size());
-  }
-
- private:
-  DATA4* d_;
-  long rec_;
-  TAG4* tag_;
-  std::string buffer_;
-};
 
 // The list name over table on tag, its first key's prefix set for the run.
 int RunList(CallbackCall& call, const char* name, DATA4* table, const char* tag, const std::string& prefix) {
@@ -57,7 +40,7 @@ int apadvsl(CallbackCall& call) {
   DATA4* docs = db.APTRNX_data != nullptr ? db.APTRNX_data : UseAPTRN(db);
   if (docs == nullptr) return 0;
   const std::string prefix = "0" + Supplier(call) + "N";
-  Kept kept(docs);
+  TablePlace kept(docs, TablePlace::kBuffer);
   // Nothing to show without an open deposit.
   d4tagSelect(docs, d4tag(docs, "APTRN3"));
   if (d4seek(docs, prefix.c_str()) != 0) return 0;
@@ -69,7 +52,7 @@ int aprcvsl(CallbackCall& call) {
   CQVData& db = *call.form->db;
   DATA4* docs = db.APTRNX_data != nullptr ? db.APTRNX_data : UseAPTRN(db);
   if (docs == nullptr) return 0;
-  Kept kept(docs);
+  TablePlace kept(docs, TablePlace::kBuffer);
   SetDbfFilter(docs, &CreditPurchaseFilter, docs);
   const int result = RunList(call, "APRCVSL", docs, "APTRN2", "3");
   ClearDbfFilter(docs);
@@ -81,7 +64,7 @@ int poprsl(CallbackCall& call) {
   CQVData& db = *call.form->db;
   DATA4* orders = UsePOPR(db);
   if (orders == nullptr) return 0;
-  Kept kept(orders);
+  TablePlace kept(orders, TablePlace::kBuffer);
   const int result = RunList(call, "POPRSL", orders, "POPR2", Supplier(call));
   ClearDbfFilter(orders);
   return result;

@@ -33,7 +33,7 @@
 #include "shell/rights.h"
 #include "shell/windowrights.h"
 #include "stock/stockio.h"
-#include "stock/tableplace.h"
+#include "data/tableplace.h"
 #include "stock/tradeside.h"
 
 namespace {
@@ -59,26 +59,6 @@ std::string Fixed(const std::string& s, size_t n) {
 int SignOf(char kind) { return kind == '3' || kind == '4' ? 1 : -1; }
 
 APTRN_FLD* Doc(CQVData* db) { return GetFldAPTRN(*db); }
-
-// The payment's record and buffer, to come back to after visiting the
-// documents it pays (records of the same table).
-class OnPayment {
- public:
-  explicit OnPayment(CQVData* db)
-      : d_(UseAPTRN(*db)), rec_(d4recNo(d_)), tag_(d4tagSelected(d_)),
-        buffer_(d4record(d_), d4record(d_) + d4recWidth(d_)) {}
-  void back() {
-    d4tagSelect(d_, tag_);
-    if (rec_ >= 1 && rec_ <= d4recCount(d_)) d4go(d_, rec_);
-    std::memcpy(d4record(d_), buffer_.data(), buffer_.size());
-  }
-
- private:
-  DATA4* d_;
-  long rec_;
-  TAG4* tag_;
-  std::vector<char> buffer_;
-};
 
 // The document's buffer put back when a save that changed it failed.
 class DocumentBuffer {
@@ -738,7 +718,9 @@ int RecalcPaymentFromItems(CQVData* db, const ApDocSnapshot& old, bool posting, 
   bool vatOnPayment = false;
   char vatType = Char(f->flgvat);
   DocumentBuffer document(db);
-  OnPayment payment(db);
+  // The payment's record and buffer, to come back to after visiting the
+  // documents it pays (records of the same table).
+  TablePlace payment(UseAPTRN(*db), TablePlace::kBuffer | TablePlace::kOnlyWhenAsked);
   d4tagSelect(docs, d4tag(docs, "APTRN1"));
   for (const Item& i : list) {
     // The paid document's figures, worked out in its buffer only.
@@ -766,7 +748,7 @@ int RecalcPaymentFromItems(CQVData* db, const ApDocSnapshot& old, bool posting, 
     }
     totals.Add(i.kind, i.doc, i.paid, i.vat, docBase, docExempt);
   }
-  payment.back();
+  payment.PutBack();
   SetPaidTotals(TradePayingDocFields(TradeSide::Payables, db), totals);
   LoadDepositAccount(db);
   PaymentVatDate(db, vatOnPayment, vatType);
@@ -801,9 +783,9 @@ int RemoveApPaymentItem(CQVData* db) {
   const long itemRec = d4recNo(items);
   DocumentBuffer document(db);
   LedgerSave save(db);
-  OnPayment payment(db);
+  TablePlace payment(UseAPTRN(*db), TablePlace::kBuffer | TablePlace::kOnlyWhenAsked);
   const int given = GiveBackPaid(db, save.scope(), amount, paid);
-  payment.back();
+  payment.PutBack();
   if (!given) {
     save.Fail();
     save.Commit();
@@ -838,12 +820,12 @@ int GiveBackPaymentDocuments(CQVData* db) {
   const PayingDocFields paying = TradePayingDocFields(TradeSide::Payables, db);
   DocumentBuffer document(db);
   LedgerSave save(db);
-  OnPayment payment(db);
+  TablePlace payment(UseAPTRN(*db), TablePlace::kBuffer | TablePlace::kOnlyWhenAsked);
   if (!GiveBackPayingItems(paying, FieldText(Doc(db)->docnum), save.scope(), [&](double paid, const std::string& doc) {
         return GiveBackPaid(db, save.scope(), paid, doc);
       }))
     save.Fail();
-  payment.back();
+  payment.PutBack();
   if (save.failed()) {
     save.Commit();
     document.restore();
@@ -875,7 +857,7 @@ int WritePickedApDocuments(CQVData* db, const std::vector<ApPickedDocument>& pic
   char vatType = Char(f->flgvat);
   DocumentBuffer document(db);
   LedgerSave save(db);
-  OnPayment payment(db);
+  TablePlace payment(UseAPTRN(*db), TablePlace::kBuffer | TablePlace::kOnlyWhenAsked);
   for (const ApPickedDocument& pick : picks) {
     if (d4go(docs, pick.rec) != 0) {
       save.Fail();
@@ -919,7 +901,7 @@ int WritePickedApDocuments(CQVData* db, const std::vector<ApPickedDocument>& pic
       break;
     }
   }
-  payment.back();
+  payment.PutBack();
   AddPaidTotals(paying, totals);
   CalcPaymentNet(db);
   Set(f->remamt, f4double(f->rcvamt) - f4double(f->netamt));
@@ -1007,7 +989,7 @@ int CancelApPayment(CQVData* db, const ApDocSnapshot& old) {
     }
   }
   {
-    OnPayment payment(db);
+    TablePlace payment(UseAPTRN(*db), TablePlace::kBuffer | TablePlace::kOnlyWhenAsked);
     for (long rec : paid) {
       d4go(items, rec);
       const double amount = f4double(it->payamt);
@@ -1022,7 +1004,7 @@ int CancelApPayment(CQVData* db, const ApDocSnapshot& old) {
         break;
       }
     }
-    payment.back();
+    payment.PutBack();
   }
   // Its cheque lines, without vouchers: the payment's voucher goes whole.
   if (result == 1) {

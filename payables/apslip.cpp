@@ -15,7 +15,7 @@
 #include "qvtable_apbil.h"
 #include "qvtable_aptrn.h"
 #include "stock/stockio.h"
-#include "stock/tableplace.h"
+#include "data/tableplace.h"
 
 namespace {
 

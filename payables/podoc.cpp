@@ -23,7 +23,7 @@
 #include "stock/orderqty.h"
 #include "stock/stockio.h"
 #include "stock/stockitems.h"
-#include "stock/tableplace.h"
+#include "data/tableplace.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include "data/filter.h"
 #include "data/qvdata.h"
 #include "data/recordlock.h"
+#include "data/tableplace.h"
 #include "data/writescope.h"
 #include "forms/screendef.h"
 #include "qvtable_arbil.h"
@@ -51,27 +52,12 @@ bool TryLock(DATA4* d, long rec) {
   return true;
 }
 
-// Restores an ARTRN tag and position around a lookup.
-class ArtrnPlace {
- public:
-  explicit ArtrnPlace(DATA4* d) : d_(d), tag_(d4tagSelected(d)), rec_(d4recNo(d)) {}
-  ~ArtrnPlace() {
-    d4tagSelect(d_, tag_);
-    if (rec_ > 0) d4go(d_, rec_);
-  }
-
- private:
-  DATA4* d_;
-  TAG4* tag_;
-  long rec_;
-};
-
 // The record numbers of the documents that carry the slip's number.
 std::vector<long> DocumentsOfBill(CQVData& db, const std::string& bill) {
   std::vector<long> recs;
   DATA4* docs = UseARTRN(db);
   if (docs == nullptr) return recs;
-  ArtrnPlace place(docs);
+  TablePlace place(docs, TablePlace::kPosition);
   SelectARTRN4(db);
   const std::string key = Padded(bill, kBillWidth);
   for (int rc = d4seek(docs, key.c_str()); rc == 0 && !d4eof(docs); rc = d4skip(docs, 1)) {
@@ -99,7 +85,7 @@ int BillableDocumentFilter(void* data) {
 bool HasBillableDocument(CQVData& db, const std::string& customer) {
   DATA4* docs = UseARTRN(db);
   if (docs == nullptr) return false;
-  ArtrnPlace place(docs);
+  TablePlace place(docs, TablePlace::kPosition);
   SelectARTRN11(db);
   const std::string key = Padded(customer, 10) + "~";
   for (int rc = d4seek(docs, key.c_str()); rc == 0 && !d4eof(docs); rc = d4skip(docs, 1)) {

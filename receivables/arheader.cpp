@@ -23,7 +23,7 @@
 #include "qvtable_artrn.h"
 #include "qvtable_isrun.h"
 #include "receivables/arpost.h"
-#include "stock/tableplace.h"
+#include "data/tableplace.h"
 
 namespace {
 

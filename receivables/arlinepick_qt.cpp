@@ -19,6 +19,7 @@
 #include "data/qvdata.h"
 #include "data/recordlock.h"
 #include "data/runno.h"
+#include "data/tableplace.h"
 #include "forms/codetable.h"
 #include "forms/subscreen_qt.h"
 #include "grid/selectlist_qt.h"
@@ -75,27 +76,6 @@ void Reread(DATA4* d, long record) {
   d4changed(d, 0);
   if (record > 0) d4go(d, record);
 }
-
-// The document the form shows, kept while a picker moves ARTRN about.
-class KeptDocument {
- public:
-  explicit KeptDocument(DATA4* docs)
-      : docs_(docs),
-        record_(d4recNo(docs)),
-        tag_(d4tagSelected(docs)),
-        buffer_(d4record(docs), static_cast<size_t>(d4recWidth(docs))) {}
-  void PutBack() {
-    d4tagSelect(docs_, tag_);
-    d4go(docs_, record_);
-    std::memcpy(d4record(docs_), buffer_.data(), buffer_.size());
-  }
-
- private:
-  DATA4* docs_;
-  long record_;
-  TAG4* tag_;
-  std::string buffer_;
-};
 
 // The document in edit mode for a pick: locked, its edit checks passed.
 // Ended, it goes back to browse mode and lets go.
@@ -418,7 +398,8 @@ int PickInvoiceLinesIntoReturn(CArDocForm& form) {
   const double invoiceValue = f4double(f->ivcamt);
   std::vector<ReturnLinePick> picks;
   {
-    KeptDocument kept(docs);
+    // The document the form shows, kept while a picker moves ARTRN about.
+    TablePlace kept(docs, TablePlace::kBuffer | TablePlace::kOnlyWhenAsked);
     d4tagSelect(docs, d4tag(docs, "ARTRN1"));
     const bool found = d4seek(docs, invoice.c_str()) == 0;
     kept.PutBack();
@@ -427,8 +408,7 @@ int PickInvoiceLinesIntoReturn(CArDocForm& form) {
       return 0;
     }
     DATA4* cards = UseSTCRD(*db);
-    const long cardRecord = d4recNo(cards);
-    TAG4* cardTag = d4tagSelected(cards);
+    TablePlace cardsKept(cards, TablePlace::kPosition | TablePlace::kOnlyWhenAsked);
     ReturnRun run;
     run.form = &form;
     run.debitNote = kind == kArDebitNote;
@@ -451,8 +431,7 @@ int PickInvoiceLinesIntoReturn(CArDocForm& form) {
       g_return = nullptr;
       form.DeleteLookupHolder(desc);
     }
-    d4tagSelect(cards, cardTag);
-    if (cardRecord > 0 && cardRecord <= d4recCount(cards)) d4go(cards, cardRecord);
+    cardsKept.PutBack();
     kept.PutBack();
   }
   if (picks.empty()) return 0;

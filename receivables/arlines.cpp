@@ -25,7 +25,7 @@
 #include "stock/recalc.h"
 #include "stock/stockio.h"
 #include "stock/stockitems.h"
-#include "stock/tableplace.h"
+#include "data/tableplace.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "qvtable_artrn.h"
 #include "qvtable_bktrn.h"
 #include "stock/stockio.h"
-#include "stock/tableplace.h"
+#include "data/tableplace.h"
 
 namespace {
 

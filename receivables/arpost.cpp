@@ -28,7 +28,7 @@
 #include "qvtable_oesoit.h"
 #include "qvtable_stcrd.h"
 #include "qvtable_stmas.h"
-#include "stock/tableplace.h"
+#include "data/tableplace.h"
 #include "receivables/aramounts.h"
 #include "receivables/arbalance.h"
 #include "receivables/arheader.h"

@@ -28,7 +28,7 @@
 #include "receivables/arpaiddates.h"
 #include "receivables/arsettle.h"
 #include "stock/stockio.h"
-#include "stock/tableplace.h"
+#include "data/tableplace.h"
 #include "stock/tradeside.h"
 
 namespace {
@@ -48,29 +48,6 @@ std::string Fixed(const char* s, size_t n) {
 int SignOf(char kind) { return kind == '3' || kind == '4' ? 1 : -1; }
 
 ARTRN_FLD* Doc(ArPosting& p) { return GetFldARTRN(*p.db); }
-
-// The receipt's record and buffer, to come back to after visiting the
-// documents it settles (records of the same table).
-class OnReceipt {
- public:
-  explicit OnReceipt(CQVData* db)
-      : d_(UseARTRN(*db)), rec_(d4recNo(d_)), tag_(d4tagSelected(d_)),
-        buffer_(d4record(d_), d4record(d_) + d4recWidth(d_)) {}
-  // Back on the receipt with its buffer as it was when kept (or last kept).
-  void back() {
-    d4tagSelect(d_, tag_);
-    if (rec_ >= 1 && rec_ <= d4recCount(d_)) d4go(d_, rec_);
-    std::memcpy(d4record(d_), buffer_.data(), buffer_.size());
-  }
-  void keep() { buffer_.assign(d4record(d_), d4record(d_) + d4recWidth(d_)); }
-  long rec() const { return rec_; }
-
- private:
-  DATA4* d_;
-  long rec_;
-  TAG4* tag_;
-  std::vector<char> buffer_;
-};
 
 // ARMAS on the receipt's customer, ISRUN on its document type: where the
 // voucher writer reads its accounts.
@@ -347,7 +324,9 @@ int RecalcReceiptFromLines(ArPosting& p, bool interactive, ArReceiptEdit* edit) 
   PaidTotals totals;
   bool vatOnPayment = false;
   char vatType = Char(f->flgvat);
-  OnReceipt receipt(db);
+  // The receipt's record and buffer, to come back to after visiting the
+  // documents it settles (records of the same table).
+  TablePlace receipt(UseARTRN(*db), TablePlace::kBuffer | TablePlace::kOnlyWhenAsked);
   SelectARTRN1(*db);
   for (const Line& l : lines) {
     // The settled document's figures, worked on in its buffer only.
@@ -370,7 +349,7 @@ int RecalcReceiptFromLines(ArPosting& p, bool interactive, ArReceiptEdit* edit) 
     }
     totals.Add(l.kind, l.doc, l.paid, l.vat, docBase, docExempt);
   }
-  receipt.back();
+  receipt.PutBack();
   SetPaidTotals(TradePayingDocFields(TradeSide::Receivables, db), totals);
   LoadDepositAccount(db);
   ReceiptVatDate(p, vatOnPayment, vatType);
@@ -404,9 +383,9 @@ int RemoveSettledDocumentFromReceipt(ArPosting& p) {
   const std::string settled = FieldText(it->docnum);
   const long itemRec = d4recNo(items);
   LedgerSave save(db);
-  OnReceipt receipt(db);
+  TablePlace receipt(UseARTRN(*db), TablePlace::kBuffer | TablePlace::kOnlyWhenAsked);
   const int given = GiveBackSettled(db, save.scope(), amount, settled);
-  receipt.back();
+  receipt.PutBack();
   if (!given) {
     save.Fail();
     save.Commit();
@@ -439,12 +418,12 @@ int GiveBackReceiptDocuments(ArPosting& p) {
   if (items == nullptr) return 0;
   const PayingDocFields paying = TradePayingDocFields(TradeSide::Receivables, db);
   LedgerSave save(db);
-  OnReceipt receipt(db);
+  TablePlace receipt(UseARTRN(*db), TablePlace::kBuffer | TablePlace::kOnlyWhenAsked);
   if (!GiveBackPayingItems(paying, FieldText(Doc(p)->docnum), save.scope(), [&](double paid, const std::string& doc) {
         return GiveBackSettled(db, save.scope(), paid, doc);
       }))
     save.Fail();
-  receipt.back();
+  receipt.PutBack();
   if (save.failed()) {
     save.Commit();
     return 0;
@@ -455,7 +434,7 @@ int GiveBackReceiptDocuments(ArPosting& p) {
   StampArtrnUser(db);
   if (!WriteReceipt(db, save.scope())) save.Fail();
   if (save.Commit() != 1) {
-    receipt.back();
+    receipt.PutBack();
     return 0;
   }
   p.linesChanged = true;
@@ -475,7 +454,7 @@ int WritePickedDocuments(ArPosting& p, const std::vector<PickedDocument>& picks,
   bool vatOnPayment = false;
   char vatType = Char(f->flgvat);
   LedgerSave save(db);
-  OnReceipt receipt(db);
+  TablePlace receipt(UseARTRN(*db), TablePlace::kBuffer | TablePlace::kOnlyWhenAsked);
   for (const PickedDocument& pick : picks) {
     if (save.failed()) break;
     if (d4go(docs, pick.rec) != 0) continue;
@@ -503,7 +482,7 @@ int WritePickedDocuments(ArPosting& p, const std::vector<PickedDocument>& picks,
     if (save.scope().Write(docs, pick.rec) != 0) break;
     if (AppendPickedItem(paying, save.scope(), number, doc, kind, pick.amount, pick.vat, &totals) != 0) break;
   }
-  receipt.back();
+  receipt.PutBack();
   AddPaidTotals(paying, totals);
   CalcReceiptNet(db);
   Set(f->remamt, f4double(f->ivcamt) - f4double(f->netamt));
@@ -512,7 +491,7 @@ int WritePickedDocuments(ArPosting& p, const std::vector<PickedDocument>& picks,
   StampArtrnUser(db);
   if (!save.failed() && !WriteWithPostedDeposit(db, save.scope())) save.Fail();
   if (save.Commit() != 1) {
-    receipt.back();
+    receipt.PutBack();
     return 0;
   }
   p.linesChanged = true;
@@ -574,7 +553,7 @@ int CancelReceipt(ArPosting& p) {
       if (!d4deleted(items)) lines.push_back(d4recNo(items));
     }
     d4tagSelect(items, itemTag);
-    OnReceipt receipt(db);
+    TablePlace receipt(UseARTRN(*db), TablePlace::kBuffer | TablePlace::kOnlyWhenAsked);
     for (long line : lines) {
       d4go(items, line);
       const double amount = f4double(it->payamt);
@@ -584,7 +563,7 @@ int CancelReceipt(ArPosting& p) {
         break;
       }
     }
-    receipt.back();
+    receipt.PutBack();
     if (result == 1 && !RemoveArPaymentLines(p)) result = 0;
     if (result == 1) {
       for (FIELD4* x : {f->ivcamt, f->total, f->netval, f->amtnovat, f->vatamt, f->advamt, f->cshrcv, f->chqrcv,

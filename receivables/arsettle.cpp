@@ -28,7 +28,7 @@
 #include "shell/rights.h"
 #include "shell/windowrights.h"
 #include "stock/stockio.h"
-#include "stock/tableplace.h"
+#include "data/tableplace.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 #include "qvtable_stcrd.h"
 #include "stock/stockio.h"
 #include "stock/stockitems.h"
-#include "stock/tableplace.h"
+#include "data/tableplace.h"
 
 namespace {
 

@@ -32,7 +32,7 @@
 #include "stock/linelookup.h"
 #include "stock/stockio.h"
 #include "stock/stockitems.h"
-#include "stock/tableplace.h"
+#include "data/tableplace.h"
 
 namespace {
 

@@ -17,6 +17,7 @@
 #include "data/periods.h"
 #include "data/qvdata.h"
 #include "data/runno.h"
+#include "data/tableplace.h"
 #include "qvtable_glacc.h"
 namespace {
 
@@ -248,32 +249,13 @@ DATA4* TableOf(CRwtReport* r, const char* alias) {
   return db != nullptr ? code4data(&db->cb4, alias) : nullptr;
 }
 
-// A table's selected tag and record, put back when this goes.
-class KeepPosition {
- public:
-  explicit KeepPosition(DATA4* d) : d_(d), tag_(d4tagSelected(d)), record_(d4recNo(d)), eof_(d4eof(d) != 0) {}
-  ~KeepPosition() {
-    d4tagSelect(d_, tag_);
-    if (eof_)
-      d4goEof(d_);
-    else if (record_ >= 1)
-      d4go(d_, record_);
-  }
-
- private:
-  DATA4* d_;
-  TAG4* tag_;
-  long record_;
-  bool eof_;
-};
-
 const void* AccountName(CRwtReport* r, const char* arg, const char* field) {
   std::string value;
   if (!EvaluateText(r, SkipLeadingBlank(arg), &value)) return Text("");
   DATA4* accounts = TableOf(r, "GLACC");
   if (accounts == nullptr && r->TableSet() != nullptr) accounts = UseGLACC(*r->TableSet());
   if (accounts == nullptr) return Text("");
-  KeepPosition keep(accounts);
+  TablePlace keep(accounts, TablePlace::kPosition);
   d4tagSelect(accounts, d4tagDefault(accounts));
   value.resize(15, ' ');
   if (d4seek(accounts, value.c_str()) != 0) return Text("");
@@ -400,7 +382,7 @@ bool DocumentField(CRwtReport* report, const char* alias, const std::string& key
   DATA4* docs = TableOf(report, alias);
   FIELD4* field = FieldNamed(docs, fieldName);
   if (docs == nullptr || field == nullptr) return false;
-  KeepPosition keep(docs);
+  TablePlace keep(docs, TablePlace::kPosition);
   d4tagSelect(docs, d4tagDefault(docs));
   out->isNumber = f4type(field) == 'N' || f4type(field) == 'F' || f4type(field) == 'B';
   if (d4seek(docs, key.c_str()) != 0) {

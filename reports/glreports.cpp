@@ -13,6 +13,7 @@
 #include "data/company.h"
 #include "data/filter.h"
 #include "data/periods.h"
+#include "data/tableplace.h"
 #include "ledger/balances.h"
 #include "ledger/glkeywords.h"
 #include "ledger/glstatement.h"
@@ -46,33 +47,6 @@ bool ZeroAt2(double v) {
   return v == 0;
 }
 
-// Keeps a table's tag and record across a look-up in it.
-class KeepPosition {
- public:
-  explicit KeepPosition(DATA4* d) : d_(d), tag_(d != nullptr ? d4tagSelected(d) : nullptr) {
-    if (d_ != nullptr) {
-      rec_ = d4recNo(d_);
-      eof_ = d4eof(d_) != 0;
-    }
-  }
-  ~KeepPosition() {
-    if (d_ == nullptr) return;
-    d4tagSelect(d_, tag_);
-    if (eof_ || rec_ < 1)
-      d4goEof(d_);
-    else
-      d4go(d_, rec_);
-  }
-  KeepPosition(const KeepPosition&) = delete;
-  KeepPosition& operator=(const KeepPosition&) = delete;
-
- private:
-  DATA4* d_;
-  TAG4* tag_;
-  long rec_ = 0;
-  bool eof_ = false;
-};
-
 // Scope dates := the first and last day of the as-of period.
 void DatesOfAsOfPeriod(CQVData& db) {
   const int p = ScopeInt(db, kAsOfPeriod);
@@ -94,7 +68,7 @@ bool AccountWithin(CQVData& db, const std::string& account) {
 char VoucherStatus(CQVData& db, const std::string& voucher) {
   DATA4* jnl = UseGLJNL(db);
   if (jnl == nullptr) return ' ';
-  KeepPosition keep(jnl);
+  TablePlace keep(jnl, TablePlace::kPosition);
   SelectGLJNL1(db);
   if (d4seek(jnl, voucher.c_str()) != 0) return ' ';
   return FirstChar(GetFldGLJNL(db)->trnstat);
@@ -104,7 +78,7 @@ char VoucherStatus(CQVData& db, const std::string& voucher) {
 std::string BookName(CQVData& db, const std::string& book) {
   DATA4* run = UseISRUN(db);
   if (run == nullptr) return book;
-  KeepPosition keep(run);
+  TablePlace keep(run, TablePlace::kPosition);
   SelectISRUN3(db);
   const std::string key = "GL" + book.substr(0, 2);
   if (d4seek(run, key.c_str()) != 0) return book;
@@ -113,7 +87,7 @@ std::string BookName(CQVData& db, const std::string& book) {
 bool BookExists(CQVData& db, const std::string& book) {
   DATA4* run = UseISRUN(db);
   if (run == nullptr) return false;
-  KeepPosition keep(run);
+  TablePlace keep(run, TablePlace::kPosition);
   SelectISRUN3(db);
   return d4seek(run, ("GL" + book.substr(0, 2)).c_str()) == 0;
 }
@@ -121,7 +95,7 @@ bool BookExists(CQVData& db, const std::string& book) {
 bool DepartmentCode(CQVData& db, const std::string& dept) {
   DATA4* tab = UseISTAB(db);
   if (tab == nullptr) return false;
-  KeepPosition keep(tab);
+  TablePlace keep(tab, TablePlace::kPosition);
   SelectISTAB1(db);
   return d4seek(tab, ("50" + dept).c_str()) == 0;
 }
@@ -150,7 +124,7 @@ int OpenOnly(ReportScope& scope) {
 bool HasLinesBetween(CQVData& db, const std::string& key, const std::string& from, const std::string& to) {
   DATA4* lines = UseGLJNLIT(db);
   if (lines == nullptr) return false;
-  KeepPosition keep(lines);
+  TablePlace keep(lines, TablePlace::kPosition);
   SelectGLJNLIT2(db);
   GLJNLIT_FLD* l = GetFldGLJNLIT(db);
   auto within = [&] {
@@ -205,7 +179,7 @@ int JoinedAccountFilter(void* data) {
   // Every department of the account together.
   double balance = 0;
   if (DATA4* bal = UseGLBAL(db)) {
-    KeepPosition keep(bal);
+    TablePlace keep(bal, TablePlace::kPosition);
     SelectGLBAL1(db);
     GLBAL_FLD* b = GetFldGLBAL(db);
     d4seekN(bal, account.c_str(), static_cast<int>(kAccount));
@@ -418,7 +392,7 @@ const void* NameFrom(CRwtReport* r, const char*) {
   CQVData& db = Tables(r);
   DATA4* acc = UseGLACC(db);
   if (acc == nullptr) return Run(r).Text("");
-  KeepPosition keep(acc);
+  TablePlace keep(acc, TablePlace::kPosition);
   SelectGLACC1(db);
   const std::string account = FieldBytes(ScopeField(db, kAccountFrom));
   if (d4seek(acc, account.c_str()) != 0) return Run(r).Text("");
@@ -479,7 +453,7 @@ const void* EndingInventory(CRwtReport* r, const char*) {
   DATA4* inv = UseGLINV(db);
   GLACC_FLD* a = UseGLACC(db) != nullptr ? GetFldGLACC(db) : nullptr;
   if (inv == nullptr || a == nullptr || p < 1 || p > 24) return Run(r).Number(0);
-  KeepPosition keep(inv);
+  TablePlace keep(inv, TablePlace::kPosition);
   SelectGLINV1(db);
   const std::string account = FieldBytes(a->accnum);
   double sum = 0;
@@ -598,7 +572,7 @@ bool GlLineInvalid(CQVData& db) {
   GLJNLIT_FLD* l = GetFldGLJNLIT(db);
   DATA4* acc = UseGLACC(db);
   if (acc == nullptr) return true;
-  KeepPosition keep(acc);
+  TablePlace keep(acc, TablePlace::kPosition);
   SelectGLACC1(db);
   if (d4seek(acc, FieldBytes(l->accnum).c_str()) != 0) return true;
   GLACC_FLD* a = GetFldGLACC(db);
@@ -616,7 +590,7 @@ double GlVoucherLineSum(CQVData& db, int* lines) {
   GLJNL_FLD* v = GetFldGLJNL(db);
   const std::string voucher = FieldBytes(v->voucher), date = FieldBytes(v->voudat);
   const bool cancelled = FirstChar(v->docstat) == 'C';
-  KeepPosition keep(items);
+  TablePlace keep(items, TablePlace::kPosition);
   SelectGLJNLIT1(db);
   GLJNLIT_FLD* l = GetFldGLJNLIT(db);
   double sum = 0;

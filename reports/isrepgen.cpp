@@ -12,6 +12,7 @@
 #include "data/company.h"
 #include "data/qvdata.h"
 #include "data/recordlock.h"
+#include "data/tableplace.h"
 #include "data/writescope.h"
 #include "forms/screendef.h"
 #include "forms/sharedlists.h"
@@ -69,26 +70,6 @@ std::vector<long> RightsOf(DATA4* rights, const std::string& code) {
   return records;
 }
 
-// ISREP's record and buffer, put back on every way out of a list that
-// moves through the table while a record is being edited.
-class KeepRecord {
- public:
-  explicit KeepRecord(DATA4* d) : d_(d), rec_(d4recNo(d)), buffer_(d4record(d), d4record(d) + d4recWidth(d)) {
-    tag_ = d4tagSelected(d);
-  }
-  ~KeepRecord() {
-    d4tagSelect(d_, tag_);
-    if (rec_ > 0 && rec_ <= d4recCount(d_)) d4go(d_, rec_);
-    std::memcpy(d4record(d_), buffer_.data(), buffer_.size());
-  }
-
- private:
-  DATA4* d_;
-  long rec_;
-  std::vector<char> buffer_;
-  TAG4* tag_;
-};
-
 int RunList(const char* lookup, CallbackCall& call) {
   return g_listRunner != nullptr ? g_listRunner(lookup, call) : 0;
 }
@@ -98,7 +79,7 @@ int RunList(const char* lookup, CallbackCall& call) {
 int PickStandardReport(CallbackCall& call, DATA4* standard, DATA4* reports) {
   std::string code, name;
   {
-    KeepRecord keep(reports);
+    TablePlace keep(reports, TablePlace::kBuffer);
     if (RunList("ISREPSLX", call) != 1) return 0;
     code = Field(standard, "FNAME");
     name = Field(standard, SessionLanguage() == 'E' ? "DESCENG" : "DESC");
@@ -200,7 +181,7 @@ int v_copyFrom(CallbackCall& call) {
   int accepted = 0;
   if (!code.empty() && standard != nullptr && SeekCode(standard, "ISREPORT1", code)) accepted = 1;
   if (!accepted && !code.empty()) {
-    KeepRecord keep(reports);
+    TablePlace keep(reports, TablePlace::kBuffer);
     accepted = SeekCode(reports, "ISREP1", code) ? 1 : 0;
   }
   if (!accepted && standard != nullptr) accepted = PickStandardReport(call, standard, reports);
@@ -219,7 +200,7 @@ int isrepsl(CallbackCall& call) {
   if (key == kKeyCtrlF6) {
     std::string code, name;
     {
-      KeepRecord keep(reports);
+      TablePlace keep(reports, TablePlace::kBuffer);
       if (RunList("ISREPSLY", call) == 1) {
         code = Field(reports, "FNAME");
         name = Field(reports, "DESC");

@@ -22,7 +22,7 @@
 #include "qvtable_arrcpit.h"
 #include "qvtable_artrn.h"
 #include "reports/catreport.h"
-#include "stock/tableplace.h"
+#include "data/tableplace.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "report/reporttable.h"
 #include "reports/catreport.h"
 #include "reports/partyside.h"
-#include "stock/tableplace.h"
+#include "data/tableplace.h"
 
 namespace partyreports {
 

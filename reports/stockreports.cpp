@@ -17,6 +17,7 @@
 #include "data/company.h"
 #include "data/filter.h"
 #include "data/periods.h"
+#include "data/tableplace.h"
 #include "engine/date4.h"
 #include "forms/codetable.h"
 #include "qvtable_armas.h"
@@ -94,24 +95,6 @@ bool AverageCosting(CQVData& db) {
   return FirstChar(GetFldISACC(db)->method) == 'A';
 }
 
-// Keeps a table's tag and record across a walk of it.
-struct KeepPosition {
-  DATA4* d;
-  TAG4* tag;
-  long record;
-  bool eof;
-  explicit KeepPosition(DATA4* t)
-      : d(t), tag(t ? d4tagSelected(t) : nullptr), record(t ? d4recNo(t) : 0), eof(t ? d4eof(t) != 0 : true) {}
-  ~KeepPosition() {
-    if (d == nullptr) return;
-    d4tagSelect(d, tag);
-    if (eof || record < 1 || record > d4recCount(d))
-      d4goEof(d);
-    else
-      d4go(d, record);
-  }
-};
-
 }  // namespace
 
 // --- Stock status ------------------------------------------------------------
@@ -182,9 +165,9 @@ StockStatus ComputeStockStatus(CQVData& db, bool byLocation, bool departmentTest
   const std::string location = byLocation ? Text(GetFldSTLOC(db)->loccod) : std::string();
   if (Trim(item).empty()) return s;
   {
-    KeepPosition keepItem(items);
-    KeepPosition keepLocation(locations);
-    KeepPosition keepCards(cards);
+    TablePlace keepItem(items, TablePlace::kPosition);
+    TablePlace keepLocation(locations, TablePlace::kPosition);
+    TablePlace keepCards(cards, TablePlace::kPosition);
     // The balance before the date from (the brought-forward balance when
     // the range has no start).
     const std::string before = from.empty() ? PeriodStartDate(1) : from;
@@ -196,14 +179,14 @@ StockStatus ComputeStockStatus(CQVData& db, bool byLocation, bool departmentTest
   }
   bool averageCosting = false;
   {
-    KeepPosition keepItem(items);
+    TablePlace keepItem(items, TablePlace::kPosition);
     if (byLocation) {
       SelectSTMAS1(db);
       d4seek(items, item.c_str());
     }
     averageCosting = AverageCosting(db);
   }
-  KeepPosition keepCards(cards);
+  TablePlace keepCards(cards, TablePlace::kPosition);
   STCRD_FLD* f = GetFldSTCRD(db);
   const std::string key = item + location + from;
   if (byLocation)
@@ -367,7 +350,7 @@ bool HasLineOrBalance(CQVData& db, bool byLocation) {
   const std::string item = byLocation ? Text(GetFldSTLOC(db)->stkcod) : Text(GetFldSTMAS(db)->stkcod);
   const std::string location = byLocation ? Text(GetFldSTLOC(db)->loccod) : std::string();
   {
-    KeepPosition keep(cards);
+    TablePlace keep(cards, TablePlace::kPosition);
     if (byLocation)
       SelectSTCRD2(db);
     else
@@ -382,9 +365,9 @@ bool HasLineOrBalance(CQVData& db, bool byLocation) {
   }
   if (!ScopeYes(db, kNoMove)) return false;
   double q = 0, v = 0, average = 0;
-  KeepPosition keepCards(cards);
-  KeepPosition keepItems(db.STMAS_data);
-  KeepPosition keepLocations(db.STLOC_data);
+  TablePlace keepCards(cards, TablePlace::kPosition);
+  TablePlace keepItems(db.STMAS_data, TablePlace::kPosition);
+  TablePlace keepLocations(db.STLOC_data, TablePlace::kPosition);
   if (byLocation)
     GetLocationBalanceAtDate(&db, nullptr, nullptr, from.c_str(), &q, &v);
   else
@@ -723,7 +706,7 @@ const void* ItemBalanceEnd(CRwtReport* r, const char*) {
   CQVData& db = Db(r);
   double q = 0, v = 0, average = 0;
   {
-    KeepPosition keep(db.STLOC_data);
+    TablePlace keep(db.STLOC_data, TablePlace::kPosition);
     GetItemPeriodBalance(&db, nullptr, 24, &q, &v, &average);
   }
   PutItemBalance(db, q, v);
@@ -735,8 +718,8 @@ const void* ItemBalanceDated(CRwtReport* r, const char*) {
   const std::string date = Opening ? DayBefore(ScopeDate(db, kDateFrom)) : ScopeDate(db, kAsOfDate);
   double q = 0, v = 0, average = 0;
   {
-    KeepPosition keepCards(db.STCRD_data);
-    KeepPosition keepLocations(db.STLOC_data);
+    TablePlace keepCards(db.STCRD_data, TablePlace::kPosition);
+    TablePlace keepLocations(db.STLOC_data, TablePlace::kPosition);
     auto& balances = Run(r).stockDates;
     if (!balances) balances = std::make_shared<StockDateBalances>(&db);
     balances->ItemAtDate(date.c_str(), &q, &v, &average);
@@ -757,7 +740,7 @@ const void* LocationBalanceDated(CRwtReport* r, const char*) {
   const std::string date = Opening ? DayBefore(ScopeDate(db, kDateFrom)) : ScopeDate(db, kAsOfDate);
   double q = 0, v = 0;
   {
-    KeepPosition keepCards(db.STCRD_data);
+    TablePlace keepCards(db.STCRD_data, TablePlace::kPosition);
     GetLocationBalanceAtDate(&db, nullptr, nullptr, date.c_str(), &q, &v);
   }
   PutLocationBalance(db, q, v, true);
@@ -777,7 +760,7 @@ std::string BalanceAtLocation(CRwtReport* r, const std::string& location) {
     return {};
   }
   double q = 0, v = 0;
-  KeepPosition keepCards(db.STCRD_data);
+  TablePlace keepCards(db.STCRD_data, TablePlace::kPosition);
   GetLocationBalanceAtDate(&db, nullptr, nullptr, ScopeDate(db, kAsOfDate).c_str(), &q, &v);
   PutLocationBalance(db, q, v, true);
   return WithThousands(q, Company().quantityDecimals);

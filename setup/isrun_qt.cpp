@@ -12,6 +12,7 @@
 #include "data/company.h"
 #include "data/filter.h"
 #include "data/qvdata.h"
+#include "data/tableplace.h"
 #include "forms/callbacks.h"
 #include "forms/findkey_qt.h"
 #include "forms/subscreen_qt.h"
@@ -39,38 +40,6 @@ std::string Text(DATA4* d, const char* name) {
 }
 
 bool Blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
-
-// The series being entered lives in ISRUN's buffer: whatever moves the
-// table on the way (a list over the books) gives it back as it was.
-class KeptSeries {
- public:
-  explicit KeptSeries(DATA4* d) : d_(d) {
-    if (d_ == nullptr) return;
-    rec_ = d4recNo(d_);
-    buffer_.assign(d4record(d_), static_cast<size_t>(d4recWidth(d_)));
-    changed_ = d4changed(d_, -1);
-    tag_ = d4tagSelected(d_);
-  }
-  ~KeptSeries() {
-    if (d_ == nullptr) return;
-    d4tagSelect(d_, tag_);
-    if (rec_ >= 1 && rec_ <= d4recCount(d_))
-      d4go(d_, rec_);
-    else
-      d4goEof(d_);
-    std::memcpy(d4record(d_), buffer_.data(), buffer_.size());
-    d4changed(d_, changed_);
-  }
-  KeptSeries(const KeptSeries&) = delete;
-  KeptSeries& operator=(const KeptSeries&) = delete;
-
- private:
-  DATA4* d_;
-  long rec_ = 0;
-  std::string buffer_;
-  int changed_ = 0;
-  TAG4* tag_ = nullptr;
-};
 
 // A journal book of module (two characters) and code, read on a second
 // handle so the series being entered stays in the buffer.
@@ -219,7 +188,9 @@ int BookList(CallbackCall& call) {
   CDataForm* form = FormOf(call);
   ScreenCallback list = ResolveCallback(nullptr, "isrungl_sl");
   if (form == nullptr || list == nullptr) return 0;
-  KeptSeries kept(SeriesOf(form));
+  // The series being entered lives in ISRUN's buffer: whatever moves the
+  // table on the way (a list over the books) gives it back as it was.
+  TablePlace kept(SeriesOf(form));
   return list(call);
 }
 

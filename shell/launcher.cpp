@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "data/qvdata.h"
+#include "data/tableplace.h"
 #include "qvtable_gljnl.h"
 #include "qvtable_isrun.h"
 #include "shell/modules.h"
@@ -181,21 +182,6 @@ char g_voucherType[3] = {};
 int g_voucherPosted = 0;
 char g_reorderItem[21] = {};
 
-// Keeps a table's tag and record for the length of a look-up.
-class KeepPosition {
- public:
-  explicit KeepPosition(DATA4* d) : d_(d), tag_(d4tagSelected(d)), rec_(d4recNo(d)) {}
-  ~KeepPosition() {
-    d4tagSelect(d_, tag_);
-    if (rec_ > 0) d4go(d_, rec_);
-  }
-
- private:
-  DATA4* d_;
-  TAG4* tag_;
-  long rec_;
-};
-
 }  // namespace
 
 const LaunchEntry* FindLaunchEntry(unsigned command) {
@@ -236,7 +222,7 @@ void PrepareVoucherView(CQVData* db, const char* docType, const char* docNumber)
   const int saved = db->cb4.errOpen;
   db->cb4.errOpen = 0;
   if (DATA4* run = UseISRUN(*db)) {
-    KeepPosition keep(run);
+    TablePlace keep(run, TablePlace::kPosition);
     d4tagSelect(run, GetTagISRUN(*db)->tag3);
     std::string key = std::string("GL") + g_voucherType;
     if (d4seekN(run, key.c_str(), static_cast<int>(key.size())) == 0) {
@@ -247,7 +233,7 @@ void PrepareVoucherView(CQVData* db, const char* docType, const char* docNumber)
   }
   g_voucherPosted = 1;
   if (DATA4* jnl = UseGLJNL(*db)) {
-    KeepPosition keep(jnl);
+    TablePlace keep(jnl, TablePlace::kPosition);
     d4tagSelect(jnl, GetTagGLJNL(*db)->tag1);
     std::string number(g_voucherNumber);
     number.resize(12, ' ');

@@ -23,7 +23,7 @@
 #include "qvtable_stmas.h"
 #include "qvtable_stpri.h"
 #include "stock/stockio.h"
-#include "stock/tableplace.h"
+#include "data/tableplace.h"
 
 namespace {
 

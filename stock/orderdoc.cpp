@@ -17,7 +17,7 @@
 #include "forms/remarks.h"
 #include "forms/sharedcallbacks.h"
 #include "stock/stockio.h"
-#include "stock/tableplace.h"
+#include "data/tableplace.h"
 
 namespace {
 

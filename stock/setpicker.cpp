@@ -26,7 +26,7 @@
 #include "stock/itemfiles.h"
 #include "stock/stockio.h"
 #include "stock/stockitems.h"
-#include "stock/tableplace.h"
+#include "data/tableplace.h"
 
 namespace {
 

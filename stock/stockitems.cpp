@@ -16,6 +16,7 @@
 #include "data/periods.h"
 #include "data/qvdata.h"
 #include "data/recordlock.h"
+#include "data/tableplace.h"
 #include "data/writescope.h"
 #include "engine/xbase.h"
 #include "forms/recordchecks.h"
@@ -513,27 +514,6 @@ struct StockDateBalances::Day {
 
 namespace {
 
-// Puts a table back on its tag, record and buffer after a pass.
-class TableKept {
- public:
-  explicit TableKept(DATA4* d)
-      : d_(d), tag_(d4tagSelected(d)), rec_(d4recNo(d)),
-        record_(d4record(d), static_cast<size_t>(d4recWidth(d))) {}
-  ~TableKept() {
-    d4tagSelect(d_, tag_);
-    if (rec_ >= 1 && rec_ <= d4recCount(d_)) d4go(d_, rec_);
-    std::memcpy(d4record(d_), record_.data(), record_.size());
-  }
-  TableKept(const TableKept&) = delete;
-  TableKept& operator=(const TableKept&) = delete;
-
- private:
-  DATA4* d_;
-  TAG4* tag_;
-  long rec_;
-  std::string record_;
-};
-
 // Appends a field's bytes to a key; false when it would not fit.
 bool AddToKey(char* key, size_t* at, FIELD4* f) {
   const size_t n = static_cast<size_t>(f4len(f));
@@ -628,7 +608,7 @@ bool ReadDay(CQVData* db, StockDateBalances::Day* day) {
     // marked deleted left out) picks them here.
     TAG4* byItem = d4tag(loc, "STLOC1");
     if (byItem == nullptr) return false;
-    TableKept keep(loc);
+    TablePlace keep(loc, TablePlace::kBuffer);
     STLOC_FLD* l = GetFldSTLOC(*db);
     if (static_cast<size_t>(f4len(l->stkcod)) != day->itemWidth) return false;
     std::unique_ptr<EXPR4, void (*)(EXPR4*)> filter(nullptr, expr4free);
@@ -656,7 +636,7 @@ bool ReadDay(CQVData* db, StockDateBalances::Day* day) {
     TAG4* byItem = d4tag(cards, "STCRD1");
     if (byDate == nullptr || byItem == nullptr || std::strcmp(t4filterSource(byDate), t4filterSource(byItem)) != 0)
       return false;
-    TableKept keep(cards);
+    TablePlace keep(cards, TablePlace::kBuffer);
     STCRD_FLD* f = GetFldSTCRD(*db);
     if (static_cast<size_t>(f4len(f->stkcod)) != day->itemWidth || f4len(f->docdat) != 8) return false;
     d4tagSelect(cards, byDate);

@@ -25,7 +25,7 @@
 #include "qvtable_arrcpit.h"
 #include "qvtable_artrn.h"
 #include "stock/stockio.h"
-#include "stock/tableplace.h"
+#include "data/tableplace.h"
 
 namespace {
 

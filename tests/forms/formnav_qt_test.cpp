@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <gtest/gtest.h>
 
@@ -23,6 +24,7 @@
 #include "support/boxes.h"
 #include "support/installation.h"
 #include "support/qt_app.h"
+#include "support/supervisor.h"
 #include "support/tempdir.h"
 
 namespace {
@@ -272,53 +274,64 @@ TEST_F(FormNavTest, BrowseListAndInquiryThroughTheirDialogs) {
 }
 
 TEST_F(FormNavTest, CommandStatesByModeAndRightsDriveTheToolbarAndRefuseCommands) {
-  NavForm* form = Open();
-  Click(kCmdFirst);
+  // Each user's one rights line for the whole system leaves out (N) the
+  // right the case is about; the form takes his rights as it opens.
+  qvtest::UserSession session;
+  std::set<std::string> added;
+  auto logIn = [&](const char* user, const char* letters) -> NavForm* {
+    if (added.insert(user).second)
+      qvtest::LogInWithRights(user, letters);
+    else
+      qvtest::LogInUser(user);
+    NavForm* form = Open();
+    Click(kCmdFirst);
+    return form;
+  };
   const int all[] = {kCmdAdd, kCmdEdit, kCmdDelete, kCmdSave, kCmdFirst, kCmdNext, kCmdBrowseList,
                      kCmdInquiry, kCmdCancelDocument, kCmdPrint};
   struct Case {
     int mode;
-    int noRight;  // a right byte set to 0, -1 none
+    const char* user;
+    const char* letters;  // access, add, edit, delete, print, cancel, approve
     bool record;
     std::vector<int> enabled;
   } cases[] = {
-      {0, -1, true, {kCmdAdd, kCmdEdit, kCmdDelete, kCmdFirst, kCmdNext, kCmdBrowseList, kCmdInquiry,
-                     kCmdCancelDocument, kCmdPrint}},
-      {0, -1, false, {kCmdAdd}},
-      {0, 5, true, {kCmdAdd, kCmdEdit, kCmdDelete, kCmdFirst, kCmdNext, kCmdBrowseList, kCmdInquiry,
-                    kCmdCancelDocument}},
-      {0, 6, true, {kCmdAdd, kCmdEdit, kCmdDelete, kCmdFirst, kCmdNext, kCmdBrowseList, kCmdInquiry, kCmdPrint}},
-      {0, kRightAdd, true, {kCmdEdit, kCmdDelete, kCmdFirst, kCmdNext, kCmdBrowseList, kCmdInquiry,
-                            kCmdCancelDocument, kCmdPrint}},
-      {1, -1, true, {kCmdAdd, kCmdSave}},
-      {2, -1, true, {kCmdEdit, kCmdSave}},
-      {2, kRightEdit, true, {kCmdSave}},
-      {3, -1, true, {kCmdDelete}},
-      {4, -1, true, {kCmdSave}},
+      {0, "ALL", "YYYYYYY", true, {kCmdAdd, kCmdEdit, kCmdDelete, kCmdFirst, kCmdNext, kCmdBrowseList, kCmdInquiry,
+                                   kCmdCancelDocument, kCmdPrint}},
+      {0, "ALL", "YYYYYYY", false, {kCmdAdd}},
+      {0, "NOPRINT", "YYYYNYY", true, {kCmdAdd, kCmdEdit, kCmdDelete, kCmdFirst, kCmdNext, kCmdBrowseList,
+                                       kCmdInquiry, kCmdCancelDocument}},
+      {0, "NOCANCEL", "YYYYYNY", true, {kCmdAdd, kCmdEdit, kCmdDelete, kCmdFirst, kCmdNext, kCmdBrowseList,
+                                        kCmdInquiry, kCmdPrint}},
+      {0, "NOADD", "YNYYYYY", true, {kCmdEdit, kCmdDelete, kCmdFirst, kCmdNext, kCmdBrowseList, kCmdInquiry,
+                                     kCmdCancelDocument, kCmdPrint}},
+      {1, "ALL", "YYYYYYY", true, {kCmdAdd, kCmdSave}},
+      {2, "ALL", "YYYYYYY", true, {kCmdEdit, kCmdSave}},
+      {2, "NOEDIT", "YYNYYYY", true, {kCmdSave}},
+      {3, "ALL", "YYYYYYY", true, {kCmdDelete}},
+      {4, "ALL", "YYYYYYY", true, {kCmdSave}},
   };
-  const long rec = d4recNo(form->table);
-  // Tests the right byte's rule itself, so the byte is set by hand.
   for (const Case& c : cases) {
-    form->rights.fill(1);
-    if (c.noRight >= 0) form->rights[static_cast<size_t>(c.noRight)] = 0;
+    SCOPED_TRACE(std::string("mode ") + std::to_string(c.mode) + " user " + c.user + " record " +
+                 (c.record ? "yes" : "no"));
+    NavForm* form = logIn(c.user, c.letters);
+    const long rec = d4recNo(form->table);
     form->SetMode(c.mode);
     d4go(form->table, c.record ? rec : 0);
     std::vector<int> enabled;
     for (int command : all)
       if (form->CommandEnabled(command)) enabled.push_back(command);
-    EXPECT_EQ(enabled, c.enabled) << "mode " << c.mode << " right " << c.noRight << " record " << c.record;
+    EXPECT_EQ(enabled, c.enabled);
     frame->UpdateButtons();
     for (int command : {kCmdAdd, kCmdEdit, kCmdSave, kCmdFirst})
       EXPECT_EQ(frame->ToolBar()->Button(command)->isEnabled(), form->CommandEnabled(command)) << command;
     EXPECT_EQ(frame->ToolBar()->Button(kCmdAdd)->isChecked(), c.mode == 1);
     EXPECT_EQ(frame->ToolBar()->Button(kCmdEdit)->isChecked(), c.mode == 2);
   }
-  form->rights.fill(1);
-  form->SetMode(0);
-  d4go(form->table, rec);
 
   // Off, the same commands do nothing however they come: from the frame
   // (toolbar, accelerators), posted, or by key.
+  NavForm* form = logIn("ALL", "YYYYYYY");
   form->SetMode(2);
   const std::string before = Code(form);
   frame->OnFrameCommand(kCmdNext);
@@ -329,21 +342,21 @@ TEST_F(FormNavTest, CommandStatesByModeAndRightsDriveTheToolbarAndRefuseCommands
   EXPECT_EQ(Code(form), before);
   EXPECT_TRUE(form->prints.empty());
   form->SetMode(0);
-  // Tests the right byte's rule itself, so the byte is set by hand.
-  form->rights[5] = 0;
+  // A user without the print right is told so and nothing prints.
+  boxes.numbers.clear();
+  form = logIn("NOPRINT", "YYYYNYY");
   form->PostCommand(kCmdPrint);
   Settle();
   EXPECT_TRUE(form->prints.empty());
   EXPECT_EQ(boxes.numbers, std::vector<int>{1023});  // a right of 0 says so
-  form->rights[5] = 1;
+  form = logIn("ALL", "YYYYYYY");
   form->PostCommand(kCmdPrint);
   Settle();
   EXPECT_EQ(form->prints, std::vector<int>{kCmdPrintFirst});
 
   // A right of 0 is never passed by a key: Alt+D says so and deletes nothing.
   boxes.numbers.clear();
-  // Tests the right byte's rule itself, so the byte is set by hand.
-  form->rights[kRightDelete] = 0;
+  form = logIn("NODELETE", "YYYNYYY");
   form->setFocus();
   Key(Qt::Key_D, Qt::AltModifier);
   EXPECT_EQ(form->GetMode(), 0);

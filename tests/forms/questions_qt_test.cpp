@@ -21,6 +21,7 @@
 #include "qvtable_artrn.h"
 #include "qvtable_isfld.h"
 #include "shell/rights.h"
+#include "support/supervisor.h"
 
 namespace {
 
@@ -44,8 +45,9 @@ class QuestionsTest : public qvtest::CompanyFixture {
     for (const char* name : {"IS.TXT", "LIB.TXT"})
       std::filesystem::copy_file(std::string(QV_SOURCE_DIR) + "/resources/lang/ENG/" + name,
                                  program + "/THAI/" + name, std::filesystem::copy_options::overwrite_existing);
+    // A supervisor's authorisation is asked through this stand-in of its
+    // dialog; the user's own level and rights come from his login.
     AuthorityHooks hooks;
-    hooks.userLevel = [this] { return level; };
     auto ask = [this](CQVData*, int lvl, int parameter) {
       asked.push_back({lvl, parameter});
       return granted;
@@ -54,21 +56,42 @@ class QuestionsTest : public qvtest::CompanyFixture {
     hooks.cancelDocument = ask;
     hooks.deleteRecord = ask;
     SetAuthorityHooks(hooks);
+    LogIn("YYYYYYY", 9);
   }
   void TearDown() override {
     form.reset();
     SetAuthorityHooks({});
+    qvtest::LogOut();
     CompanyFixture::TearDown();
+  }
+  // A user of the level with one rights line for the whole system (letters:
+  // access, add, edit, delete, print, cancel, approve), logged in; a form
+  // made after it takes his rights as it opens.
+  void LogIn(const char* letters, int level) {
+    qvtest::LogInWithRights(("USER" + std::to_string(++users)).c_str(), letters, level);
+  }
+  // Letters giving every right but the one at byte, which is value (0 no,
+  // 1 yes, 2 logged).
+  static std::string LettersWith(int byte, int value) {
+    std::string letters = "YYYYYYY";
+    letters[static_cast<size_t>(byte - 1)] = "NYL"[value];
+    return letters;
+  }
+  // The document form opened on the document added last, as the logged-in
+  // user opens it.
+  void NewForm() {
+    form = std::make_unique<DocForm>();
+    ASSERT_NE(form->currentTable, nullptr);
+    ASSERT_TRUE(form->FirstUpdate());
+    ASSERT_EQ(d4bottom(form->currentTable), 0);
+    messages.boxes.clear();
   }
   // A company (ledger link as given) and one document in ARTRN.
   void Open(bool ledgerLink, const char* approve, const char* docstat) {
     writeCompany({{"LINKGL", ledgerLink ? "Y" : "N"}});
     ASSERT_EQ(OpenCompanyData(&db), 0);
     appendRecord(data() + "/ARTRN.DBF", {{"DOCNUM", "IV0000001"}, {"APPROVE", approve}, {"DOCSTAT", docstat}});
-    form = std::make_unique<DocForm>();
-    ASSERT_NE(form->currentTable, nullptr);
-    ASSERT_EQ(d4top(form->currentTable), 0);
-    messages.boxes.clear();
+    NewForm();
   }
   std::vector<std::string> Texts() const {
     std::vector<std::string> out;
@@ -78,7 +101,7 @@ class QuestionsTest : public qvtest::CompanyFixture {
   static std::string Text(int n) { return MessageText(MessageFileKind::Application, n); }
 
   std::unique_ptr<DocForm> form;
-  int level = 9;
+  int users = 0;
   int granted = 1;
   std::vector<Asked> asked;
 };
@@ -104,9 +127,9 @@ TEST_F(QuestionsTest, PostingAsksASupervisorBelowLevelNineOrWithoutTheRight) {
   Open(true, "", "N");
   for (const Case& c : cases) {
     SCOPED_TRACE("right " + std::to_string(c.right) + " level " + std::to_string(c.level));
-    // Tests the right byte's rule itself, so the byte is set by hand.
-    form->rights[7] = static_cast<char>(c.right);
-    level = c.level;
+    LogIn(LettersWith(7, c.right).c_str(), c.level);
+    ASSERT_NO_FATAL_FAILURE(NewForm());
+    ASSERT_EQ(form->rights[7], c.right);
     granted = c.granted;
     asked.clear();
     messages.boxes.clear();
@@ -167,9 +190,9 @@ TEST_F(QuestionsTest, CancelRightNeedsLevelFiveOrASupervisor) {
   for (const Case& c : cases) {
     SCOPED_TRACE("right " + std::to_string(c.right) + " level " + std::to_string(c.level) + " granted " +
                  std::to_string(c.granted));
-    // Tests the right byte's rule itself, so the byte is set by hand.
-    form->rights[6] = static_cast<char>(c.right);
-    level = c.level;
+    LogIn(LettersWith(6, c.right).c_str(), c.level);
+    ASSERT_NO_FATAL_FAILURE(NewForm());
+    ASSERT_EQ(form->rights[6], c.right);
     granted = c.granted;
     asked.clear();
     messages.boxes.clear();
@@ -196,11 +219,9 @@ TEST_F(QuestionsTest, DeletingACancelledDocumentNeedsItCancelledAndLevelNine) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.docstat) + " right " + std::to_string(c.right) + " level " + std::to_string(c.level));
+    LogIn(LettersWith(kRightDelete, c.right).c_str(), c.level);
     Open(true, "", c.docstat);
-    ASSERT_EQ(d4bottom(form->currentTable), 0);
-    // Tests the right byte's rule itself, so the byte is set by hand.
-    form->rights[kRightDelete] = static_cast<char>(c.right);
-    level = c.level;
+    ASSERT_EQ(form->rights[kRightDelete], c.right);
     granted = c.granted;
     asked.clear();
     EXPECT_EQ(CheckDeleteCancelledRight(*form), c.result);

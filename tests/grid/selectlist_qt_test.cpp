@@ -26,7 +26,9 @@
 #include "grid/gridctrl_qt.h"
 #include "shell/msgbox_qt.h"
 #include "shell/uitext_qt.h"
+#include "support/installation.h"
 #include "support/qt_app.h"
+#include "support/supervisor.h"
 
 namespace {
 
@@ -327,50 +329,42 @@ TEST_F(SelectListTest, AddAnsweringZeroChoosesTheNewRecord) {
   EXPECT_EQ(text, "NEW1  ");
 }
 
-// Add and Edit of a list naming a module follow the user's add and edit
-// right bytes of that module: a 0 greys the button, and its key does
-// nothing either.
-char g_addRight = 0;
-char g_editRight = 1;
-std::string g_rightsModule;
-int ListRights(const char* module, char* rights) {
-  g_rightsModule = module;
-  std::memset(rights, 1, 8);
-  // Tests the right byte's rule itself, so the byte is set by hand.
-  rights[2] = g_addRight;
-  rights[3] = g_editRight;
-  return 0;
-}
-
+// Add and Edit of a list naming a module follow the logged-in user's add
+// and edit rights of that module: a 0 greys the button, and its key does
+// nothing either. Each user's one rights line is for ARMAS alone, so a list
+// that read another module's rights would grey both.
 TEST_F(SelectListTest, AddAndEditGreyedByTheModulesRights) {
+  qvtest::Installation install;
+  ASSERT_TRUE(install.ok());
+  qvtest::UserSession session;
   form.currentTable = line;
-  SetListRightsReader(&ListRights);
   struct Case {
-    char add, edit;
-  } cases[] = {{0, 1}, {1, 0}, {2, 2}};
+    const char* user;
+    const char* letters;  // access, add, edit, delete, print, cancel, approve
+    bool add, edit;
+  } cases[] = {{"NOADD", "YNYYYYY", false, true}, {"NOEDIT", "YYNYYYY", true, false}, {"LOGGED", "YLLYYYY", true, true}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.add) + "/" + std::to_string(c.edit));
-    g_addRight = c.add;
-    g_editRight = c.edit;
+    SCOPED_TRACE(c.user);
+    qvtest::AddUser({c.user});
+    qvtest::AddRights("ARMAS", c.user, c.letters);
+    qvtest::LogInUser(c.user);
     const long before = d4recCount(cust);
     LookupDesc* lookup = form.LoadLookup("CUSTRIGHTS", desc, 1);
     ASSERT_NE(lookup, nullptr);
     CSelectListDlg list(nullptr);
     list.Setup(lookup, &desc, nullptr, 6);
     QTimer::singleShot(0, [&] {
-      EXPECT_EQ(list.Control(53525)->isEnabled(), c.add != 0);
-      EXPECT_EQ(list.Control(53526)->isEnabled(), c.edit != 0);
+      EXPECT_EQ(list.Control(53525)->isEnabled(), c.add);
+      EXPECT_EQ(list.Control(53526)->isEnabled(), c.edit);
       QTest::keyClick(list.Grid(), Qt::Key_F13);  // Add by key
       QCoreApplication::processEvents();
       QCoreApplication::processEvents();
       if (list.isVisible()) QTest::keyClick(list.Grid(), Qt::Key_Escape);
     });
     list.exec();
-    EXPECT_EQ(d4recCount(cust), before + (c.add != 0 ? 1 : 0));
+    EXPECT_EQ(d4recCount(cust), before + (c.add ? 1 : 0));
     desc.lookup.reset();
   }
-  EXPECT_EQ(g_rightsModule, "ARMAS");
-  SetListRightsReader(nullptr);
 }
 
 TEST_F(SelectListTest, MissingTableOrSectionSaysSoAndChoosesNothing) {

@@ -28,6 +28,7 @@
 #include "report/rwtreport.h"
 #include "report/sharedcallbacks.h"
 #include "support/files.h"
+#include "support/supervisor.h"
 
 namespace {
 
@@ -80,8 +81,10 @@ class DocPrintTest : public qvtest::CompanyFixture {
     }
     SetReportPathVariables(data(), program + "/SECURE");
     SetReportPreviewHook([this](const RwtPreviewRequest& r) { previews.push_back(qvtest::ReadFile(r.path)); });
+    // A supervisor's authorisation is asked through this stand-in of its
+    // dialog; the user's own level and rights come from his login.
+    LogIn("YYYYYYY", 9);
     AuthorityHooks hooks;
-    hooks.userLevel = [this] { return level; };
     hooks.reprint = [this](CQVData*, int lvl, int event, const char* text, int count) {
       authorisations.push_back({lvl, event, text != nullptr ? text : "", count});
       if (granted >= 1) SetAuthorizingUser("BOSS");
@@ -105,7 +108,23 @@ class DocPrintTest : public qvtest::CompanyFixture {
     SetAuthorityHooks({});
     SetReportPreviewHook(nullptr);
     SetReportPathVariables("", "");
+    qvtest::LogOut();
     CompanyFixture::TearDown();
+  }
+  // A user of the level with one rights line for the whole system (letters:
+  // access, add, edit, delete, print, cancel, approve), logged in; a form
+  // opened after it takes his rights.
+  void LogIn(const char* letters, int level) {
+    qvtest::LogInWithRights(("USER" + std::to_string(++users)).c_str(), letters, level);
+  }
+  // The document form as the logged-in user opens it, on IV000002.
+  std::unique_ptr<DocForm> OpenForm() {
+    auto opened = std::make_unique<DocForm>(data() + "/DOC");
+    EXPECT_NE(opened->currentTable, nullptr);
+    EXPECT_TRUE(opened->FirstUpdate());
+    EXPECT_EQ(d4seek(opened->currentTable, "IV000002"), 0);
+    messages.boxes.clear();
+    return opened;
   }
 
   CRwtReport* Report() { return new CRwtReport(&form->formDb, rights, form.get(), nullptr); }
@@ -150,7 +169,7 @@ class DocPrintTest : public qvtest::CompanyFixture {
   std::vector<std::string> edited;
   int editCommand = 0;
   std::vector<Authorisation> authorisations;
-  int level = 9;
+  int users = 0;
   int granted = 1;
   int formNumber = 1;
 };
@@ -288,7 +307,7 @@ TEST_F(DocPrintTest, WithoutADocumentTheTestFormPrintsASampleAndFormsPrintNothin
 TEST_F(DocPrintTest, FormMaintenanceBelowLevelNineNeedsAnAuthorisation) {
   qvtest::WriteFile(lang + "/docf.rl", Template("SHIPPED"));
   qvtest::WriteFile(Data("DOCF.RF1"), "form");
-  level = 8;
+  LogIn("YYYYYYY", 8);
   granted = -1;
   EXPECT_EQ(Print("( E, docf.rl)"), 0);
   EXPECT_EQ(Print("( O, docf.rl)"), 0);
@@ -355,14 +374,17 @@ TEST_F(DocPrintTest, TheStartUpHooksLetTheFormAnswerForItsReport) {
     EXPECT_EQ(report.GetOwnerTable(), form->currentTable);
     EXPECT_FALSE(report.IsOwnerWithoutRecord());
     EXPECT_EQ(report.CheckOwnerPrintRight(), 1);
-    // Tests the right byte's rule itself, so the byte is set by hand.
-    form->rights[5] = 0;
-    messages.boxes.clear();
-    EXPECT_EQ(report.CheckOwnerPrintRight(), 0);
-    EXPECT_EQ(messages.numbers(), std::vector<int>{1023});
-    form->rights[5] = 1;
     d4go(form->currentTable, 0);
     EXPECT_TRUE(report.IsOwnerWithoutRecord());
+  }
+  {
+    // A user without the print right is told so.
+    writeCompany();
+    LogIn("YYYYNYY", 9);
+    std::unique_ptr<DocForm> refused = OpenForm();
+    CRwtReport report(&refused->formDb, rights, refused.get(), nullptr);
+    EXPECT_EQ(report.CheckOwnerPrintRight(), 0);
+    EXPECT_EQ(messages.numbers(), std::vector<int>{1023});
   }
 
   // A list of all three documents whose first line closes the form.
@@ -432,6 +454,7 @@ TEST_F(DocPrintTest, ThePrintCheckFollowsApprovalPrintCountAndReprintLevel) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    form.reset();
     {
       Writer w;
       w.cb.safety = 0;
@@ -449,14 +472,16 @@ TEST_F(DocPrintTest, ThePrintCheckFollowsApprovalPrintCountAndReprintLevel) {
       d4zap(run, 1, d4recCount(run));
     }
     appendRecord(data() + "/ISRUN.DBF", {{"DOCTYP", "IV"}, {"APPROV_MET", c.typeSetting}, {"REPRN_LEV", c.typeLevel}});
+    std::string letters = "YYYYYYY";
+    letters[4] = "NYL"[c.right];
+    LogIn(letters.c_str(), c.userLevel);
+    form = OpenForm();
+    ASSERT_EQ(form->rights[5], c.right);
     DATA4* types = UseISRUN(form->formDb);
     ASSERT_NE(types, nullptr);
     ASSERT_EQ(d4top(types), 0);
     f4assign(d4field(form->currentTable, "APPROVE"), c.approve);
     f4assignDouble(d4field(form->currentTable, "PRNCNT"), c.printed);
-    // Tests the right byte's rule itself, so the byte is set by hand.
-    form->rights[5] = static_cast<char>(c.right);
-    level = c.userLevel;
     granted = c.granted;
     authorisations.clear();
     messages.boxes.clear();

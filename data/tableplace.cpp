@@ -1,27 +1,32 @@
-#include "stock/tableplace.h"
+#include "data/tableplace.h"
 
 #include <algorithm>
 #include <cstring>
 
-TablePlace::TablePlace(DATA4* d) : d_(d) {
+TablePlace::TablePlace(DATA4* d, unsigned keeps) : d_(d), keeps_(keeps) {
   if (d_ == nullptr) return;
   tag_ = d4tagSelected(d_);
   record_ = d4recNo(d_);
   eof_ = d4eof(d_) != 0;
-  buffer_.assign(d4record(d_), static_cast<size_t>(d4recWidth(d_)));
-  changed_ = d4changed(d_, 0);
+  if (keeps_ & (kBuffer | kChangedFlag)) buffer_.assign(d4record(d_), static_cast<size_t>(d4recWidth(d_)));
+  if (keeps_ & kChangedFlag) changed_ = d4changed(d_, 0);
 }
 
 TablePlace::~TablePlace() {
+  if (!(keeps_ & kOnlyWhenAsked)) PutBack();
+}
+
+void TablePlace::PutBack() {
   if (d_ == nullptr) return;
-  d4changed(d_, 0);
   d4tagSelect(d_, tag_);
   if (!eof_ && record_ > 0 && record_ <= d4recCount(d_))
     d4go(d_, record_);
+  else if (!eof_ && record_ == 0)
+    d4go(d_, 0);  // a form's "no record", as it stood
   else
     d4goEof(d_);
-  std::memcpy(d4record(d_), buffer_.data(), buffer_.size());
-  d4changed(d_, changed_);
+  if (keeps_ & (kBuffer | kChangedFlag)) std::memcpy(d4record(d_), buffer_.data(), buffer_.size());
+  if (keeps_ & kChangedFlag) d4changed(d_, changed_);
 }
 
 std::string TablePlace::field(FIELD4* f) const {
