@@ -43,6 +43,12 @@ JournalClock g_clock = nullptr;
 int g_ledgerDepth = 0;
 bool g_messageShown = false;
 std::set<std::pair<std::string, int>> g_touched;
+// The periods the save in progress has marked stale, while no period was
+// rebuilt since (the count then): each is marked once however many lines
+// of the save fall in it. The save holds their records locked until it
+// ends, so no other user can make them current meanwhile.
+std::set<std::pair<std::string, int>> g_marked;
+unsigned long g_markedWhileCurrent = 0;
 
 std::string Raw(FIELD4* f) { return std::string(f4ptr(f), static_cast<size_t>(f4len(f))); }
 std::string Fixed(const char* p, size_t n) { return std::string(p, n); }
@@ -468,8 +474,17 @@ int MarkBalanceStale(CQVData* db, int period, const char* account, const char* d
   std::memcpy(key, acc15, 15);
   SetFixed(key + 15, 4, department);
   key[19] = 0;
-  if (g_ledgerDepth > 0) g_touched.insert({std::string(key, 19), period});
-  return MarkBalancePeriodStale(db, period, key);
+  if (g_ledgerDepth == 0) return MarkBalancePeriodStale(db, period, key);
+  const std::pair<std::string, int> touched{std::string(key, 19), period};
+  g_touched.insert(touched);
+  if (g_markedWhileCurrent != BalancePeriodsMadeCurrent()) {
+    g_marked.clear();
+    g_markedWhileCurrent = BalancePeriodsMadeCurrent();
+  }
+  if (g_marked.count(touched)) return 0;
+  int rc = MarkBalancePeriodStale(db, period, key);
+  if (rc == 0) g_marked.insert(touched);
+  return rc;
 }
 
 void NormalizeAccountDepartment(CQVData* db, const char* account, char* department) {
@@ -542,6 +557,7 @@ LedgerSave::LedgerSave(CQVData* db)
   if (outermostLedger_) {
     g_messageShown = false;
     g_touched.clear();
+    g_marked.clear();
   }
   ++g_ledgerDepth;
 }
@@ -570,7 +586,10 @@ int LedgerSave::Commit() {
       for (const auto& [key, period] : touched) MarkBalancePeriodStale(db_, period, key.c_str(), 0);
     }
   }
-  if (outermostLedger_) g_touched.clear();
+  if (outermostLedger_) {
+    g_touched.clear();
+    g_marked.clear();
+  }
   return failedNow ? 0 : 1;
 }
 
