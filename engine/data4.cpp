@@ -425,6 +425,7 @@ int readRecordInto(Data4Impl& t, long rec, char* dst, bool fromIndex) {
   t.cacheFirst = rec;
   t.cacheCount = static_cast<long>(got / width);
   t.cacheGeneration = gen;
+  t.cacheFileWrites = t.fileWrites ? t.fileWrites->load(std::memory_order_relaxed) : 0;
   if (t.cacheCount == 0) return r4entry;
   std::memcpy(dst, t.cache.data(), width);
   return 0;
@@ -793,12 +794,21 @@ int storeMemos(Data4Impl& t, long rec) {
 void noteWrite(Data4Impl& t, long rec) {
   ++t.moveSerial;  // a tag place taken before may no longer hold the record's key
   uint64_t gen = g_writeGeneration.fetch_add(1, std::memory_order_relaxed) + 1;
+  // The read-ahead stays good with this write in it only while no other
+  // handle here wrote the file since it was read (a clone putting a save
+  // back): otherwise it may hold their records as they were, and goes.
+  const bool cacheCurrent = t.fileWrites && t.fileWrites->load(std::memory_order_relaxed) == t.cacheFileWrites;
   noteFileWrite(t);
   if (countIsOurs(t) && t.countGeneration == gen - 1) t.countGeneration = gen;  // our own count holds
+  if (!cacheCurrent) {
+    t.cacheCount = 0;
+    return;
+  }
   if (t.cacheCount > 0 && rec >= t.cacheFirst && rec < t.cacheFirst + t.cacheCount)
     std::memcpy(t.cache.data() + static_cast<size_t>(rec - t.cacheFirst) * t.header.recordLen,
                 t.record.data(), t.header.recordLen);
-  t.cacheGeneration = g_writeGeneration.load(std::memory_order_relaxed);
+  t.cacheGeneration = gen;
+  t.cacheFileWrites = t.fileWrites->load(std::memory_order_relaxed);
 }
 
 int appendRecord(DATA4* d) {

@@ -88,6 +88,7 @@ struct Data4Impl {
   long cacheFirst = 0;  // record number of cache[0]
   long cacheCount = 0;
   uint64_t cacheGeneration = 0;
+  uint64_t cacheFileWrites = 0;  // the file's writes (fileWrites) when it was read
   long lastRead = -1;
   bool cacheShared = false;  // filled in plain shared use (a walk's read-ahead)
   bool walking = false;      // the move in progress is a skip
