@@ -451,11 +451,24 @@ void MergeVoucherLines(JournalLine* lines, int count) {
 }
 
 int MarkBalanceStale(CQVData* db, int period, const char* account, const char* department, int messages) {
+  char key[20];
+  SetFixed(key, 15, account);
+  SetFixed(key + 15, 4, department);
+  key[19] = 0;
+  const std::pair<std::string, int> touched{std::string(key, 19), period};
+  if (g_ledgerDepth > 0) {
+    if (g_markedWhileCurrent != BalancePeriodsMadeCurrent()) {
+      g_marked.clear();
+      g_markedWhileCurrent = BalancePeriodsMadeCurrent();
+    }
+    // Marked by this save already: the account was checked then.
+    if (g_marked.count(touched)) return 0;
+  }
   DATA4* acc = SelectGLACC1(*db);
   if (acc == nullptr) return -1;
   GLACC_FLD* af = GetFldGLACC(*db);
   char acc15[16];
-  SetFixed(acc15, 15, account);
+  std::memcpy(acc15, key, 15);
   acc15[15] = 0;
   if (d4seekN(acc, acc15, 15) != 0 || d4eof(acc)) {
     VoucherMemory& m = Memory(db);
@@ -470,18 +483,8 @@ int MarkBalanceStale(CQVData* db, int period, const char* account, const char* d
     return 0;
   }
   if (period < 1 || period > 24) return 0;
-  char key[20];
-  std::memcpy(key, acc15, 15);
-  SetFixed(key + 15, 4, department);
-  key[19] = 0;
   if (g_ledgerDepth == 0) return MarkBalancePeriodStale(db, period, key);
-  const std::pair<std::string, int> touched{std::string(key, 19), period};
   g_touched.insert(touched);
-  if (g_markedWhileCurrent != BalancePeriodsMadeCurrent()) {
-    g_marked.clear();
-    g_markedWhileCurrent = BalancePeriodsMadeCurrent();
-  }
-  if (g_marked.count(touched)) return 0;
   int rc = MarkBalancePeriodStale(db, period, key);
   if (rc == 0) g_marked.insert(touched);
   return rc;
