@@ -58,23 +58,34 @@
 // What reads see. With the table to itself (opened exclusive or deny-write,
 // or under this handle's file lock, and `optimize` on) a handle reads
 // records 64 KB ahead and keeps the record count. In plain shared use a
-// move that is not a skip (go, top, bottom, seek) and any read after a lock
-// reads the count and the record from the disk, so it sees every write
-// committed before it; a move in tag order that lands within the count
-// known skips the count (the index, checked against its counter, names
-// only records whose count was written before their keys). A skip is a walk: in record order it reads ahead by
-// one 64 KB buffer it filled itself (records may show as they were when the
-// buffer was read) and keeps the count until it reaches the last record it
-// knew; in tag order it steps through the index leaf it holds without
-// checking the change counter, and the record it lands on, always read from
-// the disk, must still carry that entry's key, else the step is taken again
-// after the counter check.
+// move that is not a skip (go, top, bottom, seek) and the first read of a
+// record after a lock read the count and the record from the disk, so they
+// see every write committed before them. A move in tag order that lands
+// within the count known skips the count (the index, checked against its
+// counter, names only records whose count was written before their keys).
+// A record this handle holds locked is read from the disk once: what was
+// read after the lock was taken, or written through this handle since,
+// stands for the disk until the lock goes (heldRecord), and so does the
+// count for it. That is safe because others write a record only under its
+// lock, nobody shortens a table while anyone holds a lock in it (pack and
+// zap need it to themselves), and a write through any other handle of this
+// process (a clone putting a save back) drops the image. A skip is a walk:
+// in record order it reads ahead by one 64 KB buffer it filled itself
+// (records may show as they were when the buffer was read) and keeps the
+// count until it reaches the last record it knew; in tag order it steps
+// through the index leaf it holds without checking the change counter and
+// takes the records of the entries ahead from one batch, read in record
+// order a few calls per thousand records (readBatch); in plain shared use
+// the record it lands on must still carry that entry's key, else the batch
+// is dropped and the step is taken again after the counter check.
 #include <algorithm>
 #include <cctype>
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <mutex>
 #include <thread>
+#include <unordered_map>
 
 #include "engine/index4.h"
 #include "engine/internal.h"
@@ -94,6 +105,26 @@ std::atomic<uint64_t> g_lockSerial{0};
 uint64_t nextLockSerial() { return g_lockSerial.fetch_add(1, std::memory_order_relaxed) + 1; }
 
 constexpr size_t kReadAhead = 64 * 1024;
+
+// The writes of the process to each table file, shared by every handle on
+// it (clones and other engines alike): a record image a handle keeps under
+// its lock holds only while no other handle here wrote the file.
+std::shared_ptr<std::atomic<uint64_t>> fileWritesOf(const std::string& path) {
+  static std::mutex guard;
+  static std::unordered_map<std::string, std::weak_ptr<std::atomic<uint64_t>>> files;
+  std::lock_guard<std::mutex> hold(guard);
+  auto found = files.find(path);
+  if (found != files.end())
+    if (auto writes = found->second.lock()) return writes;
+  std::erase_if(files, [](const auto& entry) { return entry.second.expired(); });
+  auto writes = std::make_shared<std::atomic<uint64_t>>(0);
+  files[path] = writes;
+  return writes;
+}
+
+void noteFileWrite(Data4Impl& t) {
+  if (t.fileWrites) t.fileWrites->fetch_add(1, std::memory_order_relaxed);
+}
 
 // The save batches in shared use this thread holds now (see batching()).
 thread_local std::vector<DATA4*> g_heldBatches;
@@ -187,6 +218,27 @@ long readCount(Data4Impl& t) {
     t.header.count = static_cast<uint32_t>(t.lastCount);
   }
   return t.lastCount;
+}
+
+bool countKnownFor(const Data4Impl& t, long rec) {
+  return rec >= 1 && rec <= t.lastCount && t.lockedRecords.count(rec) != 0;
+}
+
+const char* heldRecord(const Data4Impl& t, long rec) {
+  if (rec < 1 || rec != t.heldRec || t.lockedRecords.count(rec) == 0 || !t.fileWrites ||
+      t.fileWrites->load(std::memory_order_relaxed) != t.heldWrites || t.heldImage.size() != t.header.recordLen)
+    return nullptr;
+  return t.heldImage.data();
+}
+
+void holdRecord(Data4Impl& t, long rec, const char* image) {
+  if (rec < 1 || t.lockedRecords.count(rec) == 0 || !t.fileWrites) {
+    t.heldRec = 0;
+    return;
+  }
+  t.heldImage.assign(image, image + t.header.recordLen);
+  t.heldRec = rec;
+  t.heldWrites = t.fileWrites->load(std::memory_order_relaxed);
 }
 
 // Whether nobody else can change the count: then the last one read holds.
@@ -310,7 +362,7 @@ int readRecordInto(Data4Impl& t, long rec, char* dst, bool fromIndex) {
   // A record number a current index gives exists when it is within the
   // count known: records go only after the count is written, and a pack
   // rebuilds the index. Beyond it the count is read again below.
-  long count = fromIndex && rec >= 1 && rec <= t.lastCount ? t.lastCount : currentCount(t);
+  long count = (fromIndex || countKnownFor(t, rec)) && rec >= 1 && rec <= t.lastCount ? t.lastCount : currentCount(t);
   if (rec > count && !countIsOurs(t)) count = readCount(t);  // appended since the walk began
   if (rec < 1 || rec > count) return r4entry;
   const size_t width = t.header.recordLen;
@@ -337,9 +389,15 @@ int readRecordInto(Data4Impl& t, long rec, char* dst, bool fromIndex) {
   if (!owned && !walk) {
     if (t.cacheShared) dropReadAhead(t);
     t.lastRead = rec;
+    if (const char* held = heldRecord(t, rec)) {
+      std::memcpy(dst, held, width);
+      return 0;
+    }
     size_t got = 0;
     t.file.readAt(recordOffset(t, rec), dst, width, &got);
-    return got == width ? 0 : r4entry;
+    if (got != width) return r4entry;
+    holdRecord(t, rec, dst);
+    return 0;
   }
   if (t.cacheShared == owned) dropReadAhead(t);  // filled under the other rule
   t.cacheShared = !owned;
@@ -367,6 +425,7 @@ int readRecordInto(Data4Impl& t, long rec, char* dst, bool fromIndex) {
   t.cacheFirst = rec;
   t.cacheCount = static_cast<long>(got / width);
   t.cacheGeneration = gen;
+  t.cacheFileWrites = t.fileWrites ? t.fileWrites->load(std::memory_order_relaxed) : 0;
   if (t.cacheCount == 0) return r4entry;
   std::memcpy(dst, t.cache.data(), width);
   return 0;
@@ -735,11 +794,21 @@ int storeMemos(Data4Impl& t, long rec) {
 void noteWrite(Data4Impl& t, long rec) {
   ++t.moveSerial;  // a tag place taken before may no longer hold the record's key
   uint64_t gen = g_writeGeneration.fetch_add(1, std::memory_order_relaxed) + 1;
+  // The read-ahead stays good with this write in it only while no other
+  // handle here wrote the file since it was read (a clone putting a save
+  // back): otherwise it may hold their records as they were, and goes.
+  const bool cacheCurrent = t.fileWrites && t.fileWrites->load(std::memory_order_relaxed) == t.cacheFileWrites;
+  noteFileWrite(t);
   if (countIsOurs(t) && t.countGeneration == gen - 1) t.countGeneration = gen;  // our own count holds
+  if (!cacheCurrent) {
+    t.cacheCount = 0;
+    return;
+  }
   if (t.cacheCount > 0 && rec >= t.cacheFirst && rec < t.cacheFirst + t.cacheCount)
     std::memcpy(t.cache.data() + static_cast<size_t>(rec - t.cacheFirst) * t.header.recordLen,
                 t.record.data(), t.header.recordLen);
-  t.cacheGeneration = g_writeGeneration.load(std::memory_order_relaxed);
+  t.cacheGeneration = gen;
+  t.cacheFileWrites = t.fileWrites->load(std::memory_order_relaxed);
 }
 
 int appendRecord(DATA4* d) {
@@ -840,7 +909,7 @@ int rewriteRecord(DATA4* d, long rec) {
     int frc = flushChanges(d);
     if (frc < 0) return frc;
   }
-  long count = currentCount(t);
+  long count = countKnownFor(t, rec) ? t.lastCount : currentCount(t);
   if (rec > count) return raise(t.cb, e4write, "Record number out of range:", t.path.c_str(), rec);
   // Keys of the record as on disk and as buffered; a unique refusal comes
   // before anything is written.
@@ -853,6 +922,8 @@ int rewriteRecord(DATA4* d, long rec) {
   if (rc == 0 && !t.file.writeAt(recordOffset(t, rec), t.record.data(), t.header.recordLen))
     rc = raise(t.cb, e4write, "Write failed:", t.path.c_str());
   if (rc < 0) {
+    t.heldRec = 0;  // the record may be half written
+    noteFileWrite(t);
     // Nothing the tags know of has changed: the mark may go.
     if (marked) endChange(d, true);
     return rc;
@@ -862,6 +933,7 @@ int rewriteRecord(DATA4* d, long rec) {
   t.changed = false;
   const uint64_t serial = t.moveSerial;
   noteWrite(t, rec);
+  holdRecord(t, rec, t.record.data());
   // No entry moved: the tag places taken on this record still hold.
   if (changes.empty())
     for (auto& entry : t.tagState)
@@ -891,6 +963,7 @@ DATA4* openPath(CODE4* cb, const std::string& resolved, const std::string& alias
   }
   Data4Impl& t = *d->impl;
   t.path = resolved;
+  t.fileWrites = fileWritesOf(resolved);
   t.alias = alias;
   t.isClone = clone;
   t.accessMode = accessMode;
@@ -1422,6 +1495,7 @@ int compactIntoNewFile(DATA4* d, long first, long last, bool dropDeleted) {
   t.header.count = static_cast<uint32_t>(written);
   t.cacheCount = 0;
   g_writeGeneration.fetch_add(1, std::memory_order_relaxed);
+  noteFileWrite(t);
   if (indexed) {
     int rc = indexRebuildAll(d);
     if (rc < 0) return rc;
@@ -1469,6 +1543,7 @@ int compact(DATA4* d, long first, long last, bool dropDeleted) {
   t.lastCount = out;
   t.cacheCount = 0;
   g_writeGeneration.fetch_add(1, std::memory_order_relaxed);
+  noteFileWrite(t);
   int rc = writeCount(t);
   if (rc < 0) return rc;
   rc = indexRebuildAll(d);
@@ -1540,6 +1615,7 @@ int d4lock(DATA4* d, long rec) {
   int rc = tryLock(t, t.file, recordLockByte(rec), 1);
   if (rc == 0) {
     t.lockedRecords[rec] = nextLockSerial();
+    if (t.heldRec == rec) t.heldRec = 0;  // the first read under the lock goes to the disk
     if (t.cacheShared || !t.batchRecnos.empty()) dropReadAhead(t);
   }
   return rc;
@@ -1634,31 +1710,42 @@ int d4unlockAfter(DATA4* d, unsigned long long mark) {
   const bool dropFile = t.fileLocked && t.fileSerial > mark;
   const bool dropAppend = t.appendLocked && t.appendSerial > mark;
   std::vector<long> kept;
+  uint64_t from = ~0ull, to = 0;  // the bytes let go: [from, to)
+  auto letGo = [&](uint64_t byte) {
+    from = std::min(from, byte);
+    to = std::max(to, byte + 1);
+  };
   for (auto it = t.lockedRecords.begin(); it != t.lockedRecords.end();) {
     if (it->second > mark) {
-      // Under a file lock kept, the byte stays locked with the rest.
-      if (!t.fileLocked) t.file.unlock(recordLockByte(it->first), 1);
+      letGo(recordLockByte(it->first));
       it = t.lockedRecords.erase(it);
     } else {
       kept.push_back(it->first);
       ++it;
     }
   }
-  if (dropAppend && !t.fileLocked) t.file.unlock(kLockAppend, 1);
+  if (dropAppend) letGo(kLockAppend);
   if (dropFile) {
-    // The range goes except the bytes of the locks still held, which stay
-    // locked throughout (never released and taken again).
-    std::vector<std::pair<uint64_t, uint64_t>> held;  // start, length
-    for (long r : kept) held.push_back({recordLockByte(r), 1});
-    if (t.appendLocked && !dropAppend) held.push_back({kLockAppend, 1});
+    from = kLockFileStart;
+    to = kLockFileStart + kLockFileLen;
+  }
+  // Under a file lock kept, the bytes stay locked with the rest of the
+  // range. Otherwise the range goes in as few calls as the locks still held
+  // allow: those bytes stay locked throughout (never released and taken
+  // again); bytes in between that nobody here holds are no matter.
+  if ((!t.fileLocked || dropFile) && from < to) {
+    std::vector<uint64_t> held;
+    for (long r : kept) held.push_back(recordLockByte(r));
+    if (t.appendLocked && !dropAppend) held.push_back(kLockAppend);
     std::sort(held.begin(), held.end());
-    uint64_t from = kLockFileStart;
-    for (const auto& [start, len] : held) {
-      if (start > from) t.file.unlock(from, start - from);
-      from = start + len;
+    for (uint64_t byte : held) {
+      if (byte < from || byte >= to) continue;
+      if (byte > from) t.file.unlock(from, byte - from);
+      from = byte + 1;
     }
-    const uint64_t end = kLockFileStart + kLockFileLen;
-    if (end > from) t.file.unlock(from, end - from);
+    if (to > from) t.file.unlock(from, to - from);
+  }
+  if (dropFile) {
     t.fileLocked = false;
     if (t.accessMode == OPEN4DENY_NONE) dropReadAhead(t);  // others may write now
   }

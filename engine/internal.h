@@ -2,6 +2,7 @@
 // state, the table handle's implementation, fields, and the error model.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -87,6 +88,7 @@ struct Data4Impl {
   long cacheFirst = 0;  // record number of cache[0]
   long cacheCount = 0;
   uint64_t cacheGeneration = 0;
+  uint64_t cacheFileWrites = 0;  // the file's writes (fileWrites) when it was read
   long lastRead = -1;
   bool cacheShared = false;  // filled in plain shared use (a walk's read-ahead)
   bool walking = false;      // the move in progress is a skip
@@ -99,6 +101,14 @@ struct Data4Impl {
   uint64_t batchGeneration = 0;
   size_t batchWant = 0;  // grows while the walk goes on; 0 after any other move
   std::vector<char> writeBuf;
+  // A record this handle holds locked, as it stands on disk: read from the
+  // disk after the lock was taken, or written through this handle since
+  // (see heldRecord in data4.cpp). fileWrites counts the writes of the
+  // whole process to the table's file; heldWrites is its value then.
+  long heldRec = 0;
+  std::vector<char> heldImage;
+  uint64_t heldWrites = 0;
+  std::shared_ptr<std::atomic<uint64_t>> fileWrites;
   long lastCount = 0;        // header count as last read or written
   bool markHeld = false;     // exclusive use: this handle's change mark is set
   bool markFound = false;    // the change in progress found the mark raised
@@ -156,6 +166,15 @@ struct WalkScope {
 };
 
 // Record access shared by the table and index layers.
+// The image of record rec as on disk while this handle holds its lock and
+// knows it (null otherwise); holdRecord notes one read or written under
+// the lock.
+const char* heldRecord(const Data4Impl& t, long rec);
+void holdRecord(Data4Impl& t, long rec, const char* image);
+// Whether record rec, within the count known, needs no new look at the
+// count: this handle holds its lock, and nobody shortens a table while
+// someone holds a lock in it.
+bool countKnownFor(const Data4Impl& t, long rec);
 long readCount(Data4Impl& t);
 long currentCount(Data4Impl& t);
 bool countIsOurs(const Data4Impl& t);

@@ -16,9 +16,16 @@ int d4recordStored(DATA4* d, long rec, char* image) {
   // shorten the table (a pack or zap needs it to themselves), so the header
   // need not be read again.
   if (!ownsTable(t) && rec >= 1 && rec <= t.lastCount) {
+    // Under this handle's lock the image it knows is the disk's.
+    if (const char* held = heldRecord(t, rec)) {
+      std::memcpy(image, held, t.header.recordLen);
+      return 0;
+    }
     size_t got = 0;
     t.file.readAt(recordOffset(t, rec), image, t.header.recordLen, &got);
-    return got == t.header.recordLen ? 0 : r4entry;
+    if (got != t.header.recordLen) return r4entry;
+    holdRecord(t, rec, image);
+    return 0;
   }
   return readRecordInto(t, rec, image);
 }

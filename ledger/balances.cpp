@@ -229,6 +229,9 @@ bool DeadSavesPutBack(CQVData* db, DATA4* b) {
   return true;
 }
 
+// Periods this process has flagged up to date (see BalancePeriodsMadeCurrent).
+unsigned long g_madeCurrent = 0;
+
 // Rebuilds the current record's period n under its lock. False when the
 // record could not be locked (then nothing is written).
 bool RebuildPeriodLocked(CQVData* db, DATA4* b, const BalanceFields& f, int n) {
@@ -249,7 +252,10 @@ bool RebuildPeriodLocked(CQVData* db, DATA4* b, const BalanceFields& f, int n) {
     const std::string start = PeriodStart(n), end = PeriodEnd(n);
     int rc = SumJournalForBalance(db, start.c_str(), end.c_str(), 1, nullptr, nullptr);
     // Only a complete sum is up to date.
-    if (rc == 0) f4ptr(f.status)[n - 1] = '1';
+    if (rc == 0) {
+      f4ptr(f.status)[n - 1] = '1';
+      ++g_madeCurrent;
+    }
     WriteBalance(b, rec);
   }
   if (!held && !WriteScope::Active()) d4unlock(b);
@@ -257,6 +263,8 @@ bool RebuildPeriodLocked(CQVData* db, DATA4* b, const BalanceFields& f, int n) {
 }
 
 }  // namespace
+
+unsigned long BalancePeriodsMadeCurrent() { return g_madeCurrent; }
 
 void SetBalanceRunLogSink(BalanceRunLogSink sink) { g_runLog = sink; }
 void SetBalanceRunLogEnd(BalanceRunLogEnd end) { g_runLogEnd = end; }
@@ -554,8 +562,10 @@ void RebuildBalanceRecord(CQVData* db, DATA4* b, const BalanceFields& f, const s
   }
   const std::string start = PeriodStart(first), end = PeriodEnd(last);
   int rc = SumJournalForBalance(db, start.c_str(), end.c_str(), 2, nullptr, nullptr);
-  if (rc == 0)
+  if (rc == 0) {
     for (int n = first; n <= last; ++n) f4ptr(f.status)[n - 1] = '1';
+    ++g_madeCurrent;
+  }
   d4write(b, rec, 0);
   d4unlock(b);
 }

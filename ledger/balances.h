@@ -26,6 +26,10 @@ constexpr int kMsgRebuildMissingVoucher = 1937;
 // left (after a save was put back: whoever holds it reads the journal as
 // it is now).
 int MarkBalancePeriodStale(CQVData* db, int n, const char* key, int wait = 1);
+// Counts the times this process flagged balance periods up to date (a
+// period rebuilt): a save that marked a period stale knows it still is
+// while this count stands.
+unsigned long BalancePeriodsMadeCurrent();
 
 // BEGLY + last year's debits (closing included) - last year's credits.
 double GetOpeningBalance(CQVData* db);

@@ -43,6 +43,12 @@ JournalClock g_clock = nullptr;
 int g_ledgerDepth = 0;
 bool g_messageShown = false;
 std::set<std::pair<std::string, int>> g_touched;
+// The periods the save in progress has marked stale, while no period was
+// rebuilt since (the count then): each is marked once however many lines
+// of the save fall in it. The save holds their records locked until it
+// ends, so no other user can make them current meanwhile.
+std::set<std::pair<std::string, int>> g_marked;
+unsigned long g_markedWhileCurrent = 0;
 
 std::string Raw(FIELD4* f) { return std::string(f4ptr(f), static_cast<size_t>(f4len(f))); }
 std::string Fixed(const char* p, size_t n) { return std::string(p, n); }
@@ -445,11 +451,24 @@ void MergeVoucherLines(JournalLine* lines, int count) {
 }
 
 int MarkBalanceStale(CQVData* db, int period, const char* account, const char* department, int messages) {
+  char key[20];
+  SetFixed(key, 15, account);
+  SetFixed(key + 15, 4, department);
+  key[19] = 0;
+  const std::pair<std::string, int> touched{std::string(key, 19), period};
+  if (g_ledgerDepth > 0) {
+    if (g_markedWhileCurrent != BalancePeriodsMadeCurrent()) {
+      g_marked.clear();
+      g_markedWhileCurrent = BalancePeriodsMadeCurrent();
+    }
+    // Marked by this save already: the account was checked then.
+    if (g_marked.count(touched)) return 0;
+  }
   DATA4* acc = SelectGLACC1(*db);
   if (acc == nullptr) return -1;
   GLACC_FLD* af = GetFldGLACC(*db);
   char acc15[16];
-  SetFixed(acc15, 15, account);
+  std::memcpy(acc15, key, 15);
   acc15[15] = 0;
   if (d4seekN(acc, acc15, 15) != 0 || d4eof(acc)) {
     VoucherMemory& m = Memory(db);
@@ -464,12 +483,11 @@ int MarkBalanceStale(CQVData* db, int period, const char* account, const char* d
     return 0;
   }
   if (period < 1 || period > 24) return 0;
-  char key[20];
-  std::memcpy(key, acc15, 15);
-  SetFixed(key + 15, 4, department);
-  key[19] = 0;
-  if (g_ledgerDepth > 0) g_touched.insert({std::string(key, 19), period});
-  return MarkBalancePeriodStale(db, period, key);
+  if (g_ledgerDepth == 0) return MarkBalancePeriodStale(db, period, key);
+  g_touched.insert(touched);
+  int rc = MarkBalancePeriodStale(db, period, key);
+  if (rc == 0) g_marked.insert(touched);
+  return rc;
 }
 
 void NormalizeAccountDepartment(CQVData* db, const char* account, char* department) {
@@ -542,6 +560,7 @@ LedgerSave::LedgerSave(CQVData* db)
   if (outermostLedger_) {
     g_messageShown = false;
     g_touched.clear();
+    g_marked.clear();
   }
   ++g_ledgerDepth;
 }
@@ -570,7 +589,10 @@ int LedgerSave::Commit() {
       for (const auto& [key, period] : touched) MarkBalancePeriodStale(db_, period, key.c_str(), 0);
     }
   }
-  if (outermostLedger_) g_touched.clear();
+  if (outermostLedger_) {
+    g_touched.clear();
+    g_marked.clear();
+  }
   return failedNow ? 0 : 1;
 }
 

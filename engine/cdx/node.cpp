@@ -125,18 +125,20 @@ bool encodeLeaf(const KeyFormat& f, const Node& n, uint8_t* page) {
   const int recBits = infoBytes * 8 - 2 * countBits;
   int pos = static_cast<int>(kPageSize);
   const int infoEnd = kLeafHead + count * infoBytes;
+  int prevTrail = 0;
   for (int i = 0; i < count; ++i) {
     const uint8_t* k = n.key(i);
     int trail = trailingPad(k, f.keyLen, f.pad);
-    int dup = sharedBytes(f, k, trail, i ? n.key(i - 1) : nullptr);
+    int dup = sharedBytesTrails(f, k, trail, i ? n.key(i - 1) : nullptr, prevTrail);
+    prevTrail = trail;
     int stored = f.keyLen - trail - dup;
     pos -= stored;
     if (pos < infoEnd) return false;
-    std::memcpy(page + pos, k + dup, static_cast<size_t>(stored));
+    copyBytes(page + pos, k + dup, static_cast<size_t>(stored));
     uint64_t info = n.recnos[static_cast<size_t>(i)] | static_cast<uint64_t>(dup) << recBits |
                     static_cast<uint64_t>(trail) << (recBits + countBits);
     uint8_t* at = page + kLeafHead + i * infoBytes;
-    for (int b = 0; b < infoBytes; ++b) at[b] = static_cast<uint8_t>(shiftDown(info, 8 * b));
+    for (int b = 0; b < infoBytes; ++b, info >>= 8) at[b] = static_cast<uint8_t>(info);
   }
   put16(page + 12, static_cast<uint32_t>(pos - infoEnd));
   put32(page + 14, static_cast<uint32_t>(lowMask(std::min(recBits, 32))));

@@ -6,12 +6,16 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
 namespace xb::cdx {
+
+// The word-at-a-time key comparisons below read keys little-endian.
+static_assert(std::endian::native == std::endian::little);
 
 constexpr uint32_t kPageSize = 512;
 constexpr uint32_t kHeaderSize = 1024;
@@ -35,7 +39,15 @@ struct KeyFormat {
 // call costs more than the few bytes it compares on the hot paths (every
 // step of a seek's binary search, every entry of a decoded leaf).
 inline int compareBytes(const uint8_t* a, const uint8_t* b, size_t n) {
-  for (size_t i = 0; i < n; ++i)
+  size_t i = 0;
+  // Eight bytes at a time, compared as big-endian words (byte order).
+  for (; i + 8 <= n; i += 8) {
+    uint64_t x, y;
+    std::memcpy(&x, a + i, 8);
+    std::memcpy(&y, b + i, 8);
+    if (x != y) return __builtin_bswap64(x) < __builtin_bswap64(y) ? -1 : 1;
+  }
+  for (; i < n; ++i)
     if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
   return 0;
 }
@@ -148,21 +160,42 @@ inline int bitWidth(uint64_t v) {
 // Trailing pad bytes of a key and bytes shared with the previous key. The
 // shared run stops where either key's trailing pad starts: some readers
 // rebuild the previous key without its pad.
+// Eight bytes at a time: every entry of a leaf written goes through both.
 inline int trailingPad(const uint8_t* k, int len, uint8_t pad) {
+  const uint64_t pads = 0x0101010101010101ull * pad;
   int t = 0;
+  while (len - t >= 8) {
+    uint64_t w;
+    std::memcpy(&w, k + len - t - 8, 8);
+    const uint64_t diff = w ^ pads;
+    // The last differing byte is the highest set byte (little-endian).
+    if (diff != 0) return t + __builtin_clzll(diff) / 8;
+    t += 8;
+  }
   while (t < len && k[len - 1 - t] == pad) ++t;
   return t;
 }
 inline int sharedPrefix(const uint8_t* a, const uint8_t* b, int limit) {
   int d = 0;
+  while (limit - d >= 8) {
+    uint64_t x, y;
+    std::memcpy(&x, a + d, 8);
+    std::memcpy(&y, b + d, 8);
+    if (x != y) return d + __builtin_ctzll(x ^ y) / 8;
+    d += 8;
+  }
   while (d < limit && a[d] == b[d]) ++d;
   return d;
 }
 
+// Bytes `key` shares with `prev` given both keys' trailing pads.
+inline int sharedBytesTrails(const KeyFormat& f, const uint8_t* key, int trail, const uint8_t* prev, int prevTrail) {
+  if (!prev) return 0;
+  return sharedPrefix(key, prev, f.keyLen - std::max(trail, prevTrail));
+}
 inline int sharedBytes(const KeyFormat& f, const uint8_t* key, int trail, const uint8_t* prev) {
   if (!prev) return 0;
-  int limit = f.keyLen - std::max(trail, trailingPad(prev, f.keyLen, f.pad));
-  return sharedPrefix(key, prev, limit);
+  return sharedBytesTrails(f, key, trail, prev, trailingPad(prev, f.keyLen, f.pad));
 }
 inline int storedBytes(const KeyFormat& f, const uint8_t* key, const uint8_t* prev) {
   int trail = trailingPad(key, f.keyLen, f.pad);

@@ -427,8 +427,10 @@ int Tag::applyQueued() {
     if (int rc = descend(t, &path, leaf, index); rc < 0) return fail(rc);
     int stored = 0;
     uint32_t maxRecno = 0;
-    for (int i = 0; i < leaf->count(); ++i) {
-      stored += storedBytes(f, leaf->key(i), i ? leaf->key(i - 1) : nullptr);
+    for (int i = 0, prevTrail = 0; i < leaf->count(); ++i) {
+      const int trail = trailingPad(leaf->key(i), f.keyLen, f.pad);
+      stored += f.keyLen - trail - sharedBytesTrails(f, leaf->key(i), trail, i ? leaf->key(i - 1) : nullptr, prevTrail);
+      prevTrail = trail;
       maxRecno = std::max(maxRecno, leaf->recnos[static_cast<size_t>(i)]);
     }
     bool changed = false;

@@ -137,6 +137,10 @@ TEST_F(LockTest, UnlockAfterAMarkKeepsTheOlderLocks) {
     const unsigned long long mark = d4lockMark();
     ASSERT_EQ(d4lock(a, 3), 0);
     ASSERT_EQ(d4lock(a, 7), 0);  // held already: stays the older lock
+    // Locks let go on both sides of the older ones (the range between
+    // them goes at once, the older bytes stay).
+    ASSERT_EQ(d4lock(a, 9), 0);
+    ASSERT_EQ(d4lock(a, 1), 0);
     if (c.fileAfter) {
       ASSERT_EQ(d4lockAll(a), 0);
     } else if (!c.appendBefore) {
@@ -153,6 +157,7 @@ TEST_F(LockTest, UnlockAfterAMarkKeepsTheOlderLocks) {
     EXPECT_EQ(d4lockAppend(b), c.appendBefore ? r4locked : 0);
     EXPECT_EQ(d4lock(b, 3), 0);
     EXPECT_EQ(d4lock(b, 9), 0);
+    EXPECT_EQ(d4lock(b, 1), 0);
     d4unlock(b);
     d4unlock(a);
     EXPECT_EQ(d4lockAll(b), 0);

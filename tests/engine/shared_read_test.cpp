@@ -477,6 +477,84 @@ TEST_F(EngineTest, AWalkAlongATagReadsInBlocksAndOtherMovesSeeAnotherProcess) {
   EXPECT_TRUE(qvtest::reportedErrors().empty()) << qvtest::reportedErrors().front();
 }
 
+// A record this handle holds locked is read from the disk once after the
+// lock is taken: the before-image, the rewrite's old keys and a go under the
+// same lock take what it read or wrote. Another process's change made while
+// the lock was let go is seen at the next lock, and a write through another
+// handle of this process (a clone putting a save back) at once.
+TEST_F(EngineTest, ARecordHeldHereIsReadOnceAndAnotherProcesssChangesAreSeen) {
+  std::string table = dir.file("HELD.DBF");
+  ASSERT_TRUE(writeTable(cb, table, 50, [](int i) { return i + 0.5; }, false));
+  WriterProcess writer(table);
+  cb.autoOpen = 1;
+  cb.lockAttempts = -1;
+  for (int optimize : {1, 0}) {
+    SCOPED_TRACE(optimize ? "optimize on" : "optimize off");
+    cb.optimize = optimize;
+    DATA4* d = d4open(&cb, table.c_str());
+    ASSERT_NE(d, nullptr);
+    FIELD4* amt = d4field(d, "AMT");
+    d4tagSelect(d, d4tag(d, "AMT"));
+    std::vector<char> image(static_cast<size_t>(d4recWidth(d)));
+    auto storedAmount = [&] {
+      if (d4recordStored(d, 5, image.data()) != 0) return -1.0;
+      const size_t at = static_cast<size_t>(f4ptr(amt) - d4record(d));
+      return std::atof(std::string(image.data() + at, static_cast<size_t>(f4len(amt))).c_str());
+    };
+    const double base = optimize ? 100 : 200;
+    // Reading the count of reads takes reads of its own.
+    long before = readCalls();
+    const long own = readCalls() - before;
+
+    ASSERT_EQ(d4lock(d, 5), 0);
+    ASSERT_EQ(d4go(d, 5), 0);
+    const double start = f4double(amt);
+    before = readCalls();
+    EXPECT_EQ(storedAmount(), start);
+    EXPECT_EQ(readCalls() - before, own) << "the record held was read again";
+    f4assignDouble(amt, base + 1);
+    ASSERT_EQ(d4write(d, 5, 0), 0);  // the AMT key moves: old key from what was read
+    before = readCalls();
+    EXPECT_EQ(storedAmount(), base + 1);
+    ASSERT_EQ(d4go(d, 5), 0);
+    EXPECT_EQ(f4double(amt), base + 1);
+    EXPECT_EQ(readCalls() - before, own) << "the record written was read again";
+    ASSERT_EQ(d4unlock(d), 0);
+
+    // Another process changes it between two locks of this handle: a go
+    // without the lock sees it, and so does everything under the next one.
+    ASSERT_EQ(writer.order({'m', 5, 0, base + 2}), 5);
+    ASSERT_EQ(d4go(d, 5), 0);
+    EXPECT_EQ(f4double(amt), base + 2);
+    ASSERT_EQ(d4lock(d, 5), 0);
+    EXPECT_EQ(storedAmount(), base + 2);
+    ASSERT_EQ(d4go(d, 5), 0);
+    EXPECT_EQ(f4double(amt), base + 2);
+
+    // A clone writes it while this handle holds the lock.
+    DATA4* clone = d4openClone(d);
+    ASSERT_NE(clone, nullptr);
+    ASSERT_EQ(d4go(clone, 5), 0);
+    f4assignDouble(d4field(clone, "AMT"), base + 3);
+    ASSERT_EQ(d4write(clone, 5, 0), 0);
+    EXPECT_EQ(storedAmount(), base + 3);
+    ASSERT_EQ(d4go(d, 5), 0);
+    EXPECT_EQ(f4double(amt), base + 3);
+    f4assignDouble(amt, base + 4);
+    ASSERT_EQ(d4write(d, 5, 0), 0);
+    ASSERT_EQ(d4close(clone), 0);
+    ASSERT_EQ(d4unlock(d), 0);
+    // The tag holds the record under its last amount only.
+    for (double amount : {start, base + 1, base + 2, base + 3})
+      EXPECT_TRUE(d4seekDouble(d, amount) != 0 || d4recNo(d) != 5) << amount;
+    ASSERT_EQ(d4seekDouble(d, base + 4), 0);
+    EXPECT_EQ(d4recNo(d), 5);
+    ASSERT_EQ(d4close(d), 0);
+  }
+  EXPECT_EQ(writer.finish(), 0);
+  EXPECT_TRUE(qvtest::reportedErrors().empty()) << qvtest::reportedErrors().front();
+}
+
 INSTANTIATE_TEST_SUITE_P(Settings, SharedReads,
                          ::testing::Values(Setting{1, 4096, false}, Setting{0, 4096, false},
                                            Setting{1, 32, false}, Setting{1, 4096, true},

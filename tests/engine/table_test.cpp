@@ -183,6 +183,54 @@ TEST_F(TableTest, WriteZeroAppendsAndWriteNRewrites) {
   EXPECT_LT(d4write(d, 50, 0), 0);  // past the end is an error, not an append
 }
 
+// With the table to itself a handle reads records ahead; a record another
+// handle of the process wrote meanwhile (a clone putting a save back) is
+// read again, also after this handle's own later writes, in record and in
+// tag order.
+TEST_F(TableTest, ReadAheadInExclusiveUseSeesWhatAnotherHandleWrote) {
+  DATA4* made = create();
+  ASSERT_NE(made, nullptr);
+  fill(made, 40);
+  const TAG4INFO tags[] = {{"CODE", "CODE", nullptr, 0, 0}, {nullptr, nullptr, nullptr, 0, 0}};
+  ASSERT_NE(i4create(made, nullptr, tags), nullptr);
+  ASSERT_EQ(d4close(made), 0);
+  cb.accessMode = OPEN4DENY_RW;
+  cb.optimize = 1;
+  cb.optimizeWrite = 1;
+  cb.autoOpen = 1;
+  for (bool byTag : {false, true}) {
+    SCOPED_TRACE(byTag ? "tag order" : "record order");
+    DATA4* d = d4open(&cb, dir.file("CUST").c_str());
+    ASSERT_NE(d, nullptr);
+    if (byTag) d4tagSelect(d, d4tag(d, "CODE"));
+    FIELD4* amount = d4field(d, "AMOUNT");
+    const double base = byTag ? 2000 : 1000;
+    // Records 1..40 read ahead by a walk.
+    for (int rc = d4top(d); rc == 0; rc = d4skip(d, 1)) {
+    }
+    DATA4* clone = d4openClone(d);
+    ASSERT_NE(clone, nullptr);
+    ASSERT_EQ(d4go(clone, 12), 0);
+    f4assignDouble(d4field(clone, "AMOUNT"), base + 12);
+    ASSERT_EQ(d4write(clone, 12, 0), 0);
+    ASSERT_EQ(d4close(clone), 0);
+    ASSERT_EQ(d4go(d, 11), 0);
+    f4assignDouble(amount, base + 11);
+    ASSERT_EQ(d4write(d, 11, 0), 0);
+    ASSERT_EQ(d4top(d), 0);
+    for (int n = 1; n <= 12; ++n) {
+      if (n > 1) {
+        ASSERT_EQ(d4skip(d, 1), 0);
+      }
+      ASSERT_EQ(d4recNo(d), n);
+    }
+    EXPECT_EQ(f4double(amount), base + 12);
+    ASSERT_EQ(d4go(d, 12), 0);
+    EXPECT_EQ(f4double(amount), base + 12);
+    ASSERT_EQ(d4close(d), 0);
+  }
+}
+
 TEST_F(TableTest, MovesNeverWriteAChangedOrBlankedBuffer) {
   DATA4* d = create();
   fill(d, 3);

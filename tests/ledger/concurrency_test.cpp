@@ -111,6 +111,44 @@ TEST_F(LedgerProcessTest, KilledAtEveryWriteOfASaveTheJournalIsBeforeOrAfter) {
   }
 }
 
+// A balance period another process made current between two saves of this
+// one is marked stale again by the second save: what this process knew of
+// the balance record under the first save's lock does not outlive it. A
+// save that marks one period twice (a voucher deleted and posted again)
+// leaves it stale as well.
+TEST_F(LedgerProcessTest, APeriodAnotherProcessMadeCurrentIsMarkedAgainByTheNextSave) {
+  const std::string cash = Pad("1100", 15) + "    ";
+  ASSERT_EQ(post(3, "JV0000001", "20260110", {L("1100", "", '0', 100), L("1200", "", '1', 100)}), 1);
+  ASSERT_NE(balances()[cash].status[0], '1');
+  auto rebuildElsewhere = [&] {
+    pid_t pid = fork();
+    if (pid == 0) {
+      CloseAllTables(&db);
+      if (OpenCompanyData(&db) != 0) _exit(6);
+      _exit(totals(cash, 1).first > 0 && balances()[cash].status[0] == '1' ? 0 : 5);
+    }
+    int status = 0;
+    return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  ASSERT_EQ(rebuildElsewhere(), 0);
+  ASSERT_EQ(balances()[cash].status[0], '1');
+  ASSERT_EQ(post(3, "JV0000002", "20260115", {L("1100", "", '0', 50), L("1200", "", '1', 50)}), 1);
+  EXPECT_NE(balances()[cash].status[0], '1');
+  auto t = totals(cash, 1);
+  EXPECT_TRUE(Near(t.first, 150) && Near(t.second, 0)) << t.first << " " << t.second;
+
+  ASSERT_EQ(rebuildElsewhere(), 0);
+  {
+    LedgerSave save(&db);
+    post(2, "JV0000002", "20260115", {});
+    post(3, "JV0000002", "20260120", {L("1100", "", '0', 70), L("1200", "", '1', 70)});
+    ASSERT_EQ(save.Commit(), 1);
+  }
+  EXPECT_NE(balances()[cash].status[0], '1');
+  t = totals(cash, 1);
+  EXPECT_TRUE(Near(t.first, 170) && Near(t.second, 0)) << t.first << " " << t.second;
+}
+
 TEST_F(LedgerProcessTest, TwoPostersAndAQueryKeepTheLedgerWhole) {
   constexpr int kDocuments = 500;
   CloseAllTables(&db);
