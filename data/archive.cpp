@@ -601,7 +601,7 @@ int WriteArchive(Run& run, bool compress, const std::string& archivePath, const 
   s.dropCodecTemp();
   // A backup that was killed could not remove its temporary files: the
   // next one removes those whose program is gone.
-  RemoveLeftTempFiles(tempFolder().c_str(), nullptr, kCodecTempName);
+  RemoveLeftCodecFiles();
   if (s.folderTemp) {
     // The archive's own: its name without the extension, beside it.
     const std::string name = fileName(archivePath);
@@ -728,6 +728,8 @@ class QueuedReader {
 };
 
 }  // namespace
+
+int RemoveLeftCodecFiles() { return RemoveLeftTempFiles(tempFolder().c_str(), nullptr, kCodecTempName); }
 
 int CompressStream(Run& run, const xb::File& in, const xb::File& out, CodecResult* result) {
   uint64_t inPos = 0, outPos = 0;

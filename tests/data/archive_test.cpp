@@ -746,6 +746,18 @@ int runKilledAtStep(long n, const std::function<void()>& body) {
   return waitpid(pid, &status, 0) == pid ? status : -1;
 }
 
+// The system's temporary folder set to a folder of the test's while it
+// lives.
+struct SystemTempFolder {
+  std::string old;
+  bool had;
+  explicit SystemTempFolder(const std::string& path) : had(std::getenv("TMPDIR") != nullptr) {
+    if (had) old = std::getenv("TMPDIR");
+    setenv("TMPDIR", path.c_str(), 1);
+  }
+  ~SystemTempFolder() { had ? setenv("TMPDIR", old.c_str(), 1) : unsetenv("TMPDIR"); }
+};
+
 TEST_F(ArchiveTest, AKilledBackupLeavesThePreviousArchiveWhole) {
   for (int i = 0; i < 4; ++i) writeFile(src + "/T" + std::to_string(i) + ".DBF", wordSoup(30000, static_cast<unsigned>(i)));
   const std::string archive = out + "/corvane.5";
@@ -778,15 +790,7 @@ TEST_F(ArchiveTest, AKilledBackupLeavesThePreviousArchiveWhole) {
 TEST_F(ArchiveTest, ABackupRemovesTheTemporaryFilesOfKilledBackups) {
   const std::string temp = dir.path() + "/tmp";
   fs::create_directories(temp);
-  struct TempFolder {
-    std::string old;
-    bool had;
-    explicit TempFolder(const std::string& path) : had(std::getenv("TMPDIR") != nullptr) {
-      if (had) old = std::getenv("TMPDIR");
-      setenv("TMPDIR", path.c_str(), 1);
-    }
-    ~TempFolder() { had ? setenv("TMPDIR", old.c_str(), 1) : unsetenv("TMPDIR"); }
-  } useTemp(temp);
+  SystemTempFolder useTemp(temp);
   for (int i = 0; i < 3; ++i)
     writeFile(src + "/T" + std::to_string(i) + ".DBF", wordSoup(30000, static_cast<unsigned>(i)));
   const std::string archive = out + "/corvane.5";
@@ -980,6 +984,38 @@ TEST_F(TableReplaceTest, AnotherProgramUsingATableKeepsTheCompanyAsItWas) {
   ASSERT_EQ(rec.numbers(), std::vector<int>{backup::kMsgFileInUse});
   EXPECT_EQ(rec.messages[0].second, std::vector<std::string>{data() + "/ARMAS.DBF"});
   EXPECT_EQ(readFile(archive), "the previous archive");
+}
+
+// A killed backup's file in the system's temporary folder goes when the
+// company is opened, once its program is gone; a running program's file and
+// another name stay.
+TEST_F(TableReplaceTest, TheCompanysOpeningRemovesTheCodecFileOfAKilledBackup) {
+  const std::string temp = program + "/tmp";
+  fs::create_directories(temp);
+  SystemTempFolder useTemp(temp);
+  const int status = runKilledAtStep(1, [&] {
+    backup::Run killed(nullptr);
+    backup::WriteArchive(killed, true, program + "/corvane.5", newFolder, backup::StandardPatterns());
+    _exit(1);
+  });
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), xb::kKilledExit);
+  auto names = [&] {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(temp)) out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  const std::vector<std::string> left = names();
+  ASSERT_EQ(left.size(), 1u);
+  ASSERT_EQ(left[0].compare(0, 6, "QVARC$"), 0) << left[0];
+  const std::string deadPid = left[0].substr(6, left[0].find('_') - 6);
+  writeFile(temp + "/QVARC$1_0.TMP", "running");
+  writeFile(temp + "/OTHER$" + deadPid + "_0.TMP", "another program's");
+
+  ASSERT_EQ(OpenCompanyData(&db), 0);
+  EXPECT_EQ(names(), (std::vector<std::string>{"OTHER$" + deadPid + "_0.TMP", "QVARC$1_0.TMP"}));
+  CloseAllTables(&db);
 }
 
 TEST_F(TableReplaceTest, ARestoreKilledWhileExtractingLeavesTheOldCompany) {
