@@ -601,7 +601,7 @@ int WriteArchive(Run& run, bool compress, const std::string& archivePath, const 
   s.dropCodecTemp();
   // A backup that was killed could not remove its temporary files: the
   // next one removes those whose program is gone.
-  RemoveLeftTempFiles(tempFolder().c_str(), nullptr, kCodecTempName);
+  RemoveLeftCodecFiles();
   if (s.folderTemp) {
     // The archive's own: its name without the extension, beside it.
     const std::string name = fileName(archivePath);
@@ -642,13 +642,109 @@ int WriteArchive(Run& run, bool compress, const std::string& archivePath, const 
   return rc == 0 ? 0 : -1;
 }
 
+namespace {
+
+// Reads a file from its start on a thread of its own, a few blocks ahead of
+// the compressor, so that reading the disk and compressing overlap. A short
+// read (the end, or a read error) is the last block.
+class QueuedReader {
+ public:
+  static constexpr size_t kBlock = 256 * 1024;
+
+  explicit QueuedReader(const xb::File& in) : in_(in), thread_([this] { loop(); }) {}
+  ~QueuedReader() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      quit_ = true;
+    }
+    room_.notify_one();
+    thread_.join();
+  }
+  QueuedReader(const QueuedReader&) = delete;
+  QueuedReader& operator=(const QueuedReader&) = delete;
+
+  // Up to cap bytes into b: the count, 0 at the end.
+  size_t read(unsigned char* b, size_t cap) {
+    while (pos_ == current_.size()) {
+      std::unique_lock<std::mutex> lock(mutex_);
+      if (current_.capacity() > 0) {
+        spare_.push_back(std::move(current_));
+        current_ = {};
+        room_.notify_one();
+      }
+      ready_.wait(lock, [this] { return !queue_.empty() || last_; });
+      if (queue_.empty()) return 0;
+      current_ = std::move(queue_.front());
+      queue_.pop_front();
+      pos_ = 0;
+    }
+    const size_t take = std::min(cap, current_.size() - pos_);
+    std::memcpy(b, current_.data() + pos_, take);
+    pos_ += take;
+    return take;
+  }
+
+ private:
+  static constexpr size_t kDepth = 4;
+
+  void loop() {
+    uint64_t at = 0;
+    for (;;) {
+      std::vector<unsigned char> block;
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        room_.wait(lock, [this] { return queue_.size() < kDepth || quit_; });
+        if (quit_) return;
+        if (!spare_.empty()) {
+          block = std::move(spare_.back());
+          spare_.pop_back();
+        }
+      }
+      block.resize(kBlock);
+      size_t got = 0;
+      in_.readAt(at, block.data(), kBlock, &got);
+      at += got;
+      block.resize(got);
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (got > 0) queue_.push_back(std::move(block));
+        last_ = got < kBlock;
+      }
+      ready_.notify_one();
+      if (got < kBlock) return;
+    }
+  }
+
+  const xb::File& in_;
+  std::vector<unsigned char> current_;
+  size_t pos_ = 0;
+  std::mutex mutex_;
+  std::condition_variable ready_, room_;
+  std::deque<std::vector<unsigned char>> queue_;
+  std::vector<std::vector<unsigned char>> spare_;
+  bool last_ = false;
+  bool quit_ = false;
+  std::thread thread_;  // last: starts once the rest is made
+};
+
+}  // namespace
+
+int RemoveLeftCodecFiles() { return RemoveLeftTempFiles(tempFolder().c_str(), nullptr, kCodecTempName); }
+
 int CompressStream(Run& run, const xb::File& in, const xb::File& out, CodecResult* result) {
   uint64_t inPos = 0, outPos = 0;
+  // A file larger than a block is read ahead on a thread of its own.
+  std::unique_ptr<QueuedReader> ahead;
+  if (in.size() > static_cast<int64_t>(QueuedReader::kBlock)) ahead = std::make_unique<QueuedReader>(in);
   // A short read is the end of the file; the caller compares the count of
   // bytes read with the file's size.
   codec::Source source = [&](unsigned char* b, size_t cap) -> long {
     size_t got = 0;
-    in.readAt(inPos, b, cap, &got);
+    if (ahead) {
+      got = ahead->read(b, cap);
+    } else {
+      in.readAt(inPos, b, cap, &got);
+    }
     inPos += got;
     progress(run, got);
     return static_cast<long>(got);

@@ -194,6 +194,11 @@ int AddArchiveEntry(Run& run, const std::string& archiveName, const std::string&
 // order within a pattern, each file once.
 std::vector<std::string> PatternFiles(const std::string& folder, const std::vector<std::string>& patterns);
 
+// Removes the codec's temporary files that killed backups left in the
+// system's temporary folder, once their program is gone (a backup, and the
+// company's opening, call it): how many were removed.
+int RemoveLeftCodecFiles();
+
 // Reader.
 int OpenRestoreVolume(Run& run, int n);
 int FillRestoreBuffer(Run& run);

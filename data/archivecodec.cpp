@@ -112,11 +112,12 @@ class Jumps {
     const long y2 = parent_[static_cast<size_t>(prefix)];
     const long y3 = parent_[static_cast<size_t>(y2)];
     const long from = parent_[static_cast<size_t>(y3)];
-    const uint64_t key = keyOf(from, static_cast<uint32_t>(last_[static_cast<size_t>(y3)]) |
-                                         static_cast<uint32_t>(last_[static_cast<size_t>(y2)]) << 8 |
-                                         static_cast<uint32_t>(last_[static_cast<size_t>(prefix)]) << 16 |
-                                         static_cast<uint32_t>(last) << 24);
-    size_t i = slotOf(key);
+    const uint32_t word = static_cast<uint32_t>(last_[static_cast<size_t>(y3)]) |
+                          static_cast<uint32_t>(last_[static_cast<size_t>(y2)]) << 8 |
+                          static_cast<uint32_t>(last_[static_cast<size_t>(prefix)]) << 16 |
+                          static_cast<uint32_t>(last) << 24;
+    const uint64_t key = keyOf(from, word);
+    size_t i = slotOf(word, from);
     while (slots_[i] != 0) i = (i + 1) & (kSlots - 1);
     slots_[i] = key | static_cast<uint64_t>(code) << 48;
   }
@@ -124,7 +125,7 @@ class Jumps {
     uint32_t word;
     std::memcpy(&word, bytes, 4);
     const uint64_t key = keyOf(from, word);
-    for (size_t i = slotOf(key);; i = (i + 1) & (kSlots - 1)) {
+    for (size_t i = slotOf(word, from);; i = (i + 1) & (kSlots - 1)) {
       const uint64_t s = slots_[i];
       if (s == 0) return -1;
       if ((s & kKeyMask) == key) return static_cast<long>(s >> 48 & 0xfff);
@@ -132,12 +133,17 @@ class Jumps {
   }
 
  private:
-  static constexpr size_t kSlots = 8192;  // twice the codes: short probes
+  static constexpr int kSlotBits = 13;
+  static constexpr size_t kSlots = size_t{1} << kSlotBits;  // twice the codes: short probes
   static constexpr uint64_t kKeyMask = (uint64_t{1} << 48) - 1;
   static constexpr uint64_t kUsed = uint64_t{1} << 47;
   long depth(long code) const { return code < 256 ? 1 : depth_[static_cast<size_t>(code)]; }
   static uint64_t keyOf(long from, uint32_t word) { return word | static_cast<uint64_t>(from) << 32 | kUsed; }
-  static size_t slotOf(uint64_t key) { return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 51); }
+  // The bytes are mixed and the code taken in last with one xor: the walk
+  // waits for each code it finds, and the bytes' part is ready before it.
+  static size_t slotOf(uint32_t word, long from) {
+    return static_cast<size_t>((word * 2654435761u) >> (32 - kSlotBits)) ^ static_cast<size_t>(from);
+  }
   std::vector<uint64_t> slots_;
   std::array<uint16_t, kMaxMaxCode> parent_{};
   std::array<unsigned char, kMaxMaxCode> last_{};
@@ -255,10 +261,10 @@ class Compressor {
 
   // The code of the string of ent and c, or -1; the slot it has or would
   // take goes to *slot. Any table gives the same codes; this one is a
-  // quarter full at most.
+  // quarter full at most. The slot takes ent in last, as the jumps' do.
   long find(long ent, int c, size_t* slot) const {
     const uint32_t key = static_cast<uint32_t>(c) << kBits | static_cast<uint32_t>(ent);
-    size_t i = (key * 2654435761u) >> (32 - kChildBits);
+    size_t i = ((static_cast<uint32_t>(c) * 2654435761u) >> (32 - kChildBits)) ^ static_cast<size_t>(ent);
     for (;; i = (i + 1) & (kChildSlots - 1)) {
       const uint32_t v = children_[i];
       if (v == kFree) break;
@@ -298,7 +304,8 @@ class Compressor {
     if (got < 0) return kCodecReadError;
     if (got == 0) return out_.flush() ? kCodecOk : kCodecWriteError;
     long ent = in_[inPos++];
-    inCount_ = 1;
+    // Counted in a register; the ratio check reads inCount_.
+    long inCount = 1;
     bool jumping = true;
     bool stopped = false;
     for (;;) {
@@ -319,13 +326,13 @@ class Compressor {
         if (code >= 0) {
           ent = code;
           inPos += 4;
-          inCount_ += 4;
+          inCount += 4;
           continue;
         }
         jumping = false;
       }
       const int c = in_[inPos++];
-      ++inCount_;
+      ++inCount;
       size_t slot = 0;
       const long code = find(ent, c, &slot);
       if (code >= 0) {
@@ -341,7 +348,8 @@ class Compressor {
                           static_cast<uint32_t>(freeEnt_);
         jumps_.define(freeEnt_, prefix, static_cast<unsigned char>(c));
         ++freeEnt_;
-      } else if (inCount_ >= checkpoint_) {
+      } else if (inCount >= checkpoint_) {
+        inCount_ = inCount;
         if (!clearBlock()) return kCodecWriteError;
       }
     }

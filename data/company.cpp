@@ -17,6 +17,7 @@
 #include "base/rounding.h"
 #include "base/textutil.h"
 #include "data/actlog.h"
+#include "data/archive.h"
 #include "data/recordlock.h"
 #include "data/tableplace.h"
 #include "data/tablereplace.h"
@@ -584,8 +585,10 @@ int OpenCompanyData(CQVData* db) {
   // reads the company's tables, over indexes rebuilt where that program was
   // killed mid-write.
   RecoverCompanySaves(db, is_path);
-  // Temporary files of an index rebuild or pack that was killed.
+  // Temporary files of an index rebuild or pack that was killed, and those
+  // a killed backup left in the system's temporary folder.
   RemoveLeftTempFiles(is_path, nullptr);
+  backup::RemoveLeftCodecFiles();
   allocateKeptParameterRecord();
 
   double dataVersion = ReadDbVersion(is_path, 0);

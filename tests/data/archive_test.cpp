@@ -470,6 +470,138 @@ TEST(ArchiveCodec, ACancelIsAskedPerBufferAndStopsOnABuffersEdge) {
   }
 }
 
+// n bytes drawn from the given letters.
+std::string lettersAtRandom(const std::string& letters, size_t n, unsigned seed) {
+  std::mt19937 gen(seed);
+  std::string s(n, '\0');
+  for (char& c : s) c = letters[gen() % letters.size()];
+  return s;
+}
+
+// Fixed-width records as a stock card table holds them: codes, numbers,
+// dates and blank-padded remarks.
+std::string stockCardLines(size_t count) {
+  std::string s;
+  char line[96];
+  for (size_t r = 0; r < count; ++r) {
+    std::snprintf(line, sizeof line, " ITEM%-16zuIV%-10zu2567%02zu%02zu%12.2f%12.2f%-30s", r % 700, 100000 + r / 3,
+                  r % 12 + 1, r % 28 + 1, static_cast<double>(r % 97), static_cast<double>((r * 31) % 1000) / 4,
+                  r % 5 == 0 ? "returned" : "");
+    s += line;
+  }
+  return s;
+}
+
+// Runs of one byte whose lengths climb and fall, broken by another byte.
+std::string climbingRuns(size_t n) {
+  std::string s;
+  for (size_t i = 0; s.size() < n; ++i) s += std::string(i * 37 % 1500 + 1, 'a') + std::string(i % 3 + 1, 'b');
+  s.resize(n);
+  return s;
+}
+
+// A long run of one byte placed across position `edge` of some words.
+std::string runAcross(size_t edge, size_t total) {
+  std::string s = wordSoup(total, 21);
+  for (size_t i = edge - 700; i < edge + 700; ++i) s[i] = 'Q';
+  return s;
+}
+
+// Every small input from one byte on: strings that end at the end of the
+// input, with fewer bytes left than a step of the search takes.
+std::string smallStreams() {
+  std::string all;
+  for (size_t n = 1; n <= 300; ++n) {
+    all += backup::CompressBytes(std::string(n, 'a'));
+    all += backup::CompressBytes(std::string("abcdefg").substr(0, n % 7 + 1) + std::string(n, 'a'));
+    std::string cycle;
+    while (cycle.size() < n) cycle += "xyz";
+    cycle.resize(n);
+    all += backup::CompressBytes(cycle);
+  }
+  return all;
+}
+
+// The input handed over a few bytes at a time (1 to 13 in turn), as a slow
+// source would: the stream must not depend on where the pieces end.
+std::string compressInPieces(const std::string& input) {
+  size_t pos = 0, piece = 0;
+  backup::codec::Source source = [&](unsigned char* b, size_t cap) -> long {
+    const size_t take = std::min({cap, input.size() - pos, piece++ % 13 + 1});
+    std::memcpy(b, input.data() + pos, take);
+    pos += take;
+    return static_cast<long>(take);
+  };
+  std::string z;
+  backup::codec::Sink sink = [&](const unsigned char* b, size_t len) {
+    z.append(reinterpret_cast<const char*>(b), len);
+    return true;
+  };
+  backup::codec::Totals totals;
+  EXPECT_EQ(backup::codec::Compress(source, sink, nullptr, &totals), backup::codec::kCodecOk);
+  EXPECT_EQ(totals.inputBytes, input.size());
+  return z;
+}
+
+struct SearchCase {
+  const char* name;
+  std::string input;
+  size_t size;
+  uint64_t fingerprint;
+};
+
+// The compressor's output for inputs that press on its string search: runs
+// that grow the longest strings, repeats as the table fills and after it is
+// cleared, strings that end at the edges of the input buffers and at the end
+// of the input, and data that does not shrink. The sizes and fingerprints
+// were taken from the streams the compressor wrote before its search was
+// made faster: any change of a code changes them.
+TEST(ArchiveCodec, StreamsForInputsThatPressOnTheSearchKeepTheirBytes) {
+  const std::string someRandom = randomBytes(5500, 31);
+  const std::vector<SearchCase> cases = {
+      {"nothing", "", 3, 10201395432940421567ull},
+      {"one byte", "x", 5, 4888391684696866271ull},
+      // Strings of one byte grow by one each; 8 MB fill the table with the
+      // longest strings it can hold and then match them again and again.
+      {"a run past the longest string", std::string(8 << 20, ' '), 7232, 1514667628971196278ull},
+      {"runs of climbing and falling length", climbingRuns(3 << 20), 13728, 311335800749537863ull},
+      {"records of a table", stockCardLines(30000), 449024, 2511624258745387002ull},
+      {"words that fill and clear the table", wordSoup(2 << 20, 22), 251469, 12226113889512734434ull},
+      {"random bytes", randomBytes(200 * 1024, 23), 288507, 353839125915842444ull},
+      {"two letters at random", lettersAtRandom("ab", 400 * 1024, 24), 59106, 10198455476436745753ull},
+      {"four letters at random", lettersAtRandom("ACGT", 400 * 1024, 25), 115567, 12286455084201261914ull},
+      // The same bytes again just as the table fills, after it is full and
+      // after the ratio check cleared it.
+      {"a repeat as the table fills", someRandom + someRandom + someRandom + someRandom, 23114,
+       9229195503296148634ull},
+      {"words, random, words", wordSoup(400 * 1024, 26) + randomBytes(60 * 1024, 27) + wordSoup(400 * 1024, 26),
+       190229, 10330751077177201418ull},
+      // Input is read in large buffers: a string across their edges, inputs
+      // that end at, before and after one.
+      {"a run across 64 KB", runAcross(64 * 1024, 200 * 1024), 26847, 5412585382987511601ull},
+      {"a run across 256 KB", runAcross(256 * 1024, 300 * 1024), 38536, 13194161229458016420ull},
+      {"a run across 1 MB", runAcross(1 << 20, 1100 * 1024), 134777, 12267889576998145838ull},
+      {"64 KB less one", wordSoup(64 * 1024 - 1, 28), 8392, 15570991839035168874ull},
+      {"64 KB", wordSoup(64 * 1024, 28), 8392, 15442812972466943066ull},
+      {"64 KB and one", wordSoup(64 * 1024 + 1, 28), 8392, 15582453148245369638ull},
+      {"64 KB and three", wordSoup(64 * 1024 + 3, 28), 8393, 15865766796239546414ull},
+      {"a run to 64 KB and three", std::string(64 * 1024 + 3, 'z'), 424, 2269181529645643106ull},
+  };
+  for (const SearchCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string z = backup::CompressBytes(c.input);
+    EXPECT_EQ(z.size(), c.size);
+    EXPECT_EQ(fingerprint(z), c.fingerprint);
+    EXPECT_TRUE(compressInPieces(c.input) == z);
+    std::string expanded;
+    ASSERT_EQ(backup::ExpandBytes(z, &expanded), 0);
+    EXPECT_TRUE(expanded == c.input);
+  }
+  const std::string small = smallStreams();
+  EXPECT_EQ(small.size(), 24616u);
+  EXPECT_EQ(fingerprint(small), 8665265680330092322u);
+}
+
 // A restore that cannot write its file (the disk full) stops with the
 // write message, also when only the last of the blocks written behind the
 // expansion fails.
@@ -746,6 +878,18 @@ int runKilledAtStep(long n, const std::function<void()>& body) {
   return waitpid(pid, &status, 0) == pid ? status : -1;
 }
 
+// The system's temporary folder set to a folder of the test's while it
+// lives.
+struct SystemTempFolder {
+  std::string old;
+  bool had;
+  explicit SystemTempFolder(const std::string& path) : had(std::getenv("TMPDIR") != nullptr) {
+    if (had) old = std::getenv("TMPDIR");
+    setenv("TMPDIR", path.c_str(), 1);
+  }
+  ~SystemTempFolder() { had ? setenv("TMPDIR", old.c_str(), 1) : unsetenv("TMPDIR"); }
+};
+
 TEST_F(ArchiveTest, AKilledBackupLeavesThePreviousArchiveWhole) {
   for (int i = 0; i < 4; ++i) writeFile(src + "/T" + std::to_string(i) + ".DBF", wordSoup(30000, static_cast<unsigned>(i)));
   const std::string archive = out + "/corvane.5";
@@ -778,15 +922,7 @@ TEST_F(ArchiveTest, AKilledBackupLeavesThePreviousArchiveWhole) {
 TEST_F(ArchiveTest, ABackupRemovesTheTemporaryFilesOfKilledBackups) {
   const std::string temp = dir.path() + "/tmp";
   fs::create_directories(temp);
-  struct TempFolder {
-    std::string old;
-    bool had;
-    explicit TempFolder(const std::string& path) : had(std::getenv("TMPDIR") != nullptr) {
-      if (had) old = std::getenv("TMPDIR");
-      setenv("TMPDIR", path.c_str(), 1);
-    }
-    ~TempFolder() { had ? setenv("TMPDIR", old.c_str(), 1) : unsetenv("TMPDIR"); }
-  } useTemp(temp);
+  SystemTempFolder useTemp(temp);
   for (int i = 0; i < 3; ++i)
     writeFile(src + "/T" + std::to_string(i) + ".DBF", wordSoup(30000, static_cast<unsigned>(i)));
   const std::string archive = out + "/corvane.5";
@@ -980,6 +1116,38 @@ TEST_F(TableReplaceTest, AnotherProgramUsingATableKeepsTheCompanyAsItWas) {
   ASSERT_EQ(rec.numbers(), std::vector<int>{backup::kMsgFileInUse});
   EXPECT_EQ(rec.messages[0].second, std::vector<std::string>{data() + "/ARMAS.DBF"});
   EXPECT_EQ(readFile(archive), "the previous archive");
+}
+
+// A killed backup's file in the system's temporary folder goes when the
+// company is opened, once its program is gone; a running program's file and
+// another name stay.
+TEST_F(TableReplaceTest, TheCompanysOpeningRemovesTheCodecFileOfAKilledBackup) {
+  const std::string temp = program + "/tmp";
+  fs::create_directories(temp);
+  SystemTempFolder useTemp(temp);
+  const int status = runKilledAtStep(1, [&] {
+    backup::Run killed(nullptr);
+    backup::WriteArchive(killed, true, program + "/corvane.5", newFolder, backup::StandardPatterns());
+    _exit(1);
+  });
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), xb::kKilledExit);
+  auto names = [&] {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(temp)) out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  const std::vector<std::string> left = names();
+  ASSERT_EQ(left.size(), 1u);
+  ASSERT_EQ(left[0].compare(0, 6, "QVARC$"), 0) << left[0];
+  const std::string deadPid = left[0].substr(6, left[0].find('_') - 6);
+  writeFile(temp + "/QVARC$1_0.TMP", "running");
+  writeFile(temp + "/OTHER$" + deadPid + "_0.TMP", "another program's");
+
+  ASSERT_EQ(OpenCompanyData(&db), 0);
+  EXPECT_EQ(names(), (std::vector<std::string>{"OTHER$" + deadPid + "_0.TMP", "QVARC$1_0.TMP"}));
+  CloseAllTables(&db);
 }
 
 TEST_F(TableReplaceTest, ARestoreKilledWhileExtractingLeavesTheOldCompany) {
