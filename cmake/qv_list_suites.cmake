@@ -31,7 +31,9 @@ foreach(line IN LISTS lines)
 endforeach()
 
 set(entries "")
-# Each test keeps the five minutes it had in a process of its own.
+# Each test keeps the five minutes it had in a process of its own; one that
+# must run alone (kills, other processes) syncs its files at every step and
+# waits on a busy disk: it gets fifteen.
 macro(add_entry name filter count)
   math(EXPR timeout "300 * ${count}")
   string(APPEND entries
@@ -51,7 +53,7 @@ foreach(suite IN LISTS suites)
   set(apart "")
   foreach(test IN LISTS tests_${suite})
     if(ALONE AND "${suite}.${test}" MATCHES "${ALONE}" AND NOT test MATCHES "^DISABLED_")
-      add_entry(${NAME}.${suite}.${test} ${suite}.${test} 1)
+      add_entry(${NAME}.${suite}.${test} ${suite}.${test} 3)
       math(EXPR together "${together} - 1")
       string(APPEND apart ":${suite}.${test}")
     endif()
