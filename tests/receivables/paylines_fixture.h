@@ -275,6 +275,66 @@ class PaymentWindowTest : public ArWindowTest {
   }
   std::function<void(CDataDlg*)> fillDetails;
 
+  // What differs between a receipt and a payment for the case below.
+  struct SettlingSide {
+    int askNothing;            // the question leaving with no money asks
+    const char* linesSection;  // the payment lines' grid
+    const char* documents;     // the documents' table
+    const char* items;         // the settled documents' table
+    const char* master;        // the parties' table
+    const char* partyField;
+  };
+  // A receipt or payment (number, on show in form) with the party's open
+  // document picked into it, left without taking any money: leaving each
+  // grid asks; no goes on to (or stays in) the payment lines, yes gives the
+  // document back whole. Nothing stays half-settled: the document is open
+  // for its net amount, the receipt or payment, settling and taking
+  // nothing, is not kept, and the party's balance is what it was (balance).
+  void RunLeftWithNothingCase(CDataForm* form, const SettlingSide& s, const std::string& number,
+                              const std::string& document, const char* net, const char* party,
+                              const std::string& balance) {
+    ASSERT_EQ(stored(s.documents, "DOCNUM", document, "REMAMT"), "0.00");
+    CGridCtrl* lines = form->Grid(form->GridOfSection(s.linesSection))->Ctrl();
+    auto asked = [&] { return std::count(boxes.numbers.begin(), boxes.numbers.end(), s.askNothing); };
+    // Esc leaves the payment lines (a first one ends a row still open).
+    auto leave = [&] {
+      const auto before = asked();
+      for (int i = 0; i < 2 && asked() == before; ++i) {
+        QTest::keyClick(target(lines), Qt::Key_Escape);
+        Settle();
+      }
+    };
+    // No, from the settled documents: on to a payment line, whose type
+    // list is closed with nothing chosen.
+    boxes.answers[s.askNothing] = kButtonNo;
+    answerRows({""});
+    key(Qt::Key_Escape);
+    ASSERT_TRUE(WaitFor([&] { return listsShown == 1; }, 3));
+    Settle();
+    EXPECT_EQ(asked(), 1);
+    EXPECT_EQ(form->GetMode(), 2);
+    EXPECT_EQ(form->activeGrid, form->GridOfSection(s.linesSection));
+    // No, from the payment lines: they stay.
+    leave();
+    EXPECT_EQ(asked(), 2);
+    EXPECT_EQ(form->GetMode(), 2);
+    EXPECT_EQ(stored(s.documents, "DOCNUM", document, "REMAMT"), "0.00");
+    // Yes: the document back whole, the receipt or payment left settling
+    // nothing.
+    boxes.answers[s.askNothing] = kButtonYes;
+    leave();
+    EXPECT_EQ(asked(), 3);
+    EXPECT_EQ(form->GetMode(), 0);
+    answerer.stop();
+    EXPECT_EQ(stored(s.documents, "DOCNUM", document, "REMAMT"), net);
+    EXPECT_EQ(stored(s.documents, "DOCNUM", document, "PAYAMT"), "0.00");
+    EXPECT_EQ(stored(s.documents, "DOCNUM", document, "CMPLAPP"), "N");
+    EXPECT_EQ(stored(s.items, "RCPNUM", number, "DOCNUM"), "<none>");
+    // Left with nothing, it keeps no number.
+    EXPECT_EQ(stored(s.documents, "DOCNUM", number, "DOCNUM"), "<none>");
+    EXPECT_EQ(stored(s.master, s.partyField, party, "BALANCE"), balance);
+  }
+
   std::unique_ptr<CMainFrame> main;
   QTimer answerer;
   QPointer<QWidget> answered;

@@ -38,21 +38,6 @@
 
 namespace qvtest {
 
-// The ways a clerk takes a new document's header into its lines, each a
-// run of keys on the header's last field: Enter; Tab; F9 (the header saved
-// alone), F8 (its lines entered) and Alt+A (the first row started).
-struct HeaderIntoLinesKeys {
-  const char* name;
-  std::vector<std::pair<Qt::Key, Qt::KeyboardModifier>> keys;
-};
-inline const std::vector<HeaderIntoLinesKeys>& WaysIntoTheLines() {
-  static const std::vector<HeaderIntoLinesKeys> ways = {
-      {"Enter", {{Qt::Key_Return, Qt::NoModifier}}},
-      {"Tab", {{Qt::Key_Tab, Qt::NoModifier}}},
-      {"F9, F8, Alt+A", {{Qt::Key_F9, Qt::NoModifier}, {Qt::Key_F8, Qt::NoModifier}, {Qt::Key_A, Qt::AltModifier}}}};
-  return ways;
-}
-
 // The program's surroundings for a receivables window: the resources,
 // English screens and messages, the demonstration company installed and
 // open in qv, the supervisor logged in.
