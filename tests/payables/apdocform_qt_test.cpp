@@ -774,19 +774,9 @@ class PurchaseLinesWindowTest : public PurchaseDocumentTest {
   // Types text into the open cell of field name (nothing: as it shows) and
   // leaves it with Tab; a sub-screen the cell opens is confirmed.
   void cell(CApDocForm* form, const char* name, const char* text) {
-    CGridCtrl* g = lines(form);
-    ASSERT_NE(g->EditorWindow(), nullptr) << name;
+    ASSERT_NE(lines(form)->EditorWindow(), nullptr) << name;
     ASSERT_EQ(column(form), name) << rowText(form) << ::testing::PrintToString(boxes.numbers);
-    if (*text != 0) {
-      QTest::keyClick(g->EditorWindow(), Qt::Key_A, Qt::ControlModifier);
-      QTest::keyClick(g->EditorWindow(), Qt::Key_Backspace);
-      QTest::keyClicks(g->EditorWindow(), QString::fromLatin1(text));
-    }
-    QTimer::singleShot(0, [this] {
-      if (auto* dlg = qobject_cast<CDataDlg*>(QApplication::activeModalWidget())) press(*dlg, 1);
-    });
-    QTest::keyClick(g->EditorWindow(), Qt::Key_Tab);
-    Settle();
+    qvtest::TypeIntoCell(lines(form), text);
   }
   // Cells up to the amount: item, then each column the grid enters.
   void line(CApDocForm* form, const char* item, const char* qty, const char* price, const char* discount) {
@@ -809,10 +799,7 @@ class PurchaseLinesWindowTest : public PurchaseDocumentTest {
     if (frame == nullptr) return {};
     CApDocForm* form = frame->DocForm();
     clickButton(frame, kCmdAdd);
-    for (const auto& [field, text] : header) {
-      type(form, field, text);
-      key(Qt::Key_Tab);
-    }
+    qvtest::TypeHeader(user(), form, header);
     form->RunCommand(kCmdSaveResume);
     Settle();
     const std::string number = TrimmedRight(std::string(f4str(d4field(form->currentTable, "DOCNUM"))));
@@ -823,16 +810,6 @@ class PurchaseLinesWindowTest : public PurchaseDocumentTest {
     for (QMdiSubWindow* w : main->mdiClient()->subWindowList()) delete w;
     Settle();
     return number;
-  }
-  std::string stored(const char* table, const char* keyField, const std::string& key, const char* field) {
-    std::string out = "<none>";
-    CODE4 cb{};
-    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
-    if (DATA4* d = d4open(&cb, (install.data() + "/" + table).c_str()))
-      for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
-        if (!d4deleted(d) && TrimmedRight(f4str(d4field(d, keyField))) == key) out = Trimmed(f4str(d4field(d, field)));
-    code4initUndo(&cb);
-    return out;
   }
   // Each line's item, amount and stock value, in line order.
   std::vector<std::string> cards(const std::string& number) {
@@ -871,14 +848,7 @@ TEST_F(PurchaseLinesWindowTest, TheWorkedCreditPurchaseIsTypedAndPostedWhenTheLi
   CApDocForm* form = frame->DocForm();
   ASSERT_GE(form->LinesGrid(), 0);
   clickButton(frame, kCmdAdd);
-  type(form, "SUPCOD", "V0001");
-  key(Qt::Key_Tab);
-  type(form, "FLGVAT", "2");
-  key(Qt::Key_Tab);
-  type(form, "VATRAT", "7");
-  key(Qt::Key_Tab);
-  type(form, "DISC", "2%");
-  key(Qt::Key_Tab);
+  qvtest::TypeHeader(user(), form, {{"SUPCOD", "V0001"}, {"FLGVAT", "2"}, {"VATRAT", "7"}, {"DISC", "2%"}});
   boxes.numbers.clear();
   form->RunCommand(kCmdSaveResume);
   Settle();

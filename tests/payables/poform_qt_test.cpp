@@ -108,19 +108,9 @@ class PurchaseOrderWindowTest : public qvtest::TradeWindowTest {
   // Types text into the open cell (nothing: as it shows) and leaves it with
   // Tab; a sub-screen the cell opens is confirmed.
   void cell(CPoprForm* form, const std::string& name, const char* text) {
-    CGridCtrl* g = lines(form);
-    ASSERT_NE(g->EditorWindow(), nullptr) << name;
+    ASSERT_NE(lines(form)->EditorWindow(), nullptr) << name;
     ASSERT_EQ(column(form), name) << ::testing::PrintToString(boxes.numbers);
-    if (*text != 0) {
-      QTest::keyClick(g->EditorWindow(), Qt::Key_A, Qt::ControlModifier);
-      QTest::keyClick(g->EditorWindow(), Qt::Key_Backspace);
-      QTest::keyClicks(g->EditorWindow(), QString::fromLatin1(text));
-    }
-    QTimer::singleShot(0, [this] {
-      if (auto* dlg = qobject_cast<CDataDlg*>(QApplication::activeModalWidget())) press(*dlg, 1);
-    });
-    QTest::keyClick(g->EditorWindow(), Qt::Key_Tab);
-    Settle();
+    qvtest::TypeIntoCell(lines(form), text);
   }
   // One line: the item, then every column the grid enters to the last.
   void line(CPoprForm* form, const char* item, const char* qty, const char* price, const char* discount) {
@@ -131,16 +121,6 @@ class PurchaseOrderWindowTest : public qvtest::TradeWindowTest {
       cell(form, c, c == "ORDQTY" ? qty : c == "UNITPR" ? price : c == "DISC" ? discount : c == "LOCCOD" ? "01" : "");
     }
     EXPECT_EQ(static_cast<int>(boxes.numbers.size()), before) << ::testing::PrintToString(boxes.numbers);
-  }
-  std::string stored(const char* table, const char* keyField, const std::string& key, const char* field) {
-    std::string out = "<none>";
-    CODE4 cb{};
-    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
-    if (DATA4* d = d4open(&cb, (install.data() + "/" + table).c_str()))
-      for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
-        if (!d4deleted(d) && TrimmedRight(f4str(d4field(d, keyField))) == key) out = Trimmed(f4str(d4field(d, field)));
-    code4initUndo(&cb);
-    return out;
   }
   double onOrder(const std::string& item) { return std::atof(stored("STMAS", "STKCOD", item, "TOTREO").c_str()); }
 
@@ -180,14 +160,7 @@ TEST_F(PurchaseOrderWindowTest, TheWorkedOrderIsTypedAndPutOnOrder) {
   ASSERT_NE(frame, nullptr);
   CPoprForm* form = frame->PoForm();
   clickButton(frame, kCmdAdd);
-  type(form, "SUPCOD", "V0001");
-  key(Qt::Key_Tab);
-  type(form, "FLGVAT", "2");
-  key(Qt::Key_Tab);
-  type(form, "VATRAT", "7");
-  key(Qt::Key_Tab);
-  type(form, "DISC", "");
-  key(Qt::Key_Tab);
+  qvtest::TypeHeader(user(), form, {{"SUPCOD", "V0001"}, {"FLGVAT", "2"}, {"VATRAT", "7"}, {"DISC", ""}});
   boxes.numbers.clear();
   form->RunCommand(kCmdSaveResume);
   Settle();

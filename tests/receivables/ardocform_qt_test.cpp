@@ -577,23 +577,8 @@ class SalesLinesWindowTest : public SalesDocumentTest {
   // it shows) and leaves it with key; a sub-screen the cell opens is ended
   // with OK.
   void cell(CArDocForm* form, const char* text, Qt::Key key = Qt::Key_Tab) {
-    CGridCtrl* g = form->Grid(form->LinesGrid())->Ctrl();
-    ASSERT_NE(g->EditorWindow(), nullptr) << text;
-    if (*text != 0) {
-      QTest::keyClick(g->EditorWindow(), Qt::Key_A, Qt::ControlModifier);
-      QTest::keyClick(g->EditorWindow(), Qt::Key_Backspace);
-      QTest::keyClicks(g->EditorWindow(), QString::fromLatin1(text));
-    }
     subScreens = 0;
-    QTimer::singleShot(0, [this] { acceptSubScreen(); });
-    QTest::keyClick(g->EditorWindow(), key);
-    Settle();
-  }
-  void acceptSubScreen() {
-    if (auto* dlg = qobject_cast<CDataDlg*>(QApplication::activeModalWidget())) {
-      ++subScreens;
-      press(*dlg, 1);
-    }
+    qvtest::TypeIntoCell(form->Grid(form->LinesGrid())->Ctrl(), text, key, [this](CDataDlg*) { ++subScreens; });
   }
   // One line: item, description and location as they come, quantity, unit
   // and factor as they come, the price, the discount and amount as worked out.
@@ -621,16 +606,6 @@ class SalesLinesWindowTest : public SalesDocumentTest {
     return form->activeGrid == form->LinesGrid() ? form : nullptr;
   }
   void leaveLines(CArDocForm* form) { qvtest::LeaveGrid(form, form->LinesGrid()); }
-  std::string stored(const char* table, const char* keyField, const std::string& key, const char* field) {
-    std::string out = "<none>";
-    CODE4 cb{};
-    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
-    if (DATA4* d = d4open(&cb, (install.data() + "/" + table).c_str()))
-      for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
-        if (!d4deleted(d) && TrimmedRight(f4str(d4field(d, keyField))) == key) out = Trimmed(f4str(d4field(d, field)));
-    code4initUndo(&cb);
-    return out;
-  }
   // The stored lines of a document: item, quantity, amount.
   std::vector<std::string> lines(const std::string& number) {
     std::vector<std::string> out;

@@ -277,18 +277,7 @@ class SalesOrderLinesTest : public SalesOrderWindowTest {
     Settle();
   }
   void cell(COeDocForm* form, const char* text) {
-    CGridCtrl* g = form->Grid(form->LinesGrid())->Ctrl();
-    ASSERT_NE(g->EditorWindow(), nullptr) << text;
-    if (*text != 0) {
-      QTest::keyClick(g->EditorWindow(), Qt::Key_A, Qt::ControlModifier);
-      QTest::keyClick(g->EditorWindow(), Qt::Key_Backspace);
-      QTest::keyClicks(g->EditorWindow(), QString::fromLatin1(text));
-    }
-    QTimer::singleShot(0, [] {
-      if (auto* dlg = qobject_cast<CDataDlg*>(QApplication::activeModalWidget())) press(*dlg, 1);
-    });
-    QTest::keyClick(g->EditorWindow(), Qt::Key_Tab);
-    Settle();
+    qvtest::TypeIntoCell(form->Grid(form->LinesGrid())->Ctrl(), text);
   }
   // A line: item, description and location as they come, the quantity, the
   // unit and factor as they come, the price; the rest Tab until the row is

@@ -42,6 +42,7 @@
 #include "support/mainwindow_qt.h"
 #include "support/modalscript_qt.h"
 #include "support/supervisor.h"
+#include "support/userinput_qt.h"
 #include "window_fixture.h"
 #include "qvtable_scuser.h"
 
@@ -75,38 +76,11 @@ class PaymentWindowTest : public ArWindowTest {
     return qvtest::OpenFromMenu<Frame>(main, command);
   }
   QWindow* top() const { return main->windowHandle(); }
-  QPoint at(QWidget* w) const { return top()->mapFromGlobal(w->mapToGlobal(w->rect().center())); }
-  void clickButton(CModuleFrame* frame, int command) {
-    QToolButton* b = frame->ToolBar()->Button(command);
-    ASSERT_NE(b, nullptr) << command;
-    ASSERT_TRUE(b->isEnabled()) << command;
-    QTest::mouseClick(top(), Qt::LeftButton, Qt::NoModifier, at(b));
-    Settle();
-  }
-  void type(QWidget* form, const char* field, const char* text) {
-    QWidget* c = form->findChild<QWidget*>(QString::fromLatin1(field));
-    ASSERT_NE(c, nullptr) << field;
-    QTest::mouseClick(top(), Qt::LeftButton, Qt::NoModifier, at(c));
-    Settle();
-    QTest::keyClick(top(), Qt::Key_A, Qt::ControlModifier);
-    for (const char* p = text; *p != 0; ++p) QTest::keyClick(top(), *p);
-    Settle();
-  }
-  void key(Qt::Key k) {
-    QTest::keyClick(top(), k);
-    Settle();
-  }
-  // A field of the record whose keyField holds key, read as another program would.
-  std::string stored(const char* table, const char* keyField, const std::string& key, const char* field) {
-    std::string out = "<none>";
-    CODE4 cb{};
-    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
-    if (DATA4* d = d4open(&cb, (install.data() + "/" + table).c_str()))
-      for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
-        if (!d4deleted(d) && TrimmedRight(f4str(d4field(d, keyField))) == key) out = Trimmed(f4str(d4field(d, field)));
-    code4initUndo(&cb);
-    return out;
-  }
+  UserInput user() const { return UserInput(main.get()); }
+  QPoint at(QWidget* w) const { return user().at(w); }
+  void clickButton(CModuleFrame* frame, int command) { user().pressButton(frame->ToolBar(), command); }
+  void type(QWidget* form, const char* field, const char* text) { user().type(form, field, text); }
+  void key(Qt::Key k) { user().key(k); }
   // Debits less credits per account, all vouchers.
   std::map<std::string, double> ledger() {
     std::map<std::string, double> out;

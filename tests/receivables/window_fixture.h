@@ -32,6 +32,7 @@
 #include "support/boxes.h"
 #include "support/installation.h"
 #include "support/qt_app.h"
+#include "support/storedrecords.h"
 #include "support/tempdir.h"
 #include "support/supervisor.h"
 #include "shell/rights.h"
@@ -102,6 +103,15 @@ class ArWindowTest : public ::testing::Test {
   void append(const char* table, const std::vector<std::pair<const char*, std::string>>& values) {
     std::vector<std::pair<std::string, std::string>> named(values.begin(), values.end());
     install.append(table, named);
+  }
+  // A field of the record of table whose keyField holds key, trimmed
+  // ("<none>" when there is none), read as another program would.
+  std::string stored(const char* table, const char* keyField, const std::string& key, const char* field) {
+    std::string out = "<none>";
+    ForEachStoredRecord(install.data() + "/" + table, [&](DATA4* d) {
+      if (!d4deleted(d) && TrimmedRight(f4str(d4field(d, keyField))) == key) out = Trimmed(f4str(d4field(d, field)));
+    });
+    return out;
   }
   static void Settle() {
     for (int i = 0; i < 4; ++i) QCoreApplication::processEvents();

@@ -61,6 +61,39 @@ inline void LeaveGrid(CDataForm* form, int grid) {
   }
 }
 
+// Types text over the grid's open cell (nothing: the cell keeps what it
+// shows) and leaves it with leave; a sub-screen that opens then is
+// confirmed with OK, once seen (when given) has seen it.
+inline void TypeIntoCell(CGridCtrl* g, const std::string& text, Qt::Key leave = Qt::Key_Tab,
+                         const std::function<void(CDataDlg*)>& seen = {}) {
+  QWidget* editor = g->EditorWindow();
+  ASSERT_NE(editor, nullptr) << text;
+  if (!text.empty()) {
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(editor, Qt::Key_Backspace);
+    QTest::keyClicks(editor, QString::fromLatin1(text.c_str()));
+  }
+  QTimer::singleShot(0, [seen] {
+    if (auto* dlg = qobject_cast<CDataDlg*>(QApplication::activeModalWidget())) {
+      if (seen) seen(dlg);
+      if (auto* ok = dlg->ControlAs<QPushButton>(1)) QTest::mouseClick(ok, Qt::LeftButton);
+      UserInput::Settle();
+    }
+  });
+  QTest::keyClick(editor, leave);
+  UserInput::Settle();
+}
+
+// Header fields typed in turn, each left with Tab, as a clerk fills a
+// new document's header.
+inline void TypeHeader(const UserInput& user, QWidget* form,
+                       const std::vector<std::pair<const char*, const char*>>& fields) {
+  for (const auto& [field, text] : fields) {
+    user.type(form, field, text);
+    user.key(Qt::Key_Tab);
+  }
+}
+
 // A kind of document of a window.
 struct IntoLinesKind {
   const char* name;
@@ -114,10 +147,7 @@ class IntoLinesCases {
     const UserInput user(main_.get());
     user.pressButton(frame->ToolBar(), kCmdAdd);
     ASSERT_EQ(form->GetMode(), 1) << ::testing::PrintToString(boxes_.numbers);
-    for (const auto& [field, text] : side.header) {
-      user.type(form, field, text);
-      user.key(Qt::Key_Tab);
-    }
+    TypeHeader(user, form, side.header);
     user.type(form, kind.lastField, "");
     for (auto [k, modifier] : way.keys) user.key(k, modifier);
     ASSERT_EQ(form->GetMode(), 2) << ::testing::PrintToString(boxes_.numbers);
