@@ -50,31 +50,15 @@
 #include "support/modalscript_qt.h"
 #include "support/selectlistreader_qt.h"
 #include "support/supervisor.h"
+#include "support/tradewindow_fixture.h"
 
 namespace {
 
-class BfSlipWindowTest : public qvtest::ArWindowTest {
+class BfSlipWindowTest : public qvtest::TradeWindowTest {
  protected:
   void SetUp() override {
-    qvtest::ArWindowTest::SetUp();
-    InstallScreenCallbackFamilies({kCodeCheckCallbacks, kSharedValidatorCallbacks, kSharedEntryCallbacks,
-                                   kCodeTableCallbacks, kSharedListCallbacks, kCustomerCheckCallbacks,
-                                   kRemarkCallbacks, kMasterCallbacks, kMasterListCallbacks});
-    RegisterPayablesFrames();
-    SetWorkingDate("20260315");
-    ASSERT_NO_FATAL_FAILURE(qvtest::LogInAdmin());
-  }
-  void TearDown() override {
-    if (main != nullptr) {
-      for (QMdiSubWindow* w : main->mdiClient()->subWindowList()) delete w;
-      main.reset();
-    }
-    UnregisterFrameFactory(kCmdSupplierFile);
-    for (unsigned c : {45009u, 45010u, 45007u, 45004u, 45008u, 45012u, 45003u, 45011u, 45001u, 45002u})
-      UnregisterFrameFactory(c);
-    ResetCodeChangeRegistry();
-    ResetUserProfile();
-    qvtest::ArWindowTest::TearDown();
+    qvtest::TradeWindowTest::SetUp();
+    ASSERT_NO_FATAL_FAILURE(SetUpTradeWindows(RegisterPayablesFrames, qvtest::kPayablesWindowCommands));
   }
   template <typename Frame>
   Frame* open(unsigned command) {
@@ -123,8 +107,6 @@ class BfSlipWindowTest : public qvtest::ArWindowTest {
       EXPECT_GE(c->height(), c->fontMetrics().height()) << name;
     }
   }
-
-  std::unique_ptr<CMainFrame> main;
 };
 
 TEST_F(BfSlipWindowTest, ABroughtForwardInvoiceTypedInTheWindowMovesTheSupplierBalance) {

@@ -21,6 +21,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <set>
@@ -78,7 +79,12 @@
 #include "support/mainwindow_qt.h"
 #include "support/userinput_qt.h"
 #include "support/modalscript_qt.h"
+#include "support/intolines_cases.h"
+#include "support/docwindow_cases.h"
+#include "support/storedrecords.h"
 #include "support/supervisor.h"
+#include "support/tradewindow_fixture.h"
+#include "support/tradescreens.h"
 #include "forms/fieldedit_qt.h"
 #include "forms/subscreen_qt.h"
 
@@ -89,35 +95,17 @@ constexpr unsigned kCmdCashPurchases = 45009;
 constexpr unsigned kCmdOtherExpenses = 45007;
 constexpr unsigned kCmdReturns = 45012;
 constexpr unsigned kCmdCreditNotes = 45003;
-const unsigned kDocumentCommands[] = {45009, 45010, 45007, 45004, 45008, 45012, 45003};
 
-class PurchaseDocumentTest : public qvtest::ArWindowTest {
+class PurchaseDocumentTest : public qvtest::TradeWindowTest {
  protected:
   void SetUp() override {
-    qvtest::ArWindowTest::SetUp();
-    InstallScreenCallbackFamilies({kCodeCheckCallbacks, kSharedValidatorCallbacks, kSharedEntryCallbacks,
-                                   kCodeTableCallbacks, kSharedListCallbacks, kCustomerCheckCallbacks,
-                                   kRemarkCallbacks, kMasterCallbacks, kMasterListCallbacks});
-    RegisterPayablesFrames();
-    SetWorkingDate("20260315");
-    ASSERT_NO_FATAL_FAILURE(qvtest::LogInAdmin());
+    qvtest::TradeWindowTest::SetUp();
+    ASSERT_NO_FATAL_FAILURE(SetUpTradeWindows(RegisterPayablesFrames, qvtest::kPayablesWindowCommands));
     document("3", "RR0000002", "V0001");
     document("3", "RR0000004", "V0002");
     document("3", "RR0000003", "V0001", " -1");  // brought forward
     document("1", "HP0000001", "V0001");
     document("3", "XR0000001", "V0001");  // another series of credit purchases
-  }
-  void TearDown() override {
-    SetWriteScopeTestHook(nullptr);
-    if (main != nullptr) {
-      for (QMdiSubWindow* w : main->mdiClient()->subWindowList()) delete w;
-      main.reset();
-    }
-    UnregisterFrameFactory(kCmdSupplierFile);
-    for (unsigned c : kDocumentCommands) UnregisterFrameFactory(c);
-    ResetCodeChangeRegistry();
-    ResetUserProfile();
-    qvtest::ArWindowTest::TearDown();
   }
   // The Thai screens as installed: code page 874.
   void UseThai() {
@@ -168,32 +156,8 @@ class PurchaseDocumentTest : public qvtest::ArWindowTest {
     code4initUndo(&cb);
     return v;
   }
-  CApDocFrame* open(unsigned command) {
-    if (main == nullptr) main = qvtest::ShowMainWindow();
-    QAction* entry = FindMenuCommand(main->menuBar(), static_cast<int>(command));
-    EXPECT_NE(entry, nullptr) << command;
-    if (entry == nullptr) return nullptr;
-    entry->trigger();
-    Settle();
-    auto* frame = dynamic_cast<CApDocFrame*>(main->mdiClient()->activeSubWindow());
-    EXPECT_NE(frame, nullptr) << command;
-    if (frame == nullptr) return nullptr;
-    frame->showMaximized();
-    Settle();
-    frame->DocForm()->UpdateToolbar();
-    return frame;
-  }
-  static std::vector<std::string> browsed(CApDocForm* form) {
-    std::vector<std::string> out;
-    form->GoFirst();
-    for (int i = 0; i < 20 && !form->IsNoRecord() && !d4eof(form->currentTable); ++i) {
-      const std::string n = TrimmedRight(std::string(f4str(d4field(form->currentTable, "DOCNUM"))));
-      if (!out.empty() && out.back() == n) break;
-      out.push_back(n);
-      form->GoNext();
-    }
-    return out;
-  }
+  CApDocFrame* open(unsigned command) { return qvtest::OpenTradeWindow<CApDocFrame>(main, command); }
+  static std::vector<std::string> browsed(CApDocForm* form) { return qvtest::BrowsedNumbers(form, "DOCNUM"); }
   // The table's index built again without one of its tags, as a company
   // indexed before that tag existed has it.
   void dropTag(const char* table, const char* tag) {
@@ -219,6 +183,60 @@ class PurchaseDocumentTest : public qvtest::ArWindowTest {
     EXPECT_NE(i4create(d, nullptr, kept.data()), nullptr);
     code4initUndo(&cb);
   }
+  // A picker command of the frame run through its real list, as a clerk
+  // works it: the first row marked with Enter, then the list confirmed with
+  // OK (or left with Esc). Whenever the form's sub-screen is up, onSubScreen
+  // answers it; other, when given, may answer another window first (true:
+  // it did).
+  void runPicker(CApDocFrame* frame, int command, const std::function<void(CDataDlg*)>& onSubScreen,
+                 bool confirm = true, const std::function<bool()>& other = {}) {
+    CApDocForm* form = frame->DocForm();
+    bool marked = false;
+    QTimer driver;
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+      if (CDataDlg* sub = OpenSubScreen(*form); sub != nullptr && sub->isVisible()) {
+        onSubScreen(sub);
+        return;
+      }
+      if (other && other()) return;
+      auto* list = qobject_cast<CMultiSelectDlg*>(QApplication::activeModalWidget());
+      if (list == nullptr || list->Grid() == nullptr) return;
+      if (!marked) {
+        marked = true;
+        // Marking opens the row's sub-screen: the key is sent from a timer
+        // of its own, so this one goes on ticking inside the sub-screen's
+        // loop.
+        QWidget* rows = list->Grid();
+        QTimer::singleShot(0, rows, [rows] { QTest::keyClick(rows, Qt::Key_Return); });
+        return;
+      }
+      if (confirm)
+        QTest::mouseClick(qobject_cast<QAbstractButton*>(list->Control(1)), Qt::LeftButton);
+      else
+        QTest::keyClick(list, Qt::Key_Escape);
+    });
+    driver.start(50);
+    frame->OnFrameCommand(command);
+    driver.stop();
+    Settle();
+  }
+  // A sub-screen's field typed over: refused first (the field says why),
+  // then taken, and the sub-screen confirmed. typed counts the tries.
+  static void typeRefusedThenTaken(CDataDlg* sub, const char* field, const char* refused, const char* taken,
+                                   int& typed) {
+    auto* edit = sub->findChild<CFieldEdit*>(QString::fromLatin1(field));
+    if (edit == nullptr) {
+      ADD_FAILURE() << "no field " << field;
+      sub->done(2);
+      return;
+    }
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, QString::fromLatin1(typed == 0 ? refused : taken));
+    ++typed;
+    QTest::keyClick(edit, Qt::Key_Tab);
+    if (typed >= 2) QTest::mouseClick(sub->ControlAs<QPushButton>(1), Qt::LeftButton);
+  }
   QWindow* top() const { return main->windowHandle(); }
   qvtest::UserInput user() const { return qvtest::UserInput(main.get()); }
   QPoint at(QWidget* w) const { return user().at(w); }
@@ -226,14 +244,7 @@ class PurchaseDocumentTest : public qvtest::ArWindowTest {
   void type(CApDocForm* form, const char* field, const char* text) { user().type(form, field, text); }
   void key(Qt::Key k) { user().key(k); }
   int countDocuments(const std::string& number) {
-    int n = 0;
-    CODE4 cb{};
-    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
-    if (DATA4* d = d4open(&cb, (install.data() + "/APTRN").c_str()))
-      for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
-        if (!d4deleted(d) && TrimmedRight(f4str(d4field(d, "DOCNUM"))) == number) ++n;
-    code4initUndo(&cb);
-    return n;
+    return qvtest::CountStored(install.data() + "/APTRN", "DOCNUM", number);
   }
   // Another program may append to APTRN.
   bool otherCanAppend() {
@@ -245,45 +256,18 @@ class PurchaseDocumentTest : public qvtest::ArWindowTest {
     code4initUndo(&cb);
     return ok;
   }
-
-  std::unique_ptr<CMainFrame> main;
 };
 
 TEST_F(PurchaseDocumentTest, EachWindowOpensItsScreenOnItsOwnSeriesInBothLanguages) {
-  struct Case {
-    unsigned command;
-    const char* screen;
-    std::vector<std::string> documents;
-    int grids;  // every grid of the kind, each with its control
-    int lines;  // the lines grid (payment items on a payment), as the layout numbers the grids
-  };
-  const Case cases[] = {{kCmdCreditPurchases, "APRCV", {"RR0000002", "RR0000004"}, 5, 0},
-                        {45009, "APCSH", {"HP0000001"}, 5, 0},
-                        {45007, "APOTH", {}, 4, 0},
-                        {45004, "APADV", {}, 5, 0},
-                        {45008, "APRCP", {}, 5, 0},
-                        {45012, "APRET", {}, 6, 0},
-                        {45003, "APCN", {}, 4, 0}};
-  for (char language : {'E', 'T'}) {
-    if (language == 'T') UseThai();
-    for (const Case& c : cases) {
-      SCOPED_TRACE(std::string(1, language) + " " + c.screen);
-      boxes.numbers.clear();
-      CApDocFrame* frame = open(c.command);
-      ASSERT_NE(frame, nullptr);
-      EXPECT_EQ(frame->DocForm()->ScreenName(), c.screen);
-      EXPECT_EQ(browsed(frame->DocForm()), c.documents);
-      EXPECT_FALSE(frame->windowTitle().contains(QChar::ReplacementCharacter));
-      EXPECT_TRUE(boxes.numbers.empty()) << boxes.numbers.front();
-      CApDocForm* form = frame->DocForm();
-      EXPECT_TRUE(form->warnings.empty()) << ::testing::PrintToString(form->warnings);
-      EXPECT_EQ(form->gridCount, c.grids);
-      for (int i = 0; i < form->gridCount; ++i) EXPECT_NE(form->Grid(i), nullptr) << i;
-      EXPECT_EQ(form->LinesGrid(), c.lines);
-      delete frame;
-      Settle();
-    }
-  }
+  qvtest::RunOwnSeriesCases<CApDocFrame>(main, boxes,
+                                         {{kCmdCreditPurchases, "APRCV", {"RR0000002", "RR0000004"}, 5, 0},
+                                          {45009, "APCSH", {"HP0000001"}, 5, 0},
+                                          {45007, "APOTH", {}, 4, 0},
+                                          {45004, "APADV", {}, 5, 0},
+                                          {45008, "APRCP", {}, 5, 0},
+                                          {45012, "APRET", {}, 6, 0},
+                                          {45003, "APCN", {}, 4, 0}},
+                                         [this] { UseThai(); });
 }
 
 // A series whose lines take the item's VAT type opens the kind's "0"
@@ -529,42 +513,11 @@ TEST_F(PurchaseDocumentTest, ThePaymentPickerPaysTheMarkedDocumentAndACancelReop
   ASSERT_NE(frame, nullptr);
   CApDocForm* form = frame->DocForm();
   showDocument(form, '9', "PS0000001");
-  QTimer driver;
-  bool marked = false;
+  // The amount sub-screen of the marked row: 600.00 refused, 200.00 taken.
   int amountsTyped = 0;
-  QObject::connect(&driver, &QTimer::timeout, [&] {
-    // The amount sub-screen of the marked row: 600.00 refused, 200.00 taken.
-    if (CDataDlg* amount = OpenSubScreen(*form); amount != nullptr && amount->isVisible()) {
-      auto* paid = amount->findChild<CFieldEdit*>(QStringLiteral("APTRN->PAYAMT"));
-      if (paid == nullptr) {
-        ADD_FAILURE() << "no amount field";
-        amount->done(2);
-        return;
-      }
-      paid->setFocus();
-      paid->selectAll();
-      QTest::keyClicks(paid, amountsTyped == 0 ? QStringLiteral("600") : QStringLiteral("200"));
-      ++amountsTyped;
-      QTest::keyClick(paid, Qt::Key_Tab);
-      if (amountsTyped >= 2) QTest::mouseClick(amount->ControlAs<QPushButton>(1), Qt::LeftButton);
-      return;
-    }
-    auto* list = qobject_cast<CMultiSelectDlg*>(QApplication::activeModalWidget());
-    if (list == nullptr || list->Grid() == nullptr) return;
-    if (!marked) {
-      marked = true;
-      // Marking opens the row's sub-screen: the key is sent from a timer of
-      // its own, so this one goes on ticking inside the sub-screen's loop.
-      QWidget* rows = list->Grid();
-      QTimer::singleShot(0, rows, [rows] { QTest::keyClick(rows, Qt::Key_Return); });
-      return;
-    }
-    QTest::mouseClick(qobject_cast<QAbstractButton*>(list->Control(1)), Qt::LeftButton);
+  runPicker(frame, 41505, [&](CDataDlg* amount) {
+    typeRefusedThenTaken(amount, "APTRN->PAYAMT", "600", "200", amountsTyped);
   });
-  driver.start(50);
-  frame->OnFrameCommand(41505);
-  driver.stop();
-  Settle();
   CODE4 cb{};
   code4init(&cb, nullptr, kEngineVersion, kCode4Size);
   double paid = -1, remaining = -1;
@@ -616,41 +569,9 @@ TEST_F(PurchaseDocumentTest, TheOrderPickerReceivesPartOfALineAndPostsTheDocumen
   ASSERT_NE(frame, nullptr);
   CApDocForm* form = frame->DocForm();
   showDocument(form, '3', "RR0000905");
-  QTimer driver;
-  bool marked = false;
+  // The line's sub-screen: 12 refused, 4 taken.
   int typed = 0;
-  QObject::connect(&driver, &QTimer::timeout, [&] {
-    if (CDataDlg* line = OpenSubScreen(*form); line != nullptr && line->isVisible()) {
-      auto* qty = line->findChild<CFieldEdit*>(QStringLiteral("POPRIT->CANQTY"));
-      if (qty == nullptr) {
-        ADD_FAILURE() << "no quantity field";
-        line->done(2);
-        return;
-      }
-      qty->setFocus();
-      qty->selectAll();
-      QTest::keyClicks(qty, typed == 0 ? QStringLiteral("12") : QStringLiteral("4"));
-      ++typed;
-      QTest::keyClick(qty, Qt::Key_Tab);
-      if (typed >= 2) QTest::mouseClick(line->ControlAs<QPushButton>(1), Qt::LeftButton);
-      return;
-    }
-    auto* list = qobject_cast<CMultiSelectDlg*>(QApplication::activeModalWidget());
-    if (list == nullptr || list->Grid() == nullptr) return;
-    if (!marked) {
-      marked = true;
-      // Marking opens the row's sub-screen: the key is sent from a timer of
-      // its own, so this one goes on ticking inside the sub-screen's loop.
-      QWidget* rows = list->Grid();
-      QTimer::singleShot(0, rows, [rows] { QTest::keyClick(rows, Qt::Key_Return); });
-      return;
-    }
-    QTest::mouseClick(qobject_cast<QAbstractButton*>(list->Control(1)), Qt::LeftButton);
-  });
-  driver.start(50);
-  frame->OnFrameCommand(41501);
-  driver.stop();
-  Settle();
+  runPicker(frame, 41501, [&](CDataDlg* line) { typeRefusedThenTaken(line, "POPRIT->CANQTY", "12", "4", typed); });
   EXPECT_GE(typed, 2);
   EXPECT_NE(std::find(boxes.numbers.begin(), boxes.numbers.end(), 4057), boxes.numbers.end())
       << ::testing::PrintToString(boxes.numbers);
@@ -711,38 +632,27 @@ TEST_F(PurchaseDocumentTest, AListedOrderIsChosenAndItsLinesAskedOnTheSeriesLayo
     CApDocForm* form = frame->DocForm();
     showDocument(form, '3', number);
     std::vector<std::string> listed;
-    bool chosen = false, marked = false, asked = false, vatShown = false;
-    QTimer driver;
-    QObject::connect(&driver, &QTimer::timeout, [&] {
-      if (CDataDlg* line = OpenSubScreen(*form); line != nullptr && line->isVisible()) {
-        asked = true;
-        auto* vat = line->findChild<QWidget*>(QStringLiteral("POPRIT->ITEMVAT"));
-        vatShown = vat != nullptr && vat->isVisible();
-        line->done(2);
-        return;
-      }
-      for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* l = qobject_cast<CSelectListDlg*>(w); l != nullptr && l->isVisible() && !chosen) {
-          chosen = true;
-          for (int row = 1; row < l->Grid()->GetRowCount(); ++row)
-            if (const std::string n = TrimmedRight(l->Grid()->GetItemText(row, 1)); !n.empty()) listed.push_back(n);
-          QTest::keyClick(l->Grid(), Qt::Key_Return);
-          return;
-        }
-      auto* list = qobject_cast<CMultiSelectDlg*>(QApplication::activeModalWidget());
-      if (list == nullptr || list->Grid() == nullptr) return;
-      if (!marked) {
-        marked = true;
-        QWidget* rows = list->Grid();
-        QTimer::singleShot(0, rows, [rows] { QTest::keyClick(rows, Qt::Key_Return); });
-        return;
-      }
-      QTest::keyClick(list, Qt::Key_Escape);
-    });
-    driver.start(50);
-    frame->OnFrameCommand(41501);
-    driver.stop();
-    Settle();
+    bool chosen = false, asked = false, vatShown = false;
+    runPicker(
+        frame, 41501,
+        [&](CDataDlg* line) {
+          asked = true;
+          auto* vat = line->findChild<QWidget*>(QStringLiteral("POPRIT->ITEMVAT"));
+          vatShown = vat != nullptr && vat->isVisible();
+          line->done(2);
+        },
+        false,
+        [&] {
+          for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* l = qobject_cast<CSelectListDlg*>(w); l != nullptr && l->isVisible() && !chosen) {
+              chosen = true;
+              for (int row = 1; row < l->Grid()->GetRowCount(); ++row)
+                if (const std::string n = TrimmedRight(l->Grid()->GetItemText(row, 1)); !n.empty()) listed.push_back(n);
+              QTest::keyClick(l->Grid(), Qt::Key_Return);
+              return true;
+            }
+          return false;
+        });
     EXPECT_EQ(listed, std::vector<std::string>{"PO0000921"});
     EXPECT_TRUE(asked);
     EXPECT_EQ(vatShown, vatByLine);
@@ -781,42 +691,25 @@ TEST_F(PurchaseDocumentTest, TheReceiptPickerTakesPartOfAReceivedLine) {
     ASSERT_NE(frame, nullptr);
     CApDocForm* form = frame->DocForm();
     showDocument(form, c.type, c.number);
-    QTimer driver;
-    bool marked = false, amountConfirmed = false;
+    bool amountConfirmed = false;
     int typed = 0;
-    QObject::connect(&driver, &QTimer::timeout, [&] {
-      if (CDataDlg* sub = OpenSubScreen(*form); sub != nullptr && sub->isVisible()) {
-        auto* qty = sub->findChild<CFieldEdit*>(QStringLiteral("STCRD->REMQTY"));
-        if (qty == nullptr) {
-          // The old invoice's amount, as proposed.
-          amountConfirmed = true;
-          QTest::mouseClick(sub->ControlAs<QPushButton>(1), Qt::LeftButton);
-          return;
-        }
-        // Leaving the item checks it and shows the line again first.
-        qty->setFocus();
-        QApplication::processEvents();
-        qty->selectAll();
-        QTest::keyClicks(qty, QStringLiteral("4"));
-        QTest::keyClick(qty, Qt::Key_Tab);
-        ++typed;
+    runPicker(frame, 41508, [&](CDataDlg* sub) {
+      auto* qty = sub->findChild<CFieldEdit*>(QStringLiteral("STCRD->REMQTY"));
+      if (qty == nullptr) {
+        // The old invoice's amount, as proposed.
+        amountConfirmed = true;
         QTest::mouseClick(sub->ControlAs<QPushButton>(1), Qt::LeftButton);
         return;
       }
-      auto* list = qobject_cast<CMultiSelectDlg*>(QApplication::activeModalWidget());
-      if (list == nullptr || list->Grid() == nullptr) return;
-      if (!marked) {
-        marked = true;
-        QWidget* rows = list->Grid();
-        QTimer::singleShot(0, rows, [rows] { QTest::keyClick(rows, Qt::Key_Return); });
-        return;
-      }
-      QTest::mouseClick(qobject_cast<QAbstractButton*>(list->Control(1)), Qt::LeftButton);
+      // Leaving the item checks it and shows the line again first.
+      qty->setFocus();
+      QApplication::processEvents();
+      qty->selectAll();
+      QTest::keyClicks(qty, QStringLiteral("4"));
+      QTest::keyClick(qty, Qt::Key_Tab);
+      ++typed;
+      QTest::mouseClick(sub->ControlAs<QPushButton>(1), Qt::LeftButton);
     });
-    driver.start(50);
-    frame->OnFrameCommand(41508);
-    driver.stop();
-    Settle();
     EXPECT_TRUE(amountConfirmed);
     EXPECT_EQ(typed, 1);
     CODE4 cb{};
@@ -881,19 +774,9 @@ class PurchaseLinesWindowTest : public PurchaseDocumentTest {
   // Types text into the open cell of field name (nothing: as it shows) and
   // leaves it with Tab; a sub-screen the cell opens is confirmed.
   void cell(CApDocForm* form, const char* name, const char* text) {
-    CGridCtrl* g = lines(form);
-    ASSERT_NE(g->EditorWindow(), nullptr) << name;
+    ASSERT_NE(lines(form)->EditorWindow(), nullptr) << name;
     ASSERT_EQ(column(form), name) << rowText(form) << ::testing::PrintToString(boxes.numbers);
-    if (*text != 0) {
-      QTest::keyClick(g->EditorWindow(), Qt::Key_A, Qt::ControlModifier);
-      QTest::keyClick(g->EditorWindow(), Qt::Key_Backspace);
-      QTest::keyClicks(g->EditorWindow(), QString::fromLatin1(text));
-    }
-    QTimer::singleShot(0, [this] {
-      if (auto* dlg = qobject_cast<CDataDlg*>(QApplication::activeModalWidget())) press(*dlg, 1);
-    });
-    QTest::keyClick(g->EditorWindow(), Qt::Key_Tab);
-    Settle();
+    qvtest::TypeIntoCell(lines(form), text);
   }
   // Cells up to the amount: item, then each column the grid enters.
   void line(CApDocForm* form, const char* item, const char* qty, const char* price, const char* discount) {
@@ -906,14 +789,7 @@ class PurchaseLinesWindowTest : public PurchaseDocumentTest {
     if (lines(form)->EditorWindow() != nullptr && column(form) == "FREE") cell(form, "FREE", "");
   }
   // Esc until the lines are left and the document posted.
-  void endLines(CApDocForm* form) {
-    for (int i = 0; i < 3 && form->GetMode() != 0; ++i) {
-      CGridCtrl* g = lines(form);
-      QTest::keyClick(g->EditorWindow() != nullptr ? g->EditorWindow() : form->Grid(form->LinesGrid())->Window(),
-                      Qt::Key_Escape);
-      Settle();
-    }
-  }
+  void endLines(CApDocForm* form) { qvtest::LeaveGrid(form, form->LinesGrid()); }
   // A new document typed in the window of command: the header fields in
   // turn, saved on to its lines, one line of RIC-0001, then the lines left,
   // which posts it. Its number; the window is closed.
@@ -923,10 +799,7 @@ class PurchaseLinesWindowTest : public PurchaseDocumentTest {
     if (frame == nullptr) return {};
     CApDocForm* form = frame->DocForm();
     clickButton(frame, kCmdAdd);
-    for (const auto& [field, text] : header) {
-      type(form, field, text);
-      key(Qt::Key_Tab);
-    }
+    qvtest::TypeHeader(user(), form, header);
     form->RunCommand(kCmdSaveResume);
     Settle();
     const std::string number = TrimmedRight(std::string(f4str(d4field(form->currentTable, "DOCNUM"))));
@@ -937,16 +810,6 @@ class PurchaseLinesWindowTest : public PurchaseDocumentTest {
     for (QMdiSubWindow* w : main->mdiClient()->subWindowList()) delete w;
     Settle();
     return number;
-  }
-  std::string stored(const char* table, const char* keyField, const std::string& key, const char* field) {
-    std::string out = "<none>";
-    CODE4 cb{};
-    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
-    if (DATA4* d = d4open(&cb, (install.data() + "/" + table).c_str()))
-      for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
-        if (!d4deleted(d) && TrimmedRight(f4str(d4field(d, keyField))) == key) out = Trimmed(f4str(d4field(d, field)));
-    code4initUndo(&cb);
-    return out;
   }
   // Each line's item, amount and stock value, in line order.
   std::vector<std::string> cards(const std::string& number) {
@@ -985,14 +848,7 @@ TEST_F(PurchaseLinesWindowTest, TheWorkedCreditPurchaseIsTypedAndPostedWhenTheLi
   CApDocForm* form = frame->DocForm();
   ASSERT_GE(form->LinesGrid(), 0);
   clickButton(frame, kCmdAdd);
-  type(form, "SUPCOD", "V0001");
-  key(Qt::Key_Tab);
-  type(form, "FLGVAT", "2");
-  key(Qt::Key_Tab);
-  type(form, "VATRAT", "7");
-  key(Qt::Key_Tab);
-  type(form, "DISC", "2%");
-  key(Qt::Key_Tab);
+  qvtest::TypeHeader(user(), form, {{"SUPCOD", "V0001"}, {"FLGVAT", "2"}, {"VATRAT", "7"}, {"DISC", "2%"}});
   boxes.numbers.clear();
   form->RunCommand(kCmdSaveResume);
   Settle();
@@ -1002,12 +858,7 @@ TEST_F(PurchaseLinesWindowTest, TheWorkedCreditPurchaseIsTypedAndPostedWhenTheLi
   ASSERT_EQ(form->activeGrid, form->LinesGrid());
   line(form, "RIC-0001", "6", "120", "");
   line(form, "SAU-0001", "5", "40", "10%");
-  CGridCtrl* g = lines(form);
-  for (int i = 0; i < 3 && form->GetMode() != 0; ++i) {
-    QTest::keyClick(g->EditorWindow() != nullptr ? g->EditorWindow() : form->Grid(form->LinesGrid())->Window(),
-                    Qt::Key_Escape);
-    Settle();
-  }
+  endLines(form);
   EXPECT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
   EXPECT_EQ(stored("APTRN", "DOCNUM", number, "AMOUNT"), "900.00");
   EXPECT_EQ(stored("APTRN", "DOCNUM", number, "DISCAMT"), "18.00");
@@ -1033,61 +884,26 @@ TEST_F(PurchaseLinesWindowTest, TheWorkedCreditPurchaseIsTypedAndPostedWhenTheLi
 // purchase's is posted with it (other expenses take expense items only, of
 // which the company has none: their lines are left empty).
 TEST_F(PurchaseLinesWindowTest, TheLastHeaderFieldF9AndF8TakeANewPurchaseIntoItsLines) {
-  struct Kind {
-    const char* name;
-    unsigned command;
-    const char* lastField;
-    bool withLine;
-  };
-  const Kind kinds[] = {{"credit purchase", kCmdCreditPurchases, "ADVNUM", true},
-                        {"cash purchase", kCmdCashPurchases, "TAX", true},
-                        {"other expense", kCmdOtherExpenses, "TAX", false},
-                        {"return", kCmdReturns, "DISC", true},
-                        {"credit note", kCmdCreditNotes, "DISC", true}};
-  for (const Kind& kind : kinds)
-    for (const qvtest::HeaderIntoLinesKeys& way : qvtest::WaysIntoTheLines()) {
-      SCOPED_TRACE(std::string(kind.name) + ", " + way.name);
-      boxes.numbers.clear();
-      const double before = supplierBalance("V0001");
-      CApDocFrame* frame = open(kind.command);
-      ASSERT_NE(frame, nullptr);
-      CApDocForm* form = frame->DocForm();
-      clickButton(frame, kCmdAdd);
-      type(form, "SUPCOD", "V0001");
-      key(Qt::Key_Tab);
-      type(form, "FLGVAT", "2");
-      key(Qt::Key_Tab);
-      type(form, "VATRAT", "7");
-      type(form, kind.lastField, "");
-      for (auto [k, modifier] : way.keys) {
-        QTest::keyClick(main->windowHandle(), k, modifier);
-        Settle();
-      }
-      ASSERT_EQ(form->GetMode(), 2) << ::testing::PrintToString(boxes.numbers);
-      ASSERT_EQ(form->activeGrid, form->LinesGrid());
-      ASSERT_NE(lines(form)->EditorWindow(), nullptr);
-      const std::string number = TrimmedRight(std::string(f4str(d4field(form->currentTable, "DOCNUM"))));
-      ASSERT_EQ(countDocuments(number), 1) << number;
-      // The goods of a returned line leave the stock, as their sub-screen
-      // after the quantity's proposes.
-      QTimer outOfStock;
-      QObject::connect(&outOfStock, &QTimer::timeout, [this] {
-        auto* dlg = qobject_cast<CDataDlg*>(QApplication::activeModalWidget());
-        if (dlg != nullptr && dlg->findChild<QWidget*>(QStringLiteral("STCRD->RETSTK")) != nullptr) press(*dlg, 1);
-      });
-      outOfStock.start(50);
-      if (kind.withLine) line(form, "RIC-0001", "5", "100", "");
-      endLines(form);
-      outOfStock.stop();
-      EXPECT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
-      if (kind.withLine) EXPECT_EQ(cards(number), std::vector<std::string>{"RIC-0001 500.00 500.00"});
-      if (kind.command == kCmdCreditPurchases) {
-        EXPECT_EQ(stored("APTRN", "DOCNUM", number, "NETAMT"), "535.00");
-        EXPECT_NEAR(supplierBalance("V0001"), before + 535.00, 0.001);
-      }
-      for (QMdiSubWindow* w : main->mdiClient()->subWindowList()) delete w;
-      Settle();
-    }
+  const qvtest::IntoLinesSide purchases = {"APTRN",
+                                           "DOCNUM",
+                                           {{"SUPCOD", "V0001"}, {"FLGVAT", "2"}, {"VATRAT", "7"}},
+                                           {{"credit purchase", kCmdCreditPurchases, "ADVNUM"},
+                                            {"cash purchase", kCmdCashPurchases, "TAX"},
+                                            {"other expense", kCmdOtherExpenses, "TAX", nullptr, false},
+                                            {"return", kCmdReturns, "DISC"},
+                                            {"credit note", kCmdCreditNotes, "DISC"}}};
+  qvtest::IntoLinesCases<CApDocForm>(main, boxes, install.data())
+      .Run(
+          purchases, [this](CApDocForm* form) { line(form, "RIC-0001", "5", "100", ""); },
+          [this](const qvtest::IntoLinesKind& kind) -> qvtest::IntoLinesCases<CApDocForm>::Check {
+            const double before = supplierBalance("V0001");
+            return [this, kind, before](const std::string& number) {
+              EXPECT_EQ(cards(number), std::vector<std::string>{"RIC-0001 500.00 500.00"});
+              if (kind.command != kCmdCreditPurchases) return;
+              EXPECT_EQ(stored("APTRN", "DOCNUM", number, "NETAMT"), "535.00");
+              EXPECT_NEAR(supplierBalance("V0001"), before + 535.00, 0.001);
+            };
+          });
 }
 
 // A cash purchase or an other expense whose new header carries withholding
@@ -1615,20 +1431,13 @@ TEST_F(PurchaseDocumentTest, ApprovingFromTheWindowTogglesAndWithdrawingAsks) {
 // Every name the purchase documents' screens use resolves in the form's
 // table or in the global one the program installs.
 TEST(PurchaseDocumentScreenNames, EveryNameResolves) {
-  InstallScreenCallbackFamilies({kCodeCheckCallbacks, kSharedValidatorCallbacks, kSharedEntryCallbacks,
-                                 kCodeTableCallbacks, kLinkMessageCallbacks, kSharedListCallbacks,
-                                 kCodeTableEventCallbacks, kSelectListCallbacks, kMasterCallbacks,
-                                 kCustomerCheckCallbacks, kRemarkCallbacks, kMasterListCallbacks,
-                                 kAccountCallbacks});
-  std::map<std::string, const CallbackEntry*> tables;
-  for (const char* f : {"APCSH.SCN", "APCSH0.SCN", "APRCV.SCN", "APRCV0.SCN", "APOTH.SCN", "APADV.SCN", "APRCP.SCN",
-                        "APRET.SCN", "APRET0.SCN", "APCN.SCN", "APCN0.SCN", "GPQU.G", "APRETSTK.G",
-                        "APRCPMK.G", "APRCPMKV.G", "APRCVMKX.G", "APRCVMKY.G", "APRETMK.G"})
-    tables[f] = CApDocForm::kCallbacks;
-  tables["GLACC.SCN"] = kChartFormCallbacks;
-  tables["GGLFIX.G"] = kChartFormCallbacks;
-  for (const char* f : {"APMAS.SCN", "GAPFIX.G"}) tables[f] = CApmasForm::kCallbacks;
-  EXPECT_GE(qvtest::CheckContentCallbacks(tables, {}), 34);
+  EXPECT_GE(qvtest::CheckTradeScreenNames(
+                {{{"APCSH.SCN", "APCSH0.SCN", "APRCV.SCN", "APRCV0.SCN", "APOTH.SCN", "APADV.SCN", "APRCP.SCN",
+                   "APRET.SCN", "APRET0.SCN", "APCN.SCN", "APCN0.SCN", "GPQU.G", "APRETSTK.G", "APRCPMK.G",
+                   "APRCPMKV.G", "APRCVMKX.G", "APRCVMKY.G", "APRETMK.G"},
+                  CApDocForm::kCallbacks},
+                 {{"APMAS.SCN", "GAPFIX.G"}, CApmasForm::kCallbacks}}),
+            34);
 }
 
 // Two credit purchases paid by one cheque of the bank's register, through

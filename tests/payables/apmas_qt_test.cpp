@@ -56,7 +56,9 @@
 #include "support/modalscript_qt.h"
 #include "support/qt_app.h"
 #include "support/tempdir.h"
+#include "support/partyfile_cases.h"
 #include "support/supervisor.h"
+#include "support/tradescreens.h"
 
 namespace {
 
@@ -83,15 +85,8 @@ class SupplierFileTest : public ::testing::TestWithParam<const char*> {
     ASSERT_EQ(InitDatabase(&qv.cb4), 0);
     RegisterPayablesFrames();
     ASSERT_NO_FATAL_FAILURE(qvtest::LogInAdmin());
-    main = qvtest::ShowMainWindow();
-    QAction* entry = FindMenuCommand(main->menuBar(), kCmdSupplierFile);
-    ASSERT_NE(entry, nullptr);
-    entry->trigger();
-    Settle();
-    frame = qobject_cast<CApmasFrame*>(main->mdiClient()->activeSubWindow());
+    frame = qvtest::OpenFromMenu<CApmasFrame>(main, kCmdSupplierFile);
     ASSERT_NE(frame, nullptr);
-    frame->showMaximized();
-    Settle();
     form = frame->SupplierForm();
     form->UpdateToolbar();
     boxes.numbers.clear();
@@ -116,8 +111,6 @@ class SupplierFileTest : public ::testing::TestWithParam<const char*> {
   }
   QWindow* top() const { return main->windowHandle(); }
   qvtest::UserInput user() const { return qvtest::UserInput(main.get()); }
-  void clickButton(int command) { user().pressButton(frame->ToolBar(), command); }
-  void type(const char* field, const char* text) { user().type(form, field, text, true); }
   void key(Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier) { user().key(k, mods); }
   // A field of the supplier named name, read as another program would.
   std::string stored(const char* table, const std::string& code, const char* field) {
@@ -133,17 +126,6 @@ class SupplierFileTest : public ::testing::TestWithParam<const char*> {
     code4initUndo(&cb);
     return out;
   }
-  // The supplier counter (the first running-number record), read as
-  // another program would.
-  std::string supplierCounter() {
-    std::string out;
-    CODE4 cb{};
-    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
-    if (DATA4* d = d4open(&cb, (install.data() + "/ISRUN").c_str()); d != nullptr && d4go(d, 1) == 0)
-      out = f4str(d4field(d, "DOCNUM"));
-    code4initUndo(&cb);
-    return out;
-  }
   // The codes of the suppliers on file, in code order.
   std::vector<std::string> codes() {
     std::vector<std::string> out;
@@ -156,19 +138,6 @@ class SupplierFileTest : public ::testing::TestWithParam<const char*> {
     std::sort(out.begin(), out.end());
     return out;
   }
-  // The code of the supplier whose name is given.
-  std::string codeOf(const std::string& name) {
-    std::string out;
-    CODE4 cb{};
-    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
-    if (DATA4* d = d4open(&cb, (install.data() + "/APMAS").c_str()))
-      for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
-        if (!d4deleted(d) && TrimmedRight(f4str(d4field(d, "SUPNAM"))) == name)
-          out = TrimmedRight(f4str(d4field(d, "SUPCOD")));
-    code4initUndo(&cb);
-    return out;
-  }
-
   qvtest::Installation install;
   qvtest::TempDir lang;
   qvtest::ScriptedBoxes boxes;
@@ -178,76 +147,37 @@ class SupplierFileTest : public ::testing::TestWithParam<const char*> {
   CApmasForm* form = nullptr;
 };
 
+// Added while a supplier with VAT terms of its own is on show: the VAT
+// terms start blank for the clerk to give; the withholding description
+// typed with its options keeps the description and sets the tax type,
+// condition and rate; the trade payables link account is the supplier's.
 TEST_P(SupplierFileTest, ANewSupplierUnderTheAutomaticCodeWithItsOpeningBalanceAndTaxOptions) {
-  // Added while a supplier with VAT terms of its own is on show.
-  clickButton(kCmdLast);
   ASSERT_EQ(stored("APMAS", "V0004", "FLGVAT"), "2");
-  ASSERT_NE(stored("APMAS", "V0004", "TAXID"), "");
-  ASSERT_NE(stored("APMAS", "V0004", "ADDR01"), "");
-  const long counter = std::atol(supplierCounter().c_str());
-  clickButton(kCmdAdd);
-  ASSERT_EQ(form->GetMode(), 1);
-  // The VAT terms start blank for the clerk to give.
-  auto* flgvat = form->findChild<QLineEdit*>(QStringLiteral("FLGVAT"));
-  auto* vatrat = form->findChild<QLineEdit*>(QStringLiteral("VATRAT"));
-  ASSERT_NE(flgvat, nullptr);
-  ASSERT_NE(vatrat, nullptr);
-  EXPECT_EQ(flgvat->text().trimmed(), QString());
-  EXPECT_EQ(vatrat->text().toDouble(), 0);
-  // The code and the name first: a click further down checks the fields
-  // it passes, and a new supplier's are blank.
-  type("SUPCOD", "SU**NEW**");
-  type("SUPNAM", "Chiang Mai Supply");
-  type("FLGVAT", "1");
-  type("VATRAT", "7");
-  type("TAXDES", "Services;tS53,c1,r3");
-  type("APBAL->BEGBAL", "750");
-  key(Qt::Key_F9);
-  ASSERT_EQ(form->GetMode(), 0) << (boxes.numbers.empty() ? 0 : boxes.numbers.front());
-  const std::string code = codeOf("Chiang Mai Supply");
-  ASSERT_FALSE(code.empty());
-  // The prefix typed and the counter's next number; the counter moved on.
-  char automatic[16];
-  std::snprintf(automatic, sizeof automatic, "SU%07ld", counter);
-  EXPECT_EQ(code, automatic);
-  EXPECT_EQ(std::atol(supplierCounter().c_str()), counter + 1);
-  // Nothing of the supplier on show when Add was pressed.
-  for (const char* field : {"TAXID", "ADDR01", "TELNUM", "CONTACT"}) EXPECT_EQ(stored("APMAS", code, field), "") << field;
-  EXPECT_EQ(stored("APMAS", code, "BALANCE"), "750.00");
-  EXPECT_EQ(stored("APBAL", code, "BEGBAL"), "750.00");
-  EXPECT_EQ(stored("APMAS", code, "TAXDES"), "Services");
-  EXPECT_EQ(stored("APMAS", code, "TAXTYP"), "S53");
-  EXPECT_EQ(stored("APMAS", code, "TAXCOND"), "1");
-  EXPECT_EQ(stored("APMAS", code, "TAXRAT"), "3.00");
-  // The trade payables link account and the VAT terms given.
-  EXPECT_EQ(stored("APMAS", code, "ACCNUM"), "2110-00");
-  EXPECT_EQ(stored("APMAS", code, "FLGVAT"), "1");
-  EXPECT_EQ(stored("APMAS", code, "VATRAT"), "7.00");
-
-  clickButton(kCmdEdit);
-  ASSERT_EQ(form->GetMode(), 2);
-  type("APBAL->BEGBAL", "600");
-  key(Qt::Key_F9);
-  ASSERT_EQ(form->GetMode(), 0);
-  EXPECT_EQ(stored("APBAL", code, "BEGBAL"), "600.00");
-  EXPECT_EQ(stored("APMAS", code, "BALANCE"), "600.00");
-  // Only the save question was asked.
-  for (int n : boxes.numbers) EXPECT_EQ(n, 1311);
+  const qvtest::PartyFileSide suppliers = {
+      .master = "APMAS",
+      .balances = "APBAL",
+      .code = "SUPCOD",
+      .name = "SUPNAM",
+      .counter = 1,
+      .onShow = "V0004",
+      .shownEmpty = {"FLGVAT"},
+      .shownZero = {"VATRAT"},
+      .typed = {{"FLGVAT", "1"}, {"VATRAT", "7"}, {"TAXDES", "Services;tS53,c1,r3"}},
+      .stored = {{"TAXDES", "Services"},
+                 {"TAXTYP", "S53"},
+                 {"TAXCOND", "1"},
+                 {"TAXRAT", "3.00"},
+                 {"ACCNUM", "2110-00"},
+                 {"FLGVAT", "1"},
+                 {"VATRAT", "7.00"}},
+      .storedBlank = {"TAXID", "ADDR01", "TELNUM", "CONTACT"}};
+  qvtest::PartyFileCases(main.get(), frame, boxes, install.data()).RunNewPartyCases(suppliers);
 }
 
 // Every name the supplier file's screens use resolves in its table or in
 // the global one the program installs.
 TEST(SupplierScreenNames, EveryNameResolves) {
-  InstallScreenCallbackFamilies({kCodeCheckCallbacks, kSharedValidatorCallbacks, kSharedEntryCallbacks,
-                                 kCodeTableCallbacks, kLinkMessageCallbacks, kSharedListCallbacks,
-                                 kCodeTableEventCallbacks, kSelectListCallbacks, kMasterCallbacks,
-                                 kCustomerCheckCallbacks, kRemarkCallbacks, kMasterListCallbacks,
-                                 kAccountCallbacks});
-  std::map<std::string, const CallbackEntry*> tables;
-  tables["GLACC.SCN"] = kChartFormCallbacks;
-  tables["GGLFIX.G"] = kChartFormCallbacks;
-  for (const char* f : {"APMAS.SCN", "GAPFIX.G"}) tables[f] = CApmasForm::kCallbacks;
-  EXPECT_GE(qvtest::CheckContentCallbacks(tables, {}), 2);
+  EXPECT_GE(qvtest::CheckTradeScreenNames({{{"APMAS.SCN", "GAPFIX.G"}, CApmasForm::kCallbacks}}), 2);
 }
 
 // Alt+P prints the envelopes, Ctrl+P the labels, of every supplier; the

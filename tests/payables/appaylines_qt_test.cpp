@@ -508,46 +508,12 @@ TEST_F(PaymentLinesTest, ChequeTransferAndWithholdingLinesEachTakeTheirType) {
 // payment, settling and paying nothing, is not kept.
 TEST_F(PaymentLinesTest, APaymentThatPaysNothingGivesItsPurchaseBackWhenLeft) {
   ASSERT_NEAR(creditPurchase("V0002"), 1070.00, 0.001);
-  const std::string purchase = "RR0000001";
   const std::string balance = stored("APMAS", "SUPCOD", "V0002", "BALANCE");
   CApDocFrame* frame = open<CApDocFrame>(kCmdPayments);
   ASSERT_NE(frame, nullptr);
-  CApDocForm* form = frame->DocForm();
   const std::string number = settling(frame, "SUPCOD", "V0002");
-  ASSERT_EQ(stored("APTRN", "DOCNUM", purchase, "REMAMT"), "0.00");
-  CGridCtrl* lines = form->Grid(form->GridOfSection("RCVCQ"))->Ctrl();
-  auto asked = [&] { return std::count(boxes.numbers.begin(), boxes.numbers.end(), kAskPaysNothing); };
-  auto leave = [&] {
-    const auto before = asked();
-    for (int i = 0; i < 2 && asked() == before; ++i) {
-      QTest::keyClick(target(lines), Qt::Key_Escape);
-      Settle();
-    }
-  };
-  boxes.answers[kAskPaysNothing] = kButtonNo;
-  answerRows({""});
-  key(Qt::Key_Escape);
-  ASSERT_TRUE(qvtest::WaitFor([&] { return listsShown == 1; }, 3));
-  Settle();
-  EXPECT_EQ(asked(), 1);
-  EXPECT_EQ(form->GetMode(), 2);
-  EXPECT_EQ(form->activeGrid, form->GridOfSection("RCVCQ"));
-  leave();
-  EXPECT_EQ(asked(), 2);
-  EXPECT_EQ(form->GetMode(), 2);
-  EXPECT_EQ(stored("APTRN", "DOCNUM", purchase, "REMAMT"), "0.00");
-  boxes.answers[kAskPaysNothing] = kButtonYes;
-  leave();
-  EXPECT_EQ(asked(), 3);
-  EXPECT_EQ(form->GetMode(), 0);
-  answerer.stop();
-  EXPECT_EQ(stored("APTRN", "DOCNUM", purchase, "REMAMT"), "1070.00");
-  EXPECT_EQ(stored("APTRN", "DOCNUM", purchase, "PAYAMT"), "0.00");
-  EXPECT_EQ(stored("APTRN", "DOCNUM", purchase, "CMPLAPP"), "N");
-  EXPECT_EQ(stored("APRCPIT", "RCPNUM", number, "DOCNUM"), "<none>");
-  // The payment, left with nothing, keeps no number.
-  EXPECT_EQ(stored("APTRN", "DOCNUM", number, "DOCNUM"), "<none>");
-  EXPECT_EQ(stored("APMAS", "SUPCOD", "V0002", "BALANCE"), balance);
+  RunLeftWithNothingCase(frame->DocForm(), {kAskPaysNothing, "RCVCQ", "APTRN", "APRCPIT", "APMAS", "SUPCOD"}, number,
+                         "RR0000001", "1070.00", "V0002", balance);
 }
 
 // Prints go to the preview.

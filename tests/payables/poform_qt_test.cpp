@@ -53,32 +53,19 @@
 #include "support/mainwindow_qt.h"
 #include "support/modalscript_qt.h"
 #include "shell/modules.h"
+#include "support/intolines_cases.h"
 #include "support/supervisor.h"
+#include "support/tradewindow_fixture.h"
+#include "support/tradescreens.h"
+#include "support/userinput_qt.h"
 
 namespace {
 
-class PurchaseOrderWindowTest : public qvtest::ArWindowTest {
+class PurchaseOrderWindowTest : public qvtest::TradeWindowTest {
  protected:
   void SetUp() override {
-    qvtest::ArWindowTest::SetUp();
-    InstallScreenCallbackFamilies({kCodeCheckCallbacks, kSharedValidatorCallbacks, kSharedEntryCallbacks,
-                                   kCodeTableCallbacks, kSharedListCallbacks, kCustomerCheckCallbacks,
-                                   kRemarkCallbacks, kMasterCallbacks, kMasterListCallbacks});
-    RegisterPayablesFrames();
-    SetWorkingDate("20260315");
-    ASSERT_NO_FATAL_FAILURE(qvtest::LogInAdmin());
-  }
-  void TearDown() override {
-    if (main != nullptr) {
-      for (QMdiSubWindow* w : main->mdiClient()->subWindowList()) delete w;
-      main.reset();
-    }
-    UnregisterFrameFactory(kCmdSupplierFile);
-    for (unsigned c : {45009u, 45010u, 45007u, 45004u, 45008u, 45012u, 45003u, unsigned(kCmdPurchaseOrders)})
-      UnregisterFrameFactory(c);
-    ResetCodeChangeRegistry();
-    ResetUserProfile();
-    qvtest::ArWindowTest::TearDown();
+    qvtest::TradeWindowTest::SetUp();
+    ASSERT_NO_FATAL_FAILURE(SetUpTradeWindows(RegisterPayablesFrames, qvtest::kPayablesWindowCommands));
   }
   CPoprFrame* open() {
     if (main == nullptr) main = qvtest::ShowMainWindow();
@@ -101,27 +88,11 @@ class PurchaseOrderWindowTest : public qvtest::ArWindowTest {
     return frame;
   }
   QWindow* top() const { return main->windowHandle(); }
-  QPoint at(QWidget* w) const { return top()->mapFromGlobal(w->mapToGlobal(w->rect().center())); }
-  void clickButton(CPoprFrame* frame, int command) {
-    QToolButton* b = frame->ToolBar()->Button(command);
-    ASSERT_NE(b, nullptr) << command;
-    ASSERT_TRUE(b->isEnabled()) << command;
-    QTest::mouseClick(top(), Qt::LeftButton, Qt::NoModifier, at(b));
-    Settle();
-  }
-  void type(CPoprForm* form, const char* field, const char* text) {
-    QWidget* c = form->findChild<QWidget*>(QString::fromLatin1(field));
-    ASSERT_NE(c, nullptr) << field;
-    QTest::mouseClick(top(), Qt::LeftButton, Qt::NoModifier, at(c));
-    Settle();
-    QTest::keyClick(top(), Qt::Key_A, Qt::ControlModifier);
-    for (const char* p = text; *p != 0; ++p) QTest::keyClick(top(), *p);
-    Settle();
-  }
-  void key(Qt::Key k) {
-    QTest::keyClick(top(), k);
-    Settle();
-  }
+  qvtest::UserInput user() const { return qvtest::UserInput(main.get()); }
+  QPoint at(QWidget* w) const { return user().at(w); }
+  void clickButton(CPoprFrame* frame, int command) { user().pressButton(frame->ToolBar(), command); }
+  void type(CPoprForm* form, const char* field, const char* text) { user().type(form, field, text); }
+  void key(Qt::Key k) { user().key(k); }
   CGridCtrl* lines(CPoprForm* form) { return form->Grid(form->LinesGrid())->Ctrl(); }
   std::string column(CPoprForm* form) {
     static const std::map<std::string, std::string> kByHeading = {
@@ -137,19 +108,9 @@ class PurchaseOrderWindowTest : public qvtest::ArWindowTest {
   // Types text into the open cell (nothing: as it shows) and leaves it with
   // Tab; a sub-screen the cell opens is confirmed.
   void cell(CPoprForm* form, const std::string& name, const char* text) {
-    CGridCtrl* g = lines(form);
-    ASSERT_NE(g->EditorWindow(), nullptr) << name;
+    ASSERT_NE(lines(form)->EditorWindow(), nullptr) << name;
     ASSERT_EQ(column(form), name) << ::testing::PrintToString(boxes.numbers);
-    if (*text != 0) {
-      QTest::keyClick(g->EditorWindow(), Qt::Key_A, Qt::ControlModifier);
-      QTest::keyClick(g->EditorWindow(), Qt::Key_Backspace);
-      QTest::keyClicks(g->EditorWindow(), QString::fromLatin1(text));
-    }
-    QTimer::singleShot(0, [this] {
-      if (auto* dlg = qobject_cast<CDataDlg*>(QApplication::activeModalWidget())) press(*dlg, 1);
-    });
-    QTest::keyClick(g->EditorWindow(), Qt::Key_Tab);
-    Settle();
+    qvtest::TypeIntoCell(lines(form), text);
   }
   // One line: the item, then every column the grid enters to the last.
   void line(CPoprForm* form, const char* item, const char* qty, const char* price, const char* discount) {
@@ -161,19 +122,8 @@ class PurchaseOrderWindowTest : public qvtest::ArWindowTest {
     }
     EXPECT_EQ(static_cast<int>(boxes.numbers.size()), before) << ::testing::PrintToString(boxes.numbers);
   }
-  std::string stored(const char* table, const char* keyField, const std::string& key, const char* field) {
-    std::string out = "<none>";
-    CODE4 cb{};
-    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
-    if (DATA4* d = d4open(&cb, (install.data() + "/" + table).c_str()))
-      for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
-        if (!d4deleted(d) && TrimmedRight(f4str(d4field(d, keyField))) == key) out = Trimmed(f4str(d4field(d, field)));
-    code4initUndo(&cb);
-    return out;
-  }
   double onOrder(const std::string& item) { return std::atof(stored("STMAS", "STKCOD", item, "TOTREO").c_str()); }
 
-  std::unique_ptr<CMainFrame> main;
 };
 
 TEST_F(PurchaseOrderWindowTest, TheWindowIsTitledFitsAndOffersItsPrintMenu) {
@@ -210,14 +160,7 @@ TEST_F(PurchaseOrderWindowTest, TheWorkedOrderIsTypedAndPutOnOrder) {
   ASSERT_NE(frame, nullptr);
   CPoprForm* form = frame->PoForm();
   clickButton(frame, kCmdAdd);
-  type(form, "SUPCOD", "V0001");
-  key(Qt::Key_Tab);
-  type(form, "FLGVAT", "2");
-  key(Qt::Key_Tab);
-  type(form, "VATRAT", "7");
-  key(Qt::Key_Tab);
-  type(form, "DISC", "");
-  key(Qt::Key_Tab);
+  qvtest::TypeHeader(user(), form, {{"SUPCOD", "V0001"}, {"FLGVAT", "2"}, {"VATRAT", "7"}, {"DISC", ""}});
   boxes.numbers.clear();
   form->RunCommand(kCmdSaveResume);
   Settle();
@@ -228,12 +171,7 @@ TEST_F(PurchaseOrderWindowTest, TheWorkedOrderIsTypedAndPutOnOrder) {
   ASSERT_EQ(form->activeGrid, form->LinesGrid());
   line(form, "RIC-0001", "10", "120", "");
   line(form, "SAU-0001", "5", "40", "10%");
-  CGridCtrl* g = lines(form);
-  for (int i = 0; i < 3 && form->GetMode() != 0; ++i) {
-    QTest::keyClick(g->EditorWindow() != nullptr ? g->EditorWindow() : form->Grid(form->LinesGrid())->Window(),
-                    Qt::Key_Escape);
-    Settle();
-  }
+  qvtest::LeaveGrid(form, form->LinesGrid());
   EXPECT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
   const std::string factor = stored("STMAS", "STKCOD", "RIC-0001", "PFACTOR");
   EXPECT_EQ(stored("POPR", "PONUM", number, "AMOUNT"), "1380.00");
@@ -251,42 +189,19 @@ TEST_F(PurchaseOrderWindowTest, TheWorkedOrderIsTypedAndPutOnOrder) {
 // its lines, where Alt+A starts the first. The line typed there is stored
 // with the order and put on order.
 TEST_F(PurchaseOrderWindowTest, TheLastHeaderFieldF9AndF8TakeANewOrderIntoItsLines) {
-  for (const qvtest::HeaderIntoLinesKeys& way : qvtest::WaysIntoTheLines()) {
-    SCOPED_TRACE(way.name);
-    boxes.numbers.clear();
-    const double riceBefore = onOrder("RIC-0001");
-    CPoprFrame* frame = open();
-    ASSERT_NE(frame, nullptr);
-    CPoprForm* form = frame->PoForm();
-    clickButton(frame, kCmdAdd);
-    type(form, "SUPCOD", "V0001");
-    key(Qt::Key_Tab);
-    type(form, "FLGVAT", "2");
-    key(Qt::Key_Tab);
-    type(form, "VATAMT", "");
-    for (auto [k, modifier] : way.keys) {
-      QTest::keyClick(top(), k, modifier);
-      Settle();
-    }
-    ASSERT_EQ(form->GetMode(), 2) << ::testing::PrintToString(boxes.numbers);
-    ASSERT_EQ(form->activeGrid, form->LinesGrid());
-    ASSERT_NE(lines(form)->EditorWindow(), nullptr);
-    const std::string number = TrimmedRight(std::string(f4str(d4field(form->currentTable, "PONUM"))));
-    ASSERT_EQ(number.substr(0, 2), "PO") << number;
-    line(form, "RIC-0001", "4", "120", "");
-    for (int i = 0; i < 3 && form->GetMode() != 0; ++i) {
-      CGridCtrl* g = lines(form);
-      QTest::keyClick(g->EditorWindow() != nullptr ? g->EditorWindow() : form->Grid(form->LinesGrid())->Window(),
-                      Qt::Key_Escape);
-      Settle();
-    }
-    EXPECT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
-    EXPECT_EQ(stored("POPR", "PONUM", number, "AMOUNT"), "480.00");
-    EXPECT_NEAR(onOrder("RIC-0001") - riceBefore,
-                4 * std::atof(stored("STMAS", "STKCOD", "RIC-0001", "PFACTOR").c_str()), 1e-6);
-    for (QMdiSubWindow* w : main->mdiClient()->subWindowList()) delete w;
-    Settle();
-  }
+  const qvtest::IntoLinesSide orders = {
+      "POPR", "PONUM", {{"SUPCOD", "V0001"}, {"FLGVAT", "2"}}, {{"order", kCmdPurchaseOrders, "VATAMT", "PO"}}};
+  qvtest::IntoLinesCases<CPoprForm>(main, boxes, install.data())
+      .Run(
+          orders, [this](CPoprForm* form) { line(form, "RIC-0001", "4", "120", ""); },
+          [this](const qvtest::IntoLinesKind&) -> qvtest::IntoLinesCases<CPoprForm>::Check {
+            const double riceBefore = onOrder("RIC-0001");
+            return [this, riceBefore](const std::string& number) {
+              EXPECT_EQ(stored("POPR", "PONUM", number, "AMOUNT"), "480.00");
+              EXPECT_NEAR(onOrder("RIC-0001") - riceBefore,
+                          4 * std::atof(stored("STMAS", "STKCOD", "RIC-0001", "PFACTOR").c_str()), 1e-6);
+            };
+          });
 }
 
 // An order approved and its approval withdrawn from the toolbar, each after
@@ -576,19 +491,11 @@ TEST_F(PurchaseOrderCommandTest, TheOtherGridsKeysAndTheLineRemarks) {
 }
 
 TEST(PurchaseOrderScreenNames, EveryNameResolves) {
-  InstallScreenCallbackFamilies({kCodeCheckCallbacks, kSharedValidatorCallbacks, kSharedEntryCallbacks,
-                                 kCodeTableCallbacks, kLinkMessageCallbacks, kSharedListCallbacks,
-                                 kCodeTableEventCallbacks, kSelectListCallbacks, kMasterCallbacks,
-                                 kCustomerCheckCallbacks, kRemarkCallbacks, kMasterListCallbacks,
-                                 kAccountCallbacks});
-  std::map<std::string, const CallbackEntry*> tables;
-  tables["GLACC.SCN"] = kChartFormCallbacks;
-  tables["GGLFIX.G"] = kChartFormCallbacks;
-  for (const char* f : {"POPR.SCN", "POPR0.SCN", "GPOPQU.G", "GPOCANDT.G", "GPORCVDT.G", "GPOCANTY.G"})
-    tables[f] = CPoprForm::kCallbacks;
-  tables["APTRN.SCN"] = CAptrnForm::kCallbacks;
-  tables["APBIL.SCN"] = CApbilForm::kCallbacks;
-  EXPECT_GE(qvtest::CheckContentCallbacks(tables, {}), 16);
+  EXPECT_GE(qvtest::CheckTradeScreenNames(
+                {{{"POPR.SCN", "POPR0.SCN", "GPOPQU.G", "GPOCANDT.G", "GPORCVDT.G", "GPOCANTY.G"}, CPoprForm::kCallbacks},
+                 {{"APTRN.SCN"}, CAptrnForm::kCallbacks},
+                 {{"APBIL.SCN"}, CApbilForm::kCallbacks}}),
+            16);
 }
 
 }  // namespace

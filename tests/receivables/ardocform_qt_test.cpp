@@ -74,7 +74,11 @@
 #include "support/modalscript_qt.h"
 #include "support/processes.h"
 #include "support/selectlistreader_qt.h"
+#include "support/intolines_cases.h"
+#include "support/docwindow_cases.h"
+#include "support/storedrecords.h"
 #include "support/supervisor.h"
+#include "support/tradewindow_fixture.h"
 
 namespace {
 
@@ -84,16 +88,11 @@ constexpr unsigned kCmdDebitNotes = 45017;
 constexpr unsigned kCmdOtherIncome = 45021;
 constexpr unsigned kCmdCreditNotes = 45028;
 
-class SalesDocumentTest : public qvtest::ArWindowTest {
+class SalesDocumentTest : public qvtest::TradeWindowTest {
  protected:
   void SetUp() override {
-    qvtest::ArWindowTest::SetUp();
-    InstallScreenCallbackFamilies({kCodeCheckCallbacks, kSharedValidatorCallbacks, kSharedEntryCallbacks,
-                                   kCodeTableCallbacks, kSharedListCallbacks, kCustomerCheckCallbacks,
-                                   kRemarkCallbacks, kMasterCallbacks});
-    RegisterReceivablesFrames();
-    SetWorkingDate("20260315");
-    ASSERT_NO_FATAL_FAILURE(qvtest::LogInAdmin());
+    qvtest::TradeWindowTest::SetUp();
+    ASSERT_NO_FATAL_FAILURE(SetUpTradeWindows(RegisterReceivablesFrames, qvtest::kReceivablesWindowCommands));
     // Documents of several series, one credit sale brought forward.
     document("3", "IV0000001", "C0001");
     document("3", "IV0000005", "C0002");
@@ -101,50 +100,14 @@ class SalesDocumentTest : public qvtest::ArWindowTest {
     document("1", "HS0000001", "C0001");
     document("3", "XX0000001", "C0001");  // another series of credit sales
   }
-  void TearDown() override {
-    SetWriteScopeTestHook(nullptr);
-    if (main != nullptr) {
-      for (QMdiSubWindow* w : main->mdiClient()->subWindowList()) delete w;
-      main.reset();
-    }
-    for (unsigned c : {kCmdCustomerFile, 45018u, 45025u, 45017u, 45026u, 45021u, 45024u, 45028u})
-      UnregisterFrameFactory(c);
-    ResetCodeChangeRegistry();
-    ResetUserProfile();
-    qvtest::ArWindowTest::TearDown();
-  }
   void document(const char* type, const char* number, const char* customer, const char* lines = "",
                 const char* status = "N") {
     append("ARTRN", {{"RECTYP", type}, {"DOCNUM", number}, {"CUSCOD", customer}, {"DOCDAT", "20260310"},
                      {"NXTSEQ", lines}, {"DOCSTAT", status}});
   }
-  CArDocFrame* open(unsigned command) {
-    if (main == nullptr) main = qvtest::ShowMainWindow();
-    QAction* entry = FindMenuCommand(main->menuBar(), static_cast<int>(command));
-    EXPECT_NE(entry, nullptr) << command;
-    if (entry == nullptr) return nullptr;
-    entry->trigger();
-    Settle();
-    auto* frame = dynamic_cast<CArDocFrame*>(main->mdiClient()->activeSubWindow());
-    EXPECT_NE(frame, nullptr) << command;
-    if (frame == nullptr) return nullptr;
-    frame->showMaximized();
-    Settle();
-    frame->DocForm()->UpdateToolbar();
-    return frame;
-  }
+  CArDocFrame* open(unsigned command) { return qvtest::OpenTradeWindow<CArDocFrame>(main, command); }
   // The numbers the form browses, first to last.
-  static std::vector<std::string> browsed(CArDocForm* form) {
-    std::vector<std::string> out;
-    form->GoFirst();
-    for (int i = 0; i < 20 && !form->IsNoRecord() && !d4eof(form->currentTable); ++i) {
-      const std::string n = TrimmedRight(std::string(f4str(d4field(form->currentTable, "DOCNUM"))));
-      if (!out.empty() && out.back() == n) break;
-      out.push_back(n);
-      form->GoNext();
-    }
-    return out;
-  }
+  static std::vector<std::string> browsed(CArDocForm* form) { return qvtest::BrowsedNumbers(form, "DOCNUM"); }
   QWindow* top() const { return main->windowHandle(); }
   qvtest::UserInput user() const { return qvtest::UserInput(main.get()); }
   QPoint at(QWidget* w) const { return user().at(w); }
@@ -152,40 +115,23 @@ class SalesDocumentTest : public qvtest::ArWindowTest {
   void type(CArDocForm* form, const char* field, const char* text) { user().type(form, field, text); }
   void key(Qt::Key k) { user().key(k); }
   int countDocuments(const std::string& number) {
-    int n = 0;
-    CODE4 cb{};
-    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
-    if (DATA4* d = d4open(&cb, (install.data() + "/ARTRN").c_str()))
-      for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
-        if (!d4deleted(d) && TrimmedRight(f4str(d4field(d, "DOCNUM"))) == number) ++n;
-    code4initUndo(&cb);
-    return n;
+    return qvtest::CountStored(install.data() + "/ARTRN", "DOCNUM", number);
   }
-
-  std::unique_ptr<CMainFrame> main;
 };
 
 TEST_F(SalesDocumentTest, EachWindowOpensItsScreenAndBrowsesItsOwnSeries) {
-  struct Case {
-    unsigned command;
-    const char* screen;
-    std::vector<std::string> documents;
-  };
-  const Case cases[] = {{kCmdCreditSales, "ARIVC", {"IV0000001", "IV0000005"}},
-                        {kCmdCashSales, "ARCSH", {"HS0000001"}},
-                        {45018, "ARADV", {}},
-                        {45017, "ARDN", {}},
-                        {45021, "AROTH", {}},
-                        {45024, "ARRCP", {}},
-                        {45028, "ARRET", {}}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.screen);
-    CArDocFrame* frame = open(c.command);
-    ASSERT_NE(frame, nullptr);
-    EXPECT_EQ(frame->DocForm()->ScreenName(), c.screen);
-    EXPECT_EQ(browsed(frame->DocForm()), c.documents);
-    EXPECT_TRUE(boxes.numbers.empty()) << boxes.numbers.front();
-  }
+  qvtest::RunOwnSeriesCases<CArDocFrame>(main, boxes,
+                                         {{kCmdCreditSales, "ARIVC", {"IV0000001", "IV0000005"}},
+                                          {kCmdCashSales, "ARCSH", {"HS0000001"}},
+                                          {45018, "ARADV", {}},
+                                          {45017, "ARDN", {}},
+                                          {45021, "AROTH", {}},
+                                          {45024, "ARRCP", {}},
+                                          {45028, "ARRET", {}}},
+                                         [this] {
+                                           UseThaiTexts();
+                                           SetSessionUser("ADMIN", GetUserLevel(), 'T');
+                                         });
 }
 
 TEST_F(SalesDocumentTest, TheAlternativeFormOfASeriesOpensTheZeroScreen) {
@@ -631,23 +577,8 @@ class SalesLinesWindowTest : public SalesDocumentTest {
   // it shows) and leaves it with key; a sub-screen the cell opens is ended
   // with OK.
   void cell(CArDocForm* form, const char* text, Qt::Key key = Qt::Key_Tab) {
-    CGridCtrl* g = form->Grid(form->LinesGrid())->Ctrl();
-    ASSERT_NE(g->EditorWindow(), nullptr) << text;
-    if (*text != 0) {
-      QTest::keyClick(g->EditorWindow(), Qt::Key_A, Qt::ControlModifier);
-      QTest::keyClick(g->EditorWindow(), Qt::Key_Backspace);
-      QTest::keyClicks(g->EditorWindow(), QString::fromLatin1(text));
-    }
     subScreens = 0;
-    QTimer::singleShot(0, [this] { acceptSubScreen(); });
-    QTest::keyClick(g->EditorWindow(), key);
-    Settle();
-  }
-  void acceptSubScreen() {
-    if (auto* dlg = qobject_cast<CDataDlg*>(QApplication::activeModalWidget())) {
-      ++subScreens;
-      press(*dlg, 1);
-    }
+    qvtest::TypeIntoCell(form->Grid(form->LinesGrid())->Ctrl(), text, key, [this](CDataDlg*) { ++subScreens; });
   }
   // One line: item, description and location as they come, quantity, unit
   // and factor as they come, the price, the discount and amount as worked out.
@@ -674,24 +605,7 @@ class SalesLinesWindowTest : public SalesDocumentTest {
     Settle();
     return form->activeGrid == form->LinesGrid() ? form : nullptr;
   }
-  void leaveLines(CArDocForm* form) {
-    CGridCtrl* g = form->Grid(form->LinesGrid())->Ctrl();
-    for (int i = 0; i < 2 && form->GetMode() != 0; ++i) {
-      QWidget* target = g->EditorWindow() != nullptr ? g->EditorWindow() : form->Grid(form->LinesGrid())->Window();
-      QTest::keyClick(target, Qt::Key_Escape);
-      Settle();
-    }
-  }
-  std::string stored(const char* table, const char* keyField, const std::string& key, const char* field) {
-    std::string out = "<none>";
-    CODE4 cb{};
-    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
-    if (DATA4* d = d4open(&cb, (install.data() + "/" + table).c_str()))
-      for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
-        if (!d4deleted(d) && TrimmedRight(f4str(d4field(d, keyField))) == key) out = Trimmed(f4str(d4field(d, field)));
-    code4initUndo(&cb);
-    return out;
-  }
+  void leaveLines(CArDocForm* form) { qvtest::LeaveGrid(form, form->LinesGrid()); }
   // The stored lines of a document: item, quantity, amount.
   std::vector<std::string> lines(const std::string& number) {
     std::vector<std::string> out;
@@ -942,58 +856,27 @@ TEST_F(SalesLinesWindowTest, F9InTheEmptyNewRowSavesAndPostsTheSale) {
 // (other income takes income items only, of which the company has none:
 // its lines are left empty).
 TEST_F(SalesLinesWindowTest, TheLastHeaderFieldF9AndF8TakeANewSaleIntoItsLines) {
-  struct Kind {
-    const char* name;
-    unsigned command;
-    const char* lastField;
-    bool withLine;
-  };
-  const Kind kinds[] = {{"credit sale", kCmdCreditSales, "SHIPTO", true},
-                        {"cash sale", kCmdCashSales, "SHIPTO", true},
-                        {"debit note", kCmdDebitNotes, "SHIPTO", true},
-                        {"credit note", kCmdCreditNotes, "SHIPTO", true},
-                        {"other income", kCmdOtherIncome, "DISC", false}};
-  for (const Kind& kind : kinds)
-    for (const qvtest::HeaderIntoLinesKeys& way : qvtest::WaysIntoTheLines()) {
-      SCOPED_TRACE(std::string(kind.name) + ", " + way.name);
-      boxes.numbers.clear();
-      const double balanceBefore = std::atof(stored("ARMAS", "CUSCOD", "C0003", "BALANCE").c_str());
-      CArDocFrame* frame = open(kind.command);
-      ASSERT_NE(frame, nullptr);
-      CArDocForm* form = frame->DocForm();
-      clickButton(frame, kCmdAdd);
-      type(form, "CUSCOD", "C0003");
-      type(form, "FLGVAT", "1");
-      type(form, kind.lastField, "");
-      for (auto [k, modifier] : way.keys) {
-        QTest::keyClick(top(), k, modifier);
-        Settle();
-      }
-      ASSERT_EQ(form->GetMode(), 2) << ::testing::PrintToString(boxes.numbers);
-      ASSERT_EQ(form->activeGrid, form->LinesGrid());
-      const std::string number = TrimmedRight(f4str(d4field(form->currentTable, "DOCNUM")));
-      ASSERT_EQ(countDocuments(number), 1) << number;
-      ASSERT_NE(form->Grid(form->LinesGrid())->Ctrl()->EditorWindow(), nullptr);
-      // The goods a credit note takes back come back into stock, as their
-      // sub-screen after the quantity's proposes.
-      QTimer backIntoStock;
-      QObject::connect(&backIntoStock, &QTimer::timeout, [this] {
-        auto* dlg = qobject_cast<CDataDlg*>(QApplication::activeModalWidget());
-        if (dlg != nullptr && dlg->findChild<QWidget*>(QStringLiteral("STCRD->RETSTK")) != nullptr) press(*dlg, 1);
-      });
-      backIntoStock.start(50);
-      if (kind.withLine) line(form, "RIC-0001", "2", "100");
-      leaveLines(form);
-      backIntoStock.stop();
-      EXPECT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
-      if (kind.withLine) EXPECT_EQ(lines(number), std::vector<std::string>{"RIC-0001 2 200.00"});
-      if (kind.command == kCmdCreditSales) {
-        EXPECT_EQ(stored("ARTRN", "DOCNUM", number, "NETAMT"), "200.00");
-        EXPECT_NEAR(std::atof(stored("ARMAS", "CUSCOD", "C0003", "BALANCE").c_str()), balanceBefore + 200.00, 0.001);
-      }
-      for (QMdiSubWindow* w : main->mdiClient()->subWindowList()) delete w;
-      Settle();
-    }
+  const qvtest::IntoLinesSide sales = {"ARTRN",
+                                       "DOCNUM",
+                                       {{"CUSCOD", "C0003"}, {"FLGVAT", "1"}},
+                                       {{"credit sale", kCmdCreditSales, "SHIPTO"},
+                                        {"cash sale", kCmdCashSales, "SHIPTO"},
+                                        {"debit note", kCmdDebitNotes, "SHIPTO"},
+                                        {"credit note", kCmdCreditNotes, "SHIPTO"},
+                                        {"other income", kCmdOtherIncome, "DISC", nullptr, false}}};
+  qvtest::IntoLinesCases<CArDocForm>(main, boxes, install.data())
+      .Run(
+          sales, [this](CArDocForm* form) { line(form, "RIC-0001", "2", "100"); },
+          [this](const qvtest::IntoLinesKind& kind) -> qvtest::IntoLinesCases<CArDocForm>::Check {
+            const double balanceBefore = std::atof(stored("ARMAS", "CUSCOD", "C0003", "BALANCE").c_str());
+            return [this, kind, balanceBefore](const std::string& number) {
+              EXPECT_EQ(lines(number), std::vector<std::string>{"RIC-0001 2 200.00"});
+              if (kind.command != kCmdCreditSales) return;
+              EXPECT_EQ(stored("ARTRN", "DOCNUM", number, "NETAMT"), "200.00");
+              EXPECT_NEAR(std::atof(stored("ARMAS", "CUSCOD", "C0003", "BALANCE").c_str()), balanceBefore + 200.00,
+                          0.001);
+            };
+          });
 }
 
 // A cash sale of one line, cancelled from its window (617 answered OK): the
@@ -1688,14 +1571,7 @@ class SalesTaxGridTest : public SalesLinesWindowTest {
     QTest::keyClick(g->EditorWindow(), Qt::Key_Tab);
     Settle();
   }
-  void leaveGrid(CArDocForm* form, int grid) {
-    for (int i = 0; i < 3 && form->GetMode() != 0; ++i) {
-      CGridCtrl* g = form->Grid(grid)->Ctrl();
-      QWidget* target = g->EditorWindow() != nullptr ? g->EditorWindow() : form->Grid(grid)->Window();
-      QTest::keyClick(target, Qt::Key_Escape);
-      Settle();
-    }
-  }
+  void leaveGrid(CArDocForm* form, int grid) { qvtest::LeaveGrid(form, grid); }
   // The stored records of a table whose field holds key: field values.
   std::vector<std::string> column(const char* table, const char* keyField, const std::string& key,
                                   const char* field) {

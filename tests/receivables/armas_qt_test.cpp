@@ -53,11 +53,11 @@
 #include "support/processes.h"
 #include "support/mainwindow_qt.h"
 #include "support/userinput_qt.h"
+#include "support/partyfile_cases.h"
 #include "support/supervisor.h"
+#include "support/tradescreens.h"
 
 namespace {
-
-constexpr const char* kAutoCode = "CU0000001";  // the prefix typed, the demonstration company's counter
 
 class CustomerFileTest : public qvtest::ArWindowTest {
  protected:
@@ -68,16 +68,9 @@ class CustomerFileTest : public qvtest::ArWindowTest {
                                    kRemarkCallbacks, kMasterCallbacks});
     RegisterReceivablesFrames();
     ASSERT_NO_FATAL_FAILURE(qvtest::LogInAdmin());
-    main = qvtest::ShowMainWindow();
-    QAction* entry = FindMenuCommand(main->menuBar(), kCmdCustomerFile);
-    ASSERT_NE(entry, nullptr);
-    entry->trigger();
-    Settle();
-    frame = qobject_cast<CArmasFrame*>(main->mdiClient()->activeSubWindow());
-    ASSERT_NE(frame, nullptr);
     // The user maximises the window to see the whole customer.
-    frame->showMaximized();
-    Settle();
+    frame = qvtest::OpenFromMenu<CArmasFrame>(main, kCmdCustomerFile);
+    ASSERT_NE(frame, nullptr);
     form = frame->CustomerForm();
     form->UpdateToolbar();
     boxes.numbers.clear();
@@ -98,7 +91,6 @@ class CustomerFileTest : public qvtest::ArWindowTest {
   qvtest::UserInput user() const { return qvtest::UserInput(main.get()); }
   QPoint at(QWidget* w) const { return user().at(w); }
   void clickButton(int command) { user().pressButton(frame->ToolBar(), command); }
-  QWidget* control(const char* name) { return form->findChild<QWidget*>(QString::fromLatin1(name)); }
   // A click into the field, its text selected, the text typed.
   void type(const char* field, const char* text) { user().type(form, field, text, true); }
   void key(Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier) { user().key(k, mods); }
@@ -113,17 +105,6 @@ class CustomerFileTest : public qvtest::ArWindowTest {
           out = TrimmedRight(f4str(d4field(d, field)));
           out.erase(0, out.find_first_not_of(' '));
         }
-    code4initUndo(&cb);
-    return out;
-  }
-  // The counter of the running-number record at rec (1 suppliers, 2
-  // customers), read as another program would.
-  std::string runningCounter(long rec) {
-    std::string out;
-    CODE4 cb{};
-    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
-    if (DATA4* d = d4open(&cb, (install.data() + "/ISRUN").c_str()); d != nullptr && d4go(d, rec) == 0)
-      out = f4str(d4field(d, "DOCNUM"));
     code4initUndo(&cb);
     return out;
   }
@@ -158,80 +139,26 @@ class CustomerFileTest : public qvtest::ArWindowTest {
   CArmasForm* form = nullptr;
 };
 
-TEST_F(CustomerFileTest, ANewCustomerUnderTheAutomaticCodeKeepsItsOpeningBalanceAndItsEdit) {
-  clickButton(kCmdAdd);
-  ASSERT_EQ(form->GetMode(), 1);
-  type("CUSCOD", "CU**NEW**");
-  type("CUSNAM", "Bangkok Trading");
-  type("ARBAL->BEGBAL", "500");
-  key(Qt::Key_F9);
-  ASSERT_EQ(form->GetMode(), 0) << (boxes.numbers.empty() ? 0 : boxes.numbers.front());
-  EXPECT_EQ(stored("ARMAS", kAutoCode, "CUSNAM"), "Bangkok Trading");
-  EXPECT_EQ(stored("ARMAS", kAutoCode, "BALANCE"), "500.00");
-  EXPECT_EQ(stored("ARBAL", kAutoCode, "BEGBAL"), "500.00");
-
-  // The opening balance edited: the balance moves by the change.
-  clickButton(kCmdEdit);
-  ASSERT_EQ(form->GetMode(), 2);
-  type("ARBAL->BEGBAL", "650");
-  key(Qt::Key_F9);
-  ASSERT_EQ(form->GetMode(), 0);
-  EXPECT_EQ(stored("ARBAL", kAutoCode, "BEGBAL"), "650.00");
-  EXPECT_EQ(stored("ARMAS", kAutoCode, "BALANCE"), "650.00");
-}
-
 // Add while a customer is on show starts a blank customer: nothing of the
-// customer on show (name, address, tax ID, terms) reaches the new one.
-TEST_F(CustomerFileTest, AddStartsANewCustomerBlankWhateverCustomerIsOnShow) {
-  showCustomer("C0001");
-  ASSERT_NE(stored("ARMAS", "C0001", "TAXID"), "");
-  ASSERT_NE(stored("ARMAS", "C0001", "ADDR01"), "");
-  clickButton(kCmdAdd);
-  ASSERT_EQ(form->GetMode(), 1);
-  for (const char* field : {"CUSNAM", "ADDR01", "TAXID"}) {
-    auto* edit = qobject_cast<QLineEdit*>(control(field));
-    ASSERT_NE(edit, nullptr) << field;
-    EXPECT_EQ(edit->text().trimmed(), QString()) << field;
-  }
-  auto* limit = qobject_cast<QLineEdit*>(control("CRLINE"));
-  ASSERT_NE(limit, nullptr);
-  EXPECT_EQ(limit->text().toDouble(), 0) << limit->text().toStdString();
-  type("CUSCOD", "C0100");
-  type("CUSNAM", "Chiang Rai Foods");
-  key(Qt::Key_F9);
-  ASSERT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
-  EXPECT_EQ(stored("ARMAS", "C0100", "CUSNAM"), "Chiang Rai Foods");
-  for (const char* field : {"TAXID", "ADDR01", "PRENAM", "TELNUM", "SLMCOD"})
-    EXPECT_EQ(stored("ARMAS", "C0100", field), "") << field;
-  EXPECT_EQ(stored("ARMAS", "C0100", "PAYTRM"), "0");
-  EXPECT_EQ(stored("ARMAS", "C0100", "CRLINE"), "0.00");
-  EXPECT_EQ(stored("ARMAS", "C0100", "CUSTYP"), "00");
-  EXPECT_EQ(stored("ARMAS", "C0100", "ACCNUM"), TrimmedRight(Company().linkAccounts[2]));
-}
-
-// The automatic code is the prefix typed before the placeholder and the
-// next running number of the customer counter, whatever prefix the counter
-// carries.
-TEST_F(CustomerFileTest, TheAutomaticCodeIsThePrefixAndTheNextRunningNumber) {
-  struct Case {
-    const char* typed;
-    const char* name;
-    const char* prefix;
-  };
-  for (const Case& c : {Case{"CU**NEW**", "Bangkok Trading", "CU"}, Case{"K1**NEW**", "Korat Supplies", "K1"}}) {
-    SCOPED_TRACE(c.name);
-    const long counter = std::atol(runningCounter(2).c_str());
-    clickButton(kCmdAdd);
-    ASSERT_EQ(form->GetMode(), 1);
-    type("CUSCOD", c.typed);
-    type("CUSNAM", c.name);
-    key(Qt::Key_F9);
-    ASSERT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
-    char expected[16];
-    std::snprintf(expected, sizeof expected, "%s%07ld", c.prefix, counter);
-    EXPECT_EQ(stored("ARMAS", expected, "CUSNAM"), c.name);
-    EXPECT_EQ(std::atol(runningCounter(2).c_str()), counter + 1);
-  }
+// customer on show (name, address, tax ID, terms) reaches the new one,
+// which takes the default terms and the trade receivables link account.
+TEST_F(CustomerFileTest, ANewCustomerStartsBlankTakesItsCodeAndKeepsItsOpeningBalanceAndItsEdit) {
+  const qvtest::PartyFileSide customers = {
+      .master = "ARMAS",
+      .balances = "ARBAL",
+      .code = "CUSCOD",
+      .name = "CUSNAM",
+      .counter = 2,
+      .onShow = "C0001",
+      .shownEmpty = {"CUSNAM", "ADDR01", "TAXID"},
+      .shownZero = {"CRLINE"},
+      .typed = {},
+      .stored = {{"PAYTRM", "0"},
+                 {"CRLINE", "0.00"},
+                 {"CUSTYP", "00"},
+                 {"ACCNUM", TrimmedRight(Company().linkAccounts[2])}},
+      .storedBlank = {"TAXID", "ADDR01", "PRENAM", "TELNUM", "SLMCOD"}};
+  qvtest::PartyFileCases(main.get(), frame, boxes, install.data()).RunNewPartyCases(customers);
 }
 
 TEST_F(CustomerFileTest, TheDemonstrationCompanyHasShipToAddressesAndAnOpeningBalance) {
@@ -486,23 +413,15 @@ TEST_F(ThaiPictureTest, CustomerFileAndCreditSaleHeader) {
 // Every name the customer file's screens use resolves in its table or in
 // the global one the program installs.
 TEST(CustomerScreenNames, EveryNameResolves) {
-  InstallScreenCallbackFamilies({kCodeCheckCallbacks, kSharedValidatorCallbacks, kSharedEntryCallbacks,
-                                 kCodeTableCallbacks, kLinkMessageCallbacks, kSharedListCallbacks,
-                                 kCodeTableEventCallbacks, kSelectListCallbacks, kMasterCallbacks,
-                                 kCustomerCheckCallbacks, kRemarkCallbacks, kMasterListCallbacks,
-                                 kAccountCallbacks});
-  std::map<std::string, const CallbackEntry*> tables;
-  tables["GLACC.SCN"] = kChartFormCallbacks;
-  tables["GGLFIX.G"] = kChartFormCallbacks;
-  for (const char* f : {"ARMAS.SCN", "ARMAS1.SCN", "ARMAS2.SCN", "ARMAS3.SCN", "ARMAS4.SCN", "ARMAS5.SCN",
-                        "ARMAS6.SCN", "ARMAS7.SCN", "GARFIX.G", "GARSHIP.G"})
-    tables[f] = CArmasForm::kCallbacks;
-  for (const char* f : {"ARADV.SCN", "ARCSH.SCN", "ARCSH0.SCN", "ARDN.SCN", "ARDN0.SCN", "ARIVC.SCN", "ARIVC0.SCN",
-                        "AROTH.SCN", "ARRCP.SCN", "ARRET.SCN", "ARRET0.SCN", "ARIVCAMT.G", "ARHOTCHG.G", "GSQU.G",
-                        "ARRETSTK.G"})
-    tables[f] = CArDocForm::kCallbacks;
-  for (const char* f : {"ARRCPCQ.G", "ARRCPCQR.G", "ARRCPMK.G", "ARRCPMKV.G"}) tables[f] = CArDocForm::kCallbacks;
-  EXPECT_GE(qvtest::CheckContentCallbacks(tables, {}), 10);
+  EXPECT_GE(qvtest::CheckTradeScreenNames(
+                {{{"ARMAS.SCN", "ARMAS1.SCN", "ARMAS2.SCN", "ARMAS3.SCN", "ARMAS4.SCN", "ARMAS5.SCN", "ARMAS6.SCN",
+                   "ARMAS7.SCN", "GARFIX.G", "GARSHIP.G"},
+                  CArmasForm::kCallbacks},
+                 {{"ARADV.SCN", "ARCSH.SCN", "ARCSH0.SCN", "ARDN.SCN", "ARDN0.SCN", "ARIVC.SCN", "ARIVC0.SCN",
+                   "AROTH.SCN", "ARRCP.SCN", "ARRET.SCN", "ARRET0.SCN", "ARIVCAMT.G", "ARHOTCHG.G", "GSQU.G",
+                   "ARRETSTK.G", "ARRCPCQ.G", "ARRCPCQR.G", "ARRCPMK.G", "ARRCPMKV.G"},
+                  CArDocForm::kCallbacks}}),
+            10);
 }
 
 }  // namespace

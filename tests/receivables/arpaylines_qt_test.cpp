@@ -168,52 +168,12 @@ TEST_F(ReceiptPaymentTest, CashChequeTransferAndWithholdingLinesEachTakeTheirTyp
 // nothing, is not kept, and the customer's balance is as the sale left it.
 TEST_F(ReceiptPaymentTest, AReceiptThatReceivesNothingGivesItsInvoiceBackWhenLeft) {
   ASSERT_NEAR(creditSale("C0003"), 350.00, 0.001);
-  const std::string sale = "IV0000001";
   const std::string balance = stored("ARMAS", "CUSCOD", "C0003", "BALANCE");
   CArDocFrame* frame = open<CArDocFrame>(kCmdReceipts);
   ASSERT_NE(frame, nullptr);
-  CArDocForm* form = frame->DocForm();
   const std::string number = settling(frame, "CUSCOD", "C0003");
-  ASSERT_EQ(stored("ARTRN", "DOCNUM", sale, "REMAMT"), "0.00");
-  CGridCtrl* payments = form->Grid(form->GridOfSection("IVCCQ"))->Ctrl();
-  auto asked = [&] { return std::count(boxes.numbers.begin(), boxes.numbers.end(), kAskReceivesNothing); };
-
-  // No, from the settled documents: on to a payment line, whose type list
-  // is closed with nothing chosen.
-  boxes.answers[kAskReceivesNothing] = kButtonNo;
-  answerRows({""});
-  key(Qt::Key_Escape);
-  ASSERT_TRUE(qvtest::WaitFor([&] { return listsShown == 1; }, 3));
-  Settle();
-  EXPECT_EQ(asked(), 1);
-  EXPECT_EQ(form->GetMode(), 2);
-  EXPECT_EQ(form->activeGrid, form->GridOfSection("IVCCQ"));
-  // Esc leaves the payment lines (a first one ends a row still open).
-  auto leave = [&] {
-    const auto before = asked();
-    for (int i = 0; i < 2 && asked() == before; ++i) {
-      QTest::keyClick(target(payments), Qt::Key_Escape);
-      Settle();
-    }
-  };
-  // No, from the payment lines: they stay.
-  leave();
-  EXPECT_EQ(asked(), 2);
-  EXPECT_EQ(form->GetMode(), 2);
-  EXPECT_EQ(stored("ARTRN", "DOCNUM", sale, "REMAMT"), "0.00");
-  // Yes: the invoice back whole, the receipt left settling nothing.
-  boxes.answers[kAskReceivesNothing] = kButtonYes;
-  leave();
-  EXPECT_EQ(asked(), 3);
-  EXPECT_EQ(form->GetMode(), 0);
-  answerer.stop();
-  EXPECT_EQ(stored("ARTRN", "DOCNUM", sale, "REMAMT"), "350.00");
-  EXPECT_EQ(stored("ARTRN", "DOCNUM", sale, "PAYAMT"), "0.00");
-  EXPECT_EQ(stored("ARTRN", "DOCNUM", sale, "CMPLAPP"), "N");
-  EXPECT_EQ(stored("ARRCPIT", "RCPNUM", number, "DOCNUM"), "<none>");
-  // The receipt, left with nothing, keeps no number.
-  EXPECT_EQ(stored("ARTRN", "DOCNUM", number, "DOCNUM"), "<none>");
-  EXPECT_EQ(stored("ARMAS", "CUSCOD", "C0003", "BALANCE"), balance);
+  RunLeftWithNothingCase(frame->DocForm(), {kAskReceivesNothing, "IVCCQ", "ARTRN", "ARRCPIT", "ARMAS", "CUSCOD"},
+                         number, "IV0000001", "350.00", "C0003", balance);
 }
 
 }  // namespace

@@ -55,76 +55,36 @@
 #include "support/callback_names.h"
 #include "support/mainwindow_qt.h"
 #include "support/modalscript_qt.h"
+#include "support/intolines_cases.h"
+#include "support/docwindow_cases.h"
 #include "support/supervisor.h"
+#include "support/tradewindow_fixture.h"
+#include "support/tradescreens.h"
 #include "window_fixture.h"
 
 namespace {
 
-class SalesOrderWindowTest : public qvtest::ArWindowTest {
+class SalesOrderWindowTest : public qvtest::TradeWindowTest {
  protected:
   void SetUp() override {
-    qvtest::ArWindowTest::SetUp();
-    InstallScreenCallbackFamilies({kCodeCheckCallbacks, kSharedValidatorCallbacks, kSharedEntryCallbacks,
-                                   kCodeTableCallbacks, kSharedListCallbacks, kCustomerCheckCallbacks,
-                                   kRemarkCallbacks, kMasterCallbacks});
-    RegisterReceivablesFrames();
+    qvtest::TradeWindowTest::SetUp();
+    ASSERT_NO_FATAL_FAILURE(SetUpTradeWindows(RegisterReceivablesFrames, qvtest::kReceivablesWindowCommands));
     RegisterSalesOrderFrames();
-    SetWorkingDate("20260315");
-    ASSERT_NO_FATAL_FAILURE(qvtest::LogInAdmin());
     header("0", "SO0000901", "N");
     header("0", "SO0000902", "C");
     header("5", "QT0000901", "N");
     header("0", "XX0000901", "N");  // another series of orders
   }
-  void TearDown() override {
-    if (main != nullptr) {
-      for (QMdiSubWindow* w : main->mdiClient()->subWindowList()) delete w;
-      main.reset();
-    }
-    for (unsigned c : {kCmdCustomerFile, 45018u, 45025u, 45017u, 45026u, 45021u, 45024u, 45028u,
-                       static_cast<unsigned>(kCmdSalesOrders), static_cast<unsigned>(kCmdQuotations)})
-      UnregisterFrameFactory(c);
-    ResetCodeChangeRegistry();
-    ResetUserProfile();
-    qvtest::ArWindowTest::TearDown();
-  }
   void header(const char* kind, const char* number, const char* status) {
     append("OESO", {{"RECTYP", kind}, {"SONUM", number}, {"CUSCOD", "C0001"}, {"SODAT", "20260310"},
                     {"DOCSTAT", status}});
   }
-  COeDocFrame* open(unsigned command) {
-    if (main == nullptr) main = qvtest::ShowMainWindow();
-    QAction* entry = FindMenuCommand(main->menuBar(), static_cast<int>(command));
-    EXPECT_NE(entry, nullptr) << command;
-    if (entry == nullptr) return nullptr;
-    entry->trigger();
-    Settle();
-    auto* frame = dynamic_cast<COeDocFrame*>(main->mdiClient()->activeSubWindow());
-    EXPECT_NE(frame, nullptr) << command;
-    if (frame == nullptr) return nullptr;
-    frame->showMaximized();
-    Settle();
-    frame->DocForm()->UpdateToolbar();
-    return frame;
-  }
-  static std::vector<std::string> browsed(COeDocForm* form) {
-    std::vector<std::string> out;
-    form->GoFirst();
-    for (int i = 0; i < 40 && !form->IsNoRecord() && !d4eof(form->currentTable); ++i) {
-      const std::string n = TrimmedRight(std::string(f4str(d4field(form->currentTable, "SONUM"))));
-      if (!out.empty() && out.back() == n) break;
-      out.push_back(n);
-      form->GoNext();
-    }
-    return out;
-  }
+  COeDocFrame* open(unsigned command) { return qvtest::OpenTradeWindow<COeDocFrame>(main, command); }
   bool browses(COeDocForm* form, const std::string& number) {
-    for (const std::string& n : browsed(form))
+    for (const std::string& n : qvtest::BrowsedNumbers(form, "SONUM", 40))
       if (n == number) return true;
     return false;
   }
-
-  std::unique_ptr<CMainFrame> main;
 };
 
 TEST_F(SalesOrderWindowTest, EachWindowOpensItsScreenAndBrowsesItsOwnKindAndSeries) {
@@ -317,18 +277,7 @@ class SalesOrderLinesTest : public SalesOrderWindowTest {
     Settle();
   }
   void cell(COeDocForm* form, const char* text) {
-    CGridCtrl* g = form->Grid(form->LinesGrid())->Ctrl();
-    ASSERT_NE(g->EditorWindow(), nullptr) << text;
-    if (*text != 0) {
-      QTest::keyClick(g->EditorWindow(), Qt::Key_A, Qt::ControlModifier);
-      QTest::keyClick(g->EditorWindow(), Qt::Key_Backspace);
-      QTest::keyClicks(g->EditorWindow(), QString::fromLatin1(text));
-    }
-    QTimer::singleShot(0, [] {
-      if (auto* dlg = qobject_cast<CDataDlg*>(QApplication::activeModalWidget())) press(*dlg, 1);
-    });
-    QTest::keyClick(g->EditorWindow(), Qt::Key_Tab);
-    Settle();
+    qvtest::TypeIntoCell(form->Grid(form->LinesGrid())->Ctrl(), text);
   }
   // A line: item, description and location as they come, the quantity, the
   // unit and factor as they come, the price; the rest Tab until the row is
@@ -344,14 +293,7 @@ class SalesOrderLinesTest : public SalesOrderWindowTest {
     CGridCtrl* g = form->Grid(form->LinesGrid())->Ctrl();
     for (int i = 0; i < 8 && g->EditorWindow() != nullptr && g->GetFocusCell().col > 1; ++i) cell(form, "");
   }
-  void leaveLines(COeDocForm* form) {
-    for (int i = 0; i < 3 && form->GetMode() != 0; ++i) {
-      CGridCtrl* g = form->Grid(form->LinesGrid())->Ctrl();
-      QWidget* target = g->EditorWindow() != nullptr ? g->EditorWindow() : form->Grid(form->LinesGrid())->Window();
-      QTest::keyClick(target, Qt::Key_Escape);
-      Settle();
-    }
-  }
+  void leaveLines(COeDocForm* form) { qvtest::LeaveGrid(form, form->LinesGrid()); }
   std::string folder_;
 };
 
@@ -396,42 +338,27 @@ TEST_F(SalesOrderLinesTest, AnOrderIsTypedLineByLineAndItsBackOrdersFollow) {
 // header alone and F8 then enters its lines, where Alt+A starts the first.
 // The line typed there is stored with the document.
 TEST_F(SalesOrderLinesTest, TheLastHeaderFieldF9AndF8TakeANewOrderIntoItsLines) {
-  const std::pair<const char*, unsigned> kinds[] = {{"SO", kCmdSalesOrders}, {"QT", kCmdQuotations}};
-  for (const auto& [prefix, command] : kinds)
-    for (const qvtest::HeaderIntoLinesKeys& way : qvtest::WaysIntoTheLines()) {
-      SCOPED_TRACE(std::string(prefix) + ", " + way.name);
-      boxes.numbers.clear();
-      COeDocFrame* frame = open(command);
-      ASSERT_NE(frame, nullptr);
-      COeDocForm* form = frame->DocForm();
-      form->RunCommand(kCmdAdd);
-      Settle();
-      type(form, "CUSCOD", "C0001");
-      type(form, "FLGVAT", "2");
-      type(form, "SHIPTO", "");
-      for (auto [k, modifier] : way.keys) {
-        QTest::keyClick(top(), k, modifier);
-        Settle();
-      }
-      ASSERT_EQ(form->GetMode(), 2) << ::testing::PrintToString(boxes.numbers);
-      ASSERT_EQ(form->activeGrid, form->LinesGrid());
-      ASSERT_NE(form->Grid(form->LinesGrid())->Ctrl()->EditorWindow(), nullptr);
-      const std::string number = TrimmedRight(f4str(GetFldOESO(*form->db)->sonum));
-      ASSERT_EQ(number.substr(0, 2), prefix) << number;
-      line(form, "RIC-0001", "3", "215");
-      leaveLines(form);
-      EXPECT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
-      std::vector<std::string> stored;
-      DATA4* items = form->db->OESOIT_data;
-      for (int rc = d4top(items); rc == 0 && !d4eof(items); rc = d4skip(items, 1))
-        if (!d4deleted(items) && TrimmedRight(f4str(GetFldOESOIT(*form->db)->sonum)) == number)
-          stored.push_back(TrimmedRight(f4str(GetFldOESOIT(*form->db)->stkcod)) + " " +
-                           std::to_string(f4double(GetFldOESOIT(*form->db)->ordqty)));
-      EXPECT_EQ(stored, std::vector<std::string>{"RIC-0001 3.000000"});
-      EXPECT_NEAR(f4double(GetFldOESO(*form->db)->amount), 3 * 215, 0.001);
-      for (QMdiSubWindow* w : main->mdiClient()->subWindowList()) delete w;
-      Settle();
-    }
+  const qvtest::IntoLinesSide orders = {"OESO",
+                                        "SONUM",
+                                        {{"CUSCOD", "C0001"}, {"FLGVAT", "2"}},
+                                        {{"sales order", static_cast<unsigned>(kCmdSalesOrders), "SHIPTO", "SO"},
+                                         {"quotation", static_cast<unsigned>(kCmdQuotations), "SHIPTO", "QT"}}};
+  qvtest::IntoLinesCases<COeDocForm>(main, boxes, install.data())
+      .Run(
+          orders, [this](COeDocForm* form) { line(form, "RIC-0001", "3", "215"); },
+          [this](const qvtest::IntoLinesKind&) -> qvtest::IntoLinesCases<COeDocForm>::Check {
+            return [this](const std::string& number) {
+              std::vector<std::string> stored;
+              qvtest::ForEachStoredRecord(install.data() + "/OESOIT", [&](DATA4* d) {
+                if (!d4deleted(d) && TrimmedRight(f4str(d4field(d, "SONUM"))) == number)
+                  stored.push_back(TrimmedRight(f4str(d4field(d, "STKCOD"))) + " " +
+                                   std::to_string(f4double(d4field(d, "ORDQTY"))));
+              });
+              EXPECT_EQ(stored, std::vector<std::string>{"RIC-0001 3.000000"});
+              EXPECT_NEAR(std::atof(qvtest::StoredField(install.data() + "/OESO", "SONUM", number, "AMOUNT").c_str()),
+                          3 * 215, 0.001);
+            };
+          });
 }
 
 // A quotation of three lines typed through the grid, printed to the
@@ -711,22 +638,15 @@ TEST_F(SalesOrderLinesTest, ThePriceKeysPickFromCardLinesBasePricesAndQuotations
 }
 
 TEST(SalesOrderScreenNames, EveryNameResolves) {
-  InstallScreenCallbackFamilies({kCodeCheckCallbacks, kSharedValidatorCallbacks, kSharedEntryCallbacks,
-                                 kCodeTableCallbacks, kLinkMessageCallbacks, kSharedListCallbacks,
-                                 kCodeTableEventCallbacks, kSelectListCallbacks, kMasterCallbacks,
-                                 kCustomerCheckCallbacks, kRemarkCallbacks, kMasterListCallbacks,
-                                 kAccountCallbacks});
   // The other screens with their own forms' tables, as their tests give them.
-  std::map<std::string, const CallbackEntry*> tables;
-  tables["GLACC.SCN"] = kChartFormCallbacks;
-  tables["GGLFIX.G"] = kChartFormCallbacks;
-  for (const char* f : {"ARMAS.SCN", "ARMAS1.SCN", "ARMAS2.SCN", "ARMAS3.SCN", "ARMAS4.SCN", "ARMAS5.SCN",
-                        "ARMAS6.SCN", "ARMAS7.SCN", "GARFIX.G", "GARSHIP.G"})
-    tables[f] = CArmasForm::kCallbacks;
-  for (const char* f : {"OESO.SCN", "OESO0.SCN", "OEQT.SCN", "OEQT0.SCN", "GOESQU.G", "GSOCANDT.G", "GSODLVDT.G",
-                        "GSOCANTY.G", "GQT2SO.G"})
-    tables[f] = COeDocForm::kCallbacks;
-  EXPECT_GE(qvtest::CheckContentCallbacks(tables, {}), 18);
+  EXPECT_GE(qvtest::CheckTradeScreenNames(
+                {{{"ARMAS.SCN", "ARMAS1.SCN", "ARMAS2.SCN", "ARMAS3.SCN", "ARMAS4.SCN", "ARMAS5.SCN", "ARMAS6.SCN",
+                   "ARMAS7.SCN", "GARFIX.G", "GARSHIP.G"},
+                  CArmasForm::kCallbacks},
+                 {{"OESO.SCN", "OESO0.SCN", "OEQT.SCN", "OEQT0.SCN", "GOESQU.G", "GSOCANDT.G", "GSODLVDT.G",
+                   "GSOCANTY.G", "GQT2SO.G"},
+                  COeDocForm::kCallbacks}}),
+            18);
 }
 
 }  // namespace

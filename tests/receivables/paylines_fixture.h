@@ -42,6 +42,7 @@
 #include "support/mainwindow_qt.h"
 #include "support/modalscript_qt.h"
 #include "support/supervisor.h"
+#include "support/userinput_qt.h"
 #include "window_fixture.h"
 #include "qvtable_scuser.h"
 
@@ -75,38 +76,11 @@ class PaymentWindowTest : public ArWindowTest {
     return qvtest::OpenFromMenu<Frame>(main, command);
   }
   QWindow* top() const { return main->windowHandle(); }
-  QPoint at(QWidget* w) const { return top()->mapFromGlobal(w->mapToGlobal(w->rect().center())); }
-  void clickButton(CModuleFrame* frame, int command) {
-    QToolButton* b = frame->ToolBar()->Button(command);
-    ASSERT_NE(b, nullptr) << command;
-    ASSERT_TRUE(b->isEnabled()) << command;
-    QTest::mouseClick(top(), Qt::LeftButton, Qt::NoModifier, at(b));
-    Settle();
-  }
-  void type(QWidget* form, const char* field, const char* text) {
-    QWidget* c = form->findChild<QWidget*>(QString::fromLatin1(field));
-    ASSERT_NE(c, nullptr) << field;
-    QTest::mouseClick(top(), Qt::LeftButton, Qt::NoModifier, at(c));
-    Settle();
-    QTest::keyClick(top(), Qt::Key_A, Qt::ControlModifier);
-    for (const char* p = text; *p != 0; ++p) QTest::keyClick(top(), *p);
-    Settle();
-  }
-  void key(Qt::Key k) {
-    QTest::keyClick(top(), k);
-    Settle();
-  }
-  // A field of the record whose keyField holds key, read as another program would.
-  std::string stored(const char* table, const char* keyField, const std::string& key, const char* field) {
-    std::string out = "<none>";
-    CODE4 cb{};
-    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
-    if (DATA4* d = d4open(&cb, (install.data() + "/" + table).c_str()))
-      for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
-        if (!d4deleted(d) && TrimmedRight(f4str(d4field(d, keyField))) == key) out = Trimmed(f4str(d4field(d, field)));
-    code4initUndo(&cb);
-    return out;
-  }
+  UserInput user() const { return UserInput(main.get()); }
+  QPoint at(QWidget* w) const { return user().at(w); }
+  void clickButton(CModuleFrame* frame, int command) { user().pressButton(frame->ToolBar(), command); }
+  void type(QWidget* form, const char* field, const char* text) { user().type(form, field, text); }
+  void key(Qt::Key k) { user().key(k); }
   // Debits less credits per account, all vouchers.
   std::map<std::string, double> ledger() {
     std::map<std::string, double> out;
@@ -274,6 +248,66 @@ class PaymentWindowTest : public ArWindowTest {
     answerer.start(30);
   }
   std::function<void(CDataDlg*)> fillDetails;
+
+  // What differs between a receipt and a payment for the case below.
+  struct SettlingSide {
+    int askNothing;            // the question leaving with no money asks
+    const char* linesSection;  // the payment lines' grid
+    const char* documents;     // the documents' table
+    const char* items;         // the settled documents' table
+    const char* master;        // the parties' table
+    const char* partyField;
+  };
+  // A receipt or payment (number, on show in form) with the party's open
+  // document picked into it, left without taking any money: leaving each
+  // grid asks; no goes on to (or stays in) the payment lines, yes gives the
+  // document back whole. Nothing stays half-settled: the document is open
+  // for its net amount, the receipt or payment, settling and taking
+  // nothing, is not kept, and the party's balance is what it was (balance).
+  void RunLeftWithNothingCase(CDataForm* form, const SettlingSide& s, const std::string& number,
+                              const std::string& document, const char* net, const char* party,
+                              const std::string& balance) {
+    ASSERT_EQ(stored(s.documents, "DOCNUM", document, "REMAMT"), "0.00");
+    CGridCtrl* lines = form->Grid(form->GridOfSection(s.linesSection))->Ctrl();
+    auto asked = [&] { return std::count(boxes.numbers.begin(), boxes.numbers.end(), s.askNothing); };
+    // Esc leaves the payment lines (a first one ends a row still open).
+    auto leave = [&] {
+      const auto before = asked();
+      for (int i = 0; i < 2 && asked() == before; ++i) {
+        QTest::keyClick(target(lines), Qt::Key_Escape);
+        Settle();
+      }
+    };
+    // No, from the settled documents: on to a payment line, whose type
+    // list is closed with nothing chosen.
+    boxes.answers[s.askNothing] = kButtonNo;
+    answerRows({""});
+    key(Qt::Key_Escape);
+    ASSERT_TRUE(WaitFor([&] { return listsShown == 1; }, 3));
+    Settle();
+    EXPECT_EQ(asked(), 1);
+    EXPECT_EQ(form->GetMode(), 2);
+    EXPECT_EQ(form->activeGrid, form->GridOfSection(s.linesSection));
+    // No, from the payment lines: they stay.
+    leave();
+    EXPECT_EQ(asked(), 2);
+    EXPECT_EQ(form->GetMode(), 2);
+    EXPECT_EQ(stored(s.documents, "DOCNUM", document, "REMAMT"), "0.00");
+    // Yes: the document back whole, the receipt or payment left settling
+    // nothing.
+    boxes.answers[s.askNothing] = kButtonYes;
+    leave();
+    EXPECT_EQ(asked(), 3);
+    EXPECT_EQ(form->GetMode(), 0);
+    answerer.stop();
+    EXPECT_EQ(stored(s.documents, "DOCNUM", document, "REMAMT"), net);
+    EXPECT_EQ(stored(s.documents, "DOCNUM", document, "PAYAMT"), "0.00");
+    EXPECT_EQ(stored(s.documents, "DOCNUM", document, "CMPLAPP"), "N");
+    EXPECT_EQ(stored(s.items, "RCPNUM", number, "DOCNUM"), "<none>");
+    // Left with nothing, it keeps no number.
+    EXPECT_EQ(stored(s.documents, "DOCNUM", number, "DOCNUM"), "<none>");
+    EXPECT_EQ(stored(s.master, s.partyField, party, "BALANCE"), balance);
+  }
 
   std::unique_ptr<CMainFrame> main;
   QTimer answerer;

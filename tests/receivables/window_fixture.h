@@ -32,26 +32,12 @@
 #include "support/boxes.h"
 #include "support/installation.h"
 #include "support/qt_app.h"
+#include "support/storedrecords.h"
 #include "support/tempdir.h"
 #include "support/supervisor.h"
 #include "shell/rights.h"
 
 namespace qvtest {
-
-// The ways a clerk takes a new document's header into its lines, each a
-// run of keys on the header's last field: Enter; Tab; F9 (the header saved
-// alone), F8 (its lines entered) and Alt+A (the first row started).
-struct HeaderIntoLinesKeys {
-  const char* name;
-  std::vector<std::pair<Qt::Key, Qt::KeyboardModifier>> keys;
-};
-inline const std::vector<HeaderIntoLinesKeys>& WaysIntoTheLines() {
-  static const std::vector<HeaderIntoLinesKeys> ways = {
-      {"Enter", {{Qt::Key_Return, Qt::NoModifier}}},
-      {"Tab", {{Qt::Key_Tab, Qt::NoModifier}}},
-      {"F9, F8, Alt+A", {{Qt::Key_F9, Qt::NoModifier}, {Qt::Key_F8, Qt::NoModifier}, {Qt::Key_A, Qt::AltModifier}}}};
-  return ways;
-}
 
 // The program's surroundings for a receivables window: the resources,
 // English screens and messages, the demonstration company installed and
@@ -117,6 +103,15 @@ class ArWindowTest : public ::testing::Test {
   void append(const char* table, const std::vector<std::pair<const char*, std::string>>& values) {
     std::vector<std::pair<std::string, std::string>> named(values.begin(), values.end());
     install.append(table, named);
+  }
+  // A field of the record of table whose keyField holds key, trimmed
+  // ("<none>" when there is none), read as another program would.
+  std::string stored(const char* table, const char* keyField, const std::string& key, const char* field) {
+    std::string out = "<none>";
+    ForEachStoredRecord(install.data() + "/" + table, [&](DATA4* d) {
+      if (!d4deleted(d) && TrimmedRight(f4str(d4field(d, keyField))) == key) out = Trimmed(f4str(d4field(d, field)));
+    });
+    return out;
   }
   static void Settle() {
     for (int i = 0; i < 4; ++i) QCoreApplication::processEvents();

@@ -34,6 +34,13 @@ inline std::string StoredField(const std::string& path, const char* keyField, co
   return out;
 }
 
+// How many records of the table at path, not deleted, hold key in field.
+inline int CountStored(const std::string& path, const char* field, const std::string& key) {
+  int n = 0;
+  ForEachStoredRecord(path, [&](DATA4* d) { n += !d4deleted(d) && TrimmedRight(f4str(d4field(d, field))) == key ? 1 : 0; });
+  return n;
+}
+
 // The message texts of the activity log (ISLOG in the secure folder) for
 // event, in the order logged.
 inline std::vector<std::string> LoggedTexts(const std::string& secure, const char* event) {
