@@ -92,7 +92,9 @@
 #include "qvtable_scuser.h"
 #include "report/menutree_qt.h"
 #include "report/reporttree.h"
+#include "report/repframe_qt.h"
 #include "report/reportwindow.h"
+#include "report/userreports.h"
 #include "report/selectprinter_qt.h"
 #include "setup/codetypes.h"
 #include "setup/frame_fixture.h"
@@ -1230,6 +1232,52 @@ TEST_F(WindowsFromTheMenu, LeavingANewSetTypedIntoAsksBeforeDroppingIt) {
     boxes.answers.erase(1312);
     frame->close();
     Settle();
+  }
+}
+
+// The report window draws its own pictures on its buttons, and every other
+// window keeps the pictures of its record commands: the report window's
+// add, edit and delete are not the record's add, edit and delete, and its
+// print is not the return to the caller that other windows show.
+TEST_F(WindowsFromTheMenu, TheReportWindowsPicturesStayOnItsOwnButtons) {
+  UseLanguage('E');
+  FindMenuCommand(main->menuBar(), kCmdReportWindow)->trigger();
+  Settle();
+  auto* reports = qobject_cast<CRepFrame*>(main->mdiClient()->activeSubWindow());
+  ASSERT_NE(reports, nullptr);
+  FindMenuCommand(main->menuBar(), 45395)->trigger();
+  Settle();
+  auto* codes = dynamic_cast<CModuleFrame*>(main->mdiClient()->activeSubWindow());
+  ASSERT_NE(codes, nullptr);
+  auto picture = [](CModuleToolBar* bar, int command) {
+    QToolButton* button = bar->Button(command);
+    return button != nullptr ? button->icon().pixmap(24, 24).toImage().convertToFormat(QImage::Format_ARGB32)
+                             : QImage();
+  };
+  auto shared = [](int command) {
+    const ToolButtonRow* row = FindToolButton(command, nullptr);
+    return row != nullptr ? ToolbarImage(row->icon).toImage().convertToFormat(QImage::Format_ARGB32) : QImage();
+  };
+  const struct {
+    int record, report;
+  } pairs[] = {{53504, kCmdAddUserReport}, {53505, kCmdEditUserReport}, {53506, kCmdDeleteUserReport}};
+  for (const auto& p : pairs) {
+    SCOPED_TRACE(p.record);
+    const QImage record = picture(codes->ToolBar(), p.record);
+    ASSERT_FALSE(record.isNull());
+    EXPECT_EQ(record, shared(p.record));
+    EXPECT_NE(record, picture(reports->ToolBar(), p.report));
+  }
+  EXPECT_NE(shared(53514), picture(reports->ToolBar(), kCmdScopePrint));
+  // Each of the report window's buttons shows a picture of its own.
+  const int own[] = {kCmdScopePrint,     kCmdScopeReset,           kCmdAddUserReport,
+                     kCmdEditUserReport, kCmdEditUserReportScript, kCmdDeleteUserReport};
+  std::vector<QImage> seen;
+  for (int command : own) {
+    const QImage image = picture(reports->ToolBar(), command);
+    ASSERT_FALSE(image.isNull()) << command;
+    for (const QImage& other : seen) EXPECT_NE(image, other) << command;
+    seen.push_back(image);
   }
 }
 
