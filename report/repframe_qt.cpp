@@ -2,6 +2,7 @@
 #include "report/repframe_qt.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QMdiArea>
@@ -9,6 +10,7 @@
 #include <QPainterPath>
 #include <QScreen>
 #include <QShortcut>
+#include <QToolButton>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -63,6 +65,9 @@ const ToolButtonRow kButtonRows[] = {
     {kCmdEditUserReportScript, 6601, 6602, 0}, {kCmdDeleteUserReport, 28424, 28425, 0},
     {0, 0, 0, 0},
 };
+
+// The window's own drawings on its buttons (the rows' pictures replaced).
+void ShowReportWindowPictures(CModuleToolBar* toolbar);
 
 std::string Trim(const char* text) { return TrimmedRight(text != nullptr ? text : ""); }
 
@@ -435,6 +440,7 @@ CRepFrame::CRepFrame(QWidget* parent) : CDataFrame(parent) {
   column->setSpacing(0);
   toolbar_ = new CModuleToolBar(pane);
   toolbar_->LoadButtons(kReportWindowToolbar, kReportWindowToolbarCount, kButtonRows);
+  ShowReportWindowPictures(toolbar_);
   connect(toolbar_, &CModuleToolBar::commandTriggered, this, [this](int command) {
     if (QMdiArea* area = mdiArea(); area != nullptr && area->activeSubWindow() != this) area->setActiveSubWindow(this);
     OnFrameCommand(command);
@@ -641,13 +647,29 @@ QPixmap DrawButton(int kind, bool hot) {
   return image;
 }
 
+void ShowReportWindowPictures(CModuleToolBar* toolbar) {
+  int kind = 0;
+  for (const ToolButtonRow* row = kButtonRows; row->command != 0; ++row, ++kind) {
+    QToolButton* button = toolbar->Button(row->command);
+    if (button == nullptr || button->defaultAction() == nullptr) continue;
+    QIcon icon;
+    icon.addPixmap(DrawButton(kind, false), QIcon::Normal);
+    icon.addPixmap(DrawButton(kind, true), QIcon::Disabled);
+    button->defaultAction()->setIcon(icon);
+  }
+}
+
 }  // namespace
 
 void RegisterReportWindow() {
+  // Most of the rows name the record commands' pictures, which every other
+  // window shows as they are: the drawings go on this window's own buttons
+  // only. An id no one else draws gets a picture here, so that its button
+  // is laid out as a picture, not as text.
   int kind = 0;
   for (const ToolButtonRow* row = kButtonRows; row->command != 0; ++row, ++kind) {
-    RegisterToolbarImage(row->icon, DrawButton(kind, false));
-    RegisterToolbarImage(row->disabledIcon, DrawButton(kind, true));
+    if (ToolbarImage(row->icon).isNull()) RegisterToolbarImage(row->icon, DrawButton(kind, false));
+    if (ToolbarImage(row->disabledIcon).isNull()) RegisterToolbarImage(row->disabledIcon, DrawButton(kind, true));
   }
   RegisterFrameFactory(kCmdReportWindow, [] { return new CRepFrame; });
 }

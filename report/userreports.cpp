@@ -226,7 +226,10 @@ struct Source {
 };
 
 // The source report: a standard one in ISREPORT, else a user report.
-bool FindSource(CQVData& db, const std::string& name, Source* out) {
+// 0 with the source's values, else the message that says why nothing can
+// be made from it: kMsgNoSourceReport when neither table lists it,
+// kMsgNoSourceTemplate when its template has no name a file can have.
+int FindSource(CQVData& db, const std::string& name, Source* out) {
   DATA4* standard = UseISREPORT(db);
   DATA4* user = UseISREP(db);
   DATA4* d = nullptr;
@@ -238,7 +241,7 @@ bool FindSource(CQVData& db, const std::string& name, Source* out) {
     d = user;
     dataFolder = true;
   }
-  if (d == nullptr) return false;
+  if (d == nullptr) return kMsgNoSourceReport;
   out->repid = f4str(d4field(d, "REPID"));
   out->param = f4str(d4field(d, "PARAM"));
   char path[kPathSize];
@@ -247,12 +250,12 @@ bool FindSource(CQVData& db, const std::string& name, Source* out) {
   // report identifier.
   if (!dataFolder && Upper(id).rfind("ISVAT", 0) == 0) {
     out->path = UserReportFilePath(id.c_str());
-    return !out->path.empty();
+    return out->path.empty() ? kMsgNoSourceTemplate : 0;
   }
-  if (dataFolder && UserReportCodeFault(name.c_str()) != 0) return false;
+  if (dataFolder && UserReportCodeFault(name.c_str()) != 0) return kMsgNoSourceTemplate;
   MakeTemplatePath(path, name.c_str(), dataFolder ? 1 : 0);
   out->path = path;
-  return true;
+  return 0;
 }
 
 }  // namespace
@@ -389,8 +392,16 @@ int AddUserReport(CQVData& db, const char* rowKey, const char* source, const Use
   const std::string code = Field(f->fname);
   description = f4str(f->desc);
 
+  // Nothing is written before the source is known: the user is told why
+  // no report was made.
   Source src;
-  if (!FindSource(db, from, &src)) return 0;
+  if (const int fault = FindSource(db, from, &src); fault != 0) {
+    // The record holds 8 characters of the name: the whole one where it is
+    // the one offered.
+    const std::string named = sourceName.rfind(from, 0) == 0 ? sourceName : from;
+    ShowMessage(kMsgError, fault, named.c_str());
+    return 0;
+  }
   const std::string target = UserReportFilePath(code.c_str());
   if (target.empty()) {
     ShowMessage(kMsgError, UserReportCodeFault(code.c_str()));

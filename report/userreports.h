@@ -29,6 +29,7 @@ constexpr int kMsgNoCopyOfStatement = 106;
 constexpr int kMsgDeleteUserReport = 679;      // %s the row's caption
 constexpr int kMsgChangeReportCode = 683;      // question: the code changes
 constexpr int kMsgDeleteReportFailed = 9115;   // LIB, %s the system's error text
+constexpr int kMsgNoSourceReport = 9880;       // %s the source: in neither ISREPORT nor ISREP
 
 // The scope form's print command, which the template editor sends back.
 constexpr int kCmdPrintUserReport = 53592;
@@ -87,7 +88,8 @@ const char* UserReportMaintenanceKey();
 int UserReportCopyRefusal(const char* rowKey);
 
 // Add a report from this one: rowKey the selected row's key, source the
-// template name of the open report. Shows the refusals. 1 and the new code
+// template name of the open report. Shows the refusals and why nothing was
+// made (9880 a source in neither table, 39 no template). 1 and the new code
 // (trimmed) when the report was made; 0 when not, and then no record and
 // no file of it exist.
 // screen: the sub-screen that asks (the generator's types the source).

@@ -511,7 +511,9 @@ TEST_F(DemoReports, ABlankEndOfRangeKeepsCodedDocuments) {
 }
 
 // No standard report of the catalogue shows an engine error while it prints
-// over the demonstration company, in either language.
+// over the demonstration company, in either language, nor stops at a name
+// it cannot resolve (9112: a table it reads that neither it nor the report
+// window opens; 4002: an expression that does not parse).
 TEST_F(DemoReports, NoCatalogueReportRaisesAnEngineError) {
   int runs = 0;
   for (const ReportRow* row = ReportTableRows(); row->level >= 0; ++row) {
@@ -521,6 +523,8 @@ TEST_F(DemoReports, NoCatalogueReportRaisesAnEngineError) {
       qvtest::RunCatalogueReport(runner(), install_->data(), row->templateName, kWholeBooks, language,
                                  runner() + "/OUT.TXT", &err);
       EXPECT_EQ(err.find("engine: "), std::string::npos) << row->templateName << " " << language << "\n" << err;
+      for (const char* unresolved : {"rwtrun: 9112", "rwtrun: 4002"})
+        EXPECT_EQ(err.find(unresolved), std::string::npos) << row->templateName << " " << language << "\n" << err;
       ++runs;
     }
   }

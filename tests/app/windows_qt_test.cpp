@@ -53,6 +53,7 @@
 #include <algorithm>
 #include <iterator>
 #include <map>
+#include <regex>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -64,6 +65,7 @@
 #include "app/startup.h"
 #include "base/cp874literal.h"
 #include "data/company.h"
+#include "base/resources.h"
 #include "base/textutil.h"
 #include "forms/callbacks.h"
 #include "forms/codetable.h"
@@ -92,7 +94,9 @@
 #include "qvtable_scuser.h"
 #include "report/menutree_qt.h"
 #include "report/reporttree.h"
+#include "report/repframe_qt.h"
 #include "report/reportwindow.h"
+#include "report/userreports.h"
 #include "report/selectprinter_qt.h"
 #include "setup/codetypes.h"
 #include "setup/frame_fixture.h"
@@ -105,6 +109,7 @@
 #include "shell/mainframe_qt.h"
 #include "shell/msgbox_qt.h"
 #include "shell/pagetab_qt.h"
+#include "shell/resources_qt.h"
 #include "shell/rights.h"
 #include "shell/toolbar_qt.h"
 #include "shell/uitext_qt.h"
@@ -139,6 +144,42 @@ std::vector<unsigned> KnownWindows() {
                                     static_cast<unsigned>(kCmdUserReportGenerator)};
   for (const CodeTypeInfo& t : CodeTypes()) commands.push_back(t.command);
   return commands;
+}
+
+// The tables a template reads through "ALIAS->FIELD" that it does not open
+// itself (no "File", "Alias" or "Clone From" names them): the report writer
+// finds them among the tables of the program that prints it, or stops with
+// 9112. Upper case.
+std::set<std::string> TablesReadButNotOpened(const std::string& text) {
+  auto upper = [](std::string s) {
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+  };
+  std::set<std::string> opened, read;
+  static const std::regex kEntry(R"(^[ \t]*(File|Alias|Clone From)[ \t]*=[ \t]*\*?([A-Za-z0-9_]+))",
+                                 std::regex::icase | std::regex::multiline);
+  for (std::sregex_iterator it(text.begin(), text.end(), kEntry), end; it != end; ++it) opened.insert(upper((*it)[2]));
+  static const std::regex kRead(R"(([A-Za-z_][A-Za-z0-9_]*)[ \t]*->)");
+  for (std::sregex_iterator it(text.begin(), text.end(), kRead), end; it != end; ++it) {
+    const std::string alias = upper((*it)[1]);
+    if (opened.count(alias) == 0) read.insert(alias);
+  }
+  return read;
+}
+
+// The shipped template a print directive "( kind, a, b ... )" prints or
+// copies: the third word of a form print ("X, n, shipped"), else the
+// second; empty for a named file of the data folder ("p").
+std::string ShippedTemplateOf(const std::string& directive) {
+  const size_t open = directive.find('('), close = directive.find(')');
+  if (open == std::string::npos || close == std::string::npos || close < open) return {};
+  const std::string inside = directive.substr(open + 1, close - open - 1);
+  static const std::regex kWord("[^ ,]+");
+  std::vector<std::string> words;
+  for (std::sregex_iterator it(inside.begin(), inside.end(), kWord), end; it != end; ++it) words.push_back(it->str());
+  if (words.size() < 2 || words[0] == "p") return {};
+  if (words[0] == "X") return words.size() >= 3 ? words[2] : std::string();
+  return words[1];
 }
 
 // The text a widget shows.
@@ -1231,6 +1272,105 @@ TEST_F(WindowsFromTheMenu, LeavingANewSetTypedIntoAsksBeforeDroppingIt) {
     frame->close();
     Settle();
   }
+}
+
+// The report window draws its own pictures on its buttons, and every other
+// window keeps the pictures of its record commands: the report window's
+// add, edit and delete are not the record's add, edit and delete, and its
+// print is not the return to the caller that other windows show.
+TEST_F(WindowsFromTheMenu, TheReportWindowsPicturesStayOnItsOwnButtons) {
+  UseLanguage('E');
+  FindMenuCommand(main->menuBar(), kCmdReportWindow)->trigger();
+  Settle();
+  auto* reports = qobject_cast<CRepFrame*>(main->mdiClient()->activeSubWindow());
+  ASSERT_NE(reports, nullptr);
+  FindMenuCommand(main->menuBar(), 45395)->trigger();
+  Settle();
+  auto* codes = dynamic_cast<CModuleFrame*>(main->mdiClient()->activeSubWindow());
+  ASSERT_NE(codes, nullptr);
+  auto picture = [](CModuleToolBar* bar, int command) {
+    QToolButton* button = bar->Button(command);
+    return button != nullptr ? button->icon().pixmap(24, 24).toImage().convertToFormat(QImage::Format_ARGB32)
+                             : QImage();
+  };
+  auto shared = [](int command) {
+    const ToolButtonRow* row = FindToolButton(command, nullptr);
+    return row != nullptr ? ToolbarImage(row->icon).toImage().convertToFormat(QImage::Format_ARGB32) : QImage();
+  };
+  const struct {
+    int record, report;
+  } pairs[] = {{53504, kCmdAddUserReport}, {53505, kCmdEditUserReport}, {53506, kCmdDeleteUserReport}};
+  for (const auto& p : pairs) {
+    SCOPED_TRACE(p.record);
+    const QImage record = picture(codes->ToolBar(), p.record);
+    ASSERT_FALSE(record.isNull());
+    EXPECT_EQ(record, shared(p.record));
+    EXPECT_NE(record, picture(reports->ToolBar(), p.report));
+  }
+  EXPECT_NE(shared(53514), picture(reports->ToolBar(), kCmdScopePrint));
+  // Each of the report window's buttons shows a picture of its own.
+  const int own[] = {kCmdScopePrint,     kCmdScopeReset,           kCmdAddUserReport,
+                     kCmdEditUserReport, kCmdEditUserReportScript, kCmdDeleteUserReport};
+  std::vector<QImage> seen;
+  for (int command : own) {
+    const QImage image = picture(reports->ToolBar(), command);
+    ASSERT_FALSE(image.isNull()) << command;
+    for (const QImage& other : seen) EXPECT_NE(image, other) << command;
+    seen.push_back(image);
+  }
+}
+
+// Every form a window's print commands print reads only the tables it opens
+// itself or that the window has open: a form that reads another table
+// (the customer of a sales form, the ship-to address) never stops with
+// 9112 because the program printing it has not opened that table.
+TEST_F(WindowsFromTheMenu, EveryFormAWindowPrintsFindsTheTablesItReads) {
+  UseDemoCompany();
+  UseLanguage('E');
+  std::set<std::string> forms;
+  for (unsigned command : RegisteredWindows()) {
+    if (RunsAndCloses(command) || command == kCmdReportWindow) continue;
+    QAction* entry = FindMenuCommand(main->menuBar(), static_cast<int>(command));
+    if (entry == nullptr) continue;
+    OpenWindow(entry);
+    auto* frame = dynamic_cast<CModuleFrame*>(main->mdiClient()->activeSubWindow());
+    if (frame != nullptr && frame->ToolBar() != nullptr && frame->Form() != nullptr && frame->Form()->db != nullptr) {
+      CQVData* tables = frame->Form()->db;
+      // The toolbar's commands and the items of its drop-down menus.
+      std::vector<int> commands;
+      std::vector<QMenu*> menus;
+      for (QAction* a : frame->ToolBar()->actions()) {
+        if (a->isSeparator()) continue;
+        commands.push_back(a->data().toInt());
+        if (QToolButton* button = frame->ToolBar()->Button(a->data().toInt()); button && button->menu())
+          menus.push_back(button->menu());
+      }
+      for (size_t i = 0; i < menus.size(); ++i) {
+        emit menus[i]->aboutToShow();
+        for (QAction* a : menus[i]->actions()) {
+          if (a->menu() != nullptr) menus.push_back(a->menu());
+          else if (!a->isSeparator()) commands.push_back(MenuCommand(a));
+        }
+      }
+      for (int c : commands) {
+        const std::string shipped = ShippedTemplateOf(SplitCommandText(LoadResourceString(c)).printSpec);
+        if (shipped.empty()) continue;
+        std::string name = shipped;
+        if (name.find('.') == std::string::npos) name += ".RWT";
+        const std::string text = qvtest::ReadWholeFile(MakeLanguagePath(name.c_str()));
+        if (text.empty()) continue;
+        forms.insert(name);
+        for (const std::string& alias : TablesReadButNotOpened(text))
+          EXPECT_NE(code4data(&tables->cb4, alias.c_str()), nullptr)
+              << "window " << command << " prints " << name << " (command " << c << "), which reads " << alias;
+      }
+    }
+    for (QMdiSubWindow* w : main->mdiClient()->subWindowList()) w->close();
+    Settle();
+    for (QMdiSubWindow* w : main->mdiClient()->subWindowList()) delete w;
+    Settle();
+  }
+  EXPECT_GT(forms.size(), 30u);
 }
 
 // Select Printer (its menu command) in Thai: the list's title and headings

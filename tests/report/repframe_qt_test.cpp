@@ -19,6 +19,7 @@
 #include <QWindow>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -206,6 +207,40 @@ class ReportWindowTest : public CompanyFixture {
             << id << " " << f->name;
   }
   CScopeView* view() const { return frame ? frame->ScopeView() : nullptr; }
+  // Clicks the toolbar button of command, which must be enabled.
+  void press(int command) {
+    frame->UpdateButtons();
+    QToolButton* button = frame->ToolBar()->Button(command);
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(button->isEnabled()) << command;
+    QTest::mouseClick(top(), Qt::LeftButton, Qt::NoModifier, at(button, button->rect().center()));
+    QCoreApplication::processEvents();
+  }
+  // Presses the Add button; the dialog it opens gets the code and the name
+  // typed over what it offers, then OK. Whether the dialog came.
+  bool addUserReport(const char* code, const char* name) {
+    bool typed = false;
+    QTimer dialogs;
+    QObject::connect(&dialogs, &QTimer::timeout, [&] {
+      auto* dlg = qobject_cast<CDataDlg*>(QApplication::activeModalWidget());
+      if (dlg == nullptr || !dlg->isVisible() || typed) return;
+      auto* codeEdit = dlg->findChild<QLineEdit*>(QStringLiteral("FNAME"));
+      auto* nameEdit = dlg->findChild<QLineEdit*>(QStringLiteral("DESC"));
+      if (codeEdit == nullptr || nameEdit == nullptr) return;
+      typed = true;
+      for (auto [edit, text] : {std::pair{codeEdit, code}, std::pair{nameEdit, name}}) {
+        edit->setFocus();
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QTest::keyClicks(edit, text);
+      }
+      dlg->OnOK();
+    });
+    dialogs.start(20);
+    press(kCmdAddUserReport);
+    dialogs.stop();
+    return typed;
+  }
   QWidget* control(const char* name) {
     for (auto& f : view()->fields)
       if (f->name == name) return f->control;
@@ -482,41 +517,11 @@ TEST_F(ReportWindowTest, AUserReportAddedWithTheListOpenShowsAtOnceAndItsRowGoes
     for (int i = 0; i < node->childCount(); ++i) rows.push_back(node->child(i)->text(0).toStdString());
     return rows;
   };
-  auto press = [this](int command) {
-    frame->UpdateButtons();
-    QToolButton* button = frame->ToolBar()->Button(command);
-    ASSERT_NE(button, nullptr);
-    ASSERT_TRUE(button->isEnabled()) << command;
-    QTest::mouseClick(top(), Qt::LeftButton, Qt::NoModifier, at(button, button->rect().center()));
-    QCoreApplication::processEvents();
-  };
-
   // The deposit list by number, copied under a new code and name typed
   // into the dialog the Add button opens.
   openReport(QV_CP874("ร/ง111"), 6230);
   ASSERT_TRUE(node->isExpanded());
-  bool typed = false;
-  QTimer dialogs;
-  QObject::connect(&dialogs, &QTimer::timeout, [&] {
-    auto* dlg = qobject_cast<CDataDlg*>(QApplication::activeModalWidget());
-    if (dlg == nullptr || !dlg->isVisible() || typed) return;
-    auto* code = dlg->findChild<QLineEdit*>(QStringLiteral("FNAME"));
-    auto* name = dlg->findChild<QLineEdit*>(QStringLiteral("DESC"));
-    if (code == nullptr || name == nullptr) return;
-    typed = true;
-    // Each field's offered text replaced by what is typed.
-    for (auto [edit, text] : {std::pair{code, "MYCOPY"}, std::pair{name, "My copy"}}) {
-      edit->setFocus();
-      QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
-      QTest::keyClick(edit, Qt::Key_Backspace);
-      QTest::keyClicks(edit, text);
-    }
-    dlg->OnOK();
-  });
-  dialogs.start(20);
-  press(kCmdAddUserReport);
-  dialogs.stop();
-  ASSERT_TRUE(typed);
+  ASSERT_TRUE(addUserReport("MYCOPY", "My copy"));
   EXPECT_TRUE(fs::exists(data() + "/MYCOPY.RWT"));
   EXPECT_TRUE(node->isExpanded());
   EXPECT_EQ(listed(), std::vector<std::string>{"MYCOPY.RWT  My copy"});
@@ -535,6 +540,41 @@ TEST_F(ReportWindowTest, AUserReportAddedWithTheListOpenShowsAtOnceAndItsRowGoes
   node = tree->itemOf(QV_CP874("ร/ง91"));
   ASSERT_NE(node, nullptr);
   for (const std::string& row : listed()) EXPECT_EQ(row.find("MYCOPY"), std::string::npos) << row;
+}
+
+// A report that neither the standard reports nor the user reports list (the
+// VAT register by invoice date, whose row may be copied) gives no report:
+// the user is told why, and no record, template or journal of the attempt
+// is left.
+TEST_F(ReportWindowTest, AddingFromAReportNoTableListsSaysWhyAndLeavesNothing) {
+  fs::copy_file(std::string(QV_SOURCE_DIR) + "/resources/lang/ENG/ISREPAD.G", program + "/THAI/ISREPAD.G");
+  ASSERT_NE(UseISREPORT(qv), nullptr);
+  ASSERT_GT(FillStandardReportTable(qv.ISREPORT_data), 0);
+  CloseISREPORT(qv);
+  const auto files = [this] {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(data())) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  const std::vector<std::string> before = files();
+  open();
+  const char* const key = QV_CP874("ร/ง6114");
+  clickRow(key);
+  clickRow(key);
+  ASSERT_EQ(frame->Tree()->currentRow()->key, std::string(key));
+  messages.boxes.clear();
+  ASSERT_TRUE(addUserReport("VATCOPY", "VAT copy"));
+  EXPECT_EQ(messages.numbers(), std::vector<int>{kMsgNoSourceReport});
+  ASSERT_EQ(messages.boxes.size(), 1u);
+  EXPECT_NE(messages.boxes[0].text.find("ISVATP.RF?, 4"), std::string::npos) << messages.boxes[0].text;
+  // Nor when the window closes and lets its tables go.
+  frame->close();
+  ASSERT_TRUE(WaitFor([&] { return frame.isNull() || !frame->isVisible(); }));
+  main.reset();
+  ASSERT_NE(UseISREP(qv), nullptr);
+  EXPECT_EQ(d4recCount(qv.ISREP_data), 0);
+  EXPECT_EQ(files(), before);
 }
 
 TEST_F(ReportWindowTest, ClosingTheWindowDuringARunStopsItAndClosesAfterwards) {
