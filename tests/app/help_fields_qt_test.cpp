@@ -216,7 +216,7 @@ class ModalCloser {
         return;
       }
       QWidget* modal = QApplication::activeModalWidget();
-      if (modal == nullptr || !modal->isVisible()) return;
+      if (modal == nullptr || !modal->isVisible() || qvtest::AnswerOpeningPrompts::Answers(modal)) return;
       if (modal != last_) {
         tries_ = 0;
         last_ = modal;
@@ -271,6 +271,8 @@ class HelpAtTheField : public qvtest::MenuWindowsTest {
       }
       OpenWindow(entry);
       QMdiSubWindow* window = main->mdiClient()->activeSubWindow();
+      // Every window of the menu opens, the same each run.
+      if (window == nullptr) ADD_FAILURE() << "the window did not open";
       auto* frame = dynamic_cast<CModuleFrame*>(window);
       CDataForm* form = frame != nullptr ? frame->Form() : nullptr;
       if (form != nullptr) {

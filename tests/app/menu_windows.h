@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 
@@ -73,9 +74,15 @@ inline std::string ReadWholeFile(const std::filesystem::path& path) {
 class AnswerOpeningPrompts {
  public:
   AnswerOpeningPrompts() {
-    QObject::connect(&poll_, &QTimer::timeout, [] {
+    current_ = this;
+    QObject::connect(&poll_, &QTimer::timeout, [this] {
       auto* dlg = qobject_cast<CDataDlg*>(QApplication::activeModalWidget());
-      if (dlg == nullptr || !dlg->isVisible()) return;
+      if (dlg == nullptr || !dlg->isVisible() || !Answers(dlg)) return;
+      if (dlg != prompt_) {
+        prompt_ = dlg;
+        tries_ = 0;
+      }
+      ++tries_;
       if (auto* type = dlg->findChild<CFieldEdit*>(QStringLiteral("ISFLD->TAXTYP"));
           type != nullptr && Trimmed(type->GetWindowText()).empty())
         type->SetWindowText("S53");
@@ -83,9 +90,25 @@ class AnswerOpeningPrompts {
     });
     poll_.start(20);
   }
+  ~AnswerOpeningPrompts() { current_ = nullptr; }
+  AnswerOpeningPrompts(const AnswerOpeningPrompts&) = delete;
+  AnswerOpeningPrompts& operator=(const AnswerOpeningPrompts&) = delete;
+
+  // True while a prompt is this answerer's to confirm: whatever else closes
+  // modal windows on a timer keeps off it, or the window would open or not
+  // by which timer fires first (Esc cancels the prompt, and the window with
+  // it). A prompt its OK does not close within a few tries is given up.
+  static bool Answers(const QWidget* modal) {
+    if (current_ == nullptr || qobject_cast<const CDataDlg*>(modal) == nullptr) return false;
+    return modal != current_->prompt_ || current_->tries_ < kTries;
+  }
 
  private:
+  static constexpr int kTries = 5;
+  inline static AnswerOpeningPrompts* current_ = nullptr;
   QTimer poll_;
+  QPointer<QWidget> prompt_;
+  int tries_ = 0;
 };
 
 class MenuWindowsTest : public SetupScreenTest {
