@@ -16,6 +16,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -73,7 +74,8 @@ inline std::string ReadWholeFile(const std::filesystem::path& path) {
 // blank form type gets the company's PND.53.
 class AnswerOpeningPrompts {
  public:
-  AnswerOpeningPrompts() {
+  // look, when given, sees each prompt once before it is answered.
+  explicit AnswerOpeningPrompts(std::function<void(CDataDlg*)> look = nullptr) : look_(std::move(look)) {
     current_ = this;
     QObject::connect(&poll_, &QTimer::timeout, [this] {
       auto* dlg = qobject_cast<CDataDlg*>(QApplication::activeModalWidget());
@@ -81,6 +83,11 @@ class AnswerOpeningPrompts {
       if (dlg != prompt_) {
         prompt_ = dlg;
         tries_ = 0;
+        if (look_) {
+          QPointer<CDataDlg> seen(dlg);
+          look_(dlg);
+          if (seen.isNull() || !seen->isVisible()) return;
+        }
       }
       ++tries_;
       if (auto* type = dlg->findChild<CFieldEdit*>(QStringLiteral("ISFLD->TAXTYP"));
@@ -106,6 +113,7 @@ class AnswerOpeningPrompts {
  private:
   static constexpr int kTries = 5;
   inline static AnswerOpeningPrompts* current_ = nullptr;
+  std::function<void(CDataDlg*)> look_;
   QTimer poll_;
   QPointer<QWidget> prompt_;
   int tries_ = 0;
@@ -163,7 +171,7 @@ class MenuWindowsTest : public SetupScreenTest {
   // Opens a window by its menu entry, or with null by Enter on the row
   // selected in the report window's tree; a prompt on the way is answered.
   void OpenWindow(QAction* entry) {
-    AnswerOpeningPrompts answer;
+    AnswerOpeningPrompts answer(lookAtPrompt);
     if (entry != nullptr) {
       entry->trigger();
     } else {
@@ -191,6 +199,8 @@ class MenuWindowsTest : public SetupScreenTest {
   }
 
   std::unique_ptr<CMainFrame> main;
+  // Sees each prompt a window asks as it opens, before it is answered.
+  std::function<void(CDataDlg*)> lookAtPrompt;
 };
 
 }  // namespace qvtest
