@@ -12,6 +12,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QPointer>
 #include <QScrollArea>
 #include <QTimer>
 #include <algorithm>
@@ -84,6 +85,12 @@ void ClearDeletionMark(DATA4* table) {
 
 bool IsInput(const FieldDesc& d) { return d.kind >= kFieldEdit && d.kind <= kFieldRadio; }
 
+// The form whose frame is being restored, maximised or minimised: the frame
+// hides and shows itself on the way, which takes the focus from the field
+// and hands it back. That is no leaving or entering of the field: no check
+// of it runs, and what was typed in it still counts as typed.
+const CDataForm* g_frameChangingState = nullptr;
+
 // The forms made and not yet closed or destroyed.
 std::set<const CDataForm*>& OpenForms() {
   static std::set<const CDataForm*> open;
@@ -149,8 +156,18 @@ void CDataFrame::closeEvent(QCloseEvent* event) {
 }
 
 void CDataFrame::changeEvent(QEvent* event) {
+  if (form_ == nullptr || event->type() != QEvent::WindowStateChange) {
+    QMdiSubWindow::changeEvent(event);
+    return;
+  }
+  QPointer<QWidget> focus = QApplication::focusWidget();
+  if (focus != nullptr && !form_->isAncestorOf(focus)) focus = nullptr;
+  const CDataForm* outer = g_frameChangingState;
+  g_frameChangingState = form_;
   QMdiSubWindow::changeEvent(event);
-  if (form_ == nullptr || event->type() != QEvent::WindowStateChange) return;
+  // The field keeps the focus it had, unless the frame went out of sight.
+  if (focus != nullptr && !focus->hasFocus() && focus->isVisible() && !isMinimized()) focus->setFocus();
+  g_frameChangingState = outer;
   const bool was = (static_cast<QWindowStateChangeEvent*>(event)->oldState() & Qt::WindowMinimized) != 0;
   const bool is = isMinimized();
   if (was != is) form_->FrameMinimised(is);
@@ -768,6 +785,7 @@ bool CDataForm::eventFilter(QObject* watched, QEvent* event) {
     }
     case QEvent::FocusIn: {
       ApplyColours(*desc);
+      if (g_frameChangingState == this) break;
       if (mode == 0) {
         // Fields are not entered in browse.
         QTimer::singleShot(0, this, [this] {
@@ -793,7 +811,7 @@ bool CDataForm::eventFilter(QObject* watched, QEvent* event) {
     }
     case QEvent::FocusOut: {
       ApplyColours(*desc);
-      if (mode == 0) break;
+      if (mode == 0 || g_frameChangingState == this) break;
       if (assignWithoutCheck) {
         StoreValue(*desc, ControlValue(*desc));
         desc->entered = 0;

@@ -125,6 +125,8 @@ class CBoundGrid : public CGridCore {
   // Stores the edited row; false when it stays in its edit state.
   bool StoreRow(int key);
   void EscInGrid();
+  // Esc: a list is cancelled, a form's grid left.
+  void EscapeKey();
   // Focus changes of the window.
   void OnFocusGained();
   void OnFocusLost();

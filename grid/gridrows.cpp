@@ -948,6 +948,13 @@ void CBoundGrid::AbandonRowEdit() {
   if (FormGridMode() == 1) SetFormMode(0);
 }
 
+void CBoundGrid::EscapeKey() {
+  if (!form_grid_)
+    SendParentCommand(kIdCancel);
+  else
+    EscInGrid();
+}
+
 void CBoundGrid::EscInGrid() {
   SetPromptText(std::string());
   DATA4* d = Table();
@@ -1038,6 +1045,11 @@ void CBoundGrid::OnKeyDown(int key, bool ctrl, bool shift) {
     return;
   }
   CCellID focus = GetFocusCell();
+  // Esc needs no row to stand on: a grid without rows leaves as one with rows.
+  if (!IsValid(focus) && key == GK_ESCAPE) {
+    EscapeKey();
+    return;
+  }
   if (!IsValid(focus)) {
     // An empty list has no focused row; Add still starts its first row.
     const bool add = form_grid_ && (key == GK_F13 || (ctrl && key == 'A')) && (FormMode() != 0 || FormGridMode() == 1);
@@ -1283,10 +1295,7 @@ void CBoundGrid::OnKeyDown(int key, bool ctrl, bool shift) {
       }
       return;
     case GK_ESCAPE:
-      if (!form_grid_)
-        SendParentCommand(kIdCancel);
-      else
-        EscInGrid();
+      EscapeKey();
       return;
     case GK_F5:
       if (select_list_) SendParentCommand(kIdOk);

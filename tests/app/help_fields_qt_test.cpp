@@ -216,7 +216,7 @@ class ModalCloser {
         return;
       }
       QWidget* modal = QApplication::activeModalWidget();
-      if (modal == nullptr || !modal->isVisible()) return;
+      if (modal == nullptr || !modal->isVisible() || qvtest::AnswerOpeningPrompts::Answers(modal)) return;
       if (modal != last_) {
         tries_ = 0;
         last_ = modal;
@@ -241,6 +241,13 @@ class ModalCloser {
 
 constexpr int kSelectListAddEntry = 53525;  // a list's Add button
 
+// The form a sub-screen works on.
+CDataForm* FormOfSubScreen(const CDataDlg* dlg) {
+  for (QWidget* w : QApplication::allWidgets())
+    if (auto* form = qobject_cast<CDataForm*>(w); form != nullptr && OpenSubScreen(*form) == dlg) return form;
+  return nullptr;
+}
+
 struct Fault {
   std::string page, anchor;
   QString label, onPage, caption;
@@ -258,6 +265,17 @@ class HelpAtTheField : public qvtest::MenuWindowsTest {
     std::set<std::string> lists;
     std::vector<unsigned> noEntry;
     ModalCloser closer;
+    // What a window asks as it opens (a run's range, its confirmation):
+    // each prompt's fields once, against the prompt's page.
+    std::set<std::string> promptsSeen;
+    lookAtPrompt = [&](CDataDlg* dlg) {
+      CDataForm* owner = FormOfSubScreen(dlg);
+      if (owner == nullptr) return;
+      const std::string page = owner->helpPage.empty() ? "-" : owner->helpPage;
+      if (!promptsSeen.insert(page + '\t' + dlg->windowTitle().toStdString()).second) return;
+      subScreens.insert(page);
+      CheckFields(language, *owner, dlg, dlg->windowTitle(), pages, anchorsOf, faults, fields, pressed);
+    };
     for (unsigned command : FrameFactoryCommands()) {
       QAction* entry = FindMenuCommand(main->menuBar(), static_cast<int>(command));
       const auto fromTree = qvtest::OpenedFromTheReportTree().find(command);
@@ -271,6 +289,8 @@ class HelpAtTheField : public qvtest::MenuWindowsTest {
       }
       OpenWindow(entry);
       QMdiSubWindow* window = main->mdiClient()->activeSubWindow();
+      // Every window of the menu opens, the same each run.
+      if (window == nullptr) ADD_FAILURE() << "the window did not open";
       auto* frame = dynamic_cast<CModuleFrame*>(window);
       CDataForm* form = frame != nullptr ? frame->Form() : nullptr;
       if (form != nullptr) {
@@ -283,13 +303,16 @@ class HelpAtTheField : public qvtest::MenuWindowsTest {
         if (form->GetMode() == 1 || form->GetMode() == 2) {
           CheckFields(language, *form, nullptr, window->windowTitle(), pages, anchorsOf, faults, fields, pressed);
           // The sub-screens the fields' lists add through (a customer, a
-          // ship-to address ...): F6, then the list's Add; each list once
-          // its Add was reached.
+          // ship-to address, a department ...): F6, then the list's Add;
+          // each list once its Add was reached. A list that adds nothing
+          // here may add in another window.
+          std::set<std::string> addingNothingHere;
           for (size_t i = 0; i < form->fields.size(); ++i) {
             FieldDesc* f = form->fields[i].get();
             if ((f->kind != kFieldEditButton && f->kind != kFieldEditButton2) || f->selectList == nullptr ||
                 f->type == 'D' || f->editState == 0 || f->control == nullptr || !f->control->isVisible() ||
-                !f->control->isEnabled() || lists.count(f->selectListText) != 0)
+                !f->control->isEnabled() || lists.count(f->selectListText) != 0 ||
+                addingNothingHere.count(f->selectListText) != 0)
               continue;
             bool added = false;
             closer.visit = [&](QWidget* modal) {
@@ -297,7 +320,7 @@ class HelpAtTheField : public qvtest::MenuWindowsTest {
                 added = true;
                 QWidget* add = list->Control(kSelectListAddEntry);
                 if (add == nullptr || add->isHidden() || !add->isEnabled()) {
-                  lists.insert(f->selectListText);  // a list that adds nothing
+                  addingNothingHere.insert(f->selectListText);
                   return false;
                 }
                 QTimer::singleShot(0, add, [add] { QTest::mouseClick(add, Qt::LeftButton); });
@@ -321,7 +344,10 @@ class HelpAtTheField : public qvtest::MenuWindowsTest {
           form->RecordCancel();
           Settle();
         } else {
+          // A window that edits no record of its own (an inquiry, a run's
+          // settings): its fields as it shows them, against its page.
           noEntry.push_back(command);
+          CheckFields(language, *form, nullptr, window->windowTitle(), pages, anchorsOf, faults, fields, pressed);
         }
       }
       for (QMdiSubWindow* w : main->mdiClient()->subWindowList()) w->close();
@@ -329,6 +355,7 @@ class HelpAtTheField : public qvtest::MenuWindowsTest {
       for (QMdiSubWindow* w : main->mdiClient()->subWindowList()) delete w;
       Settle();
     }
+    lookAtPrompt = nullptr;
     std::cout << "Help at the field (" << language << "): " << windows << " windows, sub-screens with pages";
     for (const std::string& p : subScreens) std::cout << ' ' << p;
     std::cout << ", " << fields << " fields, "
@@ -408,7 +435,10 @@ class HelpAtTheField : public qvtest::MenuWindowsTest {
     QApplication::setActiveWindow(subScreen != nullptr ? static_cast<QWidget*>(subScreen) : main.get());
     toPress->control->setFocus();
     Settle();
-    if (!toPress->control->hasFocus() || (form.GetMode() != 1 && form.GetMode() != 2)) return;
+    if (!toPress->control->hasFocus()) return;
+    // The anchor is the field's while a record is added or edited; in any
+    // other mode F1 opens the page at its top.
+    const bool entry = form.GetMode() == 1 || form.GetMode() == 2;
     CloseHelpViewer();
     if (subScreen != nullptr) {
       QTest::keyClick(toPress->control, Qt::Key_F1);
@@ -419,7 +449,7 @@ class HelpAtTheField : public qvtest::MenuWindowsTest {
     ++pressed;
     ASSERT_NE(HelpViewer(), nullptr);
     EXPECT_EQ(QString::fromStdString(HelpViewer()->Page()).toLower().toStdString(), page) << "F1 at " << toPress->name;
-    EXPECT_EQ(HelpViewer()->Anchor(), FieldHelpAnchor(*toPress)) << "F1 at " << toPress->name;
+    EXPECT_EQ(HelpViewer()->Anchor(), entry ? FieldHelpAnchor(*toPress) : std::string()) << "F1 at " << toPress->name;
     CloseHelpViewer();
   }
 

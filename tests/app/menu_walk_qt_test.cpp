@@ -610,6 +610,61 @@ TEST_F(MenuWalk, TheStockRepairRangeDialogsShowNoFieldName) {
   }
 }
 
+// A window restored from maximised, maximised again, while a field is being
+// entered: the field keeps the focus and nothing is checked on the way (no
+// list, no box opens); the value typed is still checked when the field is
+// left.
+TEST_F(MenuWalk, ChangingAWindowsStateRunsNoFieldCheck) {
+  constexpr unsigned kCmdInventoryFile = 45425;
+  CModuleFrame* frame = open(kCmdInventoryFile);
+  ASSERT_NE(frame, nullptr);
+  CDataForm* form = frame->Form();
+  ASSERT_NE(form, nullptr);
+  frame->showMaximized();
+  Settle();
+  key(Qt::Key_E, Qt::AltModifier);
+  ASSERT_EQ(form->GetMode(), 2);
+  // The item's account set, a code checked against its table.
+  QPointer<QWidget> field;
+  for (const auto& f : form->fields)
+    if (f->name == "ACCCOD") field = f->control;
+  ASSERT_NE(field, nullptr);
+  field->setFocus();
+  Settle();
+  ASSERT_EQ(QApplication::focusWidget(), field.data());
+  std::vector<std::string> opened;
+  QTimer closer;
+  QObject::connect(&closer, &QTimer::timeout, [&opened] {
+    auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (modal == nullptr || !modal->isVisible()) return;
+    opened.push_back(modal->metaObject()->className());
+    modal->reject();
+  });
+  closer.start(20);
+  const std::vector<int> boxesBefore = boxes.numbers;
+  // A code no account set has, typed over the one shown.
+  QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(field, QStringLiteral("ZZ"));
+  Settle();
+  for (bool maximised : {false, true, false}) {
+    SCOPED_TRACE(maximised ? "maximised" : "restored");
+    if (maximised) frame->showMaximized(); else frame->showNormal();
+    Settle();
+    EXPECT_EQ(frame->isMaximized(), maximised);
+    EXPECT_TRUE(opened.empty()) << ::testing::PrintToString(opened);
+    EXPECT_EQ(boxes.numbers, boxesBefore);
+    EXPECT_EQ(QApplication::focusWidget(), field.data());
+    EXPECT_EQ(form->GetMode(), 2);
+  }
+  opened.clear();
+  key(Qt::Key_Tab);
+  EXPECT_TRUE(!opened.empty() || boxes.numbers != boxesBefore) << "the code typed was not checked on leaving it";
+  closer.stop();
+  form->RecordCancel();
+  Settle();
+  closeWindows();
+}
+
 // User Information: a change of the menu language is saved with one
 // question; the window then goes on in the user's rights, as after any
 // save of a user, and Esc leaves them without asking again. The record

@@ -10,11 +10,13 @@
 #include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -72,10 +74,22 @@ inline std::string ReadWholeFile(const std::filesystem::path& path) {
 // blank form type gets the company's PND.53.
 class AnswerOpeningPrompts {
  public:
-  AnswerOpeningPrompts() {
-    QObject::connect(&poll_, &QTimer::timeout, [] {
+  // look, when given, sees each prompt once before it is answered.
+  explicit AnswerOpeningPrompts(std::function<void(CDataDlg*)> look = nullptr) : look_(std::move(look)) {
+    current_ = this;
+    QObject::connect(&poll_, &QTimer::timeout, [this] {
       auto* dlg = qobject_cast<CDataDlg*>(QApplication::activeModalWidget());
-      if (dlg == nullptr || !dlg->isVisible()) return;
+      if (dlg == nullptr || !dlg->isVisible() || !Answers(dlg)) return;
+      if (dlg != prompt_) {
+        prompt_ = dlg;
+        tries_ = 0;
+        if (look_) {
+          QPointer<CDataDlg> seen(dlg);
+          look_(dlg);
+          if (seen.isNull() || !seen->isVisible()) return;
+        }
+      }
+      ++tries_;
       if (auto* type = dlg->findChild<CFieldEdit*>(QStringLiteral("ISFLD->TAXTYP"));
           type != nullptr && Trimmed(type->GetWindowText()).empty())
         type->SetWindowText("S53");
@@ -83,9 +97,26 @@ class AnswerOpeningPrompts {
     });
     poll_.start(20);
   }
+  ~AnswerOpeningPrompts() { current_ = nullptr; }
+  AnswerOpeningPrompts(const AnswerOpeningPrompts&) = delete;
+  AnswerOpeningPrompts& operator=(const AnswerOpeningPrompts&) = delete;
+
+  // True while a prompt is this answerer's to confirm: whatever else closes
+  // modal windows on a timer keeps off it, or the window would open or not
+  // by which timer fires first (Esc cancels the prompt, and the window with
+  // it). A prompt its OK does not close within a few tries is given up.
+  static bool Answers(const QWidget* modal) {
+    if (current_ == nullptr || qobject_cast<const CDataDlg*>(modal) == nullptr) return false;
+    return modal != current_->prompt_ || current_->tries_ < kTries;
+  }
 
  private:
+  static constexpr int kTries = 5;
+  inline static AnswerOpeningPrompts* current_ = nullptr;
+  std::function<void(CDataDlg*)> look_;
   QTimer poll_;
+  QPointer<QWidget> prompt_;
+  int tries_ = 0;
 };
 
 class MenuWindowsTest : public SetupScreenTest {
@@ -140,7 +171,7 @@ class MenuWindowsTest : public SetupScreenTest {
   // Opens a window by its menu entry, or with null by Enter on the row
   // selected in the report window's tree; a prompt on the way is answered.
   void OpenWindow(QAction* entry) {
-    AnswerOpeningPrompts answer;
+    AnswerOpeningPrompts answer(lookAtPrompt);
     if (entry != nullptr) {
       entry->trigger();
     } else {
@@ -168,6 +199,8 @@ class MenuWindowsTest : public SetupScreenTest {
   }
 
   std::unique_ptr<CMainFrame> main;
+  // Sees each prompt a window asks as it opens, before it is answered.
+  std::function<void(CDataDlg*)> lookAtPrompt;
 };
 
 }  // namespace qvtest

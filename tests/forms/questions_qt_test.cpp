@@ -5,6 +5,7 @@
 #include "forms/questions_qt.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QPointer>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -267,6 +268,10 @@ TEST_F(QuestionsTest, TheApprovalRangeOpensOnTheDocumentTypeAndTheWorkingDay) {
           ++placed;
         }
       EXPECT_EQ(placed, 7);  // the range's four, the voucher at hand and the two counts
+      // None below the template's own controls, and no label names a field.
+      EXPECT_EQ(dlg->layout(), nullptr);
+      for (QLabel* label : dlg->findChildren<QLabel*>())
+        EXPECT_FALSE(label->isVisible() && label->text().contains(QStringLiteral("->"))) << label->text().toStdString();
       if (button == 1) dlg->OnOK(); else dlg->OnCancel();
     });
     EXPECT_EQ(AskApproveRange(*form, "IV", &RecordRange), button == 1);

@@ -781,6 +781,27 @@ TEST_F(GridKeysTest, AKeyTheGridHasNoUseForGoesToTheHotKeyEvent) {
   EXPECT_EQ(g_hotKeys.size(), 2u);
 }
 
+// Esc leaves the entry of the form's lines whether or not a row has the
+// focus: a grid with no row to stand on does what one with rows does.
+TEST_F(GridKeysTest, EscLeavesTheLinesWithOrWithoutARowToStandOn) {
+  AddItems({"A1"});
+  Bind();
+  lookup.esc = &CountEsc;
+  for (bool onARow : {true, false}) {
+    SCOPED_TRACE(onARow ? "on a row" : "no row to stand on");
+    g_esc_calls = 0;
+    form->SetMode(2);
+    grid->setFocus();
+    Settle();
+    grid->SetFocusCell(onARow ? 1 : -1, onARow ? 1 : -1);
+    Press(Qt::Key_Escape);
+    EXPECT_EQ(form->GetMode(), 0);
+    EXPECT_EQ(g_esc_calls, 1);
+    if (form->GetMode() != 0) grid->EscInGrid();
+  }
+  lookup.esc = nullptr;
+}
+
 // A number typed over a select-all and Backspace is the number typed, to
 // the satang, in a new line and in a line edited; a fresh cell takes it too.
 TEST_F(GridKeysTest, NumberTypedAfterSelectAllAndBackspace) {

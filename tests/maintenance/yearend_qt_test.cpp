@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
 #include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
@@ -15,6 +16,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "forms/dataform_qt.h"
 #include "forms/fieldedit_qt.h"
@@ -122,6 +126,48 @@ TEST_F(YearEndWindowTest, YesThenTheNewPeriodsRunTheYearEndAndTheWindowCloses) {
   EXPECT_NE(std::find(messages.numbers().begin(), messages.numbers().end(), kMsgRebuildBeforeClosing),
             messages.numbers().end());
   EXPECT_TRUE(WaitFor([&] { return main->mdiClient()->subWindowList().isEmpty(); }));
+}
+
+// The new periods' dialog shows the year whose data will be cleared in the
+// range's own fields, where the dialog places them: no label shows a field's
+// name, and nothing is laid out below the dialog. Cancel writes nothing.
+TEST_F(YearEndWindowTest, TheNewPeriodsShowTheYearToClearInTheirPlaces) {
+  messages.answers = {kButtonOk};  // question 1303
+  std::vector<QString> labels;
+  std::map<std::string, QString> range;
+  bool laidOutBelow = false;
+  int dialogs = 0;
+  QTimer answer;
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    auto* dlg = qobject_cast<CDataDlg*>(QApplication::activeModalWidget());
+    if (dlg == nullptr || !dlg->isVisible()) return;
+    if (++dialogs == 1) {
+      auto* edit = dlg->findChild<CFieldEdit*>();
+      ASSERT_NE(edit, nullptr);
+      edit->setFocus();
+      QTest::keyClicks(edit, "yes");
+      if (auto* ok = dlg->ControlAs<QPushButton>(1)) QTest::mouseClick(ok, Qt::LeftButton);
+      return;
+    }
+    for (QLabel* label : dlg->findChildren<QLabel*>())
+      if (label->isVisible()) labels.push_back(label->text());
+    for (const char* name : {"ISFLD->DATE1", "ISFLD->DATE2"})
+      if (auto* field = dlg->findChild<CFieldEdit*>(QString::fromLatin1(name)); field != nullptr && field->isVisible())
+        range[name] = field->text();
+    laidOutBelow = dlg->layout() != nullptr;
+    if (auto* cancel = dlg->ControlAs<QPushButton>(2)) QTest::mouseClick(cancel, Qt::LeftButton);
+  });
+  answer.start(50);
+  open();
+  ASSERT_TRUE(WaitFor([&] { return dialogs >= 2 && main->mdiClient()->subWindowList().isEmpty(); }));
+  answer.stop();
+  EXPECT_FALSE(labels.empty());
+  for (const QString& text : labels) EXPECT_FALSE(text.contains(QStringLiteral("->"))) << text.toStdString();
+  EXPECT_FALSE(laidOutBelow);
+  // The year being closed: the first day of its first period to the last of its twelfth.
+  EXPECT_TRUE(range["ISFLD->DATE1"].startsWith(QStringLiteral("01/01/"))) << range["ISFLD->DATE1"].toStdString();
+  EXPECT_TRUE(range["ISFLD->DATE2"].startsWith(QStringLiteral("31/12/"))) << range["ISFLD->DATE2"].toStdString();
+  EXPECT_EQ(periodOneStart(), "20260101");
 }
 
 TEST_F(YearEndWindowTest, ATableHeldElsewhereClosesTheWindowBeforeAnythingIsAsked) {

@@ -388,6 +388,12 @@ TEST_F(StockDocumentWindowTest, PhysicalCountThroughItsWindows) {
   entryFrame = qobject_cast<CSttakFrame*>(main->mdiClient()->activeSubWindow());
   ASSERT_NE(entryFrame, nullptr);
   entry = entryFrame->CountForm();
+  // The first entry window closed when it was closed: this one is new, and
+  // the key goes to it as the clerk's click on it makes it active.
+  EXPECT_EQ(main->mdiClient()->subWindowList().size(), 1);
+  QApplication::setActiveWindow(main.get());
+  main->mdiClient()->setActiveSubWindow(entryFrame);
+  QCoreApplication::processEvents();
   QTest::keyClick(main->windowHandle(), Qt::Key_F8);
   ASSERT_TRUE(WaitFor([&] { return entry->activeGrid == 0; }));
   CGridCtrl* g = entry->Grid(0)->Ctrl();

@@ -1,5 +1,6 @@
 * The tax form type and month the withholding-tax module shows
 [General]
+HelpFile=istax.htm
 ConfirmToSave=N
 [Field]
 ISFLD->TAXTYP,EditBt,istabsl,1,,,"v_taxtypS(55)",,!!!!,Tax Form Type

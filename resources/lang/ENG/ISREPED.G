@@ -1,5 +1,6 @@
 * A user report's code, name, source report and extra value
 [General]
+HelpFile=isrepgen.htm
 File=ISREP
 ConfirmToSave=N
 [Field]

@@ -1,5 +1,6 @@
 * ประเภทแบบภาษีและเดือนที่แสดงในระบบภาษีหัก ณ ที่จ่าย
 [General]
+HelpFile=istax.htm
 ConfirmToSave=N
 [Field]
 ISFLD->TAXTYP,EditBt,istabsl,1,,,"v_taxtypS(55)",,!!!!,ประเภทแบบภาษี

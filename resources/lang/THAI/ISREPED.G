@@ -1,5 +1,6 @@
 * รหัส ชื่อ รายงานต้นแบบ และค่าเพิ่มเติมของรายงานของผู้ใช้
 [General]
+HelpFile=isrepgen.htm
 File=ISREP
 ConfirmToSave=N
 [Field]
