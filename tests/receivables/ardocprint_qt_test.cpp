@@ -100,29 +100,17 @@ class SalesDocumentPrintTest : public qvtest::DocumentPrintCases<CArDocFrame> {
                                    kCodeTableCallbacks, kSharedListCallbacks, kCustomerCheckCallbacks,
                                    kRemarkCallbacks, kMasterCallbacks});
     RegisterReceivablesFrames();
+    ASSERT_NO_FATAL_FAILURE(SaveSales());
     LogInAndCatchOutput();
     if (HasFatalFailure()) return;
-    ASSERT_NO_FATAL_FAILURE(SaveDocuments());
   }
   void TearDown() override { TearDownWith({kCmdCustomerFile, 45018u, 45025u, 45017u, 45026u, 45021u, 45024u, 45028u}); }
   // The documents saved as their windows save them, through the
   // generator's saves: two credit sales, the second after the customer's
   // credit limit was lowered below it, a debit note and a receipt settling
   // the first sale.
-  void SaveDocuments() {
-    for (const char* language : {"THAI", "ENG"})
-      std::filesystem::copy(std::string(QV_SOURCE_DIR) + "/resources/lang/" + language,
-                            install.program() + "/" + language, std::filesystem::copy_options::recursive);
-    static SalesDocumentPrintTest* test = nullptr;
-    test = this;
-    const qvdemo::DemoStep step = {"PrintedSales", [](qvdemo::DemoContext& c) { return test->Save(c); }};
-    std::ostringstream log;
-    const qvdemo::DemoResult result = qvdemo::GenerateCompany(install.program(), install.data(), {step}, log);
-    test = nullptr;
-    ASSERT_EQ(result.outcome, qvdemo::DemoOutcome::kGenerated) << log.str();
-    std::memset(static_cast<void*>(&qv), 0, sizeof qv);
-    ASSERT_EQ(InitDatabase(&qv.cb4), 0);
-    SetLanguageDir(lang.path().c_str());
+  void SaveSales() {
+    ASSERT_NO_FATAL_FAILURE(SaveDocuments([this](qvdemo::DemoContext& c) { return Save(c); }));
     ASSERT_EQ(stored(overLimit_.c_str(), "DOCSTAT"), "O");
     // No save leaves a credit sale incomplete: this one is written as
     // another program would leave it.
