@@ -53,6 +53,7 @@
 #include "qvtable_aprcpcq.h"
 #include "qvtable_aprcpit.h"
 #include "qvtable_aptrn.h"
+#include "qvtable_bkmas.h"
 #include "qvtable_bktrn.h"
 #include "qvtable_isrun.h"
 #include "qvtable_isvat.h"
@@ -74,6 +75,10 @@
 #include "support/docprint_cases.h"
 #include "support/storedrecords.h"
 #include "tools/qvdemo/documents.h"
+#include "stock/stockio.h"
+#include "payables/apbalance.h"
+#include "payables/appayment.h"
+#include "payables/apsnapshot.h"
 
 namespace {
 
@@ -93,19 +98,16 @@ class PurchaseDocumentPrintTest : public qvtest::DocumentPrintCases<CApDocFrame>
     ASSERT_NO_FATAL_FAILURE(SaveDocuments([this](qvdemo::DemoContext& c) { return Save(c); }));
     LogInAndCatchOutput();
     if (HasFatalFailure()) return;
-    // Not yet through the program's saves: the incomplete purchase (no save
-    // leaves one so) and the payment of the first.
+    // No save leaves a credit purchase incomplete: this one is written as
+    // another program would leave it.
     document("3", "RR0000903", "I");
-    document("9", "PS0000901", "M");
-    append("APRCPIT", {{"RCPNUM", "PS0000901"}, {"DOCNUM", printed_}, {"RECTYP", "3"}, {"PAYAMT", "1070"},
-                       {"VATAMT", "70"}});
   }
   // Two credit purchases of the supplier's invoice INV-77, typed as the
   // clerk types them.
   bool Save(qvdemo::DemoContext& c) {
     CQVData* db = c.db;
     for (DATA4* (*use)(CQVData&) : {&UseAPMAS, &UseAPBAL, &UseAPTRN, &UseAPRCPIT, &UseAPRCPCQ, &UseISVAT, &UseBKTRN,
-                                    &UseISRUN, &UseSTCRD, &UseSTLOC, &UseSTMAS})
+                                    &UseISRUN, &UseSTCRD, &UseSTLOC, &UseSTMAS, &UseBKMAS})
       if (use(*db) == nullptr) return false;
     OpenApClones(db, true);
     OpenStockClones(db);
@@ -117,6 +119,24 @@ class PurchaseDocumentPrintTest : public qvtest::DocumentPrintCases<CApDocFrame>
         return false;
       *number = TrimmedRight(*number);
     }
+    // The first paid in full by a cheque, as the payment window picks it
+    // and ends its cheques.
+    DATA4* docs = db->APTRN_data;
+    d4tagSelect(docs, d4tag(docs, "APTRN1"));
+    if (d4seek(docs, PadText(printed_, 12).c_str()) != 0) return false;
+    const long bought = d4recNo(docs);
+    const double owed = f4double(d4field(docs, "REMAMT"));
+    if (!qvdemo::NewApDocument(c, kApPayment, "V0001", 24, "")) return false;
+    const long payment = d4recNo(docs);
+    const ApDocSnapshot before = RememberApDocument(db, kApPayment, 7);
+    if (WritePickedApDocuments(db, {{bought, owed, 0}}) != 1 || d4go(docs, payment) != 0) return false;
+    d4blank(db->BKTRN_data);
+    f4assign(d4field(db->BKTRN_data, "CHQDAT"), c.Day(24).c_str());
+    if (AddApChequeLine(db, kApPayment, {"QP" + PadText("0000101", 10), owed, true}) != 1 ||
+        d4go(docs, payment) != 0 || EndPaymentCheques(db, before) != 1)
+      return false;
+    payment_ = TrimmedRight(f4str(GetFldAPTRN(*db)->docnum));
+    UnlockSupplierBalance(db);
     return true;
   }
   qvtest::DocPrintSide creditPurchases() const {
@@ -131,7 +151,7 @@ class PurchaseDocumentPrintTest : public qvtest::DocumentPrintCases<CApDocFrame>
             .shows = {"GOODS RECEIVED NOTE", "INV-77", kItem, "1,070.00"}};
   }
   static constexpr const char* kItem = "SAU-0001";
-  std::string printed_, other_;
+  std::string printed_, other_, payment_;
   void TearDown() override {
     TearDownWith({kCmdSupplierFile, 45009, 45010, 45007, 45004, 45008, 45012, 45003});
   }
@@ -158,8 +178,9 @@ TEST_F(PurchaseDocumentPrintTest, EachPrintIsCountedAndAReprintLoggedWithItsCopy
 // Alt+3 prints form 3 of a payment (three forms), a voucher listing the
 // documents it paid, and nothing on a cash purchase (one form).
 TEST_F(PurchaseDocumentPrintTest, AltThreePrintsFormThreeOnlyWhereTheKindHasIt) {
-  RunPrintKeyCases({{"payment", kCmdPayments, "9PS0000901", Qt::Key_3, "APRCP.RL", "APRCPPS.RF3",
-                     {"PAYMENT VOUCHER", "PS0000901", printed_.c_str(), "1,070.00"}},
+  const std::string payment = "9" + payment_;
+  RunPrintKeyCases({{"payment", kCmdPayments, payment.c_str(), Qt::Key_3, "APRCP.RL", "APRCPPS.RF3",
+                     {"PAYMENT VOUCHER", payment_.c_str(), printed_.c_str(), "1,070.00"}},
                     {"cash purchase", kCmdCashPurchases, nullptr, Qt::Key_3}});
   EXPECT_EQ(ApPrintCommandFor(kApCashPurchase, kCmdApPrintKeyFirst + 2), 0);
   EXPECT_EQ(ApPrintCommandFor(kApPayment, kCmdApPrintKeyFirst + 2), 41867);
