@@ -140,6 +140,11 @@ class SalesDocumentPrintTest : public qvtest::DocumentPrintCases<CArDocFrame> {
     const long receipt = qvdemo::SaveReceipt(c, "C0001", 12, {{printed_, 1070.00}}, {{"CH", "", 0}});
     if (receipt == 0 || d4go(db->ARTRN_data, receipt) != 0) return false;
     receipt_ = TrimmedRight(f4str(GetFldARTRN(*db)->docnum));
+    // Another customer's credit sale, half of it received.
+    if (!qvdemo::SaveArDocument(c, {kArCreditSale, "C0002", 10, '2', ""}, {{kItem, "01", 10, 100.00}}, &partPaid_) ||
+        qvdemo::SaveReceipt(c, "C0002", 12, {{partPaid_, 500.00}}, {{"CH", "", 0}}) == 0)
+      return false;
+    partPaid_ = TrimmedRight(partPaid_);
     printed_ = TrimmedRight(printed_);
     overLimit_ = TrimmedRight(overLimit_);
     debitNote_ = TrimmedRight(debitNote_);
@@ -158,7 +163,7 @@ class SalesDocumentPrintTest : public qvtest::DocumentPrintCases<CArDocFrame> {
             .shows = {"TAX INVOICE", kItem, "1,070.00"}};
   }
   static constexpr const char* kItem = "RIC-0001";
-  std::string printed_, overLimit_, debitNote_, receipt_;
+  std::string printed_, overLimit_, debitNote_, receipt_, partPaid_;
   void document(const char* type, const char* number, const char* status) {
     append("ARTRN", {{"RECTYP", type}, {"DOCNUM", number}, {"CUSCOD", "C0001"}, {"DOCDAT", "20260310"},
                      {"DOCSTAT", status}, {"AMOUNT", "1000"}, {"VATAMT", "70"}, {"NETAMT", "1070"}});
@@ -264,17 +269,10 @@ TEST_F(SalesDocumentPrintTest, TheBillToCustomerAroundTheFirstOfJanuary2014) {
 // command only says so; Esc ends the page edit; a save writes the header
 // with its amounts as they were.
 TEST_F(SalesDocumentPrintTest, APaidCreditSaleIsEditedThroughItsPageOnly) {
-  append("ARTRN", {{"RECTYP", "3"}, {"DOCNUM", "IV0000904"}, {"CUSCOD", "C0001"}, {"DOCDAT", "20260310"},
-                   {"PAYTRM", "30"}, {"DUEDAT", "20260409"}, {"FLGVAT", "2"}, {"VATRAT", "7"},
-                   {"DOCSTAT", "N"}, {"AMOUNT", "1000"}, {"AFTDISC", "1000"}, {"TOTAL", "1000"},
-                   {"NETVAL", "1000"}, {"VATAMT", "70"}, {"NETAMT", "1070"}, {"PAYAMT", "500"}, {"REMAMT", "570"},
-                   {"NXTSEQ", "  1"}});
-  append("STCRD", {{"DOCNUM", "IV0000904"}, {"SEQNUM", "001"}, {"STKCOD", "W-100"}, {"TRNQTY", "10"},
-                   {"UNITPR", "100"}, {"TRNVAL", "1000"}, {"NETVAL", "1000"}, {"DOCDAT", "20260310"}});
   CArDocFrame* frame = open(kCmdCreditSales);
   ASSERT_NE(frame, nullptr);
   CArDocForm* form = frame->DocForm();
-  show(form, "3IV0000904");
+  show(form, ("3" + partPaid_).c_str());
   boxes.numbers.clear();
   form->RunCommand(kCmdEditKey);
   Settle();
@@ -302,8 +300,8 @@ TEST_F(SalesDocumentPrintTest, APaidCreditSaleIsEditedThroughItsPageOnly) {
   Settle();
   EXPECT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
   EXPECT_FALSE(form->PageEdit());
-  EXPECT_EQ(Trimmed(stored("IV0000904", "PAYAMT")), "500.00");
-  EXPECT_EQ(Trimmed(stored("IV0000904", "NETAMT")), "1070.00");
+  EXPECT_EQ(Trimmed(stored(partPaid_.c_str(), "PAYAMT")), "500.00");
+  EXPECT_EQ(Trimmed(stored(partPaid_.c_str(), "NETAMT")), "1070.00");
 }
 
 // The withholding-tax certificate prints from a credit note, its slip found
