@@ -82,7 +82,7 @@
 #include "support/storedrecords.h"
 #include "tools/qvdemo/demo.h"
 #include "tools/qvdemo/documents.h"
-#include "window_fixture.h"
+#include "receivables/window_fixture.h"
 
 namespace {
 

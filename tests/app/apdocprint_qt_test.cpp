@@ -30,7 +30,7 @@
 #include <vector>
 
 #include "base/textutil.h"
-#include "../receivables/window_fixture.h"
+#include "receivables/window_fixture.h"
 #include "data/codechange.h"
 #include "data/company.h"
 #include "forms/codetable.h"
@@ -46,7 +46,7 @@
 #include "grid/masterlists_qt.h"
 #include "grid/selectlist_qt.h"
 #include "ledger/wht.h"
-#include "wht_register.h"
+#include "payables/wht_register.h"
 #include "payables/apmas_qt.h"
 #include "qvtable_apbal.h"
 #include "qvtable_apmas.h"
