@@ -16,11 +16,14 @@
 #include <QWindow>
 
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <initializer_list>
 #include <iterator>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -44,6 +47,7 @@
 #include "support/mainwindow_qt.h"
 #include "support/storedrecords.h"
 #include "support/supervisor.h"
+#include "tools/qvdemo/demo.h"
 
 namespace qvtest {
 
@@ -110,6 +114,25 @@ class DocumentPrintTest : public ArWindowTest {
     ResetCodeChangeRegistry();
     ResetUserProfile();
     ArWindowTest::TearDown();
+  }
+
+  // The test's documents saved by save through the generator's document
+  // saves, as their windows save them; the company open again for the
+  // windows afterwards.
+  void SaveDocuments(const std::function<bool(qvdemo::DemoContext&)>& save) {
+    for (const char* language : {"THAI", "ENG"})
+      std::filesystem::copy(std::string(QV_SOURCE_DIR) + "/resources/lang/" + language,
+                            install.program() + "/" + language, std::filesystem::copy_options::recursive);
+    static const std::function<bool(qvdemo::DemoContext&)>* running = nullptr;
+    running = &save;
+    const qvdemo::DemoStep step = {"PrintedDocuments", [](qvdemo::DemoContext& c) { return (*running)(c); }};
+    std::ostringstream log;
+    const qvdemo::DemoResult result = qvdemo::GenerateCompany(install.program(), install.data(), {step}, log);
+    running = nullptr;
+    ASSERT_EQ(result.outcome, qvdemo::DemoOutcome::kGenerated) << log.str();
+    std::memset(static_cast<void*>(&qv), 0, sizeof qv);
+    ASSERT_EQ(InitDatabase(&qv.cb4), 0);
+    SetLanguageDir(lang.path().c_str());
   }
 
   Frame* open(unsigned command) {

@@ -32,6 +32,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,7 @@
 #include "forms/subscreen_qt.h"
 #include "forms/templatedoors.h"
 #include "shell/textdlg_qt.h"
+#include "ledger/journal.h"
 #include "ledger/taxforms_qt.h"
 #include "forms/globaltables.h"
 #include "forms/mastercheck.h"
@@ -53,6 +55,16 @@
 #include "forms/sharedlists.h"
 #include "qvtable_armas.h"
 #include "qvtable_artrn.h"
+#include "qvtable_arbal.h"
+#include "qvtable_arrcpit.h"
+#include "qvtable_arrcpcq.h"
+#include "qvtable_artrnrm.h"
+#include "qvtable_isvat.h"
+#include "qvtable_bktrn.h"
+#include "qvtable_stcrd.h"
+#include "qvtable_stloc.h"
+#include "qvtable_stmas.h"
+#include "qvtable_isrun.h"
 #include "qvtable_scuser.h"
 #include "receivables/armas_qt.h"
 #include "report/mastercallbacks.h"
@@ -68,7 +80,9 @@
 #include "support/mainwindow_qt.h"
 #include "support/docprint_cases.h"
 #include "support/storedrecords.h"
-#include "window_fixture.h"
+#include "tools/qvdemo/demo.h"
+#include "tools/qvdemo/documents.h"
+#include "receivables/window_fixture.h"
 
 namespace {
 
@@ -86,17 +100,70 @@ class SalesDocumentPrintTest : public qvtest::DocumentPrintCases<CArDocFrame> {
                                    kCodeTableCallbacks, kSharedListCallbacks, kCustomerCheckCallbacks,
                                    kRemarkCallbacks, kMasterCallbacks});
     RegisterReceivablesFrames();
+    ASSERT_NO_FATAL_FAILURE(SaveSales());
     LogInAndCatchOutput();
     if (HasFatalFailure()) return;
-    document("3", "IV0000901", "N");
-    document("3", "IV0000902", "O");
-    document("3", "IV0000903", "I");
-    document("4", "DR0000901", "N");
-    document("9", "RE0000901", "N");
-    append("ARRCPIT", {{"RCPNUM", "RE0000901"}, {"DOCNUM", "IV0000901"}, {"RECTYP", "3"}, {"PAYAMT", "1070"},
-                       {"VATAMT", "70"}});
   }
   void TearDown() override { TearDownWith({kCmdCustomerFile, 45018u, 45025u, 45017u, 45026u, 45021u, 45024u, 45028u}); }
+  // The documents saved as their windows save them, through the
+  // generator's saves: two credit sales, the second after the customer's
+  // credit limit was lowered below it, a debit note and a receipt settling
+  // the first sale.
+  void SaveSales() {
+    ASSERT_NO_FATAL_FAILURE(SaveDocuments([this](qvdemo::DemoContext& c) { return Save(c); }));
+    ASSERT_EQ(stored(overLimit_.c_str(), "DOCSTAT"), "O");
+    // No save leaves a credit sale incomplete: this one is written as
+    // another program would leave it.
+    document("3", "IV0000903", "I");
+  }
+  bool Save(qvdemo::DemoContext& c) {
+    CQVData* db = c.db;
+    for (DATA4* (*use)(CQVData&) : {&UseARMAS, &UseARBAL, &UseARTRN, &UseARRCPIT, &UseARRCPCQ, &UseARTRNRM,
+                                    &UseISVAT, &UseBKTRN, &UseSTCRD, &UseSTLOC, &UseSTMAS, &UseISRUN})
+      if (use(*db) == nullptr) return false;
+    OpenArClones(db, true);
+    OpenStockClones(db);
+    if (!qvdemo::SaveArDocument(c, {kArCreditSale, "C0001", 10, '2', ""}, {{kItem, "01", 10, 100.00}}, &printed_))
+      return false;
+    DATA4* customers = db->ARMAS_data;
+    d4tagSelect(customers, d4tag(customers, "ARMAS1"));
+    if (d4seek(customers, "C0001     ") != 0) return false;
+    {
+      LedgerSave save(db);
+      f4assignDouble(GetFldARMAS(*db)->crline, 1.00);
+      if (save.scope().Write(customers, d4recNo(customers)) != 0) save.Fail();
+      if (save.Commit() != 1) return false;
+    }
+    if (!qvdemo::SaveArDocument(c, {kArCreditSale, "C0001", 10, '2', ""}, {{kItem, "01", 10, 100.00}}, &overLimit_) ||
+        !qvdemo::SaveArDocument(c, {kArDebitNote, "C0001", 10, '2', ""}, {{kItem, "01", 1, 100.00}}, &debitNote_))
+      return false;
+    const long receipt = qvdemo::SaveReceipt(c, "C0001", 12, {{printed_, 1070.00}}, {{"CH", "", 0}});
+    if (receipt == 0 || d4go(db->ARTRN_data, receipt) != 0) return false;
+    receipt_ = TrimmedRight(f4str(GetFldARTRN(*db)->docnum));
+    // Another customer's credit sale, half of it received.
+    if (!qvdemo::SaveArDocument(c, {kArCreditSale, "C0002", 10, '2', ""}, {{kItem, "01", 10, 100.00}}, &partPaid_) ||
+        qvdemo::SaveReceipt(c, "C0002", 12, {{partPaid_, 500.00}}, {{"CH", "", 0}}) == 0)
+      return false;
+    partPaid_ = TrimmedRight(partPaid_);
+    printed_ = TrimmedRight(printed_);
+    overLimit_ = TrimmedRight(overLimit_);
+    debitNote_ = TrimmedRight(debitNote_);
+    return true;
+  }
+  qvtest::DocPrintSide creditSales() const {
+    return {.nineForms = kCmdCreditSales,
+            .type = "3",
+            .series = "IV",
+            .firstForm = 42817,
+            .printed = printed_.c_str(),
+            .other = overLimit_.c_str(),
+            .incomplete = "IV0000903",
+            .overLimit = overLimit_.c_str(),
+            .partyField = "CUSCOD",
+            .shows = {"TAX INVOICE", kItem, "1,070.00"}};
+  }
+  static constexpr const char* kItem = "RIC-0001";
+  std::string printed_, overLimit_, debitNote_, receipt_, partPaid_;
   void document(const char* type, const char* number, const char* status) {
     append("ARTRN", {{"RECTYP", type}, {"DOCNUM", number}, {"CUSCOD", "C0001"}, {"DOCDAT", "20260310"},
                      {"DOCSTAT", status}, {"AMOUNT", "1000"}, {"VATAMT", "70"}, {"NETAMT", "1070"}});
@@ -105,32 +172,21 @@ class SalesDocumentPrintTest : public qvtest::DocumentPrintCases<CArDocFrame> {
   }
 };
 
-// IV0000902 is over the customer's credit limit.
-const qvtest::DocPrintSide kCreditSales = {.nineForms = kCmdCreditSales,
-                                           .type = "3",
-                                           .series = "IV",
-                                           .firstForm = 42817,
-                                           .printed = "IV0000901",
-                                           .other = "IV0000902",
-                                           .incomplete = "IV0000903",
-                                           .overLimit = "IV0000902",
-                                           .partyField = "CUSCOD",
-                                           .shows = {"TAX INVOICE", "Blue widget"}};
+TEST_F(SalesDocumentPrintTest, ACreditSaleGoesToThePreviewFromItsPrintMenu) { RunPrintMenuCase(creditSales()); }
 
-TEST_F(SalesDocumentPrintTest, ACreditSaleGoesToThePreviewFromItsPrintMenu) { RunPrintMenuCase(kCreditSales); }
-
-TEST_F(SalesDocumentPrintTest, IncompleteAndOverTheCreditLimitAreNotPrinted) { RunNotPrintedCases(kCreditSales); }
+TEST_F(SalesDocumentPrintTest, IncompleteAndOverTheCreditLimitAreNotPrinted) { RunNotPrintedCases(creditSales()); }
 
 TEST_F(SalesDocumentPrintTest, EachPrintIsCountedAndAReprintLoggedWithItsCopyNumber) {
-  RunReprintCases(kCreditSales);
+  RunReprintCases(creditSales());
 }
 
 // Alt+5 prints form 5 of a credit sale (nine forms); on a debit note
 // (three forms) it does nothing at all, where Alt+P prints its form 1.
 TEST_F(SalesDocumentPrintTest, AltFivePrintsFormFiveOnlyWhereTheKindHasIt) {
-  RunPrintKeyCases({{"credit sale", kCmdCreditSales, "3IV0000901", Qt::Key_5, "ARIVC.RL", "ARIVCIV.RF5", {"IV0000901"}},
-                    {"debit note", kCmdDebitNotes, "4DR0000901", Qt::Key_5, "ARDN.RL", "ARDNDR.RF5"},
-                    {"debit note, form 1", kCmdDebitNotes, "4DR0000901", Qt::Key_P, nullptr, nullptr, {"DEBIT NOTE"}}});
+  const std::string sale = "3" + printed_, note = "4" + debitNote_;
+  RunPrintKeyCases({{"credit sale", kCmdCreditSales, sale.c_str(), Qt::Key_5, "ARIVC.RL", "ARIVCIV.RF5", {printed_.c_str()}},
+                    {"debit note", kCmdDebitNotes, note.c_str(), Qt::Key_5, "ARDN.RL", "ARDNDR.RF5"},
+                    {"debit note, form 1", kCmdDebitNotes, note.c_str(), Qt::Key_P, nullptr, nullptr, {"DEBIT NOTE"}}});
 }
 
 // A receipt prints as a receipt on Alt+P and as a receipt / tax invoice on
@@ -139,14 +195,14 @@ TEST_F(SalesDocumentPrintTest, AReceiptPrintsAsAReceiptOrAsAReceiptTaxInvoice) {
   CArDocFrame* frame = open(kCmdReceipts);
   ASSERT_NE(frame, nullptr);
   ASSERT_NE(frame->ToolBar()->Button(kCmdArPrintReceiptVat), nullptr);
-  show(frame->DocForm(), "9RE0000901");
+  show(frame->DocForm(), ("9" + receipt_).c_str());
   key(Qt::Key_P, Qt::AltModifier);
   key(Qt::Key_P, Qt::ControlModifier);
   ASSERT_EQ(previews.size(), 2u) << ::testing::PrintToString(boxes.numbers);
   EXPECT_NE(previews[0].find("RECEIPT"), std::string::npos) << previews[0];
   EXPECT_EQ(previews[0].find("TAX INVOICE"), std::string::npos) << previews[0];
   EXPECT_NE(previews[1].find("RECEIPT / TAX INVOICE"), std::string::npos) << previews[1];
-  for (const std::string& p : previews) EXPECT_NE(p.find("IV0000901"), std::string::npos) << p;
+  for (const std::string& p : previews) EXPECT_NE(p.find(printed_), std::string::npos) << p;
 }
 
 // The document's bill-to check as its field calls it: a customer without a
@@ -181,7 +237,7 @@ TEST_F(SalesDocumentPrintTest, TheBillToCustomerAroundTheFirstOfJanuary2014) {
                         {"20140101", "NOSUCH", 0, {2}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.date) + " " + c.code);
-    show(form, "3IV0000901");
+    show(form, ("3" + printed_).c_str());
     ARTRN_FLD* f = GetFldARTRN(*form->db);
     f4assign(f->docdat, c.date);
     f4assign(f->flgvat, "2");
@@ -193,7 +249,7 @@ TEST_F(SalesDocumentPrintTest, TheBillToCustomerAroundTheFirstOfJanuary2014) {
       EXPECT_EQ(f4long(f->orgnum), 3);
     }
   }
-  show(form, "3IV0000901");
+  show(form, ("3" + printed_).c_str());
   ARTRN_FLD* f = GetFldARTRN(*form->db);
   const long own = f4long(GetFldARMAS(*form->db)->orgnum);
   f4assignLong(f->orgnum, own + 7);
@@ -213,17 +269,10 @@ TEST_F(SalesDocumentPrintTest, TheBillToCustomerAroundTheFirstOfJanuary2014) {
 // command only says so; Esc ends the page edit; a save writes the header
 // with its amounts as they were.
 TEST_F(SalesDocumentPrintTest, APaidCreditSaleIsEditedThroughItsPageOnly) {
-  append("ARTRN", {{"RECTYP", "3"}, {"DOCNUM", "IV0000904"}, {"CUSCOD", "C0001"}, {"DOCDAT", "20260310"},
-                   {"PAYTRM", "30"}, {"DUEDAT", "20260409"}, {"FLGVAT", "2"}, {"VATRAT", "7"},
-                   {"DOCSTAT", "N"}, {"AMOUNT", "1000"}, {"AFTDISC", "1000"}, {"TOTAL", "1000"},
-                   {"NETVAL", "1000"}, {"VATAMT", "70"}, {"NETAMT", "1070"}, {"PAYAMT", "500"}, {"REMAMT", "570"},
-                   {"NXTSEQ", "  1"}});
-  append("STCRD", {{"DOCNUM", "IV0000904"}, {"SEQNUM", "001"}, {"STKCOD", "W-100"}, {"TRNQTY", "10"},
-                   {"UNITPR", "100"}, {"TRNVAL", "1000"}, {"NETVAL", "1000"}, {"DOCDAT", "20260310"}});
   CArDocFrame* frame = open(kCmdCreditSales);
   ASSERT_NE(frame, nullptr);
   CArDocForm* form = frame->DocForm();
-  show(form, "3IV0000904");
+  show(form, ("3" + partPaid_).c_str());
   boxes.numbers.clear();
   form->RunCommand(kCmdEditKey);
   Settle();
@@ -251,8 +300,8 @@ TEST_F(SalesDocumentPrintTest, APaidCreditSaleIsEditedThroughItsPageOnly) {
   Settle();
   EXPECT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
   EXPECT_FALSE(form->PageEdit());
-  EXPECT_EQ(Trimmed(stored("IV0000904", "PAYAMT")), "500.00");
-  EXPECT_EQ(Trimmed(stored("IV0000904", "NETAMT")), "1070.00");
+  EXPECT_EQ(Trimmed(stored(partPaid_.c_str(), "PAYAMT")), "500.00");
+  EXPECT_EQ(Trimmed(stored(partPaid_.c_str(), "NETAMT")), "1070.00");
 }
 
 // The withholding-tax certificate prints from a credit note, its slip found
@@ -264,7 +313,7 @@ TEST_F(SalesDocumentPrintTest, TheWithholdingCertificatePrintsFromACreditNoteOnl
                    {"TAXTYP", "S53"}});
   CArDocFrame* invoices = open(kCmdCreditSales);
   ASSERT_NE(invoices, nullptr);
-  show(invoices->DocForm(), "3IV0000901");
+  show(invoices->DocForm(), ("3" + printed_).c_str());
   boxes.numbers.clear();
   invoices->OnFrameCommand(kCmdWhtCertificate1);
   invoices->OnFrameCommand(kCmdArWhtVoucher);
@@ -288,20 +337,20 @@ TEST_F(SalesDocumentPrintTest, ADocumentIsFoundByItsNumberAndItsRemarkKeptUnderI
   CArDocFrame* frame = open(kCmdCreditSales);
   ASSERT_NE(frame, nullptr);
   CArDocForm* form = frame->DocForm();
-  show(form, "3IV0000901");
-  QTimer::singleShot(0, [] {
+  show(form, ("3" + printed_).c_str());
+  QTimer::singleShot(0, [this] {
     auto* dlg = qobject_cast<CTextInputDlg*>(QApplication::activeModalWidget());
     ASSERT_NE(dlg, nullptr);
-    dlg->Editor()->setText(QStringLiteral("IV0000902"));
+    dlg->Editor()->setText(QString::fromLatin1(overLimit_.c_str()));
     dlg->accept();
   });
   EXPECT_TRUE(frame->OnFrameCommand(kCmdFindKey));
   Settle();
-  EXPECT_EQ(TrimmedRight(f4str(GetFldARTRN(*form->db)->docnum)), "IV0000902");
+  EXPECT_EQ(TrimmedRight(f4str(GetFldARTRN(*form->db)->docnum)), overLimit_);
 
   ASSERT_EQ(typeRemark(frame, kCmdArRemark, "paid by transfer"), 1)
       << "the remark editor did not open " << ::testing::PrintToString(boxes.numbers);
-  const std::vector<std::string> kept = remarks("IV0000902");
+  const std::vector<std::string> kept = remarks(overLimit_.c_str());
   ASSERT_EQ(kept.size(), 1u);
   EXPECT_NE(kept[0].find("93|"), std::string::npos) << kept[0];
   EXPECT_NE(kept[0].find("paid by transfer"), std::string::npos) << kept[0];

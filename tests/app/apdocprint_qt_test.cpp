@@ -30,7 +30,7 @@
 #include <vector>
 
 #include "base/textutil.h"
-#include "../receivables/window_fixture.h"
+#include "receivables/window_fixture.h"
 #include "data/codechange.h"
 #include "data/company.h"
 #include "forms/codetable.h"
@@ -46,8 +46,20 @@
 #include "grid/masterlists_qt.h"
 #include "grid/selectlist_qt.h"
 #include "ledger/wht.h"
-#include "wht_register.h"
+#include "payables/wht_register.h"
 #include "payables/apmas_qt.h"
+#include "qvtable_apbal.h"
+#include "qvtable_apmas.h"
+#include "qvtable_aprcpcq.h"
+#include "qvtable_aprcpit.h"
+#include "qvtable_aptrn.h"
+#include "qvtable_bkmas.h"
+#include "qvtable_bktrn.h"
+#include "qvtable_isrun.h"
+#include "qvtable_isvat.h"
+#include "qvtable_stcrd.h"
+#include "qvtable_stloc.h"
+#include "qvtable_stmas.h"
 #include "qvtable_scuser.h"
 #include "report/mastercallbacks.h"
 #include "report/rwtdialogs.h"
@@ -62,6 +74,11 @@
 #include "support/mainwindow_qt.h"
 #include "support/docprint_cases.h"
 #include "support/storedrecords.h"
+#include "tools/qvdemo/documents.h"
+#include "stock/stockio.h"
+#include "payables/apbalance.h"
+#include "payables/appayment.h"
+#include "payables/apsnapshot.h"
 
 namespace {
 
@@ -78,15 +95,63 @@ class PurchaseDocumentPrintTest : public qvtest::DocumentPrintCases<CApDocFrame>
                                    kCodeTableCallbacks, kSharedListCallbacks, kCustomerCheckCallbacks,
                                    kRemarkCallbacks, kMasterCallbacks, kMasterListCallbacks});
     RegisterPayablesFrames();
+    ASSERT_NO_FATAL_FAILURE(SaveDocuments([this](qvdemo::DemoContext& c) { return Save(c); }));
     LogInAndCatchOutput();
     if (HasFatalFailure()) return;
-    document("3", "RR0000901", "N");
-    document("3", "RR0000902", "N");
+    // No save leaves a credit purchase incomplete: this one is written as
+    // another program would leave it.
     document("3", "RR0000903", "I");
-    document("9", "PS0000901", "M");
-    append("APRCPIT", {{"RCPNUM", "PS0000901"}, {"DOCNUM", "RR0000901"}, {"RECTYP", "3"}, {"PAYAMT", "1070"},
-                       {"VATAMT", "70"}});
   }
+  // Two credit purchases of the supplier's invoice INV-77, typed as the
+  // clerk types them.
+  bool Save(qvdemo::DemoContext& c) {
+    CQVData* db = c.db;
+    for (DATA4* (*use)(CQVData&) : {&UseAPMAS, &UseAPBAL, &UseAPTRN, &UseAPRCPIT, &UseAPRCPCQ, &UseISVAT, &UseBKTRN,
+                                    &UseISRUN, &UseSTCRD, &UseSTLOC, &UseSTMAS, &UseBKMAS})
+      if (use(*db) == nullptr) return false;
+    OpenApClones(db, true);
+    OpenStockClones(db);
+    for (std::string* number : {&printed_, &other_}) {
+      if (!qvdemo::NewApDocument(c, kApCreditPurchase, "V0001", 10, "")) return false;
+      f4assign(GetFldAPTRN(*db)->refnum, "INV-77");
+      if (!qvdemo::AddApTypedLine(db, kApCreditPurchase, {kItem, "01", 10, 100.00}) ||
+          !qvdemo::EndApDocument(db, kApCreditPurchase, number))
+        return false;
+      *number = TrimmedRight(*number);
+    }
+    // The first paid in full by a cheque, as the payment window picks it
+    // and ends its cheques.
+    DATA4* docs = db->APTRN_data;
+    d4tagSelect(docs, d4tag(docs, "APTRN1"));
+    if (d4seek(docs, PadText(printed_, 12).c_str()) != 0) return false;
+    const long bought = d4recNo(docs);
+    const double owed = f4double(d4field(docs, "REMAMT"));
+    if (!qvdemo::NewApDocument(c, kApPayment, "V0001", 24, "")) return false;
+    const long payment = d4recNo(docs);
+    const ApDocSnapshot before = RememberApDocument(db, kApPayment, 7);
+    if (WritePickedApDocuments(db, {{bought, owed, 0}}) != 1 || d4go(docs, payment) != 0) return false;
+    d4blank(db->BKTRN_data);
+    f4assign(d4field(db->BKTRN_data, "CHQDAT"), c.Day(24).c_str());
+    if (AddApChequeLine(db, kApPayment, {"QP" + PadText("0000101", 10), owed, true}) != 1 ||
+        d4go(docs, payment) != 0 || EndPaymentCheques(db, before) != 1)
+      return false;
+    payment_ = TrimmedRight(f4str(GetFldAPTRN(*db)->docnum));
+    UnlockSupplierBalance(db);
+    return true;
+  }
+  qvtest::DocPrintSide creditPurchases() const {
+    return {.nineForms = kCmdCreditPurchases,
+            .type = "3",
+            .series = "RR",
+            .firstForm = 41817,
+            .printed = printed_.c_str(),
+            .other = other_.c_str(),
+            .incomplete = "RR0000903",
+            .partyField = "SUPCOD",
+            .shows = {"GOODS RECEIVED NOTE", "INV-77", kItem, "1,070.00"}};
+  }
+  static constexpr const char* kItem = "SAU-0001";
+  std::string printed_, other_, payment_;
   void TearDown() override {
     TearDownWith({kCmdSupplierFile, 45009, 45010, 45007, 45004, 45008, 45012, 45003});
   }
@@ -100,31 +165,22 @@ class PurchaseDocumentPrintTest : public qvtest::DocumentPrintCases<CApDocFrame>
   }
 };
 
-const qvtest::DocPrintSide kCreditPurchases = {.nineForms = kCmdCreditPurchases,
-                                               .type = "3",
-                                               .series = "RR",
-                                               .firstForm = 41817,
-                                               .printed = "RR0000901",
-                                               .other = "RR0000902",
-                                               .incomplete = "RR0000903",
-                                               .partyField = "SUPCOD",
-                                               .shows = {"GOODS RECEIVED NOTE", "INV-77", "Blue widget", "1,070.00"}};
-
 TEST_F(PurchaseDocumentPrintTest, AGoodsReceivedNoteGoesToThePreviewFromItsPrintMenu) {
-  RunPrintMenuCase(kCreditPurchases);
+  RunPrintMenuCase(creditPurchases());
 }
 
-TEST_F(PurchaseDocumentPrintTest, AnIncompleteDocumentIsNeverPrinted) { RunNotPrintedCases(kCreditPurchases); }
+TEST_F(PurchaseDocumentPrintTest, AnIncompleteDocumentIsNeverPrinted) { RunNotPrintedCases(creditPurchases()); }
 
 TEST_F(PurchaseDocumentPrintTest, EachPrintIsCountedAndAReprintLoggedWithItsCopyNumber) {
-  RunReprintCases(kCreditPurchases);
+  RunReprintCases(creditPurchases());
 }
 
 // Alt+3 prints form 3 of a payment (three forms), a voucher listing the
 // documents it paid, and nothing on a cash purchase (one form).
 TEST_F(PurchaseDocumentPrintTest, AltThreePrintsFormThreeOnlyWhereTheKindHasIt) {
-  RunPrintKeyCases({{"payment", kCmdPayments, "9PS0000901", Qt::Key_3, "APRCP.RL", "APRCPPS.RF3",
-                     {"PAYMENT VOUCHER", "PS0000901", "RR0000901", "1,070.00"}},
+  const std::string payment = "9" + payment_;
+  RunPrintKeyCases({{"payment", kCmdPayments, payment.c_str(), Qt::Key_3, "APRCP.RL", "APRCPPS.RF3",
+                     {"PAYMENT VOUCHER", payment_.c_str(), printed_.c_str(), "1,070.00"}},
                     {"cash purchase", kCmdCashPurchases, nullptr, Qt::Key_3}});
   EXPECT_EQ(ApPrintCommandFor(kApCashPurchase, kCmdApPrintKeyFirst + 2), 0);
   EXPECT_EQ(ApPrintCommandFor(kApPayment, kCmdApPrintKeyFirst + 2), 41867);
@@ -136,9 +192,9 @@ TEST_F(PurchaseDocumentPrintTest, TheRemarkOfADocumentIsKeptUnderItsKind) {
   CApDocFrame* frame = open(kCmdCreditPurchases);
   ASSERT_NE(frame, nullptr);
   CApDocForm* form = frame->DocForm();
-  show(form, "3RR0000902");
+  show(form, ("3" + other_).c_str());
   ASSERT_EQ(typeRemark(frame, kCmdApRemark, "delivered late"), 1) << ::testing::PrintToString(boxes.numbers);
-  std::vector<std::string> kept = remarks("RR0000902");
+  std::vector<std::string> kept = remarks(other_.c_str());
   ASSERT_EQ(kept.size(), 1u);
   EXPECT_NE(kept[0].find("83"), std::string::npos) << kept[0];
   EXPECT_NE(kept[0].find("delivered late"), std::string::npos) << kept[0];
@@ -152,7 +208,7 @@ TEST_F(PurchaseDocumentPrintTest, F7OnALineKeepsTheLinesOwnRemark) {
   CApDocFrame* frame = open(kCmdCreditPurchases);
   ASSERT_NE(frame, nullptr);
   CApDocForm* form = frame->DocForm();
-  show(form, "3RR0000902");
+  show(form, ("3" + other_).c_str());
   FormGrid* lines = form->Grid(form->LinesGrid());
   ASSERT_NE(lines, nullptr);
   CGridCtrl* grid = lines->Ctrl();
@@ -166,9 +222,9 @@ TEST_F(PurchaseDocumentPrintTest, F7OnALineKeepsTheLinesOwnRemark) {
     QTest::keyClick(top, Qt::Key_F7);
   });
   ASSERT_EQ(opened, 1) << ::testing::PrintToString(boxes.numbers);
-  const std::vector<std::string> kept = remarks("RR0000902");
+  const std::vector<std::string> kept = remarks(other_.c_str());
   ASSERT_EQ(kept.size(), 1u);
-  EXPECT_EQ(kept[0], "001|two cartons damaged");
+  EXPECT_EQ(kept[0], "  1|two cartons damaged");
 }
 
 
@@ -208,7 +264,7 @@ TEST_F(PurchaseDocumentPrintTest, TheCertificateButtonItsMenuAndKeysPrintTheDocu
   CApDocFrame* frame = open(kCmdCreditPurchases);
   ASSERT_NE(frame, nullptr);
   CApDocForm* form = frame->DocForm();
-  show(form, "3RR0000901");
+  show(form, ("3" + printed_).c_str());
   // The slip as the program writes it for the document.
   SupplierWhtSlip slip;
   slip.base = 12345.67;
@@ -216,7 +272,7 @@ TEST_F(PurchaseDocumentPrintTest, TheCertificateButtonItsMenuAndKeysPrintTheDocu
   slip.type = "S53";
   slip.condition = '1';
   ASSERT_EQ(SaveSupplierWhtSlip(form->db, slip), 1);
-  show(form, "3RR0000901");
+  show(form, ("3" + printed_).c_str());
 
   QToolButton* certificate = frame->ToolBar()->Button(kCmdApWhtCertificate);
   ASSERT_NE(certificate, nullptr);
