@@ -353,6 +353,19 @@ int LocationListX(CallbackCall& call) {
   return !Company().locationsFromCodeTable ? RunList(call, Locations("STLOCSL")) : ByName(call, "istabsl");
 }
 
+namespace {
+// The code table's check of a location typed for an item without location
+// records (a set, a service): locations are type "21" of the code table,
+// and the line screens name no type for their location's check.
+int LocationCodeCheck(CallbackCall& call) {
+  if (call.desc == nullptr || !call.desc->validArgs.empty()) return ByName(call, "v_tab");
+  call.desc->validArgs = "21";
+  const int result = ByName(call, "v_tab");
+  call.desc->validArgs.clear();
+  return result;
+}
+}  // namespace
+
 int ItemLocationCheck(CallbackCall& call) {
   if (call.form == nullptr || call.form->db == nullptr || call.text == nullptr) return 0;
   CQVData* db = call.form->db;
@@ -363,10 +376,10 @@ int ItemLocationCheck(CallbackCall& call) {
   if (stcrd != nullptr && LocationOnFile(db, f4ptr(d4fieldJ(stcrd, 1)), *call.text)) return 1;
   if (type < '1') {
     if (Company().locationsFromCodeTable && call.desc != nullptr && call.desc->selectList == &LocationListX)
-      return ByName(call, "v_tab");
+      return LocationCodeCheck(call);
     return call.desc != nullptr && call.desc->selectList != nullptr ? call.desc->selectList(call) : 0;
   }
-  return ByName(call, "v_tab");
+  return LocationCodeCheck(call);
 }
 
 namespace {
@@ -393,7 +406,7 @@ int SalesLocationCheck(CallbackCall& call) {
   const char* item = f4ptr(d4fieldJ(lines, 7));  // field 6
   if (stmas != nullptr && std::memcmp(item, f4ptr(d4fieldJ(stmas, 1)), 20) == 0 && ItemType(db) >= '1') return 1;
   if (LocationOnFile(db, item, *call.text)) return 1;
-  return ItemType(db) < '1' ? SalesLocationList(call) : ByName(call, "v_tab");
+  return ItemType(db) < '1' ? SalesLocationList(call) : LocationCodeCheck(call);
 }
 
 // Sales documents and their set picker: the location of the working line's
@@ -435,7 +448,7 @@ int PurchaseLocationCheck(CallbackCall& call) {
   const char type = ItemType(db);
   if (type >= '3') return 1;
   if (LocationOnFile(db, item, *call.text)) return 1;
-  return type < '1' && !Company().locationsFromCodeTable ? PurchaseLocationList(call) : ByName(call, "v_tab");
+  return type < '1' && !Company().locationsFromCodeTable ? PurchaseLocationList(call) : LocationCodeCheck(call);
 }
 
 int SelectRunTypeZR(CallbackCall& call) { return RunTypeList("ZR", "ISRUNCQ", call, "ISRUN4"); }

@@ -1282,7 +1282,9 @@ int CGLEntForm::ChequeAccountList(CallbackCall& call, bool received) {
   ClearDbfFilter(run);
   std::string prefix, bank;
   if (picked) {
-    d4tagSelect(run, GetTagISRUN(formDb)->tag3);
+    // A method's code is its prefix: type and prefix find it (type and
+    // book code find journal books, and methods have no book code).
+    d4tagSelect(run, GetTagISRUN(formDb)->tag4);
     const std::string key = std::string(received ? "ZR" : "ZP") + Pad(code, 2);
     if (d4seekN(run, key.c_str(), 4) == 0 && !d4eof(run)) {
       prefix = Raw(GetFldISRUN(formDb)->prefix);

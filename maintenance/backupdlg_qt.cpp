@@ -920,6 +920,7 @@ void CRestoreDlg::OnStart() {
   backup::Run* run = run_.get();
   const char mode = mode_;
   const int kind = kind_;
+  const bool companyCheck = companyCheck_ && kind != 1;
   const std::string company = companyName();
   const std::string dictionary = kind == 2 ? dest : std::string(prog_path);
   std::shared_ptr<RestoreMedia> media;
@@ -929,7 +930,8 @@ void CRestoreDlg::OnStart() {
       return media->Open(n);
     };
   }
-  worker_ = QThread::create([this, run, mode, kind, archiveGiven = archive, dest, company, dictionary, media] {
+  worker_ = QThread::create([this, run, mode, kind, companyCheck, archiveGiven = archive, dest, company, dictionary,
+                             media] {
     auto start = std::chrono::steady_clock::now();
     int rc = 0;
     std::string inUse;
@@ -950,7 +952,7 @@ void CRestoreDlg::OnStart() {
       }
       if (rc == 0) {
         backup::ExtractOptions options;
-        options.companyCheck = mode == '1' && kind != 1;
+        options.companyCheck = mode == '1' && companyCheck;
         options.currentCompany = company;
         rc = backup::ExtractArchive(*run, first, work, options);
         const std::vector<std::string> copies = backup::PatternFiles(work, {"*"});
@@ -965,7 +967,7 @@ void CRestoreDlg::OnStart() {
     } else if (mode == '1') {
       backup::ExtractOptions options;
       options.patterns = backup::StandardPatterns();
-      options.companyCheck = kind != 1 && !media;
+      options.companyCheck = companyCheck && !media;
       options.currentCompany = company;
       CODE4 cb{};
       code4init(&cb, nullptr, kEngineVersion, kCode4Size);
@@ -1110,6 +1112,11 @@ bool RestoreNewCompany(const std::string& archive, const std::string& folder) {
   bool done = false;
   {
     CRestoreDlg dlg(0, '1', archive, folder, CMainFrame::Instance());
+    // The folder is a new company's, or one whose company the user has just
+    // typed YES to replace: its data come from another company's archive or
+    // the sample's by choice, and the company in use, which question 2739
+    // would name, is not the one being filled.
+    dlg.SetCompanyCheck(false);
     // Finish is offered only after a restore that completed.
     done = dlg.exec() == QDialog::Accepted;
   }

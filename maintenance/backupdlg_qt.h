@@ -114,6 +114,11 @@ class CRestoreDlg : public CArchiveDlg {
               QWidget* parent = nullptr);
   ~CRestoreDlg() override;
 
+  // Off: the archive's company is not compared with the company in use
+  // (question 2739), for a restore into a folder that is not that
+  // company's.
+  void SetCompanyCheck(bool on) { companyCheck_ = on; }
+
   void OnStart();
 
  protected:
@@ -125,6 +130,7 @@ class CRestoreDlg : public CArchiveDlg {
 
   int kind_;
   char mode_;
+  bool companyCheck_ = true;
   std::string dest_;
   QLineEdit* archive_;
   QLineEdit* destination_;

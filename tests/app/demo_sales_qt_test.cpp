@@ -340,6 +340,73 @@ TEST_F(SalesBooksTest, ADebitNoteKeepsTheNumberOfTheInvoiceItAmendsAndPrintsIt) 
       << previews[0];
 }
 
+// The delivery service SRV-0001 charged again on a debit note. A service
+// keeps no location record: its line takes a blank location, or a location
+// of the code table as the demonstration's own sales of it do ("01"); a
+// code the table lacks opens the table's list of locations and, the list
+// closed without a choice, is not taken.
+TEST_F(SalesBooksTest, ADebitNotesServiceLineTakesABlankOrAKnownLocation) {
+  RegisterFormBrowseList();  // the program's select lists
+  auto* frame = open<CArDocFrame>(kCmdDebitNotes);
+  ASSERT_NE(frame, nullptr);
+  CArDocForm* form = frame->DocForm();
+  clickButton(frame, kCmdAdd);
+  type(form, "CUSCOD", "C0001");
+  key(Qt::Key_Tab);
+  confirmingSubScreens([&] {
+    type(form, "SONUM", "IV0000001");
+    key(Qt::Key_Tab);
+  });
+  EXPECT_EQ(closingFirstList([&] { form->RunCommand(kCmdSaveResume); }).title, "Lines of the Invoice");
+  ASSERT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
+  key(Qt::Key_F8);
+  ASSERT_EQ(form->activeGrid, form->LinesGrid()) << ::testing::PrintToString(boxes.numbers);
+  const std::string number = Trimmed(f4str(d4field(form->currentTable, "DOCNUM")));
+  CGridCtrl* g = form->Grid(form->LinesGrid())->Ctrl();
+  auto focused = [g] {
+    FieldDesc* d = g->ColumnDesc(g->GetFocusCell().col);
+    return d != nullptr ? d->name : std::string();
+  };
+  struct Line {
+    const char* refused;  // typed first, not taken
+    const char* location;
+    const char* amount;
+  };
+  // The first line added; each line's last cell goes on to the next.
+  QTest::keyClick(form->Grid(form->LinesGrid())->Window(), Qt::Key_A, Qt::ControlModifier);
+  Settle();
+  for (const Line& l : {Line{"ZZ", "", "100"}, Line{"", "01", "50"}}) {
+    SCOPED_TRACE(std::string("location '") + l.location + "'");
+    cells(form, {"SRV-0001", ""});
+    if (*l.refused != 0) {
+      ASSERT_NE(g->EditorWindow(), nullptr);
+      QTest::keyClicks(g->EditorWindow(), QString::fromLatin1(l.refused));
+      boxes.numbers.clear();
+      const ListSeen seen = closingFirstList([&] { QTest::keyClick(g->EditorWindow(), Qt::Key_Tab); });
+      EXPECT_EQ(seen.title, "Code Table") << ::testing::PrintToString(boxes.numbers);
+      EXPECT_GE(seen.rows, 2);  // the locations "01" and "02"
+      ASSERT_NE(g->EditorWindow(), nullptr) << "the location is typed again";
+      EXPECT_EQ(focused(), "LOCCOD");
+    }
+    // The cell typed over, a blank one emptied.
+    ASSERT_NE(g->EditorWindow(), nullptr);
+    QTest::keyClick(g->EditorWindow(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(g->EditorWindow(), Qt::Key_Backspace);
+    boxes.numbers.clear();
+    cells(form, {l.location});
+    EXPECT_EQ(focused(), "TRNQTY") << "the location is taken";
+    EXPECT_TRUE(boxes.numbers.empty()) << ::testing::PrintToString(boxes.numbers);
+    cells(form, {"1", "", "", l.amount, "", "", ""});
+  }
+  leaveLines(form);
+  ASSERT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
+  EXPECT_EQ(StoredAll(install.data(), "STCRD", "DOCNUM", number, "LOCCOD"), (std::vector<std::string>{"", "01"}));
+  EXPECT_EQ(StoredAll(install.data(), "STCRD", "DOCNUM", number, "STKCOD"),
+            (std::vector<std::string>{"SRV-0001", "SRV-0001"}));
+  EXPECT_EQ(stored("ARTRN", "DOCNUM", number, "AMOUNT"), "150.00");
+  SetSelectListRunner(nullptr);
+}
+
 // A credit sale for a customer over its credit limit: whether the company
 // lets it through with a warning or asks an authorisation, message 4003 is
 // shown once between the customer typed and the header saved.

@@ -68,6 +68,17 @@ void Settle() {
   }
 }
 
+// A sub-screen opened over another modal window checks (and takes) what is
+// typed only while it is the active window, as it is for the user.
+ModalScript::Step Active(ModalScript::Step step) {
+  return [step](QWidget* w) {
+    QApplication::setActiveWindow(w);
+    w->activateWindow();
+    QCoreApplication::processEvents();
+    step(w);
+  };
+}
+
 class JournalWindowTest : public TaxFixture {
  public:
   void SetUp() override {
@@ -181,6 +192,63 @@ class JournalWindowTest : public TaxFixture {
       QTest::keyClick(target, Qt::Key_Escape);
       Settle();
     }
+  }
+
+  // A cheque page's new cheque with F6 on its number: the list's codes, top
+  // to bottom; the first row taken; the number (once it begins with prefix)
+  // and the bank account the cheque then holds; the sub-screen cancelled.
+  struct ChequeListSeen {
+    std::vector<std::string> rows;
+    QString number;
+    std::string bank;
+  };
+  void takeFirstChequeAccount(CGLEntForm* form, int grid, const QString& prefix, ChequeListSeen* seen) {
+    ModalScript script({
+        Active([](QWidget* w) {
+          auto* edit = w->findChild<CFieldEdit*>(QStringLiteral("BKTRN->CHQNUM"));
+          ASSERT_NE(edit, nullptr);
+          edit->setFocus();
+          QTimer::singleShot(0, edit, [edit] { QTest::keyClick(edit, Qt::Key_F6); });
+        }),
+        [seen](QWidget* w) {
+          auto* list = qobject_cast<CSelectListDlg*>(w);
+          ASSERT_NE(list, nullptr) << w->metaObject()->className();
+          CGridCtrl* g = list->Grid();
+          for (int r = g->GetFixedRowCount(); r < g->GetRowCount(); ++r)
+            seen->rows.push_back(Trimmed(g->GetItemText(r, 1)));
+          QTimer::singleShot(0, list, [list] { QTest::keyClick(list->Grid(), Qt::Key_Return); });
+        },
+        [form, prefix, seen](QWidget* w) {
+          // The number's prefix is the account's, its digits still to be
+          // typed. The sub-screen is active again before the list's choice
+          // has been put in: look until it is there (or a while has passed).
+          auto* poll = new QTimer(w);
+          auto tries = std::make_shared<int>(0);
+          QObject::connect(poll, &QTimer::timeout, w, [form, prefix, seen, w, poll, tries] {
+            auto* edit = w->findChild<CFieldEdit*>(QStringLiteral("BKTRN->CHQNUM"));
+            if (edit != nullptr) seen->number = edit->text();
+            if (!seen->number.startsWith(prefix) && ++*tries < 100) return;
+            poll->stop();
+            seen->bank = Trimmed(f4str(d4field(form->formDb.BKTRN_data, "BNKACC")));
+            if (auto* dlg = qobject_cast<CDataDlg*>(w)) dlg->OnCancel();
+          });
+          poll->start(20);
+        },
+    });
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [&] {
+      for (QWidget* open = QApplication::activeModalWidget(); open != nullptr;
+           open = QApplication::activeModalWidget()) {
+        ADD_FAILURE() << "left open: " << open->metaObject()->className() << " after " << script.seen.size();
+        if (auto* d = qobject_cast<QDialog*>(open)) d->done(2); else break;
+      }
+    });
+    watchdog.start(8000);
+    messages.boxes.clear();
+    form->GridAddRow(grid);
+    ASSERT_TRUE(WaitFor([&] { return script.done() && QApplication::activeModalWidget() == nullptr; }));
+    Settle();
   }
 
   std::unique_ptr<CMainFrame> main;
@@ -796,17 +864,6 @@ TEST_F(JournalWindowTest, AnotherModulesVoucherIsEditedUnderItsRightAndLogged) {
   EXPECT_EQ(headersOf("IV6900001").size(), 1u);
 }
 
-// A sub-screen opened over another modal window checks (and takes) what is
-// typed only while it is the active window, as it is for the user.
-ModalScript::Step Active(ModalScript::Step step) {
-  return [step](QWidget* w) {
-    QApplication::setActiveWindow(w);
-    w->activateWindow();
-    QCoreApplication::processEvents();
-    step(w);
-  };
-}
-
 // The voucher's attachment pages: Ctrl+F8 enters the paid cheques, a row
 // added there goes through the cheque sub-screen; a cleared cheque can be
 // neither changed (7002) nor taken off the voucher (7012).
@@ -919,7 +976,9 @@ TEST_F(JournalWindowTest, ReferenceMarkingWritesTheMarkedVouchers) {
 // the digits left to be typed.
 TEST_F(JournalWindowTest, AChequeAccountGivesThePrefixAndTheBank) {
   appendRecord(data() + "/BKMAS.DBF", {{"BNKACC", "02"}, {"BNKNAM", "Savings"}});
-  appendRecord(data() + "/ISRUN.DBF", {{"DOCTYP", "ZP"}, {"DOCCOD", "01"}, {"PREFIX", "KB"}, {"SHORTNAM", "02"},
+  // A payment method as its set-up window adds it: type, status and the
+  // code in the prefix (methods have no book code).
+  appendRecord(data() + "/ISRUN.DBF", {{"DOCTYP", "ZP"}, {"STATUS", "Y"}, {"PREFIX", "KB"}, {"SHORTNAM", "02"},
                                        {"SRV_VATTYP", "Y"}, {"POSDES", "KBank"}, {"POSDES2", "KBank"}});
   CGLEntForm* form = open();
   ASSERT_NE(form, nullptr);
@@ -930,57 +989,62 @@ TEST_F(JournalWindowTest, AChequeAccountGivesThePrefixAndTheBank) {
   form->GoToVoucher("JV6031501");
   frame_->OnFrameCommand(kCmdVoucherGridCtrlF8);
   Settle();
-  QString shownNumber;
-  std::string shownBank;
-  ModalScript script({
-      Active([](QWidget* w) {
-        auto* edit = w->findChild<CFieldEdit*>(QStringLiteral("BKTRN->CHQNUM"));
-        ASSERT_NE(edit, nullptr);
-        edit->setFocus();
-        QTimer::singleShot(0, edit, [edit] { QTest::keyClick(edit, Qt::Key_F6); });
-      }),
-      [](QWidget* w) {
-        auto* list = qobject_cast<CSelectListDlg*>(w);
-        ASSERT_NE(list, nullptr) << w->metaObject()->className();
-        QTimer::singleShot(0, list, [list] { QTest::keyClick(list->Grid(), Qt::Key_Return); });
-      },
-      [&](QWidget* w) {
-        // The number's prefix is the account's, its digits still to be typed.
-        // The sub-screen is active again before the list's choice has been
-        // put in: look until it is there (or a while has passed).
-        auto* poll = new QTimer(w);
-        auto tries = std::make_shared<int>(0);
-        QObject::connect(poll, &QTimer::timeout, w, [&, w, poll, tries] {
-          auto* edit = w->findChild<CFieldEdit*>(QStringLiteral("BKTRN->CHQNUM"));
-          if (edit != nullptr) shownNumber = edit->text();
-          if (!shownNumber.startsWith(QStringLiteral("KB")) && ++*tries < 100) return;
-          poll->stop();
-          shownBank = f4str(d4field(form->formDb.BKTRN_data, "BNKACC"));
-          if (auto* dlg = qobject_cast<CDataDlg*>(w)) dlg->OnCancel();
-        });
-        poll->start(20);
-      },
-  });
-  QTimer watchdog;
-  watchdog.setSingleShot(true);
-  QObject::connect(&watchdog, &QTimer::timeout, [&] {
-    for (QWidget* open = QApplication::activeModalWidget(); open != nullptr; open = QApplication::activeModalWidget()) {
-      ADD_FAILURE() << "left open: " << open->metaObject()->className() << " after " << script.seen.size();
-      if (auto* d = qobject_cast<QDialog*>(open)) d->done(2); else break;
-    }
-  });
-  watchdog.start(8000);
-  messages.boxes.clear();
-  form->GridAddRow(kPaidChequeGrid);
-  ASSERT_TRUE(WaitFor([&] { return script.done() && QApplication::activeModalWidget() == nullptr; }));
-  Settle();
-  EXPECT_TRUE(shownNumber.startsWith(QStringLiteral("KB"))) << shownNumber.toStdString();
-  EXPECT_EQ(shownBank, "02");
+  ChequeListSeen seen;
+  ASSERT_NO_FATAL_FAILURE(takeFirstChequeAccount(form, kPaidChequeGrid, QStringLiteral("KB"), &seen));
+  EXPECT_TRUE(seen.number.startsWith(QStringLiteral("KB"))) << seen.number.toStdString();
+  EXPECT_EQ(seen.bank, "02");
   EXPECT_TRUE(messages.numbers().empty()) << ::testing::PrintToString(messages.numbers());
   // Cancelled: nothing written.
   EXPECT_TRUE(column("BKTRN.DBF", "CHQNUM").empty());
 }
 
+
+// The cheque accounts a cheque page's F6 offers: the methods of its own
+// kind (paid or received) whose cheque switch is on, by their code; the
+// row chosen gives the number its prefix and a paid cheque its bank.
+TEST_F(JournalWindowTest, TheChequeAccountListsOfferTheirKindsChequeMethodsByCode) {
+  appendRecord(data() + "/BKMAS.DBF", {{"BNKACC", "01"}, {"BNKNAM", "Current"}});
+  appendRecord(data() + "/BKMAS.DBF", {{"BNKACC", "02"}, {"BNKNAM", "Savings"}});
+  struct Method {
+    const char* type;
+    const char* code;
+    const char* cheques;
+    const char* bank;
+  };
+  // As the payment and collection methods' window adds them, in this order.
+  for (const Method& m : {Method{"ZP", "QP", "Y", "01"}, Method{"ZP", "CA", "N", ""}, Method{"ZR", "QR", "Y", ""},
+                          Method{"ZP", "KB", "Y", "02"}, Method{"ZR", "CH", "N", ""}, Method{"ZR", "BB", "Y", "02"}})
+    appendRecord(data() + "/ISRUN.DBF", {{"DOCTYP", m.type}, {"STATUS", "Y"}, {"PREFIX", m.code},
+                                         {"SHORTNAM", m.bank}, {"SRV_VATTYP", m.cheques}, {"POSDES2", m.code}});
+  CGLEntForm* form = open();
+  ASSERT_NE(form, nullptr);
+  addHeader(form, "cheques");
+  line(form, "5200", "80");
+  line(form, "1100", "-80");
+  leaveLines(form);
+  form->GoToVoucher("JV6031501");
+  struct Case {
+    int command, grid;
+    std::vector<std::string> rows;  // the list's codes, top to bottom
+    const char* prefix;             // of the first row, taken
+    const char* bank;               // the cheque's bank account afterwards
+  };
+  const Case cases[] = {{kCmdVoucherGridCtrlF8, kPaidChequeGrid, {"KB", "QP"}, "KB", "02"},
+                        {kCmdVoucherGridCtrlF10, kReceivedChequeGrid, {"BB", "QR"}, "BB", ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.prefix);
+    frame_->OnFrameCommand(c.command);
+    Settle();
+    ChequeListSeen seen;
+    ASSERT_NO_FATAL_FAILURE(takeFirstChequeAccount(form, c.grid, QString::fromLatin1(c.prefix), &seen));
+    EXPECT_EQ(seen.rows, c.rows);
+    EXPECT_TRUE(seen.number.startsWith(QString::fromLatin1(c.prefix))) << seen.number.toStdString();
+    EXPECT_EQ(seen.bank, c.bank);
+    EXPECT_TRUE(messages.numbers().empty()) << ::testing::PrintToString(messages.numbers());
+  }
+  // Both cancelled: nothing written.
+  EXPECT_TRUE(column("BKTRN.DBF", "CHQNUM").empty());
+}
 
 void Confirm(QWidget* w) {
   auto* dlg = qobject_cast<CDataDlg*>(w);

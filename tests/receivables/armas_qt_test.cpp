@@ -161,9 +161,11 @@ TEST_F(CustomerFileTest, ANewCustomerStartsBlankTakesItsCodeAndKeepsItsOpeningBa
   qvtest::PartyFileCases(main.get(), frame, boxes, install.data()).RunNewPartyCases(customers);
 }
 
-TEST_F(CustomerFileTest, TheDemonstrationCompanyHasShipToAddressesAndAnOpeningBalance) {
-  EXPECT_EQ(stored("ARMAS", "C0002", "BALANCE"), "12500.00");
-  EXPECT_EQ(stored("ARBAL", "C0002", "BEGBAL"), "12500.00");
+// What a customer owes comes with its documents: C0002's 12,500.00 with
+// the invoice the demonstration's generator brings forward, none before.
+TEST_F(CustomerFileTest, TheDemonstrationCompanyHasShipToAddressesAndNoBalanceBeforeItsDocuments) {
+  EXPECT_EQ(stored("ARMAS", "C0002", "BALANCE"), "0.00");
+  EXPECT_EQ(stored("ARBAL", "C0002", "BEGBAL"), "0.00");
   EXPECT_EQ(stored("ARSHIP", "C0002", "SHIPTO"), "01");
   EXPECT_EQ(stored("ARSHIP", "C0001", "ZIPCOD"), "10150");  // the second of two
 }

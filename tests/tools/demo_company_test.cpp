@@ -696,7 +696,8 @@ TEST(DemoGeneratorTest, TheOrdersAndQuotationsKeepTheirBackOrdersWithTheirLines)
 // January's sales, figured by hand at 7 % VAT: C0001's invoice of 5,068.00
 // (5,422.76) less a returned 430.00 set off against it (460.10), with a
 // 150.00 delivery charged on a debit note (160.50), paid by one cheque;
-// C0002 (12,500.00 brought forward) bought 5,244.00 (5,611.08), got an open
+// C0002 (owing 12,500.00 on an invoice brought forward from November)
+// bought 5,244.00 (5,611.08), got an open
 // credit of 700.00 (749.00) and paid the rest in cash; C0003's 1,016.00
 // (1,087.12) less a refunded return that leaves its balance alone; C0004's
 // invoice from its order, 1,920.00 less the 1,000.00 it paid down on a
@@ -716,15 +717,15 @@ TEST(DemoGeneratorTest, TheSalesAndReceiptsLeaveEachCustomerOwingWhatItsDocument
   std::string codes;
   for (const Record& d : Records(install, "ARTRN")) {
     ++kinds[d.at("RECTYP")];
-    const std::string month = d.at("DOCDAT").substr(4, 2) == "02" ? "/feb" : "";
+    const std::string month = d.at("NXTSEQ") == " -1" ? "/bf" : d.at("DOCDAT").substr(4, 2) == "02" ? "/feb" : "";
     documents[d.at("CUSCOD") + "/" + d.at("RECTYP") + "/" + d.at("SONUM").substr(0, 2) + month] = d;
     if (d.at("RECTYP") == "5") codes += d.at("DNTYP");
     EXPECT_NE(d.at("DOCSTAT"), "C") << d.at("DOCNUM");
   }
-  // Deposit, cash sale, invoices (two of them brought forward), debit note,
-  // credit notes, other income, receipts.
+  // Deposit, cash sale, invoices (three of them brought forward), debit
+  // note, credit notes, other income, receipts.
   EXPECT_EQ(kinds,
-            (std::map<std::string, int>{{"0", 1}, {"1", 2}, {"3", 7}, {"4", 1}, {"5", 3}, {"7", 1}, {"9", 3}}));
+            (std::map<std::string, int>{{"0", 1}, {"1", 2}, {"3", 8}, {"4", 1}, {"5", 3}, {"7", 1}, {"9", 3}}));
   std::sort(codes.begin(), codes.end());
   EXPECT_EQ(codes, "123");
 
@@ -739,7 +740,8 @@ TEST(DemoGeneratorTest, TheSalesAndReceiptsLeaveEachCustomerOwingWhatItsDocument
   };
   for (const Net& n : {Net{"C0001/3/", 542276, 0}, Net{"C0001/4/IV", 16050, 0}, Net{"C0001/5/IV", 46010, 0},
                        Net{"C0001/9/", 512316, 0}, Net{"C0002/3/", 561108, 0}, Net{"C0002/5/IV", 74900, 0},
-                       Net{"C0002/9/", 486208, 0}, Net{"C0003/3/", 108712, 0}, Net{"C0003/5/IV", 5992, 0},
+                       Net{"C0002/9/", 486208, 0}, Net{"C0002/3//bf", 1250000, 1250000},
+                       Net{"C0003/3/", 108712, 0}, Net{"C0003/5/IV", 5992, 0},
                        Net{"C0003/9/", 108712, 0}, Net{"C0004/0/", 107000, 0}, Net{"C0004/3/SO", 98440, 98440},
                        Net{"C0004/7/", 214000, 0}, Net{"C0005/1/", 51000, 0},
                        Net{"C0003/3//feb", 271138, 271138}, Net{"C0005/1//feb", 34000, 0}}) {
@@ -754,6 +756,31 @@ TEST(DemoGeneratorTest, TheSalesAndReceiptsLeaveEachCustomerOwingWhatItsDocument
       {"C0001", 0}, {"C0002", 1250000}, {"C0003", 271138}, {"C0004", 98440}, {"C0005", 177000}};
   for (const Record& c : Records(install, "ARMAS"))
     EXPECT_EQ(amount(c, "BALANCE"), balances.at(c.at("CUSCOD"))) << c.at("CUSCOD");
+  // What each owes is what its documents leave open: the invoices and
+  // debit notes, less the credits not yet set off. Its balance record says
+  // the same: what it brought forward, then each period's sales and notes
+  // less what it paid.
+  std::map<std::string, long> open, periods;
+  for (const Record& d : Records(install, "ARTRN")) {
+    if (d.at("DOCSTAT") == "C" || d.at("DNTYP") == "3") continue;
+    const std::string& kind = d.at("RECTYP");
+    if (kind == "3" || kind == "4") open[d.at("CUSCOD")] += amount(d, "REMAMT");
+    if (kind == "5") open[d.at("CUSCOD")] -= amount(d, "REMAMT");
+  }
+  for (const Record& b : Records(install, "ARBAL")) {
+    long sum = amount(b, "BEGBAL");
+    for (int p = 1; p <= 12; ++p)
+      for (const char* nextYear : {"", "NY"}) {
+        auto field = [&](const char* group) { return std::string(group) + std::to_string(p) + nextYear; };
+        sum += amount(b, field("IV").c_str()) + amount(b, field("DR").c_str()) - amount(b, field("SR").c_str()) -
+               amount(b, field("RE").c_str());
+      }
+    periods[b.at("CUSCOD")] = sum;
+  }
+  for (const auto& [customer, balance] : balances) {
+    EXPECT_EQ(open[customer], balance) << customer;
+    EXPECT_EQ(periods[customer], balance) << customer;
+  }
 
   // Every VAT document has its register entry, but the debit note of a
   // service alone: its VAT is due when paid, in the receipt's entry.
@@ -860,8 +887,9 @@ TEST(DemoGeneratorTest, TheBroughtForwardInvoicesAndTheBillingSlipStandAsTheirFo
     return v.empty() ? 0L : Satang(std::stod(v));
   };
   std::map<std::string, Record> bf;
+  // The shop customer's (C0002's own is the sales test's).
   for (const Record& d : Records(install, "ARTRN"))
-    if (d.at("NXTSEQ") == " -1") bf[d.at("DOCNUM")] = d;
+    if (d.at("NXTSEQ") == " -1" && d.at("CUSCOD") == "C0005") bf[d.at("DOCNUM")] = d;
   ASSERT_EQ(bf.size(), 2u);
   const std::vector<Record> bills = Records(install, "ARBIL");
   ASSERT_EQ(bills.size(), 1u);

@@ -1322,15 +1322,19 @@ long SaveArBroughtForward(DemoContext& c, const ArBroughtForward& b) {
   return d4recNo(docs);
 }
 
-// The shop customer's two invoices brought forward (one from before the
-// year, part received; one of January with VAT), then a billing slip over
-// both with the collector's appointment date.
+// What the customers owed when the books began, as invoices brought
+// forward: C0002's 12,500.00 from November, the receivable the ledger opens
+// with. Then the shop customer's two invoices brought forward (one from
+// before the year, part received; one of January with VAT), and a billing
+// slip over both with the collector's appointment date.
 bool BroughtForwardAndBilling(DemoContext& c) {
   CQVData* db = c.db;
   for (DATA4* (*use)(CQVData&) : {&UseARMAS, &UseARBAL, &UseARTRN, &UseARRCPIT, &UseARTRNRM, &UseISVAT, &UseARBIL,
                                   &UseISRUN})
     if (use(*db) == nullptr) return false;
-  const std::string lastYear = std::to_string(std::stoi(c.monthStart.substr(0, 4)) - 1) + "1215";
+  const std::string year = std::to_string(std::stoi(c.monthStart.substr(0, 4)) - 1);
+  if (SaveArBroughtForward(c, {"C0002", "IV0098502", year + "1125", "0", 12500.00, 0}) == 0) return false;
+  const std::string lastYear = year + "1215";
   const ArBroughtForward invoices[] = {{"C0005", "IV0099001", lastYear, "0", 1000.00, 300.00},
                                        {"C0005", "IV0099002", c.Day(5), "2", 1000.00, 0}};
   std::vector<long> recs;
@@ -1381,7 +1385,7 @@ const std::vector<DemoStep>& DemoSteps() {
       // Quotations and sales orders, one quotation converted, one order's
       // back orders cancelled.
       {"OrdersAndQuotations", OrdersAndQuotations},
-      // Two invoices brought forward and a billing slip over them.
+      // Three invoices brought forward and a billing slip over two of them.
       {"BroughtForwardAndBilling", BroughtForwardAndBilling},
       // Received cheques paid in on a slip, cleared and one returned; paid
       // cheques issued and one voided.
