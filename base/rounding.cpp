@@ -12,6 +12,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "engine/xbase.h"
+
 namespace {
 
 int g_price_decimals = 2;
@@ -218,6 +220,8 @@ double RoundedAmount(double v) {
   RoundAmount(&v);
   return v;
 }
+
+void AssignAmount(FIELD4* f, double v) { f4assignDouble(f, RoundedAmount(v)); }
 
 void RoundQuantity(double* v) { RoundToDecimals(v, g_quantity_decimals); }
 

@@ -6,6 +6,8 @@
 
 #include <string>
 
+struct FIELD4;
+
 // Numbers of decimals of the open company (set when a company is opened;
 // 2 until then).
 void SetCompanyPriceDecimals(int n);
@@ -22,6 +24,8 @@ void RoundToDecimals(double* v, int n);
 void RoundAmount(double* v);    // 2 decimals
 // The value rounded to the satang, for expressions (RoundAmount on a copy).
 double RoundedAmount(double v);
+// Stores v rounded to the satang in a numeric field.
+void AssignAmount(FIELD4* f, double v);
 void RoundQuantity(double* v);  // quantity decimals
 // Up to the next multiple of one unit of the last price decimal when further
 // decimals are not zero (on the magnitude: a negative price moves away from 0).

@@ -147,6 +147,17 @@ int IsBlankString(const char* s) { return IsBlankText(s, s ? static_cast<int>(st
 
 int IsBlankField(FIELD4* f) { return f == nullptr ? 1 : IsBlankText(f4ptr(f), f4len(f)); }
 
+std::string FieldBytes(FIELD4* f) {
+  if (f == nullptr) return {};
+  return std::string(f4ptr(f), static_cast<size_t>(f4len(f)));
+}
+
+std::string FieldTrimmed(FIELD4* f) {
+  std::string s = FieldBytes(f);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
+  return s;
+}
+
 int IsBlankMasked(const char* s, const char* picture, int n) {
   if (picture == nullptr || *picture == '\0') return IsBlankText(s, n);
   if (s == nullptr) return 1;

@@ -41,6 +41,10 @@ char* CopyPadded(char* dst, const char* src, int n);
 int IsBlankText(const char* s, int n);
 int IsBlankString(const char* s);
 int IsBlankField(FIELD4* f);
+// A field's bytes at its whole width (trailing blanks kept); empty for no field.
+std::string FieldBytes(FIELD4* f);
+// The same without trailing blanks and zero bytes.
+std::string FieldTrimmed(FIELD4* f);
 // 1 when the first n characters hold only blanks and the picture's literals
 // at their own places; a character under one of "!9#ANYXCMD" or beyond the
 // picture makes the text non-blank. No or an empty picture: IsBlankText.

@@ -7,15 +7,11 @@
 #include "base/discount.h"
 #include "base/messages.h"
 #include "base/rounding.h"
+#include "base/textutil.h"
 #include "data/tableplace.h"
 #include "engine/xbase.h"
 
 namespace {
-
-void Put(FIELD4* f, double v) {
-  RoundAmount(&v);
-  f4assignDouble(f, v);
-}
 
 // The discount a header discount text gives on amount, the field left
 // holding the text as it was normalised.
@@ -31,8 +27,6 @@ double DiscountOf(FIELD4* text, double amount) {
 
 void Blank(FIELD4* f) { f4assignN(f, "", 0); }
 
-std::string Text(FIELD4* f) { return std::string(f4ptr(f), static_cast<size_t>(f4len(f))); }
-
 // The later of two CCYYMMDD texts; a blank one is lowest.
 std::string Later(const std::string& a, const std::string& b) { return a < b ? b : a; }
 
@@ -44,13 +38,13 @@ void CalcTradeDocAmounts(const DocAmountFields& f, int kind, DocVatSplit* split)
   const double rate = f4double(f.rate);
   if (kind != kTradeOther && kind != kTradeDeposit) {
     double discount = DiscountOf(f.disc, total);
-    Put(f.discamt, discount);
+    AssignAmount(f.discamt, discount);
     // A fixed discount over a zero total leaves the exempt part as it is.
     if (discount > 0 && exempt > 0) exempt = RoundedAmount(exempt - DivideOrZero(discount * exempt, total));
     total -= discount;
   }
-  Put(f.aftdisc, total);
-  Put(f.total, f4double(f.aftdisc) - f4double(f.advamt));
+  AssignAmount(f.aftdisc, total);
+  AssignAmount(f.total, f4double(f.aftdisc) - f4double(f.advamt));
   const double base = RoundedAmount(f4double(f.total) - exempt);
   if (split != nullptr) *split = DocVatSplit{base, exempt};
   if (f.shownBase != nullptr) f4assignDouble(f.shownBase, base);
@@ -58,30 +52,30 @@ void CalcTradeDocAmounts(const DocAmountFields& f, int kind, DocVatSplit* split)
 
   const char vatType = f4ptr(f.flgvat)[0];
   if (vatType == '1') {
-    Put(f.netamt, exempt + base);
-    Put(f.vatamt, rate > 0 ? base - base * 100 / (rate + 100) : f4double(f.vatamt));
-    Put(f.netval, f4double(f.total) - f4double(f.vatamt));
+    AssignAmount(f.netamt, exempt + base);
+    AssignAmount(f.vatamt, rate > 0 ? base - base * 100 / (rate + 100) : f4double(f.vatamt));
+    AssignAmount(f.netval, f4double(f.total) - f4double(f.vatamt));
   } else if (vatType == '2') {
-    Put(f.vatamt, rate > 0 ? rate * base * 0.01 : f4double(f.vatamt));
-    Put(f.netamt, exempt + base + f4double(f.vatamt));
-    Put(f.netval, f4double(f.total));
+    AssignAmount(f.vatamt, rate > 0 ? rate * base * 0.01 : f4double(f.vatamt));
+    AssignAmount(f.netamt, exempt + base + f4double(f.vatamt));
+    AssignAmount(f.netval, f4double(f.total));
   } else {
-    Put(f.vatamt, 0);
-    Put(f.netamt, exempt + base);
-    Put(f.netval, f4double(f.total));
+    AssignAmount(f.vatamt, 0);
+    AssignAmount(f.netamt, exempt + base);
+    AssignAmount(f.netval, f4double(f.total));
   }
 
   if (kind == kTradeCash || kind == kTradeOther || kind == kTradePaying) {
     // Paid at once.
-    Put(f.paid, f4double(f.netamt));
+    AssignAmount(f.paid, f4double(f.netamt));
     f4assignN(f.settled, "Y", 1);
     f4assignN(f.settledDate, f4ptr(f.docdat), 8);
     CalcTradeCashPart(f);
-    if (kind != kTradePaying) Put(f.documents, f4double(f.netamt));
+    if (kind != kTradePaying) AssignAmount(f.documents, f4double(f.netamt));
     return;
   }
 
-  if (f4double(f.paid) < 0 && f4double(f.netamt) >= 0) Put(f.paid, 0);
+  if (f4double(f.paid) < 0 && f4double(f.netamt) >= 0) AssignAmount(f.paid, 0);
   double owed = f4double(f.netamt);
   if (kind == kTradeDeposit) owed = vatType == '1' ? f4double(f.total) : f4double(f.netval);
   double open = owed - f4double(f.paid);
@@ -97,16 +91,16 @@ void CalcTradeDocAmounts(const DocAmountFields& f, int kind, DocVatSplit* split)
       else
         Blank(f.settledDate);
     }
-    Put(f.open, 0);
+    AssignAmount(f.open, 0);
   } else {
     f4assignN(f.settled, "N", 1);
     Blank(f.settledDate);
-    Put(f.open, open);
+    AssignAmount(f.open, open);
   }
 
   if (kind == kTradeDeposit) {
     CalcTradeCashPart(f);
-    Put(f.documents, f4double(f.netamt));
+    AssignAmount(f.documents, f4double(f.netamt));
   }
 }
 
@@ -114,16 +108,16 @@ void CalcTradeCashPart(const DocAmountFields& f) {
   double cash = RoundedAmount(f4double(f.interest) + f4double(f.netamt) - f4double(f.cheques) - f4double(f.tax));
   if (f4ptr(f.rectyp)[0] == '7') {
     double discount = DiscountOf(f.disc, f4double(f.paid));
-    Put(f.discamt, discount);
+    AssignAmount(f.discamt, discount);
     cash -= discount;
   }
-  Put(f.cash, cash);
+  AssignAmount(f.cash, cash);
 }
 
 int CalcTradeSettlementNet(const DocAmountFields& f) {
-  Put(f.discamt, DiscountOf(f.disc, f4double(f.documents)));
-  Put(f.netamt, f4double(f.tax) + f4double(f.cheques) + f4double(f.cash) + f4double(f.discamt) - f4double(f.interest));
-  if (f4double(f.netamt) > 0 && Text(f.docdat) == std::string(8, ' ')) {
+  AssignAmount(f.discamt, DiscountOf(f.disc, f4double(f.documents)));
+  AssignAmount(f.netamt, f4double(f.tax) + f4double(f.cheques) + f4double(f.cash) + f4double(f.discamt) - f4double(f.interest));
+  if (f4double(f.netamt) > 0 && FieldBytes(f.docdat) == std::string(8, ' ')) {
     ShowErrorBox(kMsgPayingWithoutDate);
     return 0;
   }
@@ -136,7 +130,7 @@ void SetTradeSettledDate(const DocAmountFields& f) {
   if (doc == nullptr || items == nullptr) return;
 
   // The document as it stands, changes not yet written included.
-  const std::string number = Text(f.docnum);
+  const std::string number = FieldBytes(f.docnum);
   const bool deposit = f4ptr(f.rectyp)[0] == '0';
   TablePlace keptDoc(doc, TablePlace::kEdit | TablePlace::kOnlyWhenAsked);
   TablePlace keptItems(items, TablePlace::kPosition | TablePlace::kOnlyWhenAsked);
@@ -146,14 +140,14 @@ void SetTradeSettledDate(const DocAmountFields& f) {
   d4tagSelect(items, d4tag(items, f.itemTag));
   const int width = static_cast<int>(f4len(f.docnum));
   for (int rc = d4seekN(items, number.c_str(), width); rc == 0 && !d4eof(items); rc = d4skip(items, 1)) {
-    if (Text(f.itemSettled) != number) break;
+    if (FieldBytes(f.itemSettled) != number) break;
     d4tagSelect(doc, d4tag(doc, f.numberTag));
     if (d4seekN(doc, f4ptr(f.itemPaying), width) != 0) continue;
     if (f4ptr(f.rectyp)[0] == '9') {
       if (deposit) {
-        latest = Later(latest, Text(f.docdat));
+        latest = Later(latest, FieldBytes(f.docdat));
       } else {
-        const std::string paid = Text(f.settledDate);
+        const std::string paid = FieldBytes(f.settledDate);
         if (paid == std::string(8, ' ')) {
           // A paying document not yet settled leaves the document open-dated.
           latest.clear();
@@ -163,7 +157,7 @@ void SetTradeSettledDate(const DocAmountFields& f) {
         latest = Later(latest, paid);
       }
     } else {
-      latest = Later(latest, Text(f.docdat));
+      latest = Later(latest, FieldBytes(f.docdat));
     }
     set = true;
   }

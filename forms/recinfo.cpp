@@ -15,10 +15,8 @@ FIELD4* Field(DATA4* table, const char* name) {
   return nullptr;
 }
 
-std::string Text(FIELD4* f) { return f ? std::string(f4str(f)) : std::string(); }
-
 std::string DateText(FIELD4* f, DATA4* table) {
-  std::string raw = Text(f);
+  std::string raw = f4str(f);
   raw.resize(8, ' ');
   const char* picture = table && table->codeBase ? code4dateFormat(table->codeBase) : "DD/MM/YY";
   std::string out(std::string(picture).size() + 1, '\0');
@@ -44,7 +42,7 @@ RecInfoContent BuildRecInfo(DATA4* shown, DATA4* main, const std::string& screen
   FIELD4* user = Field(shown, "USERID");
   if (user == nullptr) user = Field(main, "USERID");
   if (user != nullptr) {
-    c.savedBy = Text(user);
+    c.savedBy = f4str(user);
     if (FIELD4* date = Field(shown, "DATE"))
       c.savedDate = DateText(date, shown);
     else if (FIELD4* changed = Field(main, "CHGDAT"))
@@ -53,24 +51,24 @@ RecInfoContent BuildRecInfo(DATA4* shown, DATA4* main, const std::string& screen
 
   if (FIELD4* printer = Field(main, "USERPRN")) {
     c.hasPrintStamp = true;
-    c.printedBy = Text(printer);
+    c.printedBy = f4str(printer);
     if (FIELD4* date = Field(main, "PRNDAT")) {
       c.printDate = DateText(date, main);
-      c.printTime = Text(Field(main, "PRNTIM"));
+      if (FIELD4* time = Field(main, "PRNTIM")) c.printTime = f4str(time);
     }
   }
   if (FIELD4* count = Field(main, "PRNCNT")) {
     c.hasPrintCount = true;
-    c.printCount = Text(count);
+    c.printCount = f4str(count);
   }
   if (FIELD4* approver = Field(main, "AUTHID")) {
     c.hasApproval = true;
-    c.approvedBy = Text(approver);
+    c.approvedBy = f4str(approver);
     if (FIELD4* date = Field(main, "APPROVE")) c.approvedDate = DateText(date, main);
   } else if (FIELD4* creator = Field(main, "CREBY")) {
     c.hasApproval = true;
     c.created = true;
-    c.approvedBy = Text(creator);
+    c.approvedBy = f4str(creator);
     if (FIELD4* date = Field(main, "CREDAT")) c.approvedDate = DateText(date, main);
   }
   c.record = d4recNo(shown);

@@ -11,6 +11,7 @@
 
 #include "base/messages.h"
 #include "base/rounding.h"
+#include "base/textutil.h"
 #include "data/actlog.h"
 #include "data/company.h"
 #include "data/periods.h"
@@ -31,9 +32,8 @@ namespace {
 constexpr int kPeriods = 24;
 const std::string kBlankDate(8, ' ');
 
-std::string Text(FIELD4* f) { return std::string(f4ptr(f), static_cast<size_t>(f4len(f))); }
 std::string DateText(FIELD4* f) {
-  std::string s = Text(f);
+  std::string s = FieldBytes(f);
   s.resize(8, ' ');
   return s;
 }
@@ -244,9 +244,9 @@ bool FindAccountSet(CQVData* db, const std::string& acccod, const std::string& f
     return false;
   }
   ISACC_FLD* f = GetFldISACC(*db);
-  out->expense = Text(f->accnum02);
-  out->accumulated = Text(f->accnum03);
-  out->description = Text(SessionLanguage() == 'E' ? f->accdes2 : f->accdes);
+  out->expense = FieldBytes(f->accnum02);
+  out->accumulated = FieldBytes(f->accnum03);
+  out->description = FieldBytes(SessionLanguage() == 'E' ? f->accdes2 : f->accdes);
   return true;
 }
 
@@ -338,7 +338,7 @@ int PostAssetDepreciation(CQVData* db, int reverse) {
     return 0;
   }
   FAMAS_FLD* f = GetFldFAMAS(*db);
-  const std::string acccod = Text(f->acccod), depcod = Text(f->depcod), fascod = Text(f->fascod);
+  const std::string acccod = FieldBytes(f->acccod), depcod = FieldBytes(f->depcod), fascod = FieldBytes(f->fascod);
   AccountSet set;
   if (!FindAccountSet(db, acccod, fascod, &set)) return 0;
   JournalLine lines[2] = {
@@ -410,7 +410,7 @@ int PostDepreciationVouchers(CQVData* db, int recalc) {
         // A locked period keeps its amounts: the asset stays as stored.
         char text[kMessageTextMax + 1] = {};
         GetMessageText(kMsgAssetLockedPeriod, text);
-        const std::string entry = Text(GetFldFAMAS(*db)->fascod) + "  " + text;
+        const std::string entry = FieldBytes(GetFldFAMAS(*db)->fascod) + "  " + text;
         if (IsRunLogOpen()) WriteRunLogText(kMsgAssetLockedPeriod, entry.c_str());
         StoreAmounts(db, kept.amounts);
         d4changed(d, 0);
@@ -441,10 +441,10 @@ int PostDepreciationVouchers(CQVData* db, int recalc) {
         if (d4deleted(d) || FirstChar(f->fastyp) != 'Y') continue;
         const double amount = RoundedAmount(f4double(PeriodField(f, n)));
         if (GetAmountSign(&amount) == 0) continue;
-        const std::string acccod = Text(f->acccod);
+        const std::string acccod = FieldBytes(f->acccod);
         auto it = sets.find(acccod);
         if (it == sets.end()) {
-          const std::string code = Text(f->fascod);
+          const std::string code = FieldBytes(f->fascod);
           if (missing.count(code) != 0) continue;
           AccountSet set;
           if (!FindAccountSet(db, acccod, code, &set)) {
@@ -453,7 +453,7 @@ int PostDepreciationVouchers(CQVData* db, int recalc) {
           }
           it = sets.emplace(acccod, set).first;
         }
-        const std::string depcod = Text(f->depcod);
+        const std::string depcod = FieldBytes(f->depcod);
         lines.Add(it->second.expense, Department(db, it->second.expense, depcod), '0', amount,
                   it->second.description);
         lines.Add(it->second.accumulated, Department(db, it->second.accumulated, depcod), '1', amount,
@@ -483,7 +483,7 @@ int RepostDepreciationVouchers(CQVData* db) {
   std::vector<std::pair<std::string, std::string>> vouchers;
   GLJNL_FLD* f = GetFldGLJNL(*db);
   for (int rc = d4seekN(j, "FA", 2); rc == 0 && !d4eof(j); rc = d4skip(j, 1)) {
-    const std::string number = Text(f->voucher);
+    const std::string number = FieldBytes(f->voucher);
     if (number.compare(0, 2, "FA") != 0) break;
     if (d4deleted(j)) continue;
     const std::string date = DateText(f->voudat);
@@ -504,8 +504,8 @@ AssetKept KeepAsset(CQVData* db) {
   AssetKept k;
   FAMAS_FLD* f = GetFldFAMAS(*db);
   for (int n = 1; n <= kPeriods; ++n) k.amounts[n - 1] = f4double(PeriodField(f, n));
-  std::memcpy(k.acccod, Fixed(Text(f->acccod).c_str(), 4).c_str(), 4);
-  std::memcpy(k.depcod, Fixed(Text(f->depcod).c_str(), 4).c_str(), 4);
+  std::memcpy(k.acccod, Fixed(FieldBytes(f->acccod).c_str(), 4).c_str(), 4);
+  std::memcpy(k.depcod, Fixed(FieldBytes(f->depcod).c_str(), 4).c_str(), 4);
   return k;
 }
 
@@ -520,7 +520,7 @@ int AddAsset(CQVData* db, bool depreciate) {
   if (depreciate && PostAssetDepreciation(db, 0) != 0) save.Fail();
   StampFamasUser(db);
   FAMAS_FLD* f = GetFldFAMAS(*db);
-  f4assign(f->creby, Fixed(Text(f->userid).c_str(), 8).c_str());
+  f4assign(f->creby, Fixed(FieldBytes(f->userid).c_str(), 8).c_str());
   f4assignField(f->credat, f->chgdat);
   if (!save.failed() && save.scope().Append(d) != 0) save.Fail();
   return save.Commit() == 1 ? 0 : -1;
@@ -567,7 +567,7 @@ int DeleteAsset(CQVData* db) {
       return 1;
     }
   }
-  const std::string code = Text(f->fascod);
+  const std::string code = FieldBytes(f->fascod);
   LedgerSave save(db);
   if (depreciated && PostAssetDepreciation(db, 1) != 0) save.Fail();
   StampFamasUser(db);
@@ -581,7 +581,7 @@ int RenameAsset(CQVData* db, const char* newCode) {
   DATA4* r = UseARTRNRM(*db);
   if (d == nullptr || r == nullptr) return -1;
   FAMAS_FLD* f = GetFldFAMAS(*db);
-  const std::string oldCode = Fixed(Text(f->fascod).c_str(), 15);
+  const std::string oldCode = Fixed(FieldBytes(f->fascod).c_str(), 15);
   const std::string code = Fixed(newCode, 15);
   LedgerSave save(db);
   f4assign(f->fascod, code.c_str());
@@ -599,7 +599,7 @@ int RenameAsset(CQVData* db, const char* newCode) {
     }
     // The owner's code is the key's first 15 characters: the 12 of DOCNUM
     // and the first 3 of KEYTAIL.
-    std::string tail = Fixed(Text(rf->keytail).c_str(), 12);
+    std::string tail = Fixed(FieldBytes(rf->keytail).c_str(), 12);
     tail.replace(0, 3, code.substr(12, 3));
     f4assign(rf->docnum, code.substr(0, 12).c_str());
     f4assign(rf->keytail, tail.c_str());
@@ -614,7 +614,7 @@ int UpgradeAssetFile(CQVData* db) {
   if (info == nullptr || d == nullptr) return -1;
   if (d4recNo(info) < 1 && d4top(info) != 0) return -1;
   FIELD4* sw = GetFldISINFO(*db)->switches;
-  std::string switches = Text(sw);
+  std::string switches = FieldBytes(sw);
   switches.resize(30, ' ');
   if (switches[25] == 'Y') return 0;
   FAMAS_FLD* f = GetFldFAMAS(*db);

@@ -10,6 +10,7 @@
 
 #include "base/cp874literal.h"
 #include "base/messages.h"
+#include "base/textutil.h"
 #include "base/progress.h"
 #include "base/rounding.h"
 #include "data/company.h"
@@ -38,7 +39,6 @@ constexpr const char* kJournalCopy = "GLTMPJNL.DBF";
 constexpr const char* kLinesCopy = "GLTMPIT.DBF";
 constexpr int kRetainedEarningsSlot = 23;
 
-std::string Text(FIELD4* f) { return std::string(f4ptr(f), static_cast<size_t>(f4len(f))); }
 bool Blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
 std::string Join(const std::string& folder, const std::string& name) {
   return !folder.empty() && folder.back() == '/' ? folder + name : folder + "/" + name;
@@ -105,7 +105,7 @@ double YearResult(CQVData* db, ProgressPanelLogic* panel) {
   for (int rc = d4seek(acc, std::string(20, ' ').c_str()); rc >= 0 && !d4eof(acc); rc = d4skip(acc, 1)) {
     if (f4ptr(d4fieldJ(acc, 4))[0] != '1') break;
     const char type = f4ptr(d4fieldJ(acc, 6))[0];
-    if (type == '4' || type == '5') tops.push_back(Text(d4fieldJ(acc, 1)));
+    if (type == '4' || type == '5') tops.push_back(FieldBytes(d4fieldJ(acc, 1)));
   }
   for (const std::string& account : tops) {
     Step(panel, account);
@@ -227,8 +227,8 @@ int CheckGlYearEnd(CQVData* db, int skipUnpostedCheck) {
     for (int rc = d4top(journal); rc == 0 && !d4eof(journal); rc = d4skip(journal, 1)) {
       if (d4deleted(journal)) continue;
       GLJNL_FLD* f = GetFldGLJNL(*db);
-      if (Text(f->voudat) <= end12 && !Blank(Text(f->voudat)) && f4ptr(f->trnstat)[0] == 'U') {
-        ShowErrorBox(kMsgUnpostedVoucher, Text(f->voucher).c_str());
+      if (FieldBytes(f->voudat) <= end12 && !Blank(FieldBytes(f->voudat)) && f4ptr(f->trnstat)[0] == 'U') {
+        ShowErrorBox(kMsgUnpostedVoucher, FieldBytes(f->voucher).c_str());
         return -1;
       }
     }
@@ -257,11 +257,11 @@ int CloseGlYear(CQVData* db, ProgressPanelLogic* panel) {
   WriteScope save;
   for (int rc = d4top(acc); rc == 0 && !d4eof(acc) && !save.failed(); rc = d4skip(acc, 1)) {
     if (f4ptr(d4fieldJ(acc, 7))[0] != '0') continue;
-    const std::string account = Text(d4fieldJ(acc, 1));
+    const std::string account = FieldBytes(d4fieldJ(acc, 1));
     const char type = f4ptr(d4fieldJ(acc, 6))[0];
     std::vector<long> records;
     for (int r = d4seekN(bal, account.c_str(), 15); r == 0 && !d4eof(bal); r = d4skip(bal, 1)) {
-      if (Text(d4fieldJ(bal, 1)) != account) break;
+      if (FieldBytes(d4fieldJ(bal, 1)) != account) break;
       records.push_back(d4recNo(bal));
     }
     for (long rec : records) {
@@ -324,9 +324,9 @@ int PurgePettyCash(CQVData* db, ProgressPanelLogic* panel) {
   };
   std::vector<Voucher> before;
   for (int rc = d4top(petty); rc == 0 && !d4eof(petty); rc = d4skip(petty, 1)) {
-    const std::string date = Text(d4fieldJ(petty, 3));
+    const std::string date = FieldBytes(d4fieldJ(petty, 3));
     if (date >= start) break;
-    before.push_back({d4recNo(petty), Text(d4fieldJ(petty, 2)), date, Text(d4fieldJ(petty, 9))});
+    before.push_back({d4recNo(petty), FieldBytes(d4fieldJ(petty, 2)), date, FieldBytes(d4fieldJ(petty, 9))});
   }
   std::vector<long> gone;
   d4tagSelect(petty, d4tag(petty, "GLPTT1"));
@@ -334,7 +334,7 @@ int PurgePettyCash(CQVData* db, ProgressPanelLogic* panel) {
     Step(panel, v.number);
     if (Blank(v.reimbursedBy)) continue;
     if (d4seek(petty, v.reimbursedBy.c_str()) == 0 && !d4eof(petty)) {
-      if (Text(d4fieldJ(petty, 3)) >= start) continue;
+      if (FieldBytes(d4fieldJ(petty, 3)) >= start) continue;
       gone.push_back(d4recNo(petty));
     }
     gone.push_back(v.rec);
@@ -351,7 +351,7 @@ int PurgePettyCash(CQVData* db, ProgressPanelLogic* panel) {
   if (!save.failed()) {
     std::vector<long> orphans;
     for (int rc = d4top(lines); rc == 0 && !d4eof(lines); rc = d4skip(lines, 1)) {
-      const std::string number = Text(d4fieldJ(lines, 1));
+      const std::string number = FieldBytes(d4fieldJ(lines, 1));
       if (d4seek(petty, number.c_str()) != 0) orphans.push_back(d4recNo(lines));
     }
     for (long rec : orphans) {
@@ -402,9 +402,9 @@ int PurgeJournal(CQVData* db, ProgressPanelLogic* panel) {
   const std::string start = PeriodStart(1);
   int rc = 0;
   for (int r = d4top(journal); r == 0 && !d4eof(journal) && rc == 0; r = d4skip(journal, 1)) {
-    const std::string number = Text(d4fieldJ(journal, 4));
+    const std::string number = FieldBytes(d4fieldJ(journal, 4));
     Step(panel, number);
-    if (d4deleted(journal) || Text(d4fieldJ(journal, 3)) < start || number.compare(0, 2, "FA") == 0) continue;
+    if (d4deleted(journal) || FieldBytes(d4fieldJ(journal, 3)) < start || number.compare(0, 2, "FA") == 0) continue;
     rc = CopyRecord(journal, journalCopy);
     for (int l = d4seekN(lines, number.c_str(), 12); l == 0 && !d4eof(lines) && rc == 0; l = d4skip(lines, 1)) {
       if (std::strncmp(d4record(lines) + 1, number.c_str(), 12) != 0) break;

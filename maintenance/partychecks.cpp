@@ -19,7 +19,7 @@ std::string Parameter(CQVData* db, const char* name) {
   DATA4* d = UseISFLD(*db);
   if (d == nullptr || d4recNo(d) < 1) return "";
   FIELD4* f = d4field(d, name);
-  return f != nullptr ? Trim(Text(f)) : "";
+  return f != nullptr ? TrimmedRight(FieldBytes(f)) : "";
 }
 
 std::string LogDate(const std::string& date) {
@@ -34,7 +34,7 @@ const char* MonthMarker(const std::string& a, const std::string& b) {
 
 std::string LogAmount(double v) {
   char out[40];
-  std::snprintf(out, sizeof out, "%.2f", Round2(v));
+  std::snprintf(out, sizeof out, "%.2f", RoundedAmount(v));
   return out;
 }
 
@@ -47,7 +47,7 @@ namespace {
 struct Doc {
   DATA4* trn;
   FIELD4* f(const char* name) const { return d4field(trn, name); }
-  std::string number() const { return Trim(Text(f("DOCNUM"))); }
+  std::string number() const { return TrimmedRight(FieldBytes(f("DOCNUM"))); }
 };
 
 void Log(int number, const std::string& a, const std::string& b, const std::string& c, const std::string& d) {
@@ -58,7 +58,7 @@ void Log(int number, const std::string& a, const std::string& b, const std::stri
   WriteRunLog(number, a.c_str(), b.c_str(), c.c_str(), d.c_str(), e.c_str());
 }
 
-bool Differ(double a, double b) { return Round2(a) != Round2(b); }
+bool Differ(double a, double b) { return RoundedAmount(a) != RoundedAmount(b); }
 
 int KindOfLetter(char letter) {
   switch (letter) {
@@ -85,40 +85,40 @@ int CheckPartyPayment(const PartySide& side, CQVData* db) {
   const Doc doc{trn};
   const long rec = d4recNo(trn);
   const Image stored(trn);
-  const std::string number = Text(doc.f("DOCNUM")), who = Trim(Text(doc.f(side.partner)));
-  const std::string docdat = Text(doc.f("DOCDAT")), duedat = Text(doc.f("DUEDAT"));
+  const std::string number = FieldBytes(doc.f("DOCNUM")), who = TrimmedRight(FieldBytes(doc.f(side.partner)));
+  const std::string docdat = FieldBytes(doc.f("DOCDAT")), duedat = FieldBytes(doc.f("DUEDAT"));
   int result = 0;
 
   if (!IsBlank(docdat) && docdat < duedat)
     Log(330, doc.number(), who, LogDate(docdat), MonthMarker(docdat, duedat), LogDate(duedat));
-  const std::string cmpldat = Text(doc.f("CMPLDAT"));
+  const std::string cmpldat = FieldBytes(doc.f("CMPLDAT"));
   if (!IsBlank(cmpldat) && cmpldat < docdat) Log(329, doc.number(), who, LogDate(cmpldat), LogDate(docdat));
 
   double itemsTotal = 0, deposits = 0;
   d4tagSelect(items, d4tag(items, side.itemsByPaying));
   FIELD4 *itPaying = d4fieldJ(items, 1), *itLetter = d4fieldJ(items, 3), *itAmount = d4fieldJ(items, 4);
   for (int rc = d4seekN(items, number.c_str(), 12); rc == 0 && !d4eof(items); rc = d4skip(items, 1)) {
-    if (Text(itPaying) != number) break;
+    if (FieldBytes(itPaying) != number) break;
     if (d4deleted(items)) continue;
     const char letter = f4ptr(itLetter)[0];
-    const double a = Get(itAmount);
+    const double a = f4double(itAmount);
     itemsTotal += (letter == '3' || letter == '4') ? a : -a;
     if (letter == '0') deposits += a;
   }
-  itemsTotal = Round2(itemsTotal);
-  deposits = Round2(deposits);
+  itemsTotal = RoundedAmount(itemsTotal);
+  deposits = RoundedAmount(deposits);
   FIELD4* documents = doc.f(side.trnDocuments);
-  if (Differ(itemsTotal, Get(documents))) {
-    Log(side.msgItemsTotal, doc.number(), who, LogAmount(Get(documents)), LogAmount(itemsTotal));
+  if (Differ(itemsTotal, f4double(documents))) {
+    Log(side.msgItemsTotal, doc.number(), who, LogAmount(f4double(documents)), LogAmount(itemsTotal));
     result = -1;
-  } else if (Differ(deposits, Get(doc.f("ADVAMT")))) {
-    Log(341, doc.number(), who, LogAmount(Get(doc.f("ADVAMT"))), LogAmount(deposits));
+  } else if (Differ(deposits, f4double(doc.f("ADVAMT")))) {
+    Log(341, doc.number(), who, LogAmount(f4double(doc.f("ADVAMT"))), LogAmount(deposits));
     result = -1;
   } else {
-    const double old = Get(doc.f("NETAMT"));
+    const double old = f4double(doc.f("NETAMT"));
     side.calcPayingNet(db);
-    if (Differ(old, Get(doc.f("NETAMT")))) {
-      Log(side.msgNet, doc.number(), who, LogAmount(old), LogAmount(Get(doc.f("NETAMT"))));
+    if (Differ(old, f4double(doc.f("NETAMT")))) {
+      Log(side.msgNet, doc.number(), who, LogAmount(old), LogAmount(f4double(doc.f("NETAMT"))));
       result = -1;
     }
   }
@@ -130,30 +130,30 @@ int CheckPartyPayment(const PartySide& side, CQVData* db) {
   FIELD4 *cqDoc = d4fieldJ(cheques, 1), *cqNumber = d4fieldJ(cheques, 2), *cqAmount = d4fieldJ(cheques, 3);
   FIELD4 *bkStatus = d4field(bank, "CHQSTAT"), *bkDate = d4field(bank, "CHQDAT");
   for (int rc = d4seekN(cheques, number.c_str(), 12); rc == 0 && !d4eof(cheques); rc = d4skip(cheques, 1)) {
-    if (Text(cqDoc) != number) break;
+    if (FieldBytes(cqDoc) != number) break;
     if (d4deleted(cheques)) continue;
-    const double a = Get(cqAmount);
+    const double a = f4double(cqAmount);
     chequeTotal += a;
     if (d4seekN(bank, f4ptr(cqNumber), 12) != 0 || d4deleted(bank)) {
       cleared += a;
     } else if (f4ptr(bkStatus)[0] == '1') {
       cleared += a;
-      if (Text(bkDate) > latest) latest = Text(bkDate);
+      if (FieldBytes(bkDate) > latest) latest = FieldBytes(bkDate);
     } else {
       latest.assign(8, ' ');
     }
   }
-  chequeTotal = Round2(chequeTotal);
-  if (latest != Text(doc.f("CMPLDAT"))) {
-    if (!Differ(Get(doc.f("NETAMT")), Get(documents)))
+  chequeTotal = RoundedAmount(chequeTotal);
+  if (latest != FieldBytes(doc.f("CMPLDAT"))) {
+    if (!Differ(f4double(doc.f("NETAMT")), f4double(documents)))
       Assign(doc.f("CMPLDAT"), latest);
     else
       Blank(doc.f("CMPLDAT"));
   }
-  Put(doc.f("CHQCLR"), cleared);
+  AssignAmount(doc.f("CHQCLR"), cleared);
   if (stored.Changed(trn) && save.Write(trn, rec) != 0) return -1;
-  if (Differ(chequeTotal, Get(doc.f(side.trnCheques)))) {
-    Log(side.msgChequeTotal, doc.number(), who, LogAmount(Get(doc.f(side.trnCheques))), LogAmount(chequeTotal));
+  if (Differ(chequeTotal, f4double(doc.f(side.trnCheques)))) {
+    Log(side.msgChequeTotal, doc.number(), who, LogAmount(f4double(doc.f(side.trnCheques))), LogAmount(chequeTotal));
     result = -1;
   }
   if (f4ptr(doc.f("POSTGL"))[0] == 't' && side.setPaidDates != nullptr) {
@@ -174,16 +174,16 @@ int CheckPartyDocument(const PartySide& side, CQVData* db, int withPayments) {
   const Doc doc{trn};
   const long rec = d4recNo(trn);
   const Image stored(trn);
-  const std::string number = Text(doc.f("DOCNUM")), code = Text(doc.f(side.partner)), who = Trim(code);
-  const std::string docdat = Text(doc.f("DOCDAT"));
+  const std::string number = FieldBytes(doc.f("DOCNUM")), code = FieldBytes(doc.f(side.partner)), who = TrimmedRight(code);
+  const std::string docdat = FieldBytes(doc.f("DOCDAT"));
   const char letter = f4ptr(doc.f("RECTYP"))[0];
-  const bool broughtForward = Text(doc.f("NXTSEQ")) == " -1";
+  const bool broughtForward = FieldBytes(doc.f("NXTSEQ")) == " -1";
   // Settled as stored, before the recomputation below moves the flag.
   const bool wasSettled = f4ptr(doc.f("CMPLAPP"))[0] == 'Y';
   const std::string method = Parameter(db, "METHOD"), roundup = Parameter(db, "ROUNDUP");
   int result = 0;
 
-  const std::string cmpldat = Text(doc.f("CMPLDAT"));
+  const std::string cmpldat = FieldBytes(doc.f("CMPLDAT"));
   if (!IsBlank(cmpldat) && cmpldat < docdat)
     Log(328, doc.number(), who, LogDate(cmpldat), MonthMarker(cmpldat, docdat), LogDate(docdat));
 
@@ -194,18 +194,18 @@ int CheckPartyDocument(const PartySide& side, CQVData* db, int withPayments) {
          *lnFree = d4field(lines, "FREE"), *lnVat = d4field(lines, "VATCOD"), *lnAmount = d4field(lines, "TRNVAL"),
          *lnValue = d4field(lines, "NETVAL"), *lnSeq = d4field(lines, "SEQNUM");
   FIELD4* lnCode = side.lineCode != nullptr ? d4field(lines, side.lineCode) : nullptr;
-  const std::string lineCode = side.trnLineCode != nullptr ? Text(doc.f(side.trnLineCode)) : std::string();
+  const std::string lineCode = side.trnLineCode != nullptr ? FieldBytes(doc.f(side.trnLineCode)) : std::string();
   std::vector<long> toFix;
   for (int rc = d4seekN(lines, number.c_str(), 12); rc == 0 && !d4eof(lines); rc = d4skip(lines, 1)) {
-    if (Text(lnDoc) != number) break;
+    if (FieldBytes(lnDoc) != number) break;
     if (d4deleted(lines)) continue;
-    lineTotal += Get(lnAmount);
-    if (f4ptr(lnVat)[0] == '0') noVat += Get(lnAmount);
-    valueSum += Get(lnValue);
-    if (Text(lnDate) != docdat || Text(lnWho) != code || (lnCode != nullptr && Text(lnCode) != lineCode))
+    lineTotal += f4double(lnAmount);
+    if (f4ptr(lnVat)[0] == '0') noVat += f4double(lnAmount);
+    valueSum += f4double(lnValue);
+    if (FieldBytes(lnDate) != docdat || FieldBytes(lnWho) != code || (lnCode != nullptr && FieldBytes(lnCode) != lineCode))
       toFix.push_back(d4recNo(lines));
-    if (f4ptr(lnFree)[0] == 'Y' && Get(lnAmount) != 0)
-      Log(325, doc.number(), Trim(Text(lnWho)), LogDate(Text(lnDate)), Trim(Text(lnSeq)));
+    if (f4ptr(lnFree)[0] == 'Y' && f4double(lnAmount) != 0)
+      Log(325, doc.number(), TrimmedRight(FieldBytes(lnWho)), LogDate(FieldBytes(lnDate)), TrimmedRight(FieldBytes(lnSeq)));
   }
   for (long line : toFix) {
     d4go(lines, line);
@@ -214,24 +214,24 @@ int CheckPartyDocument(const PartySide& side, CQVData* db, int withPayments) {
     if (lnCode != nullptr) Assign(lnCode, lineCode);
     if (save.Write(lines, line) != 0) return -1;
   }
-  lineTotal = Round2(lineTotal);
-  noVat = Round2(noVat);
-  valueSum = Round2(valueSum);
-  if (!broughtForward) Put(doc.f("AMTNOVAT"), noVat);
-  const std::string amtNoVat = Text(doc.f("AMTNOVAT"));
+  lineTotal = RoundedAmount(lineTotal);
+  noVat = RoundedAmount(noVat);
+  valueSum = RoundedAmount(valueSum);
+  if (!broughtForward) AssignAmount(doc.f("AMTNOVAT"), noVat);
+  const std::string amtNoVat = FieldBytes(doc.f("AMTNOVAT"));
 
   const int kind = KindOfLetter(letter);
-  if (Differ(lineTotal, Get(doc.f("AMOUNT"))) && !broughtForward) {
-    Log(331, doc.number(), who, LogAmount(Get(doc.f("AMOUNT"))), LogAmount(lineTotal));
+  if (Differ(lineTotal, f4double(doc.f("AMOUNT"))) && !broughtForward) {
+    Log(331, doc.number(), who, LogAmount(f4double(doc.f("AMOUNT"))), LogAmount(lineTotal));
     result = -1;
   } else {
-    const double oldNet = Get(doc.f("NETAMT")), oldValue = Get(doc.f("NETVAL"));
+    const double oldNet = f4double(doc.f("NETAMT")), oldValue = f4double(doc.f("NETVAL"));
     side.calcAmounts(db, kind);
-    double deposit = Get(doc.f("ADVAMT"));
+    double deposit = f4double(doc.f("ADVAMT"));
     if (deposit != 0 && f4ptr(doc.f("FLGVAT"))[0] == '1') deposit = deposit * 100 / (side.vatRate(db) + 100);
-    const double newValue = Get(doc.f("NETVAL"));
-    if (Differ(oldNet, Get(doc.f("NETAMT")))) {
-      Log(332, doc.number(), who, LogAmount(oldNet), LogAmount(Get(doc.f("NETAMT"))));
+    const double newValue = f4double(doc.f("NETVAL"));
+    if (Differ(oldNet, f4double(doc.f("NETAMT")))) {
+      Log(332, doc.number(), who, LogAmount(oldNet), LogAmount(f4double(doc.f("NETAMT"))));
       result = -1;
     } else if (Differ(valueSum, newValue + deposit) && !broughtForward) {
       if (letter != '0') {
@@ -259,31 +259,31 @@ int CheckPartyDocument(const PartySide& side, CQVData* db, int withPayments) {
     FIELD4* itAmount = d4fieldJ(items, 4);
     double sum = 0;
     for (int rc = d4seekN(items, number.c_str(), 12); rc == 0 && !d4eof(items); rc = d4skip(items, 1)) {
-      if (Text(itKey) != number) break;
-      if (!d4deleted(items)) sum += Get(itAmount);
+      if (FieldBytes(itKey) != number) break;
+      if (!d4deleted(items)) sum += f4double(itAmount);
     }
-    sum = Round2(sum);
+    sum = RoundedAmount(sum);
     d4go(trn, rec);
-    if (Differ(sum, Get(doc.f("PAYAMT"))) && letter != '7') {
+    if (Differ(sum, f4double(doc.f("PAYAMT"))) && letter != '7') {
       if (roundup == "Y" && (kind == 1 || kind == 3) && !wasSettled) {
-        Put(doc.f("PAYAMT"), sum);
+        AssignAmount(doc.f("PAYAMT"), sum);
         side.calcAmounts(db, kind);
         if (save.Write(trn, rec) != 0) return -1;
       } else {
-        Log(letter == '0' ? 345 : 344, doc.number(), who, LogAmount(Get(doc.f("PAYAMT"))), LogAmount(sum));
+        Log(letter == '0' ? 345 : 344, doc.number(), who, LogAmount(f4double(doc.f("PAYAMT"))), LogAmount(sum));
         result = -1;
       }
     }
 
-    const std::string advnum = Text(doc.f("ADVNUM"));
-    const double advamt = Get(doc.f("ADVAMT"));
+    const std::string advnum = FieldBytes(doc.f("ADVNUM"));
+    const double advamt = f4double(doc.f("ADVAMT"));
     if (method == "Y" && (letter == '3' || letter == '1') && advnum.compare(2, 3, "...") != 0 && advamt > 0) {
       d4tagSelect(items, d4tag(items, side.itemsByPaying));
       FIELD4 *itPaying = d4fieldJ(items, 1), *itSettled = d4fieldJ(items, 2), *itLetter = d4fieldJ(items, 3);
       const std::string pair = number + advnum;
       std::vector<long> found;
       for (int rc = d4seekN(items, pair.c_str(), 24); rc == 0 && !d4eof(items); rc = d4skip(items, 1)) {
-        if (Text(itPaying) != number || Text(itSettled) != advnum) break;
+        if (FieldBytes(itPaying) != number || FieldBytes(itSettled) != advnum) break;
         if (!d4deleted(items)) found.push_back(d4recNo(items));
       }
       if (found.empty()) {
@@ -291,17 +291,17 @@ int CheckPartyDocument(const PartySide& side, CQVData* db, int withPayments) {
         Assign(itPaying, number);
         Assign(itSettled, advnum);
         Assign(itLetter, "0");
-        Put(itAmount, advamt);
+        AssignAmount(itAmount, advamt);
         if (save.Append(items) != 0) return -1;
         d4flush(items);  // the count must reach the file for a put-back
-        Log(326, doc.number(), who, Trim(advnum), LogAmount(advamt));
+        Log(326, doc.number(), who, TrimmedRight(advnum), LogAmount(advamt));
       } else {
         d4go(items, found[0]);
-        if (Differ(Get(itAmount), advamt)) {
+        if (Differ(f4double(itAmount), advamt)) {
           Assign(itLetter, "0");
-          Put(itAmount, advamt);
+          AssignAmount(itAmount, advamt);
           if (save.Write(items, found[0]) != 0) return -1;
-          Log(326, doc.number(), who, Trim(advnum), LogAmount(advamt));
+          Log(326, doc.number(), who, TrimmedRight(advnum), LogAmount(advamt));
         }
         for (size_t i = 1; i < found.size(); ++i) {
           d4go(items, found[i]);
@@ -315,12 +315,12 @@ int CheckPartyDocument(const PartySide& side, CQVData* db, int withPayments) {
       FIELD4 *cqDoc = d4fieldJ(cheques, 1), *cqAmount = d4fieldJ(cheques, 3);
       double total = 0;
       for (int rc = d4seekN(cheques, number.c_str(), 12); rc == 0 && !d4eof(cheques); rc = d4skip(cheques, 1)) {
-        if (Text(cqDoc) != number) break;
-        if (!d4deleted(cheques)) total += Get(cqAmount);
+        if (FieldBytes(cqDoc) != number) break;
+        if (!d4deleted(cheques)) total += f4double(cqAmount);
       }
       d4go(trn, rec);
-      if (Differ(total, Get(doc.f(side.trnCheques)))) {
-        Log(side.msgChequeTotal, doc.number(), who, LogAmount(Get(doc.f(side.trnCheques))), LogAmount(total));
+      if (Differ(total, f4double(doc.f(side.trnCheques)))) {
+        Log(side.msgChequeTotal, doc.number(), who, LogAmount(f4double(doc.f(side.trnCheques))), LogAmount(total));
         result = -1;
       }
     }

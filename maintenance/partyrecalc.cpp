@@ -9,6 +9,7 @@
 #include "base/messages.h"
 #include "base/progress.h"
 #include "base/rounding.h"
+#include "base/textutil.h"
 #include "data/company.h"
 #include "data/periods.h"
 #include "data/qvdata.h"
@@ -23,11 +24,7 @@
 #include "qvtable_istax.h"
 #include "qvtable_isvat.h"
 using partyrun::Blank;
-using partyrun::Get;
 using partyrun::IsBlank;
-using partyrun::Put;
-using partyrun::Round2;
-using partyrun::Text;
 
 namespace {
 
@@ -55,7 +52,7 @@ void Progress(Run& r, const char* const texts[2], long count) {
 }
 void Detail(Run& r, const std::string& a, const std::string& b) {
   if (r.panel == nullptr) return;
-  r.panel->SetDetail((partyrun::Trim(a) + " " + partyrun::Trim(b)).c_str());
+  r.panel->SetDetail((TrimmedRight(a) + " " + TrimmedRight(b)).c_str());
   r.panel->StepIt();
 }
 
@@ -67,12 +64,12 @@ bool SeekPartner(Run& r, const std::string& code) {
 }
 
 void NoPartner(Run& r) {
-  const std::string number = Text(r.docnum), code = Text(r.partner);
+  const std::string number = FieldBytes(r.docnum), code = FieldBytes(r.partner);
   if (r.mode == kRecalcWindow && !r.missingShown) {
     r.missingShown = true;
-    ShowErrorBox(r.side.msgNoPartnerBox, partyrun::Trim(code).c_str(), partyrun::Trim(number).c_str());
+    ShowErrorBox(r.side.msgNoPartnerBox, TrimmedRight(code).c_str(), TrimmedRight(number).c_str());
   }
-  WriteRunLog(r.side.msgNoPartnerLog, partyrun::Trim(number).c_str(), partyrun::Trim(code).c_str());
+  WriteRunLog(r.side.msgNoPartnerLog, TrimmedRight(number).c_str(), TrimmedRight(code).c_str());
 }
 
 int BringForward(Run& r, WriteScope& save) {
@@ -83,14 +80,14 @@ int BringForward(Run& r, WriteScope& save) {
   // would move the walk.
   std::vector<long> records;
   for (int rc = d4seekN(r.mas, r.from.c_str(), 10); rc != r4eof && !d4eof(r.mas); rc = d4skip(r.mas, 1)) {
-    if (Text(r.masCode) > r.to) break;
+    if (FieldBytes(r.masCode) > r.to) break;
     if (!d4deleted(r.mas)) records.push_back(d4recNo(r.mas));
   }
   std::string previous;
   bool first = true;
   for (long rec : records) {
     d4go(r.mas, rec);
-    const std::string code = Text(r.masCode);
+    const std::string code = FieldBytes(r.masCode);
     Detail(r, code, "");
     if (IsBlank(code) && r.mode != kRecalcYearEnd) {
       if (save.Delete(r.mas) != 0) return -1;
@@ -99,7 +96,7 @@ int BringForward(Run& r, WriteScope& save) {
     const partyrun::Image masBefore(r.mas);
     if (r.mode == kRecalcYearEnd) {
       if (d4seekN(r.bal, code.c_str(), 10) != 0) {
-        WriteRunLog(r.side.msgBalanceMade, partyrun::Trim(code).c_str());
+        WriteRunLog(r.side.msgBalanceMade, TrimmedRight(code).c_str());
         d4blank(r.bal);
         f4assignN(r.balCode, code.c_str(), code.size());
         for (int j = 2; j <= 122; ++j) f4assignDouble(d4fieldJ(r.bal, j), 0);
@@ -107,16 +104,16 @@ int BringForward(Run& r, WriteScope& save) {
         d4flush(r.bal);
       }
       // The closed year's movements join the brought-forward balance.
-      double carried = Get(r.balBegbal);
+      double carried = f4double(r.balBegbal);
       for (int k = 0; k < 12; ++k)
-        carried += Get(d4fieldJ(r.bal, r.side.groupCredit + k)) + Get(d4fieldJ(r.bal, r.side.groupNoteUp + k)) -
-                   Get(d4fieldJ(r.bal, r.side.groupNoteDown + k)) - Get(d4fieldJ(r.bal, r.side.groupPaying + k));
-      Put(r.balBegbal, carried);
+        carried += f4double(d4fieldJ(r.bal, r.side.groupCredit + k)) + f4double(d4fieldJ(r.bal, r.side.groupNoteUp + k)) -
+                   f4double(d4fieldJ(r.bal, r.side.groupNoteDown + k)) - f4double(d4fieldJ(r.bal, r.side.groupPaying + k));
+      AssignAmount(r.balBegbal, carried);
       for (int j = 3; j <= 122; ++j) f4assignDouble(d4fieldJ(r.bal, j), 0);
       if (save.Write(r.bal, d4recNo(r.bal)) != 0) return -1;
-      Put(r.masBalance, Get(r.balBegbal));
+      AssignAmount(r.masBalance, f4double(r.balBegbal));
     } else if (!first && code == previous) {
-      WriteRunLog(r.side.msgTwice, partyrun::Trim(code).c_str());
+      WriteRunLog(r.side.msgTwice, TrimmedRight(code).c_str());
     } else {
       if (d4seekN(r.bal, code.c_str(), 10) != 0) {
         // Amounts as numbers, so that the next run finds the bytes it writes.
@@ -129,11 +126,11 @@ int BringForward(Run& r, WriteScope& save) {
         d4flush(r.bal);
       } else {
         const partyrun::Image balBefore(r.bal);
-        if (r.side.roundBroughtForward) Put(r.balBegbal, Get(r.balBegbal));
+        if (r.side.roundBroughtForward) AssignAmount(r.balBegbal, f4double(r.balBegbal));
         for (int j = 3; j <= 122; ++j) f4assignDouble(d4fieldJ(r.bal, j), 0);
         if (balBefore.Changed(r.bal) && save.Write(r.bal, d4recNo(r.bal)) != 0) return -1;
       }
-      Put(r.masBalance, Get(r.balBegbal));
+      AssignAmount(r.masBalance, f4double(r.balBegbal));
     }
     f4assignDouble(r.masCheques, 0);
     if (masBefore.Changed(r.mas) && save.Write(r.mas, rec) != 0) return -1;
@@ -165,18 +162,18 @@ int Documents(Run& r, WriteScope& save) {
   d4tagSelect(r.trn, d4tag(r.trn, r.side.trnByPartner));
   std::vector<long> records;
   for (int rc = d4seekN(r.trn, r.from.c_str(), 10); rc != r4eof && !d4eof(r.trn); rc = d4skip(r.trn, 1)) {
-    if (Text(r.partner) > r.to) break;
+    if (FieldBytes(r.partner) > r.to) break;
     if (!d4deleted(r.trn) && f4ptr(r.rectyp)[0] != '9') records.push_back(d4recNo(r.trn));
   }
   const std::string method = partyrun::Parameter(r.db, "METHOD");
   for (long rec : records) {
     d4go(r.trn, rec);
     const char letter = f4ptr(r.rectyp)[0];
-    Detail(r, Text(r.partner), Text(r.docnum));
-    if (r.mode == kRecalcYearEnd && Text(r.docdat) < r.periodStart) {
+    Detail(r, FieldBytes(r.partner), FieldBytes(r.docnum));
+    if (r.mode == kRecalcYearEnd && FieldBytes(r.docdat) < r.periodStart) {
       // A document of the closed year: gone once settled in that year (a
       // cash document or other expense at once), else carried forward.
-      const std::string settled = Text(r.cmpldat);
+      const std::string settled = FieldBytes(r.cmpldat);
       const bool finished = (!IsBlank(settled) && settled < r.periodStart && f4ptr(r.cmplapp)[0] == 'Y') ||
                             letter == '1' || letter == '7';
       if (finished) {
@@ -188,9 +185,9 @@ int Documents(Run& r, WriteScope& save) {
       continue;
     }
     if (f4ptr(r.docstat)[0] == 'C') {
-      if (r.mode == kRecalcWindow && Get(r.remamt) != 0) {
-        WriteRunLog(327, partyrun::Trim(Text(r.docnum)).c_str());
-      } else if (Get(r.amount) == 0 && Get(r.netval) != 0) {
+      if (r.mode == kRecalcWindow && f4double(r.remamt) != 0) {
+        WriteRunLog(327, TrimmedRight(FieldBytes(r.docnum)).c_str());
+      } else if (f4double(r.amount) == 0 && f4double(r.netval) != 0) {
         f4assignDouble(r.netval, 0);
         if (save.Write(r.trn, rec) != 0) return -1;
       }
@@ -200,25 +197,25 @@ int Documents(Run& r, WriteScope& save) {
       if (r.mode == kRecalcWindow && method == "Y") CheckPartyDocument(r.side, r.db, 1);
       continue;
     }
-    if (!SeekPartner(r, Text(r.partner))) {
-      if (IsBlank(Text(r.docnum))) {
+    if (!SeekPartner(r, FieldBytes(r.partner))) {
+      if (IsBlank(FieldBytes(r.docnum))) {
         if (save.Delete(r.trn) != 0) return -1;
       } else {
         NoPartner(r);
       }
       continue;
     }
-    if (Text(r.docdat) < r.periodStart) {
+    if (FieldBytes(r.docdat) < r.periodStart) {
       // An earlier year's document lives in the brought-forward balance;
       // only its settlement may have moved.
       if (letter == '3') {
         const partyrun::Image stored(r.trn);
         r.side.calcAmounts(r.db, KindOf(letter));
-        const std::string date = Text(r.cmpldat), flag = Text(r.cmplapp);
-        const std::string kept = r.keptDate != nullptr ? Text(r.keptDate) : std::string();
+        const std::string date = FieldBytes(r.cmpldat), flag = FieldBytes(r.cmplapp);
+        const std::string kept = r.keptDate != nullptr ? FieldBytes(r.keptDate) : std::string();
         stored.Restore(r.trn);
-        const bool moved = date != Text(r.cmpldat) || flag != Text(r.cmplapp) ||
-                           (r.keptDate != nullptr && kept != Text(r.keptDate));
+        const bool moved = date != FieldBytes(r.cmpldat) || flag != FieldBytes(r.cmplapp) ||
+                           (r.keptDate != nullptr && kept != FieldBytes(r.keptDate));
         if (moved) {
           f4assignN(r.cmpldat, date.c_str(), date.size());
           f4assignN(r.cmplapp, flag.c_str(), flag.size());
@@ -231,7 +228,7 @@ int Documents(Run& r, WriteScope& save) {
     }
     const bool settledAtOnce = f4ptr(r.dntyp)[0] == '3';
     int group = 0, sign = 0;
-    double amount = Get(r.netamt);
+    double amount = f4double(r.netamt);
     switch (letter) {
       case '1':
         group = r.side.groupCash;
@@ -239,7 +236,7 @@ int Documents(Run& r, WriteScope& save) {
       case '3':
         group = r.side.groupCredit;
         sign = 1;
-        if (r.side.creditLessTax) amount -= Get(r.tax);
+        if (r.side.creditLessTax) amount -= f4double(r.tax);
         break;
       case '4':
         if (!settledAtOnce) group = r.side.groupNoteUp, sign = 1;
@@ -250,8 +247,8 @@ int Documents(Run& r, WriteScope& save) {
       default:
         break;
     }
-    if (group != 0 && r.side.updateBalance(r.db, group, sign, Round2(amount), Text(r.docdat).c_str(),
-                                           Text(r.docnum).c_str()) == 0 &&
+    if (group != 0 && r.side.updateBalance(r.db, group, sign, RoundedAmount(amount), FieldBytes(r.docdat).c_str(),
+                                           FieldBytes(r.docnum).c_str()) == 0 &&
         save.failed())
       return -1;
     if (r.mode == kRecalcWindow || r.mode == kRecalcAfterMerge) {
@@ -270,34 +267,34 @@ int Payments(Run& r, WriteScope& save) {
   std::vector<long> records;
   const std::string start = "9" + r.from;
   for (int rc = d4seekN(r.trn, start.c_str(), 11); rc != r4eof && !d4eof(r.trn); rc = d4skip(r.trn, 1)) {
-    if (f4ptr(r.rectyp)[0] != '9' || Text(r.partner) > r.to) break;
+    if (f4ptr(r.rectyp)[0] != '9' || FieldBytes(r.partner) > r.to) break;
     if (!d4deleted(r.trn)) records.push_back(d4recNo(r.trn));
   }
   for (long rec : records) {
     d4go(r.trn, rec);
-    Detail(r, Text(r.partner), Text(r.docnum));
-    if (r.mode == kRecalcYearEnd && Text(r.docdat) < r.periodStart) {
+    Detail(r, FieldBytes(r.partner), FieldBytes(r.docnum));
+    if (r.mode == kRecalcYearEnd && FieldBytes(r.docdat) < r.periodStart) {
       // A payment of the closed year goes once settled in that year, or,
       // without a settlement date, once it is whole and its cheques cleared.
-      const std::string settled = Text(r.cmpldat);
+      const std::string settled = FieldBytes(r.cmpldat);
       const bool finished =
-          IsBlank(settled) ? (partyrun::Round2(Get(d4field(r.trn, r.side.trnDocuments))) == partyrun::Round2(Get(r.netamt)) &&
-                              Get(d4field(r.trn, "CHQCLR")) >= Get(d4field(r.trn, r.side.trnCheques)))
+          IsBlank(settled) ? (RoundedAmount(f4double(d4field(r.trn, r.side.trnDocuments))) == RoundedAmount(f4double(r.netamt)) &&
+                              f4double(d4field(r.trn, "CHQCLR")) >= f4double(d4field(r.trn, r.side.trnCheques)))
                            : settled < r.periodStart;
       if (finished && save.Delete(r.trn) != 0) return -1;
       continue;
     }
-    if (f4ptr(r.docstat)[0] == 'C' || Text(r.docdat) < r.periodStart) continue;
-    if (SeekPartner(r, Text(r.partner))) {
-      if (r.side.updateBalance(r.db, r.side.groupPaying, -1, Round2(Get(r.netamt) + Get(r.advamt)),
-                               Text(r.docdat).c_str(), Text(r.docnum).c_str()) == 0 &&
+    if (f4ptr(r.docstat)[0] == 'C' || FieldBytes(r.docdat) < r.periodStart) continue;
+    if (SeekPartner(r, FieldBytes(r.partner))) {
+      if (r.side.updateBalance(r.db, r.side.groupPaying, -1, RoundedAmount(f4double(r.netamt) + f4double(r.advamt)),
+                               FieldBytes(r.docdat).c_str(), FieldBytes(r.docnum).c_str()) == 0 &&
           save.failed())
         return -1;
       if (r.mode == kRecalcWindow || r.mode == kRecalcAfterMerge) {
         d4go(r.trn, rec);
         CheckPartyPayment(r.side, r.db);
       }
-    } else if (IsBlank(Text(r.partner)) && IsBlank(Text(r.docnum))) {
+    } else if (IsBlank(FieldBytes(r.partner)) && IsBlank(FieldBytes(r.docnum))) {
       if (save.Delete(r.trn) != 0) return -1;
     } else {
       NoPartner(r);
@@ -315,7 +312,7 @@ int AddOutstanding(const PartySide& side, CQVData* db, WriteScope& save) {
   d4tagSelect(mas, d4tag(mas, side.masByCode));
   if (d4seekN(mas, f4ptr(d4field(bank, "CUSCOD")), 10) != 0) return 0;
   FIELD4* total = d4field(mas, side.masCheques);
-  Put(total, Get(total) + Get(d4field(bank, "AMOUNT")));
+  AssignAmount(total, f4double(total) + f4double(d4field(bank, "AMOUNT")));
   return save.Write(mas, d4recNo(mas));
 }
 
@@ -325,15 +322,15 @@ int Cheques(Run& r, WriteScope& save) {
   d4tagSelect(r.bank, d4tag(r.bank, "BKTRN8"));
   std::vector<long> records;
   for (int rc = d4seekN(r.bank, r.from.c_str(), 10); rc != r4eof && !d4eof(r.bank); rc = d4skip(r.bank, 1)) {
-    if (Text(r.bankPartner) > r.to) break;
+    if (FieldBytes(r.bankPartner) > r.to) break;
     if (d4deleted(r.bank) || std::memcmp(f4ptr(r.bankType), r.side.chequeType, 2) != 0) continue;
     if (f4ptr(r.bankStatus)[0] != '0') continue;
-    if (r.side.followedChequesOnly && Get(r.bankOpen) == -1) continue;
+    if (r.side.followedChequesOnly && f4double(r.bankOpen) == -1) continue;
     records.push_back(d4recNo(r.bank));
   }
   for (long rec : records) {
     d4go(r.bank, rec);
-    Detail(r, Text(r.bankPartner), Text(r.bankNumber));
+    Detail(r, FieldBytes(r.bankPartner), FieldBytes(r.bankNumber));
     if (AddOutstanding(r.side, r.db, save) != 0) return -1;
   }
   d4tagSelect(r.bank, kept);
@@ -345,15 +342,15 @@ int Cheques(Run& r, WriteScope& save) {
 int DeleteWithItems(Run& r, WriteScope& save) {
   DATA4* items = r.side.items(*r.db);
   const long rec = d4recNo(r.trn);
-  const std::string number = Text(r.docnum);
+  const std::string number = FieldBytes(r.docnum);
   d4tagSelect(items, d4tag(items, r.side.itemsBySettled));
   FIELD4 *settled = d4fieldJ(items, 2), *paying = d4fieldJ(items, 1);
   std::vector<long> gone;
   TAG4* kept = d4tagSelected(r.trn);
   std::vector<std::pair<long, std::string>> found;
   for (int rc = d4seekN(items, number.c_str(), 12); rc == 0 && !d4eof(items); rc = d4skip(items, 1)) {
-    if (Text(settled) != number) break;
-    if (!d4deleted(items)) found.emplace_back(d4recNo(items), Text(paying));
+    if (FieldBytes(settled) != number) break;
+    if (!d4deleted(items)) found.emplace_back(d4recNo(items), FieldBytes(paying));
   }
   d4tagSelect(r.trn, d4tag(r.trn, r.side.trnByNumber));
   for (const auto& [item, payer] : found)
@@ -373,7 +370,7 @@ bool IsTemporary(const std::string& type) { return IsBlank(type) || type == "\xF
 bool HasLiveDocument(Run& r, const std::string& code) {
   d4tagSelect(r.trn, d4tag(r.trn, r.side.trnByPartner));
   for (int rc = d4seekN(r.trn, code.c_str(), 10); rc == 0 && !d4eof(r.trn); rc = d4skip(r.trn, 1)) {
-    if (Text(r.partner) != code) break;
+    if (FieldBytes(r.partner) != code) break;
     if (!d4deleted(r.trn)) return true;
   }
   return false;
@@ -386,8 +383,8 @@ int PurgePartners(Run& r, WriteScope& save) {
   FIELD4* type = d4field(r.mas, r.side.partnerType);
   for (long rec = 1; rec <= d4recCount(r.mas); ++rec) {
     d4go(r.mas, rec);
-    if (d4deleted(r.mas) || !IsTemporary(Text(type))) continue;
-    const std::string code = Text(r.masCode);
+    if (d4deleted(r.mas) || !IsTemporary(FieldBytes(type))) continue;
+    const std::string code = FieldBytes(r.masCode);
     if (HasLiveDocument(r, code)) continue;
     Detail(r, code, "");
     d4go(r.mas, rec);
@@ -397,7 +394,7 @@ int PurgePartners(Run& r, WriteScope& save) {
   d4tagSelect(r.mas, d4tag(r.mas, r.side.masByCode));
   for (long rec = 1; rec <= d4recCount(r.bal); ++rec) {
     d4go(r.bal, rec);
-    if (d4deleted(r.bal) || SeekPartner(r, Text(r.balCode))) continue;
+    if (d4deleted(r.bal) || SeekPartner(r, FieldBytes(r.balCode))) continue;
     d4go(r.bal, rec);
     if (save.Delete(r.bal) != 0) return -1;
   }
@@ -415,12 +412,12 @@ int PurgeSlipsAndOrders(Run& r, WriteScope& save) {
   d4tagSelect(r.trn, d4tag(r.trn, r.side.trnByBill));
   for (long rec = 1; rec <= d4recCount(bills); ++rec) {
     d4go(bills, rec);
-    if (d4deleted(bills) || Text(d4field(bills, "BILDAT")) >= r.periodStart) continue;
-    const std::string number = Text(d4field(bills, "BILNUM"));
+    if (d4deleted(bills) || FieldBytes(d4field(bills, "BILDAT")) >= r.periodStart) continue;
+    const std::string number = FieldBytes(d4field(bills, "BILNUM"));
     bool named = false;
     FIELD4* ref = d4field(r.trn, "BILREF");
     for (int rc = d4seekN(r.trn, number.c_str(), 12); rc == 0 && !d4eof(r.trn); rc = d4skip(r.trn, 1)) {
-      if (Text(ref) != number) break;
+      if (FieldBytes(ref) != number) break;
       if (!d4deleted(r.trn)) named = true;
     }
     if (named) continue;
@@ -431,13 +428,13 @@ int PurgeSlipsAndOrders(Run& r, WriteScope& save) {
   d4tagSelect(lines, d4tagDefault(lines));
   for (long rec = 1; rec <= d4recCount(orders); ++rec) {
     d4go(orders, rec);
-    const std::string done = Text(d4field(orders, "CMPDAT"));
-    if (d4deleted(orders) || Text(d4fieldJ(orders, 3)) >= r.periodStart || IsBlank(done) || done >= r.periodStart)
+    const std::string done = FieldBytes(d4field(orders, "CMPDAT"));
+    if (d4deleted(orders) || FieldBytes(d4fieldJ(orders, 3)) >= r.periodStart || IsBlank(done) || done >= r.periodStart)
       continue;
-    const std::string number = Text(d4fieldJ(orders, 2));
+    const std::string number = FieldBytes(d4fieldJ(orders, 2));
     std::vector<long> own;
     for (int rc = d4seekN(lines, number.c_str(), 12); rc == 0 && !d4eof(lines); rc = d4skip(lines, 1)) {
-      if (Text(d4fieldJ(lines, 2)) != number) break;
+      if (FieldBytes(d4fieldJ(lines, 2)) != number) break;
       own.push_back(d4recNo(lines));
     }
     for (long line : own) {
@@ -459,16 +456,16 @@ int PurgeCheques(Run& r, WriteScope& save) {
   for (long rec = 1; rec <= d4recCount(r.bank); ++rec) {
     d4go(r.bank, rec);
     if (d4deleted(r.bank)) continue;
-    const std::string type = Text(r.bankType);
+    const std::string type = FieldBytes(r.bankType);
     const bool cheque = type == "QP" || type == "QR" || type == "BQ";
     if (cheque && f4ptr(r.bankStatus)[0] == '0') {
-      if (type == "QR" && Get(r.bankOpen) != -1 && AddOutstanding(kArSide, r.db, save) != 0) return -1;
+      if (type == "QR" && f4double(r.bankOpen) != -1 && AddOutstanding(kArSide, r.db, save) != 0) return -1;
       if (type == "QP" && AddOutstanding(kApSide, r.db, save) != 0) return -1;
       continue;
     }
     if (cheque && f4ptr(d4field(r.bank, "CMPLAPP"))[0] == 'N') continue;
     d4go(r.bank, rec);
-    if (Text(d4field(r.bank, "TRNDAT")) < r.periodStart && Text(r.bankStatus) != "20" && save.Delete(r.bank) != 0)
+    if (FieldBytes(d4field(r.bank, "TRNDAT")) < r.periodStart && FieldBytes(r.bankStatus) != "20" && save.Delete(r.bank) != 0)
       return -1;
   }
   DATA4* lines = UseBKTRNIT(*r.db);
@@ -490,8 +487,8 @@ int PurgeRegister(Run& r, WriteScope& save, DATA4* d, int dateField, int monthFi
   for (long rec = 1; rec <= d4recCount(d); ++rec) {
     d4go(d, rec);
     if (d4deleted(d)) continue;
-    if (Text(d4fieldJ(d, dateField)) < r.periodStart &&
-        Text(d4fieldJ(d, monthField)).substr(0, 6) < r.periodStart.substr(0, 6) && save.Delete(d) != 0)
+    if (FieldBytes(d4fieldJ(d, dateField)) < r.periodStart &&
+        FieldBytes(d4fieldJ(d, monthField)).substr(0, 6) < r.periodStart.substr(0, 6) && save.Delete(d) != 0)
       return -1;
   }
   return 0;

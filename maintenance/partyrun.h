@@ -1,5 +1,5 @@
 // Small pieces the partner recalculation and its document checks share:
-// field texts and amounts, a record's bytes kept to compare or put back,
+// blank tests and field assignment, a record's bytes kept to compare or put back,
 // and the window's parameters.
 #pragma once
 
@@ -8,24 +8,14 @@
 #include <vector>
 
 #include "base/rounding.h"
+#include "base/textutil.h"
 #include "engine/xbase.h"
 
 struct CQVData;
 
 namespace partyrun {
 
-inline std::string Text(FIELD4* f) { return std::string(f4ptr(f), static_cast<size_t>(f4len(f))); }
 inline bool IsBlank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
-inline std::string Trim(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
-inline double Round2(double v) {
-  RoundAmount(&v);
-  return v;
-}
-inline double Get(FIELD4* f) { return f4double(f); }
-inline void Put(FIELD4* f, double v) { f4assignDouble(f, Round2(v)); }
 inline void Blank(FIELD4* f) { f4assignN(f, "", 0); }
 inline void Assign(FIELD4* f, const std::string& s) { f4assignN(f, s.c_str(), s.size()); }
 

@@ -46,7 +46,6 @@ constexpr int kChequeBankType = 4;
 constexpr int kChequeLineType = 6;
 constexpr int kAccruedWhtSlot = 9;
 
-void Set(FIELD4* f, double v) { f4assignDouble(f, RoundedAmount(v)); }
 bool Blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
 char Char(FIELD4* f) { return f4ptr(f)[0]; }
 std::string Fixed(const std::string& s, size_t n) {
@@ -115,11 +114,11 @@ void MatchStatus(CQVData* db, bool showDifference, ApPaymentEdit* edit) {
     }
     SetFieldText(f->docstat, "R");
     SetFieldText(f->cmplapp, "N");
-    Set(f->remamt, f4double(f->rcvamt) - f4double(f->netamt));
+    AssignAmount(f->remamt, f4double(f->rcvamt) - f4double(f->netamt));
   } else {
     SetFieldText(f->docstat, "N");
     SetFieldText(f->cmplapp, "Y");
-    Set(f->remamt, 0);
+    AssignAmount(f->remamt, 0);
   }
 }
 
@@ -193,8 +192,8 @@ int GiveBackPaid(CQVData* db, WriteScope& save, double amount, const std::string
     paid = 0;
     open = f4double(f->netamt);
   }
-  Set(f->payamt, paid);
-  Set(f->remamt, open);
+  AssignAmount(f->payamt, paid);
+  AssignAmount(f->remamt, open);
   SetFieldText(f->cmplapp, "N");
   SetFieldText(f->cmpldat, "        ");
   return save.Write(docs, rec) == 0 ? 1 : 0;
@@ -219,7 +218,7 @@ int MoveSupplierCheques(CQVData* db, WriteScope& save, double delta) {
   if (LockRecord(mas, 0) != 0) return 0;
   d4go(mas, rec);
   APMAS_FLD* m = GetFldAPMAS(*db);
-  Set(m->chqpay, f4double(m->chqpay) + delta);
+  AssignAmount(m->chqpay, f4double(m->chqpay) + delta);
   return save.Write(mas, rec) == 0 ? 1 : 0;
 }
 
@@ -386,7 +385,7 @@ int ApplyApChequeToBankRecord(CQVData* db, ApDocKind kind, int sign) {
     if (PostApVoucher(db, kJournalDelete, kChequeBankType) != 1) return 0;
   }
   double open = RoundedAmount(f4double(b->remamt) - sign * amount);
-  Set(b->remamt, open);
+  AssignAmount(b->remamt, open);
   if (CompareAmounts(open, f4double(b->amount)) == 0 && !Blank(FieldText(b->rcpnum)) && FieldText(b->rcpnum) != FieldText(b->chqnum)) {
     // A payment made it and nothing of it is applied any more.
     std::string n = FieldText(b->chqnum);
@@ -398,9 +397,9 @@ int ApplyApChequeToBankRecord(CQVData* db, ApDocKind kind, int sign) {
   SetFieldText(b->cmplapp, open > 0.005 ? "N" : "Y");
   if (!save.failed() && save.Write(bank, rec) != 0) save.Fail();
   if (save.Commit() != 0) return 0;
-  Set(f->chqpay, f4double(f->chqpay) + sign * amount);
+  AssignAmount(f->chqpay, f4double(f->chqpay) + sign * amount);
   RecalcChequePart(db, kind);
-  if (cleared) Set(f->chqclr, f4double(f->chqclr) + sign * amount);
+  if (cleared) AssignAmount(f->chqclr, f4double(f->chqclr) + sign * amount);
   return 1;
 }
 
@@ -437,9 +436,9 @@ int AddApChequeLine(CQVData* db, ApDocKind kind, const ApChequeLine& line) {
     SetFieldText(b->bktrntyp, separate ? "QP" : "bP");
     SetFieldText(b->chqstat, separate ? "05" : "19");
     if (Blank(FieldText(b->bnkacc))) SetFieldText(b->bnkacc, Blank(typeBank) ? std::string(Company().paidChequeBank) : typeBank);
-    Set(b->amount, line.amount);
-    Set(b->netamt, line.amount);
-    Set(b->remamt, separate ? line.amount : 0);
+    AssignAmount(b->amount, line.amount);
+    AssignAmount(b->netamt, line.amount);
+    AssignAmount(b->remamt, separate ? line.amount : 0);
     SetFieldText(b->cmplapp, separate ? "N" : "Y");
     SetFieldText(b->depcod, FieldText(f->depcod));
     SetFieldText(b->chqnum, number);
@@ -477,17 +476,17 @@ int AddApChequeLine(CQVData* db, ApDocKind kind, const ApChequeLine& line) {
   d4blank(lines);
   SetFieldText(l->rcpnum, FieldText(f->docnum));
   SetFieldText(l->chqnum, number);
-  Set(l->payamt, line.amount);
+  AssignAmount(l->payamt, line.amount);
   if (!save.failed() && save.scope().Append(lines) != 0) save.Fail();
   if (!save.failed()) {
     if (separate) {
       if (!ApplyApChequeToBankRecord(db, kind, +1)) save.Fail();
     } else if (withholds) {
-      Set(f->tax, f4double(f->tax) + line.amount);
+      AssignAmount(f->tax, f4double(f->tax) + line.amount);
       RecalcChequePart(db, kind);
     } else {
-      Set(f->chqpay, f4double(f->chqpay) + line.amount);
-      Set(f->chqclr, f4double(f->chqclr) + line.amount);
+      AssignAmount(f->chqpay, f4double(f->chqpay) + line.amount);
+      AssignAmount(f->chqclr, f4double(f->chqclr) + line.amount);
       RecalcChequePart(db, kind);
     }
   }
@@ -516,7 +515,7 @@ int RemoveApChequeLine(CQVData* db, ApDocKind kind, bool withoutVoucher) {
   if (ApChequeTypeSeparate(db, number)) {
     if (!ApplyApChequeToBankRecord(db, kind, -1)) save.Fail();
   } else if (withholds) {
-    Set(f->tax, f4double(f->tax) - amount);
+    AssignAmount(f->tax, f4double(f->tax) - amount);
     RecalcChequePart(db, kind);
   } else {
     TablePlace keptBank(bank);
@@ -535,8 +534,8 @@ int RemoveApChequeLine(CQVData* db, ApDocKind kind, bool withoutVoucher) {
       }
     }
     if (!save.failed()) {
-      Set(f->chqpay, f4double(f->chqpay) - amount);
-      Set(f->chqclr, f4double(f->chqclr) - amount);
+      AssignAmount(f->chqpay, f4double(f->chqpay) - amount);
+      AssignAmount(f->chqclr, f4double(f->chqclr) - amount);
       RecalcChequePart(db, kind);
     }
   }
@@ -792,7 +791,7 @@ int RemoveApPaymentItem(CQVData* db) {
     document.restore();
     return 0;
   }
-  Set(f->rcvamt, f4double(f->rcvamt) - SignOf(kind) * amount);
+  AssignAmount(f->rcvamt, f4double(f->rcvamt) - SignOf(kind) * amount);
   CalcPaymentNet(db);
   StampAptrnUser(db);
   if (!WriteWithPostedDeposit(db, save.scope())) save.Fail();
@@ -881,8 +880,8 @@ int WritePickedApDocuments(CQVData* db, const std::vector<ApPickedDocument>& pic
     }
     const char kind = Char(f->rectyp);
     const double open = RoundedAmount(f4double(f->remamt) - pick.amount);
-    Set(f->payamt, f4double(f->payamt) + pick.amount);
-    Set(f->remamt, open);
+    AssignAmount(f->payamt, f4double(f->payamt) + pick.amount);
+    AssignAmount(f->remamt, open);
     if (CompareAmounts(open, 0) == 0) SetFieldText(f->cmplapp, "Y");
     if (Char(f->srv_vattyp) == '2') {
       vatOnPayment = true;
@@ -904,7 +903,7 @@ int WritePickedApDocuments(CQVData* db, const std::vector<ApPickedDocument>& pic
   payment.PutBack();
   AddPaidTotals(paying, totals);
   CalcPaymentNet(db);
-  Set(f->remamt, f4double(f->rcvamt) - f4double(f->netamt));
+  AssignAmount(f->remamt, f4double(f->rcvamt) - f4double(f->netamt));
   PaymentVatDate(db, vatOnPayment, vatType, given);
   if (!reference.empty()) SetFieldText(f->refnum, reference);
   StampAptrnUser(db);
@@ -926,8 +925,8 @@ bool ApPaymentDepositsUnposted(CQVData* db) {
 void SumApChequeLines(CQVData* db, ApDocKind kind) {
   APTRN_FLD* f = Doc(db);
   const ChequeSums sums = SumChequeLines(db, FieldText(f->docnum));
-  Set(f->chqpay, sums.paid);
-  Set(f->chqclr, sums.cleared);
+  AssignAmount(f->chqpay, sums.paid);
+  AssignAmount(f->chqclr, sums.cleared);
   RecalcChequePart(db, kind);
 }
 
@@ -946,12 +945,12 @@ int EndPaymentCheques(CQVData* db, const ApDocSnapshot& old) {
   APTRN_FLD* f = Doc(db);
   const ChequeSums sums = SumChequeLines(db, FieldText(f->docnum));
   DocumentBuffer document(db);
-  Set(f->chqpay, sums.paid);
-  Set(f->chqclr, sums.cleared);
+  AssignAmount(f->chqpay, sums.paid);
+  AssignAmount(f->chqclr, sums.cleared);
   // The deposits its items apply, as the end of its items takes them.
   const ItemDeposits deposits = DepositsOfItems(db, FieldText(f->docnum));
   if (deposits.any) {
-    Set(f->advamt, deposits.total);
+    AssignAmount(f->advamt, deposits.total);
     SetFieldText(f->advnum, deposits.last.empty() ? FieldText(f->advnum).substr(0, 2) + std::string(10, ' ') : deposits.last);
   }
   LoadDepositAccount(db);
@@ -1028,7 +1027,7 @@ int CancelApPayment(CQVData* db, const ApDocSnapshot& old) {
   if (result == 1) {
     for (FIELD4* x : {f->rcvamt, f->total, f->netval, f->amtnovat, f->vatamt, f->advamt, f->cshpay, f->chqpay,
                       f->chqclr, f->intpay, f->tax, f->discamt, f->netamt, f->remamt})
-      Set(x, 0);
+      AssignAmount(x, 0);
     SetFieldText(f->disc, std::string(10, ' '));
     if (!PostPayment(db, old, kApPostCancel, nullptr)) result = 0;
   }

@@ -36,7 +36,6 @@ namespace {
 constexpr int kReceiptType = 3;
 constexpr int kReceiptVatMessage = 4501;
 
-void Set(FIELD4* f, double v) { f4assignDouble(f, RoundedAmount(v)); }
 bool Blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
 char Char(FIELD4* f) { return f4ptr(f)[0]; }
 std::string Fixed(const char* s, size_t n) {
@@ -91,11 +90,11 @@ void MatchStatus(ArPosting& p, bool showDifference, ArReceiptEdit* edit) {
     }
     SetFieldText(f->docstat, "R");
     SetFieldText(f->cmplapp, "N");
-    Set(f->remamt, f4double(f->ivcamt) - f4double(f->netamt));
+    AssignAmount(f->remamt, f4double(f->ivcamt) - f4double(f->netamt));
   } else {
     SetFieldText(f->docstat, "N");
     SetFieldText(f->cmplapp, "Y");
-    Set(f->remamt, 0);
+    AssignAmount(f->remamt, 0);
   }
 }
 
@@ -208,8 +207,8 @@ int GiveBackSettled(CQVData* db, WriteScope& save, double amount, const std::str
     paid = 0;
     open = f4double(f->netamt);
   }
-  Set(f->payamt, paid);
-  Set(f->remamt, open);
+  AssignAmount(f->payamt, paid);
+  AssignAmount(f->remamt, open);
   SetFieldText(f->cmplapp, "N");
   SetFieldText(f->cmpldat, "        ");
   return save.Write(docs, rec) == 0 ? 1 : 0;
@@ -391,7 +390,7 @@ int RemoveSettledDocumentFromReceipt(ArPosting& p) {
     save.Commit();
     return 0;
   }
-  Set(f->ivcamt, f4double(f->ivcamt) - SignOf(kind) * amount);
+  AssignAmount(f->ivcamt, f4double(f->ivcamt) - SignOf(kind) * amount);
   CalcReceiptNet(db);
   StampArtrnUser(db);
   if (!WriteWithPostedDeposit(db, save.scope())) save.Fail();
@@ -472,8 +471,8 @@ int WritePickedDocuments(ArPosting& p, const std::vector<PickedDocument>& picks,
     }
     const char kind = Char(f->rectyp);
     double open = RoundedAmount(f4double(f->remamt) - pick.amount);
-    Set(f->payamt, f4double(f->payamt) + pick.amount);
-    Set(f->remamt, open);
+    AssignAmount(f->payamt, f4double(f->payamt) + pick.amount);
+    AssignAmount(f->remamt, open);
     if (CompareAmounts(open, 0) == 0) SetFieldText(f->cmplapp, "Y");
     if (Char(f->srv_vattyp) == '2') {
       vatOnPayment = true;
@@ -485,7 +484,7 @@ int WritePickedDocuments(ArPosting& p, const std::vector<PickedDocument>& picks,
   receipt.PutBack();
   AddPaidTotals(paying, totals);
   CalcReceiptNet(db);
-  Set(f->remamt, f4double(f->ivcamt) - f4double(f->netamt));
+  AssignAmount(f->remamt, f4double(f->ivcamt) - f4double(f->netamt));
   ReceiptVatDate(p, vatOnPayment, vatType);
   SetFieldText(f->slmcod, Fixed(salesman, 10));
   StampArtrnUser(db);
@@ -509,12 +508,12 @@ bool ArReceiptDepositsUnposted(CQVData* db) {
 int EndReceiptPayments(ArPosting& p) {
   ARTRN_FLD* f = Doc(p);
   const PaymentSums sums = SumPayments(p.db, FieldText(f->docnum));
-  Set(f->chqrcv, sums.received);
-  Set(f->chqclr, sums.cleared);
+  AssignAmount(f->chqrcv, sums.received);
+  AssignAmount(f->chqclr, sums.cleared);
   // The deposits its lines apply, as the end of its lines takes them.
   const ItemDeposits deposits = DepositsOfLines(p.db, FieldText(f->docnum));
   if (deposits.any) {
-    Set(f->advamt, deposits.total);
+    AssignAmount(f->advamt, deposits.total);
     SetFieldText(f->advnum, deposits.last.empty() ? FieldText(f->advnum).substr(0, 2) + std::string(10, ' ') : deposits.last);
   }
   CalcReceiptNet(p.db);
@@ -568,7 +567,7 @@ int CancelReceipt(ArPosting& p) {
     if (result == 1) {
       for (FIELD4* x : {f->ivcamt, f->total, f->netval, f->amtnovat, f->vatamt, f->advamt, f->cshrcv, f->chqrcv,
                         f->chqclr, f->intrcv, f->tax, f->discamt, f->netamt, f->remamt})
-        Set(x, 0);
+        AssignAmount(x, 0);
       SetFieldText(f->disc, std::string(10, ' '));
       if (!PostReceipt(p, 3, nullptr)) result = 0;
     }

@@ -37,10 +37,6 @@ constexpr int kLogMissingChequeRemoved = 563;
 
 constexpr int kChequeVoucher = 13;
 
-void Set(FIELD4* f, double v) {
-  RoundAmount(&v);
-  f4assignDouble(f, v);
-}
 bool Blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
 std::string Key(const char* s, size_t width) {
   std::string out = s != nullptr ? std::string(s, strnlen(s, width)) : std::string();
@@ -75,7 +71,7 @@ int MoveChequesOnHand(CQVData* db, WriteScope& save, double delta) {
   const std::string keep(d4record(mas), static_cast<size_t>(d4recWidth(mas)));
   const long rec = d4recNo(mas);
   if (LockRecord(mas, 0) != 0) return 0;
-  Set(m->chqrcv, f4double(m->chqrcv) + delta);
+  AssignAmount(m->chqrcv, f4double(m->chqrcv) + delta);
   return save.Write(mas, rec) == 0 ? 1 : 0;
 }
 
@@ -108,14 +104,14 @@ int WriteArDepositApplication(CQVData* db, const char* paying, const char* settl
     SetFieldText(it->rcpnum, key.substr(0, 12));
     SetFieldText(it->docnum, key.substr(12));
     SetFieldText(it->rectyp, std::string(1, kind));
-    Set(it->payamt, amount);
+    AssignAmount(it->payamt, amount);
     if (save.Append(items) != 0) save.Fail();
   }
   for (size_t i = 0; i < records.size() && !save.failed(); ++i) {
     d4go(items, records[i]);
     if (keep && i == 0) {
       SetFieldText(it->rectyp, std::string(1, kind));
-      Set(it->payamt, amount);
+      AssignAmount(it->payamt, amount);
       if (save.Write(items, records[i]) != 0) save.Fail();
     } else if (save.Delete(items) != 0) {
       save.Fail();
@@ -153,7 +149,7 @@ int ReapplyArDeposit(ArPosting& p) {
         return false;
       }
       if (LockRecord(docs, 0) != 0) return false;
-      Set(f->payamt, f4double(f->payamt) + delta);
+      AssignAmount(f->payamt, f4double(f->payamt) + delta);
       CalcArDocAmounts(kArDeposit, db);
       if (FieldText(f->cmplapp)[0] == 'Y') SetFieldText(f->cmpldat, invoiceDate);
       if (save.Write(docs, d4recNo(docs)) != 0) return false;
@@ -207,7 +203,7 @@ void LowerDepositToVatBase(ArPosting& p) {
   double applied = f4double(f->advamt) + base;
   RoundAmount(&applied);
   if (base >= 0 || applied < 0) return;
-  Set(f->advamt, applied);
+  AssignAmount(f->advamt, applied);
   CalcArDocAmounts(p.kind, db);
   CalcArWorkAmounts(p.kind, db);
   char text[32];
@@ -228,12 +224,12 @@ int CheckArRemainingAndDeposit(ArPosting& p) {
     LowerDepositToVatBase(p);
     return 1;
   }
-  Set(f->advamt, 0);
+  AssignAmount(f->advamt, 0);
   CalcArDocAmounts(p.kind, db);
   net = f4double(f->netamt);
   RoundAmount(&net);
   if (net >= 0) {
-    Set(f->advamt, f4double(f->aftdisc));
+    AssignAmount(f->advamt, f4double(f->aftdisc));
     CalcArDocAmounts(p.kind, db);
     ShowWarningBox(kMsgDepositTakesNet);
   } else {
@@ -351,7 +347,7 @@ int ApplyChequeToBankRecord(ArPosting& p, int sign) {
   if (LockRecord(bank, 0) != 0) return 0;
   double open = f4double(b->remamt) - sign * amount;
   RoundAmount(&open);
-  Set(b->remamt, open);
+  AssignAmount(b->remamt, open);
   if (CompareAmounts(open, f4double(b->amount)) == 0 && FieldText(b->refnum)[0] != '~') {
     // No document uses the cheque any more.
     if (status != "21") {
@@ -365,9 +361,9 @@ int ApplyChequeToBankRecord(ArPosting& p, int sign) {
   SetFieldText(b->cmplapp, open <= 0 ? "Y" : "N");
   if (!save.failed() && save.Write(bank, rec) != 0) save.Fail();
   if (save.Commit() != 0) return 0;
-  Set(f->chqrcv, f4double(f->chqrcv) + sign * amount);
+  AssignAmount(f->chqrcv, f4double(f->chqrcv) + sign * amount);
   RecalcPaymentPart(p);
-  if (status[0] == '1') Set(f->chqclr, f4double(f->chqclr) + sign * amount);
+  if (status[0] == '1') AssignAmount(f->chqclr, f4double(f->chqclr) + sign * amount);
   return 1;
 }
 
@@ -400,7 +396,7 @@ int RemoveArChequeLine(ArPosting& p, bool withoutVoucher) {
     }
     d4tagSelect(bank, bankTag);
     if (save.Commit() != 0) return 0;
-    Set(f->chqrcv, f4double(f->chqrcv) - amount);
+    AssignAmount(f->chqrcv, f4double(f->chqrcv) - amount);
     RecalcPaymentPart(p);
   }
   if (!withoutVoucher) {
@@ -434,9 +430,9 @@ int AddArPaymentLine(ArPosting& p, const ArPaymentLine& line) {
     SetFieldText(b->bktrntyp, banked ? kArChequeKind : kArOtherPaymentKind);
     SetFieldText(b->chqstat, banked ? "00" : "19");
     SetFieldText(b->bnkacc, number.substr(0, 2));
-    Set(b->amount, line.amount);
-    Set(b->netamt, line.amount);
-    Set(b->remamt, line.amount);
+    AssignAmount(b->amount, line.amount);
+    AssignAmount(b->netamt, line.amount);
+    AssignAmount(b->remamt, line.amount);
     SetFieldText(b->cmplapp, "N");
     SetFieldText(b->cuscod, FieldText(f->cuscod));
     SetFieldText(b->chqnum, number);
@@ -463,14 +459,14 @@ int AddArPaymentLine(ArPosting& p, const ArPaymentLine& line) {
   d4blank(lines);
   SetFieldText(l->rcpnum, FieldText(f->docnum));
   SetFieldText(l->chqnum, number);
-  Set(l->rcvamt, line.amount);
+  AssignAmount(l->rcvamt, line.amount);
   if (!save.failed() && save.scope().Append(lines) != 0) save.Fail();
   if (!save.failed()) {
     if (banked) {
       if (!ApplyChequeToBankRecord(p, +1)) save.Fail();
     } else {
-      Set(f->chqrcv, f4double(f->chqrcv) + line.amount);
-      Set(f->chqclr, f4double(f->chqclr) + line.amount);
+      AssignAmount(f->chqrcv, f4double(f->chqrcv) + line.amount);
+      AssignAmount(f->chqclr, f4double(f->chqclr) + line.amount);
       RecalcPaymentPart(p);
     }
   }

@@ -27,17 +27,6 @@ FIELD4* ScopeField(CQVData& db, int n) {
   return FieldAt(db.ISFLD_data != nullptr ? db.ISFLD_data : UseISFLD(db), n);
 }
 
-std::string FieldBytes(FIELD4* f) {
-  if (f == nullptr) return {};
-  return std::string(f4ptr(f), static_cast<size_t>(f4len(f)));
-}
-
-std::string FieldTrimmed(FIELD4* f) {
-  std::string s = FieldBytes(f);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
-  return s;
-}
-
 char FirstChar(FIELD4* f) {
   if (f == nullptr || f4len(f) == 0) return ' ';
   return f4ptr(f)[0];

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "base/textutil.h"
 #include "engine/xbase.h"
 #include "report/scopereport.h"
 
@@ -85,8 +86,6 @@ inline CCatalogueReport& Run(CRwtReport* report) { return *static_cast<CCatalogu
 FIELD4* ScopeField(CQVData& db, int n);
 // Field n of table d counted from 0; null past the last.
 FIELD4* FieldAt(DATA4* d, int n);
-std::string FieldBytes(FIELD4* f);      // whole width
-std::string FieldTrimmed(FIELD4* f);    // trailing blanks removed
 char FirstChar(FIELD4* f);             // ' ' when empty or null
 double FieldNumber(FIELD4* f);         // 0 when null
 // Day number of a CCYYMMDD field: 0 blank, -1 invalid.

@@ -291,14 +291,13 @@ struct Sums {
   bool Empty() const { return quantity == 0 && sales == 0 && cost == 0; }
 };
 
-std::string Text(FIELD4* f) { return FieldTrimmed(f); }
 
 // A stock-card line the sales reports count: dated within the scope's
 // range, not a set's component, of a department the scope takes.
 bool CountedLine(CQVData& db, STCRD_FLD* c, const std::string& from, const std::string& to) {
   const std::string date = FieldBytes(c->docdat);
   if (date < from || date > to) return false;
-  if (!Text(c->pstkcod).empty()) return false;
+  if (!FieldTrimmed(c->pstkcod).empty()) return false;
   return DepartmentPasses(db, c->depcod);
 }
 
@@ -418,7 +417,7 @@ int TopSalesStart(ReportScope& scope) {
   STCRD_FLD* c = GetFldSTCRD(db);
   Begin(run);
   const int result = BuildSalesTable(
-      run, items, SalesLayout::kSums, [&](std::string* key) { *key = Text(ScopeField(db, kStockFrom)); },
+      run, items, SalesLayout::kSums, [&](std::string* key) { *key = FieldTrimmed(ScopeField(db, kStockFrom)); },
       [&](DATA4* out) {
         if (int r = ItemInScope(db)) return r;
         const std::string code = FieldBytes(m->stkcod);
@@ -453,7 +452,7 @@ int TopSalesPartyStart(ReportScope& scope) {
   STCRD_FLD* c = GetFldSTCRD(db);
   Begin(run);
   const int result = BuildSalesTable(
-      run, items, SalesLayout::kSums, [&](std::string* key) { *key = Text(ScopeField(db, kStockFrom)); },
+      run, items, SalesLayout::kSums, [&](std::string* key) { *key = FieldTrimmed(ScopeField(db, kStockFrom)); },
       [&](DATA4* out) {
         if (int r = ItemInScope(db)) return r;
         const std::string code = FieldBytes(m->stkcod);
@@ -553,7 +552,7 @@ int TopCustomersStart(ReportScope& scope) {
   const std::string from = Scope(db, kDateFrom), to = Scope(db, kDateTo);
   Begin(run);
   const int result = BuildSalesTable(
-      run, customers, SalesLayout::kSums, [&](std::string* key) { *key = Text(ScopeField(db, kCustomerFrom)); },
+      run, customers, SalesLayout::kSums, [&](std::string* key) { *key = FieldTrimmed(ScopeField(db, kCustomerFrom)); },
       [&](DATA4* out) {
         const std::string code = FieldBytes(a->cuscod);
         if (code > Scope(db, kCustomerTo).substr(0, 10)) return kSalesRowStop;
@@ -588,7 +587,7 @@ int TopSalesmenStart(ReportScope& scope) {
   const std::string from = Scope(db, kDateFrom), to = Scope(db, kDateTo);
   Begin(run);
   const int result = BuildSalesTable(
-      run, salesmen, SalesLayout::kSums, [&](std::string* key) { *key = Text(ScopeField(db, kSalesmanFrom)); },
+      run, salesmen, SalesLayout::kSums, [&](std::string* key) { *key = FieldTrimmed(ScopeField(db, kSalesmanFrom)); },
       [&](DATA4* out) {
         const std::string code = FieldBytes(sm->slmcod);
         if (code > Scope(db, kSalesmanTo).substr(0, 10)) return kSalesRowStop;
@@ -708,7 +707,7 @@ int StatisticsStart(ReportScope& scope) {
   const int result = BuildSalesTable(
       run, items, SalesLayout::kPeriods,
       [&](std::string* start) {
-        *start = By == Party::kNone ? Text(ScopeField(db, kGroupFrom)) : Text(ScopeField(db, kStockFrom));
+        *start = By == Party::kNone ? FieldTrimmed(ScopeField(db, kGroupFrom)) : FieldTrimmed(ScopeField(db, kStockFrom));
       },
       [&](DATA4* out) {
         const std::string code = FieldBytes(m->stkcod);

@@ -13,34 +13,34 @@ int CardMovementCode(CQVData* db) { return f4ptr(GetFldSTCRD(*db)->posopr)[0] - 
 void SetCardLineFigures(CQVData* db, bool adding, const char* unit) {
   STCRD_FLD* c = GetFldSTCRD(*db);
   const int code = CardMovementCode(db);
-  const double q = Num(c->xtrnqty), v = Num(c->xtrnval);
+  const double q = f4double(c->xtrnqty), v = f4double(c->xtrnval);
   const double u = q != 0 ? v / q : 0;
   auto running = [&] {
-    Set(c->remqty, Num(c->retqty) + q);
-    Set(c->remval, Num(c->retval) + v);
-    Set(c->remunitpr, ComputeUnitPrice(Num(c->remval), Num(c->remqty)));
+    f4assignDouble(c->remqty, f4double(c->retqty) + q);
+    f4assignDouble(c->remval, f4double(c->retval) + v);
+    f4assignDouble(c->remunitpr, ComputeUnitPrice(f4double(c->remval), f4double(c->remqty)));
   };
   if (!adding) {
     if (code == 1 || code == 3) running();
     return;
   }
   SetFieldText(c->tqucod, unit != nullptr ? unit : "");
-  Set(c->tfactor, 1.0);
+  f4assignDouble(c->tfactor, 1.0);
   if (code == 0 || code == 1 || code == 3) running();
   if (code >= 0 && code <= 8) {
-    Set(c->trnval, v);
-    Set(c->trnqty, q);
-    Set(c->unitpr, u);
-    Set(c->xunitpr, u);
+    f4assignDouble(c->trnval, v);
+    f4assignDouble(c->trnqty, q);
+    f4assignDouble(c->unitpr, u);
+    f4assignDouble(c->xunitpr, u);
   }
   if (code == 2 || code == 9) {
-    Set(c->netval, Num(c->postamt));
-    Set(c->trnqty, q);
-    Set(c->unitpr, q != 0 ? Num(c->postamt) / q : 0);
+    f4assignDouble(c->netval, f4double(c->postamt));
+    f4assignDouble(c->trnqty, q);
+    f4assignDouble(c->unitpr, q != 0 ? f4double(c->postamt) / q : 0);
     if (code == 2) {
-      Set(c->remqty, q);
-      Set(c->remval, v);
-      Set(c->remunitpr, ComputeUnitPrice(v, q));
+      f4assignDouble(c->remqty, q);
+      f4assignDouble(c->remval, v);
+      f4assignDouble(c->remunitpr, ComputeUnitPrice(v, q));
     }
   }
 }

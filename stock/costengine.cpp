@@ -100,9 +100,9 @@ bool FactorKnown(CQVData* db, const std::string& unit, double factor) {
   const int fd = GetCompanyQuantityDecimals();
   auto same = [&](double known) { return CompareRounded(&known, &factor, fd) == 0; };
   if (unit == FieldText(m->qucod)) return same(1);
-  if (unit == FieldText(m->squcod)) return same(Num(m->sfactor));
-  if (unit == FieldText(m->pqucod)) return same(Num(m->pfactor));
-  if (unit == FieldText(m->cqucod)) return same(Num(m->cfactor));
+  if (unit == FieldText(m->squcod)) return same(f4double(m->sfactor));
+  if (unit == FieldText(m->pqucod)) return same(f4double(m->pfactor));
+  if (unit == FieldText(m->cqucod)) return same(f4double(m->cfactor));
   DATA4* tab = UseISTAB(*db);
   if (tab == nullptr) return false;
   if (!Seek(tab, d4tag(tab, "ISTAB1"), "20" + PadText(unit, 4))) return false;
@@ -130,20 +130,20 @@ int FinishLocation(CQVData* db, LocationRun& run, int startPeriod) {
   DATA4* loc = db->STLOC_data;
   if (d4recNo(loc) != run.rec && d4go(loc, run.rec) != 0) return -1;
   STLOC_FLD* l = Loc(db);
-  double q = Num(l->opnbal), v = Num(l->opnval);
+  double q = f4double(l->opnbal), v = f4double(l->opnval);
   for (int p = 1; p <= 24; ++p) {
     FIELD4* fq = PeriodField(loc, "QTY", p);
     FIELD4* fv = PeriodField(loc, "VAL", p);
     if (p >= startPeriod) {
-      Set(fq, Rq(run.qty[p]));
-      Set(fv, R2(run.value[p]));
+      f4assignDouble(fq, Rq(run.qty[p]));
+      f4assignDouble(fv, RoundedAmount(run.value[p]));
     }
-    q += Num(fq);
-    v += Num(fv);
+    q += f4double(fq);
+    v += f4double(fv);
   }
-  Set(l->locbal, Rq(q));
-  if (ByLocation()) Set(l->locval, R2(v));
-  Set(l->locunitpr, ComputeUnitPrice(Num(l->locval), Num(l->locbal)));
+  f4assignDouble(l->locbal, Rq(q));
+  if (ByLocation()) f4assignDouble(l->locval, RoundedAmount(v));
+  f4assignDouble(l->locunitpr, ComputeUnitPrice(f4double(l->locval), f4double(l->locbal)));
   if (!run.lastPurchase.empty()) SetFieldText(l->lpurdat, run.lastPurchase);
   if (!run.lastSale.empty()) SetFieldText(l->lseldat, run.lastSale);
   if (!run.lastMove.empty()) SetFieldText(l->lmovdat, run.lastMove);
@@ -173,30 +173,30 @@ int RecountLine(CQVData* db, double running) {
   STCRD_FLD* c = Card(db);
   const int pd = GetCompanyPriceDecimals();
   char code = f4ptr(c->posopr)[0];
-  double counted = Num(c->cntqty), stored = Num(c->xtrnqty);
+  double counted = f4double(c->cntqty), stored = f4double(c->xtrnqty);
   if (!ByLocation() && CompareQuantities(running + stored, counted) == 0 &&
       (QuantitySign(stored) >= 0 ? code == ':' : (code == ':' || code == ';'))) {
     bool samePrice = IsMarked(c);
     if (!samePrice) {
       char name[15];
       double price = GetCostPrice(db, 0, nullptr, name);
-      double unit = Num(c->unitpr);
+      double unit = f4double(c->unitpr);
       samePrice = CompareRounded(&price, &unit, pd) == 0;
     }
     if (samePrice) {
-      if (CompareAmounts(Num(c->netval), Num(c->xtrnval)) == 0) return 0;
-      Set(c->netval, Num(c->xtrnval));
+      if (CompareAmounts(f4double(c->netval), f4double(c->xtrnval)) == 0) return 0;
+      f4assignDouble(c->netval, f4double(c->xtrnval));
       return StockWrite(db->STCRD_data);
     }
   }
   double qty = Rq(Rq(counted) - Rq(running));
-  double oldValue = Num(c->xtrnval);
-  Set(c->trnqty, qty);
-  Set(c->xtrnqty, qty);
+  double oldValue = f4double(c->xtrnval);
+  f4assignDouble(c->trnqty, qty);
+  f4assignDouble(c->xtrnqty, qty);
   char newCode;
   if (QuantitySign(qty) >= 0) {
     newCode = ':';
-    double price = Num(c->unitpr);
+    double price = f4double(c->unitpr);
     if (!IsMarked(c)) {
       char name[15];
       double p = GetCostPrice(db, 0, nullptr, name);
@@ -209,17 +209,17 @@ int RecountLine(CQVData* db, double running) {
         SetFieldText(c->refkey, std::string(name, 15));
       }
     }
-    double value = R2(price * qty);
-    Set(c->unitpr, price);
-    Set(c->xunitpr, price);
-    Set(c->trnval, value);
-    Set(c->xtrnval, value);
-    Set(c->netval, value);
+    double value = RoundedAmount(price * qty);
+    f4assignDouble(c->unitpr, price);
+    f4assignDouble(c->xunitpr, price);
+    f4assignDouble(c->trnval, value);
+    f4assignDouble(c->xtrnval, value);
+    f4assignDouble(c->netval, value);
   } else {
     newCode = ';';
     SetFieldText(c->refkey, std::string(15, ' '));
   }
-  if (newCode != code || CompareQuantities(qty, stored) != 0 || CompareAmounts(oldValue, Num(c->xtrnval)) != 0)
+  if (newCode != code || CompareQuantities(qty, stored) != 0 || CompareAmounts(oldValue, f4double(c->xtrnval)) != 0)
     g_repeat = true;
   f4assignChar(c->posopr, newCode);
   return StockWrite(db->STCRD_data);
@@ -264,8 +264,8 @@ int RecalcItemCards(CQVData* db, const char* item20, const char* start) {
       }
       SetFieldText(Loc(db)->runkey, std::string(24, ' '));
       SetFieldText(c->runkey, std::string(24, ' '));
-      Set(c->runqty, 0);
-      Set(c->runval, 0);
+      f4assignDouble(c->runqty, 0);
+      f4assignDouble(c->runval, 0);
       StockCardRecord r;
       LoadCardRecord(db, &r);
       int pass =
@@ -280,11 +280,11 @@ int RecalcItemCards(CQVData* db, const char* item20, const char* start) {
           break;
         }
         STLOC_FLD* l = Loc(db);
-        if (QuantitySign(Num(l->locbal)) > 0 && APos(Num(l->locval)))
-          Set(l->locunitpr, ComputeUnitPrice(Num(l->locval), Num(l->locbal)));
+        if (QuantitySign(f4double(l->locbal)) > 0 && APos(f4double(l->locval)))
+          f4assignDouble(l->locunitpr, ComputeUnitPrice(f4double(l->locval), f4double(l->locbal)));
         SetFieldText(l->runkey, FieldText(m->mrunkey));
-        Set(l->runqty, Num(m->mrembal));
-        Set(l->runval, Num(m->mremval));
+        f4assignDouble(l->runqty, f4double(m->mrembal));
+        f4assignDouble(l->runval, f4double(m->mremval));
       }
       if (StockWrite(loc) != 0) {
         result = -1;
@@ -329,12 +329,12 @@ int RebuildPeriodMovements(CQVData* db, const char* item20, const char* start, l
       continue;
     }
     for (int p = startPeriod; p <= 24; ++p) {
-      Set(PeriodField(loc, "QTY", p), 0);
-      Set(PeriodField(loc, "VAL", p), 0);
+      f4assignDouble(PeriodField(loc, "QTY", p), 0);
+      f4assignDouble(PeriodField(loc, "VAL", p), 0);
     }
-    Set(l->locbal, Num(l->opnbal));
-    Set(l->locval, byLocation ? Num(l->opnval) : 0);
-    Set(l->locunitpr, ComputeUnitPrice(Num(l->locval), Num(l->locbal)));
+    f4assignDouble(l->locbal, f4double(l->opnbal));
+    f4assignDouble(l->locval, byLocation ? f4double(l->opnval) : 0);
+    f4assignDouble(l->locunitpr, ComputeUnitPrice(f4double(l->locval), f4double(l->locbal)));
     if (FieldText(l->ltakdat) >= p1) SetFieldText(l->ltakdat, std::string(8, ' '));
     if (StockWrite(loc) != 0) return -1;
   }
@@ -372,7 +372,7 @@ int RebuildPeriodMovements(CQVData* db, const char* item20, const char* start, l
       run = LocationRun();
       run.location = location;
       run.rec = d4recNo(loc);
-      run.running = Num(Loc(db)->opnbal);
+      run.running = f4double(Loc(db)->opnbal);
       open = true;
       if (d4go(cards, rec) != 0) return -1;
     }
@@ -425,13 +425,13 @@ int RebuildPeriodMovements(CQVData* db, const char* item20, const char* start, l
           char kind = f4ptr(GetFldSTTRN(*db)->posopr)[0];
           char own = f4ptr(c->posopr)[0];
           if (kind == '8' && !countLine) {
-            char want = QuantitySign(Num(c->trnqty)) < 0 ? '8' : '1';
+            char want = QuantitySign(f4double(c->trnqty)) < 0 ? '8' : '1';
             if (own != want) {
               f4assignChar(c->posopr, want);
               // A receipt is worth what was entered, as a document writes it.
               if (want == '1') {
-                Set(c->xtrnval, Num(c->netval));
-                Set(c->xunitpr, ComputeUnitPrice(Num(c->netval), Num(c->xtrnqty)));
+                f4assignDouble(c->xtrnval, f4double(c->netval));
+                f4assignDouble(c->xunitpr, ComputeUnitPrice(f4double(c->netval), f4double(c->xtrnqty)));
               }
               if (StockWrite(cards) != 0) return -1;
               g_repeat = true;
@@ -452,20 +452,20 @@ int RebuildPeriodMovements(CQVData* db, const char* item20, const char* start, l
     // Units: lines that move no goods carry no stock quantity.
     if (f4ptr(c->retstk)[0] != 'N' && sign != 0 && !countLine &&
         !((code == kMoveSalesReturn || code == kMovePurchaseReturn) && !goods)) {
-      double factor = Num(c->tfactor);
+      double factor = f4double(c->tfactor);
       std::string unit = FieldText(c->tqucod);
       if (unitOption && link == kNoLink && !FactorKnown(db, unit, factor)) {
         const int qd = GetCompanyQuantityDecimals();
         if (!g_quiet)
           StockRunLog(kLogUnitFactor, TrimmedRight(item).c_str(), date.c_str(), TrimmedRight(doc).c_str(), seq.c_str(),
-                      FixedText(Num(c->trnqty), qd).c_str(), unit.c_str(), FixedText(factor, 6).c_str());
+                      FixedText(f4double(c->trnqty), qd).c_str(), unit.c_str(), FixedText(factor, 6).c_str());
       }
       // Most lines are in stock units: nothing to round then.
-      double entered = Num(c->trnqty), stored = Num(c->xtrnqty);
+      double entered = f4double(c->trnqty), stored = f4double(c->xtrnqty);
       double expected = factor == 1.0 ? entered : Rq(entered * factor);
       if (stored != expected && CompareQuantities(stored, expected) != 0) {
         if (sign < 0) {
-          Set(c->xtrnqty, expected);
+          f4assignDouble(c->xtrnqty, expected);
           if (StockWrite(cards) != 0) return -1;
           g_repeat = true;
         } else {
@@ -474,17 +474,17 @@ int RebuildPeriodMovements(CQVData* db, const char* item20, const char* start, l
         }
       }
     }
-    double value26 = Num(c->xtrnval);
-    if ((code == kMovePurchase && value26 != Num(c->netval) &&
-         (CompareAmounts(value26, Num(c->netval)) != 0 || GetAmountSign(&value26) < 0)) ||
+    double value26 = f4double(c->xtrnval);
+    if ((code == kMovePurchase && value26 != f4double(c->netval) &&
+         (CompareAmounts(value26, f4double(c->netval)) != 0 || GetAmountSign(&value26) < 0)) ||
         (code == kMovePurchase && value26 < 0 && GetAmountSign(&value26) < 0) ||
-        (code == kMoveReceipt && value26 != Num(c->trnval) && CompareAmounts(value26, Num(c->trnval)) != 0))
+        (code == kMoveReceipt && value26 != f4double(c->trnval) && CompareAmounts(value26, f4double(c->trnval)) != 0))
       if (!g_quiet) StockRunLog(kLogIncomingValue, TrimmedRight(item).c_str(), date.c_str(), TrimmedRight(doc).c_str(), seq.c_str());
 
     // The period movement.
     // Stored values carry their decimals already: the sums are rounded once,
     // when the location is written.
-    double q = Num(c->xtrnqty), v = value26, dq = 0, dv = 0;
+    double q = f4double(c->xtrnqty), v = value26, dq = 0, dv = 0;
     switch (code) {
       case kMovePurchase:
       case kMoveReceipt:
@@ -515,7 +515,7 @@ int RebuildPeriodMovements(CQVData* db, const char* item20, const char* start, l
       default:
         break;
     }
-    if (method == 'A' && sign > 0 && (code != kMoveSalesReturn || goods)) dv += Num(c->retval);
+    if (method == 'A' && sign > 0 && (code != kMoveSalesReturn || goods)) dv += f4double(c->retval);
     run.qty[p] += dq;
     run.value[p] += dv;
     if (fromStart) run.running += dq;
@@ -544,11 +544,11 @@ int RebuildItemTotals(CQVData* db, const char* item20, long lastPurchase, long l
   for (long rec : ItemLocations(db, item)) {
     if (d4go(loc, rec) != 0) return -1;
     STLOC_FLD* l = Loc(db);
-    q += Num(l->opnbal);
-    v += Num(l->opnval);
+    q += f4double(l->opnbal);
+    v += f4double(l->opnval);
     for (int p = 1; p <= 24; ++p) {
-      q += Num(PeriodField(loc, "QTY", p));
-      v += Num(PeriodField(loc, "VAL", p));
+      q += f4double(PeriodField(loc, "QTY", p));
+      v += f4double(PeriodField(loc, "VAL", p));
     }
     later(purchase, FieldText(l->lpurdat));
     later(sale, FieldText(l->lseldat));
@@ -562,18 +562,18 @@ int RebuildItemTotals(CQVData* db, const char* item20, long lastPurchase, long l
   STCRD_FLD* xf = reinterpret_cast<STCRD_FLD*>(x->pFld);
   auto copyLast = [&](long rec, FIELD4* unit, FIELD4* factor, FIELD4* price, FIELD4* disc) {
     if (rec <= 0 || d4go(x, rec) != 0) return;
-    double p = Num(xf->unitpr);
+    double p = f4double(xf->unitpr);
     if (!APos(p)) return;
     SetFieldText(unit, FieldText(xf->tqucod));
-    Set(factor, Num(xf->tfactor));
-    Set(price, p);
+    f4assignDouble(factor, f4double(xf->tfactor));
+    f4assignDouble(price, p);
     SetFieldText(disc, FieldText(xf->disc));
   };
   copyLast(lastPurchase, m->lpurqu, m->lpurfac, m->lpurpr, m->lpdisc);
   copyLast(lastSale, m->lsellqu, m->lsellfac, m->lsellpr, m->lsdisc);
-  Set(m->totbal, Rq(q));
-  Set(m->totval, R2(v));
-  Set(m->unitpr, ComputeUnitPrice(R2(v), Rq(q)));
+  f4assignDouble(m->totbal, Rq(q));
+  f4assignDouble(m->totval, RoundedAmount(v));
+  f4assignDouble(m->unitpr, ComputeUnitPrice(RoundedAmount(v), Rq(q)));
   return StockWrite(db->STMAS_data);
 }
 

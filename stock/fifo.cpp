@@ -50,12 +50,12 @@ bool OnRecord(DATA4* d) { return d4recNo(d) >= 1 && d4recNo(d) <= d4recCount(d) 
 
 void SetRunning(CQVData* db, const std::string& key, double q, double v) {
   SetFieldText(Item(db)->mrunkey, PadText(key, 24));
-  Set(Item(db)->mrembal, q);
-  Set(Item(db)->mremval, v);
+  f4assignDouble(Item(db)->mrembal, q);
+  f4assignDouble(Item(db)->mremval, v);
 }
 
 void TakeRunning(CQVData* db, STCRD_FLD* from) {
-  SetRunning(db, FieldText(from->runkey), Num(from->runqty), Num(from->runval));
+  SetRunning(db, FieldText(from->runkey), f4double(from->runqty), f4double(from->runval));
 }
 
 int Voucher(CQVData* db, StockCardRecord* r, int flag) { return PostStockMovement(db, r, flag) < 0 ? -1 : 0; }
@@ -154,9 +154,9 @@ Applied PurchaseReturn(CQVData* db, int mode, StockCardRecord* r, Restart* resta
   bool removing = mode == kCardRemove || mode == kCardCancel;
   double newQty = 0, newValue = 0;
   if (!removing) {
-    if (!Goods(c)) Set(c->xtrnqty, 0);
-    newQty = Num(c->xtrnqty);
-    newValue = Num(c->xtrnval);
+    if (!Goods(c)) f4assignDouble(c->xtrnqty, 0);
+    newQty = f4double(c->xtrnqty);
+    newValue = f4double(c->xtrnval);
   }
   long rec = FindCardLineByDocument(db, source.c_str(), FieldText(c->stkcod).c_str(), 0);
   if (rec <= 0) {
@@ -169,7 +169,7 @@ Applied PurchaseReturn(CQVData* db, int mode, StockCardRecord* r, Restart* resta
   // A return that was not applied before carries nothing on the receipt.
   bool wasApplied = f4ptr(c->linstat)[0] != '6';
   double oldQty = wasApplied ? r->oldQty : 0, oldValue = wasApplied ? r->oldValue : 0;
-  double availQty = Num(x->remqty) + oldQty, availValue = Num(x->remval) + oldValue;
+  double availQty = f4double(x->remqty) + oldQty, availValue = f4double(x->remval) + oldValue;
   bool apply = true;
   if (!removing) {
     int cmp = CompareQuantities(availQty, newQty);
@@ -189,11 +189,11 @@ Applied PurchaseReturn(CQVData* db, int mode, StockCardRecord* r, Restart* resta
   if (!apply) {
     // What an earlier application took from the receipt goes back to it.
     if (wasApplied && (!QZero(oldQty) || !AZero(oldValue))) {
-      Set(x->retqty, Rq(Num(x->retqty) + oldQty));
-      Set(x->retval, R2(Num(x->retval) + oldValue));
-      Set(x->remqty, Rq(Num(x->xtrnqty) + Num(x->retqty)));
-      Set(x->remval, R2(Num(x->xtrnval) + Num(x->retval)));
-      Set(x->remunitpr, ComputeUnitPrice(Num(x->remval), Num(x->remqty)));
+      f4assignDouble(x->retqty, Rq(f4double(x->retqty) + oldQty));
+      f4assignDouble(x->retval, RoundedAmount(f4double(x->retval) + oldValue));
+      f4assignDouble(x->remqty, Rq(f4double(x->xtrnqty) + f4double(x->retqty)));
+      f4assignDouble(x->remval, RoundedAmount(f4double(x->xtrnval) + f4double(x->retval)));
+      f4assignDouble(x->remunitpr, ComputeUnitPrice(f4double(x->remval), f4double(x->remqty)));
       if (StockWriteThrough(db->STCRD_data, xd) != 0) return Applied::Failed;
       restart->set = true;
       restart->docKey = DocKey(x);
@@ -203,23 +203,23 @@ Applied PurchaseReturn(CQVData* db, int mode, StockCardRecord* r, Restart* resta
     f4assignChar(c->linstat, '6');
     return Applied::No;
   }
-  newValue = R2(newValue);
+  newValue = RoundedAmount(newValue);
   bool receiptChanged = CompareQuantities(newQty, oldQty) != 0 || CompareAmounts(newValue, oldValue) != 0;
-  Set(x->retqty, Rq(Num(x->retqty) - (newQty - oldQty)));
-  Set(x->retval, R2(Num(x->retval) - (newValue - oldValue)));
-  Set(x->remqty, Rq(Num(x->xtrnqty) + Num(x->retqty)));
-  Set(x->remval, R2(Num(x->xtrnval) + Num(x->retval)));
-  Set(x->remunitpr, ComputeUnitPrice(Num(x->remval), Num(x->remqty)));
+  f4assignDouble(x->retqty, Rq(f4double(x->retqty) - (newQty - oldQty)));
+  f4assignDouble(x->retval, RoundedAmount(f4double(x->retval) - (newValue - oldValue)));
+  f4assignDouble(x->remqty, Rq(f4double(x->xtrnqty) + f4double(x->retqty)));
+  f4assignDouble(x->remval, RoundedAmount(f4double(x->xtrnval) + f4double(x->retval)));
+  f4assignDouble(x->remunitpr, ComputeUnitPrice(f4double(x->remval), f4double(x->remqty)));
   if (StockWriteThrough(db->STCRD_data, xd) != 0) return Applied::Failed;
   if (f4ptr(c->linstat)[0] == '6' || f4ptr(c->linstat)[0] == '2') f4assignChar(c->linstat, ' ');
   if (removing) {
-    newQty = Num(c->xtrnqty);
-    newValue = Num(c->xtrnval);
+    newQty = f4double(c->xtrnqty);
+    newValue = f4double(c->xtrnval);
   }
-  bool lineChanged = CompareAmounts(newValue, Num(c->xtrnval)) != 0 || CompareQuantities(newQty, Num(c->xtrnqty)) != 0;
+  bool lineChanged = CompareAmounts(newValue, f4double(c->xtrnval)) != 0 || CompareQuantities(newQty, f4double(c->xtrnqty)) != 0;
   if (lineChanged || receiptChanged || removing) {
-    Set(c->xtrnval, newValue);
-    Set(c->xunitpr, ComputeUnitPrice(newValue, newQty));
+    f4assignDouble(c->xtrnval, newValue);
+    f4assignDouble(c->xunitpr, ComputeUnitPrice(newValue, newQty));
     restart->set = true;
     restart->docKey = DocKey(x);
     restart->ownKey = OwnKey(x);
@@ -235,7 +235,7 @@ Applied PurchaseReturn(CQVData* db, int mode, StockCardRecord* r, Restart* resta
 Applied ValueAdjustment(CQVData* db, int mode, StockCardRecord* r, Restart* restart) {
   STCRD_FLD* c = Card(db);
   bool removing = mode == kCardRemove || mode == kCardCancel;
-  double newValue = removing ? 0 : Num(c->xtrnval);
+  double newValue = removing ? 0 : f4double(c->xtrnval);
   std::string source = FieldText(c->refkey);
   long rec = source == std::string(15, ' ')
                  ? -1
@@ -254,7 +254,7 @@ Applied ValueAdjustment(CQVData* db, int mode, StockCardRecord* r, Restart* rest
   }
   f4assignChar(c->linstat, '2');
   double oldValue = r->oldValue;
-  double remaining = R2(Num(x->remval) - oldValue);
+  double remaining = RoundedAmount(f4double(x->remval) - oldValue);
   // Nothing to change (a pass over a line applied already) always applies.
   bool apply = removing || APos(remaining + newValue) || (CompareAmounts(newValue, oldValue) == 0 && !AZero(oldValue));
   if (!apply && AZero(remaining) && AZero(oldValue)) {
@@ -264,19 +264,19 @@ Applied ValueAdjustment(CQVData* db, int mode, StockCardRecord* r, Restart* rest
   if (!apply) {
     if (mode == kCardAdd || mode == kCardChange) LogLine(kLogNotApplied, c);
     // The line keeps what its receipt carries, so stock and ledger agree.
-    Set(c->xtrnval, oldValue);
+    f4assignDouble(c->xtrnval, oldValue);
     r->newValue = oldValue;
     return Applied::No;
   }
-  newValue = R2(newValue);
-  Set(x->retval, R2(Num(x->retval) + newValue - oldValue));
-  Set(x->remval, R2(Num(x->xtrnval) + Num(x->retval)));
-  Set(x->remunitpr, ComputeUnitPrice(Num(x->remval), Num(x->remqty)));
+  newValue = RoundedAmount(newValue);
+  f4assignDouble(x->retval, RoundedAmount(f4double(x->retval) + newValue - oldValue));
+  f4assignDouble(x->remval, RoundedAmount(f4double(x->xtrnval) + f4double(x->retval)));
+  f4assignDouble(x->remunitpr, ComputeUnitPrice(f4double(x->remval), f4double(x->remqty)));
   if (StockWriteThrough(db->STCRD_data, xd) != 0) return Applied::Failed;
   if (FieldText(c->loccod) == "    ") SetFieldText(c->loccod, FieldText(x->loccod));
   bool receiptChanged = CompareAmounts(newValue, oldValue) != 0;
-  if (receiptChanged || CompareAmounts(newValue, Num(c->xtrnval)) != 0 || removing) {
-    Set(c->xtrnval, newValue);
+  if (receiptChanged || CompareAmounts(newValue, f4double(c->xtrnval)) != 0 || removing) {
+    f4assignDouble(c->xtrnval, newValue);
     restart->set = true;
     restart->docKey = DocKey(x);
     restart->ownKey = OwnKey(x);
@@ -307,7 +307,7 @@ void PlaceCursor(CQVData* db, const std::string& key) {
   SkipNonLayers(lot, key);
   if (CursorOnKey(lot, key) && Blank9(runKey)) {
     STCRD_FLD* x = Fields(lot);
-    SetRunning(db, OwnKey(x), Num(x->remqty), Num(x->remval));
+    SetRunning(db, OwnKey(x), f4double(x->remqty), f4double(x->remval));
   }
 }
 
@@ -418,8 +418,8 @@ int FindPriorLayerState(CQVData* db, const char* key24, int* mode) {
     if (rc < 0 || d4eof(cards) || CardKey(c) != key) return 0;
   }
   SetFieldText(c->runkey, std::string(24, ' '));
-  Set(c->runqty, 0);
-  Set(c->runval, 0);
+  f4assignDouble(c->runqty, 0);
+  f4assignDouble(c->runval, 0);
   SetRunning(db, "", 0, 0);
   if (*mode != kCardRecalc) *mode = 0;
   return 1;
@@ -449,8 +449,8 @@ int PrepareFifoRunning(CQVData* db, const char* locationKey, int* mode, StockCar
         // state before the next line stood; whether the lines before it
         // reached its place decides where the pass starts.
         SetFieldText(c->runkey, FieldText(x->runkey));
-        Set(c->runqty, Num(x->runqty));
-        Set(c->runval, Num(x->runval));
+        f4assignDouble(c->runqty, f4double(x->runqty));
+        f4assignDouble(c->runval, f4double(x->runval));
         *mode = kCardChange;
       } else {
         TakeRunning(db, x);
@@ -471,14 +471,14 @@ int PrepareFifoRunning(CQVData* db, const char* locationKey, int* mode, StockCar
       found = FindPriorLayerState(db, own.c_str(), mode);
       ran = true;
     } else if (own <= runKey || runKey[0] == '-') {
-      r->newValue = Num(c->xtrnval);
+      r->newValue = f4double(c->xtrnval);
       if (r->code != kMoveTransferIn && r->code != kMoveTransferOut && Voucher(db, r, 0) < 0) return -1;
       if (*mode != kCardRecalc) Delta(db, r);
       found = FindPriorLayerState(db, own.c_str(), mode);
       ran = true;
     } else {
-      r->newQty = Num(c->xtrnqty);
-      r->newValue = Num(c->xtrnval);
+      r->newQty = f4double(c->xtrnqty);
+      r->newValue = f4double(c->xtrnval);
       if (*mode != kCardChange && *mode != kCardRecalc) Delta(db, r);
     }
     if (found < 0) return -1;
@@ -519,8 +519,8 @@ int FifoCardPass(CQVData* db, int mode, StockCardRecord* r, const char* callingL
   bool byLocation = ByLocation();
   if (byLocation) {
     SetFieldText(m->mrunkey, FieldText(Loc(db)->runkey));
-    Set(m->mrembal, Num(Loc(db)->runqty));
-    Set(m->mremval, Num(Loc(db)->runval));
+    f4assignDouble(m->mrembal, f4double(Loc(db)->runqty));
+    f4assignDouble(m->mremval, f4double(Loc(db)->runval));
   }
   size_t keyLength = KeyLength();
   std::string locKey = (FieldText(Loc(db)->stkcod) + FieldText(Loc(db)->loccod)).substr(0, keyLength);
@@ -532,7 +532,7 @@ int FifoCardPass(CQVData* db, int mode, StockCardRecord* r, const char* callingL
   if (prepared < 0) return -1;
   // The lines after a removed one are gone over as after a restart.
   if (mode == kCardRemove || mode == kCardCancel) mode = 0;
-  double q = Num(m->mrembal), v = Num(m->mremval);
+  double q = f4double(m->mrembal), v = f4double(m->mremval);
   std::string runKey = FieldText(m->mrunkey);
   char start1[8];
   GetPeriodDates(1, start1, nullptr);
@@ -548,8 +548,8 @@ int FifoCardPass(CQVData* db, int mode, StockCardRecord* r, const char* callingL
     fresh = false;
     std::string date = FieldText(c->docdat), doc = FieldText(c->docnum);
     SetFieldText(c->runkey, runKey);
-    Set(c->runqty, q);
-    Set(c->runval, v);
+    f4assignDouble(c->runqty, q);
+    f4assignDouble(c->runval, v);
     std::string ownLocKey = FieldText(c->stkcod) + FieldText(c->loccod);
     if (!byLocation && mode != kCardRecalc && ownLocKey != FieldText(Loc(db)->stkcod) + FieldText(Loc(db)->loccod)) {
       bool blankParty = FieldText(c->stkcod) == std::string(20, ' ') || FieldText(c->loccod) == "    ";
@@ -563,11 +563,11 @@ int FifoCardPass(CQVData* db, int mode, StockCardRecord* r, const char* callingL
         return -1;
       }
     }
-    double factor = Num(c->tfactor);
+    double factor = f4double(c->tfactor);
     if (GetRoundedSign(&factor, qd) <= 0 && date >= std::string(start1, 8))
       StockRunLog(kLogBadFactor, TrimmedRight(FieldText(c->stkcod)).c_str(), date.c_str(), TrimmedRight(doc).c_str(),
                   FieldText(c->seqnum).c_str());
-    double unitCost = CursorOnKey(lot, locKey) ? Num(Fields(lot)->remunitpr) : 0;
+    double unitCost = CursorOnKey(lot, locKey) ? f4double(Fields(lot)->remunitpr) : 0;
     Restart restart;
     bool issue = false, nextLine = false;
     switch (r->code) {
@@ -576,28 +576,28 @@ int FifoCardPass(CQVData* db, int mode, StockCardRecord* r, const char* callingL
       case kMoveCountIn:
         break;
       case kMoveTransferIn:
-        if (!byLocation) Set(c->xunitpr, 0), Set(c->xtrnval, 0);
+        if (!byLocation) f4assignDouble(c->xunitpr, 0), f4assignDouble(c->xtrnval, 0);
         break;
       case kMoveSalesReturn:
         if (Goods(c)) {
           char changed = ' ';
           GetReturnCost(db, mode, r, &changed, unitCost);
-          r->newAmount = Num(c->netval);
-          Set(c->remqty, Rq(Num(c->retqty) + Num(c->xtrnqty)));
-          Set(c->remval, R2(Num(c->retval) + Num(c->xtrnval)));
-          Set(c->remunitpr, ComputeUnitPrice(Num(c->remval), Num(c->remqty)));
+          r->newAmount = f4double(c->netval);
+          f4assignDouble(c->remqty, Rq(f4double(c->retqty) + f4double(c->xtrnqty)));
+          f4assignDouble(c->remval, RoundedAmount(f4double(c->retval) + f4double(c->xtrnval)));
+          f4assignDouble(c->remunitpr, ComputeUnitPrice(f4double(c->remval), f4double(c->remqty)));
         } else {
-          if (!QZero(Num(c->xtrnqty)) || APos(Num(c->xtrnval))) Set(c->xtrnqty, 0), Set(c->xtrnval, 0);
+          if (!QZero(f4double(c->xtrnqty)) || APos(f4double(c->xtrnval))) f4assignDouble(c->xtrnqty, 0), f4assignDouble(c->xtrnval, 0);
           if (StockWrite(cards) != 0) return -1;
           r->newQty = r->newValue = 0;
-          r->newAmount = Num(c->netval);
+          r->newAmount = f4double(c->netval);
           if (Voucher(db, r, 0) < 0) return -1;
           if (mode != kCardRecalc) Delta(db, r);
           nextLine = true;
         }
         break;
       case kMoveValueAdjust: {
-        Set(c->xtrnqty, 0);
+        f4assignDouble(c->xtrnqty, 0);
         r->newQty = 0;
         if (ValueAdjustment(db, kCardChange, r, &restart) == Applied::Failed) return -1;
         break;
@@ -620,14 +620,14 @@ int FifoCardPass(CQVData* db, int mode, StockCardRecord* r, const char* callingL
       case kMoveLedgerOnly:
         if (StockWrite(cards) != 0) return -1;
         if (FieldText(c->stkcod) != std::string(20, ' ') && FieldText(c->loccod) != "    ") {
-          r->newAmount = Num(c->netval);
+          r->newAmount = f4double(c->netval);
           if (Voucher(db, r, 0) < 0) return -1;
           if (mode != kCardRecalc) Delta(db, r);
         }
         nextLine = true;
         break;
       case kMoveSale:
-        r->newAmount = Num(c->netval);
+        r->newAmount = f4double(c->netval);
         issue = true;
         break;
       case kMoveTransferOut:
@@ -642,9 +642,9 @@ int FifoCardPass(CQVData* db, int mode, StockCardRecord* r, const char* callingL
         break;
     }
     if (issue && r->code == kMoveTransferOut && !byLocation) {
-      Set(c->xunitpr, 0), Set(c->xtrnval, 0);
+      f4assignDouble(c->xunitpr, 0), f4assignDouble(c->xtrnval, 0);
     } else if (issue) {
-      double field24 = Num(c->xtrnqty);
+      double field24 = f4double(c->xtrnqty);
       double n = (r->code == kMoveQuantityAdjust || r->code == kMoveCountOut) ? std::fabs(field24) : field24;
       bool took = QuantitySign(n) > 0;
       double cost = 0;
@@ -668,11 +668,11 @@ int FifoCardPass(CQVData* db, int mode, StockCardRecord* r, const char* callingL
           }
         }
         if (CompareQuantities(q, n) > 0) {
-          double part = R2(n * unitCost);
+          double part = RoundedAmount(n * unitCost);
           if (CompareAmounts(part, v) > 0) part = v;
           cost += part;
           q = Rq(q - n);
-          v = R2(v - part);
+          v = RoundedAmount(v - part);
           n = 0;
           break;
         }
@@ -695,12 +695,12 @@ int FifoCardPass(CQVData* db, int mode, StockCardRecord* r, const char* callingL
           break;
         }
         STCRD_FLD* x = Fields(lot);
-        q = Num(x->remqty);
-        v = Num(x->remval);
-        unitCost = Num(x->remunitpr);
+        q = f4double(x->remqty);
+        v = f4double(x->remval);
+        unitCost = f4double(x->remunitpr);
       }
-      if (QuantitySign(n) > 0) cost += Num(m->stnpr) * n;
-      cost = R2(cost);
+      if (QuantitySign(n) > 0) cost += f4double(m->stnpr) * n;
+      cost = RoundedAmount(cost);
       bool late = false;
       if (CursorOnKey(lot, locKey) && runKey[0] != '-') {
         runKey = OwnKey(Fields(lot));
@@ -710,8 +710,8 @@ int FifoCardPass(CQVData* db, int mode, StockCardRecord* r, const char* callingL
         q = v = 0;
         late = true;
       }
-      Set(m->mrembal, q);
-      Set(m->mremval, v);
+      f4assignDouble(m->mrembal, q);
+      f4assignDouble(m->mremval, v);
       if (late && took) {
         if (policy == 'N' || policy == 'A') {
           if (result != -1) result = kMsgStockShortage;
@@ -724,15 +724,15 @@ int FifoCardPass(CQVData* db, int mode, StockCardRecord* r, const char* callingL
       if (r->code == kMoveTransferOut || r->code == kMoveIssue || r->code == kMoveQuantityAdjust ||
           r->code == kMoveCountOut) {
         if (QuantitySign(field24) < 0) cost = -cost;
-        Set(c->trnval, cost);
-        Set(c->unitpr, ComputeUnitPrice(cost, Num(c->trnqty)));
+        f4assignDouble(c->trnval, cost);
+        f4assignDouble(c->unitpr, ComputeUnitPrice(cost, f4double(c->trnqty)));
       }
-      Set(c->xunitpr, ComputeUnitPrice(cost, field24));
-      Set(c->xtrnval, cost);
+      f4assignDouble(c->xunitpr, ComputeUnitPrice(cost, field24));
+      f4assignDouble(c->xtrnval, cost);
       if (FieldText(c->pstkcod) != std::string(20, ' ')) {
         if (mode == kCardRecalc) {
           SetFieldText(c->disc, std::string(10, ' '));
-          Set(c->discamt, 0);
+          f4assignDouble(c->discamt, 0);
         } else if (CompareAmounts(cost, r->oldValue) != 0) {
           AddCardLineValue(db, FieldText(c->pstkcod).c_str(), docKey.c_str(), cost - r->oldValue);
         }
@@ -740,13 +740,13 @@ int FifoCardPass(CQVData* db, int mode, StockCardRecord* r, const char* callingL
     }
     if (!nextLine) {
       SetFieldText(m->mrunkey, PadText(runKey, 24));
-      Set(m->mrembal, q);
-      Set(m->mremval, v);
+      f4assignDouble(m->mrembal, q);
+      f4assignDouble(m->mremval, v);
       if (StockWrite(cards) != 0) return -1;
-      r->newValue = Num(c->xtrnval);
+      r->newValue = f4double(c->xtrnval);
       if (r->code == kMoveTransferOut) {
         bool unchanged = mode != kCardAdd && CompareAmounts(r->oldValue, r->newValue) == 0 &&
-                         CompareQuantities(r->oldQty, Num(c->xtrnqty)) == 0;
+                         CompareQuantities(r->oldQty, f4double(c->xtrnqty)) == 0;
         if (!unchanged) {
           bool same = FieldText(c->people).substr(0, 4) == std::string(callingLocation, 4);
           // The twin's card may run a pass of its own: the cursor comes back.
@@ -770,8 +770,8 @@ int FifoCardPass(CQVData* db, int mode, StockCardRecord* r, const char* callingL
         fresh = true;
         prepared = PrepareFifoRunning(db, locKey.c_str(), &mode, r, static_cast<int>(keyLength));
         if (prepared < 0) return -1;
-        q = Num(m->mrembal);
-        v = Num(m->mremval);
+        q = f4double(m->mrembal);
+        v = f4double(m->mremval);
         runKey = FieldText(m->mrunkey);
         continue;
       }
@@ -799,26 +799,26 @@ int RecalcFifoLine(CQVData* db, int mode, StockCardRecord* r, const char* callin
   Restart restart;
   int failed = 0;
   if (r->sign > 0) {
-    double qty = Rq(Num(c->trnqty) * Num(c->tfactor));
-    Set(c->xtrnqty, qty);
+    double qty = Rq(f4double(c->trnqty) * f4double(c->tfactor));
+    f4assignDouble(c->xtrnqty, qty);
     r->newQty = qty;
     if (r->code == kMoveSalesReturn) {
-      r->newAmount = Num(c->netval);
+      r->newAmount = f4double(c->netval);
     } else {
-      Set(c->xtrnval, Num(c->netval));
-      Set(c->xunitpr, ComputeUnitPrice(Num(c->xtrnval), qty));
-      r->newValue = Num(c->xtrnval);
+      f4assignDouble(c->xtrnval, f4double(c->netval));
+      f4assignDouble(c->xunitpr, ComputeUnitPrice(f4double(c->xtrnval), qty));
+      r->newValue = f4double(c->xtrnval);
     }
     // A receipt may not be cut below what was returned from it already.
     if (mode == kCardChange) {
-      double returned = Num(c->retqty), taken = Num(c->retval);
-      double layerQty = Num(c->remqty) + (qty - r->oldQty);
-      double layerValue = Num(c->remval) + (Num(c->xtrnval) - r->oldValue);
+      double returned = f4double(c->retqty), taken = f4double(c->retval);
+      double layerQty = f4double(c->remqty) + (qty - r->oldQty);
+      double layerValue = f4double(c->remval) + (f4double(c->xtrnval) - r->oldValue);
       if ((QuantitySign(returned) < 0 && QuantitySign(layerQty) < 0) ||
           (GetAmountSign(&taken) < 0 && GetAmountSign(&layerValue) < 0)) {
         int qd = GetCompanyQuantityDecimals();
         ShowErrorBox(kMsgReceiptBelowReturns, TrimmedRight(FieldText(c->stkcod)).c_str(), date.c_str(), TrimmedRight(doc).c_str(),
-                     FieldText(c->seqnum).c_str(), FixedText(qty, qd).c_str(), FixedText(Num(c->xtrnval), 2).c_str(),
+                     FieldText(c->seqnum).c_str(), FixedText(qty, qd).c_str(), FixedText(f4double(c->xtrnval), 2).c_str(),
                      FixedText(-returned, qd).c_str(), FixedText(-taken, 2).c_str());
         NoteStockBoxShown();
         d4tagSelect(cards, oldTag);
@@ -829,61 +829,61 @@ int RecalcFifoLine(CQVData* db, int mode, StockCardRecord* r, const char* callin
     if (r->code == kMoveSalesReturn && goods) {
       char changed = ' ';
       bool keep = mode == kCardChange && FieldText(c->refkey).substr(0, 5) == "AVGPR";
-      GetReturnCost(db, keep ? mode : 0, r, &changed, keep ? Num(c->xunitpr) : 0);
-      r->newValue = Num(c->xtrnval);
-      Set(c->remqty, Rq(Num(c->retqty) + Num(c->xtrnqty)));
-      Set(c->remval, R2(Num(c->retval) + Num(c->xtrnval)));
-      Set(c->remunitpr, ComputeUnitPrice(Num(c->remval), Num(c->remqty)));
+      GetReturnCost(db, keep ? mode : 0, r, &changed, keep ? f4double(c->xunitpr) : 0);
+      r->newValue = f4double(c->xtrnval);
+      f4assignDouble(c->remqty, Rq(f4double(c->retqty) + f4double(c->xtrnqty)));
+      f4assignDouble(c->remval, RoundedAmount(f4double(c->retval) + f4double(c->xtrnval)));
+      f4assignDouble(c->remunitpr, ComputeUnitPrice(f4double(c->remval), f4double(c->remqty)));
       if (Voucher(db, r, 1) < 0) failed = -1;
       if (mode != kCardRecalc) Delta(db, r);
       if (StockWrite(cards) != 0) failed = -1;
       LoadCardRecord(db, r);
     } else if (r->code == kMoveSalesReturn) {
     } else if (r->code == kMoveTransferIn && !ByLocation()) {
-      Set(c->retqty, 0), Set(c->retval, 0), Set(c->remunitpr, 0);
-      Set(c->remqty, 0), Set(c->remval, 0);
+      f4assignDouble(c->retqty, 0), f4assignDouble(c->retval, 0), f4assignDouble(c->remunitpr, 0);
+      f4assignDouble(c->remqty, 0), f4assignDouble(c->remval, 0);
     } else {
-      Set(c->remqty, Rq(Num(c->retqty) + Num(c->xtrnqty)));
-      Set(c->remval, R2(Num(c->retval) + Num(c->xtrnval)));
-      Set(c->remunitpr, ComputeUnitPrice(Num(c->remval), Num(c->remqty)));
+      f4assignDouble(c->remqty, Rq(f4double(c->retqty) + f4double(c->xtrnqty)));
+      f4assignDouble(c->remval, RoundedAmount(f4double(c->retval) + f4double(c->xtrnval)));
+      f4assignDouble(c->remunitpr, ComputeUnitPrice(f4double(c->remval), f4double(c->remqty)));
     }
   } else if (r->sign < 0) {
-    double qty = Rq(Num(c->trnqty) * Num(c->tfactor));
-    Set(c->xtrnqty, qty);
+    double qty = Rq(f4double(c->trnqty) * f4double(c->tfactor));
+    f4assignDouble(c->xtrnqty, qty);
     r->newQty = qty;
     if (r->code == kMovePurchaseReturn) {
       if (!Goods(c)) {
-        Set(c->xtrnqty, 0);
+        f4assignDouble(c->xtrnqty, 0);
         r->newQty = 0;
       }
       if (!removing) {
-        Set(c->xtrnval, Num(c->netval));
-        r->newValue = Num(c->xtrnval);
+        f4assignDouble(c->xtrnval, f4double(c->netval));
+        r->newValue = f4double(c->xtrnval);
       }
       Applied a = PurchaseReturn(db, mode, r, &restart, nullptr);
       if (a == Applied::Failed) failed = -1;
       if (restart.set && removing) f4assignChar(c->posopr, '*');
     }
   } else if (r->code == kMoveValueAdjust) {
-    Set(c->xtrnqty, 0);
+    f4assignDouble(c->xtrnqty, 0);
     r->newQty = 0;
     if (!removing) {
-      Set(c->xtrnval, Num(c->netval));
-      r->newValue = Num(c->xtrnval);
+      f4assignDouble(c->xtrnval, f4double(c->netval));
+      r->newValue = f4double(c->xtrnval);
     }
     if (ValueAdjustment(db, mode, r, &restart) == Applied::Failed) failed = -1;
-    r->newValue = Num(c->xtrnval);
+    r->newValue = f4double(c->xtrnval);
     if (removing) r->newValue = 0;
     if (Voucher(db, r, 1) < 0) failed = -1;
     if (mode != kCardRecalc) Delta(db, r);
     LoadCardRecord(db, r);
   } else if (r->code == kMoveLedgerOnly) {
-    if (!QZero(Num(c->xtrnqty)) || APos(Num(c->xtrnval))) {
-      Set(c->xtrnqty, 0);
-      Set(c->xtrnval, 0);
+    if (!QZero(f4double(c->xtrnqty)) || APos(f4double(c->xtrnval))) {
+      f4assignDouble(c->xtrnqty, 0);
+      f4assignDouble(c->xtrnval, 0);
       r->newQty = r->newValue = 0;
     }
-    r->newAmount = Num(c->netval);
+    r->newAmount = f4double(c->netval);
     if (Voucher(db, r, 1) < 0) failed = -1;
     if (mode != kCardRecalc) Delta(db, r);
     if (StockWrite(cards) != 0) failed = -1;
@@ -904,7 +904,7 @@ int RecalcFifoLine(CQVData* db, int mode, StockCardRecord* r, const char* callin
     bool pass = true;
     if (restart.set) {
       if (!removing) {
-        r->newValue = Num(c->xtrnval);
+        r->newValue = f4double(c->xtrnval);
         if (Voucher(db, r, 0) < 0) failed = -1;
         if (mode != kCardRecalc) Delta(db, r);
         // Posted: a pass that goes on from this line finds nothing new.
@@ -965,18 +965,18 @@ int RecalcFifoLine(CQVData* db, int mode, StockCardRecord* r, const char* callin
   if (result != -1 && FindOrAddStockLocation(db, ownKey.c_str()) != 0) result = -1;
   STLOC_FLD* l = Loc(db);
   if (result != -1) {
-    if (QuantitySign(Num(l->locbal)) > 0 && APos(Num(l->locval)))
-      Set(l->locunitpr, ComputeUnitPrice(Num(l->locval), Num(l->locbal)));
+    if (QuantitySign(f4double(l->locbal)) > 0 && APos(f4double(l->locval)))
+      f4assignDouble(l->locunitpr, ComputeUnitPrice(f4double(l->locval), f4double(l->locbal)));
     if (!removing && FieldText(l->lmovdat) < date) SetFieldText(l->lmovdat, date);
     if (ByLocation()) {
       SetFieldText(l->runkey, FieldText(Item(db)->mrunkey));
-      Set(l->runqty, Num(Item(db)->mrembal));
-      Set(l->runval, Num(Item(db)->mremval));
+      f4assignDouble(l->runqty, f4double(Item(db)->mrembal));
+      f4assignDouble(l->runval, f4double(Item(db)->mremval));
     }
     if (StockWrite(db->STLOC_data) != 0) result = -1;
     STMAS_FLD* m = Item(db);
-    if (QuantitySign(Num(m->totbal)) > 0 && APos(Num(m->totval)))
-      Set(m->unitpr, ComputeUnitPrice(Num(m->totval), Num(m->totbal)));
+    if (QuantitySign(f4double(m->totbal)) > 0 && APos(f4double(m->totval)))
+      f4assignDouble(m->unitpr, ComputeUnitPrice(f4double(m->totval), f4double(m->totbal)));
     if (FieldText(m->lmovdat) < date) SetFieldText(m->lmovdat, date);
   }
   d4tagSelect(cards, oldTag);
@@ -994,29 +994,29 @@ int ResetFifoLayers(CQVData* db, const char* item) {
   std::string first(start, 8);
   for (int rc = d4seek(lot, code.c_str()); rc >= 0 && !d4eof(lot); rc = d4skip(lot, 1)) {
     if (FieldText(x->stkcod) != code) break;
-    Set(x->retqty, 0);
-    Set(x->retval, 0);
+    f4assignDouble(x->retqty, 0);
+    f4assignDouble(x->retval, 0);
     char mc = Code(x);
     if (mc == '3' && !ByLocation()) {
-      Set(x->xunitpr, 0), Set(x->xtrnval, 0), Set(x->netval, 0);
-      Set(x->remqty, 0), Set(x->remval, 0), Set(x->remunitpr, 0);
+      f4assignDouble(x->xunitpr, 0), f4assignDouble(x->xtrnval, 0), f4assignDouble(x->netval, 0);
+      f4assignDouble(x->remqty, 0), f4assignDouble(x->remval, 0), f4assignDouble(x->remunitpr, 0);
       if (StockWriteThrough(db->STCRD_data, lot) != 0) return -1;
       continue;
     }
-    if (AZero(Num(x->netval)) && !AZero(Num(x->trnval))) {
-      Set(x->trnval, R2(Num(x->trnval)));
-      Set(x->netval, Num(x->trnval));
+    if (AZero(f4double(x->netval)) && !AZero(f4double(x->trnval))) {
+      f4assignDouble(x->trnval, RoundedAmount(f4double(x->trnval)));
+      f4assignDouble(x->netval, f4double(x->trnval));
     }
     if (mc == '2' && !Goods(x)) {
-      Set(x->xunitpr, 0), Set(x->xtrnval, 0);
+      f4assignDouble(x->xunitpr, 0), f4assignDouble(x->xtrnval, 0);
     } else if (mc != '2' && FieldText(x->docdat) >= first) {
-      Set(x->netval, R2(Num(x->netval)));
-      Set(x->xtrnval, Num(x->netval));
+      f4assignDouble(x->netval, RoundedAmount(f4double(x->netval)));
+      f4assignDouble(x->xtrnval, f4double(x->netval));
     }
-    Set(x->xunitpr, ComputeUnitPrice(Num(x->xtrnval), Num(x->xtrnqty)));
-    Set(x->remqty, Num(x->xtrnqty));
-    Set(x->remval, Num(x->xtrnval));
-    Set(x->remunitpr, ComputeUnitPrice(Num(x->remval), Num(x->remqty)));
+    f4assignDouble(x->xunitpr, ComputeUnitPrice(f4double(x->xtrnval), f4double(x->xtrnqty)));
+    f4assignDouble(x->remqty, f4double(x->xtrnqty));
+    f4assignDouble(x->remval, f4double(x->xtrnval));
+    f4assignDouble(x->remunitpr, ComputeUnitPrice(f4double(x->remval), f4double(x->remqty)));
     if (f4ptr(x->linstat)[0] == '4') f4assignChar(x->linstat, ' ');
     if (StockWriteThrough(db->STCRD_data, lot) != 0) return -1;
   }

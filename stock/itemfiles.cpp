@@ -180,7 +180,7 @@ int CheckBalanceForward(CQVData* db, int show) {
   if (db->STMAS_data == nullptr || locs == nullptr) return 0;
   STMAS_FLD* item = Item(db);
   const std::string code = FieldText(item->stkcod);
-  const double q0 = Num(item->opnbal), v0 = Num(item->opnval);
+  const double q0 = f4double(item->opnbal), v0 = f4double(item->opnval);
   if (GetAmountSign(&q0) < 0 || GetAmountSign(&v0) < 0) {
     if (show) ShowErrorBox(kMsgOpeningNegative, Trim(code).c_str());
     return kMsgOpeningNegative;
@@ -197,7 +197,7 @@ int CheckBalanceForward(CQVData* db, int show) {
     for (int rc = d4seek(locs, code.c_str()); rc >= 0 && rc != 3 && !d4eof(locs); rc = d4skip(locs, 1)) {
       if (FieldText(l->stkcod) != code) break;
       any = true;
-      const double q = Num(l->opnbal), v = Num(l->opnval);
+      const double q = f4double(l->opnbal), v = f4double(l->opnval);
       sq += q;
       sv += v;
       const std::string location = FieldText(l->loccod);
@@ -249,7 +249,7 @@ int SaveLocationOpening(CQVData* db, bool adding, double oldQty, double oldValue
   if (locs == nullptr || items == nullptr) return -1;
   STLOC_FLD* l = Loc(db);
   STMAS_FLD* m = Item(db);
-  const double dq = Rq(Num(l->opnbal) - oldQty), dv = R2(Num(l->opnval) - oldValue);
+  const double dq = Rq(f4double(l->opnbal) - oldQty), dv = RoundedAmount(f4double(l->opnval) - oldValue);
   const long locRec = adding ? 0 : d4recNo(locs);
   WriteScope save;
   if (!QZero(dq) || !AZero(dv)) {
@@ -261,13 +261,13 @@ int SaveLocationOpening(CQVData* db, bool adding, double oldQty, double oldValue
     d4go(items, d4recNo(items));
     SetFieldText(l->runkey, "");
     if (adding) {
-      Set(l->locbal, Num(l->opnbal));
-      Set(l->locval, Num(l->opnval));
+      f4assignDouble(l->locbal, f4double(l->opnbal));
+      f4assignDouble(l->locval, f4double(l->opnval));
     } else {
-      Set(l->locbal, Rq(Num(l->locbal) + dq));
-      Set(l->locval, R2(Num(l->locval) + dv));
+      f4assignDouble(l->locbal, Rq(f4double(l->locbal) + dq));
+      f4assignDouble(l->locval, RoundedAmount(f4double(l->locval) + dv));
     }
-    Set(l->locunitpr, UnitCost(Num(l->locval), Num(l->locbal)));
+    f4assignDouble(l->locunitpr, UnitCost(f4double(l->locval), f4double(l->locbal)));
     if (!Company().costByLocation) {
       // Without cost by location a location carries quantities only, as
       // the recalculation leaves it: the value lives on the item.
@@ -275,11 +275,11 @@ int SaveLocationOpening(CQVData* db, bool adding, double oldQty, double oldValue
       f4blank(l->locunitpr);
     }
     SetFieldText(m->mrunkey, "");
-    Set(m->opnbal, Rq(Num(m->opnbal) + dq));
-    Set(m->totbal, Rq(Num(m->totbal) + dq));
-    Set(m->opnval, R2(Num(m->opnval) + dv));
-    Set(m->totval, R2(Num(m->totval) + dv));
-    Set(m->unitpr, UnitCost(Num(m->totval), Num(m->totbal)));
+    f4assignDouble(m->opnbal, Rq(f4double(m->opnbal) + dq));
+    f4assignDouble(m->totbal, Rq(f4double(m->totbal) + dq));
+    f4assignDouble(m->opnval, RoundedAmount(f4double(m->opnval) + dv));
+    f4assignDouble(m->totval, RoundedAmount(f4double(m->totval) + dv));
+    f4assignDouble(m->unitpr, UnitCost(f4double(m->totval), f4double(m->totbal)));
     StampStmasUser(db);
     if (save.Write(items, d4recNo(items)) != 0) save.Fail();
   }
@@ -301,9 +301,9 @@ int DeleteItemLocation(CQVData* db) {
   int error = 0;
   if (location == kMainLocation) {
     error = kMsgMainLocationKept;
-  } else if (!QZero(Num(l->locbal)) || !AZero(Num(l->locval))) {
+  } else if (!QZero(f4double(l->locbal)) || !AZero(f4double(l->locval))) {
     error = kMsgLocationHoldsStock;
-  } else if (!QZero(Num(l->opnbal)) || !AZero(Num(l->opnval))) {
+  } else if (!QZero(f4double(l->opnbal)) || !AZero(f4double(l->opnval))) {
     error = kMsgLocationHasOpening;
   } else {
     for (int k = 0; k < 24 && error == 0; ++k) {
@@ -328,16 +328,16 @@ int DeleteItemLocation(CQVData* db) {
       return -1;
     }
   }
-  const double qty = Num(l->locbal), value = Num(l->locval);
+  const double qty = f4double(l->locbal), value = f4double(l->locval);
   WriteScope save;
   if (StockLockRecord(items) != 0) {
     save.Fail();
   } else {
     d4go(items, d4recNo(items));
     SetFieldText(m->mrunkey, "");
-    Set(m->totbal, Rq(Num(m->totbal) - qty));
-    Set(m->totval, R2(Num(m->totval) - value));
-    Set(m->unitpr, UnitCost(Num(m->totval), Num(m->totbal)));
+    f4assignDouble(m->totbal, Rq(f4double(m->totbal) - qty));
+    f4assignDouble(m->totval, RoundedAmount(f4double(m->totval) - value));
+    f4assignDouble(m->unitpr, UnitCost(f4double(m->totval), f4double(m->totbal)));
     StampStmasUser(db);
     if (save.Write(items, d4recNo(items)) != 0 || d4go(locs, rec) != 0 || save.Delete(locs) != 0) save.Fail();
   }
@@ -363,10 +363,10 @@ int CheckItemLocationsAndSets(CQVData* db, WriteScope* save, const std::string& 
     d4go(locs, rec);
     if (FieldText(l->stkcod) != code) break;
     *where = FieldText(l->loccod);
-    if (!QZero(Num(l->locbal))) return kMsgLocationHoldsStock;
+    if (!QZero(f4double(l->locbal))) return kMsgLocationHoldsStock;
     if (StockLockRecord(locs) != 0) return kMsgLocationLocked;
     d4go(locs, rec);
-    if (!QZero(Num(l->opnbal)) || !AZero(Num(l->opnval))) return kMsgLocationHasOpening;
+    if (!QZero(f4double(l->opnbal)) || !AZero(f4double(l->opnval))) return kMsgLocationHasOpening;
     for (int k = 0; k < 24; ++k) {
       char q[8], v[8];
       std::snprintf(q, sizeof q, "QTY%02d", k + 1);
@@ -465,7 +465,7 @@ int SaveStockItem(CQVData* db, bool adding, double rememberedQty, double remembe
     SetFieldText(m->creby, FieldText(m->userid));
     SetFieldText(m->credat, FieldText(m->chgdat));
   }
-  const bool opening = QDiffers(Num(m->opnbal), rememberedQty) || ADiffers(Num(m->opnval), rememberedValue);
+  const bool opening = QDiffers(f4double(m->opnbal), rememberedQty) || ADiffers(f4double(m->opnval), rememberedValue);
   const bool recalc = !adding && opening && Trim(FieldText(m->lmovdat)).size() > 0;
 
   // The item's main location, made when missing.
@@ -553,10 +553,10 @@ namespace {
 // The line fields a lot derives from its stock quantity and value.
 void DeriveLotFields(CQVData* db) {
   STCRD_FLD* c = GetFldSTCRD(*db);
-  Set(c->trnqty, Num(c->xtrnqty));
-  Set(c->trnval, Num(c->xtrnval));
-  Set(c->netval, Num(c->xtrnval));
-  Set(c->tfactor, 1.0);
+  f4assignDouble(c->trnqty, f4double(c->xtrnqty));
+  f4assignDouble(c->trnval, f4double(c->xtrnval));
+  f4assignDouble(c->netval, f4double(c->xtrnval));
+  f4assignDouble(c->tfactor, 1.0);
 }
 
 std::string LotName(CQVData* db) {
@@ -611,8 +611,8 @@ int AddOpeningLot(CQVData* db) {
   DeriveLotFields(db);
   // The recalculation takes the stored line as the old state: the lot is
   // stored without stock figures and gets them from its own quantity.
-  Set(c->xtrnqty, 0);
-  Set(c->xtrnval, 0);
+  f4assignDouble(c->xtrnqty, 0);
+  f4assignDouble(c->xtrnval, 0);
   StockCardRecord r;
   LoadCardRecord(db, &r);
   r.oldQty = 0;
@@ -781,8 +781,8 @@ int SaveServiceItem(CQVData* db, bool adding) {
   const std::string code = FieldText(m->stkcod);
   SetFieldText(m->pqucod, FieldText(m->qucod));
   SetFieldText(m->squcod, FieldText(m->qucod));
-  Set(m->pfactor, 1.0);
-  Set(m->sfactor, 1.0);
+  f4assignDouble(m->pfactor, 1.0);
+  f4assignDouble(m->sfactor, 1.0);
   ResetStockLockCount();
   if (adding) {
     if (LockRecord(items, 1) != 0) return 1;
@@ -905,7 +905,7 @@ int AdjustBasePrices(CQVData* db) {
       SetNumber(items, kColumns[c], AdjustedPrice(Number(items, kColumns[c]), method, value, step, mode));
     }
     if (Trim(unit).size() > 0) SetFieldText(Item(db)->squcod, unit);
-    if (factor > 0) Set(Item(db)->sfactor, factor);
+    if (factor > 0) f4assignDouble(Item(db)->sfactor, factor);
     if (StockWrite(items) == 0) ++changed;
     d4unlock(items);
   }

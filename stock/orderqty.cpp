@@ -496,7 +496,7 @@ int UpdateItemBalanceForward(CQVData* db) {
         lotValue += f4double(f->xtrnval);
       }
       f4assignDouble(l->opnbal, Rq(lotQty));
-      f4assignDouble(l->opnval, R2(lotValue));
+      f4assignDouble(l->opnval, RoundedAmount(lotValue));
       save.Write(loc, rec);
     }
     q += f4double(l->opnbal);
@@ -505,7 +505,7 @@ int UpdateItemBalanceForward(CQVData* db) {
   d4tagSelect(lots, oldLots);
   STMAS_FLD* m = GetFldSTMAS(*db);
   f4assignDouble(m->opnbal, Rq(q));
-  f4assignDouble(m->opnval, R2(v));
+  f4assignDouble(m->opnval, RoundedAmount(v));
   save.Write(items, d4recNo(items));
   int rc = save.Commit();
   GoBack(items, itemRec);

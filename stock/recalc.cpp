@@ -49,16 +49,16 @@ int ServiceLine(CQVData* db, int mode, StockCardRecord* r) {
   STCRD_FLD* c = Card(db);
   int rc = 0;
   if (mode == kCardAdd || mode == kCardChange) {
-    double qty = Rq(Num(c->trnqty) * Num(c->tfactor));
-    Set(c->xtrnqty, qty);
+    double qty = Rq(f4double(c->trnqty) * f4double(c->tfactor));
+    f4assignDouble(c->xtrnqty, qty);
     if (r->code == kMoveSale || r->code == kMoveSalesReturn || r->code == kMoveNoStock)
-      Set(c->xtrnval, R2(Num(Item(db)->stnpr) * Num(c->trnqty)));
+      f4assignDouble(c->xtrnval, RoundedAmount(f4double(Item(db)->stnpr) * f4double(c->trnqty)));
     else if (r->code != kMoveLedgerOnly)
-      Set(c->xtrnval, Num(c->netval));
-    Set(c->xunitpr, ComputeUnitPrice(Num(c->xtrnval), qty));
+      f4assignDouble(c->xtrnval, f4double(c->netval));
+    f4assignDouble(c->xunitpr, ComputeUnitPrice(f4double(c->xtrnval), qty));
     r->newQty = qty;
-    r->newValue = Num(c->xtrnval);
-    r->newAmount = Num(c->netval);
+    r->newValue = f4double(c->xtrnval);
+    r->newAmount = f4double(c->netval);
     if (StockWrite(db->STCRD_data) != 0) return -1;
     rc = Voucher(db, r, 1);
   } else if (mode == kCardRemove) {
@@ -71,12 +71,12 @@ int ServiceLine(CQVData* db, int mode, StockCardRecord* r) {
 int TypeTwoLine(CQVData* db, int mode, StockCardRecord* r) {
   STCRD_FLD* c = Card(db);
   if (mode == kCardAdd || mode == kCardChange) {
-    double qty = Rq(Num(c->trnqty) * Num(c->tfactor));
-    Set(c->xtrnqty, qty);
-    Set(c->xunitpr, ComputeUnitPrice(Num(c->xtrnval), qty));
+    double qty = Rq(f4double(c->trnqty) * f4double(c->tfactor));
+    f4assignDouble(c->xtrnqty, qty);
+    f4assignDouble(c->xunitpr, ComputeUnitPrice(f4double(c->xtrnval), qty));
     r->newQty = qty;
-    r->newValue = Num(c->xtrnval);
-    r->newAmount = Num(c->netval);
+    r->newValue = f4double(c->xtrnval);
+    r->newAmount = f4double(c->netval);
     if (StockWrite(db->STCRD_data) != 0) return -1;
   } else if (mode == kCardRemove || mode == kCardCancel) {
     r->newValue = r->newAmount = 0;
@@ -101,7 +101,7 @@ int AverageLineStep(CQVData* db, int mode, StockCardRecord* r, const char* calli
   // changed from the state stored before it rather than added again. A pass
   // that left no value, or a copied line carrying another line's running
   // key, changes nothing: the state comes from the lines after it.
-  else if (mode == kCardAdd && FieldText(c->runkey).substr(0, 9) != std::string(9, ' ') && !AZero(Num(c->xtrnval)))
+  else if (mode == kCardAdd && FieldText(c->runkey).substr(0, 9) != std::string(9, ' ') && !AZero(f4double(c->xtrnval)))
     mode = kCardChange;
   TAG4* oldTag = d4tagSelected(cards);
   // Selecting a tag keeps the record and the caller's entries in its buffer.
@@ -115,51 +115,51 @@ int AverageLineStep(CQVData* db, int mode, StockCardRecord* r, const char* calli
   std::string date = FieldText(c->docdat), doc = FieldText(c->docnum);
   int failed = 0;
   if (r->sign > 0) {
-    double qty = Rq(Num(c->trnqty) * Num(c->tfactor));
-    Set(c->xtrnqty, qty);
+    double qty = Rq(f4double(c->trnqty) * f4double(c->tfactor));
+    f4assignDouble(c->xtrnqty, qty);
     r->newQty = qty;
     if (r->code == kMoveSalesReturn) {
-      r->newAmount = Num(c->netval);
+      r->newAmount = f4double(c->netval);
     } else {
-      Set(c->xtrnval, Num(c->netval));
-      Set(c->xunitpr, ComputeUnitPrice(Num(c->xtrnval), qty));
-      r->newValue = Num(c->xtrnval);
+      f4assignDouble(c->xtrnval, f4double(c->netval));
+      f4assignDouble(c->xunitpr, ComputeUnitPrice(f4double(c->xtrnval), qty));
+      r->newValue = f4double(c->xtrnval);
     }
     bool goods = f4ptr(c->retstk)[0] == 'Y';
     if (r->code == kMoveSalesReturn && goods) {
       char changed = ' ';
       bool keep = mode == kCardChange && FieldText(c->refkey).substr(0, 5) == "AVGPR";
-      GetReturnCost(db, keep ? mode : 0, r, &changed, keep ? Num(c->xunitpr) : 0);
-      r->newValue = Num(c->xtrnval);
+      GetReturnCost(db, keep ? mode : 0, r, &changed, keep ? f4double(c->xunitpr) : 0);
+      r->newValue = f4double(c->xtrnval);
       if (Voucher(db, r, 1) < 0) failed = -1;
       if (mode != kCardRecalc) ApplyCardDelta(db, r, date.c_str(), doc.c_str());
       if (StockWrite(cards) != 0) failed = -1;
       LoadCardRecord(db, r);
     } else if (r->code == kMoveSalesReturn) {
     } else if (r->code == kMoveTransferIn && !ByLocation()) {
-      Set(c->retqty, 0), Set(c->retval, 0), Set(c->remunitpr, 0);
-      Set(c->remqty, 0), Set(c->remval, 0);
+      f4assignDouble(c->retqty, 0), f4assignDouble(c->retval, 0), f4assignDouble(c->remunitpr, 0);
+      f4assignDouble(c->remqty, 0), f4assignDouble(c->remval, 0);
     } else {
-      Set(c->remqty, Num(c->retqty) + Num(c->xtrnqty));
-      Set(c->remval, Num(c->retval) + Num(c->xtrnval));
-      Set(c->remunitpr, ComputeUnitPrice(Num(c->remval), Num(c->remqty)));
+      f4assignDouble(c->remqty, f4double(c->retqty) + f4double(c->xtrnqty));
+      f4assignDouble(c->remval, f4double(c->retval) + f4double(c->xtrnval));
+      f4assignDouble(c->remunitpr, ComputeUnitPrice(f4double(c->remval), f4double(c->remqty)));
     }
   } else if (r->sign < 0) {
-    double qty = Rq(Num(c->trnqty) * Num(c->tfactor));
-    Set(c->xtrnqty, qty);
+    double qty = Rq(f4double(c->trnqty) * f4double(c->tfactor));
+    f4assignDouble(c->xtrnqty, qty);
     r->newQty = qty;
   } else if (r->code == kMoveValueAdjust) {
-    Set(c->xtrnqty, 0);
+    f4assignDouble(c->xtrnqty, 0);
     r->newQty = 0;
-    Set(c->xtrnval, Num(c->netval));
-    r->newValue = Num(c->xtrnval);
+    f4assignDouble(c->xtrnval, f4double(c->netval));
+    r->newValue = f4double(c->xtrnval);
   } else if (r->code == kMoveLedgerOnly) {
-    if (!QZero(Num(c->xtrnqty)) || APos(Num(c->xtrnval))) {
-      Set(c->xtrnqty, 0);
-      Set(c->xtrnval, 0);
+    if (!QZero(f4double(c->xtrnqty)) || APos(f4double(c->xtrnval))) {
+      f4assignDouble(c->xtrnqty, 0);
+      f4assignDouble(c->xtrnval, 0);
       r->newQty = r->newValue = 0;
     }
-    r->newAmount = Num(c->netval);
+    r->newAmount = f4double(c->netval);
     if (Voucher(db, r, 1) < 0) failed = -1;
     if (mode != kCardRecalc) ApplyCardDelta(db, r, date.c_str(), doc.c_str());
     if (StockWrite(cards) != 0) failed = -1;
@@ -178,18 +178,18 @@ int AverageLineStep(CQVData* db, int mode, StockCardRecord* r, const char* calli
   if (result != -1 && FindOrAddStockLocation(db, ownKey.c_str()) != 0) result = -1;
   STLOC_FLD* l = Loc(db);
   if (result != -1) {
-    if (QuantitySign(Num(l->locbal)) > 0 && APos(Num(l->locval)))
-      Set(l->locunitpr, ComputeUnitPrice(Num(l->locval), Num(l->locbal)));
+    if (QuantitySign(f4double(l->locbal)) > 0 && APos(f4double(l->locval)))
+      f4assignDouble(l->locunitpr, ComputeUnitPrice(f4double(l->locval), f4double(l->locbal)));
     if (mode != kCardRemove && mode != kCardCancel && FieldText(l->lmovdat) < date) SetFieldText(l->lmovdat, date);
     if (ByLocation()) {
       SetFieldText(l->runkey, FieldText(Item(db)->mrunkey));
-      Set(l->runqty, Num(Item(db)->mrembal));
-      Set(l->runval, Num(Item(db)->mremval));
+      f4assignDouble(l->runqty, f4double(Item(db)->mrembal));
+      f4assignDouble(l->runval, f4double(Item(db)->mremval));
     }
     if (StockWrite(db->STLOC_data) != 0) result = -1;
     STMAS_FLD* m = Item(db);
-    if (QuantitySign(Num(m->totbal)) > 0 && APos(Num(m->totval)))
-      Set(m->unitpr, ComputeUnitPrice(Num(m->totval), Num(m->totbal)));
+    if (QuantitySign(f4double(m->totbal)) > 0 && APos(f4double(m->totval)))
+      f4assignDouble(m->unitpr, ComputeUnitPrice(f4double(m->totval), f4double(m->totbal)));
     if (FieldText(m->lmovdat) < date) SetFieldText(m->lmovdat, date);
   }
   d4tagSelect(cards, oldTag);
@@ -212,12 +212,12 @@ void RefreshStoredLine(CQVData* db, StockCardRecord* r) {
   for (const char* name : kPassFields) SetFieldText(d4field(cards, name), FieldText(d4field(x, name)));
   if (oldRec >= 1 && oldRec <= d4recCount(x)) d4go(x, oldRec);
   STCRD_FLD* c = Card(db);
-  r->newQty = r->oldQty = Num(c->xtrnqty);
-  r->newValue = r->oldValue = Num(c->xtrnval);
-  r->oldPosted = Num(c->postamt);
-  r->oldReval = Num(c->retval);
-  r->oldRemUnitCost = Num(c->remunitpr);
-  r->oldRemValue = Num(c->remval);
+  r->newQty = r->oldQty = f4double(c->xtrnqty);
+  r->newValue = r->oldValue = f4double(c->xtrnval);
+  r->oldPosted = f4double(c->postamt);
+  r->oldReval = f4double(c->retval);
+  r->oldRemUnitCost = f4double(c->remunitpr);
+  r->oldRemValue = f4double(c->remval);
 }
 
 bool FirstNineBlank(const std::string& key) { return key.substr(0, 9) == std::string(9, ' '); }
@@ -241,7 +241,7 @@ void UpdateLastTrade(CQVData* db, bool purchase) {
   STCRD_FLD* c = Card(db);
   const std::string date = FieldText(c->docdat);
   FIELD4* lastDate = purchase ? Loc(db)->lpurdat : Loc(db)->lseldat;
-  double price = Num(c->unitpr);
+  double price = f4double(c->unitpr);
   if (FieldText(lastDate) > date || GetRoundedSign(&price, GetCompanyPriceDecimals()) <= 0) return;
   SetFieldText(lastDate, date);
   STMAS_FLD* m = Item(db);
@@ -249,8 +249,8 @@ void UpdateLastTrade(CQVData* db, bool purchase) {
   // before another location's last leaves the item as it is.
   if (FieldText(purchase ? m->lpurdat : m->lseldat) > date) return;
   SetFieldText(purchase ? m->lpurqu : m->lsellqu, FieldText(c->tqucod));
-  Set(purchase ? m->lpurfac : m->lsellfac, Num(c->tfactor));
-  Set(purchase ? m->lpurpr : m->lsellpr, price);
+  f4assignDouble(purchase ? m->lpurfac : m->lsellfac, f4double(c->tfactor));
+  f4assignDouble(purchase ? m->lpurpr : m->lsellpr, price);
   SetFieldText(purchase ? m->lpdisc : m->lsdisc, FieldText(c->disc));
   SetFieldText(purchase ? m->lpurdat : m->lseldat, date);
 }
@@ -275,10 +275,10 @@ int ApplyCardDelta(CQVData* db, StockCardRecord* r, const char* date, const char
   char start[8];
   GetPeriodDates(1, start, nullptr);
   if (day < std::string(start, 8)) {
-    Set(l->opnbal, Rq(Num(l->opnbal) + dq));
-    Set(l->opnval, R2(Num(l->opnval) + dv));
-    Set(m->opnbal, Rq(Num(m->opnbal) + dq));
-    Set(m->opnval, R2(Num(m->opnval) + dv));
+    f4assignDouble(l->opnbal, Rq(f4double(l->opnbal) + dq));
+    f4assignDouble(l->opnval, RoundedAmount(f4double(l->opnval) + dv));
+    f4assignDouble(m->opnbal, Rq(f4double(m->opnbal) + dq));
+    f4assignDouble(m->opnval, RoundedAmount(f4double(m->opnval) + dv));
   } else {
     int p = GetPeriodOfDate(day.c_str());
     if (p < 1) {
@@ -292,15 +292,15 @@ int ApplyCardDelta(CQVData* db, StockCardRecord* r, const char* date, const char
     FIELD4* fq = d4field(db->STLOC_data, name);
     std::snprintf(name, sizeof name, "VAL%02d", p);
     FIELD4* fv = d4field(db->STLOC_data, name);
-    Set(fq, Rq(Num(fq) + dq));
-    Set(fv, R2(Num(fv) + dv));
+    f4assignDouble(fq, Rq(f4double(fq) + dq));
+    f4assignDouble(fv, RoundedAmount(f4double(fv) + dv));
   }
-  Set(m->totbal, Rq(Num(m->totbal) + dq));
-  Set(m->totval, R2(Num(m->totval) + dv));
+  f4assignDouble(m->totbal, Rq(f4double(m->totbal) + dq));
+  f4assignDouble(m->totval, RoundedAmount(f4double(m->totval) + dv));
   int rc = StockWrite(db->STMAS_data);
-  Set(l->locbal, Rq(Num(l->locbal) + dq));
+  f4assignDouble(l->locbal, Rq(f4double(l->locbal) + dq));
   if (ByLocation()) {
-    Set(l->locval, R2(Num(l->locval) + dv));
+    f4assignDouble(l->locval, RoundedAmount(f4double(l->locval) + dv));
     return rc;
   }
   if (StockWrite(db->STLOC_data) != 0) rc = -1;
@@ -332,14 +332,14 @@ void GetReturnCost(CQVData* db, int mode, StockCardRecord* r, char* changed, dou
   double returned = r->newQty;
   if (QuantitySign(returned) <= 0) {
     r->newValue = 0;
-    Set(c->xunitpr, 0);
+    f4assignDouble(c->xunitpr, 0);
     return;
   }
   char state = f4ptr(c->linstat)[0];
   double value;
   if (state == '3' || state == '4') {
     r->newValue = r->oldValue;
-    Set(c->xunitpr, ComputeUnitPrice(r->oldValue, returned));
+    f4assignDouble(c->xunitpr, ComputeUnitPrice(r->oldValue, returned));
     return;
   }
   std::string date = FieldText(c->docdat);
@@ -358,7 +358,7 @@ void GetReturnCost(CQVData* db, int mode, StockCardRecord* r, char* changed, dou
     const bool saleLater = rec > 0 && f4ptr(s->posopr)[0] == '9' && FieldText(s->docdat) == date &&
                            (!ByLocation() || FieldText(s->loccod) == FieldText(c->loccod));
     if (saleLater) {
-      value = R2(GetCostPrice(db, average, nullptr, nullptr) * returned);
+      value = RoundedAmount(GetCostPrice(db, average, nullptr, nullptr) * returned);
       f4assignChar(c->linstat, '1');
       priced = true;
     } else if (rec > 0 && f4ptr(s->posopr)[0] == '9') {
@@ -367,11 +367,11 @@ void GetReturnCost(CQVData* db, int mode, StockCardRecord* r, char* changed, dou
         StockRunLog(kLogReturnBeforeSale, TrimmedRight(item).c_str(), date.c_str(), TrimmedRight(FieldText(c->docnum)).c_str(),
                     FieldText(c->seqnum).c_str(), saleDate.c_str(), TrimmedRight(source.substr(0, 12)).c_str(),
                     source.substr(12, 3).c_str());
-      double saleQty = Num(s->xtrnqty);
+      double saleQty = f4double(s->xtrnqty);
       if (CompareQuantities(saleQty, returned) == 0) {
-        value = Num(s->xtrnval);
+        value = f4double(s->xtrnval);
       } else {
-        value = R2(Num(s->xunitpr) * returned);
+        value = RoundedAmount(f4double(s->xunitpr) * returned);
         if (CompareQuantities(saleQty, returned) < 0 && state != '2') {
           std::string q1 = FixedText(returned, GetCompanyQuantityDecimals());
           std::string q2 = FixedText(saleQty, GetCompanyQuantityDecimals());
@@ -391,25 +391,25 @@ void GetReturnCost(CQVData* db, int mode, StockCardRecord* r, char* changed, dou
   if (!priced) {
     double unit;
     if (HasMarker(db)) {
-      unit = Num(c->xunitpr);
+      unit = f4double(c->xunitpr);
     } else {
       char name[15];
       unit = GetCostPrice(db, average, nullptr, name);
       SetFieldText(c->refkey, std::string(name, 15));
     }
-    value = R2(unit * returned);
+    value = RoundedAmount(unit * returned);
     f4assignChar(c->linstat, '1');
   }
   (void)mode;
-  value = R2(value);
+  value = RoundedAmount(value);
   double old = r->oldValue;
   if (CompareRounded(&value, &old, 4) != 0 || CompareRounded(&value, &r->newValue, 4) != 0) {
     r->newValue = value;
-    Set(c->xtrnval, value);
-    Set(c->xunitpr, ComputeUnitPrice(value, returned));
-    Set(c->remqty, Num(c->retqty) + Num(c->xtrnqty));
-    Set(c->remval, Num(c->retval) + Num(c->xtrnval));
-    Set(c->remunitpr, ComputeUnitPrice(Num(c->remval), Num(c->remqty)));
+    f4assignDouble(c->xtrnval, value);
+    f4assignDouble(c->xunitpr, ComputeUnitPrice(value, returned));
+    f4assignDouble(c->remqty, f4double(c->retqty) + f4double(c->xtrnqty));
+    f4assignDouble(c->remval, f4double(c->retval) + f4double(c->xtrnval));
+    f4assignDouble(c->remunitpr, ComputeUnitPrice(f4double(c->remval), f4double(c->remqty)));
     if (CompareRounded(&value, &old, 4) != 0) *changed = 'x';
   }
 }
@@ -422,8 +422,8 @@ int PrepareRunningBalance(CQVData* db, const char* locationKey, int mode, StockC
   auto lineKey = [&](STCRD_FLD* f) { return (FieldText(f->stkcod) + FieldText(f->loccod)).substr(0, key.size()); };
   auto take = [&](STCRD_FLD* f) {
     SetFieldText(m->mrunkey, FieldText(f->runkey));
-    Set(m->mrembal, Num(f->runqty));
-    Set(m->mremval, Num(f->runval));
+    f4assignDouble(m->mrembal, f4double(f->runqty));
+    f4assignDouble(m->mremval, f4double(f->runval));
   };
   // The state before the current line as the first later line that a pass
   // has reached keeps it. Lines never reached (another user's line appended
@@ -472,11 +472,11 @@ int PrepareRunningBalance(CQVData* db, const char* locationKey, int mode, StockC
   }
   if (FirstNineBlank(FieldText(m->mrunkey))) {
     if (ByLocation()) {
-      Set(m->mrembal, Num(Loc(db)->opnbal));
-      Set(m->mremval, Num(Loc(db)->opnval));
+      f4assignDouble(m->mrembal, f4double(Loc(db)->opnbal));
+      f4assignDouble(m->mremval, f4double(Loc(db)->opnval));
     } else {
-      Set(m->mrembal, Num(m->opnbal));
-      Set(m->mremval, Num(m->opnval));
+      f4assignDouble(m->mrembal, f4double(m->opnbal));
+      f4assignDouble(m->mremval, f4double(m->opnval));
     }
     SetFieldText(m->mrunkey, PadText("B/F", 24));
   }
@@ -493,8 +493,8 @@ int AverageCardPass(CQVData* db, int mode, StockCardRecord* r, const char* calli
   bool byLocation = ByLocation();
   if (byLocation) {
     SetFieldText(m->mrunkey, FieldText(Loc(db)->runkey));
-    Set(m->mrembal, Num(Loc(db)->runqty));
-    Set(m->mremval, Num(Loc(db)->runval));
+    f4assignDouble(m->mrembal, f4double(Loc(db)->runqty));
+    f4assignDouble(m->mremval, f4double(Loc(db)->runval));
   }
   size_t keyLength = byLocation ? 24 : 20;
   std::string locKey = (FieldText(Loc(db)->stkcod) + FieldText(Loc(db)->loccod)).substr(0, keyLength);
@@ -504,7 +504,7 @@ int AverageCardPass(CQVData* db, int mode, StockCardRecord* r, const char* calli
     return 0;
   }
   if (PrepareRunningBalance(db, locKey.c_str(), mode, r, static_cast<int>(keyLength)) != 0) return -1;
-  double q = Num(m->mrembal), v = Num(m->mremval);
+  double q = f4double(m->mrembal), v = f4double(m->mremval);
   std::string runKey = FieldText(m->mrunkey);
   char start1[8];
   GetPeriodDates(1, start1, nullptr);
@@ -516,8 +516,8 @@ int AverageCardPass(CQVData* db, int mode, StockCardRecord* r, const char* calli
     if (lineNo > 0) LoadCardRecord(db, r);
     std::string date = FieldText(c->docdat), doc = FieldText(c->docnum);
     SetFieldText(c->runkey, runKey);
-    Set(c->runqty, q);
-    Set(c->runval, v);
+    f4assignDouble(c->runqty, q);
+    f4assignDouble(c->runval, v);
     // Lines of another location of the item: balances go to that location.
     std::string ownLocKey = FieldText(c->stkcod) + FieldText(c->loccod);
     if (!byLocation && mode != kCardRecalc &&
@@ -534,16 +534,16 @@ int AverageCardPass(CQVData* db, int mode, StockCardRecord* r, const char* calli
         return -1;
       }
     }
-    double factor = Num(c->tfactor);
+    double factor = f4double(c->tfactor);
     if (GetRoundedSign(&factor, qd) <= 0 && date >= std::string(start1, 8))
       StockRunLog(kLogBadFactor, TrimmedRight(FieldText(c->stkcod)).c_str(), date.c_str(), TrimmedRight(doc).c_str(),
                   FieldText(c->seqnum).c_str());
     // A count line: its quantity is what the count finds against the run.
     if (f4ptr(c->linstat)[0] == '5' && byLocation) {
-      double qty = Rq(Num(c->cntqty) - q);
+      double qty = Rq(f4double(c->cntqty) - q);
       r->newQty = qty;
-      Set(c->trnqty, qty);
-      Set(c->xtrnqty, qty);
+      f4assignDouble(c->trnqty, qty);
+      f4assignDouble(c->xtrnqty, qty);
       if (QuantitySign(qty) < 0) {
         r->code = kMoveCountOut;
         r->sign = -1;
@@ -558,40 +558,40 @@ int AverageCardPass(CQVData* db, int mode, StockCardRecord* r, const char* calli
           char name[15];
           double p = GetCostPrice(db, 0, nullptr, name);
           std::string stored = FieldText(c->refkey);
-          double storedPrice = Num(c->unitpr);
+          double storedPrice = f4double(c->unitpr);
           if (stored.substr(0, 5) == "STNPR" && std::string(name, 5) == "STNPR" &&
               CompareRounded(&storedPrice, &p, pd) != 0)
             StockRunLog(kLogCountPriceKept, TrimmedRight(FieldText(c->stkcod)).c_str(), date.c_str(), TrimmedRight(doc).c_str(),
                         FieldText(c->seqnum).c_str());
           else
-            Set(c->unitpr, p);
+            f4assignDouble(c->unitpr, p);
           SetFieldText(c->refkey, std::string(name, 15));
         }
-        Set(c->xunitpr, Num(c->unitpr));
-        Set(c->trnval, R2(qty * Num(c->unitpr)));
-        Set(c->xtrnval, Num(c->trnval));
+        f4assignDouble(c->xunitpr, f4double(c->unitpr));
+        f4assignDouble(c->trnval, RoundedAmount(qty * f4double(c->unitpr)));
+        f4assignDouble(c->xtrnval, f4double(c->trnval));
       }
     }
     // The running quantity and value.
     std::string lineRunKey = date + f4ptr(c->posopr)[0] + doc + FieldText(c->seqnum);
     if (r->sign > 0) {
       if (r->code == kMoveSalesReturn || (r->code == kMoveTransferIn && !byLocation)) {
-        Set(c->retval, 0);
+        f4assignDouble(c->retval, 0);
       } else {
         double before = q;
         q = Rq(q + r->newQty);
-        v += Num(c->xtrnval);
+        v += f4double(c->xtrnval);
         runKey = lineRunKey;
         if (QuantitySign(before) < 0 && QuantitySign(q) >= 0) {
-          double reval = R2(Num(c->xunitpr) * q - v);
-          Set(c->retval, reval);
+          double reval = RoundedAmount(f4double(c->xunitpr) * q - v);
+          f4assignDouble(c->retval, reval);
           v += reval;
         } else {
-          Set(c->retval, 0);
+          f4assignDouble(c->retval, 0);
         }
       }
     } else if (r->sign < 0) {
-      Set(c->retval, 0);
+      f4assignDouble(c->retval, 0);
     }
     double avg = ComputeUnitPrice(v, q);
     if (GetRoundedSign(&avg, pd) != 0) average = avg;
@@ -605,51 +605,51 @@ int AverageCardPass(CQVData* db, int mode, StockCardRecord* r, const char* calli
       case kMoveCountIn:
         break;
       case kMoveTransferIn:
-        if (!byLocation) Set(c->xunitpr, 0), Set(c->xtrnval, 0);
+        if (!byLocation) f4assignDouble(c->xunitpr, 0), f4assignDouble(c->xtrnval, 0);
         break;
       case kMoveSalesReturn:
         if (goods) {
-          Set(byLocation ? Loc(db)->locunitpr : m->unitpr, average);
+          f4assignDouble(byLocation ? Loc(db)->locunitpr : m->unitpr, average);
           char changed = ' ';
           GetReturnCost(db, mode, r, &changed, average);
-          r->newAmount = Num(c->netval);
+          r->newAmount = f4double(c->netval);
           double before = q;
           q = Rq(q + r->newQty);
           v += r->newValue;
           runKey = lineRunKey;
           if (QuantitySign(before) < 0 && QuantitySign(q) >= 0) {
-            double reval = R2(Num(c->xunitpr) * q - v);
-            Set(c->retval, reval);
+            double reval = RoundedAmount(f4double(c->xunitpr) * q - v);
+            f4assignDouble(c->retval, reval);
             v += reval;
           } else {
-            Set(c->retval, 0);
+            f4assignDouble(c->retval, 0);
           }
           avg = ComputeUnitPrice(v, q);
           if (GetRoundedSign(&avg, pd) != 0) average = avg;
         } else {
-          if (!QZero(Num(c->xtrnqty)) || !AZero(Num(c->xtrnval)) || !AZero(Num(c->retval))) {
-            Set(c->xtrnqty, 0), Set(c->xtrnval, 0), Set(c->retval, 0);
+          if (!QZero(f4double(c->xtrnqty)) || !AZero(f4double(c->xtrnval)) || !AZero(f4double(c->retval))) {
+            f4assignDouble(c->xtrnqty, 0), f4assignDouble(c->xtrnval, 0), f4assignDouble(c->retval, 0);
           }
           if (StockWrite(cards) != 0) return -1;
           r->newQty = r->newValue = 0;
-          r->newAmount = Num(c->netval);
+          r->newAmount = f4double(c->netval);
           if (Voucher(db, r, 0) < 0) return -1;
           if (mode != kCardRecalc) ApplyCardDelta(db, r, date.c_str(), doc.c_str());
           nextLine = true;
         }
         break;
       case kMoveValueAdjust:
-        Set(c->xtrnqty, 0);
+        f4assignDouble(c->xtrnqty, 0);
         v += r->newValue;
         break;
       case kMovePurchaseReturn:
         if (goods) {
           issue = true;
         } else {
-          double entered = Num(c->netval), value = Num(c->xtrnval);
-          if (!QZero(Num(c->xtrnqty)) || CompareAmounts(value, entered) != 0) {
-            Set(c->xtrnqty, 0);
-            Set(c->xtrnval, entered);
+          double entered = f4double(c->netval), value = f4double(c->xtrnval);
+          if (!QZero(f4double(c->xtrnqty)) || CompareAmounts(value, entered) != 0) {
+            f4assignDouble(c->xtrnqty, 0);
+            f4assignDouble(c->xtrnval, entered);
           }
           if (StockWrite(cards) != 0) return -1;
           r->newQty = 0;
@@ -657,8 +657,8 @@ int AverageCardPass(CQVData* db, int mode, StockCardRecord* r, const char* calli
           if (Voucher(db, r, 0) < 0) return -1;
           if (mode != kCardRecalc) ApplyCardDelta(db, r, date.c_str(), doc.c_str());
           v -= r->newValue;
-          Set(m->mrembal, q);
-          Set(m->mremval, R2(v));
+          f4assignDouble(m->mrembal, q);
+          f4assignDouble(m->mremval, RoundedAmount(v));
           nextLine = true;
         }
         break;
@@ -669,7 +669,7 @@ int AverageCardPass(CQVData* db, int mode, StockCardRecord* r, const char* calli
       case kMoveLedgerOnly:
         if (StockWrite(cards) != 0) return -1;
         if (FieldText(c->stkcod) != std::string(20, ' ') && FieldText(c->loccod) != "    ") {
-          r->newAmount = Num(c->netval);
+          r->newAmount = f4double(c->netval);
           if (Voucher(db, r, 0) < 0) return -1;
           if (mode != kCardRecalc) ApplyCardDelta(db, r, date.c_str(), doc.c_str());
         }
@@ -677,7 +677,7 @@ int AverageCardPass(CQVData* db, int mode, StockCardRecord* r, const char* calli
         break;
       case kMoveTransferOut:
       case kMoveSale:
-        r->newAmount = Num(c->netval);
+        r->newAmount = f4double(c->netval);
         issue = true;
         break;
       case kMoveIssue:
@@ -691,11 +691,11 @@ int AverageCardPass(CQVData* db, int mode, StockCardRecord* r, const char* calli
         break;
     }
     if (issue && !(r->code == kMoveTransferOut && !byLocation)) {
-      double field24 = Num(c->xtrnqty);
+      double field24 = f4double(c->xtrnqty);
       double n = (r->code == kMoveQuantityAdjust || r->code == kMoveCountOut) ? std::abs(field24) : field24;
       double cost = 0, rest = n;
       if (CompareQuantities(q, n) > 0) {
-        double part = R2(n * average);
+        double part = RoundedAmount(n * average);
         if (CompareAmounts(part, v) > 0) {
           part = v;
           if (AZero(v)) average = 0;
@@ -707,25 +707,25 @@ int AverageCardPass(CQVData* db, int mode, StockCardRecord* r, const char* calli
         if (APos(v)) cost = v;
       }
       if (QuantitySign(rest) > 0) {
-        cost = R2(cost + Num(m->stnpr) * rest);
+        cost = RoundedAmount(cost + f4double(m->stnpr) * rest);
         runKey[0] = '-';
         if (policy == 'N' || policy == 'A') {
           result = result == -1 ? -1 : kMsgStockShortage;
           std::snprintf(g_shortage, sizeof g_shortage, "%-20.20s", FieldText(c->stkcod).c_str());
         }
-        Set(c->xunitpr, ComputeUnitPrice(cost, field24));
+        f4assignDouble(c->xunitpr, ComputeUnitPrice(cost, field24));
       } else {
-        Set(c->xunitpr, average);
+        f4assignDouble(c->xunitpr, average);
       }
       q = Rq(q - n);
-      v = R2(v - cost);
+      v = RoundedAmount(v - cost);
       if (r->code == kMoveTransferOut || r->code == kMoveIssue || r->code == kMoveQuantityAdjust ||
           r->code == kMoveCountOut) {
         if (QuantitySign(field24) < 0) cost = -cost;
-        Set(c->trnval, cost);
-        Set(c->unitpr, ComputeUnitPrice(cost, Num(c->trnqty)));
+        f4assignDouble(c->trnval, cost);
+        f4assignDouble(c->unitpr, ComputeUnitPrice(cost, f4double(c->trnqty)));
       }
-      Set(c->xtrnval, cost);
+      f4assignDouble(c->xtrnval, cost);
       double oldValue = r->oldValue;
       if (FieldText(c->pstkcod) != std::string(20, ' ') && mode != kCardRecalc &&
           CompareAmounts(cost, oldValue) != 0) {
@@ -733,18 +733,18 @@ int AverageCardPass(CQVData* db, int mode, StockCardRecord* r, const char* calli
         AddCardLineValue(db, FieldText(c->pstkcod).c_str(), docKey.c_str(), cost - oldValue);
       }
     } else if (issue) {
-      Set(c->xunitpr, 0), Set(c->xtrnval, 0);
+      f4assignDouble(c->xunitpr, 0), f4assignDouble(c->xtrnval, 0);
     }
     if (!nextLine) {
-      Set(m->mrembal, q);
-      v = R2(v);
-      Set(m->mremval, v);
+      f4assignDouble(m->mrembal, q);
+      v = RoundedAmount(v);
+      f4assignDouble(m->mremval, v);
       SetFieldText(m->mrunkey, runKey);
       if (StockWrite(cards) != 0) return -1;
-      r->newValue = Num(c->xtrnval);
+      r->newValue = f4double(c->xtrnval);
       if (r->code == kMoveTransferOut) {
         bool unchanged = mode != kCardAdd && mode != kCardRecalc && CompareAmounts(r->oldValue, r->newValue) == 0 &&
-                         CompareQuantities(r->oldQty, Num(c->xtrnqty)) == 0;
+                         CompareQuantities(r->oldQty, f4double(c->xtrnqty)) == 0;
         // The removed line itself never gets here (it went before the
         // pass): a later transfer re-costed by a removal updates its twin.
         if (!unchanged) {
@@ -753,7 +753,7 @@ int AverageCardPass(CQVData* db, int mode, StockCardRecord* r, const char* calli
           if (ApplyTransferToTwin(db, mode, r, same ? 1 : 0) != 1) return -1;
         }
       } else {
-        r->newReval = Num(c->retval);
+        r->newReval = f4double(c->retval);
         if (Voucher(db, r, 0) < 0) return -1;
       }
       if (mode != kCardRecalc) ApplyCardDelta(db, r, date.c_str(), doc.c_str());

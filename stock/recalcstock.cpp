@@ -165,18 +165,18 @@ int RecalcSetLineFromComponents(CQVData* db, const char* item20, const char* doc
     if (FieldText(f->stkcod) == item)
       own = d4recNo(x);
     else if (FieldText(f->pstkcod) == item)
-      sum += Num(f->xtrnval);
+      sum += f4double(f->xtrnval);
   }
   d4tagSelect(x, old);
   int rc = 0;
   if (own > 0 && d4go(cards, own) == 0) {
     STCRD_FLD* c = Card(db);
-    Set(c->xtrnval, R2(sum));
-    Set(c->xtrnqty, Rq(Num(c->trnqty) * Num(c->tfactor)));
+    f4assignDouble(c->xtrnval, RoundedAmount(sum));
+    f4assignDouble(c->xtrnqty, Rq(f4double(c->trnqty) * f4double(c->tfactor)));
     char code = f4ptr(c->posopr)[0];
-    if (code == '6' || code == ';' || (code == '8' && QuantitySign(Num(c->trnqty)) < 0)) {
-      Set(c->trnval, R2(sum));
-      Set(c->unitpr, ComputeUnitPrice(R2(sum), Num(c->trnqty)));
+    if (code == '6' || code == ';' || (code == '8' && QuantitySign(f4double(c->trnqty)) < 0)) {
+      f4assignDouble(c->trnval, RoundedAmount(sum));
+      f4assignDouble(c->unitpr, ComputeUnitPrice(RoundedAmount(sum), f4double(c->trnqty)));
     }
     rc = StockWrite(cards);
   }
@@ -200,9 +200,9 @@ int RecalcSetIssueLines(CQVData* db, const char* item20) {
     if (d4go(cards, rec) != 0) return -1;
     char code = f4ptr(c->posopr)[0];
     if (code == '0') {
-      Set(c->xtrnval, Num(c->netval));
+      f4assignDouble(c->xtrnval, f4double(c->netval));
       if (StockWrite(cards) != 0) return -1;
-    } else if (code == '2' || code == '6' || code == '9' || (code == '8' && QuantitySign(Num(c->trnqty)) < 0)) {
+    } else if (code == '2' || code == '6' || code == '9' || (code == '8' && QuantitySign(f4double(c->trnqty)) < 0)) {
       std::string doc = FieldText(c->docnum), seq = FieldText(c->seqnum);
       if (RecalcSetLineFromComponents(db, item.c_str(), doc.c_str(), seq.c_str()) != 0) return -1;
     }
@@ -225,7 +225,7 @@ int ClearNonStockBalances(CQVData* db) {
   }
   d4tagSelect(loc, old);
   for (FIELD4* f : {m->totbal, m->totval, m->totreo, m->totres, m->opnbal, m->opnval, m->mrembal, m->mremval})
-    Set(f, 0);
+    f4assignDouble(f, 0);
   SetFieldText(m->mrunkey, std::string(24, ' '));
   if (StockWrite(db->STMAS_data) != 0) result = -1;
   return result;
@@ -292,12 +292,12 @@ int CheckTransferPairs(CQVData* db, int ask) {
     std::string item = FieldText(c->stkcod), date = FieldText(c->docdat), doc = FieldText(c->docnum);
     std::string seq = FieldText(c->seqnum);
     bool changed = false;
-    if (QuantitySign(Num(c->xtrnqty)) < 0)
+    if (QuantitySign(f4double(c->xtrnqty)) < 0)
       StockRunLog(kLogTransferNegative, TrimmedRight(item).c_str(), date.c_str(), TrimmedRight(doc).c_str(), seq.c_str(),
                   FieldText(c->loccod).c_str());
-    if (CompareAmounts(Num(c->xtrnval), Num(c->trnval)) != 0) {
-      Set(c->trnval, Num(c->xtrnval));
-      Set(c->unitpr, ComputeUnitPrice(Num(c->trnval), Num(c->trnqty)));
+    if (CompareAmounts(f4double(c->xtrnval), f4double(c->trnval)) != 0) {
+      f4assignDouble(c->trnval, f4double(c->xtrnval));
+      f4assignDouble(c->unitpr, ComputeUnitPrice(f4double(c->trnval), f4double(c->trnqty)));
       changed = true;
     }
     if (docs != nullptr && d4seek(docs, doc.c_str()) == 0) {
@@ -342,8 +342,8 @@ int CheckTransferPairs(CQVData* db, int ask) {
           SetFieldText(c->*pick, FieldText(of->*pick));
         for (auto pick : {&STCRD_FLD::trnqty, &STCRD_FLD::tfactor, &STCRD_FLD::trnval, &STCRD_FLD::unitpr,
                           &STCRD_FLD::xtrnqty, &STCRD_FLD::xtrnval})
-          Set(c->*pick, Num(of->*pick));
-        Set(c->netval, Num(of->xtrnval));
+          f4assignDouble(c->*pick, f4double(of->*pick));
+        f4assignDouble(c->netval, f4double(of->xtrnval));
         SetFieldText(c->loccod, dest);
         SetFieldText(c->people, PadText(from, 10));
         f4assignChar(c->calcpass, stamp);
@@ -363,7 +363,7 @@ int CheckTransferPairs(CQVData* db, int ask) {
         f4assignChar(c->posopr, '3');
         SetFieldText(c->loccod, dest);
         SetFieldText(c->people, PadText(from, 10));
-        Set(c->netval, Num(c->xtrnval));
+        f4assignDouble(c->netval, f4double(c->xtrnval));
         f4assignChar(c->calcpass, stamp);
         save.Append(cards);
       }
@@ -424,8 +424,8 @@ int ClearCode13Values(CQVData* db) {
         save.Fail();
         break;
       }
-      Set(c->xtrnval, 0);
-      Set(c->xunitpr, 0);
+      f4assignDouble(c->xtrnval, 0);
+      f4assignDouble(c->xunitpr, 0);
       save.Write(cards, rec);
     }
     // The marker only once the walk went through, set on the record as it

@@ -65,15 +65,15 @@ char SetResultPolicy() { return g_setPolicy; }
 void SaveLocationRunning(CQVData* db) {
   if (!ByLocation()) return;
   SetFieldText(Loc(db)->runkey, FieldText(Item(db)->mrunkey));
-  Set(Loc(db)->runqty, Num(Item(db)->mrembal));
-  Set(Loc(db)->runval, Num(Item(db)->mremval));
+  f4assignDouble(Loc(db)->runqty, f4double(Item(db)->mrembal));
+  f4assignDouble(Loc(db)->runval, f4double(Item(db)->mremval));
 }
 
 void RestoreLocationRunning(CQVData* db) {
   if (!ByLocation()) return;
   SetFieldText(Item(db)->mrunkey, FieldText(Loc(db)->runkey));
-  Set(Item(db)->mrembal, Num(Loc(db)->runqty));
-  Set(Item(db)->mremval, Num(Loc(db)->runval));
+  f4assignDouble(Item(db)->mrembal, f4double(Loc(db)->runqty));
+  f4assignDouble(Item(db)->mremval, f4double(Loc(db)->runval));
 }
 
 int RecalcSetCard(CQVData* db, int mode, StockCardRecord* r) {
@@ -83,13 +83,13 @@ int RecalcSetCard(CQVData* db, int mode, StockCardRecord* r) {
   std::string kept(d4record(cards), static_cast<size_t>(d4recWidth(cards)));
   std::string setItem = FieldText(c->stkcod), location = FieldText(c->loccod), source = FieldText(c->refkey);
   std::string docKey = DocKey(c);
-  double q = Rq(Num(c->trnqty) * Num(c->tfactor));
-  double amount = Num(c->trnval);
+  double q = Rq(f4double(c->trnqty) * f4double(c->tfactor));
+  double amount = f4double(c->trnval);
   long setRec = d4recNo(cards);
   const char setCode = f4ptr(c->posopr)[0];
   TAG4* cardTag = d4tagSelected(cards);
-  bool addsStock = (r->sign > 0 && CompareQuantities(q, Num(c->xtrnqty)) > 0) ||
-                   (r->sign < 0 && CompareQuantities(q, Num(c->xtrnqty)) < 0);
+  bool addsStock = (r->sign > 0 && CompareQuantities(q, f4double(c->xtrnqty)) > 0) ||
+                   (r->sign < 0 && CompareQuantities(q, f4double(c->xtrnqty)) < 0);
   const char setPolicy = StockPolicy();
   g_setPolicy = setPolicy;
   int result = 0, failure = 0;
@@ -99,7 +99,7 @@ int RecalcSetCard(CQVData* db, int mode, StockCardRecord* r) {
   } else {
     int direction = r->sign;
     if (r->code == kMovePurchaseReturn || r->code == kMoveSalesReturn) direction = -direction;
-    SpreadSetAmounts(direction, DivideOrZero(amount, q), Num(c->netval));
+    SpreadSetAmounts(direction, DivideOrZero(amount, q), f4double(c->netval));
     // The steps below explode nothing, but the list is kept apart all the same.
     std::vector<SetComponent> components = SetComponents();
     for (const SetComponent& part : components) {
@@ -130,20 +130,20 @@ int RecalcSetCard(CQVData* db, int mode, StockCardRecord* r) {
         SetFieldText(c->runkey, std::string(24, ' '));
         for (FIELD4* f : {c->runqty, c->runval, c->xtrnqty, c->xtrnval, c->xunitpr, c->retqty, c->retval, c->remqty,
                           c->remval, c->remunitpr, c->postamt})
-          Set(f, 0);
+          f4assignDouble(f, 0);
       } else {
         d4go(cards, rec);
       }
       SetFieldText(c->pstkcod, setItem);
-      Set(c->trnqty, q);
-      Set(c->tfactor, part.quantity);
-      Set(c->unitpr, part.spreadAmount1);
-      Set(c->trnval, R2(q * part.spreadAmount1));
-      Set(c->netval, part.spreadAmount2);
+      f4assignDouble(c->trnqty, q);
+      f4assignDouble(c->tfactor, part.quantity);
+      f4assignDouble(c->unitpr, part.spreadAmount1);
+      f4assignDouble(c->trnval, RoundedAmount(q * part.spreadAmount1));
+      f4assignDouble(c->netval, part.spreadAmount2);
       SetFieldText(c->tqucod, FieldText(Item(db)->qucod));
       SetFieldText(c->refkey, source);
       SetFieldText(c->disc, std::string(10, ' '));
-      Set(c->discamt, 0);
+      f4assignDouble(c->discamt, 0);
       if (rec <= 0) {
         if (StockAppend(cards) != 0) {
           failure = -1;
@@ -173,7 +173,7 @@ int RecalcSetCard(CQVData* db, int mode, StockCardRecord* r) {
       }
       if (ValidRec(cards, rec)) {
         d4go(cards, rec);
-        setCost += Num(c->xtrnval);
+        setCost += f4double(c->xtrnval);
       }
     }
   }
@@ -183,13 +183,13 @@ int RecalcSetCard(CQVData* db, int mode, StockCardRecord* r) {
   std::memcpy(d4record(cards), kept.data(), kept.size());
   if (failure != 0) return failure;
   bool noGoods = (r->code == kMovePurchaseReturn || r->code == kMoveSalesReturn) && f4ptr(c->retstk)[0] != 'Y';
-  double qty = noGoods ? 0 : q, cost = noGoods ? 0 : R2(setCost);
-  Set(c->xtrnqty, qty);
-  Set(c->xtrnval, cost);
-  Set(c->xunitpr, ComputeUnitPrice(cost, qty));
+  double qty = noGoods ? 0 : q, cost = noGoods ? 0 : RoundedAmount(setCost);
+  f4assignDouble(c->xtrnqty, qty);
+  f4assignDouble(c->xtrnval, cost);
+  f4assignDouble(c->xunitpr, ComputeUnitPrice(cost, qty));
   if (r->code == kMoveQuantityAdjust || r->code == kMoveIssue || r->code == kMoveCountOut) {
-    Set(c->trnval, cost);
-    Set(c->unitpr, ComputeUnitPrice(cost, Num(c->trnqty)));
+    f4assignDouble(c->trnval, cost);
+    f4assignDouble(c->unitpr, ComputeUnitPrice(cost, f4double(c->trnqty)));
   }
   if (StockWrite(cards) != 0) return -1;
   return result;
@@ -264,11 +264,11 @@ int ApplyTransferToTwin(CQVData* db, int mode, StockCardRecord* r, int sameLocat
   b->unit = FieldText(c->tqucod);
   b->department = FieldText(c->depcod);
   b->outRec = d4recNo(cards);
-  b->qty = Num(c->trnqty);
-  b->factor = Num(c->tfactor);
-  b->amount = Num(c->trnval);
-  b->value = Num(c->xtrnval);
-  b->stockQty = Num(c->xtrnqty);
+  b->qty = f4double(c->trnqty);
+  b->factor = f4double(c->tfactor);
+  b->amount = f4double(c->trnval);
+  b->value = f4double(c->xtrnval);
+  b->stockQty = f4double(c->xtrnqty);
   b->buffer.assign(d4record(cards), static_cast<size_t>(d4recWidth(cards)));
   b->caller = *r;
   const int stamp = PassStamp();
@@ -310,11 +310,11 @@ int ApplyTransferToTwin(CQVData* db, int mode, StockCardRecord* r, int sameLocat
     f4assignChar(c->posopr, '3');
     SetFieldText(c->loccod, b->destination);
     SetFieldText(c->people, PadText(b->source, 10));
-    Set(c->netval, b->value);
+    f4assignDouble(c->netval, b->value);
     SetFieldText(c->runkey, std::string(24, ' '));
     for (FIELD4* f : {c->xtrnqty, c->xtrnval, c->xunitpr, c->runqty, c->runval, c->retqty, c->retval, c->remqty,
                       c->remval, c->remunitpr, c->postamt})
-      Set(f, 0);
+      f4assignDouble(f, 0);
     f4assignChar(c->calcpass, static_cast<char>(stamp));
     if (StockAppend(cards) != 0) {
       ok = 0;
@@ -333,16 +333,16 @@ int ApplyTransferToTwin(CQVData* db, int mode, StockCardRecord* r, int sameLocat
     StockCardRecord tr;
     SaveCardAmounts(db, &tr);
     LoadCardRecord(db, &tr);
-    double oldQty = Num(c->xtrnqty), oldValue = Num(c->xtrnval);
+    double oldQty = f4double(c->xtrnqty), oldValue = f4double(c->xtrnval);
     SetFieldText(c->depcod, b->department);
     SetFieldText(c->docdat, b->date);
-    Set(c->trnqty, b->qty);
+    f4assignDouble(c->trnqty, b->qty);
     SetFieldText(c->tqucod, b->unit);
-    Set(c->tfactor, b->factor);
-    Set(c->trnval, b->amount);
+    f4assignDouble(c->tfactor, b->factor);
+    f4assignDouble(c->trnval, b->amount);
     // The out line's own unit price, as a twin made from a copy of it carries.
-    Set(c->unitpr, ComputeUnitPrice(b->amount, b->qty));
-    Set(c->netval, b->value);
+    f4assignDouble(c->unitpr, ComputeUnitPrice(b->amount, b->qty));
+    f4assignDouble(c->netval, b->value);
     SetFieldText(c->loccod, b->destination);
     SetFieldText(c->people, PadText(b->source, 10));
     SaveLocationRunning(db);
@@ -354,13 +354,13 @@ int ApplyTransferToTwin(CQVData* db, int mode, StockCardRecord* r, int sameLocat
     bool done = PassStampRunActive() && static_cast<unsigned char>(f4ptr(c->calcpass)[0]) == stamp;
     bool laterInRun = mode == kCardRecalc && b->destination > b->source;
     if (ok && (sameLocation || laterInRun || unchanged || done)) {
-      Set(c->xtrnqty, newQty);
-      Set(c->xtrnval, Num(c->netval));
-      Set(c->xunitpr, ComputeUnitPrice(Num(c->xtrnval), newQty));
+      f4assignDouble(c->xtrnqty, newQty);
+      f4assignDouble(c->xtrnval, f4double(c->netval));
+      f4assignDouble(c->xunitpr, ComputeUnitPrice(f4double(c->xtrnval), newQty));
       if (GetItemCostingMethod(db) == 'F') {
-        Set(c->remqty, Rq(Num(c->retqty) + newQty));
-        Set(c->remval, R2(Num(c->retval) + Num(c->xtrnval)));
-        Set(c->remunitpr, ComputeUnitPrice(Num(c->remval), Num(c->remqty)));
+        f4assignDouble(c->remqty, Rq(f4double(c->retqty) + newQty));
+        f4assignDouble(c->remval, RoundedAmount(f4double(c->retval) + f4double(c->xtrnval)));
+        f4assignDouble(c->remunitpr, ComputeUnitPrice(f4double(c->remval), f4double(c->remqty)));
       }
       if (StockWrite(cards) != 0) ok = 0;
     } else if (ok) {

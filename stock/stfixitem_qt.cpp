@@ -123,7 +123,7 @@ int CardFactor(CallbackCall& call) {
   const double factor = std::atof(call.text->c_str());
   STCRD_FLD* c = Card(form);
   if (factor > 0) {
-    Set(c->xtrnqty, factor * Num(c->trnqty));
+    f4assignDouble(c->xtrnqty, factor * f4double(c->trnqty));
     return 1;
   }
   if (::FieldText(c->docdat) < FirstPeriodStart()) return 1;
@@ -171,8 +171,8 @@ int CardBeforeAdd(CallbackCall& call) {
 int CardBeforeEdit(CallbackCall& call) {
   CStfixForm* form = FormOf(call);
   if (form == nullptr || GoRow(form->formDb.STCRD_data, call) == nullptr) return 0;
-  form->keptValue = Num(Card(form)->xtrnval);
-  form->keptPrice = Num(Card(form)->unitpr);
+  form->keptValue = f4double(Card(form)->xtrnval);
+  form->keptPrice = f4double(Card(form)->unitpr);
   return 1;
 }
 
@@ -182,7 +182,7 @@ bool AskCountedQuantity(CStfixForm* form) {
   if (params == nullptr) return false;
   if (d4recNo(params) < 1) d4top(params);
   if (RunSubScreen(*form, "GPHYBAL", kCountDialog, nullptr, 0, nullptr, nullptr, 0) != 1) return false;
-  Set(Card(form)->cntqty, Num(d4field(params, "PHYQTY")));
+  f4assignDouble(Card(form)->cntqty, f4double(d4field(params, "PHYQTY")));
   return true;
 }
 
@@ -223,21 +223,21 @@ int CardSave(CallbackCall& call, bool adding) {
       ref.resize(15, ' ');
       ref.replace(12, 3, "FIX");
       SetFieldText(c->refkey, ref);
-      const double value = Num(c->unitpr) * Num(c->xtrnqty);
-      Set(c->xunitpr, Num(c->unitpr));
-      Set(c->xtrnval, value);
-      Set(c->netval, value);
-      Set(c->trnval, value);
-      Set(c->remqty, Num(c->retqty) + Num(c->xtrnqty));
-      Set(c->remval, Num(c->retval) + value);
-      Set(c->remunitpr, ComputeUnitPrice(Num(c->remval), Num(c->remqty)));
+      const double value = f4double(c->unitpr) * f4double(c->xtrnqty);
+      f4assignDouble(c->xunitpr, f4double(c->unitpr));
+      f4assignDouble(c->xtrnval, value);
+      f4assignDouble(c->netval, value);
+      f4assignDouble(c->trnval, value);
+      f4assignDouble(c->remqty, f4double(c->retqty) + f4double(c->xtrnqty));
+      f4assignDouble(c->remval, f4double(c->retval) + value);
+      f4assignDouble(c->remunitpr, ComputeUnitPrice(f4double(c->remval), f4double(c->remqty)));
     }
     return 0;
   }
   const std::string unit = ::FieldText(GetFldSTMAS(form->formDb)->qucod);
   SetCardLineFigures(&form->formDb, adding, unit.c_str());
   if (!adding && code == 2) {
-    const bool changed = CompareAmounts(Num(c->xtrnval), form->keptValue) != 0;
+    const bool changed = CompareAmounts(f4double(c->xtrnval), form->keptValue) != 0;
     if (changed || AskMessage(kMsgKeepValue)) {
       f4assign(c->linstat, "3");
       ShowMessage(kMsgWarning, kMsgValueKept);

@@ -1,6 +1,6 @@
-// Short forms the stock passes write their arithmetic in: numbers of card,
-// item and location fields, the company's roundings and signs, and the
-// generated field views of the stock tables.
+// Short forms the stock passes write their arithmetic in: the company's
+// quantity rounding and signs, and the generated field views of the stock
+// tables.
 #pragma once
 
 #include "base/rounding.h"
@@ -11,15 +11,9 @@
 #include "qvtable_stmas.h"
 namespace stockcalc {
 
-inline double Num(FIELD4* f) { return f4double(f); }
-inline void Set(FIELD4* f, double v) { f4assignDouble(f, v); }
-// Rounded to the quantity decimals, and to the satang.
+// Rounded to the quantity decimals.
 inline double Rq(double v) {
   RoundQuantity(&v);
-  return v;
-}
-inline double R2(double v) {
-  RoundAmount(&v);
   return v;
 }
 inline bool QZero(double v) { return QuantitySign(v) == 0; }

@@ -130,11 +130,6 @@ DocApprovalTable ApprovalFields(DATA4* docs, TrnFld* f, const char* dateTag) {
 
 bool Zero(FIELD4* f) { return CompareAmounts(f4double(f), 0) == 0; }
 
-void SetAmount(FIELD4* f, double v) {
-  RoundAmount(&v);
-  f4assignDouble(f, v);
-}
-
 // The party file's records: the fields both master and balance tables
 // share by name, and the side's code fields, tags and next code.
 template <class MasterFld, class BalanceFld>
@@ -463,12 +458,12 @@ void SetPaidTotals(const PayingDocFields& f, const PaidTotals& t) {
   const std::string deposit =
       t.depositDoc.empty() ? FieldText(f.advnum).substr(0, 2) + std::string(10, ' ') : t.depositDoc;
   f4assignN(f.advnum, deposit.data(), deposit.size());
-  SetAmount(f.documents, t.settled);
-  SetAmount(f.total, t.base);
-  SetAmount(f.netval, t.base);
-  SetAmount(f.exempt, t.exempt);
-  SetAmount(f.vatamt, t.vat);
-  SetAmount(f.advamt, t.deposits);
+  AssignAmount(f.documents, t.settled);
+  AssignAmount(f.total, t.base);
+  AssignAmount(f.netval, t.base);
+  AssignAmount(f.exempt, t.exempt);
+  AssignAmount(f.vatamt, t.vat);
+  AssignAmount(f.advamt, t.deposits);
 }
 
 int AppendPickedItem(const PayingDocFields& f, WriteScope& save, const std::string& number, const std::string& doc,
@@ -479,16 +474,16 @@ int AppendPickedItem(const PayingDocFields& f, WriteScope& save, const std::stri
   f4assignN(f.items.paying, number.data(), number.size());
   f4assignN(f.items.settled, doc.data(), doc.size());
   f4assignN(f.items.kind, &kind, 1);
-  SetAmount(f.items.amount, amount);
-  SetAmount(f.itemVat, vatPart);
+  AssignAmount(f.items.amount, amount);
+  AssignAmount(f.itemVat, vatPart);
   return save.Append(items);
 }
 
 void AddPaidTotals(const PayingDocFields& f, const PaidTotals& t) {
-  SetAmount(f.documents, f4double(f.documents) + t.settled);
-  SetAmount(f.total, f4double(f.total) + t.base);
-  SetAmount(f.netval, f4double(f.total));
-  SetAmount(f.vatamt, f4double(f.vatamt) + t.vat);
-  SetAmount(f.advamt, f4double(f.advamt) + t.deposits);
+  AssignAmount(f.documents, f4double(f.documents) + t.settled);
+  AssignAmount(f.total, f4double(f.total) + t.base);
+  AssignAmount(f.netval, f4double(f.total));
+  AssignAmount(f.vatamt, f4double(f.vatamt) + t.vat);
+  AssignAmount(f.advamt, f4double(f.advamt) + t.deposits);
   if (!t.depositDoc.empty()) f4assignN(f.advnum, t.depositDoc.data(), t.depositDoc.size());
 }
