@@ -291,6 +291,24 @@ class SalesBooksTest : public qvtest::ArWindowTest {
   }
   int shown(int number) const { return static_cast<int>(std::count(boxes.numbers.begin(), boxes.numbers.end(), number)); }
 
+  // A new debit note of C0001 on the demonstration's first invoice, taken up
+  // to its own lines: saved, it offers the invoice's lines, none is taken and
+  // F8 enters its own.
+  void debitNoteUpToItsOwnLines(CArDocFrame* frame) {
+    CArDocForm* form = frame->DocForm();
+    clickButton(frame, kCmdAdd);
+    type(form, "CUSCOD", "C0001");
+    key(Qt::Key_Tab);
+    confirmingSubScreens([&] {
+      type(form, "SONUM", "IV0000001");
+      key(Qt::Key_Tab);
+    });
+    EXPECT_EQ(closingFirstList([&] { form->RunCommand(kCmdSaveResume); }).title, "Lines of the Invoice");
+    ASSERT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
+    key(Qt::Key_F8);
+    ASSERT_EQ(form->activeGrid, form->LinesGrid()) << ::testing::PrintToString(boxes.numbers);
+  }
+
   std::unique_ptr<CMainFrame> main;
   ChosenOutput output;
   std::vector<std::string> previews;
@@ -307,19 +325,7 @@ TEST_F(SalesBooksTest, ADebitNoteKeepsTheNumberOfTheInvoiceItAmendsAndPrintsIt) 
   auto* frame = open<CArDocFrame>(kCmdDebitNotes);
   ASSERT_NE(frame, nullptr);
   CArDocForm* form = frame->DocForm();
-  clickButton(frame, kCmdAdd);
-  type(form, "CUSCOD", "C0001");
-  key(Qt::Key_Tab);
-  confirmingSubScreens([&] {
-    type(form, "SONUM", "IV0000001");
-    key(Qt::Key_Tab);
-  });
-  // Saved, the note offers its invoice's lines; none taken, F8 enters its
-  // own line.
-  EXPECT_EQ(closingFirstList([&] { form->RunCommand(kCmdSaveResume); }).title, "Lines of the Invoice");
-  ASSERT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
-  key(Qt::Key_F8);
-  ASSERT_EQ(form->activeGrid, form->LinesGrid()) << ::testing::PrintToString(boxes.numbers);
+  ASSERT_NO_FATAL_FAILURE(debitNoteUpToItsOwnLines(frame));
   QTest::keyClick(form->Grid(form->LinesGrid())->Window(), Qt::Key_A, Qt::ControlModifier);
   Settle();
   const std::string number = Trimmed(f4str(d4field(form->currentTable, "DOCNUM")));
@@ -350,17 +356,7 @@ TEST_F(SalesBooksTest, ADebitNotesServiceLineTakesABlankOrAKnownLocation) {
   auto* frame = open<CArDocFrame>(kCmdDebitNotes);
   ASSERT_NE(frame, nullptr);
   CArDocForm* form = frame->DocForm();
-  clickButton(frame, kCmdAdd);
-  type(form, "CUSCOD", "C0001");
-  key(Qt::Key_Tab);
-  confirmingSubScreens([&] {
-    type(form, "SONUM", "IV0000001");
-    key(Qt::Key_Tab);
-  });
-  EXPECT_EQ(closingFirstList([&] { form->RunCommand(kCmdSaveResume); }).title, "Lines of the Invoice");
-  ASSERT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
-  key(Qt::Key_F8);
-  ASSERT_EQ(form->activeGrid, form->LinesGrid()) << ::testing::PrintToString(boxes.numbers);
+  ASSERT_NO_FATAL_FAILURE(debitNoteUpToItsOwnLines(frame));
   const std::string number = Trimmed(f4str(d4field(form->currentTable, "DOCNUM")));
   CGridCtrl* g = form->Grid(form->LinesGrid())->Ctrl();
   auto focused = [g] {
