@@ -9,6 +9,7 @@
 
 #include "base/messages.h"
 #include "base/rounding.h"
+#include "base/textutil.h"
 #include "data/qvdata.h"
 #include "data/recordlock.h"
 #include "data/writescope.h"
@@ -22,9 +23,6 @@
 #include "qvtable_istab.h"
 namespace {
 
-std::string FieldText(FIELD4* f) {
-  return f != nullptr ? std::string(f4ptr(f), static_cast<size_t>(f4len(f))) : std::string();
-}
 bool BlankText(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
 
 double Field(DATA4* d, const char* name) {
@@ -139,11 +137,11 @@ bool BudgetActuals(CQVData* db, double thisYear[12], double lastYear[12]) {
   for (int i = 0; i < 12; ++i) thisYear[i] = lastYear[i] = 0;
   if (db == nullptr || db->GLBUD_data == nullptr) return false;
   DATA4* budget = db->GLBUD_data;
-  const std::string key = FieldText(d4field(budget, "ACCNUM")) + FieldText(d4field(budget, "DEPCOD"));
+  const std::string key = FieldBytes(d4field(budget, "ACCNUM")) + FieldBytes(d4field(budget, "DEPCOD"));
   DATA4* b = SelectGLBAL1(*db);
   DATA4* accounts = UseGLACC(*db);
   if (b == nullptr || d4seekN(b, key.c_str(), static_cast<int>(key.size())) != 0 || d4eof(b)) return false;
-  const bool credit = SeekAccount(accounts, key.substr(0, 15)) && FieldText(d4field(accounts, "NATURE"))[0] == '1';
+  const bool credit = SeekAccount(accounts, key.substr(0, 15)) && FieldBytes(d4field(accounts, "NATURE"))[0] == '1';
   for (int i = 1; i <= 12; ++i) {
     double debit = 0, creditSum = 0;
     GetPeriodRangeTotals(db, i, i, &debit, &creditSum);
@@ -158,13 +156,13 @@ bool BudgetActuals(CQVData* db, double thisYear[12], double lastYear[12]) {
 
 bool BudgetRecordValid(CQVData* db) {
   DATA4* budget = db->GLBUD_data;
-  const std::string account = FieldText(d4field(budget, "ACCNUM"));
-  const std::string department = FieldText(d4field(budget, "DEPCOD"));
+  const std::string account = FieldBytes(d4field(budget, "ACCNUM"));
+  const std::string department = FieldBytes(d4field(budget, "DEPCOD"));
   const bool blank = BlankText(department);
   if (!blank && SeekDepartmentCode(db, department.c_str()) != 0) return false;
   DATA4* accounts = UseGLACC(*db);
   if (!SeekAccount(accounts, account)) return false;
-  return !(blank && FieldText(d4field(accounts, "USEDEP"))[0] == 'M');
+  return !(blank && FieldBytes(d4field(accounts, "USEDEP"))[0] == 'M');
 }
 
 int VerifyBudgetFile(CQVData* db) {
@@ -176,7 +174,7 @@ int VerifyBudgetFile(CQVData* db) {
       rc = d4skip(budget, 1);
       continue;
     }
-    const std::string key = FieldText(d4field(budget, "ACCNUM")) + FieldText(d4field(budget, "DEPCOD"));
+    const std::string key = FieldBytes(d4field(budget, "ACCNUM")) + FieldBytes(d4field(budget, "DEPCOD"));
     if (!AskMessageBox(kMsgBudgetInvalidRecord, key.c_str())) return deleted;
     WriteScope save;
     if (save.Delete(budget) == 0 && save.Commit() == 0) ++deleted;
@@ -217,7 +215,7 @@ int AccountCheck(CallbackCall& call, bool postingOnly) {
   if (db == nullptr || call.text == nullptr) return 0;
   DATA4* accounts = UseGLACC(*db);
   const std::string account = Padded(*call.text, 15);
-  if (SeekAccount(accounts, account) && (!postingOnly || FieldText(d4field(accounts, "ACCTYP"))[0] == '0')) return 1;
+  if (SeekAccount(accounts, account) && (!postingOnly || FieldBytes(d4field(accounts, "ACCTYP"))[0] == '0')) return 1;
   ScreenCallback list = ResolveCallback(call.form->callbacks, "glaccsl");
   if (list == nullptr || list(call) != 1) return 0;
   return SeekAccount(accounts, Padded(*call.text, 15)) ? 1 : 0;
@@ -249,9 +247,9 @@ int OpeningDepartment(CallbackCall& call) {
   CQVData* db = DbOf(call);
   if (db == nullptr || call.text == nullptr) return 0;
   DATA4* table = KeyTable(call);
-  const std::string account = FieldText(d4field(table, "ACCNUM"));
+  const std::string account = FieldBytes(d4field(table, "ACCNUM"));
   DATA4* accounts = UseGLACC(*db);
-  const char use = SeekAccount(accounts, account) ? FieldText(d4field(accounts, "USEDEP"))[0] : ' ';
+  const char use = SeekAccount(accounts, account) ? FieldBytes(d4field(accounts, "USEDEP"))[0] : ' ';
   std::string department = Padded(*call.text, 4);
   if (!BlankText(department) && use != 'Y' && use != 'M') {
     ShowErrorBox(kMsgNoDepartmentForAccount);
@@ -271,10 +269,10 @@ int LedgerDepartment(CallbackCall& call) {
   CQVData* db = DbOf(call);
   if (db == nullptr || call.text == nullptr) return 0;
   DATA4* table = KeyTable(call);
-  const std::string account = FieldText(d4field(table, "ACCNUM"));
+  const std::string account = FieldBytes(d4field(table, "ACCNUM"));
   const std::string department = Padded(*call.text, 4);
   if (!BlankText(department) || (table == db->GLBAL_data && SeekAccount(UseGLACC(*db), account) &&
-                                 FieldText(d4field(db->GLACC_data, "USEDEP"))[0] == 'M')) {
+                                 FieldBytes(d4field(db->GLACC_data, "USEDEP"))[0] == 'M')) {
     if (CheckCodeOfType(call, "50") == 0 && SeekDepartmentCode(db, department.c_str()) != 0) return 0;
   }
   return KeyFree(call, table, account, Padded(*call.text, 4));

@@ -58,10 +58,6 @@ const void* prnprd(CRwtReport*, const char*) { return QV_CP874("ผิด!!!"); 
 
 const RwtCallback kVatReport[] = {{"n_islate", &n_islate}, {"fromprd", &fromprd}, {"d_fromprd", &d_vatprd},
                                   {"prnprd", &prnprd},     {nullptr, nullptr}};
-std::string FieldText(DATA4* d, const char* name) {
-  FIELD4* f = d4field(d, name);
-  return f != nullptr ? std::string(f4ptr(f), static_cast<size_t>(f4len(f))) : std::string();
-}
 
 // The slip's line number in its form: where the month's register of its
 // tax type (regular or late) lists it, in the register's order (type,
@@ -73,20 +69,21 @@ const void* n_seqform(CRwtReport* r, const char*) {
   DATA4* slips = db != nullptr ? db->ISTAX_data : nullptr;
   TAG4* order = slips != nullptr ? d4tag(slips, "ISTAX2") : nullptr;
   if (order == nullptr || d4eof(slips) || d4bof(slips)) return &g_number;
-  const std::string type = FieldText(slips, "TAXTYP"), month = FieldText(slips, "TAXPRD").substr(0, 6);
-  const std::string late = FieldText(slips, "LATE");
-  if (FieldText(slips, "CANCEL") == "*" || month.find_first_not_of(' ') == std::string::npos) return &g_number;
-  const std::string key = type + FieldText(slips, "TAXPRD") + FieldText(slips, "TAXDAT") + FieldText(slips, "REFNUM");
+  ISTAX_FLD* t = GetFldISTAX(*db);
+  const std::string type = FieldBytes(t->taxtyp), month = FieldBytes(t->taxprd).substr(0, 6);
+  const std::string late = FieldBytes(t->late);
+  if (FieldBytes(t->cancel) == "*" || month.find_first_not_of(' ') == std::string::npos) return &g_number;
+  const std::string key = type + FieldBytes(t->taxprd) + FieldBytes(t->taxdat) + FieldBytes(t->refnum);
   const long self = d4recNo(slips);
   TAG4* before = d4tagSelected(slips);
   d4tagSelect(slips, order);
   long count = 0;
   for (int rc = d4seek(slips, (type + month).c_str()); rc == 0 && !d4eof(slips); rc = d4skip(slips, 1)) {
-    const std::string here = FieldText(slips, "TAXTYP") + FieldText(slips, "TAXPRD") + FieldText(slips, "TAXDAT") +
-                             FieldText(slips, "REFNUM");
+    const std::string here = FieldBytes(t->taxtyp) + FieldBytes(t->taxprd) + FieldBytes(t->taxdat) +
+                             FieldBytes(t->refnum);
     if (here.compare(0, type.size() + 6, type + month) != 0) break;
     if (here > key || (here == key && d4recNo(slips) > self)) break;
-    if (d4deleted(slips) || FieldText(slips, "CANCEL") == "*" || (FieldText(slips, "LATE") == "Y") != (late == "Y"))
+    if (d4deleted(slips) || FieldBytes(t->cancel) == "*" || (FieldBytes(t->late) == "Y") != (late == "Y"))
       continue;
     ++count;
   }

@@ -9,6 +9,7 @@
 
 #include "base/messages.h"
 #include "base/rounding.h"
+#include "base/textutil.h"
 #include "data/company.h"
 #include "data/dates.h"
 #include "data/qvdata.h"
@@ -23,9 +24,6 @@ namespace {
 // The last name the name field accepted, kept while its dialog is open.
 std::string g_acceptedName;
 
-std::string FieldText(FIELD4* f) {
-  return f != nullptr ? std::string(f4ptr(f), static_cast<size_t>(f4len(f))) : std::string();
-}
 bool BlankText(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
 std::string Padded(std::string s, size_t n) {
   s.resize(n, ' ');
@@ -55,9 +53,9 @@ int FlagText(CallbackCall& call) {
   ISFLD_FLD* p = Params(db);
   if (v == nullptr || p == nullptr) return 1;
   char flag = ' ';
-  if (FieldText(v->docstat)[0] == 'C')
+  if (FieldBytes(v->docstat)[0] == 'C')
     flag = '*';
-  else if (FieldText(v->rectyp)[0] == '5')
+  else if (FieldBytes(v->rectyp)[0] == '5')
     flag = '-';
   Assign(p->vatflag, std::string(1, flag));
   return 1;
@@ -70,8 +68,8 @@ int DocumentNumberCheck(CallbackCall& call) {
   if (v == nullptr || call.text == nullptr) return 1;
   const std::string number = Padded(*call.text, 12);
   if (BlankText(number)) return 0;
-  if (Editing(call) && number == FieldText(v->docnum)) return 1;
-  const std::string side = FieldText(v->vattyp).substr(0, 1);
+  if (Editing(call) && number == FieldBytes(v->docnum)) return 1;
+  const std::string side = FieldBytes(v->vattyp).substr(0, 1);
   const int duplicate =
       IsDuplicateKey(call.form, number.c_str(), 12, nullptr, GetTagISVAT(*db)->tag1, side.c_str(), 1, 0, Editing(call));
   if (duplicate == 1 && !AskMessageBox(kMsgVatDuplicateDocument)) return 0;
@@ -86,21 +84,21 @@ int InvoiceNumberCheck(CallbackCall& call) {
   if (v == nullptr || call.text == nullptr) return 1;
   const std::string number = Padded(*call.text, 15);
   if (BlankText(number)) return 1;
-  if (Editing(call) && number == FieldText(v->refnum)) return 1;
+  if (Editing(call) && number == FieldBytes(v->refnum)) return 1;
   DATA4* t = db->ISVAT_data;
   std::string month, taxDate, docDate;
   double amounts[5] = {};
   bool found = false;
   {
     TablePlace place(t);
-    const std::string key = FieldText(v->vattyp).substr(0, 1) + number;
+    const std::string key = FieldBytes(v->vattyp).substr(0, 1) + number;
     d4tagSelect(t, GetTagISVAT(*db)->tag5);
     for (int rc = d4seekN(t, key.c_str(), 16); rc == 0 && !d4eof(t); rc = d4skip(t, 1)) {
-      if (FieldText(v->vattyp).substr(0, 1) + FieldText(v->refnum) != key) break;
+      if (FieldBytes(v->vattyp).substr(0, 1) + FieldBytes(v->refnum) != key) break;
       if (d4deleted(t) || (Editing(call) && d4recNo(t) == place.rec())) continue;
-      month = ShownDate(FieldText(v->vatprd)).substr(3);
-      taxDate = ShownDate(FieldText(v->vatdat));
-      docDate = ShownDate(FieldText(v->docdat));
+      month = ShownDate(FieldBytes(v->vatprd)).substr(3);
+      taxDate = ShownDate(FieldBytes(v->vatdat));
+      docDate = ShownDate(FieldBytes(v->docdat));
       FIELD4* f[5] = {v->amt01, v->vat01, v->amt02, v->vat02, v->deduct};
       for (int i = 0; i < 5; ++i) amounts[i] = f4double(f[i]);
       found = true;
@@ -123,13 +121,13 @@ int TaxInvoiceDateCheck(CallbackCall& call) {
   if (BlankText(date)) return 0;
   if (v == nullptr) return 1;
   Assign(v->vatdat, date);
-  const bool sales = FieldText(v->vattyp)[0] == 'S';
+  const bool sales = FieldBytes(v->vattyp)[0] == 'S';
   if (Adding(call)) {
     Assign(v->vatprd, date.substr(0, 6) + "01");
-    if (BlankText(FieldText(v->docdat))) Assign(v->docdat, date);
-    if (sales) Assign(v->docnum, FieldText(v->refnum).substr(0, 12));
+    if (BlankText(FieldBytes(v->docdat))) Assign(v->docdat, date);
+    if (sales) Assign(v->docnum, FieldBytes(v->refnum).substr(0, 12));
   }
-  if (sales && FieldText(v->selfadd)[0] == 'Y' && BlankText(FieldText(v->docdat))) Assign(v->docdat, date);
+  if (sales && FieldBytes(v->selfadd)[0] == 'Y' && BlankText(FieldBytes(v->docdat))) Assign(v->docdat, date);
   call.form->RequestRedisplay();
   return 1;
 }
@@ -148,7 +146,7 @@ int NonRefundableVatCheck(CallbackCall& call) { return VatOn(call, false); }
 // "f_selfadd": only entries added by hand.
 int SelfAddedEnterable(CallbackCall& call) {
   ISVAT_FLD* v = Entry(Db(call));
-  return v != nullptr && FieldText(v->selfadd)[0] == 'Y' ? 1 : 0;
+  return v != nullptr && FieldBytes(v->selfadd)[0] == 'Y' ? 1 : 0;
 }
 
 // "v_vatprd", "v_taxprd": a month's first and last day into DATE1, DATE2.
@@ -241,9 +239,9 @@ int RenumberVatEntries(CQVData* db, char side, const std::string& month, bool by
   std::vector<long> records;
   const std::string key = std::string(1, side) + month.substr(0, 6);
   for (int rc = d4seekN(t, key.c_str(), 7); rc == 0 && !d4eof(t); rc = d4skip(t, 1)) {
-    if (FieldText(v->vattyp)[0] != side || FieldText(v->vatprd).substr(0, 6) > month.substr(0, 6)) break;
-    if (d4deleted(t) || FieldText(v->docnum)[0] == '*') continue;
-    if (MatchCodePattern(Padded(department, 4).c_str(), FieldText(v->depcod).c_str()) != 0) continue;
+    if (FieldBytes(v->vattyp)[0] != side || FieldBytes(v->vatprd).substr(0, 6) > month.substr(0, 6)) break;
+    if (d4deleted(t) || FieldBytes(v->docnum)[0] == '*') continue;
+    if (MatchCodePattern(Padded(department, 4).c_str(), FieldBytes(v->depcod).c_str()) != 0) continue;
     records.push_back(d4recNo(t));
   }
   const int width = f4len(v->vatseq);
@@ -265,9 +263,9 @@ int RenumberVatEntries(CQVData* db, char side, const std::string& month, bool by
 bool KeepVatEntry(CQVData* db, VatRegisterScope& scope) {
   ISVAT_FLD* v = Entry(db);
   if (v == nullptr || d4deleted(db->ISVAT_data)) return false;
-  if (FieldText(v->vattyp)[0] != scope.side || FieldText(v->docnum)[0] == '*') return false;
-  const bool late = FieldText(v->vatlate)[0] == 'Y';
-  const std::string month = FieldText(v->vatprd).substr(0, 6);
+  if (FieldBytes(v->vattyp)[0] != scope.side || FieldBytes(v->docnum)[0] == '*') return false;
+  const bool late = FieldBytes(v->vatlate)[0] == 'Y';
+  const std::string month = FieldBytes(v->vatprd).substr(0, 6);
   const bool withMonth = !BlankText(scope.month);
   if (scope.lateMode) {
     if (!late) return false;
@@ -277,11 +275,11 @@ bool KeepVatEntry(CQVData* db, VatRegisterScope& scope) {
       return false;
     }
   } else {
-    const std::string date = FieldText(v->vatdat);
+    const std::string date = FieldBytes(v->vatdat);
     if ((!BlankText(scope.from) && date < scope.from) || (!BlankText(scope.to) && date > scope.to)) return false;
   }
   if (withMonth && month != scope.month) return false;
-  return MatchCodePattern(Padded(scope.department, 4).c_str(), FieldText(v->depcod).c_str()) == 0;
+  return MatchCodePattern(Padded(scope.department, 4).c_str(), FieldBytes(v->depcod).c_str()) == 0;
 }
 
 const CallbackEntry kVatLineCallbacks[] = {

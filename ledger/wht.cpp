@@ -30,9 +30,6 @@ std::string g_description;
 // as the dialog closes must not put them back over what was typed since.
 bool g_payeeDefaults = false;
 
-std::string FieldText(FIELD4* f) {
-  return f != nullptr ? std::string(f4ptr(f), static_cast<size_t>(f4len(f))) : std::string();
-}
 bool BlankText(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
 void Assign(FIELD4* f, const std::string& v) {
   if (f != nullptr) f4assignN(f, v.data(), v.size());
@@ -89,7 +86,7 @@ constexpr PayeeFields kCustomerFields{"PRENAM", "CUSNAM", {"ADDR01", "ADDR02", "
                                       "TAXID",  "ORGNUM", "TAXDES",
                                       "TAXRAT", "TAXTYP", "TAXCOND"};
 
-std::string MasterText(DATA4* m, const char* name) { return FieldText(d4field(m, name)); }
+std::string MasterText(DATA4* m, const char* name) { return FieldBytes(d4field(m, name)); }
 
 void FillPayee(CQVData* db, DATA4* m, const PayeeFields& pf, bool defaults) {
   ISTAX_FLD* s = SlipFields(db);
@@ -188,7 +185,7 @@ int RememberRate(CallbackCall& call) {
 int RememberCondition(CallbackCall& call) {
   CQVData* db = call.form != nullptr ? call.form->db : nullptr;
   if (ISFLD_FLD* p = Params(db); p != nullptr && SlipFields(db) != nullptr)
-    Assign(p->vatflag, FieldText(SlipFields(db)->taxcond));
+    Assign(p->vatflag, FieldBytes(SlipFields(db)->taxcond));
   return 1;
 }
 
@@ -225,7 +222,7 @@ int ConditionCheck(CallbackCall& call) {
   ISFLD_FLD* p = Params(db);
   if (s == nullptr || p == nullptr) return 1;
   const char typed = TypedChar(call);
-  if (!Adding(call) && typed == FieldText(p->vatflag)[0]) return 1;
+  if (!Adding(call) && typed == FieldBytes(p->vatflag)[0]) return 1;
   Assign(s->taxcond, std::string(1, typed));
   ComputeWithholdingTax(call.form);
   return 1;
@@ -236,14 +233,14 @@ bool Conditioned(char c) { return c == '1' || c == '2' || c == '3'; }
 // "f_amount": the amount paid is typed only without a condition.
 int AmountEnterable(CallbackCall& call) {
   ISTAX_FLD* s = SlipFields(call.form != nullptr ? call.form->db : nullptr);
-  return s != nullptr && Conditioned(FieldText(s->taxcond)[0]) ? 0 : 1;
+  return s != nullptr && Conditioned(FieldBytes(s->taxcond)[0]) ? 0 : 1;
 }
 
 int AmountCheck(CallbackCall& call) {
   CQVData* db = call.form != nullptr ? call.form->db : nullptr;
   ISTAX_FLD* s = SlipFields(db);
   ISFLD_FLD* p = Params(db);
-  if (s != nullptr && p != nullptr && !Conditioned(FieldText(s->taxcond)[0])) f4assignDouble(p->amt1, TypedNumber(call));
+  if (s != nullptr && p != nullptr && !Conditioned(FieldBytes(s->taxcond)[0])) f4assignDouble(p->amt1, TypedNumber(call));
   if (call.form != nullptr) call.form->RequestRedisplay();
   return 1;
 }
@@ -254,7 +251,7 @@ int TaxAmountCheck(CallbackCall& call) {
   ISTAX_FLD* s = SlipFields(db);
   ISFLD_FLD* p = Params(db);
   if (s == nullptr || p == nullptr) return 1;
-  const char condition = FieldText(s->taxcond)[0];
+  const char condition = FieldBytes(s->taxcond)[0];
   const double rate = f4double(s->taxrat);
   double expected = 0;
   if (ExpectedWhtTax(condition, f4double(p->amt1), rate, &expected) && RoundedAmount(TypedNumber(call)) != expected)
@@ -381,7 +378,7 @@ void ComputeWithholdingTax(FormScreen* form) {
   ISTAX_FLD* s = SlipFields(db);
   ISFLD_FLD* p = Params(db);
   if (s == nullptr || p == nullptr) return;
-  const WhtComputation r = ComputeWhtByCondition(FieldText(s->taxtyp), FieldText(s->taxcond)[0], f4double(p->amt1),
+  const WhtComputation r = ComputeWhtByCondition(FieldBytes(s->taxtyp), FieldBytes(s->taxcond)[0], f4double(p->amt1),
                                                  f4double(s->taxrat), f4double(s->taxamt));
   if (r.amountSet) f4assignDouble(s->amount, r.amount);
   if (r.taxSet) f4assignDouble(s->taxamt, r.tax);
@@ -414,11 +411,11 @@ void RememberWhtDescription(const std::string& text) { g_description = TrimmedRi
 bool KeepWhtSlip(CQVData* db, WhtRegisterScope& scope) {
   ISTAX_FLD* s = SlipFields(db);
   if (s == nullptr) return false;
-  if (FieldText(s->cancel)[0] == '*' || FieldText(s->refnum)[0] == '*') return false;
-  if (!BlankText(scope.type) && FieldText(s->taxtyp) != Padded(scope.type, 4)) return false;
-  const bool late = FieldText(s->late)[0] == 'Y';
-  const std::string month = FieldText(s->taxprd).substr(0, 6);
-  const std::string date = FieldText(s->taxdat);
+  if (FieldBytes(s->cancel)[0] == '*' || FieldBytes(s->refnum)[0] == '*') return false;
+  if (!BlankText(scope.type) && FieldBytes(s->taxtyp) != Padded(scope.type, 4)) return false;
+  const bool late = FieldBytes(s->late)[0] == 'Y';
+  const std::string month = FieldBytes(s->taxprd).substr(0, 6);
+  const std::string date = FieldBytes(s->taxdat);
   if (scope.lateMode) {
     if (!late) return false;
     if (!BlankText(scope.month) && month != scope.month) return false;
@@ -431,7 +428,7 @@ bool KeepWhtSlip(CQVData* db, WhtRegisterScope& scope) {
   } else if ((!BlankText(scope.from) && date < scope.from) || (!BlankText(scope.to) && date > scope.to)) {
     return false;
   }
-  return Matches(scope.department, FieldText(s->depcod));
+  return Matches(scope.department, FieldBytes(s->depcod));
 }
 
 const CallbackEntry kWhtSlipCallbacks[] = {
@@ -447,7 +444,7 @@ namespace {
 
 std::string Text(DATA4* d, const char* name) {
   FIELD4* f = d != nullptr ? d4field(d, name) : nullptr;
-  return FieldText(f);
+  return FieldBytes(f);
 }
 double Number(DATA4* d, const char* name) {
   FIELD4* f = d != nullptr ? d4field(d, name) : nullptr;
@@ -515,7 +512,7 @@ int SaveSupplierWhtSlip(CQVData* db, const SupplierWhtSlip& slip) {
   if (slip.condition != ' ') Assign(s->taxcond, std::string(1, slip.condition));
   if (!BlankText(slip.description)) Assign(s->taxdes, slip.description);
   f4assignDouble(Params(db)->amt1, slip.base);
-  const WhtComputation r = ComputeWhtByCondition(FieldText(s->taxtyp), FieldText(s->taxcond)[0], slip.base,
+  const WhtComputation r = ComputeWhtByCondition(FieldBytes(s->taxtyp), FieldBytes(s->taxcond)[0], slip.base,
                                                  f4double(s->taxrat), f4double(s->taxamt));
   if (r.amountSet) f4assignDouble(s->amount, r.amount);
   if (r.taxSet) f4assignDouble(s->taxamt, r.tax);
@@ -562,11 +559,11 @@ void PrepareWhtSlipEdit(CQVData* db) {
   ISTAX_FLD* s = SlipFields(db);
   ISFLD_FLD* p = Params(db);
   if (s == nullptr || p == nullptr) return;
-  f4assignDouble(p->amt1, WhtBaseOfSlip(FieldText(s->taxcond)[0], f4double(s->amount), f4double(s->taxamt),
+  f4assignDouble(p->amt1, WhtBaseOfSlip(FieldBytes(s->taxcond)[0], f4double(s->amount), f4double(s->taxamt),
                                         f4double(s->taxrat)));
-  Assign(p->desc, FieldText(s->taxdes));
-  g_payee = FieldText(s->people);
-  g_description = TrimmedRight(FieldText(s->taxdes));
+  Assign(p->desc, FieldBytes(s->taxdes));
+  g_payee = FieldBytes(s->people);
+  g_description = TrimmedRight(FieldBytes(s->taxdes));
 }
 
 namespace {
@@ -584,7 +581,7 @@ bool WhtPrintCountControlled(CQVData* db) {
   if (db == nullptr) return false;
   if (Company().reprintLevel >= 1) return true;
   ISTAX_FLD* s = SlipFields(db);
-  const std::string type = s != nullptr ? FieldText(s->refnum).substr(0, 2) : "";
+  const std::string type = s != nullptr ? FieldBytes(s->refnum).substr(0, 2) : "";
   const char level = ReprintLevel(db);
   return type != "DP" && type != "VR" && level >= '1' && level <= '9';
 }
@@ -600,15 +597,15 @@ int RecordWhtCertificatePrint(CQVData* db, int beforePrintResult, const char* ru
   d4go(t, rec);
   const int count = f4int(s->prncnt);
   if (count > 0 && WhtPrintCountControlled(db)) {
-    const std::string date = FieldText(s->prndat);
+    const std::string date = FieldBytes(s->prndat);
     std::string shown = date.size() >= 8 && !BlankText(date) ? date.substr(6, 2) + "/" + date.substr(4, 2) + "/" +
                                                                    date.substr(2, 2)
                                                              : std::string();
-    const std::string what = TrimmedRight(FieldText(s->refnum)) + " " + shown + " " + TrimmedRight(FieldText(s->userprn)) + " " +
-                             TrimmedRight(FieldText(s->prntim));
+    const std::string what = TrimmedRight(FieldBytes(s->refnum)) + " " + shown + " " + TrimmedRight(FieldBytes(s->userprn)) + " " +
+                             TrimmedRight(FieldBytes(s->prntim));
     WriteActivityLog(db, kMsgLogReprint, what.c_str(), count + 1);
   } else if (beforePrintResult == 2) {
-    WriteActivityLog(db, kMsgLogPrintAuthorised, TrimmedRight(FieldText(s->refnum)).c_str());
+    WriteActivityLog(db, kMsgLogPrintAuthorised, TrimmedRight(FieldBytes(s->refnum)).c_str());
   }
   Assign(s->userprn, SessionUserId());
   f4assignDouble(s->prncnt, count + 1);

@@ -107,12 +107,11 @@ int IndexOf(DATA4* d, const char* name) {
     if (strcasecmp(f4name(d4fieldJ(d, j)), name) == 0) return j;
   return 0;
 }
-std::string Text(FIELD4* f) { return f != nullptr ? std::string(f4ptr(f), static_cast<size_t>(f4len(f))) : std::string(); }
-std::string Text(DATA4* d, int n) { return n >= 1 && n <= d4numFields(d) ? Text(d4fieldJ(d, n)) : std::string(); }
-std::string Old(DATA4* old, const char* name) { return Text(Named(old, name)); }
+std::string Text(DATA4* d, int n) { return n >= 1 && n <= d4numFields(d) ? FieldBytes(d4fieldJ(d, n)) : std::string(); }
+std::string Old(DATA4* old, const char* name) { return FieldBytes(Named(old, name)); }
 double OldNumber(DATA4* old, const char* name) {
   FIELD4* f = Named(old, name);
-  return f != nullptr ? std::atof(Text(f).c_str()) : 0.0;
+  return f != nullptr ? std::atof(FieldBytes(f).c_str()) : 0.0;
 }
 char First(DATA4* d, int n) {
   const std::string s = Text(d, n);
@@ -1173,7 +1172,7 @@ void BringForms(const std::string& dataFolder, const std::string& dosFolder, Con
       FIELD4* fname = Named(rep, "FNAME");
       for (long r = 1; r <= d4recCount(rep) && modified != nullptr && fname != nullptr; ++r) {
         if (d4go(rep, r) != 0 || d4deleted(rep) || !f4true(modified)) continue;
-        std::string name = Trim(Text(fname));
+        std::string name = Trim(FieldBytes(fname));
         const size_t dot = name.rfind('.'), slash = name.find_last_of("/\\");
         name = (dot == std::string::npos || (slash != std::string::npos && dot < slash) ? name : name.substr(0, dot)) +
                ".RWT";
@@ -1549,7 +1548,7 @@ int RunDos4Conversion(CQVData* db, const std::string& folder, const std::string&
     return -1;
   }
   // The folder as typed: the sub-screen left it in the record buffer.
-  dos = TypedDosFolder(Trim(Text(d4field(fld, "TXT3"))), folder);
+  dos = TypedDosFolder(Trim(FieldBytes(d4field(fld, "TXT3"))), folder);
   char full[PATH_MAX];
   if (realpath(dos.c_str(), full) != nullptr) dos = full;
   // Converting a folder onto itself would empty the tables it reads.

@@ -5,7 +5,6 @@
 #include "qvtable_aptrn.h"
 namespace {
 
-void Set(FIELD4* f, char c) { f4assignN(f, &c, 1); }
 bool BlankDate(FIELD4* f) { return f4ptr(f)[0] == ' ' || f4ptr(f)[0] == '\0'; }
 void DateOnDocument(APTRN_FLD* a) { f4assignN(a->vatdat, f4ptr(a->docdat), 8); }
 
@@ -22,7 +21,7 @@ void DecideVatClass(CQVData* db, ApDocKind kind, char firstLineType, char series
       f4assignN(a->vatdat, "", 0);
       return;
     }
-    if (withVat) Set(a->srv_vattyp, '1');
+    if (withVat) f4assignChar(a->srv_vattyp, '1');
     if (BlankDate(a->vatdat)) DateOnDocument(a);
     return;
   }
@@ -31,12 +30,12 @@ void DecideVatClass(CQVData* db, ApDocKind kind, char firstLineType, char series
     const bool askable = kind == kApCreditPurchase || kind == kApReturn || kind == kApCreditNote;
     if (askable && firstLineType >= '3' && f4double(a->vatamt) >= 0 && withVat &&
         AskVatBasis(kMsgAskVatBasis) == 2) {
-      Set(a->srv_vattyp, '2');
+      f4assignChar(a->srv_vattyp, '2');
       f4assignN(a->vatdat, "", 0);
       return;
     }
     if (BlankDate(a->vatdat)) DateOnDocument(a);
-    Set(a->srv_vattyp, '1');
+    f4assignChar(a->srv_vattyp, '1');
     return;
   }
 
@@ -46,10 +45,10 @@ void DecideVatClass(CQVData* db, ApDocKind kind, char firstLineType, char series
     series = basis >= 0 && basis <= 9 ? static_cast<char>('0' + basis) : '0';
   }
   if (series == '3') series = '-';
-  Set(a->srv_vattyp, series);
+  f4assignChar(a->srv_vattyp, series);
   if (series != '1') {
     f4assignN(a->vatdat, "", 0);
-    if (kind == kApReturn || kind == kApCreditNote) Set(a->srv_vattyp, '-');
+    if (kind == kApReturn || kind == kApCreditNote) f4assignChar(a->srv_vattyp, '-');
   } else {
     DateOnDocument(a);
   }

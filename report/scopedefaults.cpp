@@ -74,8 +74,6 @@ bool CopyLast(DATA4* d, FIELD4* from, FIELD4* to) {
   return true;
 }
 
-std::string FieldText(FIELD4* f) { return std::string(f4ptr(f), static_cast<size_t>(f4len(f))); }
-
 // The code of the last code-table record of type.
 void CopyLastCodeOfType(CQVData& db, const char* type, FIELD4* to) {
   DATA4* codes = Open(db, &SelectISTAB1);
@@ -86,7 +84,7 @@ void CopyLastCodeOfType(CQVData& db, const char* type, FIELD4* to) {
   const int rc = d4seek(codes, above.c_str());
   if (rc < 0) return;
   if (d4eof(codes) ? d4bottom(codes) != 0 : d4skip(codes, -1) != 0) return;
-  if (d4bof(codes) || d4eof(codes) || FieldText(f->tabtyp) != type) return;
+  if (d4bof(codes) || d4eof(codes) || FieldBytes(f->tabtyp) != type) return;
   f4assignField(to, f->typcod);
 }
 
@@ -316,7 +314,7 @@ int SetGlScopeDefaults(CQVData* db) {
 int GlStatementRightsFilter(void* data) {
   auto* db = static_cast<CQVData*>(data);
   if (db == nullptr || db->GLREP_data == nullptr) return x4keep;
-  const std::string code = TrimmedRight(FieldText(GetFldGLREP(*db)->repcod));
+  const std::string code = TrimmedRight(FieldBytes(GetFldGLREP(*db)->repcod));
   char rights[kRightsSize] = {};
   if (GetModuleRights(QV_CP874("ร/ง59"), CurrentUser().userId, rights, code.c_str()) < 0) return x4keep;
   return rights[1] != 0 ? x4keep : x4skipRecord;

@@ -51,7 +51,6 @@ constexpr int kMsgNeedsCostNotByLocation = 85;
 constexpr int kMsgNeedsCostByLocation = 86;
 constexpr int kMsgAccountSetMissing = 2109;
 
-std::string Text(FIELD4* f) { return FieldBytes(f); }
 std::string Trim(std::string s) {
   while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
   return s;
@@ -91,7 +90,7 @@ bool AverageCosting(CQVData& db) {
   DATA4* items = UseSTMAS(db);
   if (sets == nullptr || items == nullptr) return false;
   SelectISACC1(db);
-  if (d4seek(sets, ("S" + Text(GetFldSTMAS(db)->acccod)).c_str()) != 0) return false;
+  if (d4seek(sets, ("S" + FieldBytes(GetFldSTMAS(db)->acccod)).c_str()) != 0) return false;
   return FirstChar(GetFldISACC(db)->method) == 'A';
 }
 
@@ -161,8 +160,8 @@ StockStatus ComputeStockStatus(CQVData& db, bool byLocation, bool departmentTest
   DATA4* locations = byLocation ? UseSTLOC(db) : nullptr;
   if (items == nullptr || cards == nullptr || (byLocation && locations == nullptr)) return s;
   const std::string from = ScopeDate(db, kDateFrom), to = ScopeDate(db, kDateTo);
-  const std::string item = byLocation ? Text(GetFldSTLOC(db)->stkcod) : Text(GetFldSTMAS(db)->stkcod);
-  const std::string location = byLocation ? Text(GetFldSTLOC(db)->loccod) : std::string();
+  const std::string item = byLocation ? FieldBytes(GetFldSTLOC(db)->stkcod) : FieldBytes(GetFldSTMAS(db)->stkcod);
+  const std::string location = byLocation ? FieldBytes(GetFldSTLOC(db)->loccod) : std::string();
   if (Trim(item).empty()) return s;
   {
     TablePlace keepItem(items, TablePlace::kPosition);
@@ -194,9 +193,9 @@ StockStatus ComputeStockStatus(CQVData& db, bool byLocation, bool departmentTest
   else
     SelectSTCRD1(db);
   for (int rc = d4seek(cards, key.c_str()); rc >= 0 && rc != r4eof && !d4eof(cards); rc = d4skip(cards, 1)) {
-    if (Text(f->stkcod) != item) break;
-    if (byLocation && Text(f->loccod) != location) break;
-    const std::string date = Trim(Text(f->docdat));
+    if (FieldBytes(f->stkcod) != item) break;
+    if (byLocation && FieldBytes(f->loccod) != location) break;
+    const std::string date = Trim(FieldBytes(f->docdat));
     if (!from.empty() && date < from) continue;
     if (!to.empty() && date > to) break;
     if (departmentTest && !DepartmentPasses(db, f->depcod)) continue;
@@ -283,13 +282,13 @@ int CardFilter(void* data) {
   DATA4* cards = db.STCRD_data;
   STCRD_FLD* f = GetFldSTCRD(db);
   const std::string master =
-      ByLocation ? Text(GetFldSTLOC(db)->stkcod) + Text(GetFldSTLOC(db)->loccod) : Text(GetFldSTMAS(db)->stkcod);
+      ByLocation ? FieldBytes(GetFldSTLOC(db)->stkcod) + FieldBytes(GetFldSTLOC(db)->loccod) : FieldBytes(GetFldSTMAS(db)->stkcod);
   const std::string from = ScopeDate(db, kDateFrom), to = ScopeDate(db, kDateTo);
   for (int pass = 0; pass < 2; ++pass) {
     if (d4eof(cards)) return 3;
-    const std::string line = ByLocation ? Text(f->stkcod) + Text(f->loccod) : Text(f->stkcod);
+    const std::string line = ByLocation ? FieldBytes(f->stkcod) + FieldBytes(f->loccod) : FieldBytes(f->stkcod);
     if (line != master) return EndWalk(cards);
-    const std::string date = Trim(Text(f->docdat));
+    const std::string date = Trim(FieldBytes(f->docdat));
     if (!from.empty() && date < from) {
       // Straight to the master's first line of the range when the tag's
       // key allows it; otherwise one line at a time.
@@ -325,7 +324,7 @@ int LotFilter(void* data) {
   FIELD4* code = d4field(lots, "POSOPR");
   FIELD4* flag = d4field(lots, "RETSTK");
   const std::string asOf = ScopeDate(db, kAsOfDate);
-  if (!asOf.empty() && Trim(Text(date)) > asOf) {
+  if (!asOf.empty() && Trim(FieldBytes(date)) > asOf) {
     return EndWalk(lots);
   }
   const char c = FirstChar(code);
@@ -347,8 +346,8 @@ bool HasLineOrBalance(CQVData& db, bool byLocation) {
   DATA4* cards = UseSTCRD(db);
   if (cards == nullptr) return false;
   const std::string from = ScopeDate(db, kDateFrom), to = ScopeDate(db, kDateTo);
-  const std::string item = byLocation ? Text(GetFldSTLOC(db)->stkcod) : Text(GetFldSTMAS(db)->stkcod);
-  const std::string location = byLocation ? Text(GetFldSTLOC(db)->loccod) : std::string();
+  const std::string item = byLocation ? FieldBytes(GetFldSTLOC(db)->stkcod) : FieldBytes(GetFldSTMAS(db)->stkcod);
+  const std::string location = byLocation ? FieldBytes(GetFldSTLOC(db)->loccod) : std::string();
   {
     TablePlace keep(cards, TablePlace::kPosition);
     if (byLocation)
@@ -357,9 +356,9 @@ bool HasLineOrBalance(CQVData& db, bool byLocation) {
       SelectSTCRD1(db);
     STCRD_FLD* f = GetFldSTCRD(db);
     const int rc = d4seek(cards, (item + location + from).c_str());
-    if (rc >= 0 && rc != r4eof && !d4eof(cards) && Text(f->stkcod) == item &&
-        (!byLocation || Text(f->loccod) == location)) {
-      const std::string date = Trim(Text(f->docdat));
+    if (rc >= 0 && rc != r4eof && !d4eof(cards) && FieldBytes(f->stkcod) == item &&
+        (!byLocation || FieldBytes(f->loccod) == location)) {
+      const std::string date = Trim(FieldBytes(f->docdat));
       if (to.empty() || date <= to) return true;
     }
   }
@@ -753,7 +752,7 @@ std::string BalanceAtLocation(CRwtReport* r, const std::string& location) {
   if (UseSTLOC(db) == nullptr) return {};
   std::string loc = location.substr(0, 4);
   loc.resize(4, ' ');
-  const std::string item = Text(GetFldSTMAS(db)->stkcod);
+  const std::string item = FieldBytes(GetFldSTMAS(db)->stkcod);
   SelectSTLOC1(db);
   if (d4seek(db.STLOC_data, (item + loc).c_str()) != 0) {
     d4blank(db.STLOC_data);
@@ -779,8 +778,8 @@ template <bool ByLocation>
 const void* SeekBegin(CRwtReport* r, const char*) {
   CQVData& db = Db(r);
   if (UseSTCRD(db) == nullptr) return Run(r).Text("");
-  const std::string key = ByLocation ? Text(GetFldSTLOC(db)->stkcod) + Text(GetFldSTLOC(db)->loccod)
-                                     : Text(GetFldSTMAS(db)->stkcod);
+  const std::string key = ByLocation ? FieldBytes(GetFldSTLOC(db)->stkcod) + FieldBytes(GetFldSTLOC(db)->loccod)
+                                     : FieldBytes(GetFldSTMAS(db)->stkcod);
   if (ByLocation)
     SelectSTCRD2(db);
   else
@@ -826,7 +825,7 @@ const void* LotAgeing(CRwtReport* r, const char*) {
   DATA4* lots = db.STLOTX_data;
   if (lots == nullptr) return Run(r).Text("");
   FIELD4* date = d4field(lots, "DOCDAT");
-  PrintOnlyText(db.STMAS_data, GetFldSTMAS(db)->mrunkey, Text(date));
+  PrintOnlyText(db.STMAS_data, GetFldSTMAS(db)->mrunkey, FieldBytes(date));
   AgeInto(r, date, f4double(d4field(lots, "REMQTY")), f4double(d4field(lots, "REMVAL")));
   return Run(r).Text("");
 }
@@ -835,8 +834,8 @@ const void* SeekLots(CRwtReport* r, const char*) {
   CQVData& db = Db(r);
   OpenStockClones(&db);
   if (db.STLOTX_data == nullptr) return Run(r).Text("");
-  std::string key = Text(GetFldSTMAS(db)->stkcod);
-  if (Company().costByLocation && db.STLOC_data != nullptr) key += Text(GetFldSTLOC(db)->loccod);
+  std::string key = FieldBytes(GetFldSTMAS(db)->stkcod);
+  if (Company().costByLocation && db.STLOC_data != nullptr) key += FieldBytes(GetFldSTLOC(db)->loccod);
   SeekDbf(db.STLOTX_data, key.c_str());
   return Run(r).Text("");
 }
@@ -858,12 +857,12 @@ const void* TopCount(CRwtReport* r, const char*) {
 // missing.
 char CostingMethod(CQVData& db, bool tell) {
   DATA4* sets = UseISACC(db);
-  const std::string set = Text(GetFldSTMAS(db)->acccod);
+  const std::string set = FieldBytes(GetFldSTMAS(db)->acccod);
   if (sets != nullptr) {
     SelectISACC1(db);
     if (d4seek(sets, ("S" + set).c_str()) == 0) return FirstChar(GetFldISACC(db)->method);
   }
-  if (tell) ShowMessage(kMsgError, kMsgAccountSetMissing, Trim(Text(GetFldSTMAS(db)->stkcod)).c_str(), set.c_str());
+  if (tell) ShowMessage(kMsgError, kMsgAccountSetMissing, Trim(FieldBytes(GetFldSTMAS(db)->stkcod)).c_str(), set.c_str());
   return 0;
 }
 template <bool Thai>
@@ -888,7 +887,7 @@ const void* SaveFactor(CRwtReport* r, const char*) {
   STMAS_FLD* m = GetFldSTMAS(db);
   CCatalogueReport& run = Run(r);
   run.unitFactor = f4double(m->cfactor);
-  const std::string unit = Text(m->qucod), second = Text(m->cqucod);
+  const std::string unit = FieldBytes(m->qucod), second = FieldBytes(m->cqucod);
   std::string name;
   if (!(Company().printBigSmallUnits && run.unitFactor > 0)) name = GetCodeText(&db, "20", unit.c_str(), 0);
   run.compoundUnit =
@@ -960,9 +959,9 @@ double ListPrice(CRwtReport* r, DATA4* line, const char* item, const char* unit,
   double price = 0;
   char text[11] = {};
   std::memset(text, ' ', 10);
-  const int found = FindListPrice(&db, f4ptr(d4field(line, item)), Text(d4field(line, unit)).c_str(),
+  const int found = FindListPrice(&db, f4ptr(d4field(line, item)), FieldBytes(d4field(line, unit)).c_str(),
                                   f4double(d4field(line, factor)), f4double(d4field(line, qty)),
-                                  Text(d4field(line, date)).c_str(), column, &price, text);
+                                  FieldBytes(d4field(line, date)).c_str(), column, &price, text);
   PrintOnlyText(line, d4field(line, discount), std::string(text, 10));
   return found == 1 ? price : 0;
 }

@@ -777,11 +777,6 @@ StatementFields::Line StatementLine(int number, const char* type, const char* sp
   return {number, f};
 }
 
-std::string Text(FIELD4* f) {
-  std::string s(f4ptr(f), static_cast<size_t>(f4len(f)));
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
 
 bool Statements(DemoContext& c) {
   using L = StatementFields::Line;
@@ -876,9 +871,9 @@ bool Statements(DemoContext& c) {
     number += 10;
     tb.lines.push_back(L{number,
                          {{"LINTYP", "A"},
-                          {"SRCDAT", Text(a->accnum)},
-                          {"DESCRP", Text(a->accnam)},
-                          {"DESCRP2", Text(a->accnam2)}}});
+                          {"SRCDAT", TrimmedRight(FieldBytes(a->accnum))},
+                          {"DESCRP", TrimmedRight(FieldBytes(a->accnam))},
+                          {"DESCRP2", TrimmedRight(FieldBytes(a->accnam2))}}});
     auto& fields = tb.lines.back().fields;
     fields.insert(fields.end(), more.begin(), more.end());
   }
