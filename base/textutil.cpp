@@ -152,11 +152,12 @@ std::string FieldBytes(FIELD4* f) {
   return std::string(f4ptr(f), static_cast<size_t>(f4len(f)));
 }
 
-std::string FieldTrimmed(FIELD4* f) {
-  std::string s = FieldBytes(f);
+std::string TrimmedFieldText(std::string s) {
   while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
   return s;
 }
+
+std::string FieldTrimmed(FIELD4* f) { return TrimmedFieldText(FieldBytes(f)); }
 
 int IsBlankMasked(const char* s, const char* picture, int n) {
   if (picture == nullptr || *picture == '\0') return IsBlankText(s, n);

@@ -45,6 +45,8 @@ int IsBlankField(FIELD4* f);
 std::string FieldBytes(FIELD4* f);
 // The same without trailing blanks and zero bytes.
 std::string FieldTrimmed(FIELD4* f);
+// Field text copied out (a key, a code) without trailing blanks and zero bytes.
+std::string TrimmedFieldText(std::string s);
 // 1 when the first n characters hold only blanks and the picture's literals
 // at their own places; a character under one of "!9#ANYXCMD" or beyond the
 // picture makes the text non-blank. No or an empty picture: IsBlankText.

@@ -8,6 +8,7 @@
 
 #include "base/messages.h"
 #include "base/resources.h"
+#include "base/textutil.h"
 #include "data/filter.h"
 #include "data/qvdata.h"
 #include "forms/findkey_qt.h"
@@ -32,10 +33,6 @@ constexpr int kCmdPrintKey = 53592;
 constexpr int kCmdPrintAlt = 53538;
 constexpr int kMenuListSearch = 28418;
 
-std::string Trim(std::string s) {
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
-  return s;
-}
 
 }  // namespace
 
@@ -92,7 +89,7 @@ int CIsrepForm::BeforeAdd() {
 }
 
 int CIsrepForm::BeforeEdit() {
-  remembered_ = Trim(f4str(d4field(currentTable, "FNAME")));
+  remembered_ = TrimmedFieldText(f4str(d4field(currentTable, "FNAME")));
   SetUserReportEditCode(&formDb, remembered_.c_str());
   return 1;
 }
@@ -111,7 +108,7 @@ void CIsrepForm::OnEsc() {
 }
 
 int CIsrepForm::OnDelete() {
-  const std::string code = Trim(f4str(d4field(currentTable, "FNAME")));
+  const std::string code = TrimmedFieldText(f4str(d4field(currentTable, "FNAME")));
   if (DeleteUserReportRecord(formDb, code.c_str()) != 1) return kOpRefused;
   ClearUserReportListMark();
   // Off the deleted record, as the framework's own deletion leaves it.
@@ -121,7 +118,7 @@ int CIsrepForm::OnDelete() {
 
 void CIsrepForm::EditScript() {
   if (GetMode() != 0 || !CheckPrintRight()) return;
-  const std::string code = Trim(f4str(d4field(currentTable, "FNAME")));
+  const std::string code = TrimmedFieldText(f4str(d4field(currentTable, "FNAME")));
   const std::string path = UserReportFilePath(code.c_str());
   if (path.empty() || access(path.c_str(), F_OK) != 0) {
     ShowMessage(kMsgError, 1, path.c_str());

@@ -14,6 +14,7 @@
 #include "base/messages.h"
 #include "base/numbertext.h"
 #include "base/rounding.h"
+#include "base/textutil.h"
 #include "data/company.h"
 #include "data/filter.h"
 #include "data/periods.h"
@@ -51,16 +52,12 @@ constexpr int kMsgNeedsCostNotByLocation = 85;
 constexpr int kMsgNeedsCostByLocation = 86;
 constexpr int kMsgAccountSetMissing = 2109;
 
-std::string Trim(std::string s) {
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
-  return s;
-}
 double Rounded(double v, int decimals) {
   RoundToDecimals(&v, decimals);
   return v;
 }
 std::string ScopeDate(CQVData& db, int n) {
-  const std::string d = Trim(FieldBytes(ScopeField(db, n)));
+  const std::string d = TrimmedFieldText(FieldBytes(ScopeField(db, n)));
   return d.size() == 8 ? d : std::string();
 }
 std::string DayBefore(const std::string& date) {
@@ -162,7 +159,7 @@ StockStatus ComputeStockStatus(CQVData& db, bool byLocation, bool departmentTest
   const std::string from = ScopeDate(db, kDateFrom), to = ScopeDate(db, kDateTo);
   const std::string item = byLocation ? FieldBytes(GetFldSTLOC(db)->stkcod) : FieldBytes(GetFldSTMAS(db)->stkcod);
   const std::string location = byLocation ? FieldBytes(GetFldSTLOC(db)->loccod) : std::string();
-  if (Trim(item).empty()) return s;
+  if (TrimmedFieldText(item).empty()) return s;
   {
     TablePlace keepItem(items, TablePlace::kPosition);
     TablePlace keepLocation(locations, TablePlace::kPosition);
@@ -195,7 +192,7 @@ StockStatus ComputeStockStatus(CQVData& db, bool byLocation, bool departmentTest
   for (int rc = d4seek(cards, key.c_str()); rc >= 0 && rc != r4eof && !d4eof(cards); rc = d4skip(cards, 1)) {
     if (FieldBytes(f->stkcod) != item) break;
     if (byLocation && FieldBytes(f->loccod) != location) break;
-    const std::string date = Trim(FieldBytes(f->docdat));
+    const std::string date = TrimmedFieldText(FieldBytes(f->docdat));
     if (!from.empty() && date < from) continue;
     if (!to.empty() && date > to) break;
     if (departmentTest && !DepartmentPasses(db, f->depcod)) continue;
@@ -288,7 +285,7 @@ int CardFilter(void* data) {
     if (d4eof(cards)) return 3;
     const std::string line = ByLocation ? FieldBytes(f->stkcod) + FieldBytes(f->loccod) : FieldBytes(f->stkcod);
     if (line != master) return EndWalk(cards);
-    const std::string date = Trim(FieldBytes(f->docdat));
+    const std::string date = TrimmedFieldText(FieldBytes(f->docdat));
     if (!from.empty() && date < from) {
       // Straight to the master's first line of the range when the tag's
       // key allows it; otherwise one line at a time.
@@ -324,7 +321,7 @@ int LotFilter(void* data) {
   FIELD4* code = d4field(lots, "POSOPR");
   FIELD4* flag = d4field(lots, "RETSTK");
   const std::string asOf = ScopeDate(db, kAsOfDate);
-  if (!asOf.empty() && Trim(FieldBytes(date)) > asOf) {
+  if (!asOf.empty() && TrimmedFieldText(FieldBytes(date)) > asOf) {
     return EndWalk(lots);
   }
   const char c = FirstChar(code);
@@ -335,8 +332,8 @@ int LotFilter(void* data) {
 bool InRange(CQVData& db, FIELD4* value, int from, int width) {
   const std::string v = FieldBytes(value).substr(0, static_cast<size_t>(width));
   const std::string a = FieldBytes(ScopeField(db, from)), b = FieldBytes(ScopeField(db, from + 1));
-  if (!Trim(a).empty() && v < a.substr(0, static_cast<size_t>(width))) return false;
-  if (!Trim(b).empty() && v > b.substr(0, static_cast<size_t>(width))) return false;
+  if (!TrimmedFieldText(a).empty() && v < a.substr(0, static_cast<size_t>(width))) return false;
+  if (!TrimmedFieldText(b).empty() && v > b.substr(0, static_cast<size_t>(width))) return false;
   return true;
 }
 
@@ -358,7 +355,7 @@ bool HasLineOrBalance(CQVData& db, bool byLocation) {
     const int rc = d4seek(cards, (item + location + from).c_str());
     if (rc >= 0 && rc != r4eof && !d4eof(cards) && FieldBytes(f->stkcod) == item &&
         (!byLocation || FieldBytes(f->loccod) == location)) {
-      const std::string date = Trim(FieldBytes(f->docdat));
+      const std::string date = TrimmedFieldText(FieldBytes(f->docdat));
       if (to.empty() || date <= to) return true;
     }
   }
@@ -575,7 +572,7 @@ char TransactionKind(ReportScope& scope) {
   if (base.rfind("STTAKX", 0) == 0) return ':';
   CQVData& db = scope.ScopeTables();
   if (db.ISREP_data != nullptr) {
-    const std::string kind = Trim(FieldBytes(GetFldISREP(db)->param));
+    const std::string kind = TrimmedFieldText(FieldBytes(GetFldISREP(db)->param));
     if (kind.size() >= 2) return kind[1];
     if (!kind.empty()) return kind[0];
   }
@@ -862,7 +859,7 @@ char CostingMethod(CQVData& db, bool tell) {
     SelectISACC1(db);
     if (d4seek(sets, ("S" + set).c_str()) == 0) return FirstChar(GetFldISACC(db)->method);
   }
-  if (tell) ShowMessage(kMsgError, kMsgAccountSetMissing, Trim(FieldBytes(GetFldSTMAS(db)->stkcod)).c_str(), set.c_str());
+  if (tell) ShowMessage(kMsgError, kMsgAccountSetMissing, TrimmedFieldText(FieldBytes(GetFldSTMAS(db)->stkcod)).c_str(), set.c_str());
   return 0;
 }
 template <bool Thai>

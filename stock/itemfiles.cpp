@@ -6,6 +6,7 @@
 
 #include "base/messages.h"
 #include "base/rounding.h"
+#include "base/textutil.h"
 #include "data/actlog.h"
 #include "data/company.h"
 #include "data/periods.h"
@@ -36,10 +37,6 @@ std::string Text(DATA4* d, const char* name) { return FieldText(d4field(d, name)
 void SetText(DATA4* d, const char* name, const std::string& v) { SetFieldText(d4field(d, name), v); }
 double Number(DATA4* d, const char* name) { return f4double(d4field(d, name)); }
 void SetNumber(DATA4* d, const char* name, double v) { f4assignDouble(d4field(d, name), v); }
-std::string Trim(std::string s) {
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
-  return s;
-}
 void GoBack(DATA4* d, long rec) {
   if (rec >= 1 && rec <= d4recCount(d)) d4go(d, rec);
 }
@@ -120,7 +117,7 @@ const char* FindStockMinRecord(CQVData* db) {
   std::string day = "     ";
   if (DATA4* scope = UseISFLD(*db); scope != nullptr) {
     std::string date = Text(scope, "ASDATE");
-    if (Trim(date).size() == 8) day = date.substr(4, 2) + "/" + date.substr(6, 2);
+    if (TrimmedFieldText(date).size() == 8) day = date.substr(4, 2) + "/" + date.substr(6, 2);
   }
   STMIN_FLD* f = GetFldSTMIN(*db);
   d4tagSelect(lines, d4tag(lines, "STMIN1"));
@@ -182,7 +179,7 @@ int CheckBalanceForward(CQVData* db, int show) {
   const std::string code = FieldText(item->stkcod);
   const double q0 = f4double(item->opnbal), v0 = f4double(item->opnval);
   if (GetAmountSign(&q0) < 0 || GetAmountSign(&v0) < 0) {
-    if (show) ShowErrorBox(kMsgOpeningNegative, Trim(code).c_str());
+    if (show) ShowErrorBox(kMsgOpeningNegative, TrimmedFieldText(code).c_str());
     return kMsgOpeningNegative;
   }
   const bool fifo = ItemCostMethod(db) == 'F';
@@ -203,7 +200,7 @@ int CheckBalanceForward(CQVData* db, int show) {
       const std::string location = FieldText(l->loccod);
       if (GetAmountSign(&q) < 0 || GetAmountSign(&v) < 0) {
         if (error == 0) error = kMsgLocationOpeningNegative;
-        if (show) ShowErrorBox(kMsgLocationOpeningNegative, Trim(code).c_str(), location.c_str());
+        if (show) ShowErrorBox(kMsgLocationOpeningNegative, TrimmedFieldText(code).c_str(), location.c_str());
         continue;
       }
       if (fifo && perLocation) {
@@ -212,7 +209,7 @@ int CheckBalanceForward(CQVData* db, int show) {
         if (QDiffers(lq, q) || ADiffers(lv, v)) {
           if (error == 0) error = kMsgLotsDiffer;
           if (!show) break;
-          ShowErrorBox(kMsgLotsDiffer, Trim(code).c_str(), location.c_str());
+          ShowErrorBox(kMsgLotsDiffer, TrimmedFieldText(code).c_str(), location.c_str());
         }
       }
     }
@@ -220,7 +217,7 @@ int CheckBalanceForward(CQVData* db, int show) {
   GoBack(locs, locRec);
   if (!any) {
     if (f4ptr(item->stktyp)[0] != '0') return 0;
-    if (show) ShowErrorBox(kMsgItemWithoutLocation, Trim(code).c_str());
+    if (show) ShowErrorBox(kMsgItemWithoutLocation, TrimmedFieldText(code).c_str());
     return kMsgItemWithoutLocation;
   }
   if (error != 0) return error;
@@ -228,15 +225,15 @@ int CheckBalanceForward(CQVData* db, int show) {
     double lq, lv;
     SumLots(db, code, &lq, &lv);
     if (QDiffers(lq, sq) || ADiffers(lv, sv)) {
-      if (show) ShowErrorBox(kMsgLotsDiffer, Trim(code).c_str(), "ALL ");
+      if (show) ShowErrorBox(kMsgLotsDiffer, TrimmedFieldText(code).c_str(), "ALL ");
       return kMsgLotsDiffer;
     }
   }
   if (!QDiffers(sq, q0) && !ADiffers(sv, v0)) {
-    if (show) ShowWarningBox(kMsgBalanceForwardInOrder, Trim(code).c_str());
+    if (show) ShowWarningBox(kMsgBalanceForwardInOrder, TrimmedFieldText(code).c_str());
     return 0;
   }
-  if (show) ShowErrorBox(kMsgOpeningDiffers, Trim(code).c_str());
+  if (show) ShowErrorBox(kMsgOpeningDiffers, TrimmedFieldText(code).c_str());
   return kMsgOpeningDiffers;
 }
 
@@ -285,7 +282,7 @@ int SaveLocationOpening(CQVData* db, bool adding, double oldQty, double oldValue
   }
   if (!save.failed() && save.Write(locs, locRec) != 0) save.Fail();
   if (save.Commit() != 0) {
-    ShowErrorBox(kMsgStockNotWritten, Trim(FieldText(m->stkcod)).c_str());
+    ShowErrorBox(kMsgStockNotWritten, TrimmedFieldText(FieldText(m->stkcod)).c_str());
     return -1;
   }
   return 0;
@@ -324,7 +321,7 @@ int DeleteItemLocation(CQVData* db) {
     }
     d4go(locs, rec);
     if (!duplicate) {
-      ShowErrorBox(error, Trim(code).c_str(), location.c_str());
+      ShowErrorBox(error, TrimmedFieldText(code).c_str(), location.c_str());
       return -1;
     }
   }
@@ -342,7 +339,7 @@ int DeleteItemLocation(CQVData* db) {
     if (save.Write(items, d4recNo(items)) != 0 || d4go(locs, rec) != 0 || save.Delete(locs) != 0) save.Fail();
   }
   if (save.Commit() != 0) {
-    ShowErrorBox(kMsgStockNotWritten, Trim(code).c_str());
+    ShowErrorBox(kMsgStockNotWritten, TrimmedFieldText(code).c_str());
     return -1;
   }
   return 0;
@@ -432,8 +429,8 @@ int DeleteStockItem(CQVData* db) {
     if (save.Commit() != 0 && error == 0) error = -1;
   }
   GoBack(items, itemRec);
-  if (error > 0) ShowErrorBox(error, Trim(code).c_str(), where.c_str());
-  if (error < 0) ShowErrorBox(kMsgStockNotWritten, Trim(code).c_str());
+  if (error > 0) ShowErrorBox(error, TrimmedFieldText(code).c_str(), where.c_str());
+  if (error < 0) ShowErrorBox(kMsgStockNotWritten, TrimmedFieldText(code).c_str());
   return error;
 }
 
@@ -466,7 +463,7 @@ int SaveStockItem(CQVData* db, bool adding, double rememberedQty, double remembe
     SetFieldText(m->credat, FieldText(m->chgdat));
   }
   const bool opening = QDiffers(f4double(m->opnbal), rememberedQty) || ADiffers(f4double(m->opnval), rememberedValue);
-  const bool recalc = !adding && opening && Trim(FieldText(m->lmovdat)).size() > 0;
+  const bool recalc = !adding && opening && TrimmedFieldText(FieldText(m->lmovdat)).size() > 0;
 
   // The item's main location, made when missing.
   STLOC_FLD* l = Loc(db);
@@ -487,7 +484,7 @@ int SaveStockItem(CQVData* db, bool adding, double rememberedQty, double remembe
       save.Commit();
       if (adding) d4unlock(items);
       GoBack(locs, locRec);
-      ShowErrorBox(kMsgMainLocationNotWritten, Trim(code).c_str(), kMainLocation);
+      ShowErrorBox(kMsgMainLocationNotWritten, TrimmedFieldText(code).c_str(), kMainLocation);
       return 1;
     }
   }
@@ -495,7 +492,7 @@ int SaveStockItem(CQVData* db, bool adding, double rememberedQty, double remembe
   int rc = adding ? save.Append(items) : save.Write(items, d4recNo(items));
   if (rc == 0 && recalc) {
     // The cards follow the new opening balance at once.
-    ShowErrorBox(kMsgOpeningChangedAfterMoves, Trim(code).c_str());
+    ShowErrorBox(kMsgOpeningChangedAfterMoves, TrimmedFieldText(code).c_str());
     if (RecalcItemStock(db, 1) != 0) rc = -1;
   }
   if (rc != 0) save.Fail();
@@ -504,7 +501,7 @@ int SaveStockItem(CQVData* db, bool adding, double rememberedQty, double remembe
   if (adding) d4unlock(items);
   GoBack(locs, locRec);
   if (rc != 0) {
-    ShowErrorBox(kMsgStockNotWritten, Trim(code).c_str());
+    ShowErrorBox(kMsgStockNotWritten, TrimmedFieldText(code).c_str());
     return -1;
   }
   GoBack(items, newRec);
@@ -520,7 +517,7 @@ int AppendItemLine(DATA4* lines, const std::string& item) {
   WriteScope save;
   save.Append(lines);
   if (save.Commit() == 0) return 0;
-  ShowErrorBox(kMsgStockNotWritten, Trim(item).c_str());
+  ShowErrorBox(kMsgStockNotWritten, TrimmedFieldText(item).c_str());
   return -1;
 }
 
@@ -561,7 +558,7 @@ void DeriveLotFields(CQVData* db) {
 
 std::string LotName(CQVData* db) {
   STCRD_FLD* c = GetFldSTCRD(*db);
-  return Trim(FieldText(c->stkcod)) + " " + Trim(FieldText(c->loccod)) + " " + Trim(FieldText(c->docnum));
+  return TrimmedFieldText(FieldText(c->stkcod)) + " " + TrimmedFieldText(FieldText(c->loccod)) + " " + TrimmedFieldText(FieldText(c->docnum));
 }
 
 // The item's stamp written into the open save.
@@ -633,7 +630,7 @@ int ChangeOpeningLot(CQVData* db, double oldQty, double oldValue) {
 int DeleteOpeningLot(CQVData* db) {
   if (db->STCRD_data == nullptr || db->STMAS_data == nullptr) return -1;
   if (ItemCostMethod(db) != 'F') {
-    ShowErrorBox(kMsgLotsOnlyFifo, Trim(FieldText(Item(db)->stkcod)).c_str());
+    ShowErrorBox(kMsgLotsOnlyFifo, TrimmedFieldText(FieldText(Item(db)->stkcod)).c_str());
     return -1;
   }
   StockCardRecord r;
@@ -666,7 +663,7 @@ int MaintainItemAccountSet(CQVData* db, int mode, char* setCode) {
   const std::string given(setCode, 4);
   // The set related to the item: 'S' + its code.
   long setRec = 0;
-  if (Trim(given).size() > 0) {
+  if (TrimmedFieldText(given).size() > 0) {
     TagKeeper keep(sets, "ISACC1");
     const std::string screen(d4record(sets), static_cast<size_t>(d4recWidth(sets)));
     if (d4seek(sets, ("S" + given).c_str()) == 0) setRec = d4recNo(sets);
@@ -815,7 +812,7 @@ int SaveServiceItem(CQVData* db, bool adding) {
   const bool failed = save.Commit() != 0;
   if (adding) d4unlock(items);
   if (failed && rc == 0) rc = -1;
-  if (rc == -1) ShowErrorBox(kMsgStockNotWritten, Trim(code).c_str());
+  if (rc == -1) ShowErrorBox(kMsgStockNotWritten, TrimmedFieldText(code).c_str());
   if (rc == 0) GoBack(items, newRec);
   return rc;
 }
@@ -846,7 +843,7 @@ int DeleteServiceItem(CQVData* db) {
   const bool failed = save.Commit() != 0;
   GoBack(items, itemRec);
   if (failed) {
-    ShowErrorBox(kMsgStockNotWritten, Trim(code).c_str());
+    ShowErrorBox(kMsgStockNotWritten, TrimmedFieldText(code).c_str());
     return -1;
   }
   return 0;
@@ -896,7 +893,7 @@ int AdjustBasePrices(CQVData* db) {
   for (long rec : recs) {
     d4go(items, rec);
     if (StockLockRecord(items) != 0) {
-      ShowErrorBox(kMsgPriceItemLocked, Trim(FieldText(Item(db)->stkcod)).c_str());
+      ShowErrorBox(kMsgPriceItemLocked, TrimmedFieldText(FieldText(Item(db)->stkcod)).c_str());
       continue;
     }
     d4go(items, rec);
@@ -904,7 +901,7 @@ int AdjustBasePrices(CQVData* db) {
       if (which != '0' && which - '1' != c) continue;
       SetNumber(items, kColumns[c], AdjustedPrice(Number(items, kColumns[c]), method, value, step, mode));
     }
-    if (Trim(unit).size() > 0) SetFieldText(Item(db)->squcod, unit);
+    if (TrimmedFieldText(unit).size() > 0) SetFieldText(Item(db)->squcod, unit);
     if (factor > 0) f4assignDouble(Item(db)->sfactor, factor);
     if (StockWrite(items) == 0) ++changed;
     d4unlock(items);

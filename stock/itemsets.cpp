@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/messages.h"
+#include "base/textutil.h"
 #include "data/actlog.h"
 #include "data/company.h"
 #include "data/qvdata.h"
@@ -26,10 +27,6 @@ constexpr char kDeletedCode[] = "* deleted *";
 
 std::string Text(DATA4* d, const char* name) { return FieldText(d4field(d, name)); }
 void SetText(DATA4* d, const char* name, const std::string& v) { SetFieldText(d4field(d, name), v); }
-std::string Trim(std::string s) {
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
-  return s;
-}
 void GoBack(DATA4* d, long rec) {
   if (rec >= 1 && rec <= d4recCount(d)) d4go(d, rec);
 }
@@ -128,11 +125,11 @@ int CheckSetLine(CQVData* db, const std::string& setCode, const std::string& set
   const std::string component = Text(lines, "STKCOD");
   std::string level;
   if (!LevelOf(db, component, &level)) {
-    ShowErrorBox(kMsgItemMissing, Trim(component).c_str());
+    ShowErrorBox(kMsgItemMissing, TrimmedFieldText(component).c_str());
     return kMsgItemMissing;
   }
   if (!SetComponentAllowed(setCode, setLevel, component, level)) {
-    ShowErrorBox(kMsgSetLevel, Trim(setCode).c_str());
+    ShowErrorBox(kMsgSetLevel, TrimmedFieldText(setCode).c_str());
     return kMsgSetLevel;
   }
   return 0;
@@ -187,7 +184,7 @@ int SaveProductSet(CQVData* db, bool adding, const std::string& levelBefore) {
     }
     GoBack(lines, lineRec);
     if (refused != 0) {
-      ShowErrorBox(kMsgSetLevel, Trim(code).c_str());
+      ShowErrorBox(kMsgSetLevel, TrimmedFieldText(code).c_str());
       return 1;
     }
   }
@@ -199,7 +196,7 @@ int SaveProductSet(CQVData* db, bool adding, const std::string& levelBefore) {
     if (LockRecord(items, 1) != 0) return 1;
     if (KeyOnFile(items, "STMAS1", code)) {
       d4unlock(items);
-      ShowErrorBox(kMsgCodeOnFile, Trim(code).c_str());
+      ShowErrorBox(kMsgCodeOnFile, TrimmedFieldText(code).c_str());
       return 1;
     }
   }
@@ -214,7 +211,7 @@ int SaveProductSet(CQVData* db, bool adding, const std::string& levelBefore) {
   const int rc = save.Commit();
   if (adding) d4unlock(items);
   if (rc != 0) {
-    ShowErrorBox(kMsgStockNotWritten, Trim(code).c_str());
+    ShowErrorBox(kMsgStockNotWritten, TrimmedFieldText(code).c_str());
     return -1;
   }
   GoBack(items, rec);
@@ -263,11 +260,11 @@ int DeleteProductSet(CQVData* db) {
   const int rc = save.Commit();
   GoBack(items, rec);
   if (error != 0) {
-    ShowErrorBox(error, Trim(code).c_str(), "");
+    ShowErrorBox(error, TrimmedFieldText(code).c_str(), "");
     return error;
   }
   if (rc != 0) {
-    ShowErrorBox(kMsgStockNotWritten, Trim(code).c_str());
+    ShowErrorBox(kMsgStockNotWritten, TrimmedFieldText(code).c_str());
     return -1;
   }
   return 0;
@@ -286,7 +283,7 @@ int CopyProductSet(CQVData* db, const std::string& source, const std::string& ne
   d4tagSelect(items, oldTag);
   if (!found) {
     GoBack(items, itemRec);
-    ShowErrorBox(kMsgItemMissing, Trim(from).c_str());
+    ShowErrorBox(kMsgItemMissing, TrimmedFieldText(from).c_str());
     return kMsgItemMissing;
   }
   ResetStockLockCount();
@@ -297,7 +294,7 @@ int CopyProductSet(CQVData* db, const std::string& source, const std::string& ne
   if (KeyOnFile(items, "STMAS1", to)) {
     d4unlock(items);
     GoBack(items, itemRec);
-    ShowErrorBox(kMsgCodeOnFile, Trim(to).c_str());
+    ShowErrorBox(kMsgCodeOnFile, TrimmedFieldText(to).c_str());
     return kMsgCodeOnFile;
   }
   WriteScope save;
@@ -319,7 +316,7 @@ int CopyProductSet(CQVData* db, const std::string& source, const std::string& ne
   d4unlock(items);
   if (rc != 0) {
     GoBack(items, itemRec);
-    ShowErrorBox(kMsgStockNotWritten, Trim(to).c_str());
+    ShowErrorBox(kMsgStockNotWritten, TrimmedFieldText(to).c_str());
     return -1;
   }
   GoBack(items, copyRec);
@@ -337,7 +334,7 @@ int SaveSerialUnit(CQVData* db, bool adding) {
     if (LockRecord(units, 1) != 0) return 1;
     if (KeyOnFile(units, "ISSN1", number)) {
       d4unlock(units);
-      ShowErrorBox(kMsgCodeOnFile, Trim(number).c_str());
+      ShowErrorBox(kMsgCodeOnFile, TrimmedFieldText(number).c_str());
       return 1;
     }
   }
@@ -385,7 +382,7 @@ int RenumberSerialUnit(CQVData* db, const std::string& newNumber) {
   const std::string from = Text(units, "SERIAL");
   const std::string to = PadText(newNumber, kSerialWidth);
   if (KeyOnFile(units, "ISSN1", to)) {
-    ShowErrorBox(kMsgCodeOnFile, Trim(to).c_str());
+    ShowErrorBox(kMsgCodeOnFile, TrimmedFieldText(to).c_str());
     return kMsgCodeOnFile;
   }
   WriteScope save;
