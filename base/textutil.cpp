@@ -159,6 +159,8 @@ std::string TrimmedFieldText(std::string s) {
 
 std::string FieldTrimmed(FIELD4* f) { return TrimmedFieldText(FieldBytes(f)); }
 
+void SetFieldText(FIELD4* f, std::string_view text) { f4assignN(f, text.data(), text.size()); }
+
 int IsBlankMasked(const char* s, const char* picture, int n) {
   if (picture == nullptr || *picture == '\0') return IsBlankText(s, n);
   if (s == nullptr) return 1;

@@ -47,6 +47,9 @@ std::string FieldBytes(FIELD4* f);
 std::string FieldTrimmed(FIELD4* f);
 // Field text copied out (a key, a code) without trailing blanks and zero bytes.
 std::string TrimmedFieldText(std::string s);
+// Puts text into a field as the engine assigns it (a shorter text is padded
+// with blanks, a longer one cut); no field does nothing.
+void SetFieldText(FIELD4* f, std::string_view text);
 // 1 when the first n characters hold only blanks and the picture's literals
 // at their own places; a character under one of "!9#ANYXCMD" or beyond the
 // picture makes the text non-blank. No or an empty picture: IsBlankText.

@@ -21,8 +21,6 @@ int g_callSerial = 0;
 
 std::string FieldText(FIELD4* f) { return std::string(f4ptr(f), static_cast<size_t>(f4len(f))); }
 
-void SetFieldText(FIELD4* f, const std::string& text) { f4assignN(f, text.data(), text.size()); }
-
 std::string PadText(const std::string& s, size_t width) {
   std::string out = s.substr(0, width);
   out.resize(width, ' ');

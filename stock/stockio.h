@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "base/textutil.h"  // SetFieldText
+
 struct CQVData;
 struct DATA4;
 struct FIELD4;
@@ -43,7 +45,6 @@ constexpr int kLogCountPriceKept = 2695;
 
 // The field's bytes at full width.
 std::string FieldText(FIELD4* f);
-void SetFieldText(FIELD4* f, const std::string& text);
 std::string PadText(const std::string& s, size_t width);
 
 // Writes the current record of d through the write scope (a scope of its
