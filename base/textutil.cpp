@@ -455,3 +455,13 @@ char* EvalExpression(DATA4* d, const char* text) {
   expr4free(e);
   return value;
 }
+
+int IsOnRecord(DATA4* d) { return d != nullptr && d4recNo(d) >= 1 && !d4eof(d) && !d4bof(d) ? 1 : 0; }
+
+std::string RecordFieldBytes(FIELD4* f) {
+  if (f == nullptr) return {};
+  if (!IsOnRecord(f4data(f))) return std::string(static_cast<size_t>(f4len(f)), ' ');
+  return FieldBytes(f);
+}
+
+double RecordFieldDouble(FIELD4* f) { return f != nullptr && IsOnRecord(f4data(f)) ? f4double(f) : 0.0; }

@@ -154,3 +154,15 @@ constexpr int kEvalValueSize = 256;
 // kEvalValueSize - 1 characters), each with a zero byte. Null for an empty
 // text; a text that does not parse shows kMsgBadExpression and gives "".
 char* EvalExpression(DATA4* d, const char* text);
+
+// ---------------------------------------------------------------------------
+// Fields of a table that may stand on no record (a party that was not found,
+// a table just opened): such a table reads as blank.
+
+// 1 when d stands on a record: not before the first nor past the last.
+int IsOnRecord(DATA4* d);
+// A field's bytes at its whole width while its table stands on a record,
+// else as many blanks; empty for no field.
+std::string RecordFieldBytes(FIELD4* f);
+// A numeric field's value while its table stands on a record, else 0.
+double RecordFieldDouble(FIELD4* f);

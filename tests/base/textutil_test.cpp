@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -496,6 +497,62 @@ TEST_F(EvalExpressionTest, BlankField) {
   f4assign(name, "");
   EXPECT_EQ(IsBlankField(name), 1);
   EXPECT_EQ(IsBlankField(nullptr), 1);
+}
+
+// ---------------------------------------------------------------------------
+// Fields of a table that may stand on no record.
+
+class RecordFieldTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    d = d4create(&cb, dir.file("ONREC").c_str(), kFields, nullptr);
+    ASSERT_NE(d, nullptr);
+  }
+  void Add(const char* name, double amount) {
+    d4blank(d);
+    f4assign(d4field(d, "NAME"), name);
+    f4assignDouble(d4field(d, "AMT"), amount);
+    ASSERT_EQ(d4append(d), 0);
+  }
+
+  DATA4* d = nullptr;
+};
+
+TEST_F(RecordFieldTest, ATableOnNoRecordReadsBlank) {
+  FIELD4* name = d4field(d, "NAME");
+  FIELD4* amount = d4field(d, "AMT");
+  const std::string blanks(10, ' ');
+  EXPECT_EQ(IsOnRecord(d), 0);
+  EXPECT_EQ(RecordFieldBytes(name), blanks);
+  Add("FIRST", 1.25);
+  Add("SECOND", 2.5);
+  struct Case {
+    const char* step;
+    std::function<void()> move;
+    int onRecord;
+    std::string name;
+    double amount;
+  } cases[] = {
+      {"top", [&] { d4top(d); }, 1, "FIRST     ", 1.25},
+      // The buffer still holds the first record, yet the table stands before it.
+      {"before the first", [&] { d4skip(d, -1); }, 0, blanks, 0},
+      {"bottom", [&] { d4bottom(d); }, 1, "SECOND    ", 2.5},
+      {"past the last", [&] { d4skip(d, 1); }, 0, blanks, 0},
+      {"record 1 by number", [&] { d4go(d, 1); }, 1, "FIRST     ", 1.25},
+      {"end of file", [&] { d4goEof(d); }, 0, blanks, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.step);
+    c.move();
+    EXPECT_EQ(IsOnRecord(d), c.onRecord);
+    EXPECT_EQ(RecordFieldBytes(name), c.name);
+    EXPECT_EQ(RecordFieldDouble(amount), c.amount);
+  }
+  // No table or no such field gives nothing, not blanks.
+  EXPECT_EQ(IsOnRecord(nullptr), 0);
+  EXPECT_EQ(RecordFieldBytes(nullptr), "");
+  EXPECT_EQ(RecordFieldDouble(nullptr), 0.0);
 }
 
 // ---------------------------------------------------------------------------
