@@ -5,6 +5,7 @@
 
 #include "base/messages.h"
 #include "base/resources.h"
+#include "base/textutil.h"
 #include "data/company.h"
 #include "data/filter.h"
 #include "data/qvdata.h"
@@ -26,18 +27,9 @@
 
 namespace {
 
-std::string Text(DATA4* d, const char* name) {
-  FIELD4* f = d != nullptr ? d4field(d, name) : nullptr;
-  return f != nullptr ? std::string(f4ptr(f), static_cast<size_t>(f4len(f))) : std::string();
-}
-void Assign(DATA4* d, const char* name, const std::string& v) {
-  if (FIELD4* f = d != nullptr ? d4field(d, name) : nullptr) f4assignN(f, v.data(), v.size());
-}
 // The dialog template when the resources hold it, else the plain layout of
 // the sub-screen's fields.
 int Layout(int templateId) { return ActiveResources().FindDialog(templateId) != nullptr ? templateId : 0; }
-
-bool Positioned(DATA4* d) { return d != nullptr && d4recNo(d) >= 1 && !d4eof(d) && !d4bof(d); }
 
 int EventBeforeAdd(CallbackCall& call) {
   auto* form = dynamic_cast<CDataForm*>(call.form);
@@ -52,7 +44,7 @@ int EventBeforeEdit(CallbackCall& call) {
 // 1 written, 0 cancelled, -1 a write failed.
 int RunSlipDialog(CDataForm& form, bool adding, long rec, bool customerSide = false) {
   CQVData* db = form.db;
-  const bool customer = customerSide || IsCustomerWhtType(Text(db->ISTAX_data, "TAXTYP"));
+  const bool customer = customerSide || IsCustomerWhtType(FieldBytes(d4field(db->ISTAX_data, "TAXTYP")));
   const int answer = RunSubScreen(form, customer ? kWhtCustomerScreen : kWhtSupplierScreen,
                                   Layout(customer ? kWhtCustomerDialog : kWhtSupplierDialog), nullptr, adding ? 1 : 0,
                                   WhtDialogCallbacks(), nullptr, 0);
@@ -70,7 +62,8 @@ int AddSlip(CDataForm& form, void (*start)(CQVData*)) {
   CQVData* db = form.db;
   if (db == nullptr || UseISTAX(*db) == nullptr || UseISFLD(*db) == nullptr) return -1;
   start(db);
-  const std::string type = Text(db->ISTAX_data, "TAXTYP");
+  ISTAX_FLD* tf = GetFldISTAX(*db);
+  const std::string type = FieldBytes(tf->taxtyp);
   // The supplier dialog whatever the type: a document's slip is the
   // company's own withholding.
   const int answer = RunSubScreen(form, kWhtSupplierScreen, Layout(kWhtSupplierDialog), nullptr, 1, WhtDialogCallbacks(),
@@ -133,8 +126,9 @@ void CountSlipAfterPrint(CRwtReport* report, void* owner) {
 void PositionDocumentType(CQVData* db) {
   DATA4* run = UseISRUN(*db);
   if (run == nullptr) return;
-  const std::string type = Text(db->ISTAX_data, "REFNUM").substr(0, 2);
-  if (Positioned(run) && Text(run, "DOCCOD").substr(0, 2) == type) return;
+  ISRUN_FLD* rf = GetFldISRUN(*db);
+  const std::string type = FieldBytes(d4field(db->ISTAX_data, "REFNUM")).substr(0, 2);
+  if (IsOnRecord(run) && FieldBytes(rf->doccod).substr(0, 2) == type) return;
   d4tagSelect(run, d4tagDefault(run));
   if (type.find_first_not_of(' ') == std::string::npos || d4seekN(run, type.c_str(), 2) != 0 || d4eof(run))
     d4blank(run);
@@ -173,13 +167,15 @@ int istax_BeforeAdd(CDataForm& form) {
   CQVData* db = form.db;
   if (db == nullptr || UseISTAX(*db) == nullptr || UseISFLD(*db) == nullptr) return 0;
   DATA4* t = db->ISTAX_data;
+  ISTAX_FLD* tf = GetFldISTAX(*db);
+  ISFLD_FLD* ff = GetFldISFLD(*db);
   d4blank(t);
-  Assign(t, "TAXTYP", form.LowKey().substr(0, 4));
+  SetFieldText(tf->taxtyp, form.LowKey().substr(0, 4));
   const std::string today = WorkingDate();
-  Assign(t, "TAXDAT", today);
-  Assign(t, "TAXPRD", today.substr(0, 6) + "01");
-  Assign(db->ISFLD_data, "DESC", "");
-  f4assignDouble(d4field(db->ISFLD_data, "AMT1"), 0);
+  SetFieldText(tf->taxdat, today);
+  SetFieldText(tf->taxprd, today.substr(0, 6) + "01");
+  SetFieldText(ff->desc, "");
+  f4assignDouble(ff->amt1, 0);
   RememberWhtPayee("");
   RememberWhtDescription("");
   if (RunSlipDialog(form, true, 0) == 1) form.ShowRecord();
@@ -188,18 +184,19 @@ int istax_BeforeAdd(CDataForm& form) {
 
 int istax_BeforeEdit(CDataForm& form) {
   CQVData* db = form.db;
-  if (db == nullptr || !Positioned(db->ISTAX_data)) return 0;
+  if (db == nullptr || !IsOnRecord(db->ISTAX_data)) return 0;
   DATA4* t = db->ISTAX_data;
+  ISTAX_FLD* tf = GetFldISTAX(*db);
   const long rec = d4recNo(t);
   if (form.mode == 3) {
-    Assign(t, "CANCEL", "*");
+    SetFieldText(tf->cancel, "*");
     WriteScope save;
     save.Write(t, rec);
     return save.Commit() == 0 ? 1 : 0;
   }
   PrepareWhtSlipEdit(db);
-  const std::string month = Text(t, "TAXPRD");
-  if (RunSlipDialog(form, false, rec) == 1 && Text(t, "TAXPRD") != month) form.RereadRecord();
+  const std::string month = FieldBytes(tf->taxprd);
+  if (RunSlipDialog(form, false, rec) == 1 && FieldBytes(tf->taxprd) != month) form.RereadRecord();
   form.ShowRecord();
   return 0;
 }
@@ -208,11 +205,13 @@ int isvat_BeforeAdd(CDataForm& form, char side) {
   CQVData* db = form.db;
   if (db == nullptr || UseISVAT(*db) == nullptr || UseISFLD(*db) == nullptr) return 0;
   DATA4* v = db->ISVAT_data;
+  ISVAT_FLD* vf = GetFldISVAT(*db);
+  ISFLD_FLD* ff = GetFldISFLD(*db);
   d4blank(v);
-  Assign(v, "VATTYP", std::string(1, side));
-  Assign(v, "SELFADD", "Y");
-  Assign(v, "SELFEDIT", "N");
-  Assign(db->ISFLD_data, "OLDREFNUM", Text(v, "REFNUM"));
+  SetFieldText(vf->vattyp, std::string(1, side));
+  SetFieldText(vf->selfadd, "Y");
+  SetFieldText(vf->selfedit, "N");
+  SetFieldText(ff->oldrefnum, FieldBytes(vf->refnum));
   const bool sales = side == 'S';
   if (RunSubScreen(form, sales ? kSalesVatScreen : kPurchaseVatScreen, Layout(sales ? kSalesVatDialog : kPurchaseVatDialog),
                    nullptr, 1, form.callbacks, nullptr, 0) != 1)
@@ -225,37 +224,38 @@ int isvat_BeforeAdd(CDataForm& form, char side) {
 
 int isvat_BeforeEdit(CDataForm& form, char side) {
   CQVData* db = form.db;
-  if (db == nullptr || !Positioned(db->ISVAT_data)) return 0;
+  if (db == nullptr || !IsOnRecord(db->ISVAT_data)) return 0;
   DATA4* v = db->ISVAT_data;
+  ISVAT_FLD* vf = GetFldISVAT(*db);
   const long rec = d4recNo(v);
   if (AuditMode() && Company().ledgerLink) {
-    const int status = GetVoucherStatus(db, Text(v, "DOCNUM").c_str());
+    const int status = GetVoucherStatus(db, FieldBytes(vf->docnum).c_str());
     if (status == 'P' || (form.mode == 3 && status == 'C')) {
       ShowErrorBox(kMsgVatVoucherPosted);
       return 0;
     }
   }
   if (form.mode == 3) {
-    std::string number = Text(v, "DOCNUM");
+    std::string number = FieldBytes(vf->docnum);
     if (!number.empty()) number[0] = '*';
-    Assign(v, "DOCNUM", number);
+    SetFieldText(vf->docnum, number);
     WriteScope save;
     save.Write(v, rec);
     return save.Commit() == 0 ? 1 : 0;
   }
-  Assign(db->ISFLD_data, "OLDREFNUM", Text(v, "REFNUM"));
-  const std::string month = Text(v, "VATPRD");
+  SetFieldText(d4field(db->ISFLD_data, "OLDREFNUM"), FieldBytes(vf->refnum));
+  const std::string month = FieldBytes(vf->vatprd);
   const bool sales = side == 'S';
   if (RunSubScreen(form, sales ? kSalesVatScreen : kPurchaseVatScreen, Layout(sales ? kSalesVatDialog : kPurchaseVatDialog),
                    nullptr, 0, form.callbacks, nullptr, 0) != 1) {
     d4changed(v, 0);
     return 0;
   }
-  Assign(v, "SELFEDIT", "Y");
+  SetFieldText(vf->selfedit, "Y");
   WriteScope save;
   save.Write(v, rec);
   if (save.Commit() == 0) {
-    if (Text(v, "VATPRD") != month)
+    if (FieldBytes(vf->vatprd) != month)
       form.RereadRecord();
     else
       form.dirty = 1;
@@ -274,7 +274,7 @@ int PrintWhtCertificate(CDataForm& form, int command) {
                                 WhtReportCallbacks());
   SetAuthorizingUser(SessionUserId());
   PositionDocumentType(db);
-  const char level = Text(db->ISRUN_data, "REPRN_LEV")[0];
+  const char level = FieldBytes(d4field(db->ISRUN_data, "REPRN_LEV"))[0];
   if (WhtPrintCountControlled(db) && level != '0') report->SetPreviewPrintAllowed(0);
   report->SetBeforePrintCallback(&LockSlipBeforePrint);
   report->SetAfterPrintCallback(&CountSlipAfterPrint);

@@ -41,14 +41,6 @@ constexpr int kCmdVatRenumberAlt = 53518;
 constexpr int kStrInternalNo = 28501;
 constexpr int kStrInvoiceNo = 28518;
 
-std::string Text(DATA4* d, const char* name) {
-  FIELD4* f = d != nullptr ? d4field(d, name) : nullptr;
-  return f != nullptr ? std::string(f4ptr(f), static_cast<size_t>(f4len(f))) : std::string();
-}
-double Number(DATA4* d, const char* name) {
-  FIELD4* f = d != nullptr ? d4field(d, name) : nullptr;
-  return f != nullptr ? f4double(f) : 0.0;
-}
 bool Blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
 
 // The template name and run mode of a print command's string: "( name, n )".
@@ -174,7 +166,7 @@ bool CVatForm::InitialUpdate() {
 bool CVatForm::ChangeMonth() {
   const CallbackEntry* table = Callbacks();
   if (RunSubScreen(*this, "GVATPRD.G", LayoutOf(kVatMonthDialog), nullptr, 0, table, nullptr, 0) != 1) return false;
-  const std::string month = Text(formDb.ISFLD_data, "VATPRD").substr(0, 6);
+  const std::string month = FieldBytes(GetFldISFLD(formDb)->vatprd).substr(0, 6);
   month_ = Blank(month) ? std::string() : month;
   if (gridCount > 0) ShowMonth();
   return true;
@@ -193,7 +185,7 @@ void CVatForm::Renumber(bool byTaxDate) {
     return;
   }
   if (RunSubScreen(*this, "GVATRENU.G", LayoutOf(kRenumberDialog), nullptr, 0, Callbacks(), nullptr, 0) != 1) return;
-  std::string department = Text(formDb.ISFLD_data, "DEP1");
+  std::string department = FieldBytes(GetFldISFLD(formDb)->dep1);
   if (Blank(department)) department = "*";
   RenumberVatEntries(&formDb, side_, month_, byTaxDate, department);
   ReloadGrid(0, 1);
@@ -204,14 +196,14 @@ void CVatForm::PrintRegister(int command) {
   int mode = 1;
   if (!PrintSpec(command, &name, &mode)) return;
   if (RunSubScreen(*this, "GVATDAT.G", LayoutOf(kVatScopeDialog), nullptr, 0, Callbacks(), nullptr, 0) != 1) return;
-  DATA4* p = formDb.ISFLD_data;
+  ISFLD_FLD* p = GetFldISFLD(formDb);
   VatRegisterScope scope;
   scope.side = side_;
-  const std::string month = Text(p, "VATPRD").substr(0, 6);
+  const std::string month = FieldBytes(p->vatprd).substr(0, 6);
   scope.month = Blank(month) ? std::string() : month;
-  scope.from = Text(p, "DATE1");
-  scope.to = Text(p, "DATE2");
-  scope.department = Blank(Text(p, "DEP1")) ? "*" : TrimmedRight(Text(p, "DEP1"));
+  scope.from = FieldBytes(p->date1);
+  scope.to = FieldBytes(p->date2);
+  scope.department = Blank(FieldBytes(p->dep1)) ? "*" : TrimmedRight(FieldBytes(p->dep1));
   TaxRegisterRun run = ScopedRun(name);
   const long kept = d4recNo(formDb.ISVAT_data);
   PrintVatRegister(run, scope);
@@ -220,16 +212,16 @@ void CVatForm::PrintRegister(int command) {
 
 // A register run on the pages and lines the scope sub-screen left in ISFLD.
 TaxRegisterRun CVatForm::ScopedRun(const std::string& name) {
-  DATA4* p = formDb.ISFLD_data;
+  ISFLD_FLD* p = GetFldISFLD(formDb);
   TaxRegisterRun run;
   run.db = &formDb;
   run.rights = reinterpret_cast<const unsigned char*>(rights.data());
   run.owner = this;
   run.templateName = name;
-  run.firstPage = static_cast<int>(Number(p, "PAGE1"));
-  run.lastPage = static_cast<int>(Number(p, "PAGE2"));
+  run.firstPage = static_cast<int>(f4double(p->page1));
+  run.lastPage = static_cast<int>(f4double(p->page2));
   if (run.lastPage < 1) run.lastPage = 9999;
-  run.pageLines = static_cast<int>(Number(p, "LINE"));
+  run.pageLines = static_cast<int>(f4double(p->line));
   run.choose = &ChooseForm;
   return run;
 }
@@ -396,9 +388,9 @@ bool CTaxForm::InitialUpdate() {
 
 bool CTaxForm::ChangeMonth() {
   if (RunSubScreen(*this, "GTAXPRD.G", LayoutOf(kTaxMonthDialog), nullptr, 0, Callbacks(), nullptr, 0) != 1) return false;
-  type_ = Text(formDb.ISFLD_data, "TAXTYP");
+  type_ = FieldBytes(GetFldISFLD(formDb)->taxtyp);
   type_.resize(4, ' ');
-  const std::string month = Text(formDb.ISFLD_data, "TAXPRD");
+  const std::string month = FieldBytes(GetFldISFLD(formDb)->taxprd);
   month_ = Blank(month) ? std::string() : month.substr(0, 6);
   printBase_ = "ISTX" + TrimmedRight(type_);
   if (gridCount > 0) ShowKey();
@@ -417,24 +409,24 @@ void CTaxForm::PrintRegister(int command) {
   int mode = 1;
   if (!PrintSpec(command, &extension, &mode)) return;
   if (RunSubScreen(*this, "GTAXDAT.G", LayoutOf(kTaxScopeDialog), nullptr, 0, Callbacks(), nullptr, 0) != 1) return;
-  DATA4* p = formDb.ISFLD_data;
+  ISFLD_FLD* p = GetFldISFLD(formDb);
   WhtRegisterScope scope;
-  const std::string month = Text(p, "TAXPRD");
+  const std::string month = FieldBytes(p->taxprd);
   scope.month = Blank(month) ? std::string() : month.substr(0, 6);
-  scope.from = Text(p, "DATE1");
-  scope.to = Text(p, "DATE2");
-  scope.department = Blank(Text(p, "DEP1")) ? "*" : TrimmedRight(Text(p, "DEP1"));
-  const std::string type = TrimmedRight(Text(p, "TAXTYP"));
+  scope.from = FieldBytes(p->date1);
+  scope.to = FieldBytes(p->date2);
+  scope.department = Blank(FieldBytes(p->dep1)) ? "*" : TrimmedRight(FieldBytes(p->dep1));
+  const std::string type = TrimmedRight(FieldBytes(p->taxtyp));
   scope.type = type.empty() ? type_ : type;
   TaxRegisterRun run;
   run.db = &formDb;
   run.rights = reinterpret_cast<const unsigned char*>(rights.data());
   run.owner = this;
   run.templateName = "ISTX" + (type.empty() ? TrimmedRight(type_) : type) + extension;
-  run.firstPage = static_cast<int>(Number(p, "PAGE1"));
-  run.lastPage = static_cast<int>(Number(p, "PAGE2"));
+  run.firstPage = static_cast<int>(f4double(p->page1));
+  run.lastPage = static_cast<int>(f4double(p->page2));
   if (run.lastPage < 1) run.lastPage = 9999;
-  run.pageLines = static_cast<int>(Number(p, "LINE"));
+  run.pageLines = static_cast<int>(f4double(p->line));
   run.choose = &ChooseForm;
   const long kept = d4recNo(formDb.ISTAX_data);
   PrintWhtRegister(run, scope, mode);

@@ -29,8 +29,7 @@ std::string g_text;
 
 std::string ParamText(CRwtReport* r, const char* name) {
   CQVData* db = r != nullptr ? r->TableSet() : nullptr;
-  FIELD4* f = db != nullptr && db->ISFLD_data != nullptr ? d4field(db->ISFLD_data, name) : nullptr;
-  return f != nullptr ? std::string(f4ptr(f), static_cast<size_t>(f4len(f))) : std::string();
+  return db != nullptr ? FieldBytes(d4field(db->ISFLD_data, name)) : std::string();
 }
 
 const void* n_islate(CRwtReport*, const char*) {
@@ -264,8 +263,7 @@ int PrintWhtRegister(const TaxRegisterRun& run, WhtRegisterScope scope, int mode
 namespace {
 
 std::string ScopeText(CQVData* db, const char* name) {
-  FIELD4* f = db != nullptr && db->ISFLD_data != nullptr ? d4field(db->ISFLD_data, name) : nullptr;
-  return f != nullptr ? std::string(f4ptr(f), static_cast<size_t>(f4len(f))) : std::string();
+  return db != nullptr ? FieldBytes(d4field(db->ISFLD_data, name)) : std::string();
 }
 double ScopeNumber(CQVData* db, const char* name) {
   FIELD4* f = db != nullptr && db->ISFLD_data != nullptr ? d4field(db->ISFLD_data, name) : nullptr;

@@ -15,31 +15,15 @@
 #include "qvtable_aptrn.h"
 #include "qvtable_armas.h"
 #include "qvtable_artrn.h"
+#include "qvtable_bktrn.h"
 #include "qvtable_isvat.h"
 namespace {
 
 std::string g_description(200, ' ');
 std::map<const CQVData*, std::string> g_joined;
 
-bool Positioned(DATA4* d) { return d != nullptr && d4recNo(d) >= 1 && !d4eof(d) && !d4bof(d); }
-
-std::string Text(DATA4* d, const char* name) {
-  FIELD4* f = d != nullptr ? d4field(d, name) : nullptr;
-  if (f == nullptr || !Positioned(d)) return f != nullptr ? std::string(static_cast<size_t>(f4len(f)), ' ') : "";
-  return std::string(f4ptr(f), static_cast<size_t>(f4len(f)));
-}
-double Number(DATA4* d, const char* name) {
-  FIELD4* f = d != nullptr ? d4field(d, name) : nullptr;
-  return f != nullptr && Positioned(d) ? f4double(f) : 0.0;
-}
 bool Blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
 
-void Set(DATA4* v, const char* name, const std::string& value) {
-  if (FIELD4* f = d4field(v, name)) f4assignN(f, value.data(), value.size());
-}
-void SetNumber(DATA4* v, const char* name, double value) {
-  if (FIELD4* f = d4field(v, name)) f4assignDouble(f, value);
-}
 std::string MonthOf(const std::string& date) { return date.substr(0, 6) + "01"; }
 
 void Describe(DATA4* master, int message) {
@@ -63,14 +47,14 @@ void Describe(DATA4* master, int message) {
 // net value of a type 9 document, else the net amount less the VAT; without,
 // the total.
 double DocumentVatBase(DATA4* t) {
-  const bool included = Text(t, "FLGVAT") == "1";
+  const bool included = RecordFieldBytes(d4field(t, "FLGVAT")) == "1";
   double base;
-  if (included && Text(t, "RECTYP") == "9")
-    base = Number(t, "NETVAL");
+  if (included && RecordFieldBytes(d4field(t, "RECTYP")) == "9")
+    base = RecordFieldDouble(d4field(t, "NETVAL"));
   else if (included)
-    base = Number(t, "NETAMT") - Number(t, "VATAMT");
+    base = RecordFieldDouble(d4field(t, "NETAMT")) - RecordFieldDouble(d4field(t, "VATAMT"));
   else
-    base = Number(t, "TOTAL");
+    base = RecordFieldDouble(d4field(t, "TOTAL"));
   RoundAmount(&base);
   return base;
 }
@@ -84,20 +68,20 @@ void FillParty(DATA4* v, DATA4* master, const std::string& code, const char* nam
     d4tagSelect(master, d4tagDefault(master));
     const bool found = d4seekN(master, code.c_str(), static_cast<int>(code.size())) == 0 && !d4eof(master);
     if (found) {
-      Set(v, "TAXID", Text(master, taxField));
-      Set(v, "DESCRP", Text(master, nameField));
-      Set(v, "PRENAM", Text(master, "PRENAM"));
+      SetFieldText(d4field(v, "TAXID"), RecordFieldBytes(d4field(master, taxField)));
+      SetFieldText(d4field(v, "DESCRP"), RecordFieldBytes(d4field(master, nameField)));
+      SetFieldText(d4field(v, "PRENAM"), RecordFieldBytes(d4field(master, "PRENAM")));
     } else {
-      Set(v, "TAXID", std::string(15, '*'));
-      Set(v, "DESCRP", std::string(60, '*'));
+      SetFieldText(d4field(v, "TAXID"), std::string(15, '*'));
+      SetFieldText(d4field(v, "DESCRP"), std::string(60, '*'));
     }
     d4tagSelect(master, tag);
     if (back >= 1) d4go(master, back);
     return;
   }
-  Set(v, "TAXID", Text(master, taxField));
-  Set(v, "DESCRP", Text(master, nameField));
-  Set(v, "PRENAM", Text(master, "PRENAM"));
+  SetFieldText(d4field(v, "TAXID"), RecordFieldBytes(d4field(master, taxField)));
+  SetFieldText(d4field(v, "DESCRP"), RecordFieldBytes(d4field(master, nameField)));
+  SetFieldText(d4field(v, "PRENAM"), RecordFieldBytes(d4field(master, "PRENAM")));
 }
 
 // Seeks side + number; the entry's record or 0.
@@ -151,28 +135,30 @@ void FillSalesVatRecord(CQVData* db) {
   DATA4* t = UseARTRN(*db);
   DATA4* m = UseARMAS(*db);
   if (v == nullptr || t == nullptr) return;
-  const std::string taxDate = Text(t, "VATDAT");
-  const std::string date = Blank(taxDate) ? Text(t, "DOCDAT") : taxDate;
-  Set(v, "VATTYP", "S");
-  Set(v, "DOCDAT", date);
-  Set(v, "VATDAT", date);
-  Set(v, "VATPRD", MonthOf(date));
-  Set(v, "RECTYP", Text(t, "RECTYP"));
-  Set(v, "VATLATE", " ");
-  Set(v, "DOCNUM", Text(t, "DOCNUM"));
-  Set(v, "REFNUM", Text(t, "DOCNUM"));
-  Set(v, "DEPCOD", Text(t, "DEPCOD"));
+  ISVAT_FLD* vf = GetFldISVAT(*db);
+  ARTRN_FLD* tf = GetFldARTRN(*db);
+  const std::string taxDate = RecordFieldBytes(tf->vatdat);
+  const std::string date = Blank(taxDate) ? RecordFieldBytes(tf->docdat) : taxDate;
+  SetFieldText(vf->vattyp, "S");
+  SetFieldText(vf->docdat, date);
+  SetFieldText(vf->vatdat, date);
+  SetFieldText(vf->vatprd, MonthOf(date));
+  SetFieldText(vf->rectyp, RecordFieldBytes(tf->rectyp));
+  SetFieldText(vf->vatlate, " ");
+  SetFieldText(vf->docnum, RecordFieldBytes(tf->docnum));
+  SetFieldText(vf->refnum, RecordFieldBytes(tf->docnum));
+  SetFieldText(vf->depcod, RecordFieldBytes(tf->depcod));
   double base = DocumentVatBase(t);
-  SetNumber(v, "AMT01", base);
-  SetNumber(v, "VAT01", Number(t, "VATAMT"));
-  SetNumber(v, "AMT02", 0);
-  SetNumber(v, "VAT02", 0);
-  SetNumber(v, "DEDUCT", 0);
-  Set(v, "SELFADD", "N");
-  Set(v, "SELFEDIT", "N");
-  Set(v, "DOCSTAT", Text(t, "DOCSTAT"));
-  FillParty(v, m, TrimmedRight(Text(t, "BILLTO")), "CUSNAM", "TAXID");
-  SetNumber(v, "ORGNUM", Number(t, "ORGNUM"));
+  f4assignDouble(vf->amt01, base);
+  f4assignDouble(vf->vat01, RecordFieldDouble(tf->vatamt));
+  f4assignDouble(vf->amt02, 0);
+  f4assignDouble(vf->vat02, 0);
+  f4assignDouble(vf->deduct, 0);
+  SetFieldText(vf->selfadd, "N");
+  SetFieldText(vf->selfedit, "N");
+  SetFieldText(vf->docstat, RecordFieldBytes(tf->docstat));
+  FillParty(v, m, TrimmedRight(RecordFieldBytes(tf->billto)), "CUSNAM", "TAXID");
+  f4assignDouble(vf->orgnum, RecordFieldDouble(tf->orgnum));
 }
 
 void FillPurchaseVatRecord(CQVData* db) {
@@ -180,23 +166,25 @@ void FillPurchaseVatRecord(CQVData* db) {
   DATA4* t = UseAPTRN(*db);
   DATA4* m = UseAPMAS(*db);
   if (v == nullptr || t == nullptr) return;
-  const std::string docDate = Text(t, "DOCDAT");
-  const std::string taxDate = Text(t, "VATDAT");
-  const std::string month = Text(t, "VATPRD");
-  Set(v, "VATTYP", "P");
-  Set(v, "DOCDAT", docDate);
-  Set(v, "VATDAT", Blank(taxDate) ? docDate : taxDate);
-  Set(v, "VATPRD", MonthOf(!Blank(month) ? month : !Blank(taxDate) ? taxDate : docDate));
-  Set(v, "RECTYP", Text(t, "RECTYP"));
-  Set(v, "VATLATE", Text(t, "VATLATE"));
-  Set(v, "DOCNUM", Text(t, "DOCNUM"));
-  Set(v, "REFNUM", Text(t, "REFNUM"));
-  Set(v, "DEPCOD", Text(t, "DEPCOD"));
+  ISVAT_FLD* vf = GetFldISVAT(*db);
+  APTRN_FLD* tf = GetFldAPTRN(*db);
+  const std::string docDate = RecordFieldBytes(tf->docdat);
+  const std::string taxDate = RecordFieldBytes(tf->vatdat);
+  const std::string month = RecordFieldBytes(tf->vatprd);
+  SetFieldText(vf->vattyp, "P");
+  SetFieldText(vf->docdat, docDate);
+  SetFieldText(vf->vatdat, Blank(taxDate) ? docDate : taxDate);
+  SetFieldText(vf->vatprd, MonthOf(!Blank(month) ? month : !Blank(taxDate) ? taxDate : docDate));
+  SetFieldText(vf->rectyp, RecordFieldBytes(tf->rectyp));
+  SetFieldText(vf->vatlate, RecordFieldBytes(tf->vatlate));
+  SetFieldText(vf->docnum, RecordFieldBytes(tf->docnum));
+  SetFieldText(vf->refnum, RecordFieldBytes(tf->refnum));
+  SetFieldText(vf->depcod, RecordFieldBytes(tf->depcod));
   double base = DocumentVatBase(t);
-  double vat = Number(t, "VATAMT");
+  double vat = RecordFieldDouble(tf->vatamt);
   double baseOut = 0, vatOut = 0;
-  if (Text(t, "PVATPRORAT") == "Y") {
-    const double pct = Number(t, "PVAT_NRF");
+  if (RecordFieldBytes(tf->pvatprorat) == "Y") {
+    const double pct = RecordFieldDouble(tf->pvat_nrf);
     baseOut = base * pct * 0.01;
     vatOut = vat * pct * 0.01;
     RoundAmount(&baseOut);
@@ -206,72 +194,77 @@ void FillPurchaseVatRecord(CQVData* db) {
     RoundAmount(&base);
     RoundAmount(&vat);
   }
-  SetNumber(v, "AMT01", base);
-  SetNumber(v, "VAT01", vat);
-  SetNumber(v, "AMT02", baseOut);
-  SetNumber(v, "VAT02", vatOut);
-  SetNumber(v, "DEDUCT", 0);
-  Set(v, "SELFADD", "N");
-  Set(v, "SELFEDIT", "N");
-  Set(v, "DOCSTAT", Text(t, "DOCSTAT"));
-  FillParty(v, m, TrimmedRight(Text(t, "BILLBE")), "SUPNAM", "TAXID");
-  SetNumber(v, "ORGNUM", Number(t, "ORGNUM"));
+  f4assignDouble(vf->amt01, base);
+  f4assignDouble(vf->vat01, vat);
+  f4assignDouble(vf->amt02, baseOut);
+  f4assignDouble(vf->vat02, vatOut);
+  f4assignDouble(vf->deduct, 0);
+  SetFieldText(vf->selfadd, "N");
+  SetFieldText(vf->selfedit, "N");
+  SetFieldText(vf->docstat, RecordFieldBytes(tf->docstat));
+  FillParty(v, m, TrimmedRight(RecordFieldBytes(tf->billbe)), "SUPNAM", "TAXID");
+  f4assignDouble(vf->orgnum, RecordFieldDouble(tf->orgnum));
 }
 
 void FillBankVatRecord(CQVData* db) {
   DATA4* v = UseISVAT(*db);
   DATA4* t = db->BKTRN_data;
   if (v == nullptr || t == nullptr) return;
-  const std::string taxDate = Text(t, "VATDAT");
-  const std::string month = Text(t, "VATPRD");
-  Set(v, "VATTYP", "P");
-  Set(v, "DOCDAT", Text(t, "TRNDAT"));
-  Set(v, "VATDAT", taxDate);
-  Set(v, "VATPRD", MonthOf(!Blank(month) ? month : taxDate));
-  Set(v, "RECTYP", "4");
-  Set(v, "VATLATE", Text(t, "VATLATE"));
-  Set(v, "DOCNUM", Text(t, "CHQNUM"));
-  Set(v, "DEPCOD", Text(t, "BKTRNTYP") == "BQ" ? Text(t, "DEPCOD") : "    ");
-  Set(v, "REFNUM", Text(t, "REFNUM"));
-  Set(v, "DESCRP", Text(t, "NAME"));
-  SetNumber(v, "AMT01", Number(t, "CHARGE"));
-  SetNumber(v, "VAT01", Number(t, "VATAMT"));
-  SetNumber(v, "AMT02", 0);
-  SetNumber(v, "VAT02", 0);
-  SetNumber(v, "DEDUCT", 0);
-  Set(v, "SELFADD", "N");
-  Set(v, "SELFEDIT", "N");
-  Set(v, "DOCSTAT", "N");
-  Set(v, "TAXID", Text(t, "TAXID"));
-  SetNumber(v, "ORGNUM", Number(t, "ORGNUM"));
+  ISVAT_FLD* vf = GetFldISVAT(*db);
+  BKTRN_FLD* tf = GetFldBKTRN(*db);
+  const std::string taxDate = RecordFieldBytes(tf->vatdat);
+  const std::string month = RecordFieldBytes(tf->vatprd);
+  SetFieldText(vf->vattyp, "P");
+  SetFieldText(vf->docdat, RecordFieldBytes(tf->trndat));
+  SetFieldText(vf->vatdat, taxDate);
+  SetFieldText(vf->vatprd, MonthOf(!Blank(month) ? month : taxDate));
+  SetFieldText(vf->rectyp, "4");
+  SetFieldText(vf->vatlate, RecordFieldBytes(tf->vatlate));
+  SetFieldText(vf->docnum, RecordFieldBytes(tf->chqnum));
+  SetFieldText(vf->depcod, RecordFieldBytes(tf->bktrntyp) == "BQ" ? RecordFieldBytes(tf->depcod) : "    ");
+  SetFieldText(vf->refnum, RecordFieldBytes(tf->refnum));
+  SetFieldText(vf->descrp, RecordFieldBytes(tf->name));
+  f4assignDouble(vf->amt01, RecordFieldDouble(tf->charge));
+  f4assignDouble(vf->vat01, RecordFieldDouble(tf->vatamt));
+  f4assignDouble(vf->amt02, 0);
+  f4assignDouble(vf->vat02, 0);
+  f4assignDouble(vf->deduct, 0);
+  SetFieldText(vf->selfadd, "N");
+  SetFieldText(vf->selfedit, "N");
+  SetFieldText(vf->docstat, "N");
+  SetFieldText(vf->taxid, RecordFieldBytes(tf->taxid));
+  f4assignDouble(vf->orgnum, RecordFieldDouble(tf->orgnum));
 }
 
 int WriteSalesVat(CQVData* db, int message) {
   DATA4* t = UseARTRN(*db);
   if (SelectISVAT1(*db) == nullptr || t == nullptr) return 0;
+  ARTRN_FLD* tf = GetFldARTRN(*db);
   Describe(UseARMAS(*db), message);
-  const bool keep = Text(t, "FLGVAT") != "0" && !Blank(Text(t, "VATDAT"));
-  return Maintain(db, 'S', Text(t, "DOCNUM"), keep, FillSalesVatRecord);
+  const bool keep = RecordFieldBytes(tf->flgvat) != "0" && !Blank(RecordFieldBytes(tf->vatdat));
+  return Maintain(db, 'S', RecordFieldBytes(tf->docnum), keep, FillSalesVatRecord);
 }
 
 int WritePurchaseVat(CQVData* db, int message, int* warnSwitch) {
   DATA4* t = UseAPTRN(*db);
   DATA4* v = SelectISVAT1(*db);
   if (v == nullptr || t == nullptr) return 0;
+  APTRN_FLD* tf = GetFldAPTRN(*db);
+  ISVAT_FLD* vf = GetFldISVAT(*db);
   Describe(UseAPMAS(*db), message);
-  const std::string number = Text(t, "DOCNUM");
+  const std::string number = RecordFieldBytes(tf->docnum);
   // An entry split by hand in the register is left as it is.
   int entries = 0;
   double vat = 0;
   const std::string key = "P" + number;
   for (int rc = d4seekN(v, key.c_str(), 13); rc == 0 && !d4eof(v); rc = d4skip(v, 1)) {
-    if (Text(v, "VATTYP") + Text(v, "DOCNUM") != key) break;
+    if (RecordFieldBytes(vf->vattyp) + RecordFieldBytes(vf->docnum) != key) break;
     ++entries;
-    vat += Number(v, "VAT01") + Number(v, "VAT02");
+    vat += RecordFieldDouble(vf->vat01) + RecordFieldDouble(vf->vat02);
   }
   if (entries > 1) {
     if (warnSwitch != nullptr && *warnSwitch) {
-      if (CompareAmounts(vat, Number(t, "VATAMT")) == 0)
+      if (CompareAmounts(vat, RecordFieldDouble(tf->vatamt)) == 0)
         ShowWarningBox(kMsgSplitVatAgrees);
       else
         ShowErrorBox(kMsgSplitVatDiffers);
@@ -279,16 +272,17 @@ int WritePurchaseVat(CQVData* db, int message, int* warnSwitch) {
     }
     return 1;
   }
-  const bool keep = Text(t, "FLGVAT") != "0" && !Blank(Text(t, "VATDAT"));
+  const bool keep = RecordFieldBytes(tf->flgvat) != "0" && !Blank(RecordFieldBytes(tf->vatdat));
   return Maintain(db, 'P', number, keep, FillPurchaseVatRecord);
 }
 
 int WriteBankVat(CQVData* db, int mode) {
   DATA4* t = db->BKTRN_data;
   if (SelectISVAT1(*db) == nullptr || t == nullptr) return 0;
-  double vat = Number(t, "VATAMT");
+  BKTRN_FLD* tf = GetFldBKTRN(*db);
+  double vat = RecordFieldDouble(tf->vatamt);
   const bool keep = mode != 2 && GetAmountSign(&vat) > 0;
-  return Maintain(db, 'P', Text(t, "CHQNUM"), keep, FillBankVatRecord);
+  return Maintain(db, 'P', RecordFieldBytes(tf->chqnum), keep, FillBankVatRecord);
 }
 
 int DeleteSalesVat(CQVData* db, const char* number) { return DeleteEntries(db, 'S', number); }
@@ -297,21 +291,25 @@ int DeletePurchaseVat(CQVData* db, const char* number) { return DeleteEntries(db
 const char* JoinCustomerName(CQVData* db) {
   DATA4* m = UseARMAS(*db);
   std::string& s = g_joined[db];
-  s = TrimmedRight(Text(m, "PRENAM")) + "\xA0" + TrimmedRight(Text(m, "CUSNAM"));
+  s = TrimmedRight(RecordFieldBytes(d4field(m, "PRENAM"))) + "\xA0" +
+      TrimmedRight(RecordFieldBytes(d4field(m, "CUSNAM")));
   return s.c_str();
 }
 
 const char* JoinSupplierName(CQVData* db) {
   DATA4* m = UseAPMAS(*db);
   std::string& s = g_joined[db];
-  s = TrimmedRight(Text(m, "PRENAM")) + "\xA0" + TrimmedRight(Text(m, "SUPNAM"));
+  s = TrimmedRight(RecordFieldBytes(d4field(m, "PRENAM"))) + "\xA0" +
+      TrimmedRight(RecordFieldBytes(d4field(m, "SUPNAM")));
   return s.c_str();
 }
 
 const char* JoinSupplierAddress(CQVData* db) {
   DATA4* m = UseAPMAS(*db);
   std::string& s = g_joined[db];
-  s = TrimmedRight(Text(m, "ADDR01")) + "\xA0" + TrimmedRight(Text(m, "ADDR02")) + "\xA0" + TrimmedRight(Text(m, "ADDR03"));
+  s = TrimmedRight(RecordFieldBytes(d4field(m, "ADDR01"))) + "\xA0" +
+      TrimmedRight(RecordFieldBytes(d4field(m, "ADDR02"))) + "\xA0" +
+      TrimmedRight(RecordFieldBytes(d4field(m, "ADDR03")));
   return s.c_str();
 }
 

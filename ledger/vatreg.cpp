@@ -29,9 +29,6 @@ std::string Padded(std::string s, size_t n) {
   s.resize(n, ' ');
   return s;
 }
-void Assign(FIELD4* f, const std::string& v) {
-  if (f != nullptr) f4assignN(f, v.data(), v.size());
-}
 
 std::string ShownDate(const std::string& date) {
   char out[48] = {};
@@ -57,7 +54,7 @@ int FlagText(CallbackCall& call) {
     flag = '*';
   else if (FieldBytes(v->rectyp)[0] == '5')
     flag = '-';
-  Assign(p->vatflag, std::string(1, flag));
+  SetFieldText(p->vatflag, std::string(1, flag));
   return 1;
 }
 
@@ -120,14 +117,14 @@ int TaxInvoiceDateCheck(CallbackCall& call) {
   const std::string date = Padded(*call.text, 8);
   if (BlankText(date)) return 0;
   if (v == nullptr) return 1;
-  Assign(v->vatdat, date);
+  SetFieldText(v->vatdat, date);
   const bool sales = FieldBytes(v->vattyp)[0] == 'S';
   if (Adding(call)) {
-    Assign(v->vatprd, date.substr(0, 6) + "01");
-    if (BlankText(FieldBytes(v->docdat))) Assign(v->docdat, date);
-    if (sales) Assign(v->docnum, FieldBytes(v->refnum).substr(0, 12));
+    SetFieldText(v->vatprd, date.substr(0, 6) + "01");
+    if (BlankText(FieldBytes(v->docdat))) SetFieldText(v->docdat, date);
+    if (sales) SetFieldText(v->docnum, FieldBytes(v->refnum).substr(0, 12));
   }
-  if (sales && FieldBytes(v->selfadd)[0] == 'Y' && BlankText(FieldBytes(v->docdat))) Assign(v->docdat, date);
+  if (sales && FieldBytes(v->selfadd)[0] == 'Y' && BlankText(FieldBytes(v->docdat))) SetFieldText(v->docdat, date);
   call.form->RequestRedisplay();
   return 1;
 }
@@ -157,8 +154,8 @@ int MonthCheck(CallbackCall& call) {
   char first[9] = {}, last[9] = {};
   const std::string month = Padded(*call.text, 6).substr(0, 6);
   GetMonthBounds(month.c_str(), first, last);
-  Assign(p->date1, first);
-  Assign(p->date2, last);
+  SetFieldText(p->date1, first);
+  SetFieldText(p->date2, last);
   return 1;
 }
 
@@ -170,11 +167,11 @@ int NameCheck(CallbackCall& call) {
   const VatName n = SplitVatName(*call.text);
   if (v != nullptr) {
     if (n.split) {
-      Assign(v->prenam, n.title);
-      Assign(v->taxid, n.taxId);
+      SetFieldText(v->prenam, n.title);
+      SetFieldText(v->taxid, n.taxId);
       if (n.hasBranch) f4assignDouble(v->orgnum, n.branch);
     }
-    Assign(v->descrp, n.name);
+    SetFieldText(v->descrp, n.name);
   }
   *call.text = n.name;
   g_acceptedName = n.name;
@@ -184,7 +181,7 @@ int NameCheck(CallbackCall& call) {
 
 int VatLineAdd(CallbackCall&) { return 0; }
 int VatLineEdit(CallbackCall& call) {
-  if (ISVAT_FLD* v = Entry(Db(call))) Assign(v->selfedit, "Y");
+  if (ISVAT_FLD* v = Entry(Db(call))) SetFieldText(v->selfedit, "Y");
   return 0;
 }
 
@@ -252,7 +249,7 @@ int RenumberVatEntries(CQVData* db, char side, const std::string& month, bool by
       save.Fail();
       break;
     }
-    Assign(v->vatseq, VatSequenceText(++n, width, month));
+    SetFieldText(v->vatseq, VatSequenceText(++n, width, month));
     if (save.Write(t, rec) != 0) break;
   }
   const int rc = save.Commit();

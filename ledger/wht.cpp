@@ -17,8 +17,10 @@
 #include "forms/screendef.h"
 #include "forms/sharedcallbacks.h"
 #include "qvtable_apmas.h"
+#include "qvtable_aptrn.h"
 #include "qvtable_armas.h"
 #include "qvtable_isfld.h"
+#include "qvtable_isrun.h"
 #include "qvtable_istax.h"
 namespace {
 
@@ -31,9 +33,6 @@ std::string g_description;
 bool g_payeeDefaults = false;
 
 bool BlankText(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
-void Assign(FIELD4* f, const std::string& v) {
-  if (f != nullptr) f4assignN(f, v.data(), v.size());
-}
 std::string Padded(std::string s, size_t n) {
   s.resize(n, ' ');
   return s;
@@ -54,10 +53,10 @@ int TaxDateCheck(CallbackCall& call) {
   if (s == nullptr || call.text == nullptr) return 1;
   const std::string date = Padded(*call.text, 8);
   if (BlankText(date)) {
-    Assign(s->taxprd, std::string(8, ' '));
+    SetFieldText(s->taxprd, std::string(8, ' '));
   } else {
-    Assign(s->taxdat, date);
-    if (Adding(call)) Assign(s->taxprd, date.substr(0, 6) + "01");
+    SetFieldText(s->taxdat, date);
+    if (Adding(call)) SetFieldText(s->taxprd, date.substr(0, 6) + "01");
   }
   call.form->RequestRedisplay();
   return 1;
@@ -86,31 +85,29 @@ constexpr PayeeFields kCustomerFields{"PRENAM", "CUSNAM", {"ADDR01", "ADDR02", "
                                       "TAXID",  "ORGNUM", "TAXDES",
                                       "TAXRAT", "TAXTYP", "TAXCOND"};
 
-std::string MasterText(DATA4* m, const char* name) { return FieldBytes(d4field(m, name)); }
-
 void FillPayee(CQVData* db, DATA4* m, const PayeeFields& pf, bool defaults) {
   ISTAX_FLD* s = SlipFields(db);
   if (s == nullptr || m == nullptr) return;
-  Assign(s->prenam, MasterText(m, pf.title));
-  Assign(s->name, MasterText(m, pf.name));
+  SetFieldText(s->prenam, FieldBytes(d4field(m, pf.title)));
+  SetFieldText(s->name, FieldBytes(d4field(m, pf.name)));
   std::string addr;
   for (int i = 0; i < 4; ++i) {
     if (i > 0) addr += '\xA0';
-    addr += TrimmedRight(MasterText(m, pf.addr[i]));
+    addr += TrimmedRight(FieldBytes(d4field(m, pf.addr[i])));
   }
-  Assign(s->addr, addr);
-  Assign(s->taxid, MasterText(m, pf.taxId));
+  SetFieldText(s->addr, addr);
+  SetFieldText(s->taxid, FieldBytes(d4field(m, pf.taxId)));
   if (FIELD4* b = d4field(m, pf.branch)) f4assignDouble(s->orgnum, f4double(b));
   if (!defaults) return;
   g_payeeDefaults = true;
-  const std::string description = MasterText(m, pf.description);
-  Assign(s->taxdes, description);
+  const std::string description = FieldBytes(d4field(m, pf.description));
+  SetFieldText(s->taxdes, description);
   g_description = TrimmedRight(description);
-  if (ISFLD_FLD* p = Params(db)) Assign(p->desc, description);
+  if (ISFLD_FLD* p = Params(db)) SetFieldText(p->desc, description);
   if (FIELD4* r = d4field(m, pf.rate)) f4assignDouble(s->taxrat, f4double(r));
-  const std::string type = MasterText(m, pf.type);
-  if (!BlankText(type)) Assign(s->taxtyp, type);
-  Assign(s->taxcond, MasterText(m, pf.condition));
+  const std::string type = FieldBytes(d4field(m, pf.type));
+  if (!BlankText(type)) SetFieldText(s->taxtyp, type);
+  SetFieldText(s->taxcond, FieldBytes(d4field(m, pf.condition)));
 }
 
 int PayeeCheck(CallbackCall& call, DATA4* master, const PayeeFields& pf, int (*validate)(CallbackCall&),
@@ -154,16 +151,16 @@ int DescriptionCheck(CallbackCall& call) {
   }
   ISTAX_FLD* s = SlipFields(call.form != nullptr ? call.form->db : nullptr);
   if (TrimmedRight(*call.text) == g_description) {
-    if (s != nullptr) Assign(s->taxdes, *call.text);
+    if (s != nullptr) SetFieldText(s->taxdes, *call.text);
     return 1;
   }
   const WhtDescription d = ParseWhtDescription(*call.text);
   if (s != nullptr) {
-    if (d.hasType) Assign(s->taxtyp, Padded(d.type, 4));
-    if (d.hasCondition) Assign(s->taxcond, std::string(1, d.condition));
+    if (d.hasType) SetFieldText(s->taxtyp, Padded(d.type, 4));
+    if (d.hasCondition) SetFieldText(s->taxcond, std::string(1, d.condition));
     if (d.hasRate) f4assignDouble(s->taxrat, d.rate);
-    if (d.hasGroup) Assign(s->authid, std::string(1, d.group));
-    Assign(s->taxdes, d.text);
+    if (d.hasGroup) SetFieldText(s->authid, std::string(1, d.group));
+    SetFieldText(s->taxdes, d.text);
   }
   g_description = TrimmedRight(d.text);
   *call.text = d.text;
@@ -185,7 +182,7 @@ int RememberRate(CallbackCall& call) {
 int RememberCondition(CallbackCall& call) {
   CQVData* db = call.form != nullptr ? call.form->db : nullptr;
   if (ISFLD_FLD* p = Params(db); p != nullptr && SlipFields(db) != nullptr)
-    Assign(p->vatflag, FieldBytes(SlipFields(db)->taxcond));
+    SetFieldText(p->vatflag, FieldBytes(SlipFields(db)->taxcond));
   return 1;
 }
 
@@ -223,7 +220,7 @@ int ConditionCheck(CallbackCall& call) {
   if (s == nullptr || p == nullptr) return 1;
   const char typed = TypedChar(call);
   if (!Adding(call) && typed == FieldBytes(p->vatflag)[0]) return 1;
-  Assign(s->taxcond, std::string(1, typed));
+  SetFieldText(s->taxcond, std::string(1, typed));
   ComputeWithholdingTax(call.form);
   return 1;
 }
@@ -442,22 +439,13 @@ const CallbackEntry kWhtSlipCallbacks[] = {
 
 namespace {
 
-std::string Text(DATA4* d, const char* name) {
-  FIELD4* f = d != nullptr ? d4field(d, name) : nullptr;
-  return FieldBytes(f);
-}
-double Number(DATA4* d, const char* name) {
-  FIELD4* f = d != nullptr ? d4field(d, name) : nullptr;
-  return f != nullptr ? f4double(f) : 0.0;
-}
-
 // The slip blanked, the dialog's amount and remembered values cleared.
 ISTAX_FLD* BlankSlip(CQVData* db) {
   if (db == nullptr || UseISTAX(*db) == nullptr) return nullptr;
   d4blank(db->ISTAX_data);
   if (ISFLD_FLD* p = Params(db)) {
     f4assignDouble(p->amt1, 0);
-    Assign(p->desc, "");
+    SetFieldText(p->desc, "");
   }
   g_payee.clear();
   g_description.clear();
@@ -474,20 +462,20 @@ void StartSupplierWhtSlip(CQVData* db) {
   if (s == nullptr) return;
   DATA4* doc = db->APTRN_data;
   DATA4* sup = db->APMAS_data;
-  const std::string date = Text(doc, "DOCDAT");
-  Assign(s->refnum, Text(doc, "DOCNUM"));
-  Assign(s->taxdat, date);
-  if (!BlankText(date)) Assign(s->taxprd, date.substr(0, 6) + "01");
-  Assign(s->people, Text(doc, "SUPCOD"));
-  Assign(s->depcod, Text(doc, "DEPCOD"));
-  f4assignDouble(s->orgnum, Number(doc, "ORGNUM"));
-  f4assignDouble(s->taxamt, Number(doc, "TAX"));
+  const std::string date = FieldBytes(d4field(doc, "DOCDAT"));
+  SetFieldText(s->refnum, FieldBytes(d4field(doc, "DOCNUM")));
+  SetFieldText(s->taxdat, date);
+  if (!BlankText(date)) SetFieldText(s->taxprd, date.substr(0, 6) + "01");
+  SetFieldText(s->people, FieldBytes(d4field(doc, "SUPCOD")));
+  SetFieldText(s->depcod, FieldBytes(d4field(doc, "DEPCOD")));
+  f4assignDouble(s->orgnum, f4double(d4field(doc, "ORGNUM")));
+  f4assignDouble(s->taxamt, f4double(d4field(doc, "TAX")));
   if (sup != nullptr) {
     FillPayee(db, sup, kSupplierFields, true);
     // The document's branch, not the supplier's.
-    f4assignDouble(s->orgnum, Number(doc, "ORGNUM"));
+    f4assignDouble(s->orgnum, f4double(d4field(doc, "ORGNUM")));
   }
-  g_payee = Text(doc, "SUPCOD");
+  g_payee = FieldBytes(d4field(doc, "SUPCOD"));
   if (ISFLD_FLD* p = Params(db)) f4assignDouble(p->amt1, 0);
 }
 
@@ -501,16 +489,16 @@ int AppendWhtSlip(CQVData* db) {
 int SaveSupplierWhtSlip(CQVData* db, const SupplierWhtSlip& slip) {
   if (db == nullptr || UseISTAX(*db) == nullptr || UseISFLD(*db) == nullptr || db->APTRN_data == nullptr) return 0;
   DATA4* suppliers = SelectAPMAS1(*db);
-  const std::string supplier = Text(db->APTRN_data, "SUPCOD");
+  const std::string supplier = FieldBytes(GetFldAPTRN(*db)->supcod);
   if (suppliers == nullptr || BlankText(supplier) || d4seekN(suppliers, supplier.c_str(), 10) != 0 ||
       d4eof(suppliers))
     return 0;
   StartSupplierWhtSlip(db);
   ISTAX_FLD* s = SlipFields(db);
   if (slip.rate >= 0) f4assignDouble(s->taxrat, slip.rate);
-  if (!BlankText(slip.type)) Assign(s->taxtyp, Padded(slip.type, 4));
-  if (slip.condition != ' ') Assign(s->taxcond, std::string(1, slip.condition));
-  if (!BlankText(slip.description)) Assign(s->taxdes, slip.description);
+  if (!BlankText(slip.type)) SetFieldText(s->taxtyp, Padded(slip.type, 4));
+  if (slip.condition != ' ') SetFieldText(s->taxcond, std::string(1, slip.condition));
+  if (!BlankText(slip.description)) SetFieldText(s->taxdes, slip.description);
   f4assignDouble(Params(db)->amt1, slip.base);
   const WhtComputation r = ComputeWhtByCondition(FieldBytes(s->taxtyp), FieldBytes(s->taxcond)[0], slip.base,
                                                  f4double(s->taxrat), f4double(s->taxamt));
@@ -523,24 +511,24 @@ void StartBankWhtSlip(CQVData* db) {
   ISTAX_FLD* s = BlankSlip(db);
   if (s == nullptr) return;
   DATA4* doc = db->BKTRN_data;
-  const std::string date = Text(doc, "TRNDAT");
-  Assign(s->refnum, Text(doc, "CHQNUM"));
-  Assign(s->taxdat, date);
-  if (!BlankText(date)) Assign(s->taxprd, date.substr(0, 6) + "01");
-  Assign(s->depcod, Text(doc, "DEPCOD"));
-  f4assignDouble(s->taxamt, Number(doc, "REMCUT"));
+  const std::string date = FieldBytes(d4field(doc, "TRNDAT"));
+  SetFieldText(s->refnum, FieldBytes(d4field(doc, "CHQNUM")));
+  SetFieldText(s->taxdat, date);
+  if (!BlankText(date)) SetFieldText(s->taxprd, date.substr(0, 6) + "01");
+  SetFieldText(s->depcod, FieldBytes(d4field(doc, "DEPCOD")));
+  f4assignDouble(s->taxamt, f4double(d4field(doc, "REMCUT")));
   f4assignDouble(s->taxrat, 3.0);
-  Assign(s->taxtyp, "S53 ");
-  Assign(s->taxcond, "1");
+  SetFieldText(s->taxtyp, "S53 ");
+  SetFieldText(s->taxcond, "1");
 }
 
 void StartVoucherWhtSlip(CQVData* db, const char* number, const char* date) {
   ISTAX_FLD* s = BlankSlip(db);
   if (s == nullptr) return;
   const std::string day = date != nullptr ? date : "";
-  Assign(s->refnum, number != nullptr ? number : "");
-  Assign(s->taxdat, day);
-  if (!BlankText(day)) Assign(s->taxprd, day.substr(0, 6) + "01");
+  SetFieldText(s->refnum, number != nullptr ? number : "");
+  SetFieldText(s->taxdat, day);
+  if (!BlankText(day)) SetFieldText(s->taxprd, day.substr(0, 6) + "01");
 }
 
 void StartCustomerWhtSlip(CQVData* db) {
@@ -548,11 +536,11 @@ void StartCustomerWhtSlip(CQVData* db) {
   if (s == nullptr) return;
   DATA4* doc = db->ARTRN_data;
   const std::string day = WorkingDate();
-  Assign(s->refnum, Text(doc, "DOCNUM"));
-  Assign(s->people, Text(doc, "CUSCOD"));
-  Assign(s->taxdat, day);
-  if (!BlankText(day)) Assign(s->taxprd, day.substr(0, 6) + "01");
-  g_payee = Text(doc, "CUSCOD");
+  SetFieldText(s->refnum, FieldBytes(d4field(doc, "DOCNUM")));
+  SetFieldText(s->people, FieldBytes(d4field(doc, "CUSCOD")));
+  SetFieldText(s->taxdat, day);
+  if (!BlankText(day)) SetFieldText(s->taxprd, day.substr(0, 6) + "01");
+  g_payee = FieldBytes(d4field(doc, "CUSCOD"));
 }
 
 void PrepareWhtSlipEdit(CQVData* db) {
@@ -561,7 +549,7 @@ void PrepareWhtSlipEdit(CQVData* db) {
   if (s == nullptr || p == nullptr) return;
   f4assignDouble(p->amt1, WhtBaseOfSlip(FieldBytes(s->taxcond)[0], f4double(s->amount), f4double(s->taxamt),
                                         f4double(s->taxrat)));
-  Assign(p->desc, FieldBytes(s->taxdes));
+  SetFieldText(p->desc, FieldBytes(s->taxdes));
   g_payee = FieldBytes(s->people);
   g_description = TrimmedRight(FieldBytes(s->taxdes));
 }
@@ -572,7 +560,7 @@ namespace {
 char ReprintLevel(CQVData* db) {
   DATA4* run = db->ISRUN_data;
   if (run == nullptr || d4recNo(run) < 1 || d4eof(run)) return ' ';
-  return Text(run, "REPRN_LEV")[0];
+  return FieldBytes(GetFldISRUN(*db)->reprn_lev)[0];
 }
 
 }  // namespace
@@ -607,10 +595,10 @@ int RecordWhtCertificatePrint(CQVData* db, int beforePrintResult, const char* ru
   } else if (beforePrintResult == 2) {
     WriteActivityLog(db, kMsgLogPrintAuthorised, TrimmedRight(FieldBytes(s->refnum)).c_str());
   }
-  Assign(s->userprn, SessionUserId());
+  SetFieldText(s->userprn, SessionUserId());
   f4assignDouble(s->prncnt, count + 1);
-  Assign(s->prndat, runDate != nullptr ? runDate : "");
-  Assign(s->prntim, runTime != nullptr ? runTime : "");
+  SetFieldText(s->prndat, runDate != nullptr ? runDate : "");
+  SetFieldText(s->prntim, runTime != nullptr ? runTime : "");
   const int rc = d4write(t, rec, 0);
   d4unlock(t);
   return rc == 0 ? count + 1 : -1;
