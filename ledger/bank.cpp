@@ -9,6 +9,7 @@
 #include "base/cp874literal.h"
 #include "base/messages.h"
 #include "base/rounding.h"
+#include "base/textutil.h"
 #include "data/actlog.h"
 #include "data/company.h"
 #include "data/periods.h"
@@ -40,22 +41,22 @@ void RelateBank(CQVData* db, const std::string& account) {
   if (bkmas == nullptr) return;
   if (!SeekOn(bkmas, "BKMAS1", Fixed(account, 2))) d4goEof(bkmas);
 }
-void RelateOwnBank(CQVData* db) { RelateBank(db, Get(UseBKTRN(*db), "BNKACC")); }
+void RelateOwnBank(CQVData* db) { RelateBank(db, FieldBytes(d4field(UseBKTRN(*db), "BNKACC"))); }
 
 // The amount of a bad-debt cheque posted is the applied part only.
 struct LoweredAmount {
   DATA4* d;
   double amount;
   bool lowered = false;
-  explicit LoweredAmount(DATA4* bktrn) : d(bktrn), amount(Num(bktrn, "AMOUNT")) {
-    const double remaining = Num(d, "REMAMT");
-    if (Get(d, "CHQSTAT") == "21" && remaining > 0) {
-      SetNum(d, "AMOUNT", amount - remaining);
+  explicit LoweredAmount(DATA4* bktrn) : d(bktrn), amount(f4double(d4field(bktrn, "AMOUNT"))) {
+    const double remaining = f4double(d4field(d, "REMAMT"));
+    if (FieldBytes(d4field(d, "CHQSTAT")) == "21" && remaining > 0) {
+      AssignAmount(d4field(d, "AMOUNT"), amount - remaining);
       lowered = true;
     }
   }
   ~LoweredAmount() {
-    if (lowered) SetNum(d, "AMOUNT", amount);
+    if (lowered) AssignAmount(d4field(d, "AMOUNT"), amount);
   }
 };
 
@@ -63,19 +64,19 @@ int PostTransfer(CQVData* db, int mode) {
   DATA4* bktrn = UseBKTRN(*db);
   const long self = d4recNo(bktrn);
   const std::string image = Image(bktrn);
-  const std::string number = Get(bktrn, "CHQNUM");
+  const std::string number = FieldBytes(d4field(bktrn, "CHQNUM"));
   const long target = FindByNumber(bktrn, number, "Bx", self);
   std::string targetRemark;
   if (target == 0) {
     ShowErrorBox(kMsgTransferTargetMissing);
   } else {
     d4go(bktrn, target);
-    targetRemark = Get(bktrn, "REMARK");
+    targetRemark = FieldBytes(d4field(bktrn, "REMARK"));
     if (mode == kJournalDelete) {
       LedgerSave save(db);
       std::string marked = number;
       marked[0] = '*';
-      Set(bktrn, "CHQNUM", marked);
+      SetFieldText(d4field(bktrn, "CHQNUM"), marked);
       StampBktrnUser(db);
       if (save.scope().Write(bktrn, target) != 0 || save.scope().Delete(bktrn) != 0) save.Fail();
       if (save.Commit() != 1) {
@@ -91,11 +92,11 @@ int PostTransfer(CQVData* db, int mode) {
     const int rc = PostArVoucher(db, kJournalDelete, 7);
     if (rc != 1) return rc;
   }
-  const std::string description = Trimmed(targetRemark) + " " + Trimmed(Get(bktrn, "REMARK"));
-  RelateBank(db, Get(bktrn, "BNKCOD"));
-  const std::string debit = Fixed(Get(UseBKMAS(*db), "ACCNUM"), 15);
+  const std::string description = Trimmed(targetRemark) + " " + Trimmed(FieldBytes(d4field(bktrn, "REMARK")));
+  RelateBank(db, FieldBytes(d4field(bktrn, "BNKCOD")));
+  const std::string debit = Fixed(FieldBytes(d4field(UseBKMAS(*db), "ACCNUM")), 15);
   RelateOwnBank(db);
-  const std::string credit = Fixed(Get(UseBKMAS(*db), "ACCNUM"), 15);
+  const std::string credit = Fixed(FieldBytes(d4field(UseBKMAS(*db), "ACCNUM")), 15);
   return PostBankTransferVoucher(db, debit.c_str(), credit.c_str(), description.c_str());
 }
 
@@ -111,8 +112,8 @@ struct ClearingSide {
 int ApplyClearing(CQVData* db, int direction, const ClearingSide& side) {
   DATA4* bktrn = UseBKTRN(*db);
   if (side.lines == nullptr || side.documents == nullptr || side.items == nullptr) return 0;
-  const std::string number = Get(bktrn, "CHQNUM");
-  const std::string clearDate = Get(bktrn, "TRNDAT");
+  const std::string number = FieldBytes(d4field(bktrn, "CHQNUM"));
+  const std::string clearDate = FieldBytes(d4field(bktrn, "TRNDAT"));
   const long keepDocument = d4recNo(side.documents);
 
   struct Line {
@@ -124,8 +125,8 @@ int ApplyClearing(CQVData* db, int direction, const ClearingSide& side) {
     TAG4* old = d4tagSelected(side.lines);
     d4tagSelect(side.lines, d4tag(side.lines, side.lines == db->ARRCPCQ_data ? "ARRCPCQ2" : "APRCPCQ2"));
     for (int rc = d4seekN(side.lines, number.data(), 12); rc == 0 && !d4eof(side.lines); rc = d4skip(side.lines, 1)) {
-      if (Get(side.lines, "CHQNUM") != number) break;
-      lines.push_back({Get(side.lines, "RCPNUM"), Num(side.lines, side.lineAmount)});
+      if (FieldBytes(d4field(side.lines, "CHQNUM")) != number) break;
+      lines.push_back({FieldBytes(d4field(side.lines, "RCPNUM")), f4double(d4field(side.lines, side.lineAmount))});
     }
     d4tagSelect(side.lines, old);
   }
@@ -154,18 +155,19 @@ int ApplyClearing(CQVData* db, int direction, const ClearingSide& side) {
   }
   for (const auto& [rec, amount] : found) {
     d4go(side.documents, rec);
-    const double cleared = Round2(Num(side.documents, "CHQCLR") + amount * direction);
-    SetNum(side.documents, "CHQCLR", cleared);
+    const double cleared = RoundedAmount(f4double(d4field(side.documents, "CHQCLR")) + amount * direction);
+    AssignAmount(d4field(side.documents, "CHQCLR"), cleared);
     // A deposit keeps its settlement date whatever its cheques do.
-    if (Get(side.documents, "RECTYP")[0] == '0') {
+    if (FieldBytes(d4field(side.documents, "RECTYP"))[0] == '0') {
       if (save.scope().Write(side.documents, rec) != 0) break;
       continue;
     }
     // The receipt or payment save keeps its settlement in DOCSTAT: 'N'
     // matched, 'M' settled; CMPLAPP only says it is matched.
-    const char status = Get(side.documents, "DOCSTAT")[0];
+    const char status = FieldBytes(d4field(side.documents, "DOCSTAT"))[0];
     const bool matched = status == 'N' || status == 'M';
-    const bool settles = direction == 1 && matched && cleared >= Round2(Num(side.documents, side.chequeAmount));
+    const bool settles =
+        direction == 1 && matched && cleared >= RoundedAmount(f4double(d4field(side.documents, side.chequeAmount)));
     // Un-clearing takes back a settlement; a clearing that settles nothing
     // leaves every date as it was.
     const bool unsettles = direction == -1 && status == 'M';
@@ -175,30 +177,31 @@ int ApplyClearing(CQVData* db, int direction, const ClearingSide& side) {
     }
     std::string settled(8, ' ');
     if (settles) {
-      std::string own = Get(side.documents, "DOCDAT");
-      if (Blank(own)) own = Get(side.documents, "DUEDAT");
+      std::string own = FieldBytes(d4field(side.documents, "DOCDAT"));
+      if (Blank(own)) own = FieldBytes(d4field(side.documents, "DUEDAT"));
       settled = Fixed(own > clearDate ? own : clearDate, 8);
-      Set(side.documents, "DOCSTAT", "M");
+      SetFieldText(d4field(side.documents, "DOCSTAT"), "M");
     } else {
-      Set(side.documents, "DOCSTAT", "N");
+      SetFieldText(d4field(side.documents, "DOCSTAT"), "N");
     }
-    Set(side.documents, "CMPLDAT", settled);
+    SetFieldText(d4field(side.documents, "CMPLDAT"), settled);
     if (save.scope().Write(side.documents, rec) != 0) break;
     // The documents the receipt or payment settled take its settlement date.
     std::vector<std::string> settledDocs;
-    const std::string payer = Get(side.documents, "DOCNUM");
+    const std::string payer = FieldBytes(d4field(side.documents, "DOCNUM"));
     TAG4* old = d4tagSelected(side.items);
     d4tagSelect(side.items, d4tag(side.items, itemTag));
     for (int rc = d4seekN(side.items, payer.data(), 12); rc == 0 && !d4eof(side.items); rc = d4skip(side.items, 1)) {
-      if (Get(side.items, "RCPNUM") != payer) break;
-      if (!d4deleted(side.items)) settledDocs.push_back(Get(side.items, "DOCNUM"));
+      if (FieldBytes(d4field(side.items, "RCPNUM")) != payer) break;
+      if (!d4deleted(side.items)) settledDocs.push_back(FieldBytes(d4field(side.items, "DOCNUM")));
     }
     d4tagSelect(side.items, old);
     for (const std::string& doc : settledDocs) {
       if (!SeekOn(side.documents, docTag, doc)) continue;
-      const std::string stored = Get(side.documents, "CMPLDAT");
+      const std::string stored = FieldBytes(d4field(side.documents, "CMPLDAT"));
       const std::string wanted =
-          SettledDocumentDate(Get(side.documents, "RECTYP")[0], Get(side.documents, "CMPLAPP")[0] == 'Y', stored, settled);
+          SettledDocumentDate(FieldBytes(d4field(side.documents, "RECTYP"))[0],
+                              FieldBytes(d4field(side.documents, "CMPLAPP"))[0] == 'Y', stored, settled);
       if (Fixed(wanted, 8) == Fixed(stored, 8)) continue;
       if (LockRecord(side.documents, 0) != 0) {
         ShowErrorBox(kMsgSettledDocLocked, Trimmed(doc).c_str());
@@ -206,7 +209,7 @@ int ApplyClearing(CQVData* db, int direction, const ClearingSide& side) {
         save.Fail();
         break;
       }
-      Set(side.documents, "CMPLDAT", wanted);
+      SetFieldText(d4field(side.documents, "CMPLDAT"), wanted);
       if (save.scope().Write(side.documents, d4recNo(side.documents)) != 0) break;
     }
     if (save.failed()) break;
@@ -255,10 +258,11 @@ bool InOpenPeriod(const std::string& date) { return v_datprd(date.c_str()) == 1;
 int PostBankTransaction(CQVData* db, int mode) {
   DATA4* bktrn = UseBKTRN(*db);
   if (bktrn == nullptr) return 0;
-  const std::string kind = Get(bktrn, "BKTRNTYP");
+  BKTRN_FLD* bf = GetFldBKTRN(*db);
+  const std::string kind = FieldBytes(bf->bktrntyp);
   RelateOwnBank(db);
   if (kind == "QR") {
-    const std::string status = Get(bktrn, "CHQSTAT");
+    const std::string status = FieldBytes(bf->chqstat);
     if (status == "20") return 1;
     if (status != "10" && status != "21") {
       int rc = PostArVoucher(db, kJournalDelete, 4);
@@ -276,14 +280,14 @@ int PostBankTransaction(CQVData* db, int mode) {
       return PostArVoucher(db, postMode, 11);
     }
     int rc = PostArVoucher(db, postMode, 4);
-    if (rc == 1 && postMode != kJournalDelete && Num(bktrn, "REMCUT") > 0) rc = PostArVoucher(db, kJournalMerge, 12);
+    if (rc == 1 && postMode != kJournalDelete && f4double(bf->remcut) > 0) rc = PostArVoucher(db, kJournalMerge, 12);
     return rc;
   }
   if (kind == "BT") {
-    Set(bktrn, "INOUT", "1");
+    SetFieldText(bf->inout, "1");
     return PostTransfer(db, mode);
   }
-  const std::string series = Get(UseISRUN(*db), "DOCTYP");
+  const std::string series = FieldBytes(d4field(UseISRUN(*db), "DOCTYP"));
   int type = -1;
   char direction = '0';
   if (series == "BD") type = 5;
@@ -292,19 +296,19 @@ int PostBankTransaction(CQVData* db, int mode) {
   else if (series == "BV") type = 9, direction = '1';
   else if (series == "QP") type = 17, direction = '1';
   if (type < 0) {
-    ShowErrorBox(kMsgNotBankKind, Trimmed(Get(bktrn, "CHQNUM")).c_str(), "");
+    ShowErrorBox(kMsgNotBankKind, Trimmed(FieldBytes(bf->chqnum)).c_str(), "");
     return 1;
   }
-  Set(bktrn, "INOUT", std::string(1, direction));
+  SetFieldText(bf->inout, std::string(1, direction));
   if (type == 17) {
-    const std::string date = Get(bktrn, "TRNDAT");
-    Set(bktrn, "GETDAT", date);
-    Set(bktrn, "CHQDAT", date);
-    Set(bktrn, "RCPNUM", Get(bktrn, "CHQNUM"));
-    Set(bktrn, "REFDOC", "~");
-    Set(bktrn, "BNKCOD", "--");
-    Set(bktrn, "CHQSTAT", "10");
-    Set(bktrn, "CMPLAPP", "Y");
+    const std::string date = FieldBytes(bf->trndat);
+    SetFieldText(bf->getdat, date);
+    SetFieldText(bf->chqdat, date);
+    SetFieldText(bf->rcpnum, FieldBytes(bf->chqnum));
+    SetFieldText(bf->refdoc, "~");
+    SetFieldText(bf->bnkcod, "--");
+    SetFieldText(bf->chqstat, "10");
+    SetFieldText(bf->cmplapp, "Y");
   }
   if (mode == kJournalRewrite) {
     const int rc = PostArVoucher(db, kJournalDelete, type);
@@ -316,9 +320,10 @@ int PostBankTransaction(CQVData* db, int mode) {
 int PostReceivedCheque(CQVData* db) {
   DATA4* bktrn = UseBKTRN(*db);
   if (bktrn == nullptr) return 0;
+  BKTRN_FLD* bf = GetFldBKTRN(*db);
   RelateOwnBank(db);
-  const int type = Get(bktrn, "BKTRNTYP") == "QR" ? 4 : 16;
-  const std::string status = Get(bktrn, "CHQSTAT");
+  const int type = FieldBytes(bf->bktrntyp) == "QR" ? 4 : 16;
+  const std::string status = FieldBytes(bf->chqstat);
   LedgerSave save(db);
   int rc = 1;
   if (status == "20") {
@@ -331,11 +336,11 @@ int PostReceivedCheque(CQVData* db) {
     rc = PostArVoucher(db, kJournalDelete, 11);
     if (rc == 1) rc = PostArVoucher(db, kJournalAdd, 11);
   } else {
-    const std::string slip = Get(bktrn, "REFDOC");
+    const std::string slip = FieldBytes(bf->refdoc);
     const bool onSlip = type == 4 && !Blank(slip) && slip[0] != '~';
     rc = PostArVoucher(db, kJournalDelete, type);
     if (rc == 1 && !onSlip) rc = PostArVoucher(db, kJournalAdd, type);
-    if (rc == 1 && type == 4 && Num(bktrn, "REMCUT") > 0) rc = PostArVoucher(db, kJournalMerge, 12);
+    if (rc == 1 && type == 4 && f4double(bf->remcut) > 0) rc = PostArVoucher(db, kJournalMerge, 12);
   }
   if (rc != 1) save.Fail();
   return save.Commit() == 1 ? rc : (rc == 1 ? 0 : rc);
@@ -344,14 +349,15 @@ int PostReceivedCheque(CQVData* db) {
 int PostPaidCheque(CQVData* db) {
   DATA4* bktrn = UseBKTRN(*db);
   if (bktrn == nullptr) return 0;
+  BKTRN_FLD* bf = GetFldBKTRN(*db);
   RelateOwnBank(db);
-  const std::string status = Get(bktrn, "CHQSTAT");
+  const std::string status = FieldBytes(bf->chqstat);
   if (status == "20") return 1;
   LedgerSave save(db);
   int rc = PostApVoucher(db, kJournalDelete, 4);
   if (status == "10") {
     if (rc == 1) rc = PostApVoucher(db, kJournalAdd, 4);
-    if (rc == 1 && Num(bktrn, "REMCUT") > 0) rc = PostApVoucher(db, kJournalMerge, 9);
+    if (rc == 1 && f4double(bf->remcut) > 0) rc = PostApVoucher(db, kJournalMerge, 9);
   }
   if (rc != 1) save.Fail();
   return save.Commit() == 1 ? rc : (rc == 1 ? 0 : rc);
@@ -360,8 +366,9 @@ int PostPaidCheque(CQVData* db) {
 void SeekChequeSeries(CQVData* db) {
   DATA4* bktrn = UseBKTRN(*db);
   if (bktrn == nullptr) return;
-  const char* method = Get(bktrn, "BKTRNTYP") == "QP" ? "ZP" : "ZR";
-  if (SeekRunningNumber(db, Get(bktrn, "CHQNUM").substr(0, 2).c_str(), method) != 0) d4blank(UseISRUN(*db));
+  BKTRN_FLD* bf = GetFldBKTRN(*db);
+  const char* method = FieldBytes(bf->bktrntyp) == "QP" ? "ZP" : "ZR";
+  if (SeekRunningNumber(db, FieldBytes(bf->chqnum).substr(0, 2).c_str(), method) != 0) d4blank(UseISRUN(*db));
 }
 
 int PostDepositSlipCheques(CQVData* db) {
@@ -369,6 +376,9 @@ int PostDepositSlipCheques(CQVData* db) {
   DATA4* items = UseBKTRNIT(*db);
   DATA4* isrun = UseISRUN(*db);
   if (bktrn == nullptr || items == nullptr || isrun == nullptr) return 0;
+  BKTRN_FLD* bf = GetFldBKTRN(*db);
+  ISRUN_FLD* rf = GetFldISRUN(*db);
+  BKTRNIT_FLD* itf = GetFldBKTRNIT(*db);
   if (db->BKTRNX_data == nullptr) {
     db->BKTRNX_data = d4openClone(bktrn);
     if (db->BKTRNX_data == nullptr) return 0;
@@ -377,17 +387,17 @@ int PostDepositSlipCheques(CQVData* db) {
   DATA4* cheque = db->BKTRNX_data;
   const long keepSeries = d4recNo(isrun);
   const std::string keepImage = Image(isrun);
-  const std::string book = Get(isrun, "JNLTYP");
-  const std::string expression = Get(isrun, "JNLEXP");
-  const std::string slip = Get(bktrn, "CHQNUM");
-  const std::string slipDate = Get(bktrn, "TRNDAT");
+  const std::string book = FieldBytes(rf->jnltyp);
+  const std::string expression = FieldBytes(rf->jnlexp);
+  const std::string slip = FieldBytes(bf->chqnum);
+  const std::string slipDate = FieldBytes(bf->trndat);
 
   std::vector<std::string> numbers;
   TAG4* old = d4tagSelected(items);
   d4tagSelect(items, d4tag(items, "BKTRNIT1"));
   for (int rc = d4seekN(items, slip.data(), 12); rc == 0 && !d4eof(items); rc = d4skip(items, 1)) {
-    if (Get(items, "DOCNUM") != slip) break;
-    numbers.push_back(Get(items, "CHQNUM"));
+    if (FieldBytes(itf->docnum) != slip) break;
+    numbers.push_back(FieldBytes(itf->chqnum));
   }
   d4tagSelect(items, old);
 
@@ -396,13 +406,13 @@ int PostDepositSlipCheques(CQVData* db) {
   for (const std::string& number : numbers) {
     if (!SeekOn(cheque, "BKTRN3", number)) continue;
     if (SeekRunningNumber(db, number.substr(0, 2).c_str(), nullptr) != 0) d4blank(isrun);
-    Set(isrun, "JNLTYP", book);
-    Set(isrun, "JNLEXP", expression);
+    SetFieldText(rf->jnltyp, book);
+    SetFieldText(rf->jnlexp, expression);
     // The cheque is posted under the slip's number and date; nothing of it
     // is written.
     const std::string image = Image(cheque);
-    Set(cheque, "CHQNUM", slip);
-    Set(cheque, "TRNDAT", slipDate);
+    SetFieldText(d4field(cheque, "CHQNUM"), slip);
+    SetFieldText(d4field(cheque, "TRNDAT"), slipDate);
     rc = PostArVoucher(db, kJournalMerge, 14);
     Restore(cheque, image);
     if (rc != 1) break;
@@ -437,13 +447,14 @@ int ApplyPaidChequeClearing(CQVData* db, int direction) {
 int SetReceivedChequeCleared(CQVData* db, int direction, const char* bank, const char* date) {
   DATA4* bktrn = UseBKTRN(*db);
   if (bktrn == nullptr) return 0;
-  const std::string status = Get(bktrn, "CHQSTAT");
+  BKTRN_FLD* bf = GetFldBKTRN(*db);
+  const std::string status = FieldBytes(bf->chqstat);
   // Already in the asked state: nothing moves a second time.
   if ((direction == 1 && status == "10") || (direction == -1 && status != "10")) return 1;
 
   const std::string image = Image(bktrn);
-  const std::string customer = Get(bktrn, "CUSCOD");
-  const bool followed = Num(bktrn, "REMAMT") != -1 && !Blank(customer);
+  const std::string customer = FieldBytes(bf->cuscod);
+  const bool followed = f4double(bf->remamt) != -1 && !Blank(customer);
   DATA4* armas = followed ? UseARMAS(*db) : nullptr;
   LedgerSave save(db);
   if (followed && (!SeekOn(armas, "ARMAS1", customer) || LockRecord(armas, 0) != 0)) {
@@ -454,27 +465,27 @@ int SetReceivedChequeCleared(CQVData* db, int direction, const char* bank, const
     return 0;
   }
   if (direction == -1) {
-    Set(bktrn, "CHQSTAT", "01");
-    Set(bktrn, "TRNDAT", Get(bktrn, "PAYINDAT"));
+    SetFieldText(bf->chqstat, "01");
+    SetFieldText(bf->trndat, FieldBytes(bf->payindat));
   } else {
-    if (bank != nullptr && bank[0] != '\0') Set(bktrn, "BNKACC", bank);
-    if (date != nullptr && date[0] != '\0') Set(bktrn, "TRNDAT", date);
-    Set(bktrn, "CHQSTAT", "10");
+    if (bank != nullptr && bank[0] != '\0') SetFieldText(bf->bnkacc, bank);
+    if (date != nullptr && date[0] != '\0') SetFieldText(bf->trndat, date);
+    SetFieldText(bf->chqstat, "10");
   }
-  const double amount = Num(bktrn, "AMOUNT");
-  if (Round2(Num(bktrn, "REMAMT")) != Round2(amount) && ApplyReceivedChequeClearing(db, direction) != 1) {
+  const double amount = f4double(bf->amount);
+  if (RoundedAmount(f4double(bf->remamt)) != RoundedAmount(amount) && ApplyReceivedChequeClearing(db, direction) != 1) {
     save.Fail();
   }
   if (!save.failed() && followed) {
-    SetNum(armas, "CHQRCV", Num(armas, "CHQRCV") - amount * direction);
+    AssignAmount(d4field(armas, "CHQRCV"), f4double(d4field(armas, "CHQRCV")) - amount * direction);
     save.scope().Write(armas, d4recNo(armas));
   }
   if (save.Commit() != 1) {
     Restore(bktrn, image);
     return 0;
   }
-  if (direction == 1 && Get(bktrn, "CHQDAT") > Get(bktrn, "TRNDAT"))
-    ShowWarningBox(kMsgClearedBeforeChequeDate, Trimmed(Get(bktrn, "CHQNUM")).c_str());
+  if (direction == 1 && FieldBytes(bf->chqdat) > FieldBytes(bf->trndat))
+    ShowWarningBox(kMsgClearedBeforeChequeDate, Trimmed(FieldBytes(bf->chqnum)).c_str());
   return 1;
 }
 
@@ -482,18 +493,20 @@ int ClearPaidCheques(CQVData* db, const std::vector<PaidChequeMark>& marks) {
   DATA4* bktrn = UseBKTRN(*db);
   DATA4* apmas = UseAPMAS(*db);
   if (bktrn == nullptr || apmas == nullptr) return 0;
+  APMAS_FLD* apf = GetFldAPMAS(*db);
+  BKTRN_FLD* bf = GetFldBKTRN(*db);
   int done = 0;
   for (const PaidChequeMark& mark : marks) {
     if (d4go(bktrn, mark.record) != 0) continue;
     LedgerSave save(db);
     // Read again under the lock: another user may have cleared it meanwhile.
     if (LockRecord(bktrn, 0) != 0 || d4go(bktrn, mark.record) != 0 || d4deleted(bktrn) ||
-        Get(bktrn, "BKTRNTYP") != "QP" || Get(bktrn, "CHQSTAT")[0] != '0') {
+        FieldBytes(bf->bktrntyp) != "QP" || FieldBytes(bf->chqstat)[0] != '0') {
       save.Fail();
       save.Commit();
       continue;
     }
-    const std::string supplier = Get(bktrn, "CUSCOD");
+    const std::string supplier = FieldBytes(bf->cuscod);
     const bool partner = !Blank(supplier);
     if (partner && (!SeekOn(apmas, "APMAS1", supplier) || LockRecord(apmas, 0) != 0)) {
       ShowErrorBox(kMsgSupplierNotLockable);
@@ -503,16 +516,17 @@ int ClearPaidCheques(CQVData* db, const std::vector<PaidChequeMark>& marks) {
       continue;
     }
     SeekChequeSeries(db);
-    Set(bktrn, "CHQSTAT", "10");
-    Set(bktrn, "REFDOC", "~");
-    Set(bktrn, "TRNDAT", mark.clearDate);
-    if (Blank(Get(bktrn, "CHQDAT")) && !mark.chequeDate.empty()) Set(bktrn, "CHQDAT", mark.chequeDate);
-    const double amount = Num(bktrn, "AMOUNT");
-    if (partner && Round2(Num(bktrn, "REMAMT")) != Round2(amount) && ApplyPaidChequeClearing(db, 1) != 1) save.Fail();
+    SetFieldText(bf->chqstat, "10");
+    SetFieldText(bf->refdoc, "~");
+    SetFieldText(bf->trndat, mark.clearDate);
+    if (Blank(FieldBytes(bf->chqdat)) && !mark.chequeDate.empty()) SetFieldText(bf->chqdat, mark.chequeDate);
+    const double amount = f4double(bf->amount);
+    if (partner && RoundedAmount(f4double(bf->remamt)) != RoundedAmount(amount) && ApplyPaidChequeClearing(db, 1) != 1)
+      save.Fail();
     if (!save.failed() && PostPaidCheque(db) != 1) save.Fail();
     if (!save.failed()) save.scope().Write(bktrn, mark.record);
     if (!save.failed() && partner) {
-      SetNum(apmas, "CHQPAY", Num(apmas, "CHQPAY") - amount);
+      AssignAmount(apf->chqpay, f4double(apf->chqpay) - amount);
       save.scope().Write(apmas, d4recNo(apmas));
     }
     if (save.Commit() == 1) ++done;
@@ -525,25 +539,26 @@ namespace {
 int ProcessReceived(CQVData* db, const std::vector<ReceivedChequeMark>& marks, bool clearing) {
   DATA4* bktrn = UseBKTRN(*db);
   if (bktrn == nullptr) return 0;
+  BKTRN_FLD* bf = GetFldBKTRN(*db);
   int done = 0;
   for (const ReceivedChequeMark& mark : marks) {
     if (d4go(bktrn, mark.record) != 0) continue;
     LedgerSave save(db);
     if (LockRecord(bktrn, 0) != 0 || d4go(bktrn, mark.record) != 0 || d4deleted(bktrn) ||
-        Get(bktrn, "BKTRNTYP") != "QR" || Get(bktrn, "CHQSTAT")[0] != '0') {
+        FieldBytes(bf->bktrntyp) != "QR" || FieldBytes(bf->chqstat)[0] != '0') {
       save.Fail();
       save.Commit();
       continue;
     }
-    Set(bktrn, "BNKACC", Fixed(mark.bank, 2));
-    Set(bktrn, "REFDOC", "~");
-    Set(bktrn, "PAYINDAT", mark.payInDate);
-    SetNum(bktrn, "CHARGE", mark.charge);
-    SetNum(bktrn, "NETAMT", Num(bktrn, "AMOUNT") - mark.charge);
+    SetFieldText(bf->bnkacc, Fixed(mark.bank, 2));
+    SetFieldText(bf->refdoc, "~");
+    SetFieldText(bf->payindat, mark.payInDate);
+    AssignAmount(bf->charge, mark.charge);
+    AssignAmount(bf->netamt, f4double(bf->amount) - mark.charge);
     if (!clearing) {
-      const std::string chequeDate = Get(bktrn, "CHQDAT");
-      Set(bktrn, "TRNDAT", mark.payInDate > chequeDate ? mark.payInDate : chequeDate);
-      Set(bktrn, "CHQSTAT", "01");
+      const std::string chequeDate = FieldBytes(bf->chqdat);
+      SetFieldText(bf->trndat, mark.payInDate > chequeDate ? mark.payInDate : chequeDate);
+      SetFieldText(bf->chqstat, "01");
     } else {
       SeekChequeSeries(db);
       if (SetReceivedChequeCleared(db, 1, mark.bank.c_str(), mark.clearDate.c_str()) != 1) save.Fail();
@@ -598,7 +613,7 @@ int CheckClearingDateOfCheque(const char* date, const char* payInDate, const cha
 
 bool BankVoucherChangeable(CQVData* db) {
   if (!Company().ledgerLink || !AuditMode()) return true;
-  const std::string number = Get(UseBKTRN(*db), "CHQNUM");
+  const std::string number = FieldBytes(d4field(UseBKTRN(*db), "CHQNUM"));
   const int rc = CheckVoucherFree(db, number.c_str());
   UnlockJournal(db);
   return rc != -3;
@@ -608,9 +623,10 @@ int NumberBankDocument(CQVData* db) {
   DATA4* bktrn = UseBKTRN(*db);
   DATA4* isrun = UseISRUN(*db);
   if (bktrn == nullptr || isrun == nullptr) return -1;
+  BKTRN_FLD* bf = GetFldBKTRN(*db);
   const std::string typed = Image(bktrn);
   const long seriesRec = d4recNo(isrun);
-  std::string number = Get(bktrn, "CHQNUM");
+  std::string number = FieldBytes(bf->chqnum);
   if (Placeholder(number)) {
     for (;;) {
       char issued[13] = {};
@@ -628,7 +644,7 @@ int NumberBankDocument(CQVData* db) {
   }
   // The seeks moved the buffer: the entry is put back with its number.
   Restore(bktrn, typed);
-  Set(bktrn, "CHQNUM", number);
+  SetFieldText(bf->chqnum, number);
   return 1;
 }
 
@@ -636,46 +652,48 @@ int AddBankTransaction(CQVData* db, bool english) {
   DATA4* bktrn = UseBKTRN(*db);
   DATA4* isrun = UseISRUN(*db);
   if (bktrn == nullptr || isrun == nullptr) return -1;
+  BKTRN_FLD* bf = GetFldBKTRN(*db);
   const std::string typed = Image(bktrn);
   if (NumberBankDocument(db) != 1) return -1;
-  SetNum(bktrn, "NETAMT", Num(bktrn, "AMOUNT"));
+  AssignAmount(bf->netamt, f4double(bf->amount));
   StampBktrnUser(db);
 
   LedgerSave save(db);
-  if (Get(bktrn, "BKTRNTYP") != "BT") {
+  if (FieldBytes(bf->bktrntyp) != "BT") {
     // Appended first: the posting reads the amounts from a current record,
     // and what it sets in the buffer is written after it.
     if (save.scope().Append(bktrn) != 0 || PostBankTransaction(db, kJournalAdd) != 1 ||
         save.scope().Write(bktrn, d4recNo(bktrn)) != 0)
       save.Fail();
   } else {
-    const std::string source = Get(bktrn, "BNKACC");
-    const std::string target = Get(bktrn, "BNKCOD");
-    const double charge = Num(bktrn, "CHARGE");
-    const double amount = Num(bktrn, "AMOUNT");
+    const std::string source = FieldBytes(bf->bnkacc);
+    const std::string target = FieldBytes(bf->bnkcod);
+    const double charge = f4double(bf->charge);
+    const double amount = f4double(bf->amount);
     RelateBank(db, source);
-    const std::string fromText = Trimmed(Get(UseBKMAS(*db), "BNKNUM"));
+    const std::string fromText = Trimmed(FieldBytes(d4field(UseBKMAS(*db), "BNKNUM")));
     RelateBank(db, target);
-    std::string toRemark = MessageWords(kMsgTransferToText) + " " + Trimmed(Get(UseBKMAS(*db), "BNKNUM"));
+    std::string toRemark =
+        MessageWords(kMsgTransferToText) + " " + Trimmed(FieldBytes(d4field(UseBKMAS(*db), "BNKNUM")));
     if (charge > 0) toRemark += (english ? std::string(" BankFee ") : std::string(QV_CP874(" ธรรมเนียม "))) + Thousands(charge);
     // The target record ("Bx"): money in, no fee.
-    Set(bktrn, "BKTRNTYP", "Bx");
-    Set(bktrn, "BNKACC", target);
-    Set(bktrn, "BNKCOD", source);
-    Set(bktrn, "INOUT", "0");
-    Set(bktrn, "REMARK", Fixed(MessageWords(kMsgTransferFromText) + " " + fromText, 50));
-    SetNum(bktrn, "CHARGE", 0);
-    SetNum(bktrn, "REMAMT", 0);
-    SetNum(bktrn, "NETAMT", amount);
+    SetFieldText(bf->bktrntyp, "Bx");
+    SetFieldText(bf->bnkacc, target);
+    SetFieldText(bf->bnkcod, source);
+    SetFieldText(bf->inout, "0");
+    SetFieldText(bf->remark, Fixed(MessageWords(kMsgTransferFromText) + " " + fromText, 50));
+    AssignAmount(bf->charge, 0);
+    AssignAmount(bf->remamt, 0);
+    AssignAmount(bf->netamt, amount);
     if (save.scope().Append(bktrn) != 0) save.Fail();
     // The source record ("BT"): money out, with the fee.
-    Set(bktrn, "BKTRNTYP", "BT");
-    Set(bktrn, "BNKACC", source);
-    Set(bktrn, "BNKCOD", target);
-    Set(bktrn, "INOUT", "1");
-    SetNum(bktrn, "CHARGE", charge);
-    SetNum(bktrn, "NETAMT", amount + charge);
-    Set(bktrn, "REMARK", Fixed(toRemark, 50));
+    SetFieldText(bf->bktrntyp, "BT");
+    SetFieldText(bf->bnkacc, source);
+    SetFieldText(bf->bnkcod, target);
+    SetFieldText(bf->inout, "1");
+    AssignAmount(bf->charge, charge);
+    AssignAmount(bf->netamt, amount + charge);
+    SetFieldText(bf->remark, Fixed(toRemark, 50));
     if (!save.failed() && save.scope().Append(bktrn) != 0) save.Fail();
     if (!save.failed() && (PostBankTransaction(db, kJournalAdd) != 1 || save.scope().Write(bktrn, d4recNo(bktrn)) != 0))
       save.Fail();
@@ -690,15 +708,16 @@ int AddBankTransaction(CQVData* db, bool english) {
 int EditBankTransaction(CQVData* db) {
   DATA4* bktrn = UseBKTRN(*db);
   if (bktrn == nullptr) return -1;
-  if (Get(bktrn, "BKTRNTYP") == "BT") {
+  BKTRN_FLD* bf = GetFldBKTRN(*db);
+  if (FieldBytes(bf->bktrntyp) == "BT") {
     ShowErrorBox(kMsgTransferNotEditable);
     return 0;
   }
-  if (!InOpenPeriod(Get(bktrn, "TRNDAT")) || !BankVoucherChangeable(db)) return 0;
+  if (!InOpenPeriod(FieldBytes(bf->trndat)) || !BankVoucherChangeable(db)) return 0;
   const long rec = d4recNo(bktrn);
   LedgerSave save(db);
   if (PostBankTransaction(db, kJournalRewrite) != 1) save.Fail();
-  SetNum(bktrn, "NETAMT", Num(bktrn, "AMOUNT") + Num(bktrn, "CHARGE"));
+  AssignAmount(bf->netamt, f4double(bf->amount) + f4double(bf->charge));
   StampBktrnUser(db);
   if (!save.failed()) save.scope().Write(bktrn, rec);
   return save.Commit() == 1 ? 1 : -1;
@@ -707,15 +726,16 @@ int EditBankTransaction(CQVData* db) {
 int DeleteBankTransaction(CQVData* db) {
   DATA4* bktrn = UseBKTRN(*db);
   if (bktrn == nullptr) return -1;
-  if (!InOpenPeriod(Get(bktrn, "TRNDAT")) || !BankVoucherChangeable(db)) return 0;
+  BKTRN_FLD* bf = GetFldBKTRN(*db);
+  if (!InOpenPeriod(FieldBytes(bf->trndat)) || !BankVoucherChangeable(db)) return 0;
   const long rec = d4recNo(bktrn);
   LedgerSave save(db);
   if (PostBankTransaction(db, kJournalDelete) != 1) save.Fail();
   if (!save.failed()) {
     d4go(bktrn, rec);
-    std::string number = Get(bktrn, "CHQNUM");
+    std::string number = FieldBytes(bf->chqnum);
     number[0] = '*';
-    Set(bktrn, "CHQNUM", number);
+    SetFieldText(bf->chqnum, number);
     StampBktrnUser(db);
     if (save.scope().Write(bktrn, rec) != 0 || save.scope().Delete(bktrn) != 0) save.Fail();
   }
@@ -725,16 +745,17 @@ int DeleteBankTransaction(CQVData* db) {
 int DeleteBankMovements(CQVData* db, const std::vector<long>& records) {
   DATA4* bktrn = UseBKTRN(*db);
   if (bktrn == nullptr) return -1;
+  BKTRN_FLD* bf = GetFldBKTRN(*db);
   // The refusals first, so that the save holds only what may go.
   std::vector<long> deletable;
   for (long rec : records) {
     if (d4go(bktrn, rec) != 0 || d4deleted(bktrn)) continue;
-    const std::string number = Get(bktrn, "CHQNUM");
+    const std::string number = FieldBytes(bf->chqnum);
     if (number[0] == '*') continue;
-    const std::string kind = Get(bktrn, "BKTRNTYP");
+    const std::string kind = FieldBytes(bf->bktrntyp);
     std::string shown = number;
     while (!shown.empty() && shown.back() == ' ') shown.pop_back();
-    if ((kind == "QR" || kind == "QP") && Get(bktrn, "CHQSTAT")[0] == '0') {
+    if ((kind == "QR" || kind == "QP") && FieldBytes(bf->chqstat)[0] == '0') {
       ShowErrorBox(kMsgMovementChequeOutstanding, shown.c_str());
       continue;
     }
@@ -749,9 +770,9 @@ int DeleteBankMovements(CQVData* db, const std::vector<long>& records) {
   LedgerSave save(db);
   for (long rec : deletable) {
     d4go(bktrn, rec);
-    std::string number = Get(bktrn, "CHQNUM");
+    std::string number = FieldBytes(bf->chqnum);
     number[0] = '*';
-    Set(bktrn, "CHQNUM", number);
+    SetFieldText(bf->chqnum, number);
     StampBktrnUser(db);
     if (save.scope().Write(bktrn, rec) != 0 || save.scope().Delete(bktrn) != 0) {
       save.Fail();
@@ -850,15 +871,17 @@ std::vector<StatementLine> CollectStatement(CQVData* db, const char* bank, const
   const std::string start = account + from;
   for (int rc = d4seekN(bktrn, start.data(), static_cast<int>(start.size())); rc != r4eof && !d4eof(bktrn);
        rc = d4skip(bktrn, 1)) {
-    if (Get(bktrn, "BNKACC") != account || Get(bktrn, "TRNDAT") > to) break;
-    const std::string kind = Get(bktrn, "BKTRNTYP");
-    if (!StatementKeepsMovement(kind.c_str(), Get(bktrn, "CHQSTAT").c_str(), Get(bktrn, "REFDOC").c_str(),
-                                Get(bktrn, "TRNDAT").c_str(), from.c_str(), to.c_str(), pendingCheques))
+    if (FieldBytes(d4field(bktrn, "BNKACC")) != account || FieldBytes(d4field(bktrn, "TRNDAT")) > to) break;
+    const std::string kind = FieldBytes(d4field(bktrn, "BKTRNTYP"));
+    if (!StatementKeepsMovement(kind.c_str(), FieldBytes(d4field(bktrn, "CHQSTAT")).c_str(),
+                                FieldBytes(d4field(bktrn, "REFDOC")).c_str(),
+                                FieldBytes(d4field(bktrn, "TRNDAT")).c_str(), from.c_str(), to.c_str(), pendingCheques))
       continue;
-    StatementLine line{d4recNo(bktrn), kind, Get(bktrn, "TRNDAT"), Get(bktrn, "CHQNUM"), Trimmed(Get(bktrn, "REMARK"))};
-    const double net = Num(bktrn, "NETAMT");
-    const double amount = net != 0 ? net : Num(bktrn, "AMOUNT");
-    (Get(bktrn, "INOUT") == "1" || kind == "QP" ? line.out : line.in) = amount;
+    StatementLine line{d4recNo(bktrn), kind, FieldBytes(d4field(bktrn, "TRNDAT")), FieldBytes(d4field(bktrn, "CHQNUM")),
+                       Trimmed(FieldBytes(d4field(bktrn, "REMARK")))};
+    const double net = f4double(d4field(bktrn, "NETAMT"));
+    const double amount = net != 0 ? net : f4double(d4field(bktrn, "AMOUNT"));
+    (FieldBytes(d4field(bktrn, "INOUT")) == "1" || kind == "QP" ? line.out : line.in) = amount;
     lines.push_back(line);
   }
   d4tagSelect(bktrn, old);

@@ -11,6 +11,7 @@
 #include "base/messages.h"
 #include "base/numbertext.h"
 #include "base/resources.h"
+#include "base/textutil.h"
 #include "data/company.h"
 #include "data/filter.h"
 #include "data/periods.h"
@@ -77,17 +78,12 @@ const Kind& KindOf(int command) {
   return kKinds[0];
 }
 
-std::string Field(DATA4* d, const char* name) {
-  FIELD4* f = d != nullptr ? d4field(d, name) : nullptr;
-  return f != nullptr ? std::string(f4ptr(f), static_cast<size_t>(f4len(f))) : std::string();
-}
-
 CBktrnForm* BankFormOf(CallbackCall& call) { return dynamic_cast<CBktrnForm*>(call.form); }
 
 // Only the cheques the withdraw-by-cheque form wrote are its own.
 int WithdrawChequesOnly(void* data) {
   DATA4* d = static_cast<DATA4*>(data);
-  return Field(d, "BNKCOD") == "--" ? x4keep : x4skipRecord;
+  return FieldBytes(d4field(d, "BNKCOD")) == "--" ? x4keep : x4skipRecord;
 }
 
 // The document number of the form's type: the shared number check.
@@ -123,7 +119,7 @@ int CheckTargetAccount(CallbackCall& call) {
     d4tagSelect(bkmas, old);
     if (rec > 0) d4go(bkmas, rec);
   }
-  if (!known || code == Field(form->currentTable, "BNKACC")) {
+  if (!known || code == FieldBytes(d4field(form->currentTable, "BNKACC"))) {
     ShowErrorBox(kMsgTransferTargetInvalid);
     return 0;
   }
@@ -261,9 +257,9 @@ int CBktrnForm::BeforeEdit() {
     ShowErrorBox(kMsgTransferNotEditable);
     return 0;
   }
-  if (v_datprd(Field(currentTable, "TRNDAT").c_str()) != 1) return 0;
+  if (v_datprd(FieldBytes(d4field(currentTable, "TRNDAT")).c_str()) != 1) return 0;
   if (Company().ledgerLink && AuditMode()) {
-    const int rc = CheckVoucherFree(&formDb, Field(currentTable, "CHQNUM").c_str());
+    const int rc = CheckVoucherFree(&formDb, FieldBytes(d4field(currentTable, "CHQNUM")).c_str());
     UnlockJournal(&formDb);
     if (rc == -3) return 0;
   }
@@ -287,15 +283,15 @@ int CBktrnForm::OnDelete() {
 
 void CBktrnForm::OpenJournalEntry() {
   if (GetMode() != 0 || IsNoRecord() || settings_.postsToLedger == 0 || !SeekSeries()) return;
-  const std::string book = Field(formDb.ISRUN_data, "JNLTYP").substr(0, 2);
-  PrepareVoucherView(&formDb, book.c_str(), Field(currentTable, "CHQNUM").c_str());
+  const std::string book = FieldBytes(d4field(formDb.ISRUN_data, "JNLTYP")).substr(0, 2);
+  PrepareVoucherView(&formDb, book.c_str(), FieldBytes(d4field(currentTable, "CHQNUM")).c_str());
   if (CMainFrame* main = CMainFrame::Instance()) main->OnCommand(kCmdJournalEntryView);
 }
 
 void CBktrnForm::Repost() {
   if (GetMode() != 0 || IsNoRecord()) return;
   RereadRecord();
-  if (v_datprd(Field(currentTable, "TRNDAT").c_str()) != 1) return;
+  if (v_datprd(FieldBytes(d4field(currentTable, "TRNDAT")).c_str()) != 1) return;
   if (!Company().ledgerLink) {
     ShowErrorBox(2162);
     return;
@@ -319,7 +315,9 @@ int KeepPrintedDocument(void* owner) {
   auto* form = static_cast<CDataForm*>(owner);
   if (form == nullptr || form->currentTable == nullptr) return x4keep;
   DATA4* d = form->currentTable;
-  return Field(d, "BKTRNTYP") == g_printKind && Field(d, "CHQNUM") == g_printNumber ? x4keep : x4skipRecord;
+  return FieldBytes(d4field(d, "BKTRNTYP")) == g_printKind && FieldBytes(d4field(d, "CHQNUM")) == g_printNumber
+             ? x4keep
+             : x4skipRecord;
 }
 
 }  // namespace
@@ -337,12 +335,12 @@ int PrintBankForm(CDataForm& form, int command, int first, int last, const char*
   const char kind = kindAt != std::string::npos ? spec[kindAt] : ' ';
   form.RereadRecord();
   // A cheque no longer in hand is not printed on a cheque form again.
-  if (chequeForm && (kind == 'X' || kind == 'P') && Field(form.currentTable, "CHQSTAT")[0] != '0') {
+  if (chequeForm && (kind == 'X' || kind == 'P') && FieldBytes(d4field(form.currentTable, "CHQSTAT"))[0] != '0') {
     ShowErrorBox(kMsgChequeNotPrintable);
     return 0;
   }
-  g_printKind = Field(form.currentTable, "BKTRNTYP");
-  g_printNumber = Field(form.currentTable, "CHQNUM");
+  g_printKind = FieldBytes(d4field(form.currentTable, "BKTRNTYP"));
+  g_printNumber = FieldBytes(d4field(form.currentTable, "CHQNUM"));
   // The target of a transfer prints as its source.
   if (g_printKind == "Bx") g_printKind = "BT";
   auto* report =
@@ -392,7 +390,7 @@ bool CBktrnFrame::OnFrameCommand(int command) {
       return true;
     case kCmdRemark:
       if (form_->GetMode() == 0 && !form_->IsNoRecord())
-        EditDocRemarks(*form_, Field(form_->currentTable, "CHQNUM"), form_->RemarkKind(), "");
+        EditDocRemarks(*form_, FieldBytes(d4field(form_->currentTable, "CHQNUM")), form_->RemarkKind(), "");
       return true;
     case kCmdOpenJournalEntry:
       form_->OpenJournalEntry();
@@ -444,7 +442,8 @@ void CBKMasForm::DeleteMovements() {
   std::vector<long> marked;
   if (LookupDesc* lookup = LoadLookup("BKTRNDEL", desc, 1)) {
     // The account's own movements: its code is the key's beginning.
-    if (lookup->keys != nullptr && lookup->keys->count > 0) lookup->keys->keys[0].prefix = Field(currentTable, "BNKACC");
+    if (lookup->keys != nullptr && lookup->keys->count > 0)
+      lookup->keys->keys[0].prefix = FieldBytes(d4field(currentTable, "BNKACC"));
     std::vector<char> items(static_cast<size_t>(kEntry) * kMaxMarks, 0);
     CMultiSelectDlg list(nullptr);
     list.Setup(lookup, nullptr, items.data(), kEntry, kMaxMarks, 0);
@@ -478,9 +477,9 @@ StatementRun g_statement;
 
 int KeepStatementMovement(void* data) {
   DATA4* d = static_cast<DATA4*>(data);
-  return StatementKeepsMovement(Field(d, "BKTRNTYP").c_str(), Field(d, "CHQSTAT").c_str(),
-                                Field(d, "REFDOC").c_str(), Field(d, "TRNDAT").c_str(), g_statement.from.c_str(), g_statement.to.c_str(),
-                                g_statement.pending)
+  return StatementKeepsMovement(FieldBytes(d4field(d, "BKTRNTYP")).c_str(), FieldBytes(d4field(d, "CHQSTAT")).c_str(),
+                                FieldBytes(d4field(d, "REFDOC")).c_str(), FieldBytes(d4field(d, "TRNDAT")).c_str(),
+                                g_statement.from.c_str(), g_statement.to.c_str(), g_statement.pending)
              ? x4keep
              : x4skipRecord;
 }
@@ -504,10 +503,10 @@ const void* MnemonicOfMovement(CRwtReport* report, const char*) {
   CQVData* db = report->TableSet();
   out.clear();
   if (d == nullptr) return out.c_str();
-  const std::string kind = Field(d, "BKTRNTYP");
+  const std::string kind = FieldBytes(d4field(d, "BKTRNTYP"));
   std::string description;
   if (db->ISRUN_data != nullptr && SeekRunningNumber(db, kind.c_str(), nullptr) == 0)
-    description = Field(db->ISRUN_data, "POSDES");
+    description = FieldBytes(d4field(db->ISRUN_data, "POSDES"));
   out = MovementMnemonic(kind.c_str(), description.c_str());
   return out.c_str();
 }
@@ -516,11 +515,11 @@ const void* MnemonicOfMovement(CRwtReport* report, const char*) {
 // or out and the balance after it; the balance brought forward, the totals
 // and the ending balance.
 const void* StatementValue(CRwtReport* report, const char* argument) {
-  const std::string what = argument != nullptr ? bankrec::Trimmed(argument) : std::string();
+  const std::string what = argument != nullptr ? Trimmed(argument) : std::string();
   if (what == "FWD") return Amount(g_statement.forward);
   if (what == "TIN") return Amount(g_statement.in);
   if (what == "TOUT") return Amount(g_statement.out);
-  if (what == "END") return Amount(bankrec::Round2(g_statement.forward + g_statement.in - g_statement.out));
+  if (what == "END") return Amount(RoundedAmount(g_statement.forward + g_statement.in - g_statement.out));
   DATA4* d = StatementMovement(report);
   const auto it = d != nullptr ? g_statement.lines.find(d4recNo(d)) : g_statement.lines.end();
   if (it == g_statement.lines.end()) return "";
@@ -548,24 +547,25 @@ void CBKMasForm::PrintStatement(int command) {
   const std::string spec = SplitCommandText(LoadResourceString(command)).printSpec;
   const size_t open = spec.find('('), close = spec.rfind(')');
   if (open == std::string::npos) return;
-  const std::string name = bankrec::Trimmed(spec.substr(open + 1, (close == std::string::npos ? spec.size() : close) - open - 1));
+  const std::string name =
+      Trimmed(spec.substr(open + 1, (close == std::string::npos ? spec.size() : close) - open - 1));
   RereadRecord();
   DATA4* account = currentTable;
   const long rec = d4recNo(account);
-  DATA4* params = formDb.ISFLD_data;
+  ISFLD_FLD* pm = GetFldISFLD(formDb);
   SetArScopeDefaults(&formDb);
   // Filling the scope's first and last codes walks the shared BKMAS handle
   // to the last account; the statement is for this one.
   d4go(account, rec);
-  if (Field(params, "PPENDCHQ") == " ") {
-    f4assign(d4field(params, "DATE2"), WorkingDate());
-    f4assign(d4field(params, "PPENDCHQ"), "Y");
+  if (FieldBytes(pm->ppendchq) == " ") {
+    f4assign(pm->date2, WorkingDate());
+    f4assign(pm->ppendchq, "Y");
   }
-  f4assign(d4field(params, "DATE1"), Field(account, "BALDAT").c_str());
+  f4assign(pm->date1, FieldBytes(d4field(account, "BALDAT")).c_str());
   // The balance brought forward is asked beside the dates; the account
   // record itself is not edited by the sub-screen.
-  f4assignDouble(d4field(params, "AMT4"), f4double(d4field(account, "BALFWD")));
-  const std::string bank = Field(account, "BNKACC");
+  f4assignDouble(pm->amt4, f4double(d4field(account, "BALFWD")));
+  const std::string bank = FieldBytes(d4field(account, "BNKACC"));
   if (RunSubScreen(*this, "BKMASPRN.G", ActiveResources().FindDialog(kLayoutStatement) != nullptr ? kLayoutStatement : 0,
                    nullptr, 0, kCallbacks, nullptr, 0) != 1) {
     d4changed(account, 0);
@@ -574,16 +574,16 @@ void CBKMasForm::PrintStatement(int command) {
     return;
   }
   d4go(account, rec);
-  const double forward = f4double(d4field(params, "AMT4"));
+  const double forward = f4double(pm->amt4);
   g_statement = StatementRun{};
-  g_statement.from = Field(params, "DATE1");
-  g_statement.to = Field(params, "DATE2");
-  g_statement.pending = Field(params, "PPENDCHQ")[0] == 'N' ? 'N' : 'Y';
+  g_statement.from = FieldBytes(pm->date1);
+  g_statement.to = FieldBytes(pm->date2);
+  g_statement.pending = FieldBytes(pm->ppendchq)[0] == 'N' ? 'N' : 'Y';
   g_statement.forward = forward;
   double balance = forward;
   for (const StatementLine& line :
        CollectStatement(&formDb, bank.c_str(), g_statement.from.c_str(), g_statement.to.c_str(), g_statement.pending)) {
-    balance = bankrec::Round2(balance + line.in - line.out);
+    balance = RoundedAmount(balance + line.in - line.out);
     g_statement.in += line.in;
     g_statement.out += line.out;
     g_statement.lines[line.record] = {line, balance};
@@ -596,10 +596,10 @@ void CBKMasForm::PrintStatement(int command) {
     TAG4* previous = d4tagSelected(bktrn);
     if (report->LoadTemplate(path.c_str(), ReportPathVariables()) == 0) {
       report->SetRange(0, 0, 0, bank.c_str(), bank.c_str(), 0);
-      const int first = f4int(d4field(params, "PAGE1"));
-      const int last = f4int(d4field(params, "PAGE2"));
+      const int first = f4int(pm->page1);
+      const int last = f4int(pm->page2);
       report->SetPageRange(first > 0 ? first : 1, last > 0 ? last : 9999);
-      if (f4int(d4field(params, "LINE")) > 0) report->SetPageLines(f4int(d4field(params, "LINE")));
+      if (f4int(pm->line) > 0) report->SetPageLines(f4int(pm->line));
       SetDbfFilter(bktrn, &KeepStatementMovement, bktrn);
       report->Run();
       ClearDbfFilter(bktrn);
@@ -614,7 +614,7 @@ void CBKMasForm::PrintStatement(int command) {
     save.Fail();
   } else {
     f4assignDouble(d4field(account, "BALFWD"), forward);
-    f4assign(d4field(account, "BALDAT"), Field(params, "DATE1").c_str());
+    f4assign(d4field(account, "BALDAT"), FieldBytes(pm->date1).c_str());
     save.Write(account, rec);
   }
   save.Commit();
@@ -673,7 +673,7 @@ bool CBKMasFrame::OnFrameCommand(int command) {
       return true;
     case kCmdRemark:
       if (form_->GetMode() == 0 && !form_->IsNoRecord())
-        EditRemarks(*form_, "BKMAS" + Field(form_->currentTable, "BNKACC"), 7);
+        EditRemarks(*form_, "BKMAS" + FieldBytes(d4field(form_->currentTable, "BNKACC")), 7);
       return true;
     default:
       return CModuleFrame::OnFrameCommand(command);

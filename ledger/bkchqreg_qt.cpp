@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/messages.h"
+#include "base/textutil.h"
 #include "data/company.h"
 #include "data/periods.h"
 #include "data/qvdata.h"
@@ -72,7 +73,7 @@ constexpr int kMsgSlipCarriesThePosting = 4082;
 CChequeRegisterForm* FormOf(CallbackCall& call) { return dynamic_cast<CChequeRegisterForm*>(call.form); }
 
 std::string SlipOfCheque(DATA4* d) {
-  const std::string slip = Get(d, "REFDOC");
+  const std::string slip = FieldBytes(d4field(d, "REFDOC"));
   return Blank(slip) || slip[0] == '~' ? std::string() : Trimmed(slip);
 }
 
@@ -82,17 +83,17 @@ int vrchq_chqdat(CallbackCall& call) {
   DATA4* d = call.form->currentTable;
   v_datprd(call.text->c_str());
   // A cheque on file changes its date only when the user says so.
-  if (FormOf(call) != nullptr && FormOf(call)->GetMode() == 2 && Fixed(*call.text, 8) != Get(d, "CHQDAT") &&
-      !AskMessage(kMsgConfirmChequeDateChange))
+  if (FormOf(call) != nullptr && FormOf(call)->GetMode() == 2 &&
+      Fixed(*call.text, 8) != FieldBytes(d4field(d, "CHQDAT")) && !AskMessage(kMsgConfirmChequeDateChange))
     return 0;
-  if (Blank(Get(d, "GETDAT"))) Set(d, "GETDAT", Fixed(*call.text, 8));
+  if (Blank(FieldBytes(d4field(d, "GETDAT")))) SetFieldText(d4field(d, "GETDAT"), Fixed(*call.text, 8));
   return 1;
 }
 
 // A return or void copy is not entered.
 int f_noedit_chqret(CallbackCall& call) {
   if (call.form == nullptr) return 1;
-  const std::string status = Get(call.form->currentTable, "CHQSTAT");
+  const std::string status = FieldBytes(d4field(call.form->currentTable, "CHQSTAT"));
   return status == "20" || status == "22" ? 0 : 1;
 }
 
@@ -102,7 +103,7 @@ int vrchq_chqnum(CallbackCall& call) {
   CChequeRegisterForm* form = FormOf(call);
   if (form == nullptr || call.text == nullptr) return 0;
   DATA4* d = form->currentTable;
-  if (Get(d, "CHQSTAT")[0] == '2') return 1;
+  if (FieldBytes(d4field(d, "CHQSTAT"))[0] == '2') return 1;
   const std::string kind = form->Paid() ? "QP" : "QR";
   std::string number = Fixed(*call.text, 12);
   if (number.compare(0, 2, kind) != 0) number = Fixed(kind + Trimmed(*call.text), 12);
@@ -116,7 +117,7 @@ int vrchq_chqnum(CallbackCall& call) {
     ShowErrorBox(kMsgDuplicateDocument);
     return 0;
   }
-  if (form->GetMode() == 2 && number != Get(d, "CHQNUM")) {
+  if (form->GetMode() == 2 && number != FieldBytes(d4field(d, "CHQNUM"))) {
     const std::string slip = SlipOfCheque(d);
     if (!slip.empty()) {
       ShowErrorBox(kMsgNumberOnSlip, slip.c_str());
@@ -143,7 +144,8 @@ int vrchq_partner(CallbackCall& call) {
     if (list == nullptr || list(call) <= 0) return 0;
     if (!SeekOn(file, form->Paid() ? "APMAS1" : "ARMAS1", Fixed(*call.text, 10))) return 0;
   }
-  Set(form->currentTable, "NAME", Fixed(form->Paid() ? JoinSupplierName(db) : JoinCustomerName(db), 60));
+  SetFieldText(d4field(form->currentTable, "NAME"),
+               Fixed(form->Paid() ? JoinSupplierName(db) : JoinCustomerName(db), 60));
   form->notFollowed = AskYesNoMessage(form->Paid() ? kMsgNotFollowedSupplier : kMsgNotFollowedCustomer);
   form->RequestRedisplay();
   return 1;
@@ -154,17 +156,17 @@ int vrchq_partner(CallbackCall& call) {
 int vrchq_amount(CallbackCall& call) {
   CChequeRegisterForm* form = FormOf(call);
   if (form == nullptr || call.text == nullptr) return 0;
-  const double amount = Round2(std::atof(call.text->c_str()));
+  const double amount = RoundedAmount(std::atof(call.text->c_str()));
   if (form->GetMode() == 1) return amount != 0 ? 1 : 0;
   DATA4* d = form->currentTable;
-  if (amount == Round2(form->amountBefore)) return 1;
+  if (amount == RoundedAmount(form->amountBefore)) return 1;
   const std::string slip = SlipOfCheque(d);
   if (!slip.empty()) {
     ShowErrorBox(kMsgAmountOnSlip, slip.c_str());
     return 0;
   }
-  const double remaining = Num(d, "REMAMT");
-  const double applied = Round2(form->amountBefore - remaining);
+  const double remaining = f4double(d4field(d, "REMAMT"));
+  const double applied = RoundedAmount(form->amountBefore - remaining);
   if (remaining >= 0 && amount < applied) {
     ShowErrorBox(kMsgBelowApplied, applied);
     return 0;
@@ -179,7 +181,7 @@ int RelatedLineDelete(CallbackCall& call, bool paid) {
   DATA4* lines = paid ? UseAPRCPCQ(*db) : UseARRCPCQ(*db);
   DATA4* documents = paid ? UseAPTRN(*db) : UseARTRN(*db);
   if (lines == nullptr || documents == nullptr) return -1;
-  const std::string document = Get(lines, "RCPNUM");
+  const std::string document = FieldBytes(d4field(lines, "RCPNUM"));
   return SeekOn(documents, paid ? "APTRN1" : "ARTRN1", document) ? -1 : 0;
 }
 int rchqit_Delete(CallbackCall& call) { return RelatedLineDelete(call, false); }
@@ -243,17 +245,17 @@ int CChequeRegisterForm::BeforeAdd() {
 
 int CChequeRegisterForm::BeforeEdit() {
   DATA4* d = currentTable;
-  if (paid_ && Get(d, "BNKCOD") == "--") {
+  if (paid_ && FieldBytes(d4field(d, "BNKCOD")) == "--") {
     ShowErrorBox(kMsgWithdrawChequeLocked);
     return 0;
   }
-  if (Get(d, "CHQSTAT") == "10") {
+  if (FieldBytes(d4field(d, "CHQSTAT")) == "10") {
     ShowErrorBox(7002);
     return 0;
   }
-  numberBefore_ = Get(d, "CHQNUM");
-  dateBefore_ = Get(d, "CHQDAT");
-  amountBefore = Num(d, "AMOUNT");
+  numberBefore_ = FieldBytes(d4field(d, "CHQNUM"));
+  dateBefore_ = FieldBytes(d4field(d, "CHQDAT"));
+  amountBefore = f4double(d4field(d, "AMOUNT"));
   return 1;
 }
 
@@ -280,7 +282,7 @@ void CChequeRegisterForm::ShowAgain() {
 
 int CChequeRegisterForm::AskDetails(int layout) {
   DATA4* d = currentTable;
-  Set(d, "TRNDAT", WorkingDate());
+  SetFieldText(d4field(d, "TRNDAT"), WorkingDate());
   return RunSubScreen(*this, "BKRREM.G", layout, nullptr, 0, kCallbacks, nullptr, 0);
 }
 
@@ -289,8 +291,9 @@ void CChequeRegisterForm::RunStateCommand(int command) {
   RereadRecord();
   DATA4* d = currentTable;
   const long rec = d4recNo(d);
-  const int refusal = ChequeCommandRefusal(paid_ ? "QP" : "QR", command, Get(d, "CHQSTAT").c_str(), Num(d, "REMAMT"),
-                                           Num(d, "REMCUT"), Get(d, "BNKCOD").c_str());
+  const int refusal = ChequeCommandRefusal(paid_ ? "QP" : "QR", command, FieldBytes(d4field(d, "CHQSTAT")).c_str(),
+                                           f4double(d4field(d, "REMAMT")), f4double(d4field(d, "REMCUT")),
+                                           FieldBytes(d4field(d, "BNKCOD")).c_str());
   if (refusal != 0) {
     ShowErrorBox(refusal);
     return;
@@ -305,7 +308,7 @@ void CChequeRegisterForm::RunStateCommand(int command) {
   for (const Question& q : kQuestions)
     if (q.command == command && !AskMessage(q.message)) return;
   // A cheque on a deposit slip leaves the slip: asked once more.
-  const std::string slip = Get(d, "REFDOC");
+  const std::string slip = FieldBytes(d4field(d, "REFDOC"));
   if ((command == 43005 || command == 43006) && !Blank(slip) && slip[0] != '~' &&
       !AskMessage(command == 43005 ? kMsgConfirmPayInOffSlip : kMsgConfirmClearingOffSlip))
     return;
@@ -322,16 +325,17 @@ void CChequeRegisterForm::RunStateCommand(int command) {
     case 43016: rc = PostOutstandingToExpense(&formDb); break;
     case 43017: rc = CancelOutstandingToExpense(&formDb); break;
     case 43007: {
-      const bool noBank = Blank(Get(d, "BNKACC"));
+      const bool noBank = Blank(FieldBytes(d4field(d, "BNKACC")));
       if (AskDetails(noBank ? kLayoutReturnNoBank : kLayoutReturnReceived) != 1) break;
-      const std::string date = Get(d, "TRNDAT"), reason = Get(d, "REMARK"), bank = Get(d, "BNKACC");
+      const std::string date = FieldBytes(d4field(d, "TRNDAT")), reason = FieldBytes(d4field(d, "REMARK")),
+                        bank = FieldBytes(d4field(d, "BNKACC"));
       d4go(d, rec);
       rc = RecordChequeReturned(&formDb, date, reason, bank, "");
       break;
     }
     case 43011: {
       if (AskDetails(kLayoutWriteOff) != 1) break;
-      const std::string date = Get(d, "TRNDAT");
+      const std::string date = FieldBytes(d4field(d, "TRNDAT"));
       d4go(d, rec);
       rc = WriteOffCheque(&formDb, date);
       break;
@@ -340,7 +344,7 @@ void CChequeRegisterForm::RunStateCommand(int command) {
       const int choice = AskChequeCancel(kMsgChooseVoidOrReturn);
       if (choice != 1 && choice != 2) break;
       if (AskDetails(choice == 1 ? kLayoutVoidPaid : kLayoutReturnPaid) != 1) break;
-      const std::string date = Get(d, "TRNDAT"), reason = Get(d, "REMARK");
+      const std::string date = FieldBytes(d4field(d, "TRNDAT")), reason = FieldBytes(d4field(d, "REMARK"));
       d4go(d, rec);
       rc = RecordPaidChequeVoid(&formDb, choice == 1, date, reason);
       break;
@@ -356,15 +360,15 @@ void CChequeRegisterForm::Repost() {
   if (GetMode() != 0 || IsNoRecord()) return;
   RereadRecord();
   DATA4* d = currentTable;
-  if (paid_ && Get(d, "BNKCOD") == "--") {
+  if (paid_ && FieldBytes(d4field(d, "BNKCOD")) == "--") {
     ShowErrorBox(kMsgWithdrawChequeLocked);
     return;
   }
-  if (v_datprd(Get(d, "TRNDAT").c_str()) != 1) return;
+  if (v_datprd(FieldBytes(d4field(d, "TRNDAT")).c_str()) != 1) return;
   // A cleared cheque on a deposit slip whose posting the slip carries: only
   // its own voucher goes, and the user is told why nothing is posted.
   const std::string slip = SlipOfCheque(d);
-  if (!paid_ && Get(d, "CHQSTAT") == "10" && !slip.empty() && Num(d, "REMCUT") <= 0) {
+  if (!paid_ && FieldBytes(d4field(d, "CHQSTAT")) == "10" && !slip.empty() && f4double(d4field(d, "REMCUT")) <= 0) {
     ShowInfoBox(kMsgSlipCarriesThePosting, slip.c_str());
   } else {
     if (!Company().ledgerLink) {
@@ -384,9 +388,10 @@ void CChequeRegisterForm::OpenJournalEntry() {
   RereadRecord();
   DATA4* d = currentTable;
   if (SeekRunningNumber(&formDb, paid_ ? "QP" : "QR", paid_ ? "ZP" : "ZR") != 0) d4blank(formDb.ISRUN_data);
-  std::string book = Get(formDb.ISRUN_data, "JNLTYP").substr(0, 2);
-  if (Blank(book)) book = Get(d, "JNLTRNTYP").substr(0, 2);
-  const std::string voucher = Blank(Get(d, "VOUCHER")) ? Get(d, "CHQNUM") : Get(d, "VOUCHER");
+  std::string book = FieldBytes(d4field(formDb.ISRUN_data, "JNLTYP")).substr(0, 2);
+  if (Blank(book)) book = FieldBytes(d4field(d, "JNLTRNTYP")).substr(0, 2);
+  const std::string voucher =
+      Blank(FieldBytes(d4field(d, "VOUCHER"))) ? FieldBytes(d4field(d, "CHQNUM")) : FieldBytes(d4field(d, "VOUCHER"));
   PrepareVoucherView(&formDb, book.c_str(), voucher.c_str());
   if (CMainFrame* main = CMainFrame::Instance()) main->OnCommand(kCmdJournalEntryView);
 }
@@ -440,7 +445,7 @@ bool CChequeRegisterFrame::OnFrameCommand(int command) {
       return true;
     case kCmdRemark:
       if (form_->GetMode() == 0 && !form_->IsNoRecord())
-        EditDocRemarks(*form_, Get(form_->currentTable, "CHQNUM"), form_->Paid() ? "K3" : "K2", "");
+        EditDocRemarks(*form_, FieldBytes(d4field(form_->currentTable, "CHQNUM")), form_->Paid() ? "K3" : "K2", "");
       return true;
     default:
       return CModuleFrame::OnFrameCommand(command);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/messages.h"
+#include "base/textutil.h"
 #include "data/actlog.h"
 #include "data/periods.h"
 #include "data/qvdata.h"
@@ -24,20 +25,22 @@ using namespace bankrec;
 namespace {
 
 void RecomputeNet(DATA4* slip) {
-  SetNum(slip, "NETAMT",
-         DepositSlipNet(Num(slip, "AMOUNT"), Num(slip, "CHARGE"), Num(slip, "VATAMT"), Num(slip, "REMCUT")));
+  AssignAmount(d4field(slip, "NETAMT"),
+               DepositSlipNet(f4double(d4field(slip, "AMOUNT")), f4double(d4field(slip, "CHARGE")),
+                              f4double(d4field(slip, "VATAMT")), f4double(d4field(slip, "REMCUT"))));
 }
 
 bool OnHand(DATA4* bktrn) {
-  return !d4deleted(bktrn) && Get(bktrn, "BKTRNTYP") == "QR" && Get(bktrn, "CHQSTAT")[0] == '0' &&
-         Get(bktrn, "CHQNUM")[0] != '*';
+  return !d4deleted(bktrn) && FieldBytes(d4field(bktrn, "BKTRNTYP")) == "QR" &&
+         FieldBytes(d4field(bktrn, "CHQSTAT"))[0] == '0' && FieldBytes(d4field(bktrn, "CHQNUM"))[0] != '*';
 }
 
 // Not on a slip yet: the slip reference is blank or '~', and the cheque
 // still lacks its bank or its pay-in date.
 bool Unplaced(DATA4* bktrn) {
-  const std::string slip = Get(bktrn, "REFDOC");
-  return (Blank(slip) || slip[0] == '~') && (Blank(Get(bktrn, "BNKACC")) || Blank(Get(bktrn, "PAYINDAT")));
+  const std::string slip = FieldBytes(d4field(bktrn, "REFDOC"));
+  return (Blank(slip) || slip[0] == '~') &&
+         (Blank(FieldBytes(d4field(bktrn, "BNKACC"))) || Blank(FieldBytes(d4field(bktrn, "PAYINDAT"))));
 }
 
 // The slip's voucher (type 16 and a type-14 set per cheque) and its VAT
@@ -45,8 +48,8 @@ bool Unplaced(DATA4* bktrn) {
 // buffer holds what is to be written. Joins the caller's save.
 int PostSlip(CQVData* db) {
   DATA4* bktrn = UseBKTRN(*db);
-  if (SeekRunningNumber(db, Get(bktrn, "BKTRNTYP").c_str(), nullptr) != 0) d4blank(UseISRUN(*db));
-  const bool cleared = Get(bktrn, "CHQSTAT") == "10";
+  if (SeekRunningNumber(db, FieldBytes(d4field(bktrn, "BKTRNTYP")).c_str(), nullptr) != 0) d4blank(UseISRUN(*db));
+  const bool cleared = FieldBytes(d4field(bktrn, "CHQSTAT")) == "10";
   int rc = PostReceivedCheque(db);
   if (rc == 1 && cleared) rc = PostDepositSlipCheques(db);
   if (rc == 1 && WriteBankVat(db, cleared ? kJournalAdd : kJournalDelete) != 1) rc = 0;
@@ -55,7 +58,7 @@ int PostSlip(CQVData* db) {
 
 // Goes to the slip and takes its lock; false when it is gone or held.
 bool HoldSlip(DATA4* bktrn, long slip) {
-  if (d4go(bktrn, slip) != 0 || d4deleted(bktrn) || Get(bktrn, "BKTRNTYP") != "BQ") return false;
+  if (d4go(bktrn, slip) != 0 || d4deleted(bktrn) || FieldBytes(d4field(bktrn, "BKTRNTYP")) != "BQ") return false;
   return LockRecord(bktrn, 0) == 0 && d4go(bktrn, slip) == 0;
 }
 
@@ -65,9 +68,9 @@ double SlipTotal(CQVData* db, const std::string& slip) {
   double total = 0;
   for (const std::string& number : SlipChequeNumbers(db, slip)) {
     const long rec = FindByNumber(bktrn, number, "QR", 0);
-    if (rec != 0 && d4go(bktrn, rec) == 0) total += Num(bktrn, "AMOUNT");
+    if (rec != 0 && d4go(bktrn, rec) == 0) total += f4double(d4field(bktrn, "AMOUNT"));
   }
-  return Round2(total);
+  return RoundedAmount(total);
 }
 
 // Clears (1) or un-clears (-1) every cheque of the slip at slip, all in the
@@ -75,8 +78,8 @@ double SlipTotal(CQVData* db, const std::string& slip) {
 double MoveSlipCheques(CQVData* db, LedgerSave& save, long slip, int direction, const char* date) {
   DATA4* bktrn = UseBKTRN(*db);
   d4go(bktrn, slip);
-  const std::string number = Get(bktrn, "CHQNUM");
-  const std::string bank = Get(bktrn, "BNKACC");
+  const std::string number = FieldBytes(d4field(bktrn, "CHQNUM"));
+  const std::string bank = FieldBytes(d4field(bktrn, "BNKACC"));
   double total = 0;
   for (const std::string& chequeNumber : SlipChequeNumbers(db, number)) {
     const long rec = FindByNumber(bktrn, chequeNumber, "QR", 0);
@@ -91,26 +94,27 @@ double MoveSlipCheques(CQVData* db, LedgerSave& save, long slip, int direction, 
       break;
     }
     if (save.scope().Write(bktrn, rec) != 0) break;
-    total += Num(bktrn, "AMOUNT");
+    total += f4double(d4field(bktrn, "AMOUNT"));
   }
-  return Round2(total);
+  return RoundedAmount(total);
 }
 
 }  // namespace
 
 double DepositSlipNet(double amount, double charge, double vat, double wht) {
-  return Round2(amount - charge - vat + wht);
+  return RoundedAmount(amount - charge - vat + wht);
 }
 
 std::vector<long> ChequesWaitingForSlip(CQVData* db) {
   std::vector<long> out;
   DATA4* bktrn = UseBKTRN(*db);
   if (bktrn == nullptr) return out;
+  BKTRN_FLD* bf = GetFldBKTRN(*db);
   const long keep = d4recNo(bktrn);
   TAG4* old = d4tagSelected(bktrn);
   d4tagSelect(bktrn, d4tag(bktrn, "BKTRN4"));
   for (int rc = d4seekN(bktrn, "QR", 2); rc == 0 && !d4eof(bktrn); rc = d4skip(bktrn, 1)) {
-    if (Get(bktrn, "BKTRNTYP") != "QR") break;
+    if (FieldBytes(bf->bktrntyp) != "QR") break;
     if (OnHand(bktrn) && Unplaced(bktrn)) out.push_back(d4recNo(bktrn));
   }
   d4tagSelect(bktrn, old);
@@ -122,12 +126,13 @@ std::vector<std::string> SlipChequeNumbers(CQVData* db, const std::string& slip)
   std::vector<std::string> out;
   DATA4* items = UseBKTRNIT(*db);
   if (items == nullptr) return out;
+  BKTRNIT_FLD* itf = GetFldBKTRNIT(*db);
   const std::string key = Fixed(slip, 12);
   TAG4* old = d4tagSelected(items);
   d4tagSelect(items, d4tag(items, "BKTRNIT1"));
   for (int rc = d4seekN(items, key.data(), 12); rc == 0 && !d4eof(items); rc = d4skip(items, 1)) {
-    if (Get(items, "DOCNUM") != key) break;
-    if (!d4deleted(items)) out.push_back(Get(items, "CHQNUM"));
+    if (FieldBytes(itf->docnum) != key) break;
+    if (!d4deleted(items)) out.push_back(FieldBytes(itf->chqnum));
   }
   d4tagSelect(items, old);
   return out;
@@ -137,15 +142,17 @@ int PickChequesOntoSlip(CQVData* db, long slip, const std::vector<long>& cheques
   DATA4* bktrn = UseBKTRN(*db);
   DATA4* items = UseBKTRNIT(*db);
   if (bktrn == nullptr || items == nullptr || d4go(bktrn, slip) != 0) return -1;
+  BKTRNIT_FLD* itf = GetFldBKTRNIT(*db);
+  BKTRN_FLD* bf = GetFldBKTRN(*db);
   // A cheque put on a cleared slip would be neither cleared nor posted.
-  if (Get(bktrn, "CHQSTAT") != "01") {
+  if (FieldBytes(bf->chqstat) != "01") {
     ShowErrorBox(kMsgSlipNotOpen);
     return -1;
   }
-  const std::string number = Get(bktrn, "CHQNUM");
-  const std::string bank = Get(bktrn, "BNKACC");
-  const std::string payIn = Get(bktrn, "CHQDAT");
-  const std::string status = Get(bktrn, "CHQSTAT");
+  const std::string number = FieldBytes(bf->chqnum);
+  const std::string bank = FieldBytes(bf->bnkacc);
+  const std::string payIn = FieldBytes(bf->chqdat);
+  const std::string status = FieldBytes(bf->chqstat);
 
   LedgerSave save(db);
   int picked = 0;
@@ -154,24 +161,24 @@ int PickChequesOntoSlip(CQVData* db, long slip, const std::vector<long>& cheques
     if (d4go(bktrn, rec) != 0 || LockRecord(bktrn, 0) != 0 || d4go(bktrn, rec) != 0) continue;
     // Read again under the lock: another slip may have taken it meanwhile.
     if (!OnHand(bktrn) || !Unplaced(bktrn)) continue;
-    Set(bktrn, "BNKACC", bank);
-    Set(bktrn, "PAYINDAT", payIn);
-    Set(bktrn, "CHQSTAT", status);
-    Set(bktrn, "REFDOC", number);
-    const std::string chequeNumber = Get(bktrn, "CHQNUM");
+    SetFieldText(bf->bnkacc, bank);
+    SetFieldText(bf->payindat, payIn);
+    SetFieldText(bf->chqstat, status);
+    SetFieldText(bf->refdoc, number);
+    const std::string chequeNumber = FieldBytes(bf->chqnum);
     if (save.scope().Write(bktrn, rec) != 0) break;
     d4blank(items);
-    Set(items, "DOCNUM", number);
-    Set(items, "CHQNUM", chequeNumber);
+    SetFieldText(itf->docnum, number);
+    SetFieldText(itf->chqnum, chequeNumber);
     if (save.scope().Append(items) != 0) break;
-    added += Num(bktrn, "AMOUNT");
+    added += f4double(bf->amount);
     ++picked;
   }
   if (picked > 0 && !save.failed()) {
     if (!HoldSlip(bktrn, slip)) {
       save.Fail();
     } else {
-      SetNum(bktrn, "AMOUNT", Num(bktrn, "AMOUNT") + added);
+      AssignAmount(bf->amount, f4double(bf->amount) + added);
       RecomputeNet(bktrn);
       StampBktrnUser(db);
       save.scope().Write(bktrn, slip);
@@ -185,14 +192,15 @@ int PickChequesOntoSlip(CQVData* db, long slip, const std::vector<long>& cheques
 int RecalculateDepositSlip(CQVData* db, long slip) {
   DATA4* bktrn = UseBKTRN(*db);
   if (bktrn == nullptr || d4go(bktrn, slip) != 0) return 0;
+  BKTRN_FLD* bf = GetFldBKTRN(*db);
   LedgerSave save(db);
-  const double total = SlipTotal(db, Get(bktrn, "CHQNUM"));
+  const double total = SlipTotal(db, FieldBytes(bf->chqnum));
   if (!HoldSlip(bktrn, slip)) {
     save.Fail();
   } else {
-    SetNum(bktrn, "AMOUNT", total);
+    AssignAmount(bf->amount, total);
     RecomputeNet(bktrn);
-    if (Get(bktrn, "CHQSTAT") == "10" && PostSlip(db) != 1) save.Fail();
+    if (FieldBytes(bf->chqstat) == "10" && PostSlip(db) != 1) save.Fail();
     if (!save.failed()) save.scope().Write(bktrn, slip);
   }
   const int kept = save.Commit();
@@ -204,7 +212,8 @@ int TakeChequeOffSlip(CQVData* db, long slip, const std::string& cheque) {
   DATA4* bktrn = UseBKTRN(*db);
   DATA4* items = UseBKTRNIT(*db);
   if (bktrn == nullptr || items == nullptr || d4go(bktrn, slip) != 0) return -1;
-  const std::string number = Get(bktrn, "CHQNUM");
+  BKTRN_FLD* bf = GetFldBKTRN(*db);
+  const std::string number = FieldBytes(bf->chqnum);
   const std::string chequeNumber = Fixed(cheque, 12);
 
   LedgerSave save(db);
@@ -215,15 +224,15 @@ int TakeChequeOffSlip(CQVData* db, long slip, const std::string& cheque) {
   } else if (d4go(bktrn, rec) != 0 || LockRecord(bktrn, 0) != 0 || d4go(bktrn, rec) != 0) {
     save.Fail();
   } else {
-    if (Get(bktrn, "CHQSTAT") == "10" && SetReceivedChequeCleared(db, -1, nullptr, nullptr) != 1) save.Fail();
-    if (!save.failed() && Get(bktrn, "CHQSTAT")[0] != '0') save.Fail();
+    if (FieldBytes(bf->chqstat) == "10" && SetReceivedChequeCleared(db, -1, nullptr, nullptr) != 1) save.Fail();
+    if (!save.failed() && FieldBytes(bf->chqstat)[0] != '0') save.Fail();
     if (!save.failed()) {
-      Set(bktrn, "TRNDAT", Get(bktrn, "CHQDAT"));
-      Set(bktrn, "CHQSTAT", "00");
-      Set(bktrn, "BNKACC", "");
-      Set(bktrn, "PAYINDAT", "");
-      Set(bktrn, "REFDOC", "~");
-      amount = Num(bktrn, "AMOUNT");
+      SetFieldText(bf->trndat, FieldBytes(bf->chqdat));
+      SetFieldText(bf->chqstat, "00");
+      SetFieldText(bf->bnkacc, "");
+      SetFieldText(bf->payindat, "");
+      SetFieldText(bf->refdoc, "~");
+      amount = f4double(bf->amount);
       save.scope().Write(bktrn, rec);
     }
   }
@@ -232,12 +241,12 @@ int TakeChequeOffSlip(CQVData* db, long slip, const std::string& cheque) {
     if (!HoldSlip(bktrn, slip)) {
       save.Fail();
     } else {
-      SetNum(bktrn, "AMOUNT", Num(bktrn, "AMOUNT") - amount);
+      AssignAmount(bf->amount, f4double(bf->amount) - amount);
       RecomputeNet(bktrn);
       StampBktrnUser(db);
       // The slip's voucher is made again whole: adding the slip's lines on
       // top of those it has would count them twice.
-      if (Get(bktrn, "CHQSTAT") == "10" && PostSlip(db) != 1) save.Fail();
+      if (FieldBytes(bf->chqstat) == "10" && PostSlip(db) != 1) save.Fail();
       if (!save.failed()) save.scope().Write(bktrn, slip);
     }
   }
@@ -249,7 +258,8 @@ int TakeChequeOffSlip(CQVData* db, long slip, const std::string& cheque) {
 int ClearDepositSlip(CQVData* db, long slip, const char* date) {
   DATA4* bktrn = UseBKTRN(*db);
   if (bktrn == nullptr || d4go(bktrn, slip) != 0) return 0;
-  if (Get(bktrn, "CHQSTAT") != "01") {
+  BKTRN_FLD* bf = GetFldBKTRN(*db);
+  if (FieldBytes(bf->chqstat) != "01") {
     ShowErrorBox(kMsgSlipNotOpen);
     return 0;
   }
@@ -259,10 +269,10 @@ int ClearDepositSlip(CQVData* db, long slip, const char* date) {
   const double total = save.failed() ? 0 : MoveSlipCheques(db, save, slip, 1, clearDate.c_str());
   if (!save.failed()) {
     d4go(bktrn, slip);
-    SetNum(bktrn, "AMOUNT", total);
+    AssignAmount(bf->amount, total);
     RecomputeNet(bktrn);
-    Set(bktrn, "TRNDAT", clearDate);
-    Set(bktrn, "CHQSTAT", "10");
+    SetFieldText(bf->trndat, clearDate);
+    SetFieldText(bf->chqstat, "10");
     if (PostSlip(db) != 1) save.Fail();
     if (!save.failed()) save.scope().Write(bktrn, slip);
   }
@@ -274,20 +284,21 @@ int ClearDepositSlip(CQVData* db, long slip, const char* date) {
 int CancelDepositSlipClearing(CQVData* db, long slip) {
   DATA4* bktrn = UseBKTRN(*db);
   if (bktrn == nullptr || d4go(bktrn, slip) != 0) return 0;
-  if (Get(bktrn, "CHQSTAT") != "10") {
+  BKTRN_FLD* bf = GetFldBKTRN(*db);
+  if (FieldBytes(bf->chqstat) != "10") {
     ShowErrorBox(kMsgSlipNotCleared);
     return 0;
   }
-  if (v_datprd(Get(bktrn, "TRNDAT").c_str()) != 1) return 0;
+  if (v_datprd(FieldBytes(bf->trndat).c_str()) != 1) return 0;
   LedgerSave save(db);
   if (!HoldSlip(bktrn, slip)) save.Fail();
   const double total = save.failed() ? 0 : MoveSlipCheques(db, save, slip, -1, nullptr);
   if (!save.failed()) {
     d4go(bktrn, slip);
-    SetNum(bktrn, "AMOUNT", total);
+    AssignAmount(bf->amount, total);
     RecomputeNet(bktrn);
-    Set(bktrn, "TRNDAT", Get(bktrn, "CHQDAT"));
-    Set(bktrn, "CHQSTAT", "01");
+    SetFieldText(bf->trndat, FieldBytes(bf->chqdat));
+    SetFieldText(bf->chqstat, "01");
     if (PostSlip(db) != 1) save.Fail();
     if (!save.failed()) save.scope().Write(bktrn, slip);
   }
@@ -299,7 +310,8 @@ int CancelDepositSlipClearing(CQVData* db, long slip) {
 int RepostDepositSlip(CQVData* db, long slip) {
   DATA4* bktrn = UseBKTRN(*db);
   if (bktrn == nullptr || d4go(bktrn, slip) != 0) return 0;
-  if (v_datprd(Get(bktrn, "TRNDAT").c_str()) != 1) return 0;
+  BKTRN_FLD* bf = GetFldBKTRN(*db);
+  if (v_datprd(FieldBytes(bf->trndat).c_str()) != 1) return 0;
   LedgerSave save(db);
   if (PostSlip(db) != 1) save.Fail();
   const int kept = save.Commit();
@@ -310,10 +322,11 @@ int RepostDepositSlip(CQVData* db, long slip) {
 int AddDepositSlip(CQVData* db) {
   DATA4* bktrn = UseBKTRN(*db);
   if (bktrn == nullptr) return -1;
+  BKTRN_FLD* bf = GetFldBKTRN(*db);
   const std::string typed = Image(bktrn);
   if (NumberBankDocument(db) != 1) return -1;
-  Set(bktrn, "TRNDAT", Get(bktrn, "CHQDAT"));
-  SetNum(bktrn, "AMOUNT", Num(bktrn, "AMOUNT"));
+  SetFieldText(bf->trndat, FieldBytes(bf->chqdat));
+  AssignAmount(bf->amount, f4double(bf->amount));
   RecomputeNet(bktrn);
   StampBktrnUser(db);
   LedgerSave save(db);
@@ -328,37 +341,39 @@ int AddDepositSlip(CQVData* db) {
 bool DepositSlipEditable(CQVData* db) {
   DATA4* bktrn = UseBKTRN(*db);
   if (bktrn == nullptr) return false;
-  if (Get(bktrn, "CHQSTAT") != "10") return true;
-  return v_datprd(Get(bktrn, "TRNDAT").c_str()) == 1 && BankVoucherChangeable(db);
+  BKTRN_FLD* bf = GetFldBKTRN(*db);
+  if (FieldBytes(bf->chqstat) != "10") return true;
+  return v_datprd(FieldBytes(bf->trndat).c_str()) == 1 && BankVoucherChangeable(db);
 }
 
 int EditDepositSlip(CQVData* db, const std::string& oldBank) {
   DATA4* bktrn = UseBKTRN(*db);
   if (bktrn == nullptr) return -1;
+  BKTRN_FLD* bf = GetFldBKTRN(*db);
   const long slip = d4recNo(bktrn);
   const std::string typed = Image(bktrn);
-  const std::string bank = Get(bktrn, "BNKACC");
+  const std::string bank = FieldBytes(bf->bnkacc);
   LedgerSave save(db);
   if (Fixed(oldBank, 2) != bank) {
     // The cheques lie in the slip's account: they move with it.
-    for (const std::string& number : SlipChequeNumbers(db, Get(bktrn, "CHQNUM"))) {
+    for (const std::string& number : SlipChequeNumbers(db, FieldBytes(bf->chqnum))) {
       const long rec = FindByNumber(bktrn, number, "QR", 0);
       if (rec == 0) continue;
       if (d4go(bktrn, rec) != 0 || LockRecord(bktrn, 0) != 0 || d4go(bktrn, rec) != 0) {
         save.Fail();
         break;
       }
-      Set(bktrn, "BNKACC", bank);
+      SetFieldText(bf->bnkacc, bank);
       if (save.scope().Write(bktrn, rec) != 0) break;
     }
     d4go(bktrn, slip);
     Restore(bktrn, typed);
   }
   RecomputeNet(bktrn);
-  if (Get(bktrn, "CHQSTAT") == "10") {
+  if (FieldBytes(bf->chqstat) == "10") {
     if (!save.failed() && PostSlip(db) != 1) save.Fail();
   } else {
-    Set(bktrn, "TRNDAT", Get(bktrn, "CHQDAT"));
+    SetFieldText(bf->trndat, FieldBytes(bf->chqdat));
   }
   StampBktrnUser(db);
   if (!save.failed()) save.scope().Write(bktrn, slip);
@@ -373,17 +388,18 @@ int EditDepositSlip(CQVData* db, const std::string& oldBank) {
 int DeleteDepositSlip(CQVData* db) {
   DATA4* bktrn = UseBKTRN(*db);
   if (bktrn == nullptr) return -1;
+  BKTRN_FLD* bf = GetFldBKTRN(*db);
   const long slip = d4recNo(bktrn);
-  const std::string number = Get(bktrn, "CHQNUM");
-  const bool cleared = Get(bktrn, "CHQSTAT") == "10";
-  if (cleared && v_datprd(Get(bktrn, "CHQDAT").c_str()) != 1) return 0;
+  const std::string number = FieldBytes(bf->chqnum);
+  const bool cleared = FieldBytes(bf->chqstat) == "10";
+  if (cleared && v_datprd(FieldBytes(bf->chqdat).c_str()) != 1) return 0;
   if (!SlipChequeNumbers(db, number).empty()) {
     ShowErrorBox(kMsgSlipHasCheques);
     return 0;
   }
   LedgerSave save(db);
   if (cleared) {
-    if (SeekRunningNumber(db, Get(bktrn, "BKTRNTYP").c_str(), nullptr) != 0) d4blank(UseISRUN(*db));
+    if (SeekRunningNumber(db, FieldBytes(bf->bktrntyp).c_str(), nullptr) != 0) d4blank(UseISRUN(*db));
     if (PostArVoucher(db, kJournalDelete, 16) != 1 || WriteBankVat(db, kJournalDelete) != 1) save.Fail();
   }
   if (!save.failed() && DeleteDocumentWhtSlips(db, number.c_str()) < 0) save.Fail();
@@ -391,7 +407,7 @@ int DeleteDepositSlip(CQVData* db) {
     d4go(bktrn, slip);
     std::string marked = number;
     marked[0] = '*';
-    Set(bktrn, "CHQNUM", marked);
+    SetFieldText(bf->chqnum, marked);
     StampBktrnUser(db);
     if (save.scope().Write(bktrn, slip) != 0 || save.scope().Delete(bktrn) != 0) save.Fail();
   }

@@ -10,6 +10,7 @@
 #include "base/cp874literal.h"
 #include "base/messages.h"
 #include "base/resources.h"
+#include "base/textutil.h"
 #include "data/company.h"
 #include "data/filter.h"
 #include "data/periods.h"
@@ -75,11 +76,6 @@ constexpr int kWhtCertificateMenu = 28427;
 // bank asks before it is marked.
 std::string pickBank;
 
-std::string Field(DATA4* d, const char* name) {
-  FIELD4* f = d != nullptr ? d4field(d, name) : nullptr;
-  return f != nullptr ? std::string(f4ptr(f), static_cast<size_t>(f4len(f))) : std::string();
-}
-
 CBkdepForm* SlipFormOf(CallbackCall& call) { return dynamic_cast<CBkdepForm*>(call.form); }
 
 // The slip number: the shared document-number check with the prefix.
@@ -92,7 +88,7 @@ int vBQ_depnum(CallbackCall& call) {
 // period and takes it still.
 int vBQ_chqdat(CallbackCall& call) {
   if (call.form == nullptr || call.text == nullptr) return 0;
-  if (Field(call.form->currentTable, "CHQSTAT") != "01") v_datprd(call.text->c_str());
+  if (FieldBytes(d4field(call.form->currentTable, "CHQSTAT")) != "01") v_datprd(call.text->c_str());
   return 1;
 }
 
@@ -163,11 +159,11 @@ int NotifyPick(FormScreen* screen, int code, int index, int count) {
   if (code != 13 || index >= 0 || screen == nullptr) return 1;
   (void)count;
   DATA4* bktrn = screen->currentTable;
-  if (bktrn == nullptr || d4deleted(bktrn) || Field(bktrn, "CHQSTAT")[0] != '0') {
+  if (bktrn == nullptr || d4deleted(bktrn) || FieldBytes(d4field(bktrn, "CHQSTAT"))[0] != '0') {
     ShowErrorBox(kMsgChequeNotOnHand);
     return 0;
   }
-  const std::string bank = Field(bktrn, "BNKACC");
+  const std::string bank = FieldBytes(d4field(bktrn, "BNKACC"));
   if (bank.find_first_not_of(' ') != std::string::npos && bank != pickBank && !AskYesNoMessage(kMsgOtherBank))
     return 0;
   return 1;
@@ -178,7 +174,7 @@ int NotifyPick(FormScreen* screen, int code, int index, int count) {
 int w_chqstat(CallbackCall& call) {
   std::string text(kStatusWidth, ' ');
   CBkdepForm* form = SlipFormOf(call);
-  if (form != nullptr && !form->IsNoRecord() && Field(form->currentTable, "CHQSTAT") == "01")
+  if (form != nullptr && !form->IsNoRecord() && FieldBytes(d4field(form->currentTable, "CHQSTAT")) == "01")
     text = SessionLanguage() == 'E' ? "      Clearing      " : QV_CP874("      รอเรียกเก็บ   ");
   if (call.text != nullptr) *call.text = text;
   if (call.field != nullptr) f4assignN(call.field, text.data(), text.size());
@@ -196,9 +192,9 @@ int fBQ_noEdit(CallbackCall& call) {
 // Received cheques waiting for a slip: no bank or no pay-in date, on no slip.
 int AwaitingSlip(void* data) {
   DATA4* d = static_cast<DATA4*>(data);
-  const std::string slip = Field(d, "REFDOC");
+  const std::string slip = FieldBytes(d4field(d, "REFDOC"));
   const bool free = slip[0] == '~' || slip.find_first_not_of(' ') == std::string::npos;
-  const bool unplaced = Field(d, "BNKACC") == "  " || Field(d, "PAYINDAT") == "        ";
+  const bool unplaced = FieldBytes(d4field(d, "BNKACC")) == "  " || FieldBytes(d4field(d, "PAYINDAT")) == "        ";
   return free && unplaced ? x4keep : x4skipRecord;
 }
 
@@ -284,7 +280,8 @@ int CBkdepForm::BeforeAdd() {
   f4assign(d4field(d, "TRNDAT"), WorkingDate());
   // The company's default bank to pay in.
   DATA4* info = UseISINFO(formDb);
-  if (info != nullptr && d4go(info, 1) == 0) f4assign(d4field(d, "BNKACC"), Field(info, "BNKDEP").c_str());
+  if (info != nullptr && d4go(info, 1) == 0)
+    f4assign(d4field(d, "BNKACC"), FieldBytes(d4field(info, "BNKDEP")).c_str());
   f4assign(d4field(d, "INOUT"), "0");
   f4assign(d4field(d, "CMPLAPP"), "Y");
   f4assign(d4field(d, "CHQSTAT"), "01");
@@ -298,7 +295,7 @@ int CBkdepForm::BeforeAdd() {
 
 int CBkdepForm::BeforeEdit() {
   if (!DepositSlipEditable(&formDb)) return 0;
-  bankBefore_ = Field(currentTable, "BNKACC");
+  bankBefore_ = FieldBytes(d4field(currentTable, "BNKACC"));
   whtBefore_ = f4double(d4field(currentTable, "REMCUT"));
   return 1;
 }
@@ -339,16 +336,16 @@ void CBkdepForm::AddFeeVat() {
   DATA4* v = formDb.ISVAT_data;
   const long slip = d4recNo(d);
   d4blank(v);
-  const std::string taxDate = Field(d, "VATDAT");
+  const std::string taxDate = FieldBytes(d4field(d, "VATDAT"));
   const bool dated = taxDate.find_first_not_of(' ') != std::string::npos;
-  const std::string docDate = Field(d, "TRNDAT");
+  const std::string docDate = FieldBytes(d4field(d, "TRNDAT"));
   f4assign(d4field(v, "VATTYP"), "P");
-  f4assign(d4field(v, "DOCNUM"), Field(d, "CHQNUM").c_str());
+  f4assign(d4field(v, "DOCNUM"), FieldBytes(d4field(d, "CHQNUM")).c_str());
   f4assign(d4field(v, "DOCDAT"), docDate.c_str());
-  f4assign(d4field(v, "REFNUM"), Field(d, "REFNUM").c_str());
+  f4assign(d4field(v, "REFNUM"), FieldBytes(d4field(d, "REFNUM")).c_str());
   f4assign(d4field(v, "VATDAT"), taxDate.c_str());
   f4assign(d4field(v, "VATPRD"), ((dated ? taxDate : docDate).substr(0, 6) + "01").c_str());
-  f4assign(d4field(v, "DEPCOD"), Field(d, "DEPCOD").c_str());
+  f4assign(d4field(v, "DEPCOD"), FieldBytes(d4field(d, "DEPCOD")).c_str());
   f4assign(d4field(v, "RECTYP"), "4");
   f4assign(d4field(v, "SELFADD"), "Y");
   f4assign(d4field(v, "SELFEDIT"), "N");
@@ -407,7 +404,7 @@ void CBkdepForm::PrintCertificate(int command) {
     // No row of the page chosen: the slip's first withholding-tax slip.
     TAG4* keep = d4tagSelected(slips);
     d4tagSelect(slips, d4tag(slips, "ISTAX1"));
-    const std::string key = Field(currentTable, "CHQNUM");
+    const std::string key = FieldBytes(d4field(currentTable, "CHQNUM"));
     if (d4seekN(slips, key.c_str(), static_cast<short>(key.size())) != 0 || d4eof(slips)) {
       d4tagSelect(slips, keep);
       ShowErrorBox(kMsgNoWhtSlip);
@@ -432,7 +429,7 @@ int CBkdepForm::PickCheques() {
   if (IsNoRecord()) return 0;
   DATA4* bktrn = currentTable;
   const long slip = d4recNo(bktrn);
-  if (Field(bktrn, "CHQSTAT") != "01") {
+  if (FieldBytes(d4field(bktrn, "CHQSTAT")) != "01") {
     ShowErrorBox(kMsgSlipNotOpen);
     return 0;
   }
@@ -452,7 +449,7 @@ int CBkdepForm::PickCheques() {
   if (LookupDesc* lookup = LoadLookup("RCHQPAYSLIP", desc, 1)) {
     std::vector<char> items(static_cast<size_t>(kPickEntry) * kMaxMarks, 0);
     CMultiSelectDlg list(nullptr);
-    pickBank = Field(bktrn, "BNKACC");
+    pickBank = FieldBytes(d4field(bktrn, "BNKACC"));
     list.Setup(lookup, &NotifyPick, items.data(), kPickEntry, kMaxMarks, 0);
     if (list.exec() == 1)
       for (int i = 0; i < list.ItemCount(); ++i) marked.push_back(list.ItemRecord(i));
@@ -475,7 +472,7 @@ int CBkdepForm::TakeOff(long itemRecord) {
   DATA4* items = formDb.BKTRNIT_data;
   const long slip = d4recNo(currentTable);
   if (items == nullptr || d4go(items, itemRecord) != 0) return -1;
-  const std::string cheque = Field(items, "CHQNUM");
+  const std::string cheque = FieldBytes(d4field(items, "CHQNUM"));
   const int rc = TakeChequeOffSlip(&formDb, slip, cheque);
   d4go(currentTable, slip);
   ShowAgain();
@@ -492,7 +489,7 @@ int CBkdepForm::LeaveItems() {
 void CBkdepForm::ClearSlip() {
   if (GetMode() != 0 || IsNoRecord()) return;
   RereadRecord();
-  if (Field(currentTable, "CHQSTAT") != "01") {
+  if (FieldBytes(d4field(currentTable, "CHQSTAT")) != "01") {
     ShowErrorBox(kMsgSlipNotOpen);
     return;
   }
@@ -500,7 +497,7 @@ void CBkdepForm::ClearSlip() {
   DATA4* params = formDb.ISFLD_data;
   f4assign(d4field(params, "PASDAT"), WorkingDate());
   if (RunSubScreen(*this, "GPASDAT", kLayoutClearDate, nullptr, 0, kCallbacks, nullptr, 0) != 1) return;
-  const std::string date = Field(params, "PASDAT");
+  const std::string date = FieldBytes(d4field(params, "PASDAT"));
   QApplication::setOverrideCursor(Qt::WaitCursor);
   ClearDepositSlip(&formDb, d4recNo(currentTable), date.c_str());
   QApplication::restoreOverrideCursor();
@@ -510,7 +507,7 @@ void CBkdepForm::ClearSlip() {
 void CBkdepForm::CancelClearing() {
   if (GetMode() != 0 || IsNoRecord()) return;
   RereadRecord();
-  if (Field(currentTable, "CHQSTAT") != "10") {
+  if (FieldBytes(d4field(currentTable, "CHQSTAT")) != "10") {
     ShowErrorBox(kMsgSlipNotCleared);
     return;
   }
@@ -536,7 +533,7 @@ void CBkdepForm::Repost() {
 static int KeepSeriesSlips(void* owner) {
   auto* form = dynamic_cast<CBkdepForm*>(static_cast<CDataForm*>(owner));
   if (form == nullptr) return 1;
-  return Field(form->formDb.BKTRN_data, "CHQNUM").rfind(form->Prefix(), 0) == 0 ? 1 : 0;
+  return FieldBytes(d4field(form->formDb.BKTRN_data, "CHQNUM")).rfind(form->Prefix(), 0) == 0 ? 1 : 0;
 }
 
 void CBkdepForm::Print(int command) {
@@ -565,8 +562,8 @@ void CBkdepForm::Search() {
 
 void CBkdepForm::OpenJournalEntry() {
   if (GetMode() != 0 || IsNoRecord() || settings_.postsToLedger == 0 || !SeekSeries()) return;
-  const std::string book = Field(formDb.ISRUN_data, "JNLTYP").substr(0, 2);
-  PrepareVoucherView(&formDb, book.c_str(), Field(currentTable, "CHQNUM").c_str());
+  const std::string book = FieldBytes(d4field(formDb.ISRUN_data, "JNLTYP")).substr(0, 2);
+  PrepareVoucherView(&formDb, book.c_str(), FieldBytes(d4field(currentTable, "CHQNUM")).c_str());
   if (CMainFrame* main = CMainFrame::Instance()) main->OnCommand(kCmdJournalEntryView);
 }
 
@@ -617,7 +614,7 @@ bool CBkdepFrame::OnFrameCommand(int command) {
       return true;
     case kCmdRemark:
       if (form_->GetMode() == 0 && !form_->IsNoRecord())
-        EditDocRemarks(*form_, Field(form_->currentTable, "CHQNUM"), "40", "");
+        EditDocRemarks(*form_, FieldBytes(d4field(form_->currentTable, "CHQNUM")), "40", "");
       return true;
     case kCmdOpenJournalEntry:
       form_->OpenJournalEntry();

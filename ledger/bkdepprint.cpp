@@ -3,6 +3,7 @@
 #include <string>
 
 #include "base/numbertext.h"
+#include "base/textutil.h"
 #include "data/qvdata.h"
 #include "ledger/bankrecord.h"
 #include "qvdef.h"
@@ -24,7 +25,7 @@ DATA4* ItemCheque(CQVData* db) {
     d4aliasSet(db->BKTRNX_data, "BKTRNX");
   }
   DATA4* clone = db->BKTRNX_data;
-  const std::string number = Get(items, "CHQNUM");
+  const std::string number = FieldBytes(d4field(items, "CHQNUM"));
   const long rec = FindByNumber(clone, number, "QR", 0);
   if (rec <= 0 || d4go(clone, rec) != 0) return nullptr;
   return clone;
@@ -38,17 +39,17 @@ const void* ChequeValue(CRwtReport* report, const char* argument) {
   if (cheque == nullptr) return out.c_str();
   const std::string what = argument != nullptr ? Trimmed(argument) : std::string();
   if (what == "DATE") {
-    const std::string d = Get(cheque, "CHQDAT");
+    const std::string d = FieldBytes(d4field(cheque, "CHQDAT"));
     if (!Blank(d)) out = d.substr(6, 2) + "/" + d.substr(4, 2) + "/" + d.substr(2, 2);
   } else if (what == "CUST") {
-    out = Trimmed(Get(cheque, "CUSCOD"));
+    out = Trimmed(FieldBytes(d4field(cheque, "CUSCOD")));
   } else if (what == "NAME") {
-    out = Trimmed(Get(cheque, "NAME"));
+    out = Trimmed(FieldBytes(d4field(cheque, "NAME")));
   } else if (what == "BANK") {
-    out = Trimmed(Get(cheque, "BNKCOD") + " " + Get(cheque, "BRANCH"));
+    out = Trimmed(FieldBytes(d4field(cheque, "BNKCOD")) + " " + FieldBytes(d4field(cheque, "BRANCH")));
   } else if (what == "AMT") {
     char text[48];
-    FormatGroupedNumber(text, Num(cheque, "AMOUNT"), 20, 2);
+    FormatGroupedNumber(text, f4double(d4field(cheque, "AMOUNT")), 20, 2);
     out = Trimmed(text);
   }
   return out.c_str();

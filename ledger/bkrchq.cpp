@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/messages.h"
+#include "base/textutil.h"
 #include "data/actlog.h"
 #include "data/periods.h"
 #include "data/qvdata.h"
@@ -38,22 +39,25 @@ struct Side {
 const Side kReceived{"QR", &UseARMAS, "ARMAS1", "CHQRCV", kMsgCustomerNotLockable};
 const Side kPaid{"QP", &UseAPMAS, "APMAS1", "CHQPAY", kMsgSupplierNotLockable};
 
-bool Followed(DATA4* bktrn) { return Num(bktrn, "REMAMT") != -1 && !Blank(Get(bktrn, "CUSCOD")); }
+bool Followed(DATA4* bktrn) {
+  return f4double(d4field(bktrn, "REMAMT")) != -1 && !Blank(FieldBytes(d4field(bktrn, "CUSCOD")));
+}
 
 // Whether the cheque in the buffer counts in its partner's cheque balance: a
 // customer's followed cheques on hand ("00", "01", "02"), a supplier's
 // cheques issued or returned ("05", "02").
 bool Counted(const Side& side, DATA4* bktrn) {
-  const std::string status = Get(bktrn, "CHQSTAT");
-  if (&side == &kPaid) return !Blank(Get(bktrn, "CUSCOD")) && (status == "05" || status == "02");
+  const std::string status = FieldBytes(d4field(bktrn, "CHQSTAT"));
+  if (&side == &kPaid) return !Blank(FieldBytes(d4field(bktrn, "CUSCOD"))) && (status == "05" || status == "02");
   return Followed(bktrn) && (status == "00" || status == "01" || status == "02");
 }
 
 // The command's starting status (and amount) checked by the status machine;
 // the refusal shown.
 bool Allowed(const Side& side, DATA4* bktrn, int command) {
-  const int refusal = ChequeCommandRefusal(side.kind, command, Get(bktrn, "CHQSTAT").c_str(), Num(bktrn, "REMAMT"),
-                                           Num(bktrn, "REMCUT"), Get(bktrn, "BNKCOD").c_str());
+  const int refusal = ChequeCommandRefusal(side.kind, command, FieldBytes(d4field(bktrn, "CHQSTAT")).c_str(),
+                                           f4double(d4field(bktrn, "REMAMT")), f4double(d4field(bktrn, "REMCUT")),
+                                           FieldBytes(d4field(bktrn, "BNKCOD")).c_str());
   if (refusal != 0) ShowErrorBox(refusal);
   return refusal == 0;
 }
@@ -68,7 +72,7 @@ bool HoldCheque(DATA4* bktrn, long rec) {
 // side's refusal when it cannot be (unless quiet). The file is left on it.
 bool HoldPartner(const Side& side, CQVData* db, DATA4* bktrn, bool quiet = false) {
   DATA4* file = side.use(*db);
-  const std::string code = Get(bktrn, "CUSCOD");
+  const std::string code = FieldBytes(d4field(bktrn, "CUSCOD"));
   if (file != nullptr && SeekOn(file, side.tag, code) && LockRecord(file, 0) == 0) return true;
   if (!quiet) ShowErrorBox(side.lockMessage, Trimmed(code).c_str());
   return false;
@@ -82,7 +86,7 @@ bool HoldWithPartner(const Side& side, CQVData* db, LedgerSave& save, DATA4* bkt
     save.Fail();
     return false;
   }
-  if (!Blank(Get(bktrn, "CUSCOD"))) {
+  if (!Blank(FieldBytes(d4field(bktrn, "CUSCOD")))) {
     const std::string image = Image(bktrn);
     if (!HoldPartner(side, db, bktrn, true)) save.Fail();
     Restore(bktrn, image);
@@ -93,7 +97,7 @@ bool HoldWithPartner(const Side& side, CQVData* db, LedgerSave& save, DATA4* bkt
 // The held partner's cheque balance moved by delta, in the save.
 void MoveBalance(const Side& side, CQVData* db, LedgerSave& save, double delta) {
   DATA4* file = side.use(*db);
-  SetNum(file, side.balance, Num(file, side.balance) + delta);
+  AssignAmount(d4field(file, side.balance), f4double(d4field(file, side.balance)) + delta);
   save.scope().Write(file, d4recNo(file));
 }
 void MoveBalance(CQVData* db, LedgerSave& save, double delta) { MoveBalance(kReceived, db, save, delta); }
@@ -110,7 +114,7 @@ void MoveCountedBalance(const Side& side, CQVData* db, LedgerSave& save, DATA4* 
 
 // The slip the cheque lies on, 0 when none.
 long SlipOf(DATA4* bktrn) {
-  const std::string slip = Get(bktrn, "REFDOC");
+  const std::string slip = FieldBytes(d4field(bktrn, "REFDOC"));
   if (Blank(slip) || slip[0] == '~') return 0;
   const long self = d4recNo(bktrn);
   const long found = FindByNumber(bktrn, Fixed(slip, 12), "BQ", 0);
@@ -133,31 +137,32 @@ namespace {
 int AddCheque(const Side& side, CQVData* db, bool notFollowed) {
   DATA4* bktrn = UseBKTRN(*db);
   if (bktrn == nullptr) return 0;
+  BKTRN_FLD* bf = GetFldBKTRN(*db);
   const bool paid = &side == &kPaid;
   const std::string typed = Image(bktrn);
-  const std::string number = Get(bktrn, "CHQNUM");
+  const std::string number = FieldBytes(bf->chqnum);
   if (FindByNumber(bktrn, number, side.kind, 0) != 0) {
     Restore(bktrn, typed);
     ShowErrorBox(kMsgDuplicateDocument);
     return 0;
   }
   Restore(bktrn, typed);
-  Set(bktrn, "BKTRNTYP", side.kind);
-  Set(bktrn, "TRNDAT", Get(bktrn, "CHQDAT"));
-  SetNum(bktrn, "NETAMT", Num(bktrn, "AMOUNT"));
-  Set(bktrn, "INOUT", paid ? "1" : "0");
-  Set(bktrn, "CHQSTAT", paid ? "05" : "00");
+  SetFieldText(bf->bktrntyp, side.kind);
+  SetFieldText(bf->trndat, FieldBytes(bf->chqdat));
+  AssignAmount(bf->netamt, f4double(bf->amount));
+  SetFieldText(bf->inout, paid ? "1" : "0");
+  SetFieldText(bf->chqstat, paid ? "05" : "00");
   if (!paid) {
-    Set(bktrn, "REFDOC", "~");
-    Set(bktrn, "REFNUM", "~");
+    SetFieldText(bf->refdoc, "~");
+    SetFieldText(bf->refnum, "~");
   }
-  const bool followed = !notFollowed && !Blank(Get(bktrn, "CUSCOD"));
-  SetNum(bktrn, "REMAMT", followed ? Num(bktrn, "AMOUNT") : -1);
-  Set(bktrn, "CMPLAPP", followed ? "N" : "Y");
-  Set(bktrn, "RCPNUM", number);
+  const bool followed = !notFollowed && !Blank(FieldBytes(bf->cuscod));
+  AssignAmount(bf->remamt, followed ? f4double(bf->amount) : -1);
+  SetFieldText(bf->cmplapp, followed ? "N" : "Y");
+  SetFieldText(bf->rcpnum, number);
   StampBktrnUser(db);
   LedgerSave save(db);
-  MoveCountedBalance(side, db, save, bktrn, Num(bktrn, "AMOUNT"));
+  MoveCountedBalance(side, db, save, bktrn, f4double(bf->amount));
   if (!save.failed()) save.scope().Append(bktrn);
   if (save.Commit() != 1) {
     Restore(bktrn, typed);
@@ -173,16 +178,16 @@ int EditCheque(const Side& side, CQVData* db, const std::string& oldNumber, cons
   const bool paid = &side == &kPaid;
   const long rec = d4recNo(bktrn);
   const std::string typed = Image(bktrn);
-  if (paid && Get(bktrn, "BNKCOD") == "--") {
+  if (paid && FieldBytes(d4field(bktrn, "BNKCOD")) == "--") {
     ShowErrorBox(kMsgWithdrawChequeLocked);
     return 0;
   }
-  if (Get(bktrn, "CHQSTAT") == "10") {
+  if (FieldBytes(d4field(bktrn, "CHQSTAT")) == "10") {
     ShowErrorBox(kMsgChequeNotEditable);
     return 0;
   }
   LedgerSave save(db);
-  const std::string number = Get(bktrn, "CHQNUM");
+  const std::string number = FieldBytes(d4field(bktrn, "CHQNUM"));
   if (Fixed(oldNumber, 12) != number) {
     // The receipt or payment lines that took the cheque follow its new number.
     DATA4* lines = paid ? UseAPRCPCQ(*db) : UseARRCPCQ(*db);
@@ -191,7 +196,7 @@ int EditCheque(const Side& side, CQVData* db, const std::string& oldNumber, cons
     d4tagSelect(lines, d4tag(lines, paid ? "APRCPCQ2" : "ARRCPCQ2"));
     const std::string key = Fixed(oldNumber, 12);
     for (int rc = d4seekN(lines, key.data(), 12); rc == 0 && !d4eof(lines); rc = d4skip(lines, 1)) {
-      if (Get(lines, "CHQNUM") != key) break;
+      if (FieldBytes(d4field(lines, "CHQNUM")) != key) break;
       renumber.push_back(d4recNo(lines));
     }
     d4tagSelect(lines, old);
@@ -200,25 +205,25 @@ int EditCheque(const Side& side, CQVData* db, const std::string& oldNumber, cons
         save.Fail();
         break;
       }
-      Set(lines, "CHQNUM", number);
+      SetFieldText(d4field(lines, "CHQNUM"), number);
       if (save.scope().Write(lines, line) != 0) break;
     }
-    if (Get(bktrn, "RCPNUM") == key) Set(bktrn, "RCPNUM", number);
+    if (FieldBytes(d4field(bktrn, "RCPNUM")) == key) SetFieldText(d4field(bktrn, "RCPNUM"), number);
   }
-  const double amount = Num(bktrn, "AMOUNT");
-  const double change = Round2(amount - oldAmount);
-  if (Num(bktrn, "REMAMT") >= 0) {
-    SetNum(bktrn, "REMAMT", Num(bktrn, "REMAMT") + change);
-    SetNum(bktrn, "NETAMT", amount);
+  const double amount = f4double(d4field(bktrn, "AMOUNT"));
+  const double change = RoundedAmount(amount - oldAmount);
+  if (f4double(d4field(bktrn, "REMAMT")) >= 0) {
+    AssignAmount(d4field(bktrn, "REMAMT"), f4double(d4field(bktrn, "REMAMT")) + change);
+    AssignAmount(d4field(bktrn, "NETAMT"), amount);
   } else {
-    SetNum(bktrn, "NETAMT", amount - Num(bktrn, "CHARGE"));
+    AssignAmount(d4field(bktrn, "NETAMT"), amount - f4double(d4field(bktrn, "CHARGE")));
   }
   if (change != 0) MoveCountedBalance(side, db, save, bktrn, change);
-  if (Fixed(oldDate, 8) != Get(bktrn, "CHQDAT")) {
-    const std::string payIn = Get(bktrn, "PAYINDAT");
-    Set(bktrn, "TRNDAT", paid || Blank(payIn) ? Get(bktrn, "CHQDAT") : payIn);
+  if (Fixed(oldDate, 8) != FieldBytes(d4field(bktrn, "CHQDAT"))) {
+    const std::string payIn = FieldBytes(d4field(bktrn, "PAYINDAT"));
+    SetFieldText(d4field(bktrn, "TRNDAT"), paid || Blank(payIn) ? FieldBytes(d4field(bktrn, "CHQDAT")) : payIn);
   }
-  Set(bktrn, "CMPLAPP", Num(bktrn, "REMAMT") <= 0 ? "Y" : "N");
+  SetFieldText(d4field(bktrn, "CMPLAPP"), f4double(d4field(bktrn, "REMAMT")) <= 0 ? "Y" : "N");
   StampBktrnUser(db);
   if (!save.failed()) save.scope().Write(bktrn, rec);
   if (save.Commit() != 1) {
@@ -232,15 +237,17 @@ int EditCheque(const Side& side, CQVData* db, const std::string& oldNumber, cons
 int DeleteCheque(const Side& side, CQVData* db) {
   DATA4* bktrn = UseBKTRN(*db);
   if (bktrn == nullptr) return 0;
+  BKTRN_FLD* bf = GetFldBKTRN(*db);
   const bool paid = &side == &kPaid;
   const long rec = d4recNo(bktrn);
-  const double amount = Num(bktrn, "AMOUNT");
-  const double remaining = Num(bktrn, "REMAMT");
-  const std::string status = Get(bktrn, "CHQSTAT");
+  const double amount = f4double(bf->amount);
+  const double remaining = f4double(bf->remamt);
+  const std::string status = FieldBytes(bf->chqstat);
   int refusal = 0;
   if (paid && (status == "20" || status == "22")) refusal = kMsgCopyPartlyApplied;
-  else if (paid && Get(bktrn, "BNKCOD") == "--") refusal = kMsgWithdrawChequeLocked;
-  else if (Round2(remaining) != Round2(amount) && remaining != -1)
+  else if (paid && FieldBytes(bf->bnkcod) == "--")
+    refusal = kMsgWithdrawChequeLocked;
+  else if (RoundedAmount(remaining) != RoundedAmount(amount) && remaining != -1)
     refusal = status[0] == '2' ? kMsgCopyPartlyApplied : kMsgChequePartlyApplied;
   else if (status == "10") refusal = kMsgChequeClearedNoDelete;
   if (refusal != 0) {
@@ -251,9 +258,9 @@ int DeleteCheque(const Side& side, CQVData* db) {
   if (!HoldCheque(bktrn, rec)) save.Fail();
   MoveCountedBalance(side, db, save, bktrn, -amount);
   if (!save.failed()) {
-    std::string marked = Get(bktrn, "CHQNUM");
+    std::string marked = FieldBytes(bf->chqnum);
     marked[0] = '*';
-    Set(bktrn, "CHQNUM", marked);
+    SetFieldText(bf->chqnum, marked);
     StampBktrnUser(db);
     if (save.scope().Write(bktrn, rec) != 0 || save.scope().Delete(bktrn) != 0) save.Fail();
   }
@@ -276,9 +283,10 @@ int DeletePaidCheque(CQVData* db) { return DeleteCheque(kPaid, db); }
 int CancelChequePayIn(CQVData* db) {
   DATA4* bktrn = UseBKTRN(*db);
   if (bktrn == nullptr || !Allowed(bktrn, 43005)) return 0;
+  BKTRN_FLD* bf = GetFldBKTRN(*db);
   const long rec = d4recNo(bktrn);
   if (const long slip = SlipOf(bktrn)) {
-    const int rc = TakeChequeOffSlip(db, slip, Get(bktrn, "CHQNUM"));
+    const int rc = TakeChequeOffSlip(db, slip, FieldBytes(bf->chqnum));
     d4go(bktrn, rec);
     return rc == 0 ? 1 : 0;
   }
@@ -286,11 +294,11 @@ int CancelChequePayIn(CQVData* db) {
   if (!HoldCheque(bktrn, rec)) {
     save.Fail();
   } else {
-    Set(bktrn, "PAYINDAT", "");
-    Set(bktrn, "BNKACC", "");
-    Set(bktrn, "CHQSTAT", "00");
-    Set(bktrn, "REFDOC", "~");
-    Set(bktrn, "TRNDAT", Get(bktrn, "CHQDAT"));
+    SetFieldText(bf->payindat, "");
+    SetFieldText(bf->bnkacc, "");
+    SetFieldText(bf->chqstat, "00");
+    SetFieldText(bf->refdoc, "~");
+    SetFieldText(bf->trndat, FieldBytes(bf->chqdat));
     save.scope().Write(bktrn, rec);
   }
   return Finish(save, bktrn, rec);
@@ -299,25 +307,26 @@ int CancelChequePayIn(CQVData* db) {
 int CancelChequeClearing(CQVData* db) {
   DATA4* bktrn = UseBKTRN(*db);
   if (bktrn == nullptr || !Allowed(bktrn, 43006)) return 0;
-  if (v_datprd(Get(bktrn, "TRNDAT").c_str()) != 1 || !BankVoucherChangeable(db)) return 0;
+  BKTRN_FLD* bf = GetFldBKTRN(*db);
+  if (v_datprd(FieldBytes(bf->trndat).c_str()) != 1 || !BankVoucherChangeable(db)) return 0;
   const long rec = d4recNo(bktrn);
   if (const long slip = SlipOf(bktrn)) {
     // Off the slip, whose voucher is made again without it.
-    const int rc = TakeChequeOffSlip(db, slip, Get(bktrn, "CHQNUM"));
+    const int rc = TakeChequeOffSlip(db, slip, FieldBytes(bf->chqnum));
     d4go(bktrn, rec);
     return rc == 0 ? 1 : 0;
   }
   LedgerSave save(db);
   if (!HoldCheque(bktrn, rec) || SetReceivedChequeCleared(db, -1, nullptr, nullptr) != 1) save.Fail();
   if (!save.failed()) {
-    Set(bktrn, "PAYINDAT", "");
-    Set(bktrn, "BNKACC", "");
+    SetFieldText(bf->payindat, "");
+    SetFieldText(bf->bnkacc, "");
     // What was posted to income is outstanding again.
-    SetNum(bktrn, "REMAMT", Num(bktrn, "REMAMT") + Num(bktrn, "REMCUT"));
-    SetNum(bktrn, "REMCUT", 0);
-    Set(bktrn, "CHQSTAT", "00");
-    Set(bktrn, "TRNDAT", Get(bktrn, "CHQDAT"));
-    Set(bktrn, "REFDOC", "~");
+    AssignAmount(bf->remamt, f4double(bf->remamt) + f4double(bf->remcut));
+    AssignAmount(bf->remcut, 0);
+    SetFieldText(bf->chqstat, "00");
+    SetFieldText(bf->trndat, FieldBytes(bf->chqdat));
+    SetFieldText(bf->refdoc, "~");
     SeekChequeSeries(db);
     if (PostReceivedCheque(db) != 1) save.Fail();
     if (!save.failed()) save.scope().Write(bktrn, rec);
@@ -337,19 +346,19 @@ int RecordChequeReturned(CQVData* db, const std::string& returnDate, const std::
   }
   const std::string cheque = Image(bktrn);
   // The copy keeps the return; it counts nowhere.
-  Set(bktrn, "TRNDAT", returnDate);
-  Set(bktrn, "CHQSTAT", "20");
-  Set(bktrn, "CMPLAPP", "Y");
-  Set(bktrn, "REMARK", Fixed(reason, 50));
+  SetFieldText(d4field(bktrn, "TRNDAT"), returnDate);
+  SetFieldText(d4field(bktrn, "CHQSTAT"), "20");
+  SetFieldText(d4field(bktrn, "CMPLAPP"), "Y");
+  SetFieldText(d4field(bktrn, "REMARK"), Fixed(reason, 50));
   StampBktrnUser(db);
   if (save.scope().Append(bktrn) != 0) return Finish(save, bktrn, rec);
   d4go(bktrn, rec);
   Restore(bktrn, cheque);
-  if (!Blank(bank)) Set(bktrn, "BNKACC", Fixed(bank, 2));
+  if (!Blank(bank)) SetFieldText(d4field(bktrn, "BNKACC"), Fixed(bank, 2));
   const std::string again = Blank(payInDate) ? returnDate : payInDate;
-  Set(bktrn, "PAYINDAT", again);
-  Set(bktrn, "TRNDAT", again);
-  Set(bktrn, "CHQSTAT", "02");
+  SetFieldText(d4field(bktrn, "PAYINDAT"), again);
+  SetFieldText(d4field(bktrn, "TRNDAT"), again);
+  SetFieldText(d4field(bktrn, "CHQSTAT"), "02");
   StampBktrnUser(db);
   save.scope().Write(bktrn, rec);
   const int rc = Finish(save, bktrn, rec);
@@ -373,15 +382,17 @@ namespace {
 template <typename Post>
 int MoveOutstanding(const Side& side, CQVData* db, int command, bool toAccount, Post post) {
   DATA4* bktrn = UseBKTRN(*db);
-  if (bktrn == nullptr || v_datprd(Get(bktrn, "TRNDAT").c_str()) != 1 || !Allowed(side, bktrn, command)) return 0;
+  if (bktrn == nullptr || v_datprd(FieldBytes(d4field(bktrn, "TRNDAT")).c_str()) != 1 || !Allowed(side, bktrn, command))
+    return 0;
+  BKTRN_FLD* bf = GetFldBKTRN(*db);
   const long rec = d4recNo(bktrn);
   LedgerSave save(db);
   if (HoldWithPartner(side, db, save, bktrn, rec)) {
     const char* from = toAccount ? "REMAMT" : "REMCUT";
     const char* to = toAccount ? "REMCUT" : "REMAMT";
-    SetNum(bktrn, to, Num(bktrn, from));
-    SetNum(bktrn, from, 0);
-    Set(bktrn, "CMPLAPP", toAccount ? "Y" : "N");
+    AssignAmount(d4field(bktrn, to), f4double(d4field(bktrn, from)));
+    AssignAmount(d4field(bktrn, from), 0);
+    SetFieldText(bf->cmplapp, toAccount ? "Y" : "N");
     SeekChequeSeries(db);
     if (post(bktrn) != 1) save.Fail();
     if (!save.failed()) save.scope().Write(bktrn, rec);
@@ -405,21 +416,23 @@ int CancelOutstandingToIncome(CQVData* db) {
 int WriteOffCheque(CQVData* db, const std::string& date) {
   DATA4* bktrn = UseBKTRN(*db);
   if (bktrn == nullptr || !Allowed(bktrn, 43011)) return 0;
+  BKTRN_FLD* bf = GetFldBKTRN(*db);
   const long rec = d4recNo(bktrn);
   LedgerSave save(db);
   if (!HoldCheque(bktrn, rec)) save.Fail();
   const bool followed = !save.failed() && Followed(bktrn);
-  const double amount = Num(bktrn, "AMOUNT");
+  const double amount = f4double(bf->amount);
   MoveCountedBalance(kReceived, db, save, bktrn, -amount);
   if (!save.failed()) {
-    Set(bktrn, "TRNDAT", date);
+    SetFieldText(bf->trndat, date);
     // A followed cheque settles its receipts as if it had cleared.
-    if (followed && Round2(Num(bktrn, "REMAMT")) != Round2(amount) && ApplyReceivedChequeClearing(db, 1) != 1)
+    if (followed && RoundedAmount(f4double(bf->remamt)) != RoundedAmount(amount) &&
+        ApplyReceivedChequeClearing(db, 1) != 1)
       save.Fail();
   }
   if (!save.failed()) {
-    Set(bktrn, "CHQSTAT", "21");
-    Set(bktrn, "BNKACC", "");
+    SetFieldText(bf->chqstat, "21");
+    SetFieldText(bf->bnkacc, "");
     SeekChequeSeries(db);
     if (PostReceivedCheque(db) != 1) save.Fail();
     if (!save.failed()) save.scope().Write(bktrn, rec);
@@ -430,23 +443,25 @@ int WriteOffCheque(CQVData* db, const std::string& date) {
 int CancelChequeWriteOff(CQVData* db) {
   DATA4* bktrn = UseBKTRN(*db);
   if (bktrn == nullptr || !Allowed(bktrn, 43012)) return 0;
+  BKTRN_FLD* bf = GetFldBKTRN(*db);
   const long rec = d4recNo(bktrn);
   LedgerSave save(db);
   if (!HoldCheque(bktrn, rec)) save.Fail();
   const bool followed = !save.failed() && Followed(bktrn);
-  const double amount = Num(bktrn, "AMOUNT");
+  const double amount = f4double(bf->amount);
   if (followed) {
     const std::string image = Image(bktrn);
     if (!HoldCustomer(db, bktrn)) save.Fail();
     else MoveBalance(db, save, amount);
     Restore(bktrn, image);
-    if (!save.failed() && Round2(Num(bktrn, "REMAMT")) != Round2(amount) && ApplyReceivedChequeClearing(db, -1) != 1)
+    if (!save.failed() && RoundedAmount(f4double(bf->remamt)) != RoundedAmount(amount) &&
+        ApplyReceivedChequeClearing(db, -1) != 1)
       save.Fail();
   }
   if (!save.failed()) {
-    Set(bktrn, "CHQSTAT", "00");
-    Set(bktrn, "TRNDAT", Get(bktrn, "CHQDAT"));
-    Set(bktrn, "BNKACC", "");
+    SetFieldText(bf->chqstat, "00");
+    SetFieldText(bf->trndat, FieldBytes(bf->chqdat));
+    SetFieldText(bf->bnkacc, "");
     SeekChequeSeries(db);
     if (PostReceivedCheque(db) != 1) save.Fail();
     if (!save.failed()) save.scope().Write(bktrn, rec);
@@ -457,19 +472,21 @@ int CancelChequeWriteOff(CQVData* db) {
 int CancelPaidChequeClearing(CQVData* db) {
   DATA4* bktrn = UseBKTRN(*db);
   if (bktrn == nullptr || !Allowed(kPaid, bktrn, 43013)) return 0;
-  if (v_datprd(Get(bktrn, "TRNDAT").c_str()) != 1 || !BankVoucherChangeable(db)) return 0;
+  BKTRN_FLD* bf = GetFldBKTRN(*db);
+  if (v_datprd(FieldBytes(bf->trndat).c_str()) != 1 || !BankVoucherChangeable(db)) return 0;
   const long rec = d4recNo(bktrn);
   LedgerSave save(db);
   if (!HoldCheque(bktrn, rec)) save.Fail();
-  const double amount = Num(bktrn, "AMOUNT");
-  if (!save.failed() && !Blank(Get(bktrn, "CUSCOD")) && Round2(Num(bktrn, "REMAMT")) != Round2(amount) &&
-      Num(bktrn, "REMAMT") != -1 && ApplyPaidChequeClearing(db, -1) != 1)
+  const double amount = f4double(bf->amount);
+  if (!save.failed() && !Blank(FieldBytes(bf->cuscod)) &&
+      RoundedAmount(f4double(bf->remamt)) != RoundedAmount(amount) && f4double(bf->remamt) != -1 &&
+      ApplyPaidChequeClearing(db, -1) != 1)
     save.Fail();
   if (!save.failed()) {
-    Set(bktrn, "CHQSTAT", "05");
-    Set(bktrn, "TRNDAT", Get(bktrn, "CHQDAT"));
-    SetNum(bktrn, "REMAMT", Num(bktrn, "REMAMT") + Num(bktrn, "REMCUT"));
-    SetNum(bktrn, "REMCUT", 0);
+    SetFieldText(bf->chqstat, "05");
+    SetFieldText(bf->trndat, FieldBytes(bf->chqdat));
+    AssignAmount(bf->remamt, f4double(bf->remamt) + f4double(bf->remcut));
+    AssignAmount(bf->remcut, 0);
     MoveCountedBalance(kPaid, db, save, bktrn, amount);
     SeekChequeSeries(db);
     if (!save.failed() && PostPaidCheque(db) != 1) save.Fail();
@@ -481,6 +498,7 @@ int CancelPaidChequeClearing(CQVData* db) {
 int RecordPaidChequeVoid(CQVData* db, bool isVoid, const std::string& date, const std::string& reason) {
   DATA4* bktrn = UseBKTRN(*db);
   if (bktrn == nullptr || !Allowed(kPaid, bktrn, 43014)) return 0;
+  BKTRN_FLD* bf = GetFldBKTRN(*db);
   const long rec = d4recNo(bktrn);
   LedgerSave save(db);
   if (!HoldCheque(bktrn, rec)) {
@@ -488,15 +506,15 @@ int RecordPaidChequeVoid(CQVData* db, bool isVoid, const std::string& date, cons
     return Finish(save, bktrn, rec);
   }
   const std::string cheque = Image(bktrn);
-  Set(bktrn, "TRNDAT", date);
-  Set(bktrn, "CHQSTAT", isVoid ? "22" : "20");
-  Set(bktrn, "CMPLAPP", "Y");
-  Set(bktrn, "REMARK", Fixed(reason, 50));
+  SetFieldText(bf->trndat, date);
+  SetFieldText(bf->chqstat, isVoid ? "22" : "20");
+  SetFieldText(bf->cmplapp, "Y");
+  SetFieldText(bf->remark, Fixed(reason, 50));
   StampBktrnUser(db);
   if (save.scope().Append(bktrn) != 0) return Finish(save, bktrn, rec);
   d4go(bktrn, rec);
   Restore(bktrn, cheque);
-  Set(bktrn, "CHQSTAT", "02");
+  SetFieldText(bf->chqstat, "02");
   StampBktrnUser(db);
   save.scope().Write(bktrn, rec);
   const int rc = Finish(save, bktrn, rec);

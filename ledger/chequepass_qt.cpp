@@ -43,10 +43,6 @@ constexpr int kLayoutChequeDate = 3012;
 constexpr int kLayoutClearing = 3010;
 constexpr int kLayoutPayIn = 3026;
 
-std::string Field(DATA4* d, const char* name) {
-  FIELD4* f = d != nullptr ? d4field(d, name) : nullptr;
-  return f != nullptr ? std::string(f4ptr(f), static_cast<size_t>(f4len(f))) : std::string();
-}
 bool Blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
 std::string Shown(const std::string& date) {
   if (date.size() < 8 || Blank(date)) return date;
@@ -71,12 +67,12 @@ int NotifyPaid(FormScreen*, int code, int index, int count) {
 // Received cheques waiting for a pay-in: no bank or no pay-in date.
 int AwaitingPayIn(void* data) {
   DATA4* d = static_cast<DATA4*>(data);
-  return Blank(Field(d, "BNKACC")) || Blank(Field(d, "PAYINDAT")) ? x4keep : x4skipRecord;
+  return Blank(FieldBytes(d4field(d, "BNKACC"))) || Blank(FieldBytes(d4field(d, "PAYINDAT"))) ? x4keep : x4skipRecord;
 }
 // Received cheques on no deposit slip.
 int OnNoSlip(void* data) {
   DATA4* d = static_cast<DATA4*>(data);
-  return Field(d, "REFDOC")[0] == '~' ? x4keep : x4skipRecord;
+  return FieldBytes(d4field(d, "REFDOC"))[0] == '~' ? x4keep : x4skipRecord;
 }
 
 CChequePassForm* FormOf(CallbackCall& call) { return dynamic_cast<CChequePassForm*>(call.form); }
@@ -110,8 +106,8 @@ int v_pasdat(CallbackCall& call) { return call.text != nullptr ? CheckClearingDa
 int v_pasdat_x(CallbackCall& call) {
   if (call.text == nullptr || call.form == nullptr || call.form->currentTable == nullptr) return 0;
   DATA4* d = call.form->currentTable;
-  return CheckClearingDateOfCheque(call.text->c_str(), Field(d, "PAYINDAT").c_str(), Field(d, "CHQDAT").c_str(),
-                                   Field(d, "CHQNUM").c_str());
+  return CheckClearingDateOfCheque(call.text->c_str(), FieldBytes(d4field(d, "PAYINDAT")).c_str(),
+                                   FieldBytes(d4field(d, "CHQDAT")).c_str(), FieldBytes(d4field(d, "CHQNUM")).c_str());
 }
 
 const CallbackEntry CChequePassForm::kCallbacks[] = {
@@ -186,17 +182,17 @@ int CRchqPassDlg::Notify(int code, int index, int count) {
     return 1;
   }
   d4go(bktrn, rec);
-  if (d4deleted(bktrn) || Field(bktrn, "CHQSTAT")[0] != '0') {
+  if (d4deleted(bktrn) || FieldBytes(d4field(bktrn, "CHQSTAT"))[0] != '0') {
     ShowErrorBox(kMsgChequeNotOnHand);
     return 0;
   }
-  if (Blank(Field(bktrn, "BNKACC"))) f4assign(d4field(bktrn, "BNKACC"), Company().depositBank);
-  if (Blank(Field(bktrn, "PAYINDAT"))) f4assign(d4field(bktrn, "PAYINDAT"), WorkingDate());
+  if (Blank(FieldBytes(d4field(bktrn, "BNKACC")))) f4assign(d4field(bktrn, "BNKACC"), Company().depositBank);
+  if (Blank(FieldBytes(d4field(bktrn, "PAYINDAT")))) f4assign(d4field(bktrn, "PAYINDAT"), WorkingDate());
   RefreshDbfRelation(bktrn);
   const int answer = RunSubScreen(*form_, "RCHQPASS", mode_ == 1 ? kLayoutPayIn : kLayoutClearing, nullptr, 0,
                                   CChequePassForm::kCallbacks, nullptr, 0);
-  ReceivedChequeMark mark{rec, Field(bktrn, "BNKACC"), Field(bktrn, "PAYINDAT"),
-                          Field(form_->formDb.ISFLD_data, "PASDAT"), f4double(d4field(bktrn, "CHARGE"))};
+  ReceivedChequeMark mark{rec, FieldBytes(d4field(bktrn, "BNKACC")), FieldBytes(d4field(bktrn, "PAYINDAT")),
+                          FieldBytes(d4field(form_->formDb.ISFLD_data, "PASDAT")), f4double(d4field(bktrn, "CHARGE"))};
   d4go(bktrn, rec);  // what the sub-screen changed stays in the mark only
   if (answer != 1) return 0;
   if (!lastBank_.empty() && mark.bank != lastBank_ && !AskYesNoMessage(kMsgOtherPayInBank)) return 0;
@@ -244,28 +240,28 @@ int CPchqPassDlg::Notify(int code, int index, int count) {
     return 1;
   }
   d4go(bktrn, rec);
-  if (d4deleted(bktrn) || Field(bktrn, "CHQSTAT")[0] != '0') {
+  if (d4deleted(bktrn) || FieldBytes(d4field(bktrn, "CHQSTAT"))[0] != '0') {
     ShowErrorBox(kMsgChequeNotOnHand);
     return 0;
   }
   PaidChequeMark mark{rec, "", ""};
-  std::string chequeDate = Field(bktrn, "CHQDAT");
+  std::string chequeDate = FieldBytes(d4field(bktrn, "CHQDAT"));
   if (Blank(chequeDate)) {
     const int answer = RunSubScreen(*form_, "GCHQDAT", kLayoutChequeDate, nullptr, 0, CChequePassForm::kCallbacks,
                                     nullptr, 0);
-    chequeDate = Field(bktrn, "CHQDAT");
+    chequeDate = FieldBytes(d4field(bktrn, "CHQDAT"));
     d4go(bktrn, rec);
     if (answer != 1) return 0;
     mark.chequeDate = chequeDate;
   }
-  if (Blank(Field(params, "PASDAT"))) f4assign(d4field(params, "PASDAT"), WorkingDate());
+  if (Blank(FieldBytes(d4field(params, "PASDAT")))) f4assign(d4field(params, "PASDAT"), WorkingDate());
   if (RunSubScreen(*form_, "GPASDAT", kLayoutClearDate, nullptr, 0, CChequePassForm::kCallbacks, nullptr, 0) != 1)
     return 0;
-  mark.clearDate = Field(params, "PASDAT");
+  mark.clearDate = FieldBytes(d4field(params, "PASDAT"));
   if (!Blank(chequeDate) && mark.clearDate < chequeDate &&
       !AskYesNoMessage(kMsgClearBeforeChequeDate, Shown(mark.clearDate).c_str(), Shown(chequeDate).c_str(),
-                       TrimmedRight(Field(bktrn, "CHQNUM")).c_str())) {
-    ShowErrorBox(kMsgChequeLeftUnmarked, TrimmedRight(Field(bktrn, "CHQNUM")).c_str());
+                       TrimmedRight(FieldBytes(d4field(bktrn, "CHQNUM"))).c_str())) {
+    ShowErrorBox(kMsgChequeLeftUnmarked, TrimmedRight(FieldBytes(d4field(bktrn, "CHQNUM"))).c_str());
     return 0;
   }
   marks_[rec] = mark;

@@ -1,5 +1,6 @@
 #include "ledger/paylines.h"
 
+#include "base/textutil.h"
 #include "data/company.h"
 #include "data/qvdata.h"
 #include "data/runno.h"
@@ -13,6 +14,7 @@ std::string PaymentMethodText(CQVData* db, const std::string& chequeNumber, cons
   if (db == nullptr || Blank(method) || method == "??") return std::string();
   DATA4* isrun = UseISRUN(*db);
   if (isrun == nullptr) return std::string();
+  ISRUN_FLD* rf = GetFldISRUN(*db);
   // A grid draws its rows while a form may stand on a method or hold a typed
   // one: everything of the table goes back as it was.
   TAG4* tag = d4tagSelected(isrun);
@@ -22,9 +24,9 @@ std::string PaymentMethodText(CQVData* db, const std::string& chequeNumber, cons
   std::string bank = Trimmed(bankAccount);
   if (SeekRunningNumber(db, method.c_str(), "ZP") == 0) {
     const bool english = SessionLanguage() == 'E';
-    name = Trimmed(Get(isrun, english ? "POSDES2" : "POSDES"));
-    if (name.empty()) name = Trimmed(Get(isrun, english ? "POSDES" : "POSDES2"));
-    if (bank.empty()) bank = Trimmed(Get(isrun, "SHORTNAM").substr(0, 2));
+    name = Trimmed(FieldBytes(d4field(isrun, english ? "POSDES2" : "POSDES")));
+    if (name.empty()) name = Trimmed(FieldBytes(d4field(isrun, english ? "POSDES" : "POSDES2")));
+    if (bank.empty()) bank = Trimmed(FieldBytes(rf->shortnam).substr(0, 2));
   }
   d4tagSelect(isrun, tag);
   if (rec > 0 && rec <= d4recCount(isrun)) d4go(isrun, rec);
@@ -38,11 +40,13 @@ int w_paidtyp(CallbackCall& call) {
   CQVData* db = call.form != nullptr ? call.form->db : nullptr;
   DATA4* lines = db != nullptr ? db->APRCPCQ_data : nullptr;
   if (lines == nullptr) return 1;
-  const std::string number = Get(lines, "CHQNUM");
+  const std::string number = FieldBytes(d4field(lines, "CHQNUM"));
   // The line's own cheque record only: a relation left on another line's
   // cheque names no bank of this one.
   DATA4* bktrn = db->BKTRN_data;
-  const std::string bank = bktrn != nullptr && Get(bktrn, "CHQNUM") == number ? Get(bktrn, "BNKACC") : std::string();
+  const std::string bank = bktrn != nullptr && FieldBytes(d4field(bktrn, "CHQNUM")) == number
+                               ? FieldBytes(d4field(bktrn, "BNKACC"))
+                               : std::string();
   const std::string text = PaymentMethodText(db, number, bank);
   if (call.text != nullptr) *call.text = text;
   if (call.field != nullptr && db->ISFLD_data != nullptr && f4data(call.field) == db->ISFLD_data)

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/messages.h"
+#include "base/textutil.h"
 #include "data/actlog.h"
 #include "data/company.h"
 #include "data/qvdata.h"
@@ -68,8 +69,9 @@ std::vector<long> ClearedBy(DATA4* doc, const std::string& number) {
   TAG4* old = d4tagSelected(doc);
   d4tagSelect(doc, d4tag(doc, "GLPTT4"));
   for (int rc = d4seekN(doc, number.data(), 12); rc == 0 && !d4eof(doc); rc = d4skip(doc, 1)) {
-    if (Get(doc, "REFNUM") != number) break;
-    if (!d4deleted(doc) && Get(doc, "RECTYP") == std::string(1, kPettyDisbursement)) out.push_back(d4recNo(doc));
+    if (FieldBytes(d4field(doc, "REFNUM")) != number) break;
+    if (!d4deleted(doc) && FieldBytes(d4field(doc, "RECTYP")) == std::string(1, kPettyDisbursement))
+      out.push_back(d4recNo(doc));
   }
   d4tagSelect(doc, old);
   return out;
@@ -91,7 +93,7 @@ void MarkDisbursements(CQVData* db, LedgerSave& save, const std::vector<long>& r
       save.Fail();
       return;
     }
-    Set(doc, "REFNUM", value);
+    SetFieldText(d4field(doc, "REFNUM"), value);
     StampGlpttUser(db);
     if (save.scope().Write(doc, rec) != 0) save.Fail();
   }
@@ -102,8 +104,8 @@ double PaymentTotal(CQVData* db, const std::string& number) {
   DATA4* pay = UseAPRCPCQ(*db);
   double total = 0;
   for (long rec : PaymentLinesOf(db, number))
-    if (d4go(pay, rec) == 0) total += Num(pay, "PAYAMT");
-  return Round2(total);
+    if (d4go(pay, rec) == 0) total += f4double(d4field(pay, "PAYAMT"));
+  return RoundedAmount(total);
 }
 
 // The method ("ZP" record) of a payment line's number made current; false
@@ -113,7 +115,7 @@ bool SeekMethod(CQVData* db, const std::string& chequeNumber) {
   d4blank(UseISRUN(*db));
   return false;
 }
-bool MethodInRegister(CQVData* db) { return Get(UseISRUN(*db), "SRV_VATTYP").substr(0, 1) == "Y"; }
+bool MethodInRegister(CQVData* db) { return FieldBytes(d4field(UseISRUN(*db), "SRV_VATTYP")).substr(0, 1) == "Y"; }
 
 // The cheque of a payment line's number, any kind: its record or 0.
 long ChequeOf(CQVData* db, const std::string& number) {
@@ -126,8 +128,8 @@ long ChequeOf(CQVData* db, const std::string& number) {
 bool TakeLineOffCheque(CQVData* db, LedgerSave& save) {
   DATA4* pay = UseAPRCPCQ(*db);
   DATA4* bktrn = UseBKTRN(*db);
-  const std::string number = Get(pay, "CHQNUM");
-  const double amount = Num(pay, "PAYAMT");
+  const std::string number = FieldBytes(d4field(pay, "CHQNUM"));
+  const double amount = f4double(d4field(pay, "PAYAMT"));
   const bool method = SeekMethod(db, number);
   const long cheque = ChequeOf(db, number);
   if (cheque == 0) return true;  // nothing left to take the amount from
@@ -136,7 +138,7 @@ bool TakeLineOffCheque(CQVData* db, LedgerSave& save) {
     return false;
   }
   if (method && MethodInRegister(db)) {
-    if (Get(bktrn, "CHQSTAT") == "10" && Company().ledgerLink) {
+    if (FieldBytes(d4field(bktrn, "CHQSTAT")) == "10" && Company().ledgerLink) {
       if (!Company().paidChequesClearedAutomatically) {
         ShowErrorBox(4052, Trimmed(number).c_str());
         NoteLedgerMessageShown();
@@ -147,12 +149,13 @@ bool TakeLineOffCheque(CQVData* db, LedgerSave& save) {
         return false;
       }
     }
-    SetNum(bktrn, "AMOUNT", Num(bktrn, "AMOUNT") - amount);
-    SetNum(bktrn, "REMAMT", Num(bktrn, "REMAMT") - amount);
+    AssignAmount(d4field(bktrn, "AMOUNT"), f4double(d4field(bktrn, "AMOUNT")) - amount);
+    AssignAmount(d4field(bktrn, "REMAMT"), f4double(d4field(bktrn, "REMAMT")) - amount);
     StampBktrnUser(db);
     if (save.scope().Write(bktrn, cheque) != 0) save.Fail();
-    if (!save.failed() && Round2(Num(bktrn, "AMOUNT")) <= 0 && save.scope().Delete(bktrn) != 0) save.Fail();
-  } else if (Get(bktrn, "BKTRNTYP") == kOtherMethodKind && save.scope().Delete(bktrn) != 0) {
+    if (!save.failed() && RoundedAmount(f4double(d4field(bktrn, "AMOUNT"))) <= 0 && save.scope().Delete(bktrn) != 0)
+      save.Fail();
+  } else if (FieldBytes(d4field(bktrn, "BKTRNTYP")) == kOtherMethodKind && save.scope().Delete(bktrn) != 0) {
     save.Fail();
   }
   return !save.failed();
@@ -162,10 +165,10 @@ bool TakeLineOffCheque(CQVData* db, LedgerSave& save) {
 
 char SetReimbursementStatus(CQVData* db, bool quiet) {
   DATA4* doc = UseGLPTT(*db);
-  const bool short_ = Round2(Num(doc, "AMOUNT")) > Round2(Num(doc, "CHQAMT"));
+  const bool short_ = RoundedAmount(f4double(d4field(doc, "AMOUNT"))) > RoundedAmount(f4double(d4field(doc, "CHQAMT")));
   if (short_ && !quiet) ShowErrorBox(kMsgPettyLinesExceedPayments);
   const char status = short_ ? 'R' : 'N';
-  Set(doc, "DOCSTAT", std::string(1, status));
+  SetFieldText(d4field(doc, "DOCSTAT"), std::string(1, status));
   return status;
 }
 
@@ -177,7 +180,12 @@ int PostReimbursement(CQVData* db) {
   DATA4* banks = UseBKMAS(*db);
   DATA4* isrun = UseISRUN(*db);
   if (doc == nullptr || items == nullptr || pay == nullptr || banks == nullptr || isrun == nullptr) return 0;
-  const std::string number = Get(doc, "DOCNUM");
+  ISRUN_FLD* rf = GetFldISRUN(*db);
+  BKMAS_FLD* mf = GetFldBKMAS(*db);
+  APRCPCQ_FLD* pf = GetFldAPRCPCQ(*db);
+  GLPTTIT_FLD* itf = GetFldGLPTTIT(*db);
+  GLPTT_FLD* df = GetFldGLPTT(*db);
+  const std::string number = FieldBytes(df->docnum);
   LedgerSave save(db);
   SeekDocumentType(db, number);
   if (PostApVoucher(db, kJournalDelete, 7) != 1) save.Fail();
@@ -185,17 +193,17 @@ int PostReimbursement(CQVData* db) {
   // is paid from.
   for (long rec : PaymentLinesOf(db, number)) {
     if (save.failed() || d4go(pay, rec) != 0) break;
-    const std::string cheque = Get(pay, "CHQNUM");
+    const std::string cheque = FieldBytes(pf->chqnum);
     std::string account;
     if (SeekMethod(db, cheque)) {
-      const std::string bank = Get(isrun, "SHORTNAM").substr(0, 2);
+      const std::string bank = FieldBytes(rf->shortnam).substr(0, 2);
       if (!Blank(bank) && !MethodInRegister(db)) {
         if (SeekOn(banks, "BKMAS1", bank))
-          account = Get(banks, "ACCNUM");
+          account = FieldBytes(mf->accnum);
         else
           ShowErrorBox(4115, Trimmed(bank).c_str(), Trimmed(cheque).c_str());
       } else {
-        account = Get(isrun, "ACCNUM01");
+        account = FieldBytes(rf->accnum01);
       }
     }
     SetChequeClearingAccount(Fixed(account, 15).c_str());
@@ -206,16 +214,16 @@ int PostReimbursement(CQVData* db) {
   std::vector<JournalLine> lines;
   for (long rec : LinesOf(db, number)) {
     if (d4go(items, rec) != 0) continue;
-    JournalLine line = MakeJournalLine(static_cast<int>(lines.size()) + 1, Get(items, "ACCNUM").c_str(),
-                                       Get(items, "DEPCOD").c_str(), '0', Num(items, "AMOUNT"),
-                                       Get(items, "DESCRP").c_str());
-    const std::string codes = Get(items, "JOBCOD") + Get(items, "PHASE") + Get(items, "COSTCOD");
+    JournalLine line =
+        MakeJournalLine(static_cast<int>(lines.size()) + 1, FieldBytes(itf->accnum).c_str(),
+                        FieldBytes(itf->depcod).c_str(), '0', f4double(itf->amount), FieldBytes(itf->descrp).c_str());
+    const std::string codes = FieldBytes(itf->jobcod) + FieldBytes(itf->phase) + FieldBytes(itf->costcod);
     SetFixed(line.codes, 15, codes.c_str());
     lines.push_back(line);
   }
-  const double paid = Round2(Num(doc, "CHQAMT"));
-  const double unpaid = Round2(Num(doc, "AMOUNT") - paid);
-  std::string remark = Trimmed(Get(doc, "REMARK"));
+  const double paid = RoundedAmount(f4double(df->chqamt));
+  const double unpaid = RoundedAmount(f4double(df->amount) - paid);
+  std::string remark = Trimmed(FieldBytes(df->remark));
   if (remark.empty()) {
     char text[320];
     GetMessageText(kMsgPettyCashChequeDescription, text);
@@ -225,14 +233,14 @@ int PostReimbursement(CQVData* db) {
     lines.push_back(MakeJournalLine(static_cast<int>(lines.size()) + 1, LinkAccount(kSlotDummyAccount).c_str(), "",
                                     '1', paid, remark.c_str()));
   if (unpaid != 0) {
-    std::string fund = Get(isrun, "ACCNUM01");
+    std::string fund = FieldBytes(rf->accnum01);
     if (Blank(fund)) fund = LinkAccount(kSlotPettyCash);
     lines.push_back(MakeJournalLine(static_cast<int>(lines.size()) + 1, fund.c_str(), "", '1', unpaid,
-                                    Get(doc, "REMARK").c_str()));
+                                    FieldBytes(df->remark).c_str()));
   }
-  std::string book = Get(isrun, "JNLTYP").substr(0, 2);
+  std::string book = FieldBytes(rf->jnltyp).substr(0, 2);
   if (Blank(book)) book = "01";
-  const VoucherHeader header = MakeVoucherHeader(book.c_str(), Get(doc, "DOCDAT").c_str(), number.c_str());
+  const VoucherHeader header = MakeVoucherHeader(book.c_str(), FieldBytes(df->docdat).c_str(), number.c_str());
   // Merged: the payment lines wrote the voucher already.
   if (!save.failed() && !lines.empty() &&
       WriteJournalVoucher(db, kJournalMerge, &header, lines.data(), static_cast<int>(lines.size()), 1) != 1)
@@ -244,9 +252,11 @@ int CreateReimbursementLines(CQVData* db, const PettyCashRange& range) {
   DATA4* doc = UseGLPTT(*db);
   DATA4* items = UseGLPTTIT(*db);
   if (doc == nullptr || items == nullptr || d4recNo(doc) <= 0) return -1;
+  GLPTTIT_FLD* itf = GetFldGLPTTIT(*db);
+  GLPTT_FLD* df = GetFldGLPTT(*db);
   const long self = d4recNo(doc);
   const std::string image = Image(doc);
-  const std::string number = Get(doc, "DOCNUM");
+  const std::string number = FieldBytes(df->docnum);
 
   struct Taken {
     std::string key;  // account + department
@@ -260,16 +270,17 @@ int CreateReimbursementLines(CQVData* db, const PettyCashRange& range) {
   TAG4* old = d4tagSelected(doc);
   d4tagSelect(doc, d4tag(doc, "GLPTT2"));
   for (d4seekN(doc, low.data(), static_cast<int>(low.size())); !d4eof(doc); d4skip(doc, 1)) {
-    if (Get(doc, "RECTYP") + Get(doc, "DOCNUM") > high) break;
-    const std::string date = Get(doc, "DOCDAT");
-    if (d4deleted(doc) || !Blank(Get(doc, "REFNUM")) || Get(doc, "DOCSTAT") == "C" || date < range.firstDate ||
+    if (FieldBytes(df->rectyp) + FieldBytes(df->docnum) > high) break;
+    const std::string date = FieldBytes(df->docdat);
+    if (d4deleted(doc) || !Blank(FieldBytes(df->refnum)) || FieldBytes(df->docstat) == "C" || date < range.firstDate ||
         date > range.lastDate)
       continue;
     const long rec = d4recNo(doc);
-    const std::vector<long> lines = LinesOf(db, Get(doc, "DOCNUM"));
+    const std::vector<long> lines = LinesOf(db, FieldBytes(df->docnum));
     for (long line : lines)
       if (d4go(items, line) == 0)
-        taken.push_back({Get(items, "ACCNUM") + Get(items, "DEPCOD"), Get(items, "DESCRP"), Num(items, "AMOUNT")});
+        taken.push_back(
+            {FieldBytes(itf->accnum) + FieldBytes(itf->depcod), FieldBytes(itf->descrp), f4double(itf->amount)});
     if (!lines.empty()) disbursements.push_back(rec);
   }
   d4tagSelect(doc, old);
@@ -290,19 +301,19 @@ int CreateReimbursementLines(CQVData* db, const PettyCashRange& range) {
     double sum = 0;
     for (; j < taken.size() && taken[j].key == taken[i].key; ++j) sum += taken[j].amount;
     d4blank(items);
-    Set(items, "DOCNUM", number);
-    Set(items, "ACCNUM", taken[i].key.substr(0, 15));
-    Set(items, "DEPCOD", taken[i].key.substr(15));
-    Set(items, "DESCRP", taken[i].description);
-    SetNum(items, "AMOUNT", sum);
+    SetFieldText(itf->docnum, number);
+    SetFieldText(itf->accnum, taken[i].key.substr(0, 15));
+    SetFieldText(itf->depcod, taken[i].key.substr(15));
+    SetFieldText(itf->descrp, taken[i].description);
+    AssignAmount(itf->amount, sum);
     if (save.scope().Append(items) != 0) save.Fail();
-    total += Round2(sum);
+    total += RoundedAmount(sum);
     i = j;
   }
   MarkDisbursements(db, save, disbursements, number);
   d4go(doc, self);
   Restore(doc, image);
-  SetNum(doc, "AMOUNT", Num(doc, "AMOUNT") + total);
+  AssignAmount(df->amount, f4double(df->amount) + total);
   const char status = SetReimbursementStatus(db, true);
   StampGlpttUser(db);
   if (!save.failed() && save.scope().Write(doc, self) != 0) save.Fail();
@@ -316,11 +327,12 @@ int CreateReimbursementLines(CQVData* db, const PettyCashRange& range) {
 
 bool PettyCashChangeAllowed(CQVData* db) {
   DATA4* doc = UseGLPTT(*db);
-  if (Get(doc, "DOCSTAT") == "C") {
+  if (FieldBytes(d4field(doc, "DOCSTAT")) == "C") {
     ShowErrorBox(kMsgPettyCancelled);
     return false;
   }
-  if (Get(doc, "RECTYP") == std::string(1, kPettyDisbursement) && !Blank(Get(doc, "REFNUM"))) {
+  if (FieldBytes(d4field(doc, "RECTYP")) == std::string(1, kPettyDisbursement) &&
+      !Blank(FieldBytes(d4field(doc, "REFNUM")))) {
     ShowErrorBox(kMsgPettyReimbursed);
     return false;
   }
@@ -331,14 +343,15 @@ int CancelPettyCashDocument(CQVData* db) {
   DATA4* doc = UseGLPTT(*db);
   DATA4* pay = UseAPRCPCQ(*db);
   if (doc == nullptr || pay == nullptr || d4recNo(doc) <= 0) return 0;
+  GLPTT_FLD* df = GetFldGLPTT(*db);
   const long self = d4recNo(doc);
-  const std::string number = Get(doc, "DOCNUM");
-  const bool disbursement = Get(doc, "RECTYP") == std::string(1, kPettyDisbursement);
-  if (Get(doc, "DOCSTAT") == "C") {
+  const std::string number = FieldBytes(df->docnum);
+  const bool disbursement = FieldBytes(df->rectyp) == std::string(1, kPettyDisbursement);
+  if (FieldBytes(df->docstat) == "C") {
     ShowErrorBox(kMsgPettyCancelled);
     return 0;
   }
-  if (disbursement && !Blank(Get(doc, "REFNUM"))) {
+  if (disbursement && !Blank(FieldBytes(df->refnum))) {
     ShowErrorBox(kMsgPettyReimbursedNoCancel);
     return 0;
   }
@@ -349,8 +362,8 @@ int CancelPettyCashDocument(CQVData* db) {
     if (!save.failed() && DeletePurchaseVat(db, number.c_str()) != 1) save.Fail();
     if (!save.failed() && DeleteDocumentWhtSlips(db, number.c_str()) < 0) save.Fail();
     d4go(doc, self);
-    Set(doc, "DOCSTAT", "C");
-    SetNum(doc, "AMOUNT", 0);
+    SetFieldText(df->docstat, "C");
+    AssignAmount(df->amount, 0);
   } else {
     bool kept = false;
     for (long rec : PaymentLinesOf(db, number)) {
@@ -364,8 +377,8 @@ int CancelPettyCashDocument(CQVData* db) {
     if (!kept) MarkDisbursements(db, save, ClearedBy(doc, number), std::string(12, ' '));
     const double paid = kept ? PaymentTotal(db, number) : 0;
     d4go(doc, self);
-    SetNum(doc, "CHQAMT", paid);
-    Set(doc, "DOCSTAT", kept ? "E" : "C");
+    AssignAmount(df->chqamt, paid);
+    SetFieldText(df->docstat, kept ? "E" : "C");
     SeekDocumentType(db, number);
     if (!save.failed() && PostApVoucher(db, kJournalDelete, 7) != 1) save.Fail();
   }
@@ -379,14 +392,15 @@ int CancelPettyCashDocument(CQVData* db) {
 int DeletePettyCashDocument(CQVData* db) {
   DATA4* doc = UseGLPTT(*db);
   if (doc == nullptr || d4recNo(doc) <= 0) return 0;
+  GLPTT_FLD* df = GetFldGLPTT(*db);
   const long self = d4recNo(doc);
-  const std::string number = Get(doc, "DOCNUM");
-  const bool disbursement = Get(doc, "RECTYP") == std::string(1, kPettyDisbursement);
-  if (Get(doc, "DOCSTAT") != "C") {
+  const std::string number = FieldBytes(df->docnum);
+  const bool disbursement = FieldBytes(df->rectyp) == std::string(1, kPettyDisbursement);
+  if (FieldBytes(df->docstat) != "C") {
     ShowErrorBox(kMsgPettyNotCancelled);
     return 0;
   }
-  if (disbursement && !Blank(Get(doc, "REFNUM"))) {
+  if (disbursement && !Blank(FieldBytes(df->refnum))) {
     ShowErrorBox(kMsgPettyReimbursedNoCancel);
     return 0;
   }
@@ -408,8 +422,9 @@ int NumberPettyCashDocument(CQVData* db) {
   DATA4* doc = UseGLPTT(*db);
   DATA4* isrun = UseISRUN(*db);
   if (doc == nullptr || isrun == nullptr) return -1;
+  GLPTT_FLD* df = GetFldGLPTT(*db);
   const std::string typed = Image(doc);
-  std::string number = Get(doc, "DOCNUM");
+  std::string number = FieldBytes(df->docnum);
   auto onFile = [&](const std::string& n) {
     const bool found = SeekOn(doc, "GLPTT1", n);
     return found && !d4deleted(doc);
@@ -432,7 +447,7 @@ int NumberPettyCashDocument(CQVData* db) {
     return -1;
   }
   Restore(doc, typed);
-  Set(doc, "DOCNUM", number);
+  SetFieldText(df->docnum, number);
   return 0;
 }
 
@@ -441,13 +456,16 @@ int AddPettyCashPaymentLine(CQVData* db, bool newCheque) {
   DATA4* pay = UseAPRCPCQ(*db);
   DATA4* bktrn = UseBKTRN(*db);
   if (doc == nullptr || pay == nullptr || bktrn == nullptr || d4recNo(doc) <= 0) return 0;
+  BKTRN_FLD* bf = GetFldBKTRN(*db);
+  APRCPCQ_FLD* pf = GetFldAPRCPCQ(*db);
+  GLPTT_FLD* df = GetFldGLPTT(*db);
   const long self = d4recNo(doc);
   const std::string docImage = Image(doc);
   const std::string lineImage = Image(pay);
   const std::string chequeImage = Image(bktrn);
-  const std::string number = Get(doc, "DOCNUM");
-  const std::string cheque = Get(pay, "CHQNUM");
-  const double amount = Round2(Num(pay, "PAYAMT"));
+  const std::string number = FieldBytes(df->docnum);
+  const std::string cheque = FieldBytes(pf->chqnum);
+  const double amount = RoundedAmount(f4double(pf->payamt));
   const bool method = SeekMethod(db, cheque);
   const bool inRegister = method && MethodInRegister(db);
   LedgerSave save(db);
@@ -460,30 +478,31 @@ int AddPettyCashPaymentLine(CQVData* db, bool newCheque) {
         save.Fail();
       } else {
         Restore(bktrn, chequeImage);
-        Set(bktrn, "BKTRNTYP", inRegister ? "QP" : kOtherMethodKind);
-        Set(bktrn, "CHQNUM", cheque);
-        Set(bktrn, "CHQSTAT", inRegister ? "05" : "19");
-        if (Blank(Get(bktrn, "BNKACC"))) Set(bktrn, "BNKACC", Get(UseISRUN(*db), "SHORTNAM").substr(0, 2));
-        Set(bktrn, "GETDAT", Get(doc, "DOCDAT"));
-        Set(bktrn, "TRNDAT", Blank(Get(bktrn, "CHQDAT")) ? Get(doc, "DOCDAT") : Get(bktrn, "CHQDAT"));
-        SetNum(bktrn, "AMOUNT", amount);
-        SetNum(bktrn, "REMAMT", amount);
-        Set(bktrn, "CMPLAPP", "N");
-        Set(bktrn, "INOUT", "1");
-        Set(bktrn, "RCPNUM", number);
-        if (Blank(Get(bktrn, "REMARK"))) Set(bktrn, "REMARK", Get(doc, "REMARK"));
+        SetFieldText(bf->bktrntyp, inRegister ? "QP" : kOtherMethodKind);
+        SetFieldText(bf->chqnum, cheque);
+        SetFieldText(bf->chqstat, inRegister ? "05" : "19");
+        if (Blank(FieldBytes(bf->bnkacc)))
+          SetFieldText(bf->bnkacc, FieldBytes(d4field(UseISRUN(*db), "SHORTNAM")).substr(0, 2));
+        SetFieldText(bf->getdat, FieldBytes(df->docdat));
+        SetFieldText(bf->trndat, Blank(FieldBytes(bf->chqdat)) ? FieldBytes(df->docdat) : FieldBytes(bf->chqdat));
+        AssignAmount(bf->amount, amount);
+        AssignAmount(bf->remamt, amount);
+        SetFieldText(bf->cmplapp, "N");
+        SetFieldText(bf->inout, "1");
+        SetFieldText(bf->rcpnum, number);
+        if (Blank(FieldBytes(bf->remark))) SetFieldText(bf->remark, FieldBytes(df->remark));
         StampBktrnUser(db);
         if (save.scope().Append(bktrn) != 0) save.Fail();
         // A cheque that posts when issued is cleared through its method's
         // account at once.
         if (!save.failed() && inRegister && Company().ledgerLink && Company().paidChequesClearedAutomatically &&
-            !Blank(Get(bktrn, "BNKACC")) && !Blank(Get(bktrn, "CHQDAT"))) {
+            !Blank(FieldBytes(bf->bnkacc)) && !Blank(FieldBytes(bf->chqdat))) {
           DATA4* banks = UseBKMAS(*db);
-          if (!SeekOn(banks, "BKMAS1", Get(bktrn, "BNKACC")))
-            ShowErrorBox(4115, Trimmed(Get(bktrn, "BNKACC")).c_str(), Trimmed(cheque).c_str());
+          if (!SeekOn(banks, "BKMAS1", FieldBytes(bf->bnkacc)))
+            ShowErrorBox(4115, Trimmed(FieldBytes(bf->bnkacc)).c_str(), Trimmed(cheque).c_str());
           SeekMethod(db, cheque);
           if (PostApVoucher(db, kJournalAdd, 4) == 1) {
-            Set(bktrn, "CHQSTAT", "10");
+            SetFieldText(bf->chqstat, "10");
             if (save.scope().Write(bktrn, d4recNo(bktrn)) != 0) save.Fail();
           } else {
             save.Fail();
@@ -499,20 +518,20 @@ int AddPettyCashPaymentLine(CQVData* db, bool newCheque) {
         }
         save.Fail();
       } else {
-        SetNum(bktrn, "AMOUNT", Num(bktrn, "AMOUNT") + amount);
-        SetNum(bktrn, "REMAMT", Num(bktrn, "REMAMT") + amount);
+        AssignAmount(bf->amount, f4double(bf->amount) + amount);
+        AssignAmount(bf->remamt, f4double(bf->remamt) + amount);
         StampBktrnUser(db);
         if (save.scope().Write(bktrn, rec) != 0) save.Fail();
       }
     }
   }
   Restore(pay, lineImage);
-  Set(pay, "RCPNUM", number);
+  SetFieldText(pf->rcpnum, number);
   if (!save.failed() && save.scope().Append(pay) != 0) save.Fail();
   const long appended = d4recNo(pay);
   d4go(doc, self);
   Restore(doc, docImage);
-  SetNum(doc, "CHQAMT", Num(doc, "CHQAMT") + amount);
+  AssignAmount(df->chqamt, f4double(df->chqamt) + amount);
   SetReimbursementStatus(db, true);
   StampGlpttUser(db);
   if (!save.failed() && save.scope().Write(doc, self) != 0) save.Fail();
@@ -532,16 +551,17 @@ int RemovePettyCashPaymentLine(CQVData* db) {
   DATA4* doc = UseGLPTT(*db);
   DATA4* pay = UseAPRCPCQ(*db);
   if (doc == nullptr || pay == nullptr || d4recNo(doc) <= 0 || d4recNo(pay) <= 0) return 0;
+  GLPTT_FLD* df = GetFldGLPTT(*db);
   const long self = d4recNo(doc);
   const long line = d4recNo(pay);
-  const std::string number = Get(doc, "DOCNUM");
+  const std::string number = FieldBytes(df->docnum);
   LedgerSave save(db);
   if (LockRecord(doc, 0) != 0) save.Fail();
   if (!save.failed() && (d4go(pay, line) != 0 || !TakeLineOffCheque(db, save))) save.Fail();
   if (!save.failed() && (d4go(pay, line) != 0 || save.scope().Delete(pay) != 0)) save.Fail();
   const double paid = PaymentTotal(db, number);
   d4go(doc, self);
-  SetNum(doc, "CHQAMT", paid);
+  AssignAmount(df->chqamt, paid);
   SetReimbursementStatus(db, true);
   StampGlpttUser(db);
   if (!save.failed() && save.scope().Write(doc, self) != 0) save.Fail();
@@ -555,21 +575,23 @@ int RecalculatePettyCashDocument(CQVData* db) {
   DATA4* doc = UseGLPTT(*db);
   DATA4* items = UseGLPTTIT(*db);
   if (doc == nullptr || items == nullptr || d4recNo(doc) <= 0) return 0;
+  GLPTTIT_FLD* itf = GetFldGLPTTIT(*db);
+  GLPTT_FLD* df = GetFldGLPTT(*db);
   const long self = d4recNo(doc);
-  const std::string number = Get(doc, "DOCNUM");
+  const std::string number = FieldBytes(df->docnum);
   double total = 0;
   for (long rec : LinesOf(db, number))
-    if (d4go(items, rec) == 0) total += Num(items, "AMOUNT");
-  const bool reimbursement = Get(doc, "RECTYP") == std::string(1, kPettyReimbursement);
+    if (d4go(items, rec) == 0) total += f4double(itf->amount);
+  const bool reimbursement = FieldBytes(df->rectyp) == std::string(1, kPettyReimbursement);
   const double paid = reimbursement ? PaymentTotal(db, number) : 0;
   LedgerSave save(db);
   if (LockRecord(doc, 0) != 0 || d4go(doc, self) != 0) save.Fail();
-  SetNum(doc, "AMOUNT", total);
+  AssignAmount(df->amount, total);
   if (reimbursement) {
-    SetNum(doc, "CHQAMT", paid);
+    AssignAmount(df->chqamt, paid);
     SetReimbursementStatus(db, true);
   } else {
-    Set(doc, "DOCSTAT", "N");
+    SetFieldText(df->docstat, "N");
   }
   StampGlpttUser(db);
   if (!save.failed() && save.scope().Write(doc, self) != 0) save.Fail();
@@ -597,6 +619,7 @@ int AddPettyCashDocument(CQVData* db) {
 int SavePettyCashHeader(CQVData* db) {
   DATA4* doc = UseGLPTT(*db);
   if (doc == nullptr || d4recNo(doc) <= 0) return -1;
+  GLPTT_FLD* df = GetFldGLPTT(*db);
   const long self = d4recNo(doc);
   const std::string typed = Image(doc);
   LedgerSave save(db);
@@ -604,7 +627,7 @@ int SavePettyCashHeader(CQVData* db) {
   Restore(doc, typed);
   StampGlpttUser(db);
   if (!save.failed() && save.scope().Write(doc, self) != 0) save.Fail();
-  if (Get(doc, "RECTYP") == std::string(1, kPettyReimbursement) && !save.failed() && PostReimbursement(db) != 1)
+  if (FieldBytes(df->rectyp) == std::string(1, kPettyReimbursement) && !save.failed() && PostReimbursement(db) != 1)
     save.Fail();
   const int kept = save.Commit();
   d4go(doc, self);

@@ -9,6 +9,7 @@
 
 #include "base/messages.h"
 #include "base/resources.h"
+#include "base/textutil.h"
 #include "data/actlog.h"
 #include "data/company.h"
 #include "data/filter.h"
@@ -62,13 +63,6 @@ constexpr int kReimbursementPrintMenu = 5006;
 constexpr int kWhtCertificateMenu = 28427;
 constexpr int kCmdWhtCertificateTool = 53546;
 
-std::string Field(DATA4* d, const char* name) {
-  FIELD4* f = d != nullptr ? d4field(d, name) : nullptr;
-  return f != nullptr ? std::string(f4ptr(f), static_cast<size_t>(f4len(f))) : std::string();
-}
-void SetField(DATA4* d, const char* name, const std::string& value) {
-  if (FIELD4* f = d != nullptr ? d4field(d, name) : nullptr) f4assignN(f, value.data(), value.size());
-}
 bool BlankText(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
 
 CGlpttForm* FormOf(CallbackCall& call) { return dynamic_cast<CGlpttForm*>(call.form); }
@@ -88,12 +82,12 @@ int vit_accnum(CallbackCall& call) {
     call.form->SetLastKey(0);
     if (SelectPettyCashItem(call) != 1) return 0;
     DATA4* stmas = db->STMAS_data;
-    const std::string name = Field(stmas, SessionLanguage() == 'E' ? "STKDES2" : "STKDES");
+    const std::string name = FieldBytes(d4field(stmas, SessionLanguage() == 'E' ? "STKDES2" : "STKDES"));
     // The line is the grid's record, in the form's own tables.
     CGlpttForm* form = FormOf(call);
     DATA4* line = form != nullptr ? UseGLPTTIT(form->formDb) : UseGLPTTIT(*db);
-    SetField(line, "DESCRP", name);
-    SetField(line, "ACCNUM", *call.text);
+    SetFieldText(d4field(line, "DESCRP"), name);
+    SetFieldText(d4field(line, "ACCNUM"), *call.text);
     // The row shows the item's name: its cell is what the row stores.
     if (call.desc != nullptr) call.form->RefreshGridRow(*call.desc);
     call.form->RequestRedisplay();
@@ -103,7 +97,7 @@ int vit_accnum(CallbackCall& call) {
   account.resize(15, ' ');
   TAG4* old = d4tagSelected(glacc);
   d4tagSelect(glacc, d4tag(glacc, "GLACC1"));
-  const bool posting = d4seek(glacc, account.c_str()) == 0 && Field(glacc, "ACCTYP") == "0";
+  const bool posting = d4seek(glacc, account.c_str()) == 0 && FieldBytes(d4field(glacc, "ACCTYP")) == "0";
   d4tagSelect(glacc, old);
   if (posting) return 1;
   return Global("glaccxsl", call);
@@ -114,7 +108,8 @@ std::string AccountDepartmentUse(CQVData* db) {
   DATA4* glacc = UseGLACC(*db);
   TAG4* old = d4tagSelected(glacc);
   d4tagSelect(glacc, d4tag(glacc, "GLACC1"));
-  const std::string use = d4seek(glacc, Field(items, "ACCNUM").c_str()) == 0 ? Field(glacc, "USEDEP") : " ";
+  const std::string use =
+      d4seek(glacc, FieldBytes(d4field(items, "ACCNUM")).c_str()) == 0 ? FieldBytes(d4field(glacc, "USEDEP")) : " ";
   d4tagSelect(glacc, old);
   return use;
 }
@@ -127,7 +122,7 @@ int vptt_depcod(CallbackCall& call) {
   const std::string use = AccountDepartmentUse(db);
   if (BlankText(*call.text)) return use == "M" ? Global("isdepsl", call) : 1;
   if (use != "Y" && use != "M") {
-    ShowErrorBox(kMsgPettyAccountNoDepartment, Field(UseGLPTTIT(*db), "ACCNUM").c_str());
+    ShowErrorBox(kMsgPettyAccountNoDepartment, FieldBytes(d4field(UseGLPTTIT(*db), "ACCNUM")).c_str());
     return 0;
   }
   return Global("v_dep", call);
@@ -137,7 +132,7 @@ int fptt_depcod(CallbackCall& call) {
   if (db == nullptr) return 0;
   const std::string use = AccountDepartmentUse(db);
   if (use == "Y" || use == "M") return 1;
-  SetField(UseGLPTTIT(*db), "DEPCOD", "    ");
+  SetFieldText(d4field(UseGLPTTIT(*db), "DEPCOD"), "    ");
   return 0;
 }
 int v_amt_not0(CallbackCall& call) { return Global("notzero", call); }
@@ -147,8 +142,8 @@ int glpttit_BeforeAdd(CallbackCall& call) {
   if (form == nullptr) return 0;
   DATA4* items = UseGLPTTIT(form->formDb);
   d4blank(items);
-  SetField(items, "DOCNUM", Field(form->currentTable, "DOCNUM"));
-  SetField(items, "DESCRP", Field(form->currentTable, "REMARK"));
+  SetFieldText(d4field(items, "DOCNUM"), FieldBytes(d4field(form->currentTable, "DOCNUM")));
+  SetFieldText(d4field(items, "DESCRP"), FieldBytes(d4field(form->currentTable, "REMARK")));
   return 1;
 }
 int glpttit_BeforeEdit(CallbackCall& call) {
@@ -172,15 +167,15 @@ int glpttcq_BeforeAdd(CallbackCall& call) {
   if (form == nullptr) return 0;
   d4blank(UseAPRCPCQ(form->formDb));
   d4blank(UseBKTRN(form->formDb));
-  SetField(form->formDb.APRCPCQ_data, "CHQNUM", "??");
+  SetFieldText(d4field(form->formDb.APRCPCQ_data, "CHQNUM"), "??");
   return 1;
 }
 // A line without a method asks for one first.
 int fglpttcq_chqnum(CallbackCall& call) {
   CGlpttForm* form = FormOf(call);
   if (form == nullptr) return 0;
-  DATA4* pay = form->formDb.APRCPCQ_data;
-  const std::string number = Field(pay, "CHQNUM");
+  APRCPCQ_FLD* pf = GetFldAPRCPCQ(form->formDb);
+  const std::string number = FieldBytes(pf->chqnum);
   if (number.substr(0, 2) != "??") return 1;
   std::string chosen = "  ";
   CallbackCall list = call;
@@ -188,9 +183,9 @@ int fglpttcq_chqnum(CallbackCall& call) {
   if (SelectRunTypeZP(list) != 1) return 0;
   std::string rest = std::string(10, ' ');
   if (SeekRunningNumber(&form->formDb, chosen.substr(0, 2).c_str(), "ZP") == 0 &&
-      Field(form->formDb.ISRUN_data, "SRV_VATTYP").substr(0, 1) != "Y")
-    rest = Field(form->currentTable, "DOCNUM").substr(0, 10);
-  SetField(pay, "CHQNUM", chosen.substr(0, 2) + rest);
+      FieldBytes(d4field(form->formDb.ISRUN_data, "SRV_VATTYP")).substr(0, 1) != "Y")
+    rest = FieldBytes(d4field(form->currentTable, "DOCNUM")).substr(0, 10);
+  SetFieldText(pf->chqnum, chosen.substr(0, 2) + rest);
   form->RequestRedisplay();
   return 1;
 }
@@ -283,6 +278,7 @@ bool CGlpttForm::InitialUpdate() {
   LoadRunningNumberSettings(type_.c_str(), &formDb, &settings_);
   SetTitleText(type_, settings_.description);
   DATA4* doc = formDb.GLPTT_data;
+  GLPTT_FLD* df = GetFldGLPTT(formDb);
   currentTable = doc;
   AddDbfRelation(formDb.GLPTTIT_data, "ACCNUM", formDb.GLACC_data, d4tag(formDb.GLACC_data, "GLACC1"));
   AddDbfRelation(formDb.APRCPCQ_data, "CHQNUM", formDb.BKTRN_data, d4tag(formDb.BKTRN_data, "BKTRN3"));
@@ -296,17 +292,17 @@ bool CGlpttForm::InitialUpdate() {
     emit closeRequested();
     return false;
   }
-  SetKeyField(d4field(doc, "DOCNUM"));
+  SetKeyField(df->docnum);
   return true;
 }
 
 int CGlpttForm::BeforeAdd() {
   DATA4* d = currentTable;
   d4blank(d);
-  SetField(d, "RECTYP", std::string(1, kind_));
-  SetField(d, "DOCNUM", type_ + kNewDocNumber);
-  SetField(d, "DOCSTAT", Reimbursement() ? "R" : "N");
-  SetField(d, "DOCDAT", WorkingDate());
+  SetFieldText(d4field(d, "RECTYP"), std::string(1, kind_));
+  SetFieldText(d4field(d, "DOCNUM"), type_ + kNewDocNumber);
+  SetFieldText(d4field(d, "DOCSTAT"), Reimbursement() ? "R" : "N");
+  SetFieldText(d4field(d, "DOCDAT"), WorkingDate());
   // The VAT and tax pages hang on the document's number.
   if (!Reimbursement()) {
     DisableTabPage(0);
@@ -317,7 +313,7 @@ int CGlpttForm::BeforeAdd() {
 
 int CGlpttForm::BeforeEdit() {
   RereadRecord();
-  if (v_datprd(Field(currentTable, "DOCDAT").c_str()) != 1 || !PettyCashChangeAllowed(&formDb)) {
+  if (v_datprd(FieldBytes(d4field(currentTable, "DOCDAT")).c_str()) != 1 || !PettyCashChangeAllowed(&formDb)) {
     ShowRecord();
     return 0;
   }
@@ -348,19 +344,20 @@ void CGlpttForm::AddVatEntry() {
   if (IsNoRecord() || Reimbursement()) return;
   DATA4* d = currentTable;
   DATA4* v = formDb.ISVAT_data;
+  ISVAT_FLD* vf = GetFldISVAT(formDb);
   const long doc = d4recNo(d);
-  const std::string date = Field(d, "DOCDAT");
+  const std::string date = FieldBytes(d4field(d, "DOCDAT"));
   d4blank(v);
-  SetField(v, "VATTYP", "P");
-  SetField(v, "DOCNUM", Field(d, "DOCNUM"));
-  SetField(v, "DOCDAT", date);
-  SetField(v, "VATDAT", date);
-  SetField(v, "VATPRD", date.substr(0, 6) + "01");
-  SetField(v, "DESCRP", Field(d, "REMARK"));
-  SetField(v, "RECTYP", "4");
-  SetField(v, "SELFADD", "Y");
-  SetField(v, "SELFEDIT", "N");
-  SetField(formDb.ISFLD_data, "OLDREFNUM", "");
+  SetFieldText(vf->vattyp, "P");
+  SetFieldText(vf->docnum, FieldBytes(d4field(d, "DOCNUM")));
+  SetFieldText(vf->docdat, date);
+  SetFieldText(vf->vatdat, date);
+  SetFieldText(vf->vatprd, date.substr(0, 6) + "01");
+  SetFieldText(vf->descrp, FieldBytes(d4field(d, "REMARK")));
+  SetFieldText(vf->rectyp, "4");
+  SetFieldText(vf->selfadd, "Y");
+  SetFieldText(vf->selfedit, "N");
+  SetFieldText(d4field(formDb.ISFLD_data, "OLDREFNUM"), "");
   const int saved = mode;
   lastKey = 0;
   const int answer = RunSubScreen(*this, kPurchaseVatScreen,
@@ -384,7 +381,7 @@ void CGlpttForm::AddWhtSlip() {
   if (IsNoRecord() || Reimbursement()) return;
   DATA4* d = currentTable;
   const long doc = d4recNo(d);
-  const std::string number = Field(d, "DOCNUM");
+  const std::string number = FieldBytes(d4field(d, "DOCNUM"));
   const std::string today = WorkingDate();
   const int saved = mode;
   lastKey = 0;
@@ -409,9 +406,10 @@ static std::string g_printedDocument;
 static int KeepKind(void* owner) {
   auto* form = dynamic_cast<CGlpttForm*>(static_cast<CDataForm*>(owner));
   if (form == nullptr) return x4keep;
-  DATA4* d = form->formDb.GLPTT_data;
-  return Field(d, "RECTYP") == std::string(1, form->Kind()) && Field(d, "DOCNUM") == g_printedDocument ? x4keep
-                                                                                                      : x4skipRecord;
+  GLPTT_FLD* df = GetFldGLPTT(form->formDb);
+  return FieldBytes(df->rectyp) == std::string(1, form->Kind()) && FieldBytes(df->docnum) == g_printedDocument
+             ? x4keep
+             : x4skipRecord;
 }
 
 std::string CGlpttForm::PrintName() const {
@@ -427,7 +425,7 @@ void CGlpttForm::Print(int command) {
   if (command < kCmdPettyPrintFirst || command > kCmdPettyPrintLast) return;
   const std::string spec = SplitCommandText(LoadResourceString(command)).printSpec;
   if (spec.find('(') == std::string::npos) return;
-  g_printedDocument = Field(currentTable, "DOCNUM");
+  g_printedDocument = FieldBytes(d4field(currentTable, "DOCNUM"));
   auto* report = new CRwtReport(&formDb, reinterpret_cast<const unsigned char*>(rights.data()), this, nullptr);
   report->SetRecordFilter(&KeepKind);
   const long rec = d4recNo(currentTable);
@@ -447,7 +445,7 @@ void CGlpttForm::PrintCertificate(int command) {
     // No row of the page chosen: the document's first slip.
     TAG4* keep = d4tagSelected(slips);
     d4tagSelect(slips, d4tag(slips, "ISTAX1"));
-    const std::string key = Field(currentTable, "DOCNUM");
+    const std::string key = FieldBytes(d4field(currentTable, "DOCNUM"));
     const bool found = d4seekN(slips, key.c_str(), static_cast<short>(key.size())) == 0 && !d4eof(slips);
     d4tagSelect(slips, keep);
     if (!found) {
@@ -486,20 +484,19 @@ int CGlpttForm::CreateLines() {
   if (!Reimbursement() || GetMode() != 0 || IsNoRecord()) return 0;
   RereadRecord();
   if (!PettyCashChangeAllowed(&formDb)) return 0;
-  DATA4* params = formDb.ISFLD_data;
+  ISFLD_FLD* pm = GetFldISFLD(formDb);
   if (!rangeShown_) {
     rangeShown_ = true;
-    SetField(params, "DOCNUM1", std::string(12, ' '));
-    SetField(params, "DOCNUM2", std::string(12, 'z'));
+    SetFieldText(pm->docnum1, std::string(12, ' '));
+    SetFieldText(pm->docnum2, std::string(12, 'z'));
     char first[9] = {}, last[9] = {};
     if (GetPeriodDates(GetPeriodOfDate(WorkingDate()), first, last) == 0) {
-      SetField(params, "DATE1", first);
-      SetField(params, "DATE2", last);
+      SetFieldText(pm->date1, first);
+      SetFieldText(pm->date2, last);
     }
   }
   if (RunSubScreen(*this, "GLPTTGEN", kLayoutRange, nullptr, 0, kCallbacks, nullptr, 0) != 1) return 0;
-  PettyCashRange range{Field(params, "DOCNUM1"), Field(params, "DOCNUM2"), Field(params, "DATE1"),
-                       Field(params, "DATE2")};
+  PettyCashRange range{FieldBytes(pm->docnum1), FieldBytes(pm->docnum2), FieldBytes(pm->date1), FieldBytes(pm->date2)};
   QApplication::setOverrideCursor(Qt::WaitCursor);
   const int taken = CreateReimbursementLines(&formDb, range);
   QApplication::restoreOverrideCursor();
@@ -511,11 +508,11 @@ int CGlpttForm::CreateLines() {
 void CGlpttForm::CancelDocument() {
   if (GetMode() != 0 || IsNoRecord()) return;
   RereadRecord();
-  if (Field(currentTable, "DOCSTAT") == "C") {
+  if (FieldBytes(d4field(currentTable, "DOCSTAT")) == "C") {
     ShowErrorBox(kMsgPettyCancelled);
     return;
   }
-  if (v_datprd(Field(currentTable, "DOCDAT").c_str()) != 1) return;
+  if (v_datprd(FieldBytes(d4field(currentTable, "DOCDAT")).c_str()) != 1) return;
   if (!AskMessage(kMsgPettyConfirmCancel)) return;
   CancelPettyCashDocument(&formDb);
   ShowAgain();
@@ -528,7 +525,7 @@ void CGlpttForm::Repost() {
     ShowErrorBox(2162);
     return;
   }
-  if (Field(currentTable, "DOCSTAT") == "C") {
+  if (FieldBytes(d4field(currentTable, "DOCSTAT")) == "C") {
     ShowErrorBox(kMsgPettyCancelled);
     return;
   }
@@ -538,17 +535,21 @@ void CGlpttForm::Repost() {
 
 void CGlpttForm::OpenJournalEntry() {
   if (GetMode() != 0 || IsNoRecord() || settings_.postsToLedger == 0) return;
-  std::string book = BlankText(Field(formDb.ISRUN_data, "JNLTYP")) ? "01" : Field(formDb.ISRUN_data, "JNLTYP");
-  if (SeekRunningNumber(&formDb, type_.c_str(), nullptr) == 0 && !BlankText(Field(formDb.ISRUN_data, "JNLTYP")))
-    book = Field(formDb.ISRUN_data, "JNLTYP");
-  PrepareVoucherView(&formDb, book.substr(0, 2).c_str(), Field(currentTable, "DOCNUM").c_str());
+  std::string book = BlankText(FieldBytes(d4field(formDb.ISRUN_data, "JNLTYP")))
+                         ? "01"
+                         : FieldBytes(d4field(formDb.ISRUN_data, "JNLTYP"));
+  if (SeekRunningNumber(&formDb, type_.c_str(), nullptr) == 0 &&
+      !BlankText(FieldBytes(d4field(formDb.ISRUN_data, "JNLTYP"))))
+    book = FieldBytes(d4field(formDb.ISRUN_data, "JNLTYP"));
+  PrepareVoucherView(&formDb, book.substr(0, 2).c_str(), FieldBytes(d4field(currentTable, "DOCNUM")).c_str());
   if (CMainFrame* main = CMainFrame::Instance()) main->OnCommand(kCmdJournalEntryView);
 }
 
 int CGlpttForm::LeaveLines() {
   if (IsNoRecord()) return 0;
   RecalculatePettyCashDocument(&formDb);
-  if (Reimbursement() && Field(currentTable, "DOCSTAT") == "R") ShowErrorBox(kMsgPettyLinesExceedPayments);
+  if (Reimbursement() && FieldBytes(d4field(currentTable, "DOCSTAT")) == "R")
+    ShowErrorBox(kMsgPettyLinesExceedPayments);
   ShowAgain();
   return 0;
 }
@@ -557,16 +558,17 @@ int CGlpttForm::LeavePayments() { return LeaveLines(); }
 
 int CGlpttForm::PaymentAmountEntered(CallbackCall& call) {
   if (call.text == nullptr) return 0;
-  DATA4* pay = formDb.APRCPCQ_data;
+  APRCPCQ_FLD* pf = GetFldAPRCPCQ(formDb);
   DATA4* bktrn = formDb.BKTRN_data;
+  BKTRN_FLD* bf = GetFldBKTRN(formDb);
   const double amount = std::atof(call.text->c_str());
   if (amount == 0) return Global("notzero", call);
-  f4assignDouble(d4field(pay, "PAYAMT"), amount);
-  const std::string number = Field(pay, "CHQNUM");
+  f4assignDouble(pf->payamt, amount);
+  const std::string number = FieldBytes(pf->chqnum);
   newCheque_ = false;
   if (SeekRunningNumber(&formDb, number.substr(0, 2).c_str(), "ZP") != 0) return 1;  // cash: no record
-  const bool inRegister = Field(formDb.ISRUN_data, "SRV_VATTYP").substr(0, 1) == "Y";
-  const std::string bank = Field(formDb.ISRUN_data, "SHORTNAM").substr(0, 2);
+  const bool inRegister = FieldBytes(d4field(formDb.ISRUN_data, "SRV_VATTYP")).substr(0, 1) == "Y";
+  const std::string bank = FieldBytes(d4field(formDb.ISRUN_data, "SHORTNAM")).substr(0, 2);
   DATA4* probe = bktrn;
   TAG4* old = d4tagSelected(probe);
   d4tagSelect(probe, d4tag(probe, "BKTRN3"));
@@ -582,12 +584,12 @@ int CGlpttForm::PaymentAmountEntered(CallbackCall& call) {
   if (!inRegister && BlankText(bank)) return 1;
   newCheque_ = true;
   d4blank(bktrn);
-  SetField(bktrn, "CHQNUM", number);
-  SetField(bktrn, "CHQDAT", Field(currentTable, "DOCDAT"));
-  SetField(bktrn, "BNKACC", BlankText(bank) ? std::string(Company().paidChequeBank, 2) : bank);
-  SetField(bktrn, "DEPCOD", std::string(settings_.department, 4));
-  SetField(bktrn, "REMARK", Field(currentTable, "REMARK"));
-  f4assignDouble(d4field(bktrn, "AMOUNT"), amount);
+  SetFieldText(bf->chqnum, number);
+  SetFieldText(bf->chqdat, FieldBytes(d4field(currentTable, "DOCDAT")));
+  SetFieldText(bf->bnkacc, BlankText(bank) ? std::string(Company().paidChequeBank, 2) : bank);
+  SetFieldText(bf->depcod, std::string(settings_.department, 4));
+  SetFieldText(bf->remark, FieldBytes(d4field(currentTable, "REMARK")));
+  f4assignDouble(bf->amount, amount);
   const int rc = RunSubScreen(*this, inRegister ? kPaymentChequeScreen : kPaymentRecordScreen,
                               inRegister ? kLayoutPaymentCheque : kLayoutPaymentRecord, nullptr, 1, kCallbacks,
                               nullptr, 0);
@@ -676,7 +678,7 @@ bool CGlpttFrame::OnFrameCommand(int command) {
       return true;
     case kCmdRemark:
       if (form_->GetMode() == 0 && !form_->IsNoRecord())
-        EditDocRemarks(*form_, Field(form_->currentTable, "DOCNUM"), "B2", "");
+        EditDocRemarks(*form_, FieldBytes(d4field(form_->currentTable, "DOCNUM")), "B2", "");
       return true;
     default:
       return CModuleFrame::OnFrameCommand(command);
