@@ -70,8 +70,6 @@ QString LabelText(const std::string& text) {
   return out;
 }
 
-std::string Trim(const char* s) { return TrimmedRight(s != nullptr ? s : ""); }
-
 }  // namespace
 
 // --- CAccTreeCtrl ----------------------------------------------------------------
@@ -109,8 +107,8 @@ void CAccTreeCtrl::mousePressEvent(QMouseEvent* event) {
 
 QTreeWidgetItem* CAccTreeCtrl::InsertItemForRecord(const AccItemRecord& record, const std::string& name,
                                                    bool sorted) {
-  std::string label = Trim(record.accnum);
-  const std::string n = Trim(name.c_str());
+  std::string label = TrimmedRight(record.accnum);
+  const std::string n = TrimmedRight(name.c_str());
   if (!n.empty()) label += " " + n;
   const QString text = LabelText(label);
   auto* item = new QTreeWidgetItem(QStringList(text));
@@ -187,12 +185,12 @@ void CAccTreeCtrl::Empty() {
 }
 
 std::string CAccTreeCtrl::LabelOf(const std::string& accnum) const {
-  if (db_ == nullptr) return Trim(accnum.c_str());
+  if (db_ == nullptr) return TrimmedRight(accnum.c_str());
   TablePlace keep(db_->GLACC_data);
-  std::string label = Trim(accnum.c_str());
+  std::string label = TrimmedRight(accnum.c_str());
   if (SeekAccount(db_, accnum)) {
     GLACC_FLD* f = GetFldGLACC(*db_);
-    const std::string name = Trim(f4str(SessionLanguage() == 'E' ? f->accnam2 : f->accnam));
+    const std::string name = FieldTrimmed(SessionLanguage() == 'E' ? f->accnam2 : f->accnam);
     if (!name.empty()) label += " " + name;
   }
   return label;

@@ -13,6 +13,7 @@
 #include "base/messages.h"
 #include "base/progress.h"
 #include "base/rounding.h"
+#include "base/textutil.h"
 #include "data/company.h"
 #include "data/periods.h"
 #include "data/qvdata.h"
@@ -163,9 +164,7 @@ BalanceFields Fields(CQVData* db) {
   return f;
 }
 
-std::string Raw(FIELD4* f) { return std::string(f4ptr(f), static_cast<size_t>(f4len(f))); }
-
-bool BlankAccount(const BalanceFields& f) { return Raw(f.accnum).find_first_not_of(' ') == std::string::npos; }
+bool BlankAccount(const BalanceFields& f) { return FieldBytes(f.accnum).find_first_not_of(' ') == std::string::npos; }
 
 std::string PeriodStart(int n) {
   char s[9] = {0};
@@ -465,7 +464,7 @@ int SumJournalForBalance(CQVData* db, const char* start, const char* end, int mo
     if (debit) *debit = 0;
     if (credit) *credit = 0;
   }
-  const std::string key = Raw(f.accnum) + Raw(f.depcod);
+  const std::string key = FieldBytes(f.accnum) + FieldBytes(f.depcod);
   const std::string seek = key + std::string(start, 8);
   const std::string last(end, 8);
   int period = -1;
@@ -641,7 +640,7 @@ void RebuildGlPeriodsFromJournal(CQVData* db, ProgressPanelLogic* panel, int fir
   long count = 0;
   std::string previous;
   for (int rc = d4top(acc); rc == 0 && !d4eof(acc); rc = d4skip(acc, 1)) {
-    const std::string account = Raw(af->accnum);
+    const std::string account = FieldBytes(af->accnum);
     if (account == previous) {
       // A second record of one account number.
       if (LockRecord(acc, 0) == 0) {
@@ -662,7 +661,7 @@ void RebuildGlPeriodsFromJournal(CQVData* db, ProgressPanelLogic* panel, int fir
     RebuildBalanceRecord(db, b, f, account, "    ", false, useDep, first, last);
     for (int t = d4top(tab); t == 0 && !d4eof(tab); t = d4skip(tab, 1)) {
       PumpMessages();
-      const std::string dept = Raw(tf->typcod);
+      const std::string dept = FieldBytes(tf->typcod);
       RebuildBalanceRecord(db, b, f, account, dept, true, useDep, first, last);
     }
   }
@@ -675,7 +674,7 @@ void RebuildGlPeriodsFromJournal(CQVData* db, ProgressPanelLogic* panel, int fir
     long seen = 0;
     for (int rc = d4top(b); rc == 0 && !d4eof(b); rc = d4skip(b, 1)) {
       if (panel && ++seen % 100 == 0) panel->SetPos(seen);
-      const std::string dept = Raw(f.depcod);
+      const std::string dept = FieldBytes(f.depcod);
       if (dept == "    ") continue;
       const bool isDepartment = d4seekN(tab, dept.c_str(), 4) == 0 && !d4eof(tab);
       if (isDepartment || !AllZero(f)) continue;

@@ -25,11 +25,6 @@ namespace {
 
 bool BlankText(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
 
-double Field(DATA4* d, const char* name) {
-  FIELD4* f = d4field(d, name);
-  return f != nullptr ? f4double(f) : 0.0;
-}
-
 // The account's record in GLACC (first tag), or false; GLACC keeps its tag.
 bool SeekAccount(DATA4* accounts, const std::string& account) {
   if (accounts == nullptr) return false;
@@ -55,12 +50,12 @@ void LastYearTotals(CQVData* db, double* debits, double* credits) {
   char name[16];
   for (int n = 1; n <= 12; ++n) {
     std::snprintf(name, sizeof name, "DEBIT%dLY", n);
-    *debits += Field(b, name);
+    *debits += f4double(d4field(b, name));
     std::snprintf(name, sizeof name, "CREDIT%dLY", n);
-    *credits += Field(b, name);
+    *credits += f4double(d4field(b, name));
   }
-  *debits += Field(b, "DEBITCLS");
-  *credits += Field(b, "CREDITCLS");
+  *debits += f4double(d4field(b, "DEBITCLS"));
+  *credits += f4double(d4field(b, "CREDITCLS"));
 }
 
 void SetOpeningBalance(CQVData* db, double forward) {
@@ -325,7 +320,7 @@ int LastYearTotalsShown(CallbackCall& call) {
   f4assignDouble(d4field(db->ISFLD_data, "AMT1"), debits);
   f4assignDouble(d4field(db->ISFLD_data, "AMT2"), credits);
   if (call.form->mode == 0) {
-    f4assignDouble(d4field(db->ISFLD_data, "AMT3"), Field(db->GLBAL_data, "BEGLY") + debits - credits);
+    f4assignDouble(d4field(db->ISFLD_data, "AMT3"), f4double(d4field(db->GLBAL_data, "BEGLY")) + debits - credits);
     g_forwardTyped = false;
   }
   return 1;
@@ -403,7 +398,7 @@ double BudgetTotal(CQVData* db) {
   char name[16];
   for (int i = 1; i <= 12; ++i) {
     std::snprintf(name, sizeof name, "AMT%d", i);
-    total += Field(db->GLBUD_data, name);
+    total += f4double(d4field(db->GLBUD_data, name));
   }
   return total;
 }

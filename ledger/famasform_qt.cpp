@@ -59,14 +59,6 @@ void RedisplayLater(CallbackCall& call) {
   if (CDataForm* form = Form(call)) QTimer::singleShot(0, form, [form] { form->ShowRecord(); });
 }
 
-FIELD4* Work(CQVData* db, const char* name) {
-  DATA4* d = UseGLREPTMP(*db);
-  return d != nullptr ? d4field(d, name) : nullptr;
-}
-void SetWork(CQVData* db, const char* name, double v) {
-  if (FIELD4* f = Work(db, name)) f4assignDouble(f, v);
-}
-
 // v_acccod: an account set of the fixed assets, else the list of them.
 int ValidateAccountSet(CallbackCall& call) {
   CQVData* db = FormDb(call);
@@ -126,7 +118,7 @@ int ValidateBroughtForward(CallbackCall& call) {
   FAMAS_FLD* f = GetFldFAMAS(*db);
   const double cost = f4double(f->cosval);
   if (CompareAmounts(value, cost - f4double(f->salvag)) > 0) return 0;
-  SetWork(db, "C2", cost - value);
+  f4assignDouble(GetFldGLREPTMP(*db)->c2, cost - value);
   RedisplayLater(call);
   return 1;
 }
@@ -169,7 +161,7 @@ int ShowBroughtForward(CallbackCall& call) {
   if (db == nullptr || db->FAMAS_data == nullptr) return 1;
   FAMAS_FLD* f = GetFldFAMAS(*db);
   const double book = f4double(f->cosval) - f4double(f->accmbf);
-  SetWork(db, "C2", book);
+  f4assignDouble(GetFldGLREPTMP(*db)->c2, book);
   const double sale = f4double(f->salamt);
   if (sale > 0) {
     double depreciation = 0;
@@ -179,9 +171,9 @@ int ShowBroughtForward(CallbackCall& call) {
     const std::string lascal = f4str(f->lascal);
     if (lascal.find_first_not_of(' ') != std::string::npos && lascal <= std::string(end, 8))
       depreciation += f4double(f->ytdamt);
-    SetWork(db, "C1", sale - (book - depreciation));
+    f4assignDouble(GetFldGLREPTMP(*db)->c1, sale - (book - depreciation));
   } else {
-    SetWork(db, "C1", 0);
+    f4assignDouble(GetFldGLREPTMP(*db)->c1, 0);
   }
   return 1;
 }
@@ -194,8 +186,8 @@ int ShowYearTotals(CallbackCall& call) {
   double year = 0, next = 0;
   for (int n = 0; n < 12; ++n) year += f4double((&f->depr1)[n]);
   for (int n = 12; n < 24; ++n) next += f4double((&f->depr1)[n]);
-  SetWork(db, "C5", year);
-  SetWork(db, "C6", next);
+  f4assignDouble(GetFldGLREPTMP(*db)->c5, year);
+  f4assignDouble(GetFldGLREPTMP(*db)->c6, next);
   return 1;
 }
 
@@ -282,7 +274,8 @@ bool CFamasForm::InitialUpdate() {
 
 int CFamasForm::BeforeAdd() {
   FAMAS_FLD* f = GetFldFAMAS(*db);
-  for (const char* name : {"C1", "C2", "C5", "C6"}) SetWork(db, name, 0);
+  GLREPTMP_FLD* work = GetFldGLREPTMP(*db);
+  for (FIELD4* shown : {work->c1, work->c2, work->c5, work->c6}) f4assignDouble(shown, 0);
   f4assign(f->purdat, WorkingDate());
   for (FIELD4* date : {f->strdat, f->lascal, f->enddat, f->saldat}) f4assign(date, "");
   for (FIELD4* amount : {f->accmbf, f->cosval, f->dpramt, f->ytdamt, f->salamt}) f4assignDouble(amount, 0);

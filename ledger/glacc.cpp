@@ -29,14 +29,9 @@ constexpr int kKeyEnter = 13;
 constexpr int kKeyTab = 9;
 constexpr int kKeyF9 = 120;
 
-std::string FieldString(FIELD4* f) { return f != nullptr ? std::string(f4str(f)) : std::string(); }
 char FieldChar(FIELD4* f) {
-  const std::string s = FieldString(f);
+  const std::string s = FieldBytes(f);
   return s.empty() ? ' ' : s[0];
-}
-void AssignChar(FIELD4* f, char c) {
-  const char text[2] = {c, 0};
-  f4assign(f, text);
 }
 
 bool Blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
@@ -93,16 +88,16 @@ bool SeekAccount(CQVData* db, const std::string& number) {
 AccountFacts CurrentAccount(CQVData* db) {
   GLACC_FLD* f = GetFldGLACC(*db);
   AccountFacts a;
-  a.number = FieldString(f->accnum);
-  a.parent = FieldString(f->parent);
+  a.number = FieldBytes(f->accnum);
+  a.parent = FieldBytes(f->parent);
   a.level = static_cast<int>(f4long(f->level));
   a.group = FieldChar(f->group);
   a.type = FieldChar(f->acctyp);
   a.side = FieldChar(f->nature);
   a.useDep = FieldChar(f->usedep);
   a.record = d4recNo(db->GLACC_data);
-  a.name = FieldString(f->accnam);
-  a.englishName = FieldString(f->accnam2);
+  a.name = FieldBytes(f->accnam);
+  a.englishName = FieldBytes(f->accnam2);
   return a;
 }
 
@@ -121,7 +116,7 @@ std::vector<AccountFacts> ChildAccounts(CQVData* db, const std::string& number) 
   DATA4* glacc = SelectGLACC3(*db);
   const std::string key = AccountKey(number);
   for (int rc = d4seekN(glacc, key.c_str(), kAccountWidth); rc == 0 && !d4eof(glacc); rc = d4skip(glacc, 1)) {
-    if (FieldString(GetFldGLACC(*db)->parent) != key) break;
+    if (FieldBytes(GetFldGLACC(*db)->parent) != key) break;
     children.push_back(CurrentAccount(db));
   }
   return children;
@@ -141,7 +136,7 @@ bool AccountHasPostings(CQVData* db, const std::string& number) {
   DATA4* bal = SelectGLBAL1(*db);
   if (bal == nullptr) return false;
   for (int rc = d4seekN(bal, key.c_str(), kAccountWidth); rc == 0 && !d4eof(bal); rc = d4skip(bal, 1)) {
-    if (FieldString(GetFldGLBAL(*db)->accnum) != key) break;
+    if (FieldBytes(GetFldGLBAL(*db)->accnum) != key) break;
     if (std::fabs(GetOpeningBalance(db)) >= 0.005) return true;
   }
   return false;
@@ -210,11 +205,11 @@ int MoveAccount(CQVData* db, const std::string& newParent, const std::string& ac
     d4go(glacc, records[i]);
     if (i == 0) {
       f4assign(f->parent, top ? "" : p.number.c_str());
-      if (overrides.type == '0' || overrides.type == '1') AssignChar(f->acctyp, overrides.type);
+      if (overrides.type == '0' || overrides.type == '1') f4assignChar(f->acctyp, overrides.type);
     }
     f4assignLong(f->level, f4long(f->level) + change);
-    AssignChar(f->group, group);
-    AssignChar(f->nature, side);
+    f4assignChar(f->group, group);
+    f4assignChar(f->nature, side);
     if (save.Write(glacc, records[i]) != 0) break;
   }
   const int rc = save.Commit();
@@ -239,7 +234,7 @@ int PassDepartmentUse(CQVData* db, const std::string& account, char useDep) {
   }
   for (long rec : records) {
     d4go(glacc, rec);
-    AssignChar(GetFldGLACC(*db)->usedep, useDep);
+    f4assignChar(GetFldGLACC(*db)->usedep, useDep);
     if (save.Write(glacc, rec) != 0) break;
   }
   return save.Commit() == 0 ? static_cast<int>(records.size()) : -1;
@@ -266,7 +261,7 @@ int DeleteAccount(CQVData* db, const std::string& account) {
   if (DATA4* bal = SelectGLBAL1(*db)) {
     std::vector<long> balances;
     for (int rc = d4seekN(bal, key.c_str(), kAccountWidth); rc == 0 && !d4eof(bal); rc = d4skip(bal, 1)) {
-      if (FieldString(GetFldGLBAL(*db)->accnum) != key) break;
+      if (FieldBytes(GetFldGLBAL(*db)->accnum) != key) break;
       balances.push_back(d4recNo(bal));
     }
     for (long b : balances) {
@@ -386,8 +381,8 @@ int ValidateParentAccount(CallbackCall& call) {
     return 0;
   }
   f4assignLong(f->level, parent.level + 1);
-  AssignChar(f->group, parent.group);
-  AssignChar(f->nature, parent.side);
+  f4assignChar(f->group, parent.group);
+  f4assignChar(f->nature, parent.side);
   call.form->RequestRedisplay();
   return 1;
 }
@@ -397,7 +392,7 @@ int ValidateAccountGroup(CallbackCall& call) {
   CQVData* db = FormDb(call);
   if (call.text == nullptr || call.text->empty() || (*call.text)[0] < '1' || (*call.text)[0] > '5') return 0;
   if (db == nullptr || Glacc(db) == nullptr) return 1;
-  const std::string parent = FieldString(GetFldGLACC(*db)->parent);
+  const std::string parent = FieldBytes(GetFldGLACC(*db)->parent);
   if (Blank(parent)) return 1;
   AccountFacts p;
   if (ReadAccount(db, parent, &p) && p.group != (*call.text)[0]) {

@@ -31,7 +31,6 @@
 #include "qvtable_isvat.h"
 namespace {
 
-std::string Raw(FIELD4* f) { return std::string(f4ptr(f), static_cast<size_t>(f4len(f))); }
 std::string Pad(std::string s, size_t n) {
   s.resize(n, ' ');
   return s;
@@ -72,7 +71,7 @@ std::vector<long> LineRecords(CQVData* db, const std::string& number12) {
   DATA4* it = SelectGLJNLIT1(*db);
   if (it == nullptr) return recs;
   for (int rc = d4seekN(it, number12.c_str(), 12); rc == 0 && !d4eof(it); rc = d4skip(it, 1)) {
-    if (Raw(GetFldGLJNLIT(*db)->voucher) != number12) break;
+    if (FieldBytes(GetFldGLJNLIT(*db)->voucher) != number12) break;
     recs.push_back(d4recNo(it));
   }
   return recs;
@@ -96,7 +95,7 @@ std::vector<long> VatEntriesOf(CQVData* db, const std::string& number12) {
   for (const char* side : {"S", "P"}) {
     const std::string key = side + number12;
     for (int rc = d4seekN(v, key.c_str(), 13); rc == 0 && !d4eof(v); rc = d4skip(v, 1)) {
-      if (Raw(f->vattyp) + Raw(f->docnum) != key) break;
+      if (FieldBytes(f->vattyp) + FieldBytes(f->docnum) != key) break;
       recs.push_back(d4recNo(v));
     }
   }
@@ -110,7 +109,7 @@ std::vector<long> ChequesOf(CQVData* db, const std::string& number12) {
   for (const char* kind : {"QR", "QP"}) {
     const std::string key = kind + number12;
     for (int rc = d4seekN(b, key.c_str(), 14); rc == 0 && !d4eof(b); rc = d4skip(b, 1)) {
-      if (Raw(f->bktrntyp) + Raw(f->rcpnum) != key) break;
+      if (FieldBytes(f->bktrntyp) + FieldBytes(f->rcpnum) != key) break;
       recs.push_back(d4recNo(b));
     }
   }
@@ -124,8 +123,8 @@ bool HasClearedCheque(CQVData* db, const std::string& number12) {
   for (const char* kind : {"QR", "QP"}) {
     const std::string key = kind + number12;
     for (int rc = d4seekN(b, key.c_str(), 14); rc == 0 && !d4eof(b); rc = d4skip(b, 1)) {
-      if (Raw(f->bktrntyp) + Raw(f->rcpnum) != key) break;
-      if (Raw(f->chqstat) == "10") return true;
+      if (FieldBytes(f->bktrntyp) + FieldBytes(f->rcpnum) != key) break;
+      if (FieldBytes(f->chqstat) == "10") return true;
     }
   }
   return false;
@@ -258,13 +257,13 @@ void LoadVoucherLines(CQVData* db, VoucherEdit& v) {
   for (long rec : LineRecords(db, number)) {
     if (d4go(it, rec) != 0 || d4deleted(it)) continue;
     VoucherLineSlot s;
-    s.side = Raw(f->side)[0] == '1' ? '1' : '0';
-    s.flag = Raw(f->adjflag)[0];
-    s.account = Raw(f->accnum);
-    s.department = Raw(f->depcod);
+    s.side = FieldBytes(f->side)[0] == '1' ? '1' : '0';
+    s.flag = FieldBytes(f->adjflag)[0];
+    s.account = FieldBytes(f->accnum);
+    s.department = FieldBytes(f->depcod);
     s.loadedKey = s.account + s.department;
-    s.description = Raw(f->descrp);
-    s.extra = Raw(f->jobcod) + Raw(f->phase) + Raw(f->costcod);
+    s.description = FieldBytes(f->descrp);
+    s.extra = FieldBytes(f->jobcod) + FieldBytes(f->phase) + FieldBytes(f->costcod);
     s.amount = f4double(f->amount);
     s.rec = rec;
     v.lines.push_back(s);
@@ -279,18 +278,18 @@ int LoadTemplateLines(CQVData* db, const char* templateCode, VoucherEdit& v) {
   if (h == nullptr || it == nullptr) return 0;
   int found = 0;
   if (d4seekN(h, code.c_str(), 8) == 0 && !d4eof(h)) {
-    v.description = Raw(GetFldGLTPL(*db)->descrp);
+    v.description = FieldBytes(GetFldGLTPL(*db)->descrp);
     found = 1;
   }
   GLTPLIT_FLD* f = GetFldGLTPLIT(*db);
   for (int rc = d4seekN(it, code.c_str(), 8); rc == 0 && !d4eof(it); rc = d4skip(it, 1)) {
-    if (Raw(f->tplcod) != code) break;
+    if (FieldBytes(f->tplcod) != code) break;
     VoucherLineSlot s;
-    s.account = Raw(f->accnum);
-    s.department = Raw(f->depcod);
-    s.description = Raw(f->descrp);
+    s.account = FieldBytes(f->accnum);
+    s.department = FieldBytes(f->depcod);
+    s.description = FieldBytes(f->descrp);
     if (s.description.find_first_not_of(' ') == std::string::npos) s.description = Pad(kVoucherDescriptionMarker, 50);
-    s.side = Raw(f->side)[0] == '1' ? '1' : '0';
+    s.side = FieldBytes(f->side)[0] == '1' ? '1' : '0';
     s.amount = f4double(f->amount);
     s.extra = Pad("", 15);
     v.lines.push_back(s);
@@ -302,7 +301,7 @@ int CopyVoucherInto(CQVData* db, const char* chosen, VoucherEdit& v) {
   const std::string number = Pad(chosen, 12);
   if (!SeekHeader(db, number.c_str())) return 0;
   GLJNL_FLD* f = GetFldGLJNL(*db);
-  const std::string date = Raw(f->voudat), description = Raw(f->descrp);
+  const std::string date = FieldBytes(f->voudat), description = FieldBytes(f->descrp);
   VoucherEdit source = v;
   source.number = number;
   LoadVoucherLines(db, source);
@@ -333,7 +332,7 @@ int NextVoucherNumber(CQVData* db, const char* bookPrefix, const char* date, int
   else
     rc = d4skip(h, -1);
   std::string last;
-  if (rc == 0 && !d4eof(h) && !d4bof(h)) last = Raw(GetFldGLJNL(*db)->voucher);
+  if (rc == 0 && !d4eof(h) && !d4bof(h)) last = FieldBytes(GetFldGLJNL(*db)->voucher);
   return ComposeVoucherNumber(bookPrefix, date, layout, IsBuddhistEra() != 0, last.empty() ? nullptr : last.c_str(),
                               out12);
 }
@@ -470,7 +469,7 @@ int SaveVoucherLines(CQVData* db, VoucherEdit& v) {
       BKTRN_FLD* bf = GetFldBKTRN(*db);
       std::vector<long> cheques;
       for (int rc = d4seekN(b, number.c_str(), 12); rc == 0 && !d4eof(b); rc = d4skip(b, 1)) {
-        if (Raw(bf->rcpnum) != number) break;
+        if (FieldBytes(bf->rcpnum) != number) break;
         cheques.push_back(d4recNo(b));
       }
       for (long rec : cheques) {
@@ -525,17 +524,18 @@ int MoveStoredVoucherLines(CQVData* db, VoucherEdit& v) {
 int CheckVoucherEditable(CQVData* db, const char* number, bool auditMode, bool entryMode, int approvalLevel) {
   if (!SeekHeader(db, number)) return kMsgVoucherMissing;
   GLJNL_FLD* f = GetFldGLJNL(*db);
-  if (Raw(f->docstat)[0] == 'C') return kMsgVoucherCancelled;
-  if (auditMode && Raw(f->trnstat)[0] == 'P' && !entryMode) {
+  if (FieldBytes(f->docstat)[0] == 'C') return kMsgVoucherCancelled;
+  if (auditMode && FieldBytes(f->trnstat)[0] == 'P' && !entryMode) {
     double debit = 0, credit = 0;
     SumVoucherSides(db, number, &debit, &credit);
     if (CompareAmounts(debit, credit) == 0) return kMsgPostedVoucherAudit;
     SeekHeader(db, number);
   }
-  int period = GetPeriodOfDate(Raw(f->voudat).c_str());
+  int period = GetPeriodOfDate(FieldBytes(f->voudat).c_str());
   if (period < 1 || period > 24) return kMsgVoucherDateOutsidePeriods;
   if (GetPeriodStatus(period) != 0) return kMsgPeriodNotOpen;
-  if (approvalLevel > 0 && Raw(f->approve).find_first_not_of(' ') != std::string::npos) return kMsgVoucherApproved;
+  if (approvalLevel > 0 && FieldBytes(f->approve).find_first_not_of(' ') != std::string::npos)
+    return kMsgVoucherApproved;
   return 0;
 }
 
@@ -553,7 +553,7 @@ int ChangeVoucher(CQVData* db, const char* number, LineChange change, HeaderChan
   if (!SeekHeader(db, key.c_str())) return Refuse(kMsgVoucherMissing, key.c_str());
   const long headerRec = d4recNo(h);
   if (LockRecord(h, 0) != 0) return Refuse(kMsgVoucherLocked, key.c_str());
-  const std::string date = Raw(GetFldGLJNL(*db)->voudat);
+  const std::string date = FieldBytes(GetFldGLJNL(*db)->voudat);
   GLJNLIT_FLD* f = GetFldGLJNLIT(*db);
   LedgerSave save(db);
   for (long rec : LineRecords(db, key)) {
@@ -561,7 +561,7 @@ int ChangeVoucher(CQVData* db, const char* number, LineChange change, HeaderChan
       save.Fail();
       break;
     }
-    const std::string lineKey = Raw(f->accnum) + Raw(f->depcod);
+    const std::string lineKey = FieldBytes(f->accnum) + FieldBytes(f->depcod);
     if (change(it, rec, save.scope()) != 0) break;
     if (MarkKey(db, date, lineKey) != 0) {
       save.Fail();
@@ -585,7 +585,7 @@ int ChangeVoucher(CQVData* db, const char* number, LineChange change, HeaderChan
 int CancelVoucher(CQVData* db, const char* number, bool auditMode, const char* bookPrefix) {
   if (!SeekHeader(db, number)) return Refuse(kMsgVoucherMissing, number);
   GLJNL_FLD* hf = GetFldGLJNL(*db);
-  if (auditMode && Raw(hf->trnstat)[0] == 'P') return Refuse(kMsgVoucherPostedProtected);
+  if (auditMode && FieldBytes(hf->trnstat)[0] == 'P') return Refuse(kMsgVoucherPostedProtected);
   const std::string key = Pad(number, 12);
   if (HasClearedCheque(db, key)) return Refuse(kMsgClearedChequeBlocks);
   const bool ownBook = bookPrefix != nullptr && key.compare(0, 2, Pad(bookPrefix, 2)) == 0;
@@ -621,10 +621,10 @@ int CancelVoucher(CQVData* db, const char* number, bool auditMode, const char* b
 int DeleteVoucher(CQVData* db, const char* number, bool auditMode, const char* bookPrefix) {
   if (!SeekHeader(db, number)) return Refuse(kMsgVoucherMissing, number);
   GLJNL_FLD* hf = GetFldGLJNL(*db);
-  if (auditMode && Raw(hf->trnstat)[0] == 'P') return Refuse(kMsgVoucherPostedProtected);
+  if (auditMode && FieldBytes(hf->trnstat)[0] == 'P') return Refuse(kMsgVoucherPostedProtected);
   const std::string key = Pad(number, 12);
   if (HasClearedCheque(db, key)) return Refuse(kMsgClearedChequeBlocks);
-  if (Raw(hf->docstat)[0] != 'C') return Refuse(kMsgDeleteVoucherFirst);
+  if (FieldBytes(hf->docstat)[0] != 'C') return Refuse(kMsgDeleteVoucherFirst);
   const bool ownBook = bookPrefix != nullptr && key.compare(0, 2, Pad(bookPrefix, 2)) == 0;
   auto attachments = [&](WriteScope& scope) {
     if (!ownBook) return 0;
@@ -664,7 +664,7 @@ int StampApproval(CQVData* db, const char* number, int approve, int lockedMessag
   if (LockRecord(h, 0) != 0) return Refuse(lockedMessage, number);
   GLJNL_FLD* f = GetFldGLJNL(*db);
   if (log) {
-    const std::string key = Raw(f->voucher), shown = Trimmed(key), before = Raw(f->approve);
+    const std::string key = FieldBytes(f->voucher), shown = Trimmed(key), before = FieldBytes(f->approve);
     if (!approve) {
       WriteActivityLogKey(db, kLogVoucherApprovalCancelled, key.c_str(), shown.c_str());
     } else if (before.find_first_not_of(' ') == std::string::npos) {
@@ -672,7 +672,7 @@ int StampApproval(CQVData* db, const char* number, int approve, int lockedMessag
     } else {
       const std::string earlier = before.substr(6, 2) + "/" + before.substr(4, 2) + "/" + before.substr(2, 2);
       WriteActivityLogKey(db, kLogVoucherApprovedAgain, key.c_str(), shown.c_str(), earlier.c_str(),
-                          Trimmed(Raw(f->authid)).c_str());
+                          Trimmed(FieldBytes(f->authid)).c_str());
     }
   }
   LedgerSave save(db);
@@ -705,13 +705,13 @@ ApprovalCounts ApproveVoucherRange(CQVData* db, const char* bookCode, const char
   const bool fromBlank = from == Pad("", 12), toBlank = to == Pad("", 12);
   std::vector<std::string> numbers;
   for (int rc = d4top(h); rc == 0 && !d4eof(h); rc = d4skip(h, 1)) {
-    const std::string number = Raw(f->voucher), date = Raw(f->voudat);
-    if (Raw(f->jnltyp) != book || date < std::string(first, 8) || date > std::string(last, 8)) continue;
+    const std::string number = FieldBytes(f->voucher), date = FieldBytes(f->voudat);
+    if (FieldBytes(f->jnltyp) != book || date < std::string(first, 8) || date > std::string(last, 8)) continue;
     if ((!fromBlank && number < from) || (!toBlank && number > to)) continue;
     numbers.push_back(number);
   }
   auto approveOne = [&](const std::string& number) {
-    const char status = Raw(f->docstat)[0];
+    const char status = FieldBytes(f->docstat)[0];
     if (status != 'N' && status != 'M') return false;
     if (approveUnprinted && f4int(f->prncnt) < 1 && !approveUnprinted(number)) return false;
     return StampApproval(db, number.c_str(), 1, kMsgVoucherInUseNotApproved, log) == 1;
@@ -733,7 +733,8 @@ int PostBookVouchers(CQVData* db, const char* bookCode) {
   const bool everyBook = book == "  ";
   std::vector<std::string> numbers;
   for (int rc = d4top(h); rc == 0 && !d4eof(h); rc = d4skip(h, 1))
-    if ((everyBook || Raw(f->jnltyp) == book) && Raw(f->trnstat)[0] == 'U') numbers.push_back(Raw(f->voucher));
+    if ((everyBook || FieldBytes(f->jnltyp) == book) && FieldBytes(f->trnstat)[0] == 'U')
+      numbers.push_back(FieldBytes(f->voucher));
   int posted = 0;
   LedgerSave save(db);
   for (const std::string& number : numbers) {
@@ -771,9 +772,10 @@ std::vector<VoucherAttachment> PlanVoucherAttachments(CQVData* db, const Voucher
     ISRUN_FLD* r = GetFldISRUN(*db);
     for (const char* type : {"ZR", "ZP"})
       for (int rc = d4seekN(run, type, 2); rc == 0 && !d4eof(run); rc = d4skip(run, 1)) {
-        if (Raw(r->doctyp) != type) break;
-        if (Raw(r->srv_vattyp)[0] != 'Y') continue;
-        methods.push_back({type[1] == 'R', Raw(r->accnum01), Raw(r->prefix), Raw(r->shortnam).substr(0, 2)});
+        if (FieldBytes(r->doctyp) != type) break;
+        if (FieldBytes(r->srv_vattyp)[0] != 'Y') continue;
+        methods.push_back(
+            {type[1] == 'R', FieldBytes(r->accnum01), FieldBytes(r->prefix), FieldBytes(r->shortnam).substr(0, 2)});
       }
     d4tagSelect(run, keep);
     if (rec > 0 && rec <= d4recCount(run)) d4go(run, rec);
@@ -825,7 +827,7 @@ void StartVoucherVatEntry(CQVData* db, const VoucherEdit& v, char side, const Vo
   }
   f4assign(f->descrp, Trimmed(name).c_str());
   if (db->ISFLD_data != nullptr)
-    if (FIELD4* old = d4field(db->ISFLD_data, "OLDREFNUM")) f4assign(old, Raw(f->refnum).c_str());
+    if (FIELD4* old = d4field(db->ISFLD_data, "OLDREFNUM")) f4assign(old, FieldBytes(f->refnum).c_str());
 }
 
 void StartVoucherCheque(CQVData* db, const VoucherEdit& v, const char* kind, const VoucherLineSlot* line,
@@ -834,8 +836,8 @@ void StartVoucherCheque(CQVData* db, const VoucherEdit& v, const char* kind, con
   if (b == nullptr) return;
   BKTRN_FLD* f = GetFldBKTRN(*db);
   const bool positioned = d4recNo(b) >= 1 && !d4eof(b);
-  std::string prefix = positioned ? Raw(f->chqnum).substr(0, 2) : std::string("  ");
-  std::string bank = positioned ? Raw(f->bnkacc) : std::string("  ");
+  std::string prefix = positioned ? FieldBytes(f->chqnum).substr(0, 2) : std::string("  ");
+  std::string bank = positioned ? FieldBytes(f->bnkacc) : std::string("  ");
   d4blank(b);
   const bool received = std::strncmp(kind, "QR", 2) == 0;
   if (Blank15(prefix)) prefix = kind;
@@ -874,7 +876,7 @@ int StoreVoucherCheque(CQVData* db, const VoucherEdit& v, bool adding) {
   f4assign(f->userid, SessionUserId());
   f4assignN(f->chgdat, Today().c_str(), 8);
   f4assignN(f->getdat, Pad(v.date, 8).c_str(), 8);
-  f4assignN(f->trndat, Raw(f->chqdat).c_str(), 8);
+  f4assignN(f->trndat, FieldBytes(f->chqdat).c_str(), 8);
   f4assignDouble(f->netamt, f4double(f->amount));
   f4assign(f->refdoc, "~");
   f4assign(f->refnum, "~");
@@ -906,7 +908,7 @@ int RewriteVoucherVatEntry(CQVData* db, const VoucherEdit& v) {
 bool VoucherChequeCleared(CQVData* db) {
   DATA4* b = db->BKTRN_data;
   if (b == nullptr || d4recNo(b) < 1 || d4eof(b)) return false;
-  return Raw(GetFldBKTRN(*db)->chqstat) == "10";
+  return FieldBytes(GetFldBKTRN(*db)->chqstat) == "10";
 }
 
 int WriteVoucherReferences(CQVData* db, const std::vector<ReferenceMark>& marks) {
@@ -944,15 +946,15 @@ int RecordVoucherPrint(CQVData* db, const char* number, char bookReprintLevel, i
   d4go(h, rec);
   GLJNL_FLD* f = GetFldGLJNL(*db);
   const int count = f4int(f->prncnt);
-  const std::string key = Raw(f->voucher);
+  const std::string key = FieldBytes(f->voucher);
   const std::string shown = Trimmed(key);
   const bool levelSet = bookReprintLevel >= '1' && bookReprintLevel <= '9';
   if (bookReprintLevel != '0' && count > 0 && (levelSet || Company().reprintLevel > 0)) {
-    const std::string date = Raw(f->prndat);
+    const std::string date = FieldBytes(f->prndat);
     std::string last = shown;
     if (date.find_first_not_of(' ') != std::string::npos && date.size() >= 8)
       last += " " + date.substr(6, 2) + "/" + date.substr(4, 2) + "/" + date.substr(2, 2);
-    const std::string time = Trimmed(Raw(f->prntim));
+    const std::string time = Trimmed(FieldBytes(f->prntim));
     if (!time.empty()) last += " " + time;
     WriteActivityLogKey(db, kLogVoucherReprint, key.c_str(), last.c_str(), count + 1);
   } else if (beforePrintResult == 2) {

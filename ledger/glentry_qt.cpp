@@ -70,7 +70,6 @@ constexpr int kLogForeignEdited = 561;
 constexpr int kLogForeignAdjusted = 562;
 constexpr int kMsgForeignVoucher = 692;
 
-std::string Raw(FIELD4* f) { return f != nullptr ? std::string(f4ptr(f), static_cast<size_t>(f4len(f))) : std::string(); }
 std::string Pad(std::string s, size_t n) {
   s.resize(n, ' ');
   return s;
@@ -78,8 +77,6 @@ std::string Pad(std::string s, size_t n) {
 bool Blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
 
 CGLEntForm* FormOf(CallbackCall& call) { return dynamic_cast<CGLEntForm*>(call.form); }
-
-FIELD4* Work(CQVData& db, const char* name) { return db.ISFLD_data != nullptr ? d4field(db.ISFLD_data, name) : nullptr; }
 
 // The form's callbacks, each handing over to the form.
 int CbNumber(CallbackCall& c) { return FormOf(c) && c.text ? FormOf(c)->CheckNumber(*c.text) : 0; }
@@ -222,16 +219,17 @@ bool CGLEntForm::InitialUpdate() {
     d4tagSelect(run, GetTagISRUN(formDb)->tag4);
     const std::string key = "GL" + book.prefix;
     if (d4seekN(run, key.c_str(), 4) == 0 && !d4eof(run)) {
-      book.code = Raw(r->doccod);
-      templateCode_ = Raw(r->tplcod);
+      book.code = FieldBytes(r->doccod);
+      templateCode_ = FieldBytes(r->tplcod);
       book.templateCode = templateCode_;
-      book.lineNumbering = Raw(r->srv_vattyp)[0] == 'Y';
-      title = Trimmed(SessionLanguage() == 'E' && !Blank(Raw(r->posdes2)) ? Raw(r->posdes2) : Raw(r->posdes));
-      const char level = Raw(r->approv_lev)[0];
+      book.lineNumbering = FieldBytes(r->srv_vattyp)[0] == 'Y';
+      title = Trimmed(SessionLanguage() == 'E' && !Blank(FieldBytes(r->posdes2)) ? FieldBytes(r->posdes2)
+                                                                                 : FieldBytes(r->posdes));
+      const char level = FieldBytes(r->approv_lev)[0];
       approvalLevel_ = level >= '1' && level <= '9' ? level - '0' : 0;
-      approvalMethod_ = Raw(r->approv_met)[0];
-      customerSlips_ = Raw(r->whtslip)[0] == 'Y';
-      reprintLevel_ = Raw(r->reprn_lev)[0];
+      approvalMethod_ = FieldBytes(r->approv_met)[0];
+      customerSlips_ = FieldBytes(r->whtslip)[0] == 'Y';
+      reprintLevel_ = FieldBytes(r->reprn_lev)[0];
     }
     d4tagSelect(run, keep);
   }
@@ -239,10 +237,10 @@ bool CGLEntForm::InitialUpdate() {
   // Header records left without a number by a killed program go first.
   {
     DATA4* h = SelectGLJNL1(formDb);
-    for (int rc = d4top(h); rc == 0 && !d4eof(h) && Blank(Raw(GetFldGLJNL(formDb)->voucher)); rc = d4top(h))
+    for (int rc = d4top(h); rc == 0 && !d4eof(h) && Blank(FieldBytes(GetFldGLJNL(formDb)->voucher)); rc = d4top(h))
       if (d4delete(h) != 0 || d4write(h, d4recNo(h), 0) < 0 || d4deleted(h) == 0) break;
     DATA4* it = SelectGLJNLIT1(formDb);
-    for (int rc = d4top(it); rc == 0 && !d4eof(it) && Blank(Raw(GetFldGLJNLIT(formDb)->voucher)); rc = d4top(it))
+    for (int rc = d4top(it); rc == 0 && !d4eof(it) && Blank(FieldBytes(GetFldGLJNLIT(formDb)->voucher)); rc = d4top(it))
       if (d4delete(it) != 0 || d4write(it, d4recNo(it), 0) < 0 || d4deleted(it) == 0) break;
   }
   voucher_.entryMode = command_ != kCmdJournalBatchEntry;
@@ -276,10 +274,10 @@ int CGLEntForm::ApprovalLevel() const { return approvalLevel_ > 0 ? approvalLeve
 
 void CGLEntForm::ReadHeaderIntoVoucher() {
   GLJNL_FLD* f = GetFldGLJNL(formDb);
-  voucher_.number = Raw(f->voucher);
-  voucher_.date = Raw(f->voudat);
-  voucher_.description = Raw(f->descrp);
-  voucher_.reference = Raw(f->refnum);
+  voucher_.number = FieldBytes(f->voucher);
+  voucher_.date = FieldBytes(f->voudat);
+  voucher_.description = FieldBytes(f->descrp);
+  voucher_.reference = FieldBytes(f->refnum);
 }
 
 std::string CGLEntForm::AccountName(const std::string& account, char* useDep) {
@@ -293,8 +291,8 @@ std::string CGLEntForm::AccountName(const std::string& account, char* useDep) {
   const std::string key = Pad(account, 15);
   if (d4seekN(acc, key.c_str(), 15) == 0 && !d4eof(acc)) {
     GLACC_FLD* a = GetFldGLACC(formDb);
-    name = SessionLanguage() == 'E' && !Blank(Raw(a->accnam2)) ? Raw(a->accnam2) : Raw(a->accnam);
-    if (useDep != nullptr) *useDep = Raw(a->usedep)[0];
+    name = SessionLanguage() == 'E' && !Blank(FieldBytes(a->accnam2)) ? FieldBytes(a->accnam2) : FieldBytes(a->accnam);
+    if (useDep != nullptr) *useDep = FieldBytes(a->usedep)[0];
   }
   d4tagSelect(acc, keep);
   if (rec > 0 && rec <= d4recCount(acc)) d4go(acc, rec);
@@ -308,8 +306,8 @@ std::string CGLEntForm::ShownDescription(const VoucherLineSlot& line) const {
 
 void CGLEntForm::ShowTotals() {
   const VoucherTotals t = ComputeVoucherTotals(voucher_.lines);
-  if (FIELD4* d = Work(formDb, "AMT3")) f4assignDouble(d, t.debit);
-  if (FIELD4* c = Work(formDb, "AMT4")) f4assignDouble(c, t.credit);
+  f4assignDouble(GetFldISFLD(formDb)->amt3, t.debit);
+  f4assignDouble(GetFldISFLD(formDb)->amt4, t.credit);
 }
 
 // --- The record cycle ---------------------------------------------------------
@@ -404,7 +402,7 @@ int CGLEntForm::OnEdit() {
   char today[9];
   date4today(today);
   f4assignN(f->chgdat, today, 8);
-  const std::string newDate = Raw(f->voudat);
+  const std::string newDate = FieldBytes(f->voudat);
   if (!voucher_.savedDate.empty() && newDate != voucher_.savedDate) {
     // The stored lines follow the date; the header as typed is written
     // after them by the framework, so the typed buffer is kept aside.
@@ -424,7 +422,7 @@ int CGLEntForm::OnEdit() {
 // cancelled first: either is said before the delete question.
 int CGLEntForm::BeforeDelete() {
   ReadHeaderIntoVoucher();
-  if (voucher_.auditMode && Raw(GetFldGLJNL(formDb)->trnstat)[0] == 'P') {
+  if (voucher_.auditMode && FieldBytes(GetFldGLJNL(formDb)->trnstat)[0] == 'P') {
     ShowErrorBox(kMsgPostedNoCancel);
     return 0;
   }
@@ -435,7 +433,7 @@ int CGLEntForm::BeforeDelete() {
 int CGLEntForm::OnDelete() {
   ReadHeaderIntoVoucher();
   const std::string number = voucher_.number;
-  if (voucher_.auditMode && Raw(GetFldGLJNL(formDb)->trnstat)[0] == 'P') {
+  if (voucher_.auditMode && FieldBytes(GetFldGLJNL(formDb)->trnstat)[0] == 'P') {
     ShowErrorBox(kMsgPostedNoCancel);
     return kOpRefused;
   }
@@ -611,10 +609,10 @@ int CGLEntForm::LinesSetDataBuf(long line) {
   }
   if (line == 0x7FFFFFFF) return static_cast<int>(voucher_.lines.size());
   GLJNLIT_FLD* it = GetFldGLJNLIT(formDb);
-  FIELD4* mark = Work(formDb, "APAE");
-  FIELD4* debit = Work(formDb, "AMT1");
-  FIELD4* credit = Work(formDb, "AMT2");
-  FIELD4* shown = Work(formDb, "DESC");
+  FIELD4* mark = GetFldISFLD(formDb)->apae;
+  FIELD4* debit = GetFldISFLD(formDb)->amt1;
+  FIELD4* credit = GetFldISFLD(formDb)->amt2;
+  FIELD4* shown = GetFldISFLD(formDb)->desc;
   if (line >= static_cast<long>(voucher_.lines.size())) {
     d4blank(formDb.GLJNLIT_data);
     for (FIELD4* f : {mark, debit, credit, shown})
@@ -647,12 +645,12 @@ int CGLEntForm::LinesBeforeAdd() {
   rowSide_ = '0';
   movedToCredit_ = false;
   editedLine_ = -1;
-  if (FIELD4* d = Work(formDb, "AMT1")) f4assignDouble(d, 0);
-  if (FIELD4* c = Work(formDb, "AMT2")) f4assignDouble(c, 0);
-  if (FIELD4* m = Work(formDb, "APAE")) f4blank(m);
+  f4assignDouble(GetFldISFLD(formDb)->amt1, 0);
+  f4assignDouble(GetFldISFLD(formDb)->amt2, 0);
+  f4blank(GetFldISFLD(formDb)->apae);
   ReadHeaderIntoVoucher();
   f4assignN(it->descrp, Pad(voucher_.description, 50).c_str(), 50);
-  if (FIELD4* shown = Work(formDb, "DESC")) f4assign(shown, voucher_.description.c_str());
+  f4assign(GetFldISFLD(formDb)->desc, voucher_.description.c_str());
   return 1;
 }
 
@@ -661,9 +659,9 @@ namespace {
 // The slot the grid's buffer holds.
 void TakeRow(CQVData& db, char side, VoucherLineSlot& slot, const std::string& voucherDescription) {
   GLJNLIT_FLD* it = GetFldGLJNLIT(db);
-  slot.account = Raw(it->accnum);
-  slot.department = Raw(it->depcod);
-  std::string description = Raw(it->descrp);
+  slot.account = FieldBytes(it->accnum);
+  slot.department = FieldBytes(it->depcod);
+  std::string description = FieldBytes(it->descrp);
   if (Blank(description) || Pad(description, 50) == Pad(voucherDescription, 50))
     description = Pad(kVoucherDescriptionMarker, 50);
   slot.description = description;
@@ -703,15 +701,15 @@ int CGLEntForm::LinesBeforeEdit(long line) {
 
 // Names while browsing with names on; the line's description otherwise.
 int CGLEntForm::NameOrDescriptionShown() {
-  FIELD4* shown = Work(formDb, "DESC");
+  FIELD4* shown = GetFldISFLD(formDb)->desc;
   if (shown == nullptr) return 1;
   GLJNLIT_FLD* it = GetFldGLJNLIT(formDb);
   if (!showDescriptions_ && mode == 0) {
-    f4assign(shown, AccountName(Raw(it->accnum)).c_str());
+    f4assign(shown, AccountName(FieldBytes(it->accnum)).c_str());
     return 1;
   }
   VoucherLineSlot row;
-  row.description = Raw(it->descrp);
+  row.description = FieldBytes(it->descrp);
   f4assign(shown, ShownDescription(row).c_str());
   return 1;
 }
@@ -751,7 +749,7 @@ int CGLEntForm::LinesEsc() {
   if (!editingLines_) return 0;
   ReadHeaderIntoVoucher();
   GLJNL_FLD* f = GetFldGLJNL(formDb);
-  voucher_.date = Raw(f->voudat);
+  voucher_.date = FieldBytes(f->voudat);
   const long headerRec = d4recNo(currentTable);
   int written = 1;
   if (linesChanged_ && balanced_) {
@@ -787,7 +785,7 @@ int CGLEntForm::LinesEsc() {
 }
 
 int CGLEntForm::CheckAccount(std::string& text, CallbackCall* call) {
-  FIELD4* mark = Work(formDb, "APAE");
+  FIELD4* mark = GetFldISFLD(formDb)->apae;
   if (mark != nullptr && f4ptr(mark)[0] == 'Y') return 1;
   char useDep = ' ';
   DATA4* acc = formDb.GLACC_data;
@@ -820,10 +818,10 @@ int CGLEntForm::CheckAccount(std::string& text, CallbackCall* call) {
     d4tagSelect(acc, GetTagGLACC(formDb)->tag1);
     const std::string key = Pad(text, 15);
     d4seekN(acc, key.c_str(), 15);
-    const char type = Raw(GetFldGLACC(formDb)->acctyp)[0];
+    const char type = FieldBytes(GetFldGLACC(formDb)->acctyp)[0];
     d4tagSelect(acc, keep);
     if (type != '0') {
-      if (FIELD4* n = Work(formDb, "BILLNAM")) f4blank(n);
+      f4blank(GetFldISFLD(formDb)->billnam);
       ShowErrorBox(kMsgNotPostingAccount, Trimmed(text).c_str());
       return 0;
     }
@@ -831,26 +829,27 @@ int CGLEntForm::CheckAccount(std::string& text, CallbackCall* call) {
   GLJNLIT_FLD* it = GetFldGLJNLIT(formDb);
   f4assignN(it->accnum, Pad(text, 15).c_str(), 15);
   if (useDep == ' ' || useDep == 'N') f4assignN(it->depcod, "    ", 4);
-  if (FIELD4* n = Work(formDb, "BILLNAM")) f4assign(n, name.c_str());
+  f4assign(GetFldISFLD(formDb)->billnam, name.c_str());
   return 1;
 }
 
 int CGLEntForm::DepartmentEnterable() {
   char useDep = ' ';
-  AccountName(Raw(GetFldGLJNLIT(formDb)->accnum), &useDep);
+  AccountName(FieldBytes(GetFldGLJNLIT(formDb)->accnum), &useDep);
   return useDep != ' ' && useDep != 'N' ? 1 : 0;
 }
 
 int CGLEntForm::CheckDepartment(std::string& text, CallbackCall* call) {
-  FIELD4* mark = Work(formDb, "APAE");
+  FIELD4* mark = GetFldISFLD(formDb)->apae;
   if (mark != nullptr && f4ptr(mark)[0] == 'Y') return 1;
   char useDep = ' ';
-  AccountName(Raw(GetFldGLJNLIT(formDb)->accnum), &useDep);
+  AccountName(FieldBytes(GetFldGLJNLIT(formDb)->accnum), &useDep);
   if (Blank(text)) {
     if (useDep == 'M') {
       // A department the account must have is chosen from the list.
       if (call != nullptr && DepartmentSelectList(*call) == 1 && !Blank(text)) return 1;
-      if (call == nullptr) ShowErrorBox(kMsgNotPostingAccount, Trimmed(Raw(GetFldGLJNLIT(formDb)->accnum)).c_str());
+      if (call == nullptr)
+        ShowErrorBox(kMsgNotPostingAccount, Trimmed(FieldBytes(GetFldGLJNLIT(formDb)->accnum)).c_str());
       return 0;
     }
     return 1;
@@ -872,8 +871,8 @@ int CGLEntForm::TakeDescription(const std::string& text) {
 }
 
 int CGLEntForm::DebitEnterable() {
-  FIELD4* debit = Work(formDb, "AMT1");
-  FIELD4* credit = Work(formDb, "AMT2");
+  FIELD4* debit = GetFldISFLD(formDb)->amt1;
+  FIELD4* credit = GetFldISFLD(formDb)->amt2;
   if (debit == nullptr || credit == nullptr) return 0;
   return f4double(debit) > 0 || (f4double(credit) == 0 && rowSide_ != '1') ? 1 : 0;
 }
@@ -883,15 +882,15 @@ int CGLEntForm::CreditEnterable() {
     movedToCredit_ = false;
     return 0;
   }
-  FIELD4* debit = Work(formDb, "AMT1");
-  FIELD4* credit = Work(formDb, "AMT2");
+  FIELD4* debit = GetFldISFLD(formDb)->amt1;
+  FIELD4* credit = GetFldISFLD(formDb)->amt2;
   if (debit == nullptr || credit == nullptr) return 0;
   return f4double(debit) == 0 || f4double(credit) > 0 ? 1 : 0;
 }
 
 int CGLEntForm::TakeAmount(char column, std::string& text) {
-  FIELD4* debit = Work(formDb, "AMT1");
-  FIELD4* credit = Work(formDb, "AMT2");
+  FIELD4* debit = GetFldISFLD(formDb)->amt1;
+  FIELD4* credit = GetFldISFLD(formDb)->amt2;
   if (debit == nullptr || credit == nullptr) return 0;
   VoucherLineSlot row;
   row.side = rowSide_;
@@ -949,7 +948,7 @@ void CGLEntForm::CancelVoucherCommand() {
   if (GetMode() != 0 || IsNoRecord()) return;
   ReadHeaderIntoVoucher();
   if (CheckCancelDocRight() == 0) return;
-  if (voucher_.auditMode && Raw(GetFldGLJNL(formDb)->trnstat)[0] == 'P') {
+  if (voucher_.auditMode && FieldBytes(GetFldGLJNL(formDb)->trnstat)[0] == 'P') {
     ShowErrorBox(kMsgPostedNoCancel);
     return;
   }
@@ -977,13 +976,13 @@ void CGLEntForm::ApproveCommand(int approve) {
   if (GetMode() != 0 || IsNoRecord()) return;
   ReadHeaderIntoVoucher();
   GLJNL_FLD* f = GetFldGLJNL(formDb);
-  if (approve && Raw(f->jnltyp) != Pad(voucher_.book.code, 2)) {
+  if (approve && FieldBytes(f->jnltyp) != Pad(voucher_.book.code, 2)) {
     ShowErrorBox(kMsgVoucherOfAnotherBook);
     return;
   }
   if (CheckDate(voucher_.date) == 0) return;
   if (approve) {
-    const char status = Raw(f->docstat)[0];
+    const char status = FieldBytes(f->docstat)[0];
     if (status != 'N' && status != 'M') {
       ShowErrorBox(kMsgNotApprovable);
       return;
@@ -1007,8 +1006,8 @@ void RunRangeApproval(CDataForm& form) {
   auto* gl = dynamic_cast<CGLEntForm*>(&form);
   if (gl == nullptr) return;
   DATA4* p = form.formDb.ISFLD_data;
-  const std::string first = Raw(d4field(p, "DATE1")), last = Raw(d4field(p, "DATE2"));
-  std::string from = Raw(d4field(p, "DOCNUM1")), to = Raw(d4field(p, "DOCNUM2"));
+  const std::string first = FieldBytes(d4field(p, "DATE1")), last = FieldBytes(d4field(p, "DATE2"));
+  std::string from = FieldBytes(d4field(p, "DOCNUM1")), to = FieldBytes(d4field(p, "DOCNUM2"));
   if (!from.empty() && Blank(from.substr(std::min<size_t>(2, from.size())))) from.clear();
   if (to.find('\xF9') != std::string::npos) to.clear();
   DATA4* h = form.currentTable;
@@ -1167,7 +1166,7 @@ int CGLEntForm::CheckChequeNumber(std::string& text) {
   d4tagSelect(b, GetTagBKTRN(formDb)->tag3);
   bool taken = false;
   for (int rc = d4seekN(b, number.c_str(), 12); rc == 0 && !d4eof(b); rc = d4skip(b, 1)) {
-    if (Raw(GetFldBKTRN(formDb)->chqnum) != number) break;
+    if (FieldBytes(GetFldBKTRN(formDb)->chqnum) != number) break;
     if (addingCheque_ || d4recNo(b) != current) taken = true;
   }
   d4tagSelect(b, keep);
@@ -1193,8 +1192,8 @@ int CGLEntForm::CheckChequePartner(CallbackCall& call, bool supplier) {
     const std::string chosen = Pad(text, 10);
     if (d4seekN(master, chosen.c_str(), 10) != 0 || d4eof(master)) return 0;
   }
-  const std::string title = Trimmed(Raw(d4field(master, "PRENAM")));
-  const std::string name = Trimmed(Raw(d4field(master, supplier ? "SUPNAM" : "CUSNAM")));
+  const std::string title = Trimmed(FieldBytes(d4field(master, "PRENAM")));
+  const std::string name = Trimmed(FieldBytes(d4field(master, supplier ? "SUPNAM" : "CUSNAM")));
   f4assign(GetFldBKTRN(formDb)->name, (title + "\xA0" + name).c_str());
   return 1;
 }
@@ -1287,8 +1286,8 @@ int CGLEntForm::ChequeAccountList(CallbackCall& call, bool received) {
     d4tagSelect(run, GetTagISRUN(formDb)->tag4);
     const std::string key = std::string(received ? "ZR" : "ZP") + Pad(code, 2);
     if (d4seekN(run, key.c_str(), 4) == 0 && !d4eof(run)) {
-      prefix = Raw(GetFldISRUN(formDb)->prefix);
-      bank = Raw(GetFldISRUN(formDb)->shortnam).substr(0, 2);
+      prefix = FieldBytes(GetFldISRUN(formDb)->prefix);
+      bank = FieldBytes(GetFldISRUN(formDb)->shortnam).substr(0, 2);
     } else {
       picked = false;
     }
@@ -1305,7 +1304,7 @@ int CGLEntForm::ChequeAccountList(CallbackCall& call, bool received) {
   // The digits after the prefix are still to be typed: the number is shown,
   // not checked yet.
   SetFieldControlText(*call.desc, number);
-  if (FieldDesc* b = FindField("BKTRN->BNKACC")) SetFieldControlText(*b, Raw(f->bnkacc));
+  if (FieldDesc* b = FindField("BKTRN->BNKACC")) SetFieldControlText(*b, FieldBytes(f->bnkacc));
   return 0;
 }
 
@@ -1381,7 +1380,7 @@ void CGLEntForm::PrintCertificate(int command) {
     // No row of the page chosen: the voucher's first slip, else nothing.
     TAG4* keep = d4tagSelected(slips);
     d4tagSelect(slips, GetTagISTAX(formDb)->tag1);
-    const std::string key = Pad(Raw(GetFldGLJNL(formDb)->voucher), 12);
+    const std::string key = Pad(FieldBytes(GetFldGLJNL(formDb)->voucher), 12);
     if (d4seekN(slips, key.c_str(), 12) != 0 || d4eof(slips)) d4blank(slips);
     d4tagSelect(slips, keep);
   }
@@ -1442,7 +1441,7 @@ int CGLEntForm::ReferenceNotify(int code, int index, int count) {
   lastKey = 0;
   const int answer = RunSubScreen(*this, "GLREFMK", DialogOf(kGLReferenceDialog), nullptr, 0, kCallbacks, nullptr, 0);
   mode = saved;
-  const std::string typed = Raw(f->refnum);
+  const std::string typed = FieldBytes(f->refnum);
   d4changed(h, 0);
   d4go(h, rec);
   if (answer != 1) return 0;
@@ -1512,8 +1511,8 @@ std::string FormatAmount(double v) {
 }
 
 std::string LineDescriptionOf(CQVData* db) {
-  std::string d = Raw(GetFldGLJNLIT(*db)->descrp);
-  if (d.compare(0, 3, kVoucherDescriptionMarker) == 0) d = Raw(GetFldGLJNL(*db)->descrp);
+  std::string d = FieldBytes(GetFldGLJNLIT(*db)->descrp);
+  if (d.compare(0, 3, kVoucherDescriptionMarker) == 0) d = FieldBytes(GetFldGLJNL(*db)->descrp);
   return TrimmedRight(d);
 }
 
@@ -1532,10 +1531,11 @@ const void* PrintAccountName(CRwtReport* r, const char*) {
   DATA4* acc = db->GLACC_data;
   TAG4* keep = d4tagSelected(acc);
   d4tagSelect(acc, GetTagGLACC(*db)->tag1);
-  const std::string key = Raw(GetFldGLJNLIT(*db)->accnum);
+  const std::string key = FieldBytes(GetFldGLJNLIT(*db)->accnum);
   if (d4seekN(acc, key.c_str(), 15) == 0 && !d4eof(acc)) {
     GLACC_FLD* a = GetFldGLACC(*db);
-    out = TrimmedRight(SessionLanguage() == 'E' && !Blank(Raw(a->accnam2)) ? Raw(a->accnam2) : Raw(a->accnam));
+    out = TrimmedRight(SessionLanguage() == 'E' && !Blank(FieldBytes(a->accnam2)) ? FieldBytes(a->accnam2)
+                                                                                  : FieldBytes(a->accnam));
   }
   d4tagSelect(acc, keep);
   return out.c_str();
@@ -1547,7 +1547,7 @@ const void* PrintSideAmount(CRwtReport* r, char side) {
   if (db == nullptr) return out.c_str();
   GLJNLIT_FLD* it = GetFldGLJNLIT(*db);
   const double amount = f4double(it->amount);
-  if ((Raw(it->side)[0] == '1' ? '1' : '0') != side || RoundedAmount(amount) == 0) return out.c_str();
+  if ((FieldBytes(it->side)[0] == '1' ? '1' : '0') != side || RoundedAmount(amount) == 0) return out.c_str();
   out = FormatAmount(amount);
   return out.c_str();
 }
@@ -1560,7 +1560,7 @@ const void* PrintTotal(CRwtReport* r, const char* argument) {
   CQVData* db = r->TableSet();
   if (db == nullptr) return out.c_str();
   double debit = 0, credit = 0;
-  SumVoucherSides(db, Raw(GetFldGLJNL(*db)->voucher).c_str(), &debit, &credit);
+  SumVoucherSides(db, FieldBytes(GetFldGLJNL(*db)->voucher).c_str(), &debit, &credit);
   out = FormatAmount(argument != nullptr && argument[0] == '1' ? credit : debit);
   return out.c_str();
 }
@@ -1575,7 +1575,7 @@ CGLEntForm* OwnerForm(void* owner) { return dynamic_cast<CGLEntForm*>(static_cas
 int KeepBookVouchers(void* owner) {
   CGLEntForm* form = OwnerForm(owner);
   if (form == nullptr) return 1;
-  return Raw(GetFldGLJNL(form->formDb)->jnltyp) == Pad(form->Voucher().book.code, 2) ? 1 : 0;
+  return FieldBytes(GetFldGLJNL(form->formDb)->jnltyp) == Pad(form->Voucher().book.code, 2) ? 1 : 0;
 }
 int VoucherBeforePrint(CRwtReport*, void* owner) {
   CGLEntForm* form = OwnerForm(owner);
@@ -1589,7 +1589,7 @@ void VoucherAfterPrint(CRwtReport* report, void* owner) {
 }  // namespace
 
 bool CGLEntForm::OfBook() const {
-  const std::string number = Raw(GetFldGLJNL(const_cast<CQVData&>(formDb))->voucher);
+  const std::string number = FieldBytes(GetFldGLJNL(const_cast<CQVData&>(formDb))->voucher);
   return number.compare(0, 2, Pad(voucher_.book.prefix, 2)) == 0 || number.compare(0, 2, "GL") == 0;
 }
 
@@ -1610,8 +1610,8 @@ int CGLEntForm::BeforeVoucherPrint() {
   d4go(h, rec);
   PositionBook();
   // Another module's voucher is printed without the book's approval rule.
-  const int right = CheckDocumentPrint(nullptr, *this, Trimmed(Raw(GetFldGLJNL(formDb)->voucher)).c_str(),
-                                       OfBook() ? 1 : 0);
+  const int right =
+      CheckDocumentPrint(nullptr, *this, Trimmed(FieldBytes(GetFldGLJNL(formDb)->voucher)).c_str(), OfBook() ? 1 : 0);
   if (right == -1) {
     d4unlock(h);
     return -1;
@@ -1620,7 +1620,7 @@ int CGLEntForm::BeforeVoucherPrint() {
 }
 
 void CGLEntForm::AfterVoucherPrint(int beforeResult, const char* runDate, const char* runTime) {
-  const std::string number = Raw(GetFldGLJNL(formDb)->voucher);
+  const std::string number = FieldBytes(GetFldGLJNL(formDb)->voucher);
   DATA4* h = formDb.GLJNL_data;
   const long rec = d4recNo(h);
   RecordVoucherPrint(&formDb, number.c_str(), reprintLevel_, beforeResult, runDate, runTime);
@@ -1636,7 +1636,7 @@ void CGLEntForm::PrintCommand(int command) {
     command = kCmdVoucherPrintFirst + (command - kCmdPrintFirst);
   if (command < kCmdVoucherPrintFirst || command > kCmdVoucherPrintLast) return;
   GLJNL_FLD* f = GetFldGLJNL(formDb);
-  const char status = Raw(f->docstat)[0];
+  const char status = FieldBytes(f->docstat)[0];
   if (status == 'I') {
     ShowErrorBox(kMsgVoucherNotPrintable);
     return;
@@ -1724,7 +1724,7 @@ bool CGLEntForm::OnCommand(int command) {
       return true;
     case kCmdVoucherRemark:
       if (OwnCommandState(command) == 1 && Grid(activeGrid) == nullptr)
-        EditDocRemarks(*this, Raw(GetFldGLJNL(formDb)->voucher), "B1", "");
+        EditDocRemarks(*this, FieldBytes(GetFldGLJNL(formDb)->voucher), "B1", "");
       return true;
     case kCmdJournalVoucherView: GoToVoucher(KeptVoucherNumber()); return true;
     default: return false;

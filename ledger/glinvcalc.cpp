@@ -10,6 +10,7 @@
 
 #include "base/messages.h"
 #include "base/rounding.h"
+#include "base/textutil.h"
 #include "data/actlog.h"
 #include "data/company.h"
 #include "data/qvdata.h"
@@ -25,7 +26,6 @@ namespace {
 constexpr int kPeriods = kLastInventoryPeriod + 1;  // the opening value and 24 period ends
 using Series = std::array<double, kPeriods>;
 
-std::string Raw(FIELD4* f) { return f == nullptr ? std::string() : std::string(f4ptr(f), static_cast<size_t>(f4len(f))); }
 std::string Fixed(std::string s, size_t n) {
   s.resize(n, ' ');
   return s;
@@ -55,7 +55,7 @@ class Reader {
     if (found != accounts_.end()) return found->second;
     std::string account(15, ' ');
     if (Seek(db_->ISACC_data, GetTagISACC(*db_)->tag1, Fixed("S" + group, 5)))
-      account = Fixed(Raw(GetFldISACC(*db_)->accnum01), 15);
+      account = Fixed(FieldBytes(GetFldISACC(*db_)->accnum01), 15);
     accounts_.emplace(group, account);
     return account;
   }
@@ -65,7 +65,7 @@ class Reader {
     if (found != departments_.end()) return found->second;
     std::string department(4, ' ');
     if (Seek(db_->ISTAB_data, GetTagISTAB(*db_)->tag1, "21" + Fixed(location, 4)))
-      department = Fixed(Raw(GetFldISTAB(*db_)->depcod), 4);
+      department = Fixed(FieldBytes(GetFldISTAB(*db_)->depcod), 4);
     departments_.emplace(location, department);
     return department;
   }
@@ -100,14 +100,14 @@ std::vector<StockPart> PartsByLocation(CQVData* db, int last) {
   DATA4* loc = SelectSTLOC1(*db);
   DATA4* items = db->STMAS_data;
   for (d4top(loc); !d4eof(loc); d4skip(loc, 1)) {
-    const std::string item = Fixed(Raw(GetFldSTLOC(*db)->stkcod), 20);
-    if (!Seek(items, GetTagSTMAS(*db)->tag1, item) || Raw(GetFldSTMAS(*db)->stktyp) != "0") continue;
+    const std::string item = Fixed(FieldBytes(GetFldSTLOC(*db)->stkcod), 20);
+    if (!Seek(items, GetTagSTMAS(*db)->tag1, item) || FieldBytes(GetFldSTMAS(*db)->stktyp) != "0") continue;
     StockPart part;
-    const std::string group = Raw(GetFldSTMAS(*db)->acccod);
+    const std::string group = FieldBytes(GetFldSTMAS(*db)->acccod);
     part.item = item;
     part.noGroup = Blank(group);
     part.account = reader.AccountOf(group);
-    part.location = Fixed(Raw(GetFldSTLOC(*db)->loccod), 4);
+    part.location = Fixed(FieldBytes(GetFldSTLOC(*db)->loccod), 4);
     part.department = reader.DepartmentOf(part.location);
     reader.AddValues(part.totals, last);
     parts.push_back(std::move(part));
@@ -122,16 +122,16 @@ std::vector<StockPart> PartsByItem(CQVData* db, int last) {
   DATA4* items = SelectSTMAS1(*db);
   DATA4* loc = db->STLOC_data;
   for (d4top(items); !d4eof(items); d4skip(items, 1)) {
-    if (Raw(GetFldSTMAS(*db)->stktyp) != "0") continue;
+    if (FieldBytes(GetFldSTMAS(*db)->stktyp) != "0") continue;
     StockPart part;
-    const std::string group = Raw(GetFldSTMAS(*db)->acccod);
-    part.item = Fixed(Raw(GetFldSTMAS(*db)->stkcod), 20);
+    const std::string group = FieldBytes(GetFldSTMAS(*db)->acccod);
+    part.item = Fixed(FieldBytes(GetFldSTMAS(*db)->stkcod), 20);
     part.noGroup = Blank(group);
     part.account = reader.AccountOf(group);
     part.department = std::string(4, ' ');
     d4tagSelect(loc, GetTagSTLOC(*db)->tag1);
     d4seekN(loc, part.item.c_str(), 20);
-    for (; !d4eof(loc) && Fixed(Raw(GetFldSTLOC(*db)->stkcod), 20) == part.item; d4skip(loc, 1))
+    for (; !d4eof(loc) && Fixed(FieldBytes(GetFldSTLOC(*db)->stkcod), 20) == part.item; d4skip(loc, 1))
       reader.AddValues(part.totals, last);
     parts.push_back(std::move(part));
   }

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/textutil.h"
 #include "data/periods.h"
 #include "data/qvdata.h"
 #include "data/tableplace.h"
@@ -23,25 +24,9 @@ namespace {
 constexpr int kAccountLength = 15;
 constexpr int kDeptLength = 4;
 
-std::string Raw(FIELD4* f) {
-  if (f == nullptr) return std::string();
-  return std::string(f4ptr(f), static_cast<size_t>(f4len(f)));
-}
-std::string Field(DATA4* d, const char* name) { return Raw(d4field(d, name)); }
-double Number(DATA4* d, int position) {
-  // position counted from 0
-  if (position < 0 || position >= d4numFields(d)) return 0;
-  return f4double(d4fieldJ(d, position + 1));
-}
 std::string Pad(std::string s, size_t n) {
   s.resize(n, ' ');
   return s;
-}
-std::string Trim(const std::string& s) {
-  const size_t a = s.find_first_not_of(' ');
-  if (a == std::string::npos) return std::string();
-  const size_t b = s.find_last_not_of(' ');
-  return s.substr(a, b - a + 1);
 }
 bool Blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
 
@@ -55,9 +40,9 @@ RunParameters ReadParameters(CQVData* db) {
   if (UseISFLD(*db) == nullptr) return r;
   ISFLD_FLD* f = GetFldISFLD(*db);
   r.period = static_cast<int>(f4double(f->asperiod));
-  r.from = Raw(f->date1);
-  r.to = Raw(f->date2);
-  r.dept = Pad(Raw(f->dep1), kDeptLength);
+  r.from = FieldBytes(f->date1);
+  r.to = FieldBytes(f->date2);
+  r.dept = Pad(FieldBytes(f->dep1), kDeptLength);
   return r;
 }
 
@@ -99,13 +84,14 @@ double LastYearMovements(CQVData* db, int first, int last) {
   return sum;
 }
 double LastYearBalance(CQVData* db, int p) {
-  if (Blank(Field(db->GLBAL_data, "ACCNUM"))) return 0;
+  if (Blank(FieldBytes(d4field(db->GLBAL_data, "ACCNUM")))) return 0;
   return f4double(d4field(db->GLBAL_data, "BEGLY")) + LastYearMovements(db, 1, p);
 }
-// GLBUD field 14 + n: the budget of period n.
+// GLBUD field 14 + n, counted from 0 (d4fieldJ counts from 1): the budget
+// of period n.
 double Budget(CQVData* db, int n) {
   if (n < 1 || n > 24) return 0;
-  return Number(db->GLBUD_data, 14 + n);
+  return f4double(d4fieldJ(db->GLBUD_data, 15 + n));
 }
 double Budgets(CQVData* db, int first, int last) {
   double sum = 0;
@@ -243,7 +229,7 @@ bool QuarterKind(KeywordKind k) {
          k == KeywordKind::kQtdLq;
 }
 
-std::string CurrentAccount(CQVData* db) { return Raw(GetFldGLACC(*db)->accnum); }
+std::string CurrentAccount(CQVData* db) { return FieldBytes(GetFldGLACC(*db)->accnum); }
 
 }  // namespace
 
@@ -319,7 +305,7 @@ bool FilterBalanceDepartment(CQVData* db, const std::string& rowDept) {
     if (!Blank(run.columnDept)) return MatchDepartmentPattern(run.columnDept.c_str(), dept.c_str());
   }
   std::string pattern;
-  if (UseISFLD(*db) != nullptr) pattern = Pad(Raw(GetFldISFLD(*db)->dep1), kDeptLength);
+  if (UseISFLD(*db) != nullptr) pattern = Pad(FieldBytes(GetFldISFLD(*db)->dep1), kDeptLength);
   if (!pattern.empty() && pattern[0] == '*') return true;
   if (f4ptr(a->acctyp)[0] != '0') return true;
   return MatchDepartmentPattern(pattern.c_str(), dept.c_str());
@@ -351,9 +337,9 @@ double GetInventoryValue(CQVData* db, const StatementKeyword& k, int runPeriod) 
   } else {
     index = (k.kind == KeywordKind::kBegBal || k.kind == KeywordKind::kBegBalLy) ? 0 : p;
   }
-  // Field 2 opens last year's series and field 14 this year's: an index
-  // reaching back before either start reads the series before it.
-  return Number(db->GLINV_data, base + index);
+  // Field 2 opens last year's series and field 14 this year's (counted from
+  // 0): an index reaching back before either start reads the series before it.
+  return f4double(d4fieldJ(db->GLINV_data, base + index + 1));
 }
 
 double GetBudgetInventoryValue(CQVData* db, const StatementKeyword& k, int runPeriod) {
@@ -372,12 +358,13 @@ double GetBudgetInventoryValue(CQVData* db, const StatementKeyword& k, int runPe
   if (index == 0) {
     DATA4* inv = SelectGLINV1(*db);
     if (inv == nullptr) return 0;
-    const std::string key = Field(db->GLBUD_data, "ACCNUM") + Field(db->GLBUD_data, "DEPCOD");
+    const std::string key =
+        FieldBytes(d4field(db->GLBUD_data, "ACCNUM")) + FieldBytes(d4field(db->GLBUD_data, "DEPCOD"));
     if (d4seekN(inv, key.c_str(), static_cast<int>(key.size())) != 0 || d4eof(inv)) return 0;
-    return Number(inv, 14);
+    return f4double(d4fieldJ(inv, 15));
   }
   if (index < 0) return 0;
-  return Number(db->GLBUD_data, 14 + index);
+  return f4double(d4fieldJ(db->GLBUD_data, 15 + index));
 }
 
 double SumAccountRows(CQVData* db, const BalanceRowFn& row, DATA4* table, const StatementKeyword* keyword) {
@@ -397,8 +384,8 @@ double SumAccountRows(CQVData* db, const BalanceRowFn& row, DATA4* table, const 
   // d4seekN leaves the table on the first key after when not found.
   (void)rc;
   for (; !d4eof(rows); d4skip(rows, 1)) {
-    if (Field(rows, "ACCNUM") != account) break;
-    if (!FilterBalanceDepartment(db, Field(rows, "DEPCOD"))) continue;
+    if (FieldBytes(d4field(rows, "ACCNUM")) != account) break;
+    if (!FilterBalanceDepartment(db, FieldBytes(d4field(rows, "DEPCOD")))) continue;
     double v;
     if (inventory)
       v = budget ? GetBudgetInventoryValue(db, *keyword, p) : GetInventoryValue(db, *keyword, p);
@@ -419,7 +406,7 @@ double SumGroupAccount(CQVData* db, const BalanceRowFn& row, DATA4* table, const
   SelectGLACC3(*db);
   d4seekN(acc, parent.c_str(), kAccountLength);
   for (; !d4eof(acc); d4skip(acc, 1)) {
-    if (Field(acc, "PARENT") != parent) break;
+    if (FieldBytes(d4field(acc, "PARENT")) != parent) break;
     if (f4ptr(GetFldGLACC(*db)->acctyp)[0] == '0')
       sum += SumAccountRows(db, row, table, keyword);
     else
@@ -436,7 +423,7 @@ double SumAccountSpec(CQVData* db, const char* spec, const BalanceRowFn& row, DA
   if (spec == nullptr) return row(db);
   DATA4* acc = UseGLACC(*db);
   double sum = 0;
-  const std::string text = Trim(spec);
+  const std::string text = Trimmed(spec);
   size_t start = 0;
   while (acc != nullptr && !text.empty() && start <= text.size()) {
     size_t comma = text.find(',', start);
@@ -491,7 +478,7 @@ const void* Result(double v) {
 // A callback's period argument: below 1 counts back from p, above 24 or
 // none is p.
 int PeriodArgument(const char* argument, int p) {
-  std::string a = argument != nullptr ? Trim(argument) : std::string();
+  std::string a = argument != nullptr ? Trimmed(argument) : std::string();
   if (a.empty()) return p;
   const int n = std::atoi(a.c_str());
   if (n < 1) return p + n;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/messages.h"
+#include "base/textutil.h"
 #include "data/qvdata.h"
 #include "data/recordlock.h"
 #include "data/tableplace.h"
@@ -21,10 +22,6 @@ std::string Code(const char* text) {
   return s;
 }
 bool Blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
-std::string Field(DATA4* d, const char* name) {
-  FIELD4* f = d4field(d, name);
-  return f == nullptr ? std::string() : std::string(f4ptr(f), static_cast<size_t>(f4len(f)));
-}
 
 bool StatementOnFile(CQVData* db, const std::string& code) {
   DATA4* rep = SelectGLREP1(*db);
@@ -38,7 +35,7 @@ std::vector<long> LinesOf(CQVData* db, const std::string& lineSet) {
   if (it == nullptr) return out;
   d4seekN(it, lineSet.c_str(), kCodeLength);
   for (; !d4eof(it); d4skip(it, 1)) {
-    if (Field(it, "LINCOD") != lineSet) break;
+    if (FieldBytes(d4field(it, "LINCOD")) != lineSet) break;
     out.push_back(d4recNo(it));
   }
   return out;
@@ -53,8 +50,8 @@ std::string FindStatementBorrowing(CQVData* db, const char* codeText) {
   d4tagSelect(rep, GetTagGLREP(*db)->tag2);
   d4seekN(rep, code.c_str(), kCodeLength);
   for (; !d4eof(rep); d4skip(rep, 1)) {
-    if (Field(rep, "LINCOD") != code) break;
-    const std::string other = Field(rep, "REPCOD");
+    if (FieldBytes(d4field(rep, "LINCOD")) != code) break;
+    const std::string other = FieldBytes(d4field(rep, "REPCOD"));
     if (other != code) return other;
   }
   return std::string();
@@ -78,7 +75,7 @@ int CopyGlStatement(CQVData* db, const char* sourceText, const char* targetText)
     return kMsgStatementKeyOnFile;
   }
   StatementOnFile(db, source);
-  const std::string lineSet = Field(rep, "LINCOD");
+  const std::string lineSet = FieldBytes(d4field(rep, "LINCOD"));
   const std::vector<long> lines = LinesOf(db, lineSet);
   WriteScope save;
   f4assign(d4field(rep, "REPCOD"), target.c_str());
@@ -164,7 +161,7 @@ int CheckStatementLineSet(CQVData* db, const char* ownText, const char* remember
   DATA4* rep = UseGLREP(*db);
   if (rep == nullptr) return 0;
   TablePlace keep(rep, TablePlace::kBuffer);
-  if (StatementOnFile(db, typed) && Field(rep, "LINCOD") != typed) {
+  if (StatementOnFile(db, typed) && FieldBytes(d4field(rep, "LINCOD")) != typed) {
     ShowErrorBox(kMsgStatementBorrows);
     return kMsgStatementBorrows;
   }

@@ -48,7 +48,6 @@ constexpr int kMsgVarLine = 1157;
 constexpr const char* kLinesSection = "REPIT";
 
 CGLRepForm* FormOf(CallbackCall& call) { return dynamic_cast<CGLRepForm*>(call.form); }
-std::string Raw(FIELD4* f) { return f == nullptr ? std::string() : std::string(f4ptr(f), static_cast<size_t>(f4len(f))); }
 std::string Fixed(std::string s, size_t n) {
   s.resize(n, ' ');
   return s;
@@ -82,7 +81,7 @@ int CheckStatementCode(CallbackCall& call) {
 int CheckLineSetCode(CallbackCall& call) {
   CGLRepForm* form = FormOf(call);
   if (form == nullptr || call.text == nullptr) return 0;
-  const std::string own = Raw(GetFldGLREP(form->formDb)->repcod);
+  const std::string own = FieldBytes(GetFldGLREP(form->formDb)->repcod);
   return CheckStatementLineSet(&form->formDb, own.c_str(), form->RememberedLineSet().c_str(), call.text->c_str()) == 0
              ? 1
              : 0;
@@ -146,7 +145,7 @@ int EnterReverse(CallbackCall& call) { return EnterBlankedFor(call, "-=TN", &GLR
 int SpecificationList(CallbackCall& call) {
   CGLRepForm* form = FormOf(call);
   if (form == nullptr) return 0;
-  const std::string type = Raw(GetFldGLREPIT(form->formDb)->lintyp);
+  const std::string type = FieldBytes(GetFldGLREPIT(form->formDb)->lintyp);
   if (type.size() >= 3 && std::toupper(static_cast<unsigned char>(type[0])) == 'V' &&
       std::toupper(static_cast<unsigned char>(type[1])) == 'A' && std::toupper(static_cast<unsigned char>(type[2])) == 'R') {
     ShowMessage(kMsgError, kMsgVarLine);
@@ -174,8 +173,8 @@ int CheckSpecification(CallbackCall& call) {
     d4tagSelect(acc, GetTagGLACC(db)->tag1);
     if (d4seekN(acc, account.c_str(), kAccountWidth) == 0 && !d4eof(acc)) {
       GLREPIT_FLD* f = GetFldGLREPIT(db);
-      f4assign(f->descrp, Raw(GetFldGLACC(db)->accnam).c_str());
-      f4assign(f->descrp2, Raw(GetFldGLACC(db)->accnam2).c_str());
+      f4assign(f->descrp, FieldBytes(GetFldGLACC(db)->accnam).c_str());
+      f4assign(f->descrp2, FieldBytes(GetFldGLACC(db)->accnam2).c_str());
     } else {
       ShowErrorBox(kMsgAccountNotInChart, Trimmed(*call.text).c_str());
     }
@@ -206,9 +205,9 @@ int LineBeforeAdd(CallbackCall& call) {
   CGLRepForm* form = FormOf(call);
   if (form == nullptr) return 0;
   GLREPIT_FLD* f = GetFldGLREPIT(form->formDb);
-  f4assign(f->lincod, Raw(GetFldGLREP(form->formDb)->lincod).c_str());
+  f4assign(f->lincod, FieldBytes(GetFldGLREP(form->formDb)->lincod).c_str());
   char number[8];
-  std::snprintf(number, sizeof number, "%4d", std::atoi(Raw(f->linnum).c_str()));
+  std::snprintf(number, sizeof number, "%4d", std::atoi(FieldBytes(f->linnum).c_str()));
   f4assign(f->linnum, number);
   return 1;
 }
@@ -327,14 +326,14 @@ int CGLRepForm::BeforeAdd() {
 
 int CGLRepForm::BeforeEdit() {
   RereadRecord();
-  rememberedLineSet_ = Raw(GetFldGLREP(formDb)->lincod);
+  rememberedLineSet_ = FieldBytes(GetFldGLREP(formDb)->lincod);
   SetRenumberEnabled(false);
   return 1;
 }
 
 int CGLRepForm::OnAdd() {
   GLREP_FLD* f = GetFldGLREP(formDb);
-  f4assign(f->lincod, Raw(f->repcod).c_str());
+  f4assign(f->lincod, FieldBytes(f->repcod).c_str());
   StampUserAndDate(f->userid, SessionUserId());
   ShowRecord();
   DATA4* rep = formDb.GLREP_data;
@@ -344,8 +343,8 @@ int CGLRepForm::OnAdd() {
     return kOpRefused;
   }
   // Another user may have added the code meanwhile.
-  if (IsDuplicateKey(this, Raw(f->repcod).c_str(), kCodeWidth, nullptr, GetTagGLREP(formDb)->tag1, nullptr, 0, 1, 0) !=
-      0) {
+  if (IsDuplicateKey(this, FieldBytes(f->repcod).c_str(), kCodeWidth, nullptr, GetTagGLREP(formDb)->tag1, nullptr, 0, 1,
+                     0) != 0) {
     d4unlockAppend(rep);
     LockPages(false);
     SetRenumberEnabled(false);
@@ -359,7 +358,7 @@ int CGLRepForm::OnAdd() {
     SetRenumberEnabled(false);
     return kOpRefused;
   }
-  rememberedLineSet_ = Raw(f->lincod);
+  rememberedLineSet_ = FieldBytes(f->lincod);
   SetRenumberEnabled(true);
   // The lines can be typed at once.
   activeGrid = LinesGrid();
@@ -380,7 +379,7 @@ int CGLRepForm::OnEdit() {
 }
 
 int CGLRepForm::OnDelete() {
-  const std::string code = Raw(GetFldGLREP(formDb)->repcod);
+  const std::string code = FieldBytes(GetFldGLREP(formDb)->repcod);
   DATA4* rep = formDb.GLREP_data;
   const long rec = d4recNo(rep);
   if (DeleteGlStatement(&formDb, code.c_str()) != 0) {
@@ -432,12 +431,12 @@ void CGLRepForm::PrintScript() {
 void CGLRepForm::CopyStatement() {
   if (GetMode() != 0 || IsNoRecord()) return;
   ISFLD_FLD* s = GetFldISFLD(formDb);
-  const std::string code = Raw(GetFldGLREP(formDb)->repcod);
+  const std::string code = FieldBytes(GetFldGLREP(formDb)->repcod);
   f4assign(s->docnum1, code.c_str());
   f4assign(s->docnum2, code.c_str());
   const int dialog = ActiveResources().FindDialog(kGlRepCopyDialog) != nullptr ? kGlRepCopyDialog : 0;
   if (RunSubScreen(*this, "GLRPDUP.G", dialog, nullptr, 0, kCallbacks, nullptr, 0) != 1) return;
-  const std::string source = Raw(s->docnum1), target = Raw(s->docnum2);
+  const std::string source = FieldBytes(s->docnum1), target = FieldBytes(s->docnum2);
   DATA4* rep = formDb.GLREP_data;
   const long rec = d4recNo(rep);
   if (CopyGlStatement(&formDb, source.c_str(), target.c_str()) == 0) {
@@ -469,7 +468,7 @@ void CGLRepForm::RenumberLines() {
   RenumberStep() = step;
   DATA4* rep = formDb.GLREP_data;
   const long rec = d4recNo(rep);
-  RenumberGlStatementLines(&formDb, Raw(GetFldGLREP(formDb)->lincod).c_str(), begin, step);
+  RenumberGlStatementLines(&formDb, FieldBytes(GetFldGLREP(formDb)->lincod).c_str(), begin, step);
   if (rec > 0) d4go(rep, rec);
   ShowRecord();
 }
@@ -521,7 +520,7 @@ bool CGLRepForm::OnCommand(int command) {
       return true;
     case kCmdStatementRemark:
       if (GetMode() == 0 && !IsNoRecord())
-        EditDocRemarks(*this, Fixed(Raw(GetFldGLREP(formDb)->repcod), kCodeWidth), "G2", "");
+        EditDocRemarks(*this, Fixed(FieldBytes(GetFldGLREP(formDb)->repcod), kCodeWidth), "G2", "");
       return true;
     default:
       return false;

@@ -61,19 +61,6 @@ constexpr int kItOperations = 12;
 constexpr int kItPercentBase = 17;
 constexpr int kItKeyword = 18;
 
-std::string FieldAt(DATA4* d, int position) {
-  if (d == nullptr || position < 0 || position >= d4numFields(d)) return std::string();
-  FIELD4* f = d4fieldJ(d, position + 1);
-  return std::string(f4ptr(f), static_cast<size_t>(f4len(f)));
-}
-std::string TrimRight(std::string s) {
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
-  return s;
-}
-std::string Trim(const std::string& s) {
-  const size_t a = s.find_first_not_of(' ');
-  return a == std::string::npos ? std::string() : TrimRight(s.substr(a));
-}
 bool Blank(const std::string& s) { return s.find_first_not_of(" \0", 0, 2) == std::string::npos; }
 char First(const std::string& s) { return s.empty() ? ' ' : s[0]; }
 
@@ -154,8 +141,8 @@ CGlStatement::~CGlStatement() {
   GlStatementContext() = StatementRunContext{};
 }
 
-std::string CGlStatement::Header(int position) const { return FieldAt(db_->GLREP_data, position); }
-std::string CGlStatement::Line(int position) const { return FieldAt(db_->GLREPIT_data, position); }
+std::string CGlStatement::Header(int position) const { return FieldBytes(d4fieldJ(db_->GLREP_data, position + 1)); }
+std::string CGlStatement::Line(int position) const { return FieldBytes(d4fieldJ(db_->GLREPIT_data, position + 1)); }
 
 int CGlStatement::SetupColumns() {
   for (Column& c : columns_)
@@ -164,9 +151,9 @@ int CGlStatement::SetupColumns() {
   ISFLD_FLD* f = GetFldISFLD(*db_);
   descWidth_ = std::max(0, static_cast<int>(f4double(f->num1)));
   totalWidth_ = descWidth_;
-  numberPicture_ = TrimRight(Header(kRepNumberPicture));
+  numberPicture_ = TrimmedFieldText(Header(kRepNumberPicture));
   if (Blank(numberPicture_)) numberPicture_ = kDefaultNumberPicture;
-  percentPicture_ = TrimRight(Header(kRepPercentPicture));
+  percentPicture_ = TrimmedFieldText(Header(kRepPercentPicture));
   if (Blank(percentPicture_)) percentPicture_ = kDefaultPercentPicture;
   {
     std::string p = numberPicture_;
@@ -179,11 +166,11 @@ int CGlStatement::SetupColumns() {
     const std::string text = Header(48 + k);
     Column c;
     if (text.find_first_of("+-*/") != std::string::npos) {
-      c.formula = expr4parse(db_->GLREPTMP_data, Trim(text).c_str());
+      c.formula = expr4parse(db_->GLREPTMP_data, Trimmed(text).c_str());
       if (c.formula == nullptr) {
         // Counted as 0; said once for the run.
         error4set(&db_->cb4, 0);
-        ShowLibMessage(kMsgError, 4002, Trim(text).c_str());
+        ShowLibMessage(kMsgError, 4002, Trimmed(text).c_str());
       }
       c.keyword = nullptr;
     } else {
@@ -192,8 +179,8 @@ int CGlStatement::SetupColumns() {
     }
     c.visible = First(Header(102 + k)) != 'N';
     if (c.visible) {
-      c.heading1 = TrimRight(Header(11 + 2 * k));
-      c.heading2 = TrimRight(Header(12 + 2 * k));
+      c.heading1 = TrimmedFieldText(Header(11 + 2 * k));
+      c.heading2 = TrimmedFieldText(Header(12 + 2 * k));
       c.width = std::max({numberWidth, DisplayWidth(c.heading1), DisplayWidth(c.heading2)});
       totalWidth_ += c.width + 2;
       if (First(Header(84 + k)) == 'Y') {
@@ -267,12 +254,12 @@ void CGlStatement::ComputeLine() {
       break;
     }
     case 'N': {
-      const double v = std::atof(Trim(Line(kItSpec)).c_str());
+      const double v = std::atof(Trimmed(Line(kItSpec)).c_str());
       for (int i = 0; i < n; ++i) values_[static_cast<size_t>(i)] = v;
       break;
     }
     case 'V': {
-      const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(First(Trim(Line(kItSpec))))));
+      const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(First(Trimmed(Line(kItSpec))))));
       const int row = letter >= 'A' && letter <= 'E' ? letter - 'A' : -1;
       for (int i = 0; i < n; ++i) {
         double v = 0;
@@ -369,7 +356,6 @@ void CGlStatement::NewPage(bool heading) {
 
 std::string CGlStatement::ExpandTitle(const std::string& title) {
   ISFLD_FLD* f = GetFldISFLD(*db_);
-  auto raw = [](FIELD4* field) { return std::string(f4ptr(field), static_cast<size_t>(f4len(field))); };
   std::string out;
   for (size_t i = 0; i < title.size(); ++i) {
     if (title[i] != '\\') {
@@ -381,7 +367,7 @@ std::string CGlStatement::ExpandTitle(const std::string& title) {
       out += English() ? Company().englishName : Company().thaiName;
       i += 4;
     } else if (MatchesAt(title, at, "END_PRD")) {
-      out += LongDate(raw(f->date2));
+      out += LongDate(FieldBytes(f->date2));
       i += 7;
     } else if (MatchesAt(title, at, "END_QTR")) {
       const int p = static_cast<int>(f4double(f->asperiod));
@@ -397,16 +383,16 @@ std::string CGlStatement::ExpandTitle(const std::string& title) {
       out += std::string(now, 8);
       i += 4;
     } else if (MatchesAt(title, at, "D1")) {
-      out += PictureDate(db_, raw(f->date1));
+      out += PictureDate(db_, FieldBytes(f->date1));
       i += 2;
     } else if (MatchesAt(title, at, "D2")) {
-      out += PictureDate(db_, raw(f->date2));
+      out += PictureDate(db_, FieldBytes(f->date2));
       i += 2;
     } else if (MatchesAt(title, at, "DEPT") || MatchesAt(title, at, "DEP")) {
       const bool second = !MatchesAt(title, at, "DEPT");
-      const std::string code = (raw(f->dep1) + "    ").substr(0, 4);
+      const std::string code = (FieldBytes(f->dep1) + "    ").substr(0, 4);
       if (SeekDepartmentCode(db_, code.c_str()) == 0)
-        out += TrimRight(second ? GetDepartmentName2(db_, code.c_str()) : GetDepartmentName(db_, code.c_str()));
+        out += TrimmedFieldText(second ? GetDepartmentName2(db_, code.c_str()) : GetDepartmentName(db_, code.c_str()));
       else
         out += code;
       i += second ? 3 : 4;
@@ -422,7 +408,7 @@ void CGlStatement::PrintTitles() {
   for (int t = 0; t < 4; ++t)
     if (!Blank(Header(kRepTitle + t))) last = t;
   for (int t = 0; t <= last; ++t) {
-    const std::string text = ExpandTitle(TrimRight(Header(kRepTitle + t)));
+    const std::string text = ExpandTitle(TrimmedFieldText(Header(kRepTitle + t)));
     std::string line = sdf_ ? "\"" : std::string(static_cast<size_t>(left_), ' ');
     const int lead = std::max(0, totalWidth_ / 2 - DisplayWidth(text) / 2);
     line += std::string(static_cast<size_t>(lead), ' ') + text;
@@ -477,7 +463,7 @@ void CGlStatement::PrintLine() {
   std::string desc = Line(English() ? kItDescription2 : kItDescription);
   const char option = First(Line(kItPrintOption));
   if (option == 'C') {
-    const std::string text = TrimRight(desc);
+    const std::string text = TrimmedFieldText(desc);
     const int start = std::max(0, 30 - DisplayWidth(text) / 2);
     desc = std::string(static_cast<size_t>(start), ' ') + text;
     desc = FitLeft(desc, 60);
@@ -499,7 +485,7 @@ void CGlStatement::PrintLine() {
   if (pageLines_ >= 1 && lineCount_ == pageLines_) NewPage(true);
   std::string line;
   if (sdf_)
-    line = "\"" + TrimRight(desc) + "\"";
+    line = "\"" + TrimmedFieldText(desc) + "\"";
   else
     line = std::string(static_cast<size_t>(left_), ' ') + FitLeft(desc, descWidth_);
   const int pw = static_cast<int>(percentPicture_.size());
@@ -633,7 +619,7 @@ void CGlStatement::Finish() {
     if (preview) {
       RwtPreviewRequest request;
       request.path = tempFile_;
-      request.name = TrimRight(Header(0));
+      request.name = TrimmedFieldText(Header(0));
       request.mayPrint = printNow_ || rights_[kPrintRightByte] != 3 ? 1 : 0;
       request.lineWidth = 0;
       request.printNow = printNow_ ? 1 : 0;

@@ -20,8 +20,6 @@ namespace {
 constexpr int kCmdRemark = 53518;
 constexpr int kCmdLinesKey = 53587;
 
-std::string Raw(FIELD4* f) { return std::string(f4ptr(f), static_cast<size_t>(f4len(f))); }
-
 int PostingAccountsOnly(void* data) {
   FIELD4* type = d4field(static_cast<DATA4*>(data), "ACCTYP");
   return type != nullptr && f4ptr(type)[0] == '0' ? x4keep : x4skipRecord;
@@ -130,7 +128,7 @@ int CGLTplForm::OnAdd() {
 }
 
 int CGLTplForm::OnDelete() {
-  const std::string code = Raw(GetFldGLTPL(formDb)->tplcod);
+  const std::string code = FieldBytes(GetFldGLTPL(formDb)->tplcod);
   if (DeleteTemplate(&formDb, code.c_str()) != 1) return kOpRefused;
   currentTable = SelectGLTPL1(formDb);
   if (SkipDbf(currentTable, 1) != 0 || d4eof(currentTable)) GoBottomDbf(currentTable);
@@ -161,7 +159,7 @@ bool CGLTplFrame::OnFrameCommand(int command) {
       return true;
     case kCmdRemark:
       if (form_->GetMode() == 0 && !form_->IsNoRecord())
-        EditDocRemarks(*form_, Raw(GetFldGLTPL(form_->formDb)->tplcod), "G3", "");
+        EditDocRemarks(*form_, FieldBytes(GetFldGLTPL(form_->formDb)->tplcod), "G3", "");
       return true;
     default:
       return CModuleFrame::OnFrameCommand(command);

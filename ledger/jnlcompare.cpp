@@ -15,6 +15,7 @@
 #include "base/cp874literal.h"
 #include "base/messages.h"
 #include "base/rounding.h"
+#include "base/textutil.h"
 #include "data/company.h"
 #include "data/periods.h"
 #include "data/qvdata.h"
@@ -67,8 +68,6 @@ std::string Fixed(const char* text, size_t width) {
   s.resize(width, ' ');
   return s;
 }
-std::string FixedN(const char* text, size_t width) { return std::string(text, width); }
-std::string Field(FIELD4* f) { return f == nullptr ? std::string() : std::string(f4ptr(f), static_cast<size_t>(f4len(f))); }
 bool Blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
 
 std::string Message(int number, ...) {
@@ -115,7 +114,7 @@ void ClearCapturedVoucher() { g_captured.clear(); }
 
 int CaptureVoucher(CQVData*, int mode, const VoucherHeader* header, const JournalLine* lines, int count, int) {
   if (header == nullptr) return 1;
-  const std::string number = FixedN(header->number, 12);
+  const std::string number(header->number, 12);
   if (mode == kJournalDelete || mode == kJournalCancel) {
     // The voucher's number and whether the document is cancelled lead the image.
     if (g_captured.empty()) g_captured.push_back(NumberOnly(number, 'N'));
@@ -132,7 +131,7 @@ int CaptureVoucher(CQVData*, int mode, const VoucherHeader* header, const Journa
     double amount = RoundedAmount(in.amount);
     if (GetAmountSign(&amount) == 0) continue;
     char side = in.side;
-    const std::string account = FixedN(in.account, 15), department = FixedN(in.department, 4);
+    const std::string account(in.account, 15), department(in.department, 4);
     auto it = std::find_if(g_captured.begin(), g_captured.end(), [&](const CapturedLine& c) {
       return c.account == account && c.department == department;
     });
@@ -140,8 +139,8 @@ int CaptureVoucher(CQVData*, int mode, const VoucherHeader* header, const Journa
       if (amount < 0) amount = -amount, side = side == '0' ? '1' : '0';
       CapturedLine c;
       c.status = status;
-      c.book = FixedN(header->book, 2);
-      c.date = FixedN(header->date, 8);
+      c.book = std::string(header->book, 2);
+      c.date = std::string(header->date, 8);
       c.number = number;
       c.account = account;
       c.department = department;
@@ -177,36 +176,36 @@ std::vector<CapturedLine> LoadStoredVoucher(CQVData* db, const char* number) {
     return out;
   }
   GLJNL_FLD* hf = GetFldGLJNL(*db);
-  const std::string book = Field(hf->jnltyp);
-  const char docstat = Field(hf->docstat)[0];
-  const char trnstat = Field(hf->trnstat)[0];
+  const std::string book = FieldBytes(hf->jnltyp);
+  const char docstat = FieldBytes(hf->docstat)[0];
+  const char trnstat = FieldBytes(hf->trnstat)[0];
   if (docstat == 'C') {
     CapturedLine c = NumberOnly(key, 'C');
     c.book = book;
-    c.date = Field(hf->voudat);
+    c.date = FieldBytes(hf->voudat);
     out.push_back(c);
     return out;
   }
   GLJNLIT_FLD* lf = GetFldGLJNLIT(*db);
   for (int rc = d4seekN(l, key.c_str(), 12); rc == 0 && !d4eof(l); rc = d4skip(l, 1)) {
-    if (Field(lf->voucher) != key) break;
+    if (FieldBytes(lf->voucher) != key) break;
     if (d4deleted(l)) continue;
     CapturedLine c;
     c.status = trnstat == 'U' ? 'U' : 'N';
     c.book = book;
-    c.date = Field(lf->voudat);
+    c.date = FieldBytes(lf->voudat);
     c.number = key;
-    c.account = Field(lf->accnum);
-    c.department = Field(lf->depcod);
-    c.previousAccount = Field(lf->prevacc);
-    c.side = Field(lf->side)[0];
+    c.account = FieldBytes(lf->accnum);
+    c.department = FieldBytes(lf->depcod);
+    c.previousAccount = FieldBytes(lf->prevacc);
+    c.side = FieldBytes(lf->side)[0];
     c.amount = f4double(lf->amount);
     out.push_back(c);
   }
   if (out.empty()) {
     CapturedLine c = NumberOnly(key, 'N');
     c.book = book;
-    c.date = Field(hf->voudat);
+    c.date = FieldBytes(hf->voudat);
     out.push_back(c);
   }
   return out;
@@ -327,9 +326,6 @@ bool Yes(CQVData* db, const char* name) {
   FIELD4* f = IsfldField(db, name);
   return f != nullptr && f4ptr(f)[0] == 'Y';
 }
-void Assign(CQVData* db, const char* name, const char* value) {
-  if (FIELD4* f = IsfldField(db, name)) f4assign(f, value);
-}
 
 }  // namespace
 
@@ -341,11 +337,11 @@ void SetCompareDefaults(CQVData* db) {
   const int period = GetPeriodOfDate(WorkingDate());
   char start[9] = {}, end[9] = {};
   if (period > 0 && GetPeriodDates(period, start, end) == 0) {
-    Assign(db, "DATE1", start);
-    Assign(db, "DATE2", end);
+    f4assign(IsfldField(db, "DATE1"), start);
+    f4assign(IsfldField(db, "DATE2"), end);
   }
-  Assign(db, "IGNOREUSER", "N");
-  Assign(db, "CHKVAT", "Y");
+  f4assign(IsfldField(db, "IGNOREUSER"), "N");
+  f4assign(IsfldField(db, "CHKVAT"), "Y");
   // Every field of the run of document kinds, its placeholders too.
   DATA4* d = UseISFLD(*db);
   if (d != nullptr) {
@@ -360,8 +356,8 @@ void SetCompareDefaults(CQVData* db) {
 
 void ReadCompareOptions(CQVData* db) {
   CompareOptions o;
-  if (FIELD4* f = IsfldField(db, "DATE1")) o.from = Field(f);
-  if (FIELD4* f = IsfldField(db, "DATE2")) o.to = Field(f);
+  if (FIELD4* f = IsfldField(db, "DATE1")) o.from = FieldBytes(f);
+  if (FIELD4* f = IsfldField(db, "DATE2")) o.to = FieldBytes(f);
   for (int i = 0; i < 7; ++i) o.payables[i] = Yes(db, kPayableFields[i]);
   for (int i = 0; i < 7; ++i) o.receivables[i] = Yes(db, kReceivableFields[i]);
   for (int i = 0; i < 8; ++i) o.bank[i] = Yes(db, kBankFields[i]);
@@ -501,7 +497,7 @@ bool StopRequested(Run& r) {
 // The purchase entry of the current ISVAT buffer as the check lists it: the
 // fields the document's save fills.
 std::string VatEntryLine(DATA4* v) {
-  auto text = [v](const char* name) { return Field(d4field(v, name)); };
+  auto text = [v](const char* name) { return FieldBytes(d4field(v, name)); };
   auto amount = [v](const char* name) {
     const double a = f4double(d4field(v, name));
     char b[24] = "";
@@ -527,7 +523,7 @@ void CheckPurchaseVat(Run& r, CompareModule module, const std::string& number) {
   const std::string key = "P" + Fixed(number.c_str(), 12);
   std::vector<std::string> stored;
   for (int rc = d4seekN(v, key.c_str(), 13); rc == 0 && !d4eof(v); rc = d4skip(v, 1)) {
-    if (Field(d4field(v, "VATTYP")) + Field(d4field(v, "DOCNUM")) != key) break;
+    if (FieldBytes(d4field(v, "VATTYP")) + FieldBytes(d4field(v, "DOCNUM")) != key) break;
     if (!d4deleted(v)) stored.push_back(VatEntryLine(v));
   }
   // An entry split by hand in the register is left as the save leaves it.
@@ -539,7 +535,7 @@ void CheckPurchaseVat(Run& r, CompareModule module, const std::string& number) {
     double vat = f4double(d4field(t, "VATAMT"));
     keep = GetAmountSign(&vat) > 0;
   } else {
-    keep = Field(d4field(t, "FLGVAT")) != "0" && !Blank(Field(d4field(t, "VATDAT")));
+    keep = FieldBytes(d4field(t, "FLGVAT")) != "0" && !Blank(FieldBytes(d4field(t, "VATDAT")));
   }
   std::string fresh;
   if (keep) {
@@ -566,11 +562,12 @@ void CheckPurchaseVat(Run& r, CompareModule module, const std::string& number) {
 int PostBankDocument(CQVData* db, CompareModule, int type, int mode) {
   DATA4* bktrn = UseBKTRN(*db);
   if (bktrn == nullptr) return 0;
-  const std::string kind = Field(d4field(bktrn, "BKTRNTYP"));
-  const std::string status = Field(d4field(bktrn, "CHQSTAT"));
+  BKTRN_FLD* bf = GetFldBKTRN(*db);
+  const std::string kind = FieldBytes(bf->bktrntyp);
+  const std::string status = FieldBytes(bf->chqstat);
   // A paid cheque of a payment: a withdrawal by cheque has "--" for its
   // bank (a cleared cheque has "~" for its document, as a withdrawal has).
-  const bool paidCheque = kind.compare(0, 2, "QP") == 0 && Field(d4field(bktrn, "BNKCOD")).compare(0, 2, "--") != 0;
+  const bool paidCheque = kind.compare(0, 2, "QP") == 0 && FieldBytes(bf->bnkcod).compare(0, 2, "--") != 0;
   if (mode == kJournalDelete) {
     if (paidCheque) return PostApVoucher(db, kJournalDelete, 4);
     if (kind.compare(0, 2, "BT") == 0) return PostArVoucher(db, kJournalDelete, 7);
@@ -583,7 +580,7 @@ int PostBankDocument(CQVData* db, CompareModule, int type, int mode) {
     // Posted by the clearing, with the accounts of the cheque's series.
     SeekChequeSeries(db);
     int rc = PostApVoucher(db, kJournalMerge, 4);
-    if (rc == 1 && f4double(d4field(bktrn, "REMCUT")) > 0) rc = PostApVoucher(db, kJournalMerge, 9);
+    if (rc == 1 && f4double(bf->remcut) > 0) rc = PostApVoucher(db, kJournalMerge, 9);
     return rc;
   }
   if (kind.compare(0, 2, "BQ") == 0) {
@@ -593,9 +590,8 @@ int PostBankDocument(CQVData* db, CompareModule, int type, int mode) {
   }
   if (kind.compare(0, 2, "QR") == 0 && status == "10") {
     // A cheque paid in on a deposit slip is posted by the slip.
-    const std::string slip = Field(d4field(bktrn, "REFDOC"));
-    if (!Blank(slip) && slip[0] != '~')
-      return f4double(d4field(bktrn, "REMCUT")) > 0 ? PostArVoucher(db, kJournalMerge, 12) : 1;
+    const std::string slip = FieldBytes(bf->refdoc);
+    if (!Blank(slip) && slip[0] != '~') return f4double(bf->remcut) > 0 ? PostArVoucher(db, kJournalMerge, 12) : 1;
   }
   return PostBankTransaction(db, kJournalMerge);
 }
@@ -603,8 +599,8 @@ int PostBankDocument(CQVData* db, CompareModule, int type, int mode) {
 // One document of a pass. False ends the run.
 bool RunDocument(Run& r, const PassKind& k, const PassTable& t, std::string& lastType) {
   CQVData* db = r.db;
-  if (t.lineCounter != nullptr && Field(t.lineCounter).compare(0, 3, " -1") == 0) return true;
-  const std::string date = Field(t.date);
+  if (t.lineCounter != nullptr && FieldBytes(t.lineCounter).compare(0, 3, " -1") == 0) return true;
+  const std::string date = FieldBytes(t.date);
   const CompareOptions& o = g_options;
   if ((!o.from.empty() && !Blank(o.from) && date < o.from) || (!o.to.empty() && !Blank(o.to) && date > o.to))
     return true;
@@ -615,7 +611,7 @@ bool RunDocument(Run& r, const PassKind& k, const PassTable& t, std::string& las
     }
     return true;
   }
-  const std::string number = Field(t.number);
+  const std::string number = FieldBytes(t.number);
   if (r.progress != nullptr && r.progress->show) r.progress->show(std::string(ModuleName(k.module)) + " " + k.key + " " + number);
   const std::string type = number.substr(0, 2);
   if (k.module != CompareModule::Stock && type != lastType) {
@@ -626,11 +622,11 @@ bool RunDocument(Run& r, const PassKind& k, const PassTable& t, std::string& las
     lastType = type;
   }
   if (k.module == CompareModule::Payables || k.module == CompareModule::Receivables)
-    PositionPartner(db, k.module, Field(t.partner));
+    PositionPartner(db, k.module, FieldBytes(t.partner));
   // The bank's routines are this folder's own; the other passes are filled at start-up.
   DocumentPostingHook hook = k.module == CompareModule::Bank ? &PostBankDocument : g_hooks[static_cast<int>(k.module)];
   if (hook == nullptr) return true;
-  const bool cancelled = t.status != nullptr && Field(t.status)[0] == 'C';
+  const bool cancelled = t.status != nullptr && FieldBytes(t.status)[0] == 'C';
   const long rec = d4recNo(t.data);
 
   if (r.writing) {
@@ -688,7 +684,7 @@ void RunPasses(Run& r) {
     for (int rc = d4seekN(t.data, k.key.c_str(), static_cast<int>(k.key.size())); rc == 0 && !d4eof(t.data);
          rc = d4skip(t.data, 1)) {
       // The kind ends where the index key moves on.
-      if (Field(t.kind).compare(0, k.key.size(), k.key) != 0) break;
+      if (FieldBytes(t.kind).compare(0, k.key.size(), k.key) != 0) break;
       if (d4deleted(t.data)) continue;
       if (StopRequested(r)) return;
       if (!RunDocument(r, k, t, lastType)) return;

@@ -50,9 +50,6 @@ std::set<std::pair<std::string, int>> g_touched;
 std::set<std::pair<std::string, int>> g_marked;
 unsigned long g_markedWhileCurrent = 0;
 
-std::string Raw(FIELD4* f) { return std::string(f4ptr(f), static_cast<size_t>(f4len(f))); }
-std::string Fixed(const char* p, size_t n) { return std::string(p, n); }
-
 void Now(char* date8, char* time4) {
   if (g_clock != nullptr) {
     g_clock(date8, time4);
@@ -88,7 +85,7 @@ std::vector<StoredLine> ReadStoredLines(CQVData* db, const char* number) {
   if (it == nullptr) return out;
   for (int rc = d4seekN(it, number, 12); rc == 0 && !d4eof(it); rc = d4skip(it, 1)) {
     if (std::memcmp(f4ptr(f->voucher), number, 12) != 0) break;
-    out.push_back({d4recNo(it), Raw(f->accnum) + Raw(f->depcod), Raw(f->voudat), f4ptr(f->side)[0],
+    out.push_back({d4recNo(it), FieldBytes(f->accnum) + FieldBytes(f->depcod), FieldBytes(f->voudat), f4ptr(f->side)[0],
                    f4double(f->amount)});
   }
   return out;
@@ -127,8 +124,8 @@ std::string HeaderDescription(const char* number, const JournalLine* lines, int 
     return buf;
   }
   for (int i = 0; i < count; ++i)
-    if (!IsZero(lines[i].amount)) return Fixed(lines[i].description, 50);
-  return count > 0 ? Fixed(lines[0].description, 50) : std::string();
+    if (!IsZero(lines[i].amount)) return std::string(lines[i].description, 50);
+  return count > 0 ? std::string(lines[0].description, 50) : std::string();
 }
 
 // Fills the current GLJNLIT buffer from a line: the amount is made
@@ -141,7 +138,7 @@ void FillLine(GLJNLIT_FLD* f, const VoucherHeader& h, const JournalLine& l, cons
   f4assignN(f->voudat, h.date, 8);
   f4assignN(f->accnum, l.account, 15);
   f4assignN(f->depcod, l.department, 4);
-  if (TrimmedRight(Fixed(l.description, 50)).size() > 0) f4assignN(f->descrp, l.description, 50);
+  if (TrimmedRight(std::string(l.description, 50)).size() > 0) f4assignN(f->descrp, l.description, 50);
   char side = l.side == '1' ? '1' : '0';
   double amount = l.amount;
   if (amount < 0) {
@@ -214,11 +211,11 @@ int Write(CQVData* db, int mode, const VoucherHeader& hdr, const JournalLine* in
 
   if (mode == kJournalMerge && headerRec != 0) {
     if (!lockHeader()) return 0;
-    std::string description = Raw(hf->descrp);
+    std::string description = FieldBytes(hf->descrp);
     for (int i = 0; i < count; ++i) {
       const JournalLine& l = in[i];
       if (IsZero(l.amount)) continue;
-      const std::string key = Fixed(l.account, 15) + Fixed(l.department, 4);
+      const std::string key = std::string(l.account, 15) + std::string(l.department, 4);
       std::vector<StoredLine> stored = ReadStoredLines(db, hdr.number);
       auto match = std::find_if(stored.begin(), stored.end(), [&](const StoredLine& s) { return s.key == key; });
       if (match != stored.end()) {
@@ -236,7 +233,7 @@ int Write(CQVData* db, int mode, const VoucherHeader& hdr, const JournalLine* in
           RoundAmount(&amount);
           f4assignChar(lf->side, side);
           f4assignDouble(lf->amount, amount);
-          if (!TrimmedRight(Fixed(l.description, 50)).empty()) description = Fixed(l.description, 50);
+          if (!TrimmedRight(std::string(l.description, 50)).empty()) description = std::string(l.description, 50);
           if (stamp) {
             f4assignN(lf->chgdat, today, 8);
             f4assignN(lf->chgtim, now, 4);
@@ -288,7 +285,8 @@ int Write(CQVData* db, int mode, const VoucherHeader& hdr, const JournalLine* in
         d4blank(gljnlit);
         FillLine(lf, hdr, l, today, now);
         if (save.Append(gljnlit) != 0) return releaseAppend(), 0;
-        if (MarkKey(db, hdrDate, Fixed(l.account, 15) + Fixed(l.department, 4), 1) != 0) return releaseAppend(), 0;
+        if (MarkKey(db, hdrDate, std::string(l.account, 15) + std::string(l.department, 4), 1) != 0)
+          return releaseAppend(), 0;
       }
       if (kept.empty()) return releaseAppend(), 1;
       d4blank(gljnl);
@@ -313,7 +311,7 @@ int Write(CQVData* db, int mode, const VoucherHeader& hdr, const JournalLine* in
     std::vector<StoredLine> stored = ReadStoredLines(db, hdr.number);
     size_t i = 0;
     for (; i < kept.size() && i < stored.size(); ++i) {
-      const std::string key = Fixed(kept[i].account, 15) + Fixed(kept[i].department, 4);
+      const std::string key = std::string(kept[i].account, 15) + std::string(kept[i].department, 4);
       if (d4go(gljnlit, stored[i].rec) != 0) return 0;
       FillLine(lf, hdr, kept[i], today, now);
       if (save.Write(gljnlit, stored[i].rec) != 0) return 0;
@@ -324,7 +322,7 @@ int Write(CQVData* db, int mode, const VoucherHeader& hdr, const JournalLine* in
       d4blank(gljnlit);
       FillLine(lf, hdr, kept[j], today, now);
       if (save.Append(gljnlit) != 0) return 0;
-      if (MarkKey(db, hdrDate, Fixed(kept[j].account, 15) + Fixed(kept[j].department, 4), 1) != 0) return 0;
+      if (MarkKey(db, hdrDate, std::string(kept[j].account, 15) + std::string(kept[j].department, 4), 1) != 0) return 0;
     }
     for (size_t j = i; j < stored.size(); ++j) {
       if (d4go(gljnlit, stored[j].rec) != 0 || save.Delete(gljnlit) != 0) return 0;

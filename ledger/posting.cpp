@@ -108,10 +108,8 @@ bool BlankByPicture(const std::string& s) {
   return true;
 }
 
-bool Positioned(DATA4* d) { return d != nullptr && d4recNo(d) >= 1 && !d4eof(d) && !d4bof(d); }
-
 std::string FieldOf(DATA4* d, const char* name, size_t width) {
-  if (!Positioned(d)) return std::string(width, ' ');
+  if (!IsOnRecord(d)) return std::string(width, ' ');
   FIELD4* f = d4field(d, name);
   if (f == nullptr) return std::string(width, ' ');
   return std::string(f4ptr(f), static_cast<size_t>(f4len(f)));
@@ -141,7 +139,7 @@ double ReadAmount(CQVData* db, const char* spec, const std::string& docNumber) {
     return name == "VAT01" ? g_unenteredVat.vat01 : name == "VAT02" ? g_unenteredVat.vat02 : 0;
   }
   DATA4* d = code4data(&db->cb4, alias.c_str());
-  if (!Positioned(d)) return 0;
+  if (!IsOnRecord(d)) return 0;
   FIELD4* f = d4field(d, arrow + 2);
   if (f == nullptr) return 0;
   if (alias == "ISVAT") {
