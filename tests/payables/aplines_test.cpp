@@ -270,7 +270,8 @@ TEST_F(ApLinesTest, TheWorkedCreditPurchaseTypedAndEnded) {
 
 // A purchase dated before the first period or after the last is refused by
 // the line's save itself, as the window refuses the date (70), and nothing
-// is written.
+// is written. The sales line's save is a routine of its own
+// (AddArSalesLine), so ArLinesTest checks it apart.
 TEST_F(ApLinesTest, ADateOutsideThePeriodsIsRefusedByTheLineSave) {
   for (const char* date : {"20251215", "20280105"}) {
     SCOPED_TRACE(date);

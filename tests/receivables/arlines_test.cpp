@@ -108,7 +108,8 @@ TEST_F(ArLinesTest, FiveSoldWithThreeOnHandUnderEachPolicy) {
 
 // A sale dated before the first period or after the last is refused by the
 // line's save itself, as the window refuses the date (70), and nothing is
-// written: not the card, not the opening balances.
+// written: not the card, not the opening balances. The purchase line's save
+// is a routine of its own (AddApLine), so ApLinesTest checks it apart.
 TEST_F(ArLinesTest, ADateOutsideThePeriodsIsRefusedByTheLineSave) {
   for (const char* date : {"20251215", "20280105"}) {
     SCOPED_TRACE(date);
