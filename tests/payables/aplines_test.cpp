@@ -294,6 +294,7 @@ TEST_F(ApLinesTest, ADateOutsideThePeriodsIsRefusedByTheLineSave) {
 // line's save refuses itself with the window's message, writing nothing: a
 // supplier not on file (2); a negative quantity (13) on a purchase, and on
 // a return's line with an item (a return's line without one takes any).
+// The sales line's save is a routine of its own, checked in ArLinesTest.
 TEST_F(ApLinesTest, ASupplierNotOnFileAndANegativeQuantityAreRefusedByTheLineSave) {
   struct Case {
     const char* name;

@@ -127,7 +127,8 @@ TEST_F(ArLinesTest, ADateOutsideThePeriodsIsRefusedByTheLineSave) {
 
 // What the window refuses at the header and in the quantity column, the
 // line's save refuses itself with the window's message, writing nothing:
-// a customer not on file (2), a negative quantity (13).
+// a customer not on file (2), a negative quantity (13). The purchase
+// line's save, its own routine with its returns' rule, is ApLinesTest's.
 TEST_F(ArLinesTest, ACustomerNotOnFileAndANegativeQuantityAreRefusedByTheLineSave) {
   struct Case {
     const char* name;
