@@ -543,6 +543,29 @@ std::string compressInPieces(const std::string& input) {
   return z;
 }
 
+// The input handed over in place, in pieces of 1 to 17 bytes in turn, with
+// the sum left to the source (as the file reader sums what it reads).
+std::string compressPiecesInPlace(const std::string& input) {
+  size_t pos = 0, piece = 0;
+  backup::codec::PieceSource source = [&](const unsigned char** data) -> long {
+    const size_t take = std::min(input.size() - pos, piece++ % 17 + 1);
+    *data = reinterpret_cast<const unsigned char*>(input.data()) + pos;
+    pos += take;
+    return static_cast<long>(take);
+  };
+  std::string z;
+  backup::codec::Sink sink = [&](const unsigned char* b, size_t len) {
+    z.append(reinterpret_cast<const char*>(b), len);
+    return true;
+  };
+  backup::codec::Totals totals;
+  totals.inputSum = 0x1234;
+  EXPECT_EQ(backup::codec::CompressPieces(source, sink, nullptr, &totals, false), backup::codec::kCodecOk);
+  EXPECT_EQ(totals.inputBytes, input.size());
+  EXPECT_EQ(totals.inputSum, 0x1234);
+  return z;
+}
+
 struct SearchCase {
   const char* name;
   std::string input;
@@ -593,6 +616,7 @@ TEST(ArchiveCodec, StreamsForInputsThatPressOnTheSearchKeepTheirBytes) {
     EXPECT_EQ(z.size(), c.size);
     EXPECT_EQ(fingerprint(z), c.fingerprint);
     EXPECT_TRUE(compressInPieces(c.input) == z);
+    EXPECT_TRUE(compressPiecesInPlace(c.input) == z);
     std::string expanded;
     ASSERT_EQ(backup::ExpandBytes(z, &expanded), 0);
     EXPECT_TRUE(expanded == c.input);
