@@ -645,7 +645,8 @@ int WriteArchive(Run& run, bool compress, const std::string& archivePath, const 
 namespace {
 
 // Reads a file from its start on a thread of its own, a few blocks ahead of
-// the compressor, so that reading the disk and compressing overlap. A short
+// the compressor, so that reading the disk and compressing overlap; the
+// blocks are summed there too and handed to the compressor in place. A short
 // read (the end, or a read error) is the last block.
 class QueuedReader {
  public:
@@ -663,48 +664,52 @@ class QueuedReader {
   QueuedReader(const QueuedReader&) = delete;
   QueuedReader& operator=(const QueuedReader&) = delete;
 
-  // Up to cap bytes into b: the count, 0 at the end.
-  size_t read(unsigned char* b, size_t cap) {
-    while (pos_ == current_.size()) {
-      std::unique_lock<std::mutex> lock(mutex_);
-      if (current_.capacity() > 0) {
-        spare_.push_back(std::move(current_));
-        current_ = {};
-        room_.notify_one();
-      }
-      ready_.wait(lock, [this] { return !queue_.empty() || last_; });
-      if (queue_.empty()) return 0;
-      current_ = std::move(queue_.front());
-      queue_.pop_front();
-      pos_ = 0;
+  // The next block into *data, valid until the next call: its size, 0 at
+  // the end. The block handed before is given back for reading.
+  size_t next(const unsigned char** data) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (current_.bytes.capacity() > 0) {
+      spare_.push_back(std::move(current_.bytes));
+      current_.bytes = {};
+      room_.notify_one();
     }
-    const size_t take = std::min(cap, current_.size() - pos_);
-    std::memcpy(b, current_.data() + pos_, take);
-    pos_ += take;
-    return take;
+    ready_.wait(lock, [this] { return !queue_.empty() || last_; });
+    if (queue_.empty()) return 0;
+    current_ = std::move(queue_.front());
+    queue_.pop_front();
+    sum_ = static_cast<uint16_t>(sum_ + current_.sum);
+    *data = current_.bytes.data();
+    return current_.bytes.size();
   }
+  // The sum of the bytes of the blocks handed so far.
+  uint16_t sum() const { return sum_; }
 
  private:
   static constexpr size_t kDepth = 4;
+  struct Block {
+    std::vector<unsigned char> bytes;
+    uint16_t sum = 0;
+  };
 
   void loop() {
     uint64_t at = 0;
     for (;;) {
-      std::vector<unsigned char> block;
+      Block block;
       {
         std::unique_lock<std::mutex> lock(mutex_);
         room_.wait(lock, [this] { return queue_.size() < kDepth || quit_; });
         if (quit_) return;
         if (!spare_.empty()) {
-          block = std::move(spare_.back());
+          block.bytes = std::move(spare_.back());
           spare_.pop_back();
         }
       }
-      block.resize(kBlock);
+      block.bytes.resize(kBlock);
       size_t got = 0;
-      in_.readAt(at, block.data(), kBlock, &got);
+      in_.readAt(at, block.bytes.data(), kBlock, &got);
       at += got;
-      block.resize(got);
+      block.bytes.resize(got);
+      block.sum = codec::AddBytes(0, block.bytes.data(), got);
       {
         std::lock_guard<std::mutex> lock(mutex_);
         if (got > 0) queue_.push_back(std::move(block));
@@ -716,11 +721,11 @@ class QueuedReader {
   }
 
   const xb::File& in_;
-  std::vector<unsigned char> current_;
-  size_t pos_ = 0;
+  Block current_;
+  uint16_t sum_ = 0;
   std::mutex mutex_;
   std::condition_variable ready_, room_;
-  std::deque<std::vector<unsigned char>> queue_;
+  std::deque<Block> queue_;
   std::vector<std::vector<unsigned char>> spare_;
   bool last_ = false;
   bool quit_ = false;
@@ -736,14 +741,17 @@ int CompressStream(Run& run, const xb::File& in, const xb::File& out, CodecResul
   // A file larger than a block is read ahead on a thread of its own.
   std::unique_ptr<QueuedReader> ahead;
   if (in.size() > static_cast<int64_t>(QueuedReader::kBlock)) ahead = std::make_unique<QueuedReader>(in);
+  std::vector<unsigned char> buf;
   // A short read is the end of the file; the caller compares the count of
   // bytes read with the file's size.
-  codec::Source source = [&](unsigned char* b, size_t cap) -> long {
+  codec::PieceSource source = [&](const unsigned char** data) -> long {
     size_t got = 0;
     if (ahead) {
-      got = ahead->read(b, cap);
+      got = ahead->next(data);
     } else {
-      in.readAt(inPos, b, cap, &got);
+      buf.resize(kCodecBufferSize);
+      in.readAt(inPos, buf.data(), buf.size(), &got);
+      *data = buf.data();
     }
     inPos += got;
     progress(run, got);
@@ -755,8 +763,8 @@ int CompressStream(Run& run, const xb::File& in, const xb::File& out, CodecResul
     return true;
   };
   codec::Totals t;
-  int rc = codec::Compress(source, sink, [&run] { return run.Cancelled(); }, &t);
-  result->inputSum = t.inputSum;
+  int rc = codec::CompressPieces(source, sink, [&run] { return run.Cancelled(); }, &t, !ahead);
+  result->inputSum = ahead ? ahead->sum() : t.inputSum;
   result->inputBytes = t.inputBytes;
   result->outputBytes = t.outputBytes;
   if (rc == codec::kCodecStopped) return -2;

@@ -277,7 +277,7 @@ class Compressor {
     return -1;
   }
 
-  int run(const Source& source, const StopCheck& stop) {
+  int run(const PieceSource& source, const StopCheck& stop, bool sumInput) {
     static constexpr unsigned char kHeader[3] = {0x1f, 0x9d, 0x80 | kBits};
     if (!out_.put(kHeader, 3)) return kCodecWriteError;
     bytesOut_ = 3;
@@ -287,15 +287,16 @@ class Compressor {
     checkpoint_ = kCheckGap;
     clearHash();
 
-    // The input is taken a buffer at a time; the cancel is asked before each
-    // buffer but the first, so a stopped run ends on a buffer's edge.
+    // The input is taken a piece at a time; the cancel is asked before each
+    // piece but the first, so a stopped run ends on a piece's edge.
+    const unsigned char* in = nullptr;
     size_t inLen = 0, inPos = 0;
     auto fill = [&]() -> long {
-      long n = source(in_.data(), in_.size());
+      long n = source(&in);
       if (n <= 0) return n;
       inLen = static_cast<size_t>(n);
       inPos = 0;
-      totals_->inputSum = AddBytes(totals_->inputSum, in_.data(), inLen);
+      if (sumInput) totals_->inputSum = AddBytes(totals_->inputSum, in, inLen);
       totals_->inputBytes += inLen;
       return n;
     };
@@ -303,7 +304,7 @@ class Compressor {
     long got = fill();
     if (got < 0) return kCodecReadError;
     if (got == 0) return out_.flush() ? kCodecOk : kCodecWriteError;
-    long ent = in_[inPos++];
+    long ent = in[inPos++];
     // Counted in a register; the ratio check reads inCount_.
     long inCount = 1;
     bool jumping = true;
@@ -322,7 +323,7 @@ class Compressor {
       // ent to; once it does not, the string ends within them, so the rest
       // goes a byte at a time.
       if (jumping && inLen - inPos >= 4) {
-        const long code = jumps_.find(ent, in_.data() + inPos);
+        const long code = jumps_.find(ent, in + inPos);
         if (code >= 0) {
           ent = code;
           inPos += 4;
@@ -331,7 +332,7 @@ class Compressor {
         }
         jumping = false;
       }
-      const int c = in_[inPos++];
+      const int c = in[inPos++];
       ++inCount;
       size_t slot = 0;
       const long code = find(ent, c, &slot);
@@ -365,7 +366,6 @@ class Compressor {
   static constexpr uint32_t kFree = 0;  // no pair has code 0
   std::array<uint32_t, kChildSlots> children_{};
   Jumps jumps_;
-  std::array<unsigned char, kBufferSize> in_{};
   unsigned char group_[kBits + 1] = {};  // the last code of a group may reach one byte past it, with zeros
   int offset_ = 0;
   int nBits_ = kInitBits;
@@ -533,9 +533,19 @@ class Expander {
 }  // namespace
 
 int Compress(const Source& source, const Sink& sink, const StopCheck& stop, Totals* totals) {
+  std::vector<unsigned char> buf(kBufferSize);
+  PieceSource pieces = [&](const unsigned char** data) {
+    *data = buf.data();
+    return source(buf.data(), buf.size());
+  };
+  return CompressPieces(pieces, sink, stop, totals, true);
+}
+
+int CompressPieces(const PieceSource& source, const Sink& sink, const StopCheck& stop, Totals* totals,
+                   bool sumInput) {
   // The tables are large; kept off the stack of a worker thread.
   auto c = std::make_unique<Compressor>(sink, totals);
-  return c->run(source, stop);
+  return c->run(source, stop, sumInput);
 }
 
 int Expand(const Source& source, const Sink& sink, Totals* totals, int* width) {

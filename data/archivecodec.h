@@ -39,6 +39,15 @@ uint16_t AddBytes(uint16_t sum, const unsigned char* p, size_t n);
 
 // Compresses source into sink: header 1F 9D 8C, then the codes.
 int Compress(const Source& source, const Sink& sink, const StopCheck& stop, Totals* totals);
+
+// Input handed over in place: *data gets the next piece, which stays valid
+// until the next call; the count, 0 at the end, -1 on error.
+using PieceSource = std::function<long(const unsigned char** data)>;
+// As Compress over pieces. The input sum is left to the source when
+// sumInput is false (totals->inputSum stays as it is): a reader on a
+// thread of its own sums what it reads.
+int CompressPieces(const PieceSource& source, const Sink& sink, const StopCheck& stop, Totals* totals,
+                   bool sumInput);
 // Expands source (exactly the stored bytes) into sink (may be null: only
 // summed and counted). *width gets the header's width.
 int Expand(const Source& source, const Sink& sink, Totals* totals, int* width);

@@ -522,23 +522,37 @@ std::string smallStreams() {
   return all;
 }
 
-// The input handed over a few bytes at a time (1 to 13 in turn), as a slow
-// source would: the stream must not depend on where the pieces end.
-std::string compressInPieces(const std::string& input) {
+// The input handed over a few bytes at a time, as a slow source would: the
+// stream must not depend on where the pieces end. The bytes are copied into
+// the codec's buffer (1 to 13 at a time in turn), or handed in place (1 to
+// 17) with the sum left to the source, as the file reader sums what it reads.
+std::string compressInPieces(const std::string& input, bool inPlace) {
   size_t pos = 0, piece = 0;
-  backup::codec::Source source = [&](unsigned char* b, size_t cap) -> long {
-    const size_t take = std::min({cap, input.size() - pos, piece++ % 13 + 1});
-    std::memcpy(b, input.data() + pos, take);
-    pos += take;
-    return static_cast<long>(take);
-  };
   std::string z;
   backup::codec::Sink sink = [&](const unsigned char* b, size_t len) {
     z.append(reinterpret_cast<const char*>(b), len);
     return true;
   };
   backup::codec::Totals totals;
-  EXPECT_EQ(backup::codec::Compress(source, sink, nullptr, &totals), backup::codec::kCodecOk);
+  if (inPlace) {
+    backup::codec::PieceSource source = [&](const unsigned char** data) -> long {
+      const size_t take = std::min(input.size() - pos, piece++ % 17 + 1);
+      *data = reinterpret_cast<const unsigned char*>(input.data()) + pos;
+      pos += take;
+      return static_cast<long>(take);
+    };
+    totals.inputSum = 0x1234;
+    EXPECT_EQ(backup::codec::CompressPieces(source, sink, nullptr, &totals, false), backup::codec::kCodecOk);
+    EXPECT_EQ(totals.inputSum, 0x1234);
+  } else {
+    backup::codec::Source source = [&](unsigned char* b, size_t cap) -> long {
+      const size_t take = std::min({cap, input.size() - pos, piece++ % 13 + 1});
+      std::memcpy(b, input.data() + pos, take);
+      pos += take;
+      return static_cast<long>(take);
+    };
+    EXPECT_EQ(backup::codec::Compress(source, sink, nullptr, &totals), backup::codec::kCodecOk);
+  }
   EXPECT_EQ(totals.inputBytes, input.size());
   return z;
 }
@@ -592,7 +606,8 @@ TEST(ArchiveCodec, StreamsForInputsThatPressOnTheSearchKeepTheirBytes) {
     const std::string z = backup::CompressBytes(c.input);
     EXPECT_EQ(z.size(), c.size);
     EXPECT_EQ(fingerprint(z), c.fingerprint);
-    EXPECT_TRUE(compressInPieces(c.input) == z);
+    EXPECT_TRUE(compressInPieces(c.input, false) == z);
+    EXPECT_TRUE(compressInPieces(c.input, true) == z);
     std::string expanded;
     ASSERT_EQ(backup::ExpandBytes(z, &expanded), 0);
     EXPECT_TRUE(expanded == c.input);
