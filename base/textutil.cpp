@@ -455,3 +455,5 @@ char* EvalExpression(DATA4* d, const char* text) {
   expr4free(e);
   return value;
 }
+
+std::string TrimmedRightText(const char* text) { return TrimmedRight(text != nullptr ? text : ""); }

@@ -154,3 +154,8 @@ constexpr int kEvalValueSize = 256;
 // kEvalValueSize - 1 characters), each with a zero byte. Null for an empty
 // text; a text that does not parse shows kMsgBadExpression and gives "".
 char* EvalExpression(DATA4* d, const char* text);
+
+// ---------------------------------------------------------------------------
+// A C text that may be null (a table row's optional name): its characters up
+// to the zero byte without trailing blanks; null gives "".
+std::string TrimmedRightText(const char* text);
