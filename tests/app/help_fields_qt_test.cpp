@@ -56,6 +56,8 @@
 #include "forms/subscreen_qt.h"
 #include "grid/gridctrl_qt.h"
 #include "grid/selectlist_qt.h"
+#include "maintenance/yearend_qt.h"
+#include "maintenance/zap_qt.h"
 #include "setup/codetypes.h"
 #include "shell/helpviewer_qt.h"
 #include "shell/launcher_qt.h"
@@ -453,6 +455,83 @@ class HelpAtTheField : public qvtest::MenuWindowsTest {
     CloseHelpViewer();
   }
 
+  // A window whose questions come before its run (the clearing of files,
+  // the year end), opened from the menu: each question's fields against
+  // its page, F1 at one of them, then the answer of a user who goes no
+  // further than the questions the case names. The screens asked, in order.
+  std::vector<std::string> AskedBeforeTheRun(char language, unsigned command, const std::set<std::string>& goOn,
+                                             std::vector<Fault>& faults) {
+    const auto pages = HelpPages(language);
+    std::map<std::string, std::map<QString, QString>> anchorsOf;
+    int fields = 0, pressed = 0;
+    std::vector<std::string> asked;
+    ModalCloser closer;
+    closer.visit = [&](QWidget* modal) {
+      auto* dlg = qobject_cast<CDataDlg*>(modal);
+      CDataForm* form = dlg != nullptr ? FormOfSubScreen(dlg) : nullptr;
+      if (form == nullptr) return false;
+      const std::string screen = form->screenName;
+      asked.push_back(screen);
+      CheckFields(language, *form, dlg, dlg->windowTitle(), pages, anchorsOf, faults, fields, pressed);
+      if (goOn.count(screen) == 0) return false;  // the closer's Esc
+      QPointer<CDataDlg> question(dlg);
+      QTimer::singleShot(0, [question] {
+        if (!question.isNull()) question->OnOK();
+      });
+      return true;
+    };
+    QAction* entry = FindMenuCommand(main->menuBar(), static_cast<int>(command));
+    if (entry == nullptr) {
+      ADD_FAILURE() << "no menu entry " << command;
+      return asked;
+    }
+    entry->trigger();
+    for (int i = 0; i < 20 && !main->mdiClient()->subWindowList().isEmpty(); ++i) Settle();
+    closer.visit = nullptr;
+    EXPECT_TRUE(main->mdiClient()->subWindowList().isEmpty()) << "the window stays after its questions were declined";
+    for (QMdiSubWindow* w : main->mdiClient()->subWindowList()) delete w;
+    Settle();
+    EXPECT_EQ(pressed, static_cast<int>(asked.size())) << "F1 at a field of each question";
+    return asked;
+  }
+
+  // The clearing of files and the year end, each declined at its last
+  // question: every question was asked and is on its page, and the tables
+  // the runs would change are as they were.
+  void QuestionsBeforeTheRuns(char language) {
+    const char* const tables[] = {"ARMAS", "APMAS", "STMAS", "GLACC", "ARTRN", "GLJNL", "STCRD", "ISPRD"};
+    auto files = [&] {
+      std::map<std::string, std::string> bytes;
+      for (const auto& f : std::filesystem::directory_iterator(install.data())) {
+        std::string name = f.path().filename().string();
+        std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::toupper(c); });
+        for (const char* t : tables)
+          if (name == std::string(t) + ".DBF") bytes[name] = qvtest::ReadWholeFile(f.path());
+      }
+      return bytes;
+    };
+    const auto before = files();
+    ASSERT_EQ(before.size(), std::size(tables));
+    const struct {
+      unsigned command;
+      std::set<std::string> goOn;
+      std::vector<std::string> asked;
+    } cases[] = {
+        {kCmdZap, {"ISZAP.G"}, {"ISZAP.G", "ISZAPYES.G"}},
+        {kCmdYearEnd, {}, {"ISYES.G"}},
+    };
+    std::vector<Fault> faults;
+    for (const auto& c : cases) {
+      SCOPED_TRACE("window " + std::to_string(c.command));
+      EXPECT_EQ(AskedBeforeTheRun(language, c.command, c.goOn, faults), c.asked);
+    }
+    EXPECT_TRUE(files() == before) << "a declined run changed the company's tables";
+    std::ostringstream text;
+    for (const Fault& f : faults)
+      text << '\n' << f.page << '\t' << f.anchor << '\t' << f.label.toStdString() << '\t' << f.onPage.toStdString();
+    EXPECT_TRUE(faults.empty()) << faults.size() << " fields whose help is not at the field:" << text.str();
+  }
+
   // Every fault in the failure, and in the list file when one is asked for.
   void Report(char language, const std::vector<Fault>& faults) {
     const std::string lang = language == 'E' ? "ENG" : "THAI";
@@ -533,6 +612,21 @@ TEST_F(HelpAtTheField, EveryFieldInEnglishHasItsNameOnItsPage) {
   UseDemoCompany();
   UseLanguage('E');
   Report('E', WalkEveryWindow('E'));
+}
+
+// The clearing of files and the year end are not walked with the other
+// windows (their questions would be confirmed): here they are asked and
+// declined.
+TEST_F(HelpAtTheField, TheQuestionsBeforeTheClearingAndTheYearEndInThai) {
+  UseDemoCompany();
+  UseLanguage('T');
+  QuestionsBeforeTheRuns('T');
+}
+
+TEST_F(HelpAtTheField, TheQuestionsBeforeTheClearingAndTheYearEndInEnglish) {
+  UseDemoCompany();
+  UseLanguage('E');
+  QuestionsBeforeTheRuns('E');
 }
 
 }  // namespace
