@@ -245,6 +245,7 @@ class ModalCloser {
 
 constexpr int kSelectListAddEntry = 53525;  // a list's Add button
 constexpr unsigned kCmdItemFix = 45425;       // the stock file's repair window
+constexpr unsigned kCmdSeries = 45392;        // the running numbers
 constexpr int kCmdRemarks = 53518;            // a window's remarks button
 
 // The form a sub-screen works on.
@@ -609,6 +610,20 @@ class HelpAtTheField : public qvtest::MenuWindowsTest {
   // The quick adds a field's list opens.
   void QuickAdds(char language) {
     std::vector<Fault> faults;
+    // A department, from F6 at the department of the sales invoices'
+    // running-number series: the row found with the arrow keys, Alt+E
+    // edits it.
+    const auto series = [this](CModuleFrame* frame) {
+      DATA4* rows = frame->Form()->currentTable;
+      QApplication::setActiveWindow(main.get());
+      for (int i = 0; i < 80 && FieldBytes(d4field(rows, "DOCTYP")) != "IV"; ++i) {
+        if (QWidget* at = QApplication::focusWidget()) QTest::keyClick(at, Qt::Key_Down);
+        Settle();
+      }
+      QTest::keyClick(main->windowHandle(), Qt::Key_E, Qt::AltModifier);
+    };
+    EXPECT_EQ(QuickAddFromAList(language, kCmdSeries, series, "DEPCOD", faults),
+              (std::vector<std::string>{"ISRUN.G", "list", "ISDEPADD.SCN", "ISRUN.G"}));
     // A standard note, from F6 at a line of an item's remarks.
     const auto remarks = [](CModuleFrame* frame) {
       if (QToolButton* button = frame->ToolBar()->Button(kCmdRemarks)) QTest::mouseClick(button, Qt::LeftButton);
