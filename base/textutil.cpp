@@ -465,3 +465,5 @@ std::string RecordFieldBytes(FIELD4* f) {
 }
 
 double RecordFieldDouble(FIELD4* f) { return f != nullptr && IsOnRecord(f4data(f)) ? f4double(f) : 0.0; }
+
+std::string TrimmedRightText(const char* text) { return TrimmedRight(text != nullptr ? text : ""); }

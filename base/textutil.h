@@ -166,3 +166,8 @@ int IsOnRecord(DATA4* d);
 std::string RecordFieldBytes(FIELD4* f);
 // A numeric field's value while its table stands on a record, else 0.
 double RecordFieldDouble(FIELD4* f);
+
+// ---------------------------------------------------------------------------
+// A C text that may be null (a table row's optional name): its characters up
+// to the zero byte without trailing blanks; null gives "".
+std::string TrimmedRightText(const char* text);

@@ -13,22 +13,6 @@
 #include "qvtable_gljnl.h"
 #include "qvtable_isfld.h"
 #include "qvtable_isinfo.h"
-namespace {
-
-void Assign(DATA4* d, const char* name, const char* value) {
-  if (FIELD4* f = d4field(d, name)) f4assign(f, value);
-}
-
-char FirstChar(DATA4* d, const char* name) {
-  FIELD4* f = d4field(d, name);
-  return f != nullptr ? f4ptr(f)[0] : ' ';
-}
-
-void SetFirstChar(DATA4* d, const char* name, char c) {
-  if (FIELD4* f = d4field(d, name)) f4ptr(f)[0] = c;
-}
-
-}  // namespace
 
 int ConvertJournalTo15(CQVData* db, const std::string& folder, const std::function<bool()>& confirm) {
   if (!AuditMode()) {
@@ -56,12 +40,16 @@ int ConvertJournalTo15(CQVData* db, const std::string& folder, const std::functi
 
   if (d4recCount(fld) == 0) d4appendBlank(fld);
   d4top(fld);
-  Assign(fld, "TXT1", CompanyNameIn(&db->cb4, folder, SessionLanguage()).c_str());
-  Assign(fld, "TXT2", folder.c_str());
-  Assign(fld, "YESBUF", "");
+  ISFLD_FLD* question = GetFldISFLD(*db);
+  f4assign(question->txt1, CompanyNameIn(&db->cb4, folder, SessionLanguage()).c_str());
+  f4assign(question->txt2, folder.c_str());
+  f4assign(question->yesbuf, "");
   if (!confirm || !confirm()) return -1;
   d4top(info);
-  if (FirstChar(info, "ONLINE") == 'N') {
+  // The marks go straight into the record buffers: the save below writes
+  // each record.
+  FIELD4* online = GetFldISINFO(*db)->online;
+  if (*f4ptr(online) == 'N') {
     ShowErrorBox(kMsgAlreadyConverted10);
     return kMsgAlreadyConverted10;
   }
@@ -71,13 +59,14 @@ int ConvertJournalTo15(CQVData* db, const std::string& folder, const std::functi
     // Record order: the status is part of some keys, and a walk on such a
     // tag would skip the vouchers it moves.
     d4tagSelect(jnl, nullptr);
+    FIELD4* status = GetFldGLJNL(*db)->trnstat;
     for (int rc = d4top(jnl); rc == 0 && !d4eof(jnl) && !save.failed(); rc = d4skip(jnl, 1)) {
-      if (FirstChar(jnl, "TRNSTAT") == 'U') continue;
-      SetFirstChar(jnl, "TRNSTAT", 'U');
+      if (*f4ptr(status) == 'U') continue;
+      *f4ptr(status) = 'U';
       save.Write(jnl, d4recNo(jnl));
     }
     d4top(info);
-    SetFirstChar(info, "ONLINE", 'N');
+    *f4ptr(online) = 'N';
     save.Write(info, d4recNo(info));
     if (save.Commit() != 0) {
       ShowErrorBox(kMsgConvert10Failed);

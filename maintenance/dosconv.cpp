@@ -107,18 +107,9 @@ int IndexOf(DATA4* d, const char* name) {
     if (strcasecmp(f4name(d4fieldJ(d, j)), name) == 0) return j;
   return 0;
 }
-std::string Text(DATA4* d, int n) { return n >= 1 && n <= d4numFields(d) ? FieldBytes(d4fieldJ(d, n)) : std::string(); }
-std::string Old(DATA4* old, const char* name) { return FieldBytes(Named(old, name)); }
-double OldNumber(DATA4* old, const char* name) {
-  FIELD4* f = Named(old, name);
-  return f != nullptr ? std::atof(FieldBytes(f).c_str()) : 0.0;
-}
 char First(DATA4* d, int n) {
-  const std::string s = Text(d, n);
+  const std::string s = FieldBytes(d4fieldJ(d, n));
   return s.empty() ? ' ' : s[0];
-}
-void Set(DATA4* d, int n, const std::string& value) {
-  if (n >= 1 && n <= d4numFields(d)) f4assign(d4fieldJ(d, n), value.c_str());
 }
 void SetNumber(DATA4* d, int n, double v) {
   if (n < 1 || n > d4numFields(d)) return;
@@ -135,7 +126,8 @@ void SetNumber(DATA4* d, int n, double v) {
 // number: a line key "1" becomes "  1" as the document screens number
 // their lines, so converted lines sort and seek with the program's own.
 void Whole(DATA4* d, int n) {
-  if (n >= 1 && n <= d4numFields(d)) f4assignDouble(d4fieldJ(d, n), std::trunc(std::atof(Text(d, n).c_str())));
+  FIELD4* f = d4fieldJ(d, n);
+  if (f != nullptr) f4assignDouble(f, std::trunc(std::atof(FieldBytes(f).c_str())));
 }
 void SetChar(DATA4* d, int n, char c) {
   if (n >= 1 && n <= d4numFields(d) && f4len(d4fieldJ(d, n)) > 0) f4ptr(d4fieldJ(d, n))[0] = c;
@@ -148,20 +140,16 @@ void CopyRun(DATA4* old, const char* first, int count, DATA4* target, int n) {
     if (n + k <= d4numFields(target)) f4assignField(d4fieldJ(target, n + k), d4fieldJ(old, at + k));
 }
 bool Blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
-std::string Trim(const std::string& s) {
-  const size_t b = s.find_first_not_of(" \t"), e = s.find_last_not_of(" \t\r\n");
-  return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
-}
 
 // The first two characters one place to the right (over the third), the
 // first a blank.
 void ShiftRight(DATA4* d, int n) {
-  std::string s = Text(d, n);
+  std::string s = FieldBytes(d4fieldJ(d, n));
   if (s.size() < 3) return;
   s[2] = s[1];
   s[1] = s[0];
   s[0] = ' ';
-  Set(d, n, s);
+  f4assign(d4fieldJ(d, n), s.c_str());
 }
 
 // Counting a code on in decimal: ST01 ... ST09, ST10.
@@ -200,7 +188,7 @@ DATA4* Info(CQVData* db) {
 }
 std::string InfoText(CQVData* db, int n) {
   DATA4* info = Info(db);
-  return info != nullptr ? Text(info, n) : std::string();
+  return info != nullptr ? FieldBytes(d4fieldJ(info, n)) : std::string();
 }
 
 void Empty(DATA4* d) {
@@ -214,8 +202,8 @@ void Buffering(DATA4* d, bool on) {
 // Row steps.
 
 int InfoRecord(CQVData*, DATA4* old, DATA4* t) {
-  for (int n : {20, 17, 127, 181, 219}) Set(t, n, "N");
-  for (int n : {14, 124, 125, 126, 180}) Set(t, n, "Y");
+  for (int n : {20, 17, 127, 181, 219}) f4assign(d4fieldJ(t, n), "N");
+  for (int n : {14, 124, 125, 126, 180}) f4assign(d4fieldJ(t, n), "Y");
   const int days[] = {30, 60, 7, 15, 30};
   for (int k = 0; k < 5; ++k) {
     SetNumber(t, 138 + k, days[k]);
@@ -224,11 +212,11 @@ int InfoRecord(CQVData*, DATA4* old, DATA4* t) {
   SetNumber(t, 177, 2);
   SetNumber(t, 178, 3);
   SetNumber(t, 179, 3);
-  Set(t, 161, g_run.audit ? "" : "Y");
-  Set(t, 151, First(t, 151) == 'Y' ? "1" : "0");
-  Set(t, 79, Text(t, 84));
-  Set(t, 87, Text(t, 55));
-  const std::string cost = Old(old, "COSMTD");
+  f4assign(d4fieldJ(t, 161), g_run.audit ? "" : "Y");
+  f4assign(d4fieldJ(t, 151), First(t, 151) == 'Y' ? "1" : "0");
+  f4assign(d4fieldJ(t, 79), FieldBytes(d4fieldJ(t, 84)).c_str());
+  f4assign(d4fieldJ(t, 87), FieldBytes(d4fieldJ(t, 55)).c_str());
+  const std::string cost = FieldBytes(Named(old, "COSMTD"));
   g_run.costing = cost.empty() ? ' ' : cost[0];
   return 0;
 }
@@ -245,16 +233,16 @@ int CodesPre(CQVData* db, DATA4*) {
   if (prd == nullptr) return kMsgOldTableMissing;
   g_run.periods = PeriodSet();
   g_run.period13End.clear();
-  if (d4recCount(prd) > 0 && d4go(prd, 1) == 0) g_run.period13End = Text(prd, 3 * 12 + 2);
+  if (d4recCount(prd) > 0 && d4go(prd, 1) == 0) g_run.period13End = FieldBytes(d4fieldJ(prd, 3 * 12 + 2));
   return 0;
 }
 
 int CodesRecord(CQVData*, DATA4* old, DATA4* t) {
-  const std::string type = Old(old, "TABTYP").substr(0, 2);
+  const std::string type = FieldBytes(Named(old, "TABTYP")).substr(0, 2);
   if (type == "50" || type == "51" || type == "02") return -1;
-  const std::string text = Old(old, "TYPDES"), shortName = Old(old, "SHORTNAM");
+  const std::string text = FieldBytes(Named(old, "TYPDES")), shortName = FieldBytes(Named(old, "SHORTNAM"));
   if (type == "00") {
-    const int n = std::atoi(Old(old, "TYPCOD").c_str());
+    const int n = std::atoi(FieldBytes(Named(old, "TYPCOD")).c_str());
     if (n >= 1 && n <= 13 && text.size() >= 17) {
       g_run.periods.begin[n] = text.substr(0, 8);
       g_run.periods.end[n] = text.substr(9, 8);
@@ -262,14 +250,14 @@ int CodesRecord(CQVData*, DATA4* old, DATA4* t) {
     }
     return -1;
   }
-  if (Text(t, 5).substr(0, 10) != text.substr(0, 10)) {
+  if (FieldBytes(d4fieldJ(t, 5)).substr(0, 10) != text.substr(0, 10)) {
     const bool latin = !text.empty() && static_cast<unsigned char>(text[0]) < '{';
-    Set(t, 4, latin ? shortName : "");
-    Set(t, 6, latin ? text : "");
-    Set(t, 8, "");
+    f4assign(d4fieldJ(t, 4), latin ? shortName.c_str() : "");
+    f4assign(d4fieldJ(t, 6), latin ? text.c_str() : "");
+    f4assign(d4fieldJ(t, 8), "");
   }
-  Set(t, 3, shortName);
-  Set(t, 5, text);
+  f4assign(d4fieldJ(t, 3), shortName.c_str());
+  f4assign(d4fieldJ(t, 5), text.c_str());
   return 0;
 }
 
@@ -308,9 +296,9 @@ int CodesPost(CQVData* db, DATA4*) {
   const bool fresh = d4recCount(prd) == 0 || d4go(prd, 1) != 0;
   d4blank(prd);
   for (int n = 1; n <= 24; ++n) {
-    Set(prd, 3 * n - 2, p.begin[n]);
-    Set(prd, 3 * n - 1, p.end[n]);
-    Set(prd, 3 * n, p.lock[n] != 0 ? std::string(1, p.lock[n]) : "");
+    f4assign(d4fieldJ(prd, 3 * n - 2), p.begin[n].c_str());
+    f4assign(d4fieldJ(prd, 3 * n - 1), p.end[n].c_str());
+    f4assign(d4fieldJ(prd, 3 * n), std::string(p.lock[n] != 0 ? 1 : 0, p.lock[n]).c_str());
   }
   if (fresh) d4append(prd);
   else d4write(prd, 1, 0);
@@ -322,22 +310,22 @@ int DepartmentsPre(CQVData* db, DATA4*) {
   DATA4* tab = UseISTAB(*db);
   if (tab == nullptr) return kMsgOldTableMissing;
   for (long r = 1; r <= d4recCount(tab); ++r)
-    if (d4go(tab, r) == 0 && !d4deleted(tab) && Text(tab, 1).substr(0, 2) == "50") {
+    if (d4go(tab, r) == 0 && !d4deleted(tab) && FieldBytes(d4fieldJ(tab, 1)).substr(0, 2) == "50") {
       d4delete(tab);
       d4write(tab, r, 0);
     }
   return 0;
 }
 int DepartmentsRecord(CQVData*, DATA4* old, DATA4* t) {
-  if (Old(old, "TABTYP").substr(0, 2) != "50") return -1;
-  Set(t, 2, Old(old, "SHORTNAM"));
-  Set(t, 3, Old(old, "TYPDES"));
-  Set(t, 5, Old(old, "TYPDES"));
+  if (FieldBytes(Named(old, "TABTYP")).substr(0, 2) != "50") return -1;
+  f4assign(d4fieldJ(t, 2), FieldBytes(Named(old, "SHORTNAM")).c_str());
+  f4assign(d4fieldJ(t, 3), FieldBytes(Named(old, "TYPDES")).c_str());
+  f4assign(d4fieldJ(t, 5), FieldBytes(Named(old, "TYPDES")).c_str());
   return 0;
 }
 int TextsRecord(CQVData*, DATA4* old, DATA4* t) {
-  if (Old(old, "TABTYP").substr(0, 2) != "51") return -1;
-  Set(t, 5, Old(old, "TYPDES"));
+  if (FieldBytes(Named(old, "TABTYP")).substr(0, 2) != "51") return -1;
+  f4assign(d4fieldJ(t, 5), FieldBytes(Named(old, "TYPDES")).c_str());
   return 0;
 }
 
@@ -347,7 +335,7 @@ int RunsPre(CQVData* db, DATA4*) {
   DATA4* run = UseISRUN(*db);
   if (run == nullptr) return kMsgOldTableMissing;
   for (long r = 1; r <= d4recCount(run); ++r)
-    if (d4go(run, r) == 0 && !d4deleted(run) && Text(run, 1).substr(0, 2) == "GL") {
+    if (d4go(run, r) == 0 && !d4deleted(run) && FieldBytes(d4fieldJ(run, 1)).substr(0, 2) == "GL") {
       d4delete(run);
       d4write(run, r, 0);
     }
@@ -356,10 +344,10 @@ int RunsPre(CQVData* db, DATA4*) {
   return 0;
 }
 int RunsRecord(CQVData*, DATA4* old, DATA4* t) {
-  const std::string prefix = Old(old, "PREFIX"), type = Old(old, "DOCTYP").substr(0, 2);
+  const std::string prefix = FieldBytes(Named(old, "PREFIX")), type = FieldBytes(Named(old, "DOCTYP")).substr(0, 2);
   if (!prefix.empty() && static_cast<unsigned char>(prefix[0]) == 0xF9) {
     if (d4go(t, d4recNo(old)) == 0) {
-      Set(t, 7, Old(old, "DOCNUM"));
+      f4assign(d4fieldJ(t, 7), FieldBytes(Named(old, "DOCNUM")).c_str());
       d4write(t, d4recNo(t), 0);
     }
     return -1;
@@ -368,14 +356,15 @@ int RunsRecord(CQVData*, DATA4* old, DATA4* t) {
     TAG4* kept = d4tagSelected(t);
     d4tagSelect(t, d4tag(t, "ISRUN1"));
     if (d4seekN(t, type.c_str(), 2) == 0) {
-      Set(t, 7, Old(old, "DOCNUM"));
+      f4assign(d4fieldJ(t, 7), FieldBytes(Named(old, "DOCNUM")).c_str());
       if (type == "BR") {
         const long at = d4recNo(old);
         bool other = false;
         for (long r = 1; r <= d4recCount(old) && !other; ++r)
-          if (r != at && d4go(old, r) == 0 && !d4deleted(old) && Old(old, "PREFIX").substr(0, 2) == "BR") other = true;
+          if (r != at && d4go(old, r) == 0 && !d4deleted(old) && FieldBytes(Named(old, "PREFIX")).substr(0, 2) == "BR")
+            other = true;
         d4go(old, at);
-        if (other) Set(t, 6, "BI");
+        if (other) f4assign(d4fieldJ(t, 6), "BI");
         else g_run.renameBills = true;
       }
       d4write(t, d4recNo(t), 0);
@@ -383,22 +372,22 @@ int RunsRecord(CQVData*, DATA4* old, DATA4* t) {
     d4tagSelect(t, kept);
     return -1;
   }
-  Set(t, 1, type);
-  Set(t, 4, Old(old, "POSDES"));
-  Set(t, 10, Old(old, "JNLTYP"));
-  Set(t, 11, Old(old, "JNLEXP"));
-  Set(t, 9, Old(old, "DEPCOD"));
+  f4assign(d4fieldJ(t, 1), type.c_str());
+  f4assign(d4fieldJ(t, 4), FieldBytes(Named(old, "POSDES")).c_str());
+  f4assign(d4fieldJ(t, 10), FieldBytes(Named(old, "JNLTYP")).c_str());
+  f4assign(d4fieldJ(t, 11), FieldBytes(Named(old, "JNLEXP")).c_str());
+  f4assign(d4fieldJ(t, 9), FieldBytes(Named(old, "DEPCOD")).c_str());
   CopyRun(old, "ACCNUM01", 12, t, 12);
-  Set(t, 7, Old(old, "DOCNUM"));
+  f4assign(d4fieldJ(t, 7), FieldBytes(Named(old, "DOCNUM")).c_str());
   auto in = [&type](std::initializer_list<const char*> list) {
     for (const char* s : list)
       if (type == s) return true;
     return false;
   };
-  if (in({"AI", "HS", "OI", "RE"})) Set(t, 13, "");
-  if (in({"AE", "PS", "BQ"})) Set(t, 15, "");
-  if (in({"HP", "OE"})) Set(t, 16, "");
-  if (type == "RL") Set(t, 10, "00");
+  if (in({"AI", "HS", "OI", "RE"})) f4assign(d4fieldJ(t, 13), "");
+  if (in({"AE", "PS", "BQ"})) f4assign(d4fieldJ(t, 15), "");
+  if (in({"HP", "OE"})) f4assign(d4fieldJ(t, 16), "");
+  if (type == "RL") f4assign(d4fieldJ(t, 10), "00");
   return 0;
 }
 
@@ -422,7 +411,7 @@ int BufferingOff(CQVData* db, DATA4*) {
 }
 
 char Status(DATA4* old) {
-  const std::string s = Old(old, "DOCSTAT");
+  const std::string s = FieldBytes(Named(old, "DOCSTAT"));
   return TranslateDocStatus(s.empty() ? ' ' : s[0]);
 }
 
@@ -431,15 +420,15 @@ int VatPre(CQVData* db, DATA4* old) {
   return IndexOffBuffered<&UseISVAT>(db, old);
 }
 int VatRecord(CQVData*, DATA4* old, DATA4* t) {
-  Set(t, 2, "0");
+  f4assign(d4fieldJ(t, 2), "0");
   SetChar(t, 21, Status(old));
   if (First(t, 1) == 'S') f4assignField(d4fieldJ(t, 17), Named(old, "AMT02") ? Named(old, "AMT02") : d4fieldJ(t, 17));
-  Set(t, 6, Text(t, 7));
-  std::string tax = Text(t, 4);
+  f4assign(d4fieldJ(t, 6), FieldBytes(d4fieldJ(t, 7)).c_str());
+  std::string tax = FieldBytes(d4fieldJ(t, 4));
   if (tax.size() >= 8) {
     tax[6] = '0';
     tax[7] = '1';
-    Set(t, 4, tax);
+    f4assign(d4fieldJ(t, 4), tax.c_str());
   }
   return 0;
 }
@@ -447,16 +436,16 @@ int VatRecord(CQVData*, DATA4* old, DATA4* t) {
 // The first five digits in a row followed by something else move from
 // the address into the postal code.
 bool MovePostalCode(DATA4* t, int address, int postal) {
-  std::string a = Text(t, address);
+  std::string a = FieldBytes(d4fieldJ(t, address));
   for (size_t i = 0; i + 5 <= a.size(); ++i) {
     bool five = true;
     for (size_t k = 0; k < 5 && five; ++k) five = a[i + k] >= '0' && a[i + k] <= '9';
     if (!five) continue;
     if (i > 0 && a[i - 1] >= '0' && a[i - 1] <= '9') continue;
     if (i + 5 < a.size() && a[i + 5] >= '0' && a[i + 5] <= '9') continue;
-    Set(t, postal, a.substr(i, 5));
+    f4assign(d4fieldJ(t, postal), a.substr(i, 5).c_str());
     a.replace(i, 5, "     ");
-    Set(t, address, a);
+    f4assign(d4fieldJ(t, address), a.c_str());
     return true;
   }
   return false;
@@ -469,11 +458,11 @@ int SuppliersPre(CQVData* db, DATA4* old) {
 int SuppliersRecord(CQVData* db, DATA4* old, DATA4* t) {
   if (DATA4* bal = UseAPBAL(*db)) {
     d4blank(bal);
-    Set(bal, 1, Text(t, 1));
+    f4assign(d4fieldJ(bal, 1), FieldBytes(d4fieldJ(t, 1)).c_str());
     if (FIELD4* f = Named(old, "BEGBAL")) f4assignField(d4fieldJ(bal, 2), f);
     d4append(bal);
   }
-  Set(t, 11, Old(old, "CONTRACT"));
+  f4assign(d4fieldJ(t, 11), FieldBytes(Named(old, "CONTRACT")).c_str());
   if (!MovePostalCode(t, 7, 9)) MovePostalCode(t, 6, 9);
   return 0;
 }
@@ -491,11 +480,11 @@ int CustomersPre(CQVData* db, DATA4* old) {
 int CustomersRecord(CQVData* db, DATA4* old, DATA4* t) {
   if (DATA4* bal = UseARBAL(*db)) {
     d4blank(bal);
-    Set(bal, 1, Text(t, 1));
+    f4assign(d4fieldJ(bal, 1), FieldBytes(d4fieldJ(t, 1)).c_str());
     if (FIELD4* f = Named(old, "BEGBAL")) f4assignField(d4fieldJ(bal, 2), f);
     d4append(bal);
   }
-  Set(t, 10, Old(old, "CONTRACT"));
+  f4assign(d4fieldJ(t, 10), FieldBytes(Named(old, "CONTRACT")).c_str());
   if (!MovePostalCode(t, 6, 8)) MovePostalCode(t, 5, 8);
   return 0;
 }
@@ -514,8 +503,8 @@ int ItemsPre(CQVData* db, DATA4* old) {
   return IndexOffBuffered<&UseSTMAS>(db, old);
 }
 int ItemsRecord(CQVData* db, DATA4* old, DATA4* t) {
-  if (First(t, 35) != '0' && First(t, 35) != '1') Set(t, 35, "1");
-  std::string account = Old(old, "ACCNUM");
+  if (First(t, 35) != '0' && First(t, 35) != '1') f4assign(d4fieldJ(t, 35), "1");
+  std::string account = FieldBytes(Named(old, "ACCNUM"));
   if (Blank(account)) account = InfoText(db, 59);
   account.resize(15, ' ');
   DATA4* acc = UseISACC(*db);
@@ -523,20 +512,20 @@ int ItemsRecord(CQVData* db, DATA4* old, DATA4* t) {
   const char type = First(t, 4);
   std::string code;
   if (type < '3') {
-    for (int rc = d4seekN(acc, account.c_str(), 15); rc == 0 && !d4eof(acc) && Text(acc, 6) == account;
+    for (int rc = d4seekN(acc, account.c_str(), 15); rc == 0 && !d4eof(acc) && FieldBytes(d4fieldJ(acc, 6)) == account;
          rc = d4skip(acc, 1))
       if (First(acc, 5) != '-') {
-        code = Text(acc, 2);
+        code = FieldBytes(d4fieldJ(acc, 2));
         break;
       }
     if (code.empty()) {
       d4blank(acc);
-      Set(acc, 1, "S");
-      Set(acc, 2, g_run.stockSet);
-      Set(acc, 3, g_run.stockSet);
-      Set(acc, 6, account);
-      Set(acc, 7, InfoText(db, 72));
-      Set(acc, 5, InfoText(db, 51).substr(0, 1));
+      f4assign(d4fieldJ(acc, 1), "S");
+      f4assign(d4fieldJ(acc, 2), g_run.stockSet.c_str());
+      f4assign(d4fieldJ(acc, 3), g_run.stockSet.c_str());
+      f4assign(d4fieldJ(acc, 6), account.c_str());
+      f4assign(d4fieldJ(acc, 7), InfoText(db, 72).c_str());
+      f4assign(d4fieldJ(acc, 5), InfoText(db, 51).substr(0, 1).c_str());
       d4append(acc);
       code = g_run.stockSet;
       g_run.stockSet = NextCode(g_run.stockSet);
@@ -545,26 +534,26 @@ int ItemsRecord(CQVData* db, DATA4* old, DATA4* t) {
     char number[16];
     std::snprintf(number, sizeof number, "%04d", g_run.itemSet++);
     d4blank(acc);
-    Set(acc, 1, "S");
-    Set(acc, 2, number);
-    if (type != '4') Set(acc, 6, account);
-    if (type != '5') Set(acc, 8, account);
-    Set(acc, 5, "-");
+    f4assign(d4fieldJ(acc, 1), "S");
+    f4assign(d4fieldJ(acc, 2), number);
+    if (type != '4') f4assign(d4fieldJ(acc, 6), account.c_str());
+    if (type != '5') f4assign(d4fieldJ(acc, 8), account.c_str());
+    f4assign(d4fieldJ(acc, 5), "-");
     d4append(acc);
     code = number;
   }
-  Set(t, 9, code);
-  if (OldNumber(old, "REOPNT") > 0) {
+  f4assign(d4fieldJ(t, 9), code.c_str());
+  if (std::atof(FieldBytes(Named(old, "REOPNT")).c_str()) > 0) {
     if (DATA4* min = UseSTMIN(*db)) {
       d4blank(min);
-      Set(min, 1, Text(t, 1));
-      Set(min, 2, InfoText(db, 119));
-      Set(min, 3, "01/01");
+      f4assign(d4fieldJ(min, 1), FieldBytes(d4fieldJ(t, 1)).c_str());
+      f4assign(d4fieldJ(min, 2), InfoText(db, 119).c_str());
+      f4assign(d4fieldJ(min, 3), "01/01");
       if (FIELD4* f = Named(old, "REOPNT")) f4assignField(d4fieldJ(min, 4), f);
       d4append(min);
     }
   }
-  Set(t, 3, Text(t, 2));
+  f4assign(d4fieldJ(t, 3), FieldBytes(d4fieldJ(t, 2)).c_str());
   return 0;
 }
 int ItemsPost(CQVData* db, DATA4* old) {
@@ -579,10 +568,10 @@ int ItemsPost(CQVData* db, DATA4* old) {
 
 int BillsRecord(CQVData*, DATA4* old, DATA4* t) {
   SetChar(t, 9, Status(old));
-  if (g_run.renameBills && Text(t, 1).substr(0, 2) == "BI") {
-    std::string s = Text(t, 1);
+  if (g_run.renameBills && FieldBytes(d4fieldJ(t, 1)).substr(0, 2) == "BI") {
+    std::string s = FieldBytes(d4fieldJ(t, 1));
     s[1] = 'R';
-    Set(t, 1, s);
+    f4assign(d4fieldJ(t, 1), s.c_str());
   }
   return 0;
 }
@@ -601,9 +590,9 @@ int ApDocsRecord(CQVData* db, DATA4* old, DATA4* t) {
   if (First(t, 1) == '5' && First(t, 10) == '1') {
     if (DATA4* items = UseAPRCPIT(*db)) {
       d4blank(items);
-      Set(items, 1, Text(t, 2));
-      Set(items, 2, Text(t, 9));
-      Set(items, 3, "5");
+      f4assign(d4fieldJ(items, 1), FieldBytes(d4fieldJ(t, 2)).c_str());
+      f4assign(d4fieldJ(items, 2), FieldBytes(d4fieldJ(t, 9)).c_str());
+      f4assign(d4fieldJ(items, 3), "5");
       f4assignField(d4fieldJ(items, 4), d4fieldJ(t, 31));
       d4append(items);
     }
@@ -611,10 +600,10 @@ int ApDocsRecord(CQVData* db, DATA4* old, DATA4* t) {
   Whole(t, 20);
   SetChar(t, 37, Status(old));
   TildeForMinus(t, 18);
-  if (g_run.renameBills && Text(t, 18).substr(0, 2) == "BI") {
-    std::string s = Text(t, 18);
+  if (g_run.renameBills && FieldBytes(d4fieldJ(t, 18)).substr(0, 2) == "BI") {
+    std::string s = FieldBytes(d4fieldJ(t, 18));
     s[1] = 'R';
-    Set(t, 18, s);
+    f4assign(d4fieldJ(t, 18), s.c_str());
   }
   return 0;
 }
@@ -638,21 +627,21 @@ int ArDocsPre(CQVData* db, DATA4* old) {
 }
 int ArDocsRecord(CQVData* db, DATA4* old, DATA4* t) {
   if (First(t, 1) == '9') {
-    std::string a = Text(t, 3), b = Text(t, 15);
+    std::string a = FieldBytes(d4fieldJ(t, 3)), b = FieldBytes(d4fieldJ(t, 15));
     if (a.size() >= 8 && b.size() >= 8) {
       std::string a8 = a.substr(0, 8);
       a.replace(0, 8, b.substr(0, 8));
       b.replace(0, 8, a8);
-      Set(t, 3, a);
-      Set(t, 15, b);
+      f4assign(d4fieldJ(t, 3), a.c_str());
+      f4assign(d4fieldJ(t, 15), b.c_str());
     }
   }
   if (First(t, 1) == '5' && First(t, 6) == '1') {
     if (DATA4* items = UseARRCPIT(*db)) {
       d4blank(items);
-      Set(items, 1, Text(t, 2));
-      Set(items, 2, Text(t, 5));
-      Set(items, 3, "5");
+      f4assign(d4fieldJ(items, 1), FieldBytes(d4fieldJ(t, 2)).c_str());
+      f4assign(d4fieldJ(items, 2), FieldBytes(d4fieldJ(t, 5)).c_str());
+      f4assign(d4fieldJ(items, 3), "5");
       f4assignField(d4fieldJ(items, 4), d4fieldJ(t, 28));
       d4append(items);
     }
@@ -675,19 +664,19 @@ int RemarksPre(CQVData* db, DATA4* old) {
   return 0;
 }
 int RemarksRecord(CQVData* db, DATA4* old, DATA4* t) {
-  std::string owner = Old(old, "DOCNUM");
+  std::string owner = FieldBytes(Named(old, "DOCNUM"));
   owner.resize(12, ' ');
   DATA4* items = SelectSTMAS1(*db);
-  std::string f2 = Text(t, 2);
+  std::string f2 = FieldBytes(d4fieldJ(t, 2));
   if (items != nullptr && !Blank(owner) && d4seekN(items, owner.c_str(), 12) == 0 && f2.size() >= 2) {
-    std::string f1 = Text(t, 1);
+    std::string f1 = FieldBytes(d4fieldJ(t, 1));
     if (f1.size() >= 12) {
       f1[10] = f2[0];
       f1[11] = f2[1];
-      Set(t, 1, f1);
+      f4assign(d4fieldJ(t, 1), f1.c_str());
     }
     f2[0] = f2[1] = ' ';
-    Set(t, 2, f2);
+    f4assign(d4fieldJ(t, 2), f2.c_str());
   } else if (!f2.empty() && f2[0] != '@') {
     ShiftRight(t, 2);
   }
@@ -695,9 +684,9 @@ int RemarksRecord(CQVData* db, DATA4* old, DATA4* t) {
 }
 
 int BankDocsRecord(CQVData*, DATA4*, DATA4* t) {
-  if (!Blank(Text(t, 7).substr(0, 10))) {
-    Set(t, 8, Text(t, 23));
-    Set(t, 23, "");
+  if (!Blank(FieldBytes(d4fieldJ(t, 7)).substr(0, 10))) {
+    f4assign(d4fieldJ(t, 8), FieldBytes(d4fieldJ(t, 23)).c_str());
+    f4assign(d4fieldJ(t, 23), "");
   }
   return 0;
 }
@@ -716,9 +705,9 @@ int ChartPre(CQVData* db, DATA4* old) {
   return IndexOffBuffered<&UseGLACC>(db, old);
 }
 int ChartRecord(CQVData* db, DATA4* old, DATA4* t) {
-  Set(t, 12, "A");
-  Set(t, 3, Text(t, 2));
-  const std::string number = Text(t, 1);
+  f4assign(d4fieldJ(t, 12), "A");
+  f4assign(d4fieldJ(t, 3), FieldBytes(d4fieldJ(t, 2)).c_str());
+  const std::string number = FieldBytes(d4fieldJ(t, 1));
   std::string key = number;
   key.resize(15, ' ');
   // The four characters after the DOS account number: its department.
@@ -729,14 +718,14 @@ int ChartRecord(CQVData* db, DATA4* old, DATA4* t) {
     const ptrdiff_t offset = f4ptr(f) - rec + f4len(f);
     if (offset + 4 <= static_cast<ptrdiff_t>(d4recWidth(old))) department.assign(rec + offset, 4);
   }
-  if (Old(old, "ACCTYP").substr(0, 1) == "0") {
-    const bool reversed = Old(old, "NATURE").substr(0, 1) == "1";
+  if (FieldBytes(Named(old, "ACCTYP")).substr(0, 1) == "0") {
+    const bool reversed = FieldBytes(Named(old, "NATURE")).substr(0, 1) == "1";
     const int first = IndexOf(old, "BAL1LY");
     double sum = 0;
     if (DATA4* bal = UseGLBAL(*db)) {
       d4blank(bal);
-      Set(bal, 1, number);
-      Set(bal, 2, department);
+      f4assign(d4fieldJ(bal, 1), number.c_str());
+      f4assign(d4fieldJ(bal, 2), department.c_str());
       for (int k = 0; k < 12; ++k) {
         double v = first != 0 && first + k <= d4numFields(old) ? f4double(d4fieldJ(old, first + k)) : 0.0;
         if (reversed) v = -v;
@@ -744,7 +733,7 @@ int ChartRecord(CQVData* db, DATA4* old, DATA4* t) {
         if (v >= 0) SetNumber(bal, 6 + k, v);
         else SetNumber(bal, 43 + k, -v);
       }
-      double open = OldNumber(old, "BEGCUR");
+      double open = std::atof(FieldBytes(Named(old, "BEGCUR")).c_str());
       if (reversed) open = -open;
       open -= sum;
       RoundAmount(&open);
@@ -765,8 +754,8 @@ int ChartRecord(CQVData* db, DATA4* old, DATA4* t) {
     if (any) {
       if (DATA4* bud = UseGLBUD(*db)) {
         d4blank(bud);
-        Set(bud, 1, number);
-        Set(bud, 2, department);
+        f4assign(d4fieldJ(bud, 1), number.c_str());
+        f4assign(d4fieldJ(bud, 2), department.c_str());
         for (int k = 0; k < 12; ++k) SetNumber(bud, 16 + k, f4double(d4fieldJ(old, budget + k)));
         d4append(bud);
       }
@@ -780,17 +769,17 @@ int ChartRecord(CQVData* db, DATA4* old, DATA4* t) {
     return 0;
   }
   if (g_run.accounts.insert(key).second) {
-    Set(t, 8, "Y");
+    f4assign(d4fieldJ(t, 8), "Y");
     return 0;
   }
   // The account was written already: it gets the department mark.
   for (long r = 1; r <= d4recCount(t); ++r) {
     if (d4go(t, r) != 0 || d4deleted(t)) continue;
-    std::string n = Text(t, 1);
+    std::string n = FieldBytes(d4fieldJ(t, 1));
     n.resize(15, ' ');
     if (n != key) continue;
-    Set(t, 8, "Y");
-    Set(t, 7, "0");
+    f4assign(d4fieldJ(t, 8), "Y");
+    f4assign(d4fieldJ(t, 7), "0");
     d4write(t, r, 0);
     break;
   }
@@ -799,7 +788,7 @@ int ChartRecord(CQVData* db, DATA4* old, DATA4* t) {
 int ChartPost(CQVData* db, DATA4* old) {
   BufferingOff<&UseGLACC>(db, old);
   if (DATA4* info = Info(db)) {
-    Set(info, 163, "X");
+    f4assign(d4fieldJ(info, 163), "X");
     SetNumber(info, 235, static_cast<double>(g_run.balances));
     d4write(info, d4recNo(info), 0);
   }
@@ -822,22 +811,22 @@ int JournalPre(CQVData* db, DATA4* old) {
 }
 int JournalRecord(CQVData* db, DATA4* old, DATA4* t) {
   DATA4* jnl = UseGLJNL(*db);
-  std::string voucher = Text(t, 1);
+  std::string voucher = FieldBytes(d4fieldJ(t, 1));
   voucher.resize(12, ' ');
-  const char status = Old(old, "STATUS").empty() ? ' ' : Old(old, "STATUS")[0];
+  const char status = FieldBytes(Named(old, "STATUS")).empty() ? ' ' : FieldBytes(Named(old, "STATUS"))[0];
   if (jnl != nullptr && d4seekN(jnl, voucher.c_str(), 12) != 0) {
     d4blank(jnl);
-    Set(jnl, 1, Old(old, "JNLTYP"));
-    Set(jnl, 4, voucher);
-    Set(jnl, 3, Text(t, 3));
-    Set(jnl, 10, status == '2' || status == '3' ? "C" : "N");
-    Set(jnl, 9, g_run.audit && (status == '0' || status == '3') ? "U" : "P");
-    Set(jnl, 7, Text(t, 9));
-    Set(jnl, 13, Old(old, "USERID"));
-    Set(jnl, 14, Text(t, 12));
+    f4assign(d4fieldJ(jnl, 1), FieldBytes(Named(old, "JNLTYP")).c_str());
+    f4assign(d4fieldJ(jnl, 4), voucher.c_str());
+    f4assign(d4fieldJ(jnl, 3), FieldBytes(d4fieldJ(t, 3)).c_str());
+    f4assign(d4fieldJ(jnl, 10), status == '2' || status == '3' ? "C" : "N");
+    f4assign(d4fieldJ(jnl, 9), g_run.audit && (status == '0' || status == '3') ? "U" : "P");
+    f4assign(d4fieldJ(jnl, 7), FieldBytes(d4fieldJ(t, 9)).c_str());
+    f4assign(d4fieldJ(jnl, 13), FieldBytes(Named(old, "USERID")).c_str());
+    f4assign(d4fieldJ(jnl, 14), FieldBytes(d4fieldJ(t, 12)).c_str());
     d4append(jnl);
   }
-  if (g_run.audit && status == '6') Set(t, 14, "Y");
+  if (g_run.audit && status == '6') f4assign(d4fieldJ(t, 14), "Y");
   return 0;
 }
 int JournalPost(CQVData* db, DATA4* old) {
@@ -854,27 +843,27 @@ int InventoryAccountsRecord(CQVData*, DATA4* old, DATA4* t) {
   return 0;
 }
 int StatementsRecord(CQVData*, DATA4* old, DATA4* t) {
-  Set(t, 3, "A");
-  Set(t, 6, Text(t, 1));
-  Set(t, 11, Old(old, "PICT01"));
+  f4assign(d4fieldJ(t, 3), "A");
+  f4assign(d4fieldJ(t, 6), FieldBytes(d4fieldJ(t, 1)).c_str());
+  f4assign(d4fieldJ(t, 11), FieldBytes(Named(old, "PICT01")).c_str());
   CopyRun(old, "C1_FLD", 14, t, 50);
   return 0;
 }
 int StatementLinesRecord(CQVData*, DATA4* old, DATA4* t) {
-  SetNumber(t, 2, std::trunc(OldNumber(old, "LINNUM")));
+  SetNumber(t, 2, std::trunc(std::atof(FieldBytes(Named(old, "LINNUM")).c_str())));
   return 0;
 }
 
 int OrdersRecord(CQVData*, DATA4* old, DATA4* t) {
   SetChar(t, 27, Status(old));
   if (First(t, 1) == '5') {
-    Set(t, 28, Text(t, 11));
-    Set(t, 11, "");
+    f4assign(d4fieldJ(t, 28), FieldBytes(d4fieldJ(t, 11)).c_str());
+    f4assign(d4fieldJ(t, 11), "");
   }
   return 0;
 }
 int OrderLinesRecord(CQVData* db, DATA4*, DATA4* t) {
-  Set(t, 8, InfoText(db, 119));
+  f4assign(d4fieldJ(t, 8), InfoText(db, 119).c_str());
   Whole(t, 3);
   return 0;
 }
@@ -884,7 +873,7 @@ int PurchaseOrdersRecord(CQVData*, DATA4* old, DATA4* t) {
   return 0;
 }
 int PurchaseLinesRecord(CQVData* db, DATA4*, DATA4* t) {
-  Set(t, 7, InfoText(db, 119));
+  f4assign(d4fieldJ(t, 7), InfoText(db, 119).c_str());
   Whole(t, 3);
   SetChar(t, 1, '0');
   return 0;
@@ -898,7 +887,7 @@ int LocationsPre(CQVData* db, DATA4* old) {
 }
 int LocationsRecord(CQVData* db, DATA4* old, DATA4* t) {
   DATA4* items = SelectSTMAS1(*db);
-  std::string item = Text(t, 1);
+  std::string item = FieldBytes(d4fieldJ(t, 1));
   item.resize(20, ' ');
   if (items == nullptr || d4seekN(items, item.c_str(), 20) != 0 || First(items, 4) >= '3') return -1;
   if (FIELD4* f = Named(old, "OPNBAL")) f4assignField(d4fieldJ(t, 17), f);
@@ -916,7 +905,7 @@ int AssetsPre(CQVData* db, DATA4* old) {
 }
 int AssetsRecord(CQVData* db, DATA4* old, DATA4* t) {
   auto padded = [&](const char* name) {
-    std::string s = Old(old, name);
+    std::string s = FieldBytes(Named(old, name));
     s.resize(15, ' ');
     return s;
   };
@@ -924,22 +913,22 @@ int AssetsRecord(CQVData* db, DATA4* old, DATA4* t) {
   std::string code;
   if (DATA4* acc = UseISACC(*db)) {
     if (d4seekN(acc, key.c_str(), 45) == 0) {
-      code = Text(acc, 2);
+      code = FieldBytes(d4fieldJ(acc, 2));
     } else {
       d4blank(acc);
-      Set(acc, 1, "F");
-      Set(acc, 2, g_run.assetSet);
-      Set(acc, 3, g_run.assetSet);
-      Set(acc, 6, key.substr(0, 15));
-      Set(acc, 7, key.substr(15, 15));
-      Set(acc, 8, key.substr(30, 15));
+      f4assign(d4fieldJ(acc, 1), "F");
+      f4assign(d4fieldJ(acc, 2), g_run.assetSet.c_str());
+      f4assign(d4fieldJ(acc, 3), g_run.assetSet.c_str());
+      f4assign(d4fieldJ(acc, 6), key.substr(0, 15).c_str());
+      f4assign(d4fieldJ(acc, 7), key.substr(15, 15).c_str());
+      f4assign(d4fieldJ(acc, 8), key.substr(30, 15).c_str());
       d4append(acc);
       code = g_run.assetSet;
       g_run.assetSet = NextCode(g_run.assetSet);
     }
   }
-  Set(t, 16, code);
-  Set(t, 17, InfoText(db, 159));
+  f4assign(d4fieldJ(t, 16), code.c_str());
+  f4assign(d4fieldJ(t, 17), InfoText(db, 159).c_str());
   const struct {
     int n;
     const char* name;
@@ -947,8 +936,8 @@ int AssetsRecord(CQVData* db, DATA4* old, DATA4* t) {
   for (const auto& c : copies)
     if (FIELD4* f = Named(old, c.name)) f4assignField(d4fieldJ(t, c.n), f);
   if (First(t, 11) == '0') {
-    double open = OldNumber(old, "DPRVAL");
-    SpreadAssetDepreciation(db, 1, 12, OldNumber(old, "DPRVAL"), &open);
+    double open = std::atof(FieldBytes(Named(old, "DPRVAL")).c_str());
+    SpreadAssetDepreciation(db, 1, 12, std::atof(FieldBytes(Named(old, "DPRVAL")).c_str()), &open);
   }
   return 0;
 }
@@ -970,23 +959,24 @@ int CardsPre(CQVData* db, DATA4* old) {
 }
 int CardsRecord(CQVData* db, DATA4*, DATA4* t) {
   Whole(t, 4);
-  std::string doc = Text(t, 6);
+  std::string doc = FieldBytes(d4fieldJ(t, 6));
   if (doc.size() >= 15) {
     doc[13] = doc[10];
     doc[14] = doc[11];
     doc[10] = doc[11] = ' ';
-    Set(t, 6, doc);
+    f4assign(d4fieldJ(t, 6), doc.c_str());
   }
   const char kind = First(t, 9);
-  const std::string location = Text(t, 2);
+  const std::string location = FieldBytes(d4fieldJ(t, 2));
   if (kind == '7' || kind == '2') {
-    if (!Blank(location.substr(0, 4)) && f4double(d4fieldJ(t, 24)) > 0) Set(t, 23, "Y");
+    if (!Blank(location.substr(0, 4)) && f4double(d4fieldJ(t, 24)) > 0) f4assign(d4fieldJ(t, 23), "Y");
   } else if (kind == ' ') {
     DATA4* run = UseISRUN(*db);
-    if (run != nullptr && d4seekN(run, Text(t, 3).substr(0, 2).c_str(), 2) == 0 && Text(run, 1).substr(0, 2) == "DR")
-      Set(t, 9, "=");
+    if (run != nullptr && d4seekN(run, FieldBytes(d4fieldJ(t, 3)).substr(0, 2).c_str(), 2) == 0 &&
+        FieldBytes(d4fieldJ(run, 1)).substr(0, 2) == "DR")
+      f4assign(d4fieldJ(t, 9), "=");
   } else if (g_run.costing == 'A' && Blank(location)) {
-    Set(t, 2, "01  ");
+    f4assign(d4fieldJ(t, 2), "01  ");
   }
   return 0;
 }
@@ -998,11 +988,11 @@ int CardsPost(CQVData* db, DATA4* old) {
 
 int CountsRecord(CQVData*, DATA4*, DATA4* t) {
   Whole(t, 15);
-  Set(t, 8, Text(t, 9));
+  f4assign(d4fieldJ(t, 8), FieldBytes(d4fieldJ(t, 9)).c_str());
   const char c = First(t, 11);
-  if (c == ' ') Set(t, 11, "1");
-  else if (c == '2') Set(t, 11, "3");
-  else if (c == '4') Set(t, 11, "6");
+  if (c == ' ') f4assign(d4fieldJ(t, 11), "1");
+  else if (c == '2') f4assign(d4fieldJ(t, 11), "3");
+  else if (c == '4') f4assign(d4fieldJ(t, 11), "6");
   return 0;
 }
 int MovementsRecord(CQVData*, DATA4* old, DATA4* t) {
@@ -1014,7 +1004,7 @@ int MovementsRecord(CQVData*, DATA4* old, DATA4* t) {
 // The user reports: the DOS names mapped to ours, some left behind.
 int ReportsRecord(CQVData*, DATA4*, DATA4* t) {
   if (d4numFields(t) < 5 || !f4true(d4fieldJ(t, 5))) return -1;
-  const std::string name = Text(t, 3);
+  const std::string name = FieldBytes(d4fieldJ(t, 3));
   auto starts = [&name](const char* p) { return name.compare(0, std::strlen(p), p) == 0; };
   for (const char* p : {"fa", "gl", "oe_so_a", "oe_so_b", "ar_trn_a", "ar_trn_b", "st_ag"})
     if (starts(p)) return -1;
@@ -1026,7 +1016,7 @@ int ReportsRecord(CQVData*, DATA4*, DATA4* t) {
              {"st_repcrd6", "st_crd"},  {"st_repcrd ", "st_crd"}};
   for (const auto& m : map)
     if (starts(m.from)) {
-      Set(t, 3, m.to);
+      f4assign(d4fieldJ(t, 3), m.to);
       break;
     }
   return 0;
@@ -1172,7 +1162,7 @@ void BringForms(const std::string& dataFolder, const std::string& dosFolder, Con
       FIELD4* fname = Named(rep, "FNAME");
       for (long r = 1; r <= d4recCount(rep) && modified != nullptr && fname != nullptr; ++r) {
         if (d4go(rep, r) != 0 || d4deleted(rep) || !f4true(modified)) continue;
-        std::string name = Trim(FieldBytes(fname));
+        std::string name = Trimmed(FieldBytes(fname));
         const size_t dot = name.rfind('.'), slash = name.find_last_of("/\\");
         name = (dot == std::string::npos || (slash != std::string::npos && dot < slash) ? name : name.substr(0, dot)) +
                ".RWT";
@@ -1378,7 +1368,7 @@ int CheckDosCompany(CQVData* db, const std::string& dosFolder) {
     error4set(cb, 0);
     return 0;
   }
-  if (!AuditMode() && d4top(info) == 0 && Old(info, "ONLINE").substr(0, 1) != "Y")
+  if (!AuditMode() && d4top(info) == 0 && FieldBytes(Named(info, "ONLINE")).substr(0, 1) != "Y")
     ShowErrorBox(kMsgDosCompanyOffline, dosFolder.c_str());
   d4close(info);
   return error4code(cb) < 0 ? -1 : 0;
@@ -1407,7 +1397,9 @@ int BuildFifoLots(CQVData* db, const std::string& dosFolder) {
     std::vector<std::pair<std::string, long>> keys;
     for (long r = 1; r <= d4recCount(lots); ++r) {
       if (d4go(lots, r) != 0 || d4deleted(lots)) continue;
-      keys.emplace_back(Text(lots, 1) + Text(lots, 4) + Text(lots, 2) + Text(lots, 3), r);
+      keys.emplace_back(FieldBytes(d4fieldJ(lots, 1)) + FieldBytes(d4fieldJ(lots, 4)) + FieldBytes(d4fieldJ(lots, 2)) +
+                            FieldBytes(d4fieldJ(lots, 3)),
+                        r);
     }
     std::stable_sort(keys.begin(), keys.end());
     for (const auto& k : keys) order.push_back(k.second);
@@ -1434,11 +1426,11 @@ int BuildFifoLots(CQVData* db, const std::string& dosFolder) {
     std::string key = item;
     key.resize(20, ' ');
     int rc = fromFirst ? d4seekN(locs, key.c_str(), 20) : d4skip(locs, 1);
-    for (; rc == 0 && !d4eof(locs) && Text(locs, 1).substr(0, 20) == key; rc = d4skip(locs, 1)) {
+    for (; rc == 0 && !d4eof(locs) && FieldBytes(d4fieldJ(locs, 1)).substr(0, 20) == key; rc = d4skip(locs, 1)) {
       const double q = f4double(d4fieldJ(locs, 17));
       if (q > 0) {
         locRec = d4recNo(locs);
-        location = Text(locs, 2);
+        location = FieldBytes(d4fieldJ(locs, 2));
         capacity = q;
         return;
       }
@@ -1450,12 +1442,12 @@ int BuildFifoLots(CQVData* db, const std::string& dosFolder) {
   };
   auto card = [&](double qty, double value, bool part) {
     d4blank(cards);
-    Set(cards, 1, Text(lots, 1));
-    Set(cards, 2, location);
-    Set(cards, 3, Text(lots, 2));
-    std::string seq = Text(lots, 3);
+    f4assign(d4fieldJ(cards, 1), FieldBytes(d4fieldJ(lots, 1)).c_str());
+    f4assign(d4fieldJ(cards, 2), location.c_str());
+    f4assign(d4fieldJ(cards, 3), FieldBytes(d4fieldJ(lots, 2)).c_str());
+    std::string seq = FieldBytes(d4fieldJ(lots, 3));
     if (seq.size() >= 3) seq[2] = First(lots, 11);
-    Set(cards, 4, seq);
+    f4assign(d4fieldJ(cards, 4), seq.c_str());
     f4assignField(d4fieldJ(cards, 5), d4fieldJ(lots, 4));
     SetNumber(cards, 24, qty);
     SetNumber(cards, 26, value);
@@ -1464,25 +1456,25 @@ int BuildFifoLots(CQVData* db, const std::string& dosFolder) {
       SetNumber(lots, 8, f4double(d4fieldJ(lots, 8)) - qty);
       SetNumber(lots, 9, f4double(d4fieldJ(lots, 9)) - value);
       const char letter = First(lots, 11);
-      Set(lots, 11, std::string(1, letter == ' ' ? 'A' : static_cast<char>(letter + 1)));
+      f4assign(d4fieldJ(lots, 11), std::string(1, letter == ' ' ? 'A' : static_cast<char>(letter + 1)).c_str());
     } else {
       SetNumber(lots, 8, 0);
     }
     f4assignField(d4fieldJ(cards, 34), d4fieldJ(cards, 24));
     f4assignField(d4fieldJ(cards, 35), d4fieldJ(cards, 26));
     f4assignField(d4fieldJ(cards, 36), d4fieldJ(cards, 25));
-    Set(cards, 9, "1");
+    f4assign(d4fieldJ(cards, 9), "1");
     d4append(cards);
     if (locRec > 0 && d4go(locs, locRec) == 0) SetNumber(locs, 18, f4double(d4fieldJ(locs, 18)) + value);
   };
 
   for (long r : order) {
     if (d4go(lots, r) != 0) continue;
-    if (!(Text(lots, 4) < periodStart) || f4double(d4fieldJ(lots, 8)) <= unit) continue;
+    if (!(FieldBytes(d4fieldJ(lots, 4)) < periodStart) || f4double(d4fieldJ(lots, 8)) <= unit) continue;
     while (f4double(d4fieldJ(lots, 8)) > unit) {
-      if (Text(lots, 1) != item) {
+      if (FieldBytes(d4fieldJ(lots, 1)) != item) {
         writeLocation();
-        item = Text(lots, 1);
+        item = FieldBytes(d4fieldJ(lots, 1));
         nextLocation(true);
       }
       const double remaining = f4double(d4fieldJ(lots, 8));
@@ -1539,7 +1531,7 @@ int RunDos4Conversion(CQVData* db, const std::string& folder, const std::string&
   }
   if (d4recCount(fld) == 0) d4appendBlank(fld);
   d4top(fld);
-  f4assign(d4field(fld, "TXT1"), Trim(Text(info, IndexOf(info, "THINAM"))).c_str());
+  f4assign(d4field(fld, "TXT1"), Trimmed(FieldBytes(d4fieldJ(info, IndexOf(info, "THINAM")))).c_str());
   f4assign(d4field(fld, "TXT2"), folder.c_str());
   f4assign(d4field(fld, "TXT3"), ProposedDosFolder(dos, folder, static_cast<size_t>(f4len(d4field(fld, "TXT3")))).c_str());
   d4write(fld, d4recNo(fld), 0);
@@ -1548,7 +1540,7 @@ int RunDos4Conversion(CQVData* db, const std::string& folder, const std::string&
     return -1;
   }
   // The folder as typed: the sub-screen left it in the record buffer.
-  dos = TypedDosFolder(Trim(FieldBytes(d4field(fld, "TXT3"))), folder);
+  dos = TypedDosFolder(Trimmed(FieldBytes(d4field(fld, "TXT3"))), folder);
   char full[PATH_MAX];
   if (realpath(dos.c_str(), full) != nullptr) dos = full;
   // Converting a folder onto itself would empty the tables it reads.
@@ -1626,7 +1618,7 @@ int RunDos4Conversion(CQVData* db, const std::string& folder, const std::string&
       } links[] = {{"ZRQR", 3}, {"ZRCH", 0}, {"ZRTF", 22}, {"ZRDC", 14}, {"ZRTX", 5}, {"ZPQP", 8}, {"ZPTS", 9}};
       for (const auto& l : links)
         if (d4seek(run, l.key) == 0) {
-          Set(run, 12, Company().linkAccounts[l.slot]);
+          f4assign(d4fieldJ(run, 12), Company().linkAccounts[l.slot]);
           d4write(run, d4recNo(run), 0);
         }
       CloseISRUN(*db);
@@ -1662,19 +1654,19 @@ int RunDos4Conversion(CQVData* db, const std::string& folder, const std::string&
       if (assets == nullptr || codes == nullptr) return;
       for (long r = 1; r <= d4recCount(assets); ++r) {
         if (d4go(assets, r) != 0 || d4deleted(assets)) continue;
-        std::string group = Text(assets, 4);
+        std::string group = FieldBytes(d4fieldJ(assets, 4));
         if (d4seekN(codes, ("52" + group).c_str(), static_cast<int>(group.size() + 2)) == 0) continue;
         if (d4seekN(codes, ("22" + group).c_str(), static_cast<int>(group.size() + 2)) != 0) continue;
         std::vector<char> copy(d4record(codes), d4record(codes) + d4recWidth(codes));
         d4blank(codes);
         std::memcpy(d4record(codes), copy.data(), copy.size());
-        Set(codes, 1, "52");
+        f4assign(d4fieldJ(codes, 1), "52");
         d4append(codes);
       }
       DATA4* items = SelectSTMAS2(*db);
       for (long r = 1; r <= d4recCount(codes) && items != nullptr; ++r) {
-        if (d4go(codes, r) != 0 || d4deleted(codes) || Text(codes, 1).substr(0, 2) != "22") continue;
-        if (d4seekN(items, Text(codes, 2).substr(0, 2).c_str(), 2) == 0) continue;
+        if (d4go(codes, r) != 0 || d4deleted(codes) || FieldBytes(d4fieldJ(codes, 1)).substr(0, 2) != "22") continue;
+        if (d4seekN(items, FieldBytes(d4fieldJ(codes, 2)).substr(0, 2).c_str(), 2) == 0) continue;
         d4delete(codes);
         d4write(codes, r, 0);
       }

@@ -146,9 +146,9 @@ int CheckPartyPayment(const PartySide& side, CQVData* db) {
   chequeTotal = RoundedAmount(chequeTotal);
   if (latest != FieldBytes(doc.f("CMPLDAT"))) {
     if (!Differ(f4double(doc.f("NETAMT")), f4double(documents)))
-      Assign(doc.f("CMPLDAT"), latest);
+      SetFieldText(doc.f("CMPLDAT"), latest);
     else
-      Blank(doc.f("CMPLDAT"));
+      SetFieldText(doc.f("CMPLDAT"), "");
   }
   AssignAmount(doc.f("CHQCLR"), cleared);
   if (stored.Changed(trn) && save.Write(trn, rec) != 0) return -1;
@@ -209,9 +209,9 @@ int CheckPartyDocument(const PartySide& side, CQVData* db, int withPayments) {
   }
   for (long line : toFix) {
     d4go(lines, line);
-    Assign(lnDate, docdat);
-    Assign(lnWho, code);
-    if (lnCode != nullptr) Assign(lnCode, lineCode);
+    SetFieldText(lnDate, docdat);
+    SetFieldText(lnWho, code);
+    if (lnCode != nullptr) SetFieldText(lnCode, lineCode);
     if (save.Write(lines, line) != 0) return -1;
   }
   lineTotal = RoundedAmount(lineTotal);
@@ -246,7 +246,7 @@ int CheckPartyDocument(const PartySide& side, CQVData* db, int withPayments) {
   if (result != 0) {
     // Only what the checks derive reaches the table: the part without VAT.
     stored.Restore(trn);
-    Assign(doc.f("AMTNOVAT"), amtNoVat);
+    SetFieldText(doc.f("AMTNOVAT"), amtNoVat);
   }
   if (stored.Changed(trn) && save.Write(trn, rec) != 0) return -1;
 
@@ -288,9 +288,9 @@ int CheckPartyDocument(const PartySide& side, CQVData* db, int withPayments) {
       }
       if (found.empty()) {
         d4blank(items);
-        Assign(itPaying, number);
-        Assign(itSettled, advnum);
-        Assign(itLetter, "0");
+        SetFieldText(itPaying, number);
+        SetFieldText(itSettled, advnum);
+        SetFieldText(itLetter, "0");
         AssignAmount(itAmount, advamt);
         if (save.Append(items) != 0) return -1;
         d4flush(items);  // the count must reach the file for a put-back
@@ -298,7 +298,7 @@ int CheckPartyDocument(const PartySide& side, CQVData* db, int withPayments) {
       } else {
         d4go(items, found[0]);
         if (Differ(f4double(itAmount), advamt)) {
-          Assign(itLetter, "0");
+          SetFieldText(itLetter, "0");
           AssignAmount(itAmount, advamt);
           if (save.Write(items, found[0]) != 0) return -1;
           Log(326, doc.number(), who, TrimmedRight(advnum), LogAmount(advamt));

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/progress.h"
+#include "base/textutil.h"
 #include "data/qvdata.h"
 #include "grid/masterlists_qt.h"
 #include "maintenance/partyrecalc.h"
@@ -24,11 +25,6 @@ constexpr int kStopButton = 28547;
 
 const CallbackEntry kApCallbacks[] = {{"apmasslx", &SupplierListFirstKey}, {nullptr, nullptr}};
 const CallbackEntry kArCallbacks[] = {{"armasslx", &CustomerListFirstKey}, {nullptr, nullptr}};
-
-std::string ParameterText(DATA4* d, const char* name) {
-  FIELD4* f = d4field(d, name);
-  return f != nullptr ? std::string(f4ptr(f), static_cast<size_t>(f4len(f))) : std::string();
-}
 
 }  // namespace
 
@@ -88,8 +84,8 @@ void CPartyRecalcForm::Proceed() {
   if (d4changed(currentTable, -1)) d4write(currentTable, d4recNo(currentTable), 0);
   if (auto* button = FindTemplateControl(this, kProceedButton)) button->setEnabled(false);
   SetFieldsEditable(0);
-  const std::string from = ParameterText(currentTable, layout_.fromField);
-  const std::string to = ParameterText(currentTable, layout_.toField);
+  const std::string from = FieldBytes(d4field(currentTable, layout_.fromField));
+  const std::string to = FieldBytes(d4field(currentTable, layout_.toField));
   ProgressPanelLogic progress(&panel_);
   RecalcPartyBalances(*layout_.side, &formDb, kRecalcWindow, from.c_str(), to.c_str(), &progress);
   running_ = false;

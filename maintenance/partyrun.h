@@ -1,5 +1,5 @@
 // Small pieces the partner recalculation and its document checks share:
-// blank tests and field assignment, a record's bytes kept to compare or put back,
+// blank tests, a record's bytes kept to compare or put back,
 // and the window's parameters.
 #pragma once
 
@@ -16,8 +16,6 @@ struct CQVData;
 namespace partyrun {
 
 inline bool IsBlank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
-inline void Blank(FIELD4* f) { f4assignN(f, "", 0); }
-inline void Assign(FIELD4* f, const std::string& s) { f4assignN(f, s.c_str(), s.size()); }
 
 // A record buffer as it was: whether it changed since, and putting it back.
 class Image {

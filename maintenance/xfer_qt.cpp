@@ -92,11 +92,6 @@ DATA4* OpenParameterRecord(CQVData& db) {
   return d;
 }
 
-std::string ParameterText(DATA4* d, const char* name) {
-  FIELD4* f = d4field(d, name);
-  return f != nullptr ? TrimmedRight(std::string(f4ptr(f), static_cast<size_t>(f4len(f)))) : std::string();
-}
-
 void KeepRecord(DATA4* d) {
   if (d != nullptr && d4recNo(d) > 0) d4write(d, d4recNo(d), 0);
 }
@@ -514,7 +509,7 @@ bool CXD2BForm::LoadDescription(const std::string& path) {
   description_ = path;
   f4assign(d4field(currentTable, "TXT1"), is_path);
   FIELD4* line = d4field(currentTable, "TXT2");
-  f4assign(line, TransferFileLine(path, ParameterText(currentTable, "DESC"), f4len(line)).c_str());
+  f4assign(line, TransferFileLine(path, FieldTrimmed(d4field(currentTable, "DESC")), f4len(line)).c_str());
   f4assignChar(d4field(currentTable, "ISBRANCH"), BranchFlagFor(currentTable));
   KeepRecord(currentTable);
   ShowRecord();
@@ -524,7 +519,7 @@ bool CXD2BForm::LoadDescription(const std::string& path) {
 void CXD2BForm::Start() {
   if (running_) return;
   KeepRecord(currentTable);
-  const std::string branch = ParameterText(currentTable, "ISBRANCH");
+  const std::string branch = FieldTrimmed(d4field(currentTable, "ISBRANCH"));
   if ((branch.empty() || branch == "N") && BranchFlagFor(currentTable) == 'Y' &&
       AskMessageDefault(kMsgTransferRelocation, true) != 1)
     return;

@@ -103,15 +103,6 @@ bool ReadFile(const char* path, std::string* text) {
   return true;
 }
 
-std::string Field(DATA4* d, const char* name) {
-  FIELD4* f = d4field(d, name);
-  return f != nullptr ? TrimmedRight(std::string(f4ptr(f), static_cast<size_t>(f4len(f)))) : std::string();
-}
-
-void Assign(DATA4* d, const char* name, const std::string& value) {
-  if (FIELD4* f = d4field(d, name)) f4assign(f, value.c_str());
-}
-
 // A path for a field narrower than it: its leading folders give way to
 // "..." so that the file's own name (or the last folders) stays whole;
 // cut at the end it would name nothing.
@@ -226,13 +217,13 @@ int ReadTransferConfigText(DATA4* isfld, const std::string& text, std::vector<st
       std::string value = line.substr(eq + 1);
       if (strcasecmp(key.c_str(), "Date") == 0) {
         size_t dash = value.find('-');
-        Assign(isfld, "DATE1", DateFromConfig(value.substr(0, dash)));
-        Assign(isfld, "DATE2", dash == std::string::npos ? "" : DateFromConfig(value.substr(dash + 1)));
+        SetFieldText(d4field(isfld, "DATE1"), DateFromConfig(value.substr(0, dash)));
+        SetFieldText(d4field(isfld, "DATE2"), dash == std::string::npos ? "" : DateFromConfig(value.substr(dash + 1)));
         continue;
       }
       // The whole value: a description or folder may hold a '-'.
       for (const char* name : {"Desc", "From"})
-        if (strcasecmp(key.c_str(), name) == 0) Assign(isfld, name, Trimmed(value));
+        if (strcasecmp(key.c_str(), name) == 0) SetFieldText(d4field(isfld, name), Trimmed(value));
       for (const char* name : {"ConfigName", "DataDir"})
         if (strcasecmp(key.c_str(), name) == 0) AssignPath(isfld, name, Trimmed(value));
       continue;
@@ -247,7 +238,7 @@ int ReadTransferConfigText(DATA4* isfld, const std::string& text, std::vector<st
     const std::string code = word.substr(0, 4);
     if (code.compare(0, 3, "GL0") == 0) {
       size_t dot = word.find('.');
-      if (dot != std::string::npos) Assign(isfld, (code + "STR").c_str(), word.substr(dot + 1, 2));
+      if (dot != std::string::npos) SetFieldText(d4field(isfld, (code + "STR").c_str()), word.substr(dot + 1, 2));
     }
     if (selected != nullptr) selected->push_back(code);
     total += std::atol(line.c_str() + e);  // the counts, for information only
@@ -270,31 +261,35 @@ void ApplyTransferSelection(DATA4* isfld, const TransferCommands& commands, cons
   const char no[2] = {'N', 0}, yes[2] = {flag, 0};
   for (const auto* list : {&commands.select, &commands.masterOptions})
     for (const TransferKind& k : *list)
-      if (!k.code.empty()) Assign(isfld, k.code.c_str(), no);
-  for (const std::string& code : selected) Assign(isfld, code.c_str(), yes);
+      if (!k.code.empty()) SetFieldText(d4field(isfld, k.code.c_str()), no);
+  for (const std::string& code : selected) SetFieldText(d4field(isfld, code.c_str()), yes);
 }
 
 std::string TransferConfigText(DATA4* isfld, const TransferCommands& commands, const char* path) {
   const bool english = English();
   const std::string items = english ? "items" : QV_CP874("รายการ");
   std::string out = "[DESCRIPTN]\n";
-  out += "Desc=" + Field(isfld, "DESC") + "\n";
+  out += "Desc=" + FieldTrimmed(d4field(isfld, "DESC")) + "\n";
   out += std::string("ConfigName=") + path + "\n";
   out += std::string("From=") + (english ? Company().englishName : Company().thaiName) + "\n";
   out += std::string("DataDir=") + is_path + "\n";
-  const std::string d1 = Field(isfld, "DATE1") + "        ", d2 = Field(isfld, "DATE2") + "        ";
+  const std::string d1 = FieldTrimmed(d4field(isfld, "DATE1")) + "        ";
+  const std::string d2 = FieldTrimmed(d4field(isfld, "DATE2")) + "        ";
   char date[80];
   std::snprintf(date, sizeof date, "%s%.2s/%.2s/%.4s-%.2s/%.2s/%.4s\n\n", "Date=", d1.c_str() + 6, d1.c_str() + 4,
                 d1.c_str(), d2.c_str() + 6, d2.c_str() + 4, d2.c_str());
   out += date;
   auto selectedLine = [&](const TransferKind& k) {
     std::string text = k.text;
-    if (IsBookKind(k.code)) text = k.code + "." + (Field(isfld, (k.code + "STR").c_str()) + "  ").substr(0, 2);
+    if (IsBookKind(k.code))
+      text = k.code + "." + (FieldTrimmed(d4field(isfld, (k.code + "STR").c_str())) + "  ").substr(0, 2);
     char line[160];
     std::snprintf(line, sizeof line, "%-45s%7ld %s\n", text.c_str(), k.count, items.c_str());
     return std::string(line);
   };
-  auto on = [&](const TransferKind& k) { return !k.code.empty() && Field(isfld, k.code.c_str()) == "Y"; };
+  auto on = [&](const TransferKind& k) {
+    return !k.code.empty() && FieldTrimmed(d4field(isfld, k.code.c_str())) == "Y";
+  };
   out += "[DOC_SELECT]\n";
   for (const TransferKind& k : commands.select)
     if (on(k)) out += selectedLine(k);
@@ -353,11 +348,11 @@ std::vector<std::string> ActiveJournalBooks(DATA4* isfld, const TransferCommands
   std::vector<std::string> books;
   for (int i = 0; i < kTransferBookSlots; ++i) {
     const std::string code = "GL0" + std::to_string(i);
-    if (Field(isfld, code.c_str()) != "Y") continue;
+    if (FieldTrimmed(d4field(isfld, code.c_str())) != "Y") continue;
     auto k = std::find_if(commands.select.begin(), commands.select.end(),
                           [&](const TransferKind& x) { return x.code == code; });
     if (k == commands.select.end() || k->filter.find('?') == std::string::npos) continue;
-    const std::string book = (Field(isfld, (code + "STR").c_str()) + "  ").substr(0, 2);
+    const std::string book = (FieldTrimmed(d4field(isfld, (code + "STR").c_str())) + "  ").substr(0, 2);
     if (book != "  ") books.push_back(book);
   }
   return books;
@@ -367,11 +362,12 @@ void SetNewTransferDefaults(DATA4* isfld, const TransferCommands& commands) {
   ApplyTransferSelection(isfld, commands, {}, 'Y');
   for (const auto* list : {&commands.select, &commands.masterOptions})
     for (const TransferKind& k : *list)
-      if (!k.code.empty()) Assign(isfld, k.code.c_str(), "Y");
+      if (!k.code.empty()) SetFieldText(d4field(isfld, k.code.c_str()), "Y");
   const char* books[kTransferBookSlots] = {"JV", "PV", "RV", "SV", "UV", ""};
-  for (int i = 0; i < kTransferBookSlots; ++i) Assign(isfld, ("GL0" + std::to_string(i) + "STR").c_str(), books[i]);
-  Assign(isfld, "DATE1", WorkingDate());
-  Assign(isfld, "DATE2", WorkingDate());
+  for (int i = 0; i < kTransferBookSlots; ++i)
+    SetFieldText(d4field(isfld, ("GL0" + std::to_string(i) + "STR").c_str()), books[i]);
+  SetFieldText(d4field(isfld, "DATE1"), WorkingDate());
+  SetFieldText(d4field(isfld, "DATE2"), WorkingDate());
 }
 
 bool IsValidTransferName(const std::string& name) {

@@ -29,11 +29,6 @@ constexpr const char* kWorkPrefix = "XF";
 bool Same(const std::string& a, const char* b) { return strcasecmp(a.c_str(), b) == 0; }
 bool Same(const std::string& a, const std::string& b) { return Same(a, b.c_str()); }
 
-std::string Text(DATA4* d, const char* name) {
-  FIELD4* f = d4field(d, name);
-  return f != nullptr ? std::string(f4ptr(f), static_cast<size_t>(f4len(f))) : std::string();
-}
-
 // The value of an expression on d's current record as key text.
 std::string KeyOf(DATA4* d, const std::string& expr) {
   EXPR4* e = expr4parse(d, expr.c_str());
@@ -128,19 +123,19 @@ class Exporter {
   // Whether the kind's header record in src may travel (the branch filter of
   // stock transactions).
   bool stockTransferKept(DATA4* src, DATA4* isrun) {
-    if (isrun == nullptr || !v_.branch || Text(src, "POSOPR") != "1") return true;
-    if (d4seek(isrun, Text(src, "DOCNUM").substr(0, 2).c_str()) != 0) return true;
-    return Text(isrun, "DOCTYP") != "RL";
+    if (isrun == nullptr || !v_.branch || FieldBytes(d4field(src, "POSOPR")) != "1") return true;
+    if (d4seek(isrun, FieldBytes(d4field(src, "DOCNUM")).substr(0, 2).c_str()) != 0) return true;
+    return FieldBytes(d4field(isrun, "DOCTYP")) != "RL";
   }
 
   int documents() {
     for (TransferKind& kind : c_->select) {
-      if (kind.code.empty() || Text(isfld_, kind.code.c_str()).substr(0, 1) != "Y") continue;
+      if (kind.code.empty() || FieldBytes(d4field(isfld_, kind.code.c_str())).substr(0, 1) != "Y") continue;
       host_->SetStatus(kind.text.size() > 5 ? kind.text.substr(5) : std::string());
       // A journal book's kind filters on its book: '?' stands for its code.
       std::string filter = kind.filter;
       if (StartsWith(kind.code, "GL0")) {
-        const std::string book = (Text(isfld_, (kind.code + "STR").c_str()) + "  ").substr(0, 2);
+        const std::string book = (FieldBytes(d4field(isfld_, (kind.code + "STR").c_str())) + "  ").substr(0, 2);
         for (size_t q; (q = filter.find('?')) != std::string::npos;) filter.replace(q, 1, book);
       }
       for (const TransferHeader& h : c_->headers) {
@@ -223,7 +218,7 @@ class Exporter {
       if (!Same(l.option, "ALWAYS")) {
         auto it = std::find_if(c_->masterOptions.begin(), c_->masterOptions.end(),
                                [&](const TransferKind& k) { return Same(k.table, l.option); });
-        if (it == c_->masterOptions.end() || Text(isfld_, it->code.c_str()).substr(0, 1) != "Y") continue;
+        if (it == c_->masterOptions.end() || FieldBytes(d4field(isfld_, it->code.c_str())).substr(0, 1) != "Y") continue;
         option = &*it;
       }
       if (!std::filesystem::exists(work_ + "/" + l.driver + ".DBF")) continue;
@@ -287,8 +282,8 @@ class Exporter {
     for (int rc = d4top(driver); rc == 0 && !d4eof(driver); rc = d4skip(driver, 1)) {
       if (host_->PauseCheck() != 0) return -1;
       if (d4deleted(driver)) continue;
-      if (journal && !BookActive(v_.books, Text(driver, "VOUCHER"))) continue;
-      if (bank && StartsWith(Text(driver, "BKTRNTYP"), "Bx")) continue;
+      if (journal && !BookActive(v_.books, FieldBytes(d4field(driver, "VOUCHER")))) continue;
+      if (bank && StartsWith(FieldBytes(d4field(driver, "BKTRNTYP")), "Bx")) continue;
       const std::string value = KeyOf(driver, l.key);
       if (value.empty()) continue;
       for (int s = d4seekN(src, value.data(), static_cast<int>(value.size())); s == 0 || s == r4after;
@@ -296,7 +291,7 @@ class Exporter {
         if (d4eof(src) || TagKey(src, tag).compare(0, value.size(), value) != 0) break;
         if (d4deleted(src)) continue;
         if (chequeTag != nullptr) {
-          const std::string cheque = Text(src, "CHQNUM");
+          const std::string cheque = FieldBytes(d4field(src, "CHQNUM"));
           if (tfile4seek(chequeTag, cheque.data(), static_cast<int>(cheque.size())) == 0) break;
         } else if (onceTag != nullptr) {
           if (tfile4seek(onceTag, value.data(), static_cast<int>(value.size())) == 0) break;
@@ -357,10 +352,10 @@ void RemoveDeadTransferFolders(const std::string& folder) {
 TransferRunValues TransferValuesFrom(DATA4* isfld, const TransferCommands& commands) {
   TransferRunValues v;
   v.dataFolder = is_path;
-  v.date1 = TrimmedRight(Text(isfld, "DATE1"));
-  v.date2 = TrimmedRight(Text(isfld, "DATE2"));
+  v.date1 = FieldTrimmed(d4field(isfld, "DATE1"));
+  v.date2 = FieldTrimmed(d4field(isfld, "DATE2"));
   v.books = ActiveJournalBooks(isfld, commands);
-  v.branch = Text(isfld, "ISBRANCH").substr(0, 1) == "Y";
+  v.branch = FieldBytes(d4field(isfld, "ISBRANCH")).substr(0, 1) == "Y";
   v.mainLocation = (std::string(Company().mainLocation) + "    ").substr(0, 4);
   return v;
 }

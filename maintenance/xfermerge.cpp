@@ -26,16 +26,6 @@ enum Choice { kReject = 1, kReplace = 2, kReplaceAll = 3, kRejectAll = 4, kCance
 bool Same(const char* a, const char* b) { return strcasecmp(a, b) == 0; }
 bool Same(const std::string& a, const char* b) { return Same(a.c_str(), b); }
 
-std::string Text(DATA4* d, const char* name) {
-  FIELD4* f = d4field(d, name);
-  return f != nullptr ? std::string(f4ptr(f), static_cast<size_t>(f4len(f))) : std::string();
-}
-void Blank(DATA4* d, const char* name) {
-  if (FIELD4* f = d4field(d, name)) f4blank(f);
-}
-void Assign(DATA4* d, const char* name, const char* value) {
-  if (FIELD4* f = d4field(d, name)) f4assign(f, value);
-}
 bool StartsWith(const std::string& s, const char* prefix) { return s.compare(0, std::strlen(prefix), prefix) == 0; }
 
 // An expression's key on d's current record ("" when it does not parse).
@@ -215,15 +205,15 @@ class Merger {
     else
       CopyRecordFields(c, x);
     d4record(c)[0] = ' ';
-    if (Same(d4alias(c), "ARTRN") || Same(d4alias(c), "APTRN")) Assign(c, "POSTGL", "t");
+    if (Same(d4alias(c), "ARTRN") || Same(d4alias(c), "APTRN")) f4assign(d4field(c, "POSTGL"), "t");
   }
 
   void branchStamps(DATA4* c, DATA4* x, bool replacing) {
-    if (!v_.branch || !Same(d4alias(c), "STTRN") || Text(x, "POSOPR") != "4") return;
-    for (const char* f : {"APPROVE", "AUTHID"}) Blank(x, f);
+    if (!v_.branch || !Same(d4alias(c), "STTRN") || FieldBytes(d4field(x, "POSOPR")) != "4") return;
+    for (const char* f : {"APPROVE", "AUTHID"}) f4blank(d4field(x, f));
     if (replacing)
-      for (const char* f : {"USERPRN", "PRNDAT", "PRNCNT"}) Blank(x, f);
-    Assign(x, "POSTGL", "t");
+      for (const char* f : {"USERPRN", "PRNDAT", "PRNCNT"}) f4blank(d4field(x, f));
+    f4assign(d4field(x, "POSTGL"), "t");
   }
 
   int appendRecord(DATA4* c, DATA4* x) {
@@ -295,7 +285,8 @@ class Merger {
       if (d4go(x, r) != 0) return -1;
       if (d4deleted(x)) continue;
       const std::string k = key.value();
-      if (stock && v_.branch && Text(x, "POSOPR") == "4" && Text(x, "PEOPLE").substr(0, 4) != v_.mainLocation) {
+      if (stock && v_.branch && FieldBytes(d4field(x, "POSOPR")) == "4" &&
+          FieldBytes(d4field(x, "PEOPLE")).substr(0, 4) != v_.mainLocation) {
         d4delete(x);
         continue;
       }
@@ -305,10 +296,10 @@ class Merger {
       }
       if (glacc || master) continue;
       if (bank) {
-        if (StartsWith(Text(x, "BKTRNTYP"), "Bx")) continue;
-        if (StartsWith(Text(c, "BKTRNTYP"), "Bx")) {
-          const std::string cheque = Text(x, "CHQNUM");
-          if (d4skip(c, 1) != 0 || d4eof(c) || Text(c, "CHQNUM") != cheque) {
+        if (StartsWith(FieldBytes(d4field(x, "BKTRNTYP")), "Bx")) continue;
+        if (StartsWith(FieldBytes(d4field(c, "BKTRNTYP")), "Bx")) {
+          const std::string cheque = FieldBytes(d4field(x, "CHQNUM"));
+          if (d4skip(c, 1) != 0 || d4eof(c) || FieldBytes(d4field(c, "CHQNUM")) != cheque) {
             if (appendRecord(c, x) != 0) return -1;
             continue;
           }
@@ -370,7 +361,8 @@ class Merger {
           case kReplace:
           case kReplaceAll:
             // Every company record under the voucher goes.
-            for (int s = 0; s == 0 && !d4eof(c) && Text(c, "VOUCHER").substr(0, k.size()) == k; s = d4skip(c, 1))
+            for (int s = 0; s == 0 && !d4eof(c) && FieldBytes(d4field(c, "VOUCHER")).substr(0, k.size()) == k;
+                 s = d4skip(c, 1))
               if (!d4deleted(c) && save().Delete(c) != 0) return -1;
             if (removeDocumentLines(x) != 0) return -1;
             merged_ = true;
@@ -426,26 +418,27 @@ class Merger {
     Key lineValue(xl, lineKey.c_str());
     for (int rc = d4top(xh); rc == 0 && !d4eof(xh); rc = d4skip(xh, 1)) {
       if (d4deleted(xh)) continue;
-      if (journal && std::find(v_.books.begin(), v_.books.end(), Text(xh, "VOUCHER").substr(0, 2)) == v_.books.end())
+      if (journal &&
+          std::find(v_.books.begin(), v_.books.end(), FieldBytes(d4field(xh, "VOUCHER")).substr(0, 2)) == v_.books.end())
         continue;
-      if (bank && StartsWith(Text(xh, "BKTRNTYP"), "Bx")) continue;
+      if (bank && StartsWith(FieldBytes(d4field(xh, "BKTRNTYP")), "Bx")) continue;
       const std::string v = value.value();
       for (int s = d4seekN(xl, v.data(), static_cast<int>(v.size())); (s == 0 || s == r4after) && !d4eof(xl);
            s = d4skip(xl, 1)) {
         if (lineValue.value().compare(0, v.size(), v) != 0) break;
         if (cards && v_.branch) {
-          const std::string op = Text(xl, "POSOPR");
+          const std::string op = FieldBytes(d4field(xl, "POSOPR"));
           if (op == "4") continue;
-          if (op == "3") Blank(xl, "POSOPR");
+          if (op == "3") f4blank(d4field(xl, "POSOPR"));
         }
         d4blank(cl);
         copyInto(cl, xl);
         if (save().Append(cl) != 0) return -1;
         merged_ = true;
         if (items != nullptr) {
-          const std::string code = Text(cl, "STKCOD");
+          const std::string code = FieldBytes(d4field(cl, "STKCOD"));
           if (d4seekN(items, code.data(), static_cast<int>(code.size())) == 0) {
-            Blank(items, "MREMBAL");
+            f4blank(d4field(items, "MREMBAL"));
             if (save().Write(items, d4recNo(items)) != 0) return -1;
           }
         }
@@ -468,7 +461,7 @@ class Merger {
     Key key(x, t4exprSource(tag));
     for (int rc = d4top(x); rc == 0 && !d4eof(x); rc = d4skip(x, 1)) {
       host_->Step();
-      if (!StartsWith(Text(x, "BKTRNTYP"), "BT")) continue;
+      if (!StartsWith(FieldBytes(d4field(x, "BKTRNTYP")), "BT")) continue;
       std::string partner = key.value();
       if (partner.size() < 2) continue;
       partner.replace(0, 2, "Bx");

@@ -24,11 +24,6 @@ constexpr int kStringMergeCancelled = 6003;
 
 const char* Say(const char* english, const char* thai) { return SessionLanguage() == 'E' ? english : thai; }
 
-std::string Field(DATA4* d, const char* name) {
-  FIELD4* f = d4field(d, name);
-  return f != nullptr ? TrimmedRight(std::string(f4ptr(f), static_cast<size_t>(f4len(f)))) : std::string();
-}
-
 }  // namespace
 
 int RecalcAfterMerge(TransferRecalcHost* host, CQVData* db, ProgressPanelLogic* panel) {
@@ -62,15 +57,17 @@ int RecalcAfterMerge(TransferRecalcHost* host, CQVData* db, ProgressPanelLogic* 
 }
 
 void LogTransferMergeStart(CQVData* db, DATA4* isfld, const std::string& description) {
-  const std::string d1 = Field(isfld, "DATE1") + "        ", d2 = Field(isfld, "DATE2") + "        ";
+  const std::string d1 = FieldTrimmed(d4field(isfld, "DATE1")) + "        ";
+  const std::string d2 = FieldTrimmed(d4field(isfld, "DATE2")) + "        ";
   char period[40];
   std::snprintf(period, sizeof period, "%.2s/%.2s/%.4s-%.2s/%.2s/%.4s", d1.c_str() + 6, d1.c_str() + 4, d1.c_str(),
                 d2.c_str() + 6, d2.c_str() + 4, d2.c_str());
-  WriteActivityLog(db, kLogTransferStarted, description.c_str(), period, Field(isfld, "DATADIR").c_str());
+  WriteActivityLog(db, kLogTransferStarted, description.c_str(), period,
+                   FieldTrimmed(d4field(isfld, "DATADIR")).c_str());
 }
 
 int ReportTransferMerge(CQVData* db, DATA4* isfld, int result, bool merged, std::string* status) {
-  const std::string from = Field(isfld, "FROM");
+  const std::string from = FieldTrimmed(d4field(isfld, "FROM"));
   if (result == 0) {
     WriteActivityLog(db, kLogTransferDone, from.c_str());
     if (!merged) WriteActivityLog(db, kLogTransferNothing, from.c_str());

@@ -30,13 +30,9 @@ int LayoutOf(int templateId) { return ActiveResources().FindDialog(templateId) !
 
 void ConfirmFromChoice(CDataForm& form) { static_cast<CZapForm&>(form).ConfirmZap(); }
 
-void Assign(DATA4* fld, const char* name, const char* value) {
-  if (FIELD4* f = d4field(fld, name)) f4assign(f, value);
-}
-
-void SetNameLines(DATA4* fld) {
-  Assign(fld, "TXT1", SessionLanguage() == 'E' ? Company().englishName : Company().thaiName);
-  Assign(fld, "TXT2", is_path);
+void SetNameLines(ISFLD_FLD* s) {
+  f4assign(s->txt1, SessionLanguage() == 'E' ? Company().englishName : Company().thaiName);
+  f4assign(s->txt2, is_path);
 }
 
 }  // namespace
@@ -59,12 +55,13 @@ bool CZapForm::InitialUpdate() {
   }
   currentTable = fld;
   d4top(fld);
-  Assign(fld, "ZAP_BF", "Y");
-  Assign(fld, "ZAP_DOC", "Y");
-  for (const char* name : {"ZAP_ARMAS", "ZAP_APMAS", "ZAP_OESLM", "ZAP_BKMAS", "ZAP_STMAS", "ZAP_ISSN", "ZAP_GLACC",
-                           "ZAP_FAMAS"})
-    Assign(fld, name, "N");
-  SetNameLines(fld);
+  ISFLD_FLD* s = GetFldISFLD(formDb);
+  f4assign(s->zap_bf, "Y");
+  f4assign(s->zap_doc, "Y");
+  for (FIELD4* f : {s->zap_armas, s->zap_apmas, s->zap_oeslm, s->zap_bkmas, s->zap_stmas, s->zap_issn, s->zap_glacc,
+                    s->zap_famas})
+    f4assign(f, "N");
+  SetNameLines(s);
   if (error4code(&formDb.cb4) < 0 ||
       RunSubScreen(*this, "ISZAP.G", LayoutOf(kChoiceDialog), &ConfirmFromChoice, 0, kCallbacks, nullptr, 0) != 1 ||
       !confirmed_) {
@@ -86,7 +83,7 @@ bool CZapForm::InitialUpdate() {
       if (id == 28546) button->hide();
     }
   currentTable = UseISFLD(formDb);
-  SetNameLines(currentTable);
+  SetNameLines(GetFldISFLD(formDb));
   ShowRecord();
   QTimer::singleShot(0, this, &CZapForm::RunZap);
   return true;
@@ -94,7 +91,7 @@ bool CZapForm::InitialUpdate() {
 
 int CZapForm::ConfirmZap() {
   DATA4* fld = UseISFLD(formDb);
-  if (fld != nullptr) Assign(fld, "YESBUF", "");
+  if (fld != nullptr) f4assign(GetFldISFLD(formDb)->yesbuf, "");
   confirmed_ = fld != nullptr && RunSubScreen(*this, "ISZAPYES.G", LayoutOf(kConfirmDialog), nullptr, 0, kCallbacks,
                                               nullptr, 0) == 1;
   if (!confirmed_) emit closeRequested();

@@ -305,11 +305,6 @@ int PrintFamilyCommand(CDataForm& form, PrintFamily& family, int command, CRwtRe
 
 namespace {
 
-std::string StampField(DATA4* d, const char* name) {
-  FIELD4* f = d4field(d, name);
-  return f != nullptr ? std::string(f4ptr(f), static_cast<size_t>(f4len(f))) : std::string();
-}
-
 std::string FixedWidth(std::string s, size_t n) {
   s.resize(n, ' ');
   return s;
@@ -319,7 +314,7 @@ std::string FixedWidth(std::string s, size_t n) {
 
 std::string DocumentPrintControl(CQVData* db, const char* docType) {
   if (SeekRunningNumber(db, docType, nullptr) != 0 || db->ISRUN_data == nullptr) return " ";
-  return StampField(db->ISRUN_data, "REPRN_LEV");
+  return FieldBytes(d4field(db->ISRUN_data, "REPRN_LEV"));
 }
 
 bool DocumentPrintControlOn(const std::string& control) { return !control.empty() && control[0] != '0'; }
@@ -335,13 +330,13 @@ int BeforeDocumentPrint(CRwtReport* report, CDataForm& form, DATA4* h, long* pri
   const long rec = d4recNo(h);
   if (LockRecord(h, 0) != 0) return -1;
   d4go(h, rec);
-  const char status = StampField(h, "DOCSTAT").c_str()[0];
+  const char status = FieldBytes(d4field(h, "DOCSTAT")).c_str()[0];
   if (status == 'I' || status == 'O') {
     ShowErrorBox(kMsgNotPrintable);
     d4unlock(h);
     return -1;
   }
-  const int right = CheckDocumentPrint(report, form, TrimmedRight(StampField(h, numberField)).c_str());
+  const int right = CheckDocumentPrint(report, form, FieldTrimmed(d4field(h, numberField)).c_str());
   if (right == -1) d4unlock(h);
   *printing = right == -1 ? 0 : rec;
   return right;
@@ -359,8 +354,8 @@ void AfterDocumentPrint(CRwtReport* report, CDataForm& form, DATA4* h, const cha
   const bool atEnd = d4eof(h) != 0;
   d4go(h, *printing);
   *printing = 0;
-  const std::string number = StampField(h, numberField);
-  const int count = std::atoi(StampField(h, "PRNCNT").c_str());
+  const std::string number = FieldBytes(d4field(h, numberField));
+  const int count = std::atoi(FieldBytes(d4field(h, "PRNCNT")).c_str());
   const std::string control = DocumentPrintControl(db, docType);
   // One entry per print: a re-print under print control with its history,
   // else a print allowed with the logged right (the user's "L", or a
@@ -368,10 +363,10 @@ void AfterDocumentPrint(CRwtReport* report, CDataForm& form, DATA4* h, const cha
   if (DocumentPrintControlOn(control) && count > 0 &&
       (std::atoi(control.c_str()) > 0 || Company().reprintLevel > 0)) {
     char when[16] = {};
-    date4format(StampField(h, "PRNDAT").c_str(), when, "DD/MM/YY");
+    date4format(FieldBytes(d4field(h, "PRNDAT")).c_str(), when, "DD/MM/YY");
     WriteActivityLogKey(db, kLogReprint, number.c_str(), TrimmedRight(number).c_str(), count + 1,
-                        TrimmedRight(StampField(h, "USERPRN")).c_str(), when,
-                        TrimmedRight(StampField(h, "PRNTIM")).c_str());
+                        FieldTrimmed(d4field(h, "USERPRN")).c_str(), when,
+                        FieldTrimmed(d4field(h, "PRNTIM")).c_str());
   } else if (report->GetBeforePrintResult() == 2) {
     WriteActivityLogKey(db, kLogPrintAuthorised, number.c_str(), TrimmedRight(number).c_str());
   }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/messages.h"
+#include "base/textutil.h"
 #include "data/company.h"
 #include "data/filter.h"
 #include "data/qvdata.h"
@@ -27,11 +28,6 @@ std::map<const CRwtReport*, int>& RemarkFlags() {
 const char* Keep(std::string& buffer, std::string text) {
   buffer = std::move(text);
   return buffer.c_str();
-}
-
-std::string FieldText(DATA4* d, int n) {
-  FIELD4* f = d4fieldJ(d, n + 1);
-  return f != nullptr ? std::string(f4ptr(f), static_cast<size_t>(f4len(f))) : std::string();
 }
 
 // The table of an "ALIAS->NAME" text when it is open in db, else null.
@@ -111,9 +107,9 @@ const void* PrintRunTypeText(CRwtReport* report, const char* argument) {
   std::string out;
   if (d4seek(isrun, (key + type).c_str()) == 0) {
     if (std::atoi(kind) == 0)
-      out = FieldText(isrun, 2);
+      out = FieldBytes(d4field(isrun, "SHORTNAM"));
     else
-      out = FieldText(isrun, SessionLanguage() == 'E' ? 4 : 3);
+      out = FieldBytes(d4field(isrun, SessionLanguage() == 'E' ? "POSDES2" : "POSDES"));
     const int n = std::atoi(cut);
     if (std::atoi(kind) != 0 && n > 0 && out.size() > static_cast<size_t>(n)) out.resize(static_cast<size_t>(n));
   }
@@ -133,17 +129,17 @@ const void* PrintItemDescription(CRwtReport* report, const char* argument) {
   const long rec = d4recNo(stmas);
   std::string out(50, ' ');
   if (v != nullptr && d4seek(stmas, v->text.c_str()) == 0) {
-    out = FieldText(stmas, SessionLanguage() == 'E' ? 2 : 1).substr(0, 50);
+    out = FieldBytes(d4field(stmas, SessionLanguage() == 'E' ? "STKDES2" : "STKDES")).substr(0, 50);
     out.resize(50, ' ');
     // The unit's text from the code table (type "20").
     if (DATA4* istab = UseISTAB(*db)) {
       const long tabRec = d4recNo(istab);
       TAG4* tabTag = d4tagSelected(istab);
       d4tagSelect(istab, d4tag(istab, "ISTAB1"));
-      std::string code = FieldText(stmas, 12).substr(0, 4);
+      std::string code = FieldBytes(d4field(stmas, "QUCOD")).substr(0, 4);
       code.resize(4, ' ');
       if (d4seek(istab, ("20" + code).c_str()) == 0) {
-        g_unit = FieldText(istab, SessionLanguage() == 'E' ? 5 : 4).substr(0, 8);
+        g_unit = FieldBytes(d4field(istab, SessionLanguage() == 'E' ? "TYPDES2" : "TYPDES")).substr(0, 8);
         g_unit.resize(8, ' ');
       }
       d4tagSelect(istab, tabTag);

@@ -69,8 +69,6 @@ const ToolButtonRow kButtonRows[] = {
 // The window's own drawings on its buttons (the rows' pictures replaced).
 void ShowReportWindowPictures(CModuleToolBar* toolbar);
 
-std::string Trim(const char* text) { return TrimmedRight(text != nullptr ? text : ""); }
-
 bool IsPrintCommand(int command) {
   return command == kCmdScopePrint || command == kCmdScopePrintKey || command == kCmdScopePrintAlt;
 }
@@ -272,6 +270,7 @@ void CScopeView::PrintTemplate(const ReportRow& row) {
     ShowLibMessage(kMsgError, kMsgReportNotAvailable, row.hasStart() ? row.startSlot : row.finishSlot);
     return;
   }
+  const std::string templateName = TrimmedRightText(row.templateName);
   std::string path;
   std::vector<RwtPathVariable> vars = ReportPathVariables();
   if (user) {
@@ -279,14 +278,14 @@ void CScopeView::PrintTemplate(const ReportRow& row) {
     path = UserReportFilePath(row.templateName);
     if (path.empty()) return;
     if (DATA4* reports = SelectISREP2(formDb)) {
-      std::string key = Trim(row.templateName);
+      std::string key = templateName;
       key.resize(kUserReportCodeWidth, ' ');
       d4seek(reports, key.c_str());
     }
     std::erase_if(vars, [](const RwtPathVariable& v) { return v.name != "DATA_PATH"; });
   } else {
     char file[kPathSize];
-    MakeTemplatePath(file, Trim(row.templateName).c_str(), 0);
+    MakeTemplatePath(file, templateName.c_str(), 0);
     path = file;
   }
   TakeRowRights(row);
@@ -304,7 +303,7 @@ void CScopeView::PrintTemplate(const ReportRow& row) {
       report_->SetPageLines(f4int(s->line));
       const int rc = report_->Run();
       if (rc > 0 && rc != kRwtUserCancelled && !report_->Option(kOptAfterFinishShow))
-        ShowLibMessage(kMsgError, rc, Trim(row.templateName).c_str());
+        ShowLibMessage(kMsgError, rc, templateName.c_str());
       if (finish != nullptr) finish(*this);
     }
   }
@@ -374,7 +373,7 @@ void CScopeView::AddUserReportCommand() {
   if (row == nullptr) return;
   std::string code;
   const auto dialog = [this](const char* screen, int id) { return RunUserReportDialog(screen, id); };
-  if (AddUserReport(formDb, row->key, Trim(row->templateName).c_str(), dialog, &code) != 1) return;
+  if (AddUserReport(formDb, row->key, TrimmedRightText(row->templateName).c_str(), dialog, &code) != 1) return;
   SetUserReportSelectPrefix("91" + code);
   frame_->Tree()->ClearUserReportsBuilt();
   frame_->Tree()->OpenUserReports();
@@ -401,7 +400,7 @@ void CScopeView::DeleteUserReportCommand() {
   const ReportRow* row = tree_->currentRow();
   if (row == nullptr) return;
   bool anyLeft = true;
-  const std::string caption = SessionLanguage() == 'E' ? Trim(row->english) : Trim(row->thai);
+  const std::string caption = TrimmedRightText(SessionLanguage() == 'E' ? row->english : row->thai);
   if (DeleteUserReport(formDb, row->templateName, caption.c_str(), &anyLeft) != 1) return;
   SetUserReportSelectPrefix("");
   frame_->Tree()->ClearUserReportsBuilt();

@@ -31,8 +31,6 @@ void orInto(char* to, const char* from) {
   for (int i = 0; i < kReportRightsSize; ++i) to[i] |= from[i];
 }
 
-std::string fieldText(FIELD4* f) { return std::string(f4ptr(f), static_cast<size_t>(f4len(f))); }
-
 // A user report's code becomes a file name only when it is one a user
 // could have typed: letters, digits, '_' and '-'.
 bool plainCode(const std::string& code) {
@@ -153,7 +151,7 @@ ReportTreeItem* ReportTree::expandUserReports(ReportTreeItem* item, CQVData& db,
   if (f != nullptr) {
     for (int rc = d4top(rep); rc == 0 && !d4eof(rep) && records.size() < kMaxUserReports; rc = d4skip(rep, 1)) {
       char rights[kRightsSize];
-      std::string code = TrimmedRight(fieldText(f->fname));
+      std::string code = FieldTrimmed(f->fname);
       if (GetModuleRights(kUserNodeKey, user, rights, code.c_str()) >= 0 && rights[1] != 0)
         records.push_back(d4recNo(rep));
     }
@@ -164,14 +162,14 @@ ReportTreeItem* ReportTree::expandUserReports(ReportTreeItem* item, CQVData& db,
   ReportTreeItem* chosen = nullptr;
   for (long rec : records) {
     if (d4go(rep, rec) != 0) continue;
-    std::string code = TrimmedRight(fieldText(f->fname));
+    std::string code = FieldTrimmed(f->fname);
     if (!plainCode(code)) continue;
     std::string path = xb::resolvePath(dataFolder + "/" + code + ".RWT");
     if (!FileExists(path.c_str())) continue;
     auto u = std::make_unique<UserRow>();
-    std::string name = TrimmedRight(fieldText(f->repid));
-    u->caption = "91" + code + ".RWT  " + TrimmedRight(fieldText(f->desc));
-    u->templateName = fieldText(f->fname);
+    std::string name = FieldTrimmed(f->repid);
+    u->caption = "91" + code + ".RWT  " + FieldTrimmed(f->desc);
+    u->templateName = FieldBytes(f->fname);
     ReportRow& row = u->row;
     row.key = kUserNodeKey;
     row.level = 2;

@@ -35,22 +35,8 @@ bool g_jobOpen = false;
 std::FILE* g_fileJob = nullptr;
 std::string g_jobName;
 
-std::string field(DATA4* d, const char* name) {
-  FIELD4* f = d4field(d, name);
-  if (!f) return {};
-  const char* s = f4str(f);
-  return s ? std::string(s) : std::string();
-}
-
-std::string trimmed(const std::string& s) {
-  size_t a = s.find_first_not_of(' ');
-  if (a == std::string::npos) return {};
-  size_t b = s.find_last_not_of(' ');
-  return s.substr(a, b - a + 1);
-}
-
 int digitOf(const std::string& s, int fallback) {
-  std::string t = trimmed(s);
+  std::string t = Trimmed(s);
   if (t.size() == 1 && t[0] >= '0' && t[0] <= '9') return t[0] - '0';
   return fallback;
 }
@@ -114,15 +100,15 @@ void SelectReportPrinter(const char* code, bool queryOnly, bool fromTemplate, CQ
     ShowMessage(kMsgError, kMsgPrinterNotFound, wanted.c_str(), MessageText(MessageFileKind::Application, kMsgNoPrinterDefined).c_str());
     return;
   }
-  std::string key = field(d, "PRNNUM");
+  std::string key = FieldBytes(d4field(d, "PRNNUM"));
   g_code[0] = key.empty() ? ' ' : key[0];
   FIELD4* lpp = d4field(d, "LPP");
   g_pageLength = lpp ? f4int(lpp) : g_pageLength;
-  g_printMode = digitOf(field(d, "RESERVE1"), 0);
+  g_printMode = digitOf(FieldBytes(d4field(d, "RESERVE1")), 0);
   if (g_printMode > 2) g_printMode = 0;
   if (queryOnly) return;
 
-  std::string name = trimmed(field(d, "PRNNAM"));
+  std::string name = Trimmed(FieldBytes(d4field(d, "PRNNAM")));
   if (name.size() > kMaxPrinterName) name.resize(kMaxPrinterName);
   ApplyPrinterSetup(&q, !fromTemplate);
   if (!wanted.empty() && !found) ShowMessage(kMsgError, kMsgPrinterNotFound, wanted.c_str(), g_code);
@@ -133,7 +119,7 @@ void SelectReportPrinter(const char* code, bool queryOnly, bool fromTemplate, CQ
     openConnection(name, kMsgCannotOpenPrinter);
     return;
   }
-  std::string port = trimmed(field(d, "COMPORT"));
+  std::string port = Trimmed(FieldBytes(d4field(d, "COMPORT")));
   if (g_printMode == 0 && !port.empty() && (isFilePrinter(port) || isQueue(port))) {
     openConnection(port, kMsgCannotOpenPrinter);
     return;
@@ -146,17 +132,17 @@ void ApplyPrinterSetup(CQVData* db, bool runProgram) {
   CQVData& q = db ? *db : qv;
   DATA4* d = q.SCPRN_data;
   if (!d) return;
-  SetLineDrawing(trimmed(field(d, "FRAME")) != "N");
-  ParsePrinterInitCodes(field(d, "ESCSEQ"));
+  SetLineDrawing(Trimmed(FieldBytes(d4field(d, "FRAME"))) != "N");
+  ParsePrinterInitCodes(FieldBytes(d4field(d, "ESCSEQ")));
   // A blank suffix names no file: the table in use stays.
-  std::string suffix = field(d, "THICOD");
+  std::string suffix = FieldBytes(d4field(d, "THICOD"));
   while (suffix.size() < 2) suffix += ' ';
-  if (trimmed(suffix).size() > 0) {
+  if (Trimmed(suffix).size() > 0) {
     std::string file = "TAC11X" + suffix.substr(0, 2) + ".TBL";
     LoadPrinterCodeTable(MakeLanguagePath(file.c_str()));
   }
   SetFontDownload(false);
-  switch (digitOf(field(d, "PRNLEV"), -1)) {
+  switch (digitOf(FieldBytes(d4field(d, "PRNLEV")), -1)) {
     case 0: SetPrinterType(0); break;
     case 1: case 6: SetPrinterType(1); break;
     case 2: case 7: SetPrinterType(2); break;
@@ -171,7 +157,7 @@ void ApplyPrinterSetup(CQVData* db, bool runProgram) {
   SetLineFeedAmounts(amount("SPACE_H"), amount("SPACE_M"), amount("SPACE_L"));
   FIELD4* lpp = d4field(d, "LPP");
   if (lpp) g_pageLength = f4int(lpp);
-  std::string program = trimmed(field(d, "BATFILE"));
+  std::string program = Trimmed(FieldBytes(d4field(d, "BATFILE")));
   if (runProgram && !program.empty()) {
     std::vector<std::string> args = programArguments(program);
     int error = g_spooler.runProgram ? g_spooler.runProgram(args) : ENOEXEC;
@@ -216,7 +202,7 @@ void SetFeedLevel(const char* text) {
   for (int i = 0; i < 3; ++i) {
     const char* end = std::strchr(p, ',');
     std::string piece = end ? std::string(p, end) : std::string(p);
-    piece = trimmed(piece);
+    piece = Trimmed(piece);
     if (!piece.empty()) {
       char* stop = nullptr;
       long v = std::strtol(piece.c_str(), &stop, 10);

@@ -12,6 +12,7 @@
 #include "base/cp874literal.h"
 #include "base/messages.h"
 #include "base/rounding.h"
+#include "base/textutil.h"
 #include "data/company.h"
 #include "data/dates.h"
 #include "data/periods.h"
@@ -36,11 +37,6 @@ const void* Number(double v) {
   return &g_number;
 }
 
-std::string TrimRight(std::string s) {
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
-  return s;
-}
-
 std::string SkipLeadingBlank(const char* argument) {
   std::string a = argument != nullptr ? argument : "";
   if (!a.empty() && a[0] == ' ') a.erase(0, 1);
@@ -54,7 +50,7 @@ void SplitArgument(const char* argument, std::string* first, std::string* rest) 
   *first = a.substr(0, at);
   *rest = at == std::string::npos ? std::string() : a.substr(at + 1);
   while (!rest->empty() && (rest->front() == ' ' || rest->front() == ',')) rest->erase(0, 1);
-  *rest = TrimRight(*rest);
+  *rest = TrimmedFieldText(*rest);
 }
 
 bool EvaluateNumber(CRwtReport* r, const std::string& expression, double* out) {
@@ -93,7 +89,7 @@ std::string SpacedOut(const std::string& s) {
 
 std::string Words(double amount, const char* unit, const char* cents) {
   char out[kAmountWordsSize];
-  return TrimRight(FormatAmountWords(out, amount, unit, cents));
+  return TrimmedFieldText(FormatAmountWords(out, amount, unit, cents));
 }
 
 std::string BahtWords(double amount) {
@@ -161,7 +157,7 @@ const void* dx_baht(CRwtReport* r, const char* arg) { return DollarWords(r, arg,
 // --- Company ----------------------------------------------------------------
 
 const void* p_addr(CRwtReport*, const char*) {
-  std::string first = TrimRight(Company().address1).substr(0, 50);
+  std::string first = TrimmedFieldText(Company().address1).substr(0, 50);
   return Text(first + kNoBreakSpace + Company().address2);
 }
 const void* p_addr1(CRwtReport*, const char*) { return Text(Company().address1); }
@@ -222,7 +218,7 @@ const void* p_orgnum_00009(CRwtReport* r, const char* arg) {
 
 // --- Session and run ----------------------------------------------------------
 
-const void* p_userid(CRwtReport*, const char*) { return Text(TrimRight(SessionUserId())); }
+const void* p_userid(CRwtReport*, const char*) { return Text(TrimmedFieldText(SessionUserId())); }
 const void* p_module(CRwtReport* r, const char*) {
   const CQVData* db = r->TableSet();
   return Text(db != nullptr && db->moduleCode != nullptr ? db->moduleCode : "");
@@ -294,7 +290,7 @@ std::string EngineDatePicture(CRwtReport* r) {
 }
 
 std::string FormattedDate(CRwtReport* r, const std::string& date, const std::string& picture) {
-  if (TrimRight(date).empty()) return "";
+  if (TrimmedFieldText(date).empty()) return "";
   char out[64];
   FormatDate(date.c_str(), out, picture.c_str());
   return out;
@@ -413,7 +409,7 @@ const void* DocNumber(CRwtReport* r, const char* docAlias, const std::string& ke
   if (!DocumentField(r, docAlias, key, field, &v)) return Number(0);
   return Number(v.isNumber ? v.number : std::atof(v.text.c_str()));
 }
-std::string FieldArgument(const char* arg) { return TrimRight(SkipLeadingBlank(arg)); }
+std::string FieldArgument(const char* arg) { return TrimmedFieldText(SkipLeadingBlank(arg)); }
 
 // Receivables: the settled document (ARRCPIT DOCNUM) and the paying one (RCPNUM).
 std::string Settled(CRwtReport* r) { return FieldText(r, "ARRCPIT", "DOCNUM"); }

@@ -19,11 +19,6 @@ std::string WithoutNumber(const char* caption) {
   return TrimmedRight(text);
 }
 
-std::string FieldText(DATA4* d, const char* name) {
-  FIELD4* f = d4field(d, name);
-  return f != nullptr ? TrimmedRight(std::string(f4ptr(f), static_cast<size_t>(f4len(f)))) : std::string();
-}
-
 }  // namespace
 
 std::vector<StandardReport> StandardReports() {
@@ -53,7 +48,7 @@ int FillStandardReportTable(DATA4* isreport) {
   if (isreport == nullptr) return -1;
   std::set<std::string> held;
   for (int rc = d4top(isreport); rc == 0 && !d4eof(isreport); rc = d4skip(isreport, 1))
-    held.insert(FieldText(isreport, "FNAME"));
+    held.insert(FieldTrimmed(d4field(isreport, "FNAME")));
   int appended = 0;
   for (const StandardReport& r : StandardReports()) {
     if (held.count(r.code) != 0) continue;

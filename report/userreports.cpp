@@ -39,20 +39,11 @@ struct EditState {
 };
 EditState g_edit;
 
-std::string Trimmed(const char* text, size_t width = std::string::npos) {
-  std::string s(text ? text : "");
-  if (s.size() > width) s.resize(width);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
-  return s;
-}
-
 std::string Padded(const std::string& text, size_t width) {
   std::string s = text.substr(0, width);
   s.resize(width, ' ');
   return s;
 }
-
-std::string Field(FIELD4* f) { return Trimmed(f4str(f)); }
 
 std::string Upper(std::string s) {
   for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -206,7 +197,7 @@ std::vector<long> RightsRecords(DATA4* rights, const std::string& code) {
   d4tagSelect(rights, nullptr);
   for (int rc = d4top(rights); rc == 0 && !d4eof(rights); rc = d4skip(rights, 1)) {
     if (d4deleted(rights)) continue;
-    if (Field(module) == kUserReportModule && std::string(f4ptr(sub), kUserReportCodeWidth) == key)
+    if (FieldTrimmed(module) == kUserReportModule && std::string(f4ptr(sub), kUserReportCodeWidth) == key)
       records.push_back(d4recNo(rights));
   }
   d4tagSelect(rights, saved);
@@ -245,7 +236,7 @@ int FindSource(CQVData& db, const std::string& name, Source* out) {
   out->repid = f4str(d4field(d, "REPID"));
   out->param = f4str(d4field(d, "PARAM"));
   char path[kPathSize];
-  const std::string id = Trimmed(out->repid.c_str());
+  const std::string id = TrimmedRight(out->repid);
   // A register report's template, made in the data folder, is named by its
   // report identifier.
   if (!dataFolder && Upper(id).rfind("ISVAT", 0) == 0) {
@@ -272,7 +263,7 @@ int MakeTemplatePath(char* out, const char* name, int user) {
 }
 
 int UserReportCodeFault(const char* code) {
-  const std::string text = Trimmed(code);
+  const std::string text = TrimmedRightText(code);
   if (text.empty()) return 2642;
   bool blank = false;
   for (char c : text) {
@@ -288,7 +279,7 @@ int UserReportCodeFault(const char* code) {
 
 std::string UserReportFilePath(const char* code, const char* ext) {
   if (UserReportCodeFault(code) != 0) return {};
-  return MakePath(is_path, (Trimmed(code) + ext).c_str());
+  return MakePath(is_path, (TrimmedRightText(code) + ext).c_str());
 }
 
 void ReleaseUserReportLock() {
@@ -301,14 +292,14 @@ bool UserReportLockHeld() { return g_edit.locked != nullptr; }
 void SetUserReportEditCode(CQVData* db, const char* code) {
   ReleaseUserReportLock();
   g_edit.db = db;
-  const std::string trimmed = Trimmed(code);
+  const std::string trimmed = TrimmedRightText(code);
   g_edit.code = trimmed.empty() ? std::string() : Padded(trimmed, kUserReportCodeWidth);
 }
 
 int v_fname(CallbackCall& call) {
   if (call.text == nullptr) return 0;
   ReleaseUserReportLock();
-  const std::string code = Padded(Trimmed(call.text->c_str()), kUserReportCodeWidth);
+  const std::string code = Padded(TrimmedRight(*call.text), kUserReportCodeWidth);
   const bool editing = !g_edit.code.empty();
   const bool same = editing && code == g_edit.code;
   CQVData& db = EditDb();
@@ -374,7 +365,7 @@ int AddUserReport(CQVData& db, const char* rowKey, const char* source, const Use
   if (reports == nullptr) return 0;
   RecoverUserReportFiles(db);
   ISREP_FLD* f = GetFldISREP(db);
-  const std::string sourceName = Upper(Trimmed(source));
+  const std::string sourceName = Upper(TrimmedRightText(source));
   std::string description;
   if (standard != nullptr && SeekCode(standard, "ISREPORT1", sourceName))
     description = f4str(d4field(standard, "DESC"));
@@ -388,8 +379,8 @@ int AddUserReport(CQVData& db, const char* rowKey, const char* source, const Use
   f4assign(f->desc, description.c_str());
   f4assign(f->stdscp, "Y");
   if (!dialog || !dialog(screen != nullptr ? screen : "ISREPAD.G", 6604)) return 0;
-  const std::string from = Upper(Field(f->userid));
-  const std::string code = Field(f->fname);
+  const std::string from = Upper(FieldTrimmed(f->userid));
+  const std::string code = FieldTrimmed(f->fname);
   description = f4str(f->desc);
 
   // Nothing is written before the source is known: the user is told why
@@ -459,11 +450,11 @@ int EditUserReport(CQVData& db, const char* code, const UserReportDialog& dialog
   if (reports == nullptr || UserReportCodeFault(code) != 0) return 0;
   RecoverUserReportFiles(db);
   ISREP_FLD* f = GetFldISREP(db);
-  const std::string oldCode = Trimmed(code);
+  const std::string oldCode = TrimmedRightText(code);
   if (!SeekCode(reports, "ISREP1", oldCode)) return 0;
   const long rec = d4recNo(reports);
-  const std::string oldDesc = Field(f->desc);
-  const std::string oldRepid = Field(f->repid);
+  const std::string oldDesc = FieldTrimmed(f->desc);
+  const std::string oldRepid = FieldTrimmed(f->repid);
 
   CommandEnd end(db, oldCode.c_str());
   if (!dialog || !dialog("ISREPED.G", 6605)) {
@@ -475,11 +466,11 @@ int EditUserReport(CQVData& db, const char* code, const UserReportDialog& dialog
     return 0;
   }
   if (edit != nullptr) {
-    edit->code = Field(f->fname);
-    edit->description = Field(f->desc);
+    edit->code = FieldTrimmed(f->fname);
+    edit->description = FieldTrimmed(f->desc);
     edit->codeChanged = Padded(edit->code, kUserReportCodeWidth) != Padded(oldCode, kUserReportCodeWidth);
     edit->descriptionChanged = edit->description != oldDesc;
-    edit->sourceChanged = Field(f->repid) != oldRepid;
+    edit->sourceChanged = FieldTrimmed(f->repid) != oldRepid;
   }
   return 1;
 }
@@ -488,8 +479,8 @@ int SaveUserReportRecord(CQVData& db, long rec, const char* rememberedCode) {
   DATA4* reports = UseISREP(db);
   if (reports == nullptr || UserReportCodeFault(rememberedCode) != 0) return 0;
   ISREP_FLD* f = GetFldISREP(db);
-  const std::string oldCode = Trimmed(rememberedCode);
-  const std::string newCode = Field(f->fname);
+  const std::string oldCode = TrimmedRightText(rememberedCode);
+  const std::string newCode = FieldTrimmed(f->fname);
   const bool codeChanged = Padded(newCode, kUserReportCodeWidth) != Padded(oldCode, kUserReportCodeWidth);
   auto refuse = [] { return 0; };
 
@@ -554,7 +545,7 @@ int DeleteUserReport(CQVData& db, const char* code, const char* caption, bool* a
   if (reports == nullptr || rights == nullptr || UserReportCodeFault(code) != 0) return 0;
   RecoverUserReportFiles(db);
   if (!ConfirmMessageF(kMsgDeleteUserReport, caption ? caption : "")) return 0;
-  const std::string name = Trimmed(code);
+  const std::string name = TrimmedRightText(code);
 
   // The files go aside first, so that a failed save can bring them back.
   FileJournal journal;

@@ -54,10 +54,9 @@ void DatesOfAsOfPeriod(CQVData& db) {
   if (!start.empty()) SetScopeDate(db, kDateFrom, start.c_str());
   if (!end.empty()) SetScopeDate(db, kDateTo, end.c_str());
 }
-std::string ScopeDate(CQVData& db, int n) { return FieldTrimmed(ScopeField(db, n)); }
 // A date within scope dates 10 to 11; a blank bound is open.
 bool DateWithin(CQVData& db, const std::string& date) {
-  const std::string from = ScopeDate(db, kDateFrom), to = ScopeDate(db, kDateTo);
+  const std::string from = FieldTrimmed(ScopeField(db, kDateFrom)), to = FieldTrimmed(ScopeField(db, kDateTo));
   return (from.empty() || date >= from) && (to.empty() || date <= to);
 }
 bool AccountWithin(CQVData& db, const std::string& account) {
@@ -143,7 +142,7 @@ bool HasLinesBetween(CQVData& db, const std::string& key, const std::string& fro
 }
 
 double BalanceBeforeFrom(CQVData& db) {
-  const std::string from = ScopeDate(db, kDateFrom);
+  const std::string from = FieldTrimmed(ScopeField(db, kDateFrom));
   if (from.empty()) return 0;
   char before[9] = {};
   date4assign(before, date4long(from.c_str()) - 1);
@@ -159,7 +158,8 @@ int LedgerAccountFilter(void* data) {
   if (!ZeroAt2(BalanceBeforeFrom(db))) return x4keep;
   GLBAL_FLD* b = GetFldGLBAL(db);
   const std::string key = FieldBytes(b->accnum) + FieldBytes(b->depcod);
-  return HasLinesBetween(db, key, ScopeDate(db, kDateFrom), ScopeDate(db, kDateTo)) ? x4keep : x4skipRecord;
+  const std::string from = FieldTrimmed(ScopeField(db, kDateFrom)), to = FieldTrimmed(ScopeField(db, kDateTo));
+  return HasLinesBetween(db, key, from, to) ? x4keep : x4skipRecord;
 }
 
 // Lines of the range and of posted vouchers. Lines out of the dates are
@@ -186,7 +186,8 @@ int JoinedAccountFilter(void* data) {
     for (; !d4eof(bal) && FieldBytes(b->accnum) == account; d4skip(bal, 1)) balance += BalanceBeforeFrom(db);
   }
   if (!ZeroAt2(balance)) return x4keep;
-  return HasLinesBetween(db, account, ScopeDate(db, kDateFrom), ScopeDate(db, kDateTo)) ? x4keep : x4skipRecord;
+  const std::string from = FieldTrimmed(ScopeField(db, kDateFrom)), to = FieldTrimmed(ScopeField(db, kDateTo));
+  return HasLinesBetween(db, account, from, to) ? x4keep : x4skipRecord;
 }
 
 int JoinedLineFilter(void* data) {

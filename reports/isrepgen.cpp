@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/messages.h"
+#include "base/textutil.h"
 #include "data/actlog.h"
 #include "data/company.h"
 #include "data/qvdata.h"
@@ -27,18 +28,11 @@ const char* const kUserReportModule = "\xC3/\xA7" "91";  // the rights module of
 
 LookupListRunner g_listRunner = nullptr;
 
-std::string Trimmed(std::string s) {
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
-  return s;
-}
-
 std::string Padded(const std::string& text) {
   std::string s = text.substr(0, kUserReportCodeWidth);
   s.resize(kUserReportCodeWidth, ' ');
   return s;
 }
-
-std::string Field(DATA4* d, const char* name) { return Trimmed(f4str(d4field(d, name))); }
 
 bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
 
@@ -62,7 +56,7 @@ std::vector<long> RightsOf(DATA4* rights, const std::string& code) {
   const std::string key = Padded(code);
   for (int rc = d4top(rights); rc == 0 && !d4eof(rights); rc = d4skip(rights, 1)) {
     if (d4deleted(rights)) continue;
-    if (Field(rights, "FILENAME") == kUserReportModule &&
+    if (FieldTrimmed(d4field(rights, "FILENAME")) == kUserReportModule &&
         std::string(f4ptr(d4field(rights, "SUBMOD")), kUserReportCodeWidth) == key)
       records.push_back(d4recNo(rights));
   }
@@ -81,8 +75,8 @@ int PickStandardReport(CallbackCall& call, DATA4* standard, DATA4* reports) {
   {
     TablePlace keep(reports, TablePlace::kBuffer);
     if (RunList("ISREPSLX", call) != 1) return 0;
-    code = Field(standard, "FNAME");
-    name = Field(standard, SessionLanguage() == 'E' ? "DESCENG" : "DESC");
+    code = FieldTrimmed(d4field(standard, "FNAME"));
+    name = FieldTrimmed(d4field(standard, SessionLanguage() == 'E' ? "DESCENG" : "DESC"));
   }
   *call.text = code;
   f4assign(d4field(reports, "DESC"), name.c_str());
@@ -147,7 +141,7 @@ int DeleteUserReportRecord(CQVData& db, const char* code) {
   DATA4* reports = UseISREP(db);
   DATA4* rights = UseSCACCLV(db);
   if (reports == nullptr || rights == nullptr) return 0;
-  const std::string name = Trimmed(code != nullptr ? code : "");
+  const std::string name = TrimmedRightText(code);
   if (name.empty() || !SeekCode(reports, "ISREP1", name)) return 0;
   if (LockTable(rights) != 0) {
     ShowMessage(kMsgError, 601, "SCACCLV");
@@ -176,7 +170,7 @@ int v_copyFrom(CallbackCall& call) {
   DATA4* standard = UseISREPORT(db);
   DATA4* reports = UseISREP(db);
   if (reports == nullptr) return 0;
-  const std::string code = Trimmed(*call.text);
+  const std::string code = TrimmedFieldText(*call.text);
   TAG4* standardTag = standard != nullptr ? d4tagSelected(standard) : nullptr;
   int accepted = 0;
   if (!code.empty() && standard != nullptr && SeekCode(standard, "ISREPORT1", code)) accepted = 1;
@@ -202,8 +196,9 @@ int isrepsl(CallbackCall& call) {
     {
       TablePlace keep(reports, TablePlace::kBuffer);
       if (RunList("ISREPSLY", call) == 1) {
-        code = Field(reports, "FNAME");
-        name = Field(reports, "DESC");
+        const ISREP_FLD* f = GetFldISREP(db);
+        code = FieldTrimmed(f->fname);
+        name = FieldTrimmed(f->desc);
         picked = 1;
       }
     }
@@ -227,13 +222,13 @@ int ShowUserReportList(CallbackCall& call) {
   DATA4* reports = UseISREP(*call.form->db);
   if (reports == nullptr) return 0;
   if (RunList("ISREPSLY", call) != 1) return 0;
-  *call.text = Field(reports, "FNAME");
+  *call.text = FieldTrimmed(GetFldISREP(*call.form->db)->fname);
   return 1;
 }
 
 int v_slmcod_x(CallbackCall& call) {
   if (call.text == nullptr || call.form == nullptr || call.form->db == nullptr) return 0;
-  const std::string code = Trimmed(*call.text);
+  const std::string code = TrimmedFieldText(*call.text);
   if (code.empty()) return 0;
   DATA4* salesmen = UseOESLM(*call.form->db);
   if (salesmen == nullptr) return 0;

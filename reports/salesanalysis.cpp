@@ -351,8 +351,6 @@ void WriteRow(CCatalogueReport& run, CQVData& db, DATA4* out, DATA4* item, const
   run.rowSums[1] += s.sales;
 }
 
-std::string Scope(CQVData& db, int n) { return FieldBytes(ScopeField(db, n)); }
-
 // Range test of text against scope fields from and to over width.
 bool InRange(CQVData& db, const std::string& v, int from, int to, size_t width) {
   return Within(v + std::string(width, ' '), db, from, to, width);
@@ -362,7 +360,7 @@ bool InRange(CQVData& db, const std::string& v, int from, int to, size_t width) 
 int ItemInScope(CQVData& db) {
   STMAS_FLD* m = GetFldSTMAS(db);
   const std::string code = FieldBytes(m->stkcod);
-  if (code.substr(0, 20) > Scope(db, kStockTo).substr(0, 20)) return kSalesRowStop;
+  if (code.substr(0, 20) > FieldBytes(ScopeField(db, kStockTo)).substr(0, 20)) return kSalesRowStop;
   if (!InRange(db, FieldBytes(m->stkgrp), kGroupFrom, kGroupTo, 4)) return kSalesRowSkip;
   return 0;
 }
@@ -412,7 +410,7 @@ int TopSalesStart(ReportScope& scope) {
   if (items == nullptr || card == nullptr) return -1;
   TAG4* saved = d4tagSelected(card);
   SelectSTCRD1(db);
-  const std::string from = Scope(db, kDateFrom), to = Scope(db, kDateTo);
+  const std::string from = FieldBytes(ScopeField(db, kDateFrom)), to = FieldBytes(ScopeField(db, kDateTo));
   STMAS_FLD* m = GetFldSTMAS(db);
   STCRD_FLD* c = GetFldSTCRD(db);
   Begin(run);
@@ -447,7 +445,7 @@ int TopSalesPartyStart(ReportScope& scope) {
   IndexWalk walk(card, BySalesman ? "TMPSLM" : "TMPCUS",
                  BySalesman ? "STKCOD+SLMCOD+DTOS(DOCDAT)" : "STKCOD+PEOPLE+DTOS(DOCDAT)");
   if (walk.index == nullptr) return -1;
-  const std::string from = Scope(db, kDateFrom), to = Scope(db, kDateTo);
+  const std::string from = FieldBytes(ScopeField(db, kDateFrom)), to = FieldBytes(ScopeField(db, kDateTo));
   STMAS_FLD* m = GetFldSTMAS(db);
   STCRD_FLD* c = GetFldSTCRD(db);
   Begin(run);
@@ -549,13 +547,13 @@ int TopCustomersStart(ReportScope& scope) {
   SelectARTRN8(db);
   ARMAS_FLD* a = GetFldARMAS(db);
   ARTRN_FLD* t = GetFldARTRN(db);
-  const std::string from = Scope(db, kDateFrom), to = Scope(db, kDateTo);
+  const std::string from = FieldBytes(ScopeField(db, kDateFrom)), to = FieldBytes(ScopeField(db, kDateTo));
   Begin(run);
   const int result = BuildSalesTable(
       run, customers, SalesLayout::kSums, [&](std::string* key) { *key = FieldTrimmed(ScopeField(db, kCustomerFrom)); },
       [&](DATA4* out) {
         const std::string code = FieldBytes(a->cuscod);
-        if (code > Scope(db, kCustomerTo).substr(0, 10)) return kSalesRowStop;
+        if (code > FieldBytes(ScopeField(db, kCustomerTo)).substr(0, 10)) return kSalesRowStop;
         if (!InRange(db, FieldBytes(a->custyp), kTypeFrom, kTypeTo, 2)) return kSalesRowSkip;
         DocumentSums s;
         for (int rc = d4seek(documents, (code + from).c_str()); rc != r4eof && !d4eof(documents);
@@ -584,13 +582,13 @@ int TopSalesmenStart(ReportScope& scope) {
   if (walk.index == nullptr) return -1;
   OESLM_FLD* sm = GetFldOESLM(db);
   ARTRN_FLD* t = GetFldARTRN(db);
-  const std::string from = Scope(db, kDateFrom), to = Scope(db, kDateTo);
+  const std::string from = FieldBytes(ScopeField(db, kDateFrom)), to = FieldBytes(ScopeField(db, kDateTo));
   Begin(run);
   const int result = BuildSalesTable(
       run, salesmen, SalesLayout::kSums, [&](std::string* key) { *key = FieldTrimmed(ScopeField(db, kSalesmanFrom)); },
       [&](DATA4* out) {
         const std::string code = FieldBytes(sm->slmcod);
-        if (code > Scope(db, kSalesmanTo).substr(0, 10)) return kSalesRowStop;
+        if (code > FieldBytes(ScopeField(db, kSalesmanTo)).substr(0, 10)) return kSalesRowStop;
         DocumentSums s;
         for (int rc = d4seek(documents, (code + from).c_str()); rc != r4eof && !d4eof(documents);
              rc = d4skip(documents, 1)) {
@@ -699,7 +697,7 @@ int StatisticsStart(ReportScope& scope) {
     walk = std::make_unique<IndexWalk>(card, base, key);
     if (walk->index == nullptr) return -1;
   }
-  const std::string from = Scope(db, kDateFrom), to = Scope(db, kDateTo);
+  const std::string from = FieldBytes(ScopeField(db, kDateFrom)), to = FieldBytes(ScopeField(db, kDateTo));
   STMAS_FLD* m = GetFldSTMAS(db);
   STCRD_FLD* c = GetFldSTCRD(db);
   const int partyFrom = By == Party::kSalesman ? kSalesmanFrom : (By == Party::kSupplier ? kSupplierFrom : kCustomerFrom);
@@ -712,7 +710,7 @@ int StatisticsStart(ReportScope& scope) {
       [&](DATA4* out) {
         const std::string code = FieldBytes(m->stkcod);
         if (By == Party::kNone) {
-          if (FieldBytes(m->stkgrp) > Scope(db, kGroupTo).substr(0, 4)) return kSalesRowStop;
+          if (FieldBytes(m->stkgrp) > FieldBytes(ScopeField(db, kGroupTo)).substr(0, 4)) return kSalesRowStop;
           if (!InRange(db, code, kStockFrom, kStockTo, 20)) return kSalesRowSkip;
         } else if (int r = ItemInScope(db)) {
           return r;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/messages.h"
+#include "base/textutil.h"
 #include "data/actlog.h"
 #include "data/archive.h"
 #include "data/qvdata.h"
@@ -39,13 +40,6 @@ bool AllowedCharacter(unsigned char c) {
   if (c >= 'a' && c <= 'z') return true;
   if (c >= '0' && c <= '9') return true;
   return c == '\\' || c == '/' || c == '.' || c == '_' || c == ':' || c == '-';
-}
-
-std::string Trimmed(const std::string& s) {
-  size_t b = s.find_first_not_of(' ');
-  if (b == std::string::npos) return {};
-  size_t e = s.find_last_not_of(' ');
-  return s.substr(b, e - b + 1);
 }
 
 std::string Join(const std::string& folder, const std::string& name) {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "base/messages.h"
+#include "base/textutil.h"
 #include "data/actlog.h"
 #include "data/company.h"
 #include "data/qvdata.h"
@@ -32,17 +33,6 @@ constexpr int kLayoutSource = 7161;
 constexpr int kEventDelete = 563;
 
 CIscompForm* FormOf(CallbackCall& call) { return dynamic_cast<CIscompForm*>(call.form); }
-
-std::string Trimmed(const char* p, size_t n) {
-  std::string s(p, n);
-  const size_t end = s.find_last_not_of(' ');
-  return end == std::string::npos ? std::string() : s.substr(0, end + 1);
-}
-
-std::string StoredText(DATA4* d, const char* name) {
-  FIELD4* f = d != nullptr ? d4field(d, name) : nullptr;
-  return f != nullptr ? Trimmed(f4ptr(f), f4len(f)) : std::string();
-}
 
 // The questions of the folder step asked through the company list's
 // sub-screens and boxes.
@@ -116,13 +106,14 @@ int CheckFolder(CallbackCall& call) {
   if (rc == kMsgBadFolderName) ShowErrorBox(kMsgBadFolderName, call.text->c_str());
   if (rc != 0) return 0;
   *call.text = folder;
-  WriteCompanyLog(&form->formDb, kLogFolderTyped, StoredText(list, "COMPNAM").substr(0, 51).c_str(),
+  SCCOMP_FLD* company = GetFldSCCOMP(form->formDb);
+  WriteCompanyLog(&form->formDb, kLogFolderTyped, FieldTrimmed(company->compnam).substr(0, 51).c_str(),
                   folder.substr(0, 128).c_str());
   std::string final;
   if (!form->MakeCompany(folder, false, &final)) return 0;
   *call.text = final;
-  f4assign(d4field(list, "DATAPATH"), final.c_str());
-  if (StoredText(list, "COMPCOD").empty()) f4assign(d4field(list, "COMPCOD"), CompanyCodeOfFolder(final).c_str());
+  f4assign(company->datapath, final.c_str());
+  if (FieldTrimmed(company->compcod).empty()) f4assign(company->compcod, CompanyCodeOfFolder(final).c_str());
   ShowInfoBox(kMsgCompanyCreated);
   return 1;
 }
@@ -162,14 +153,14 @@ int AddCompany(CallbackCall& call) {
 int BeforeEditCompany(CallbackCall& call) {
   CIscompForm* form = FormOf(call);
   if (form == nullptr || form->currentTable == nullptr) return 0;
-  form->RememberedName() = StoredText(form->currentTable, "COMPNAM");
+  form->RememberedName() = FieldTrimmed(GetFldSCCOMP(form->formDb)->compnam);
   return 1;
 }
 
 int EditCompany(CallbackCall& call) {
   CIscompForm* form = FormOf(call);
   if (form == nullptr || form->currentTable == nullptr) return -1;
-  const std::string name = StoredText(form->currentTable, "COMPNAM");
+  const std::string name = FieldTrimmed(GetFldSCCOMP(form->formDb)->compnam);
   if (name != form->RememberedName())
     WriteCompanyLog(&form->formDb, kLogCompanyRenamed, form->RememberedName().c_str(), name.c_str());
   return 0;
@@ -183,8 +174,9 @@ int DeleteCompany(CallbackCall& call) {
   if (call.line > 0 && d4recNo(list) != call.line) d4go(list, call.line);
   if (*f4ptr(d4field(list, "DELFLG")) == 'N') return -1;
   if (AuthorizeDelete(&form->formDb, 9, kEventDelete) < 0) return -1;
-  WriteCompanyLog(&form->formDb, kLogCompanyDeleted, StoredText(list, "DATAPATH").substr(0, 128).c_str(),
-                  StoredText(list, "COMPNAM").substr(0, 51).c_str());
+  const SCCOMP_FLD* company = GetFldSCCOMP(form->formDb);
+  WriteCompanyLog(&form->formDb, kLogCompanyDeleted, FieldTrimmed(company->datapath).substr(0, 128).c_str(),
+                  FieldTrimmed(company->compnam).substr(0, 51).c_str());
   return 0;
 }
 
@@ -267,7 +259,7 @@ void CIscompForm::CopyOverCurrent() {
   if (GetMode() != 0 || currentTable == nullptr) return;
   if (FormGrid* grid = Grid(0)) grid->GoToFocusedRecord();
   if (d4eof(currentTable) || d4bof(currentTable)) return;
-  const std::string folder = StoredText(currentTable, "DATAPATH");
+  const std::string folder = FieldTrimmed(GetFldSCCOMP(formDb)->datapath);
   if (folder.empty()) return;
   std::string final;
   MakeCompany(folder, true, &final);
@@ -282,7 +274,7 @@ void CIscompForm::RunConversion(int command) {
   // The company of the list's current row, which need not be the open one.
   if (FormGrid* grid = Grid(0)) grid->GoToFocusedRecord();
   if (currentTable == nullptr || d4eof(currentTable) || d4bof(currentTable)) return;
-  const std::string folder = StoredText(currentTable, "DATAPATH");
+  const std::string folder = FieldTrimmed(GetFldSCCOMP(formDb)->datapath);
   if (folder.empty()) return;
   RunCompanyConversion(which, folder);
 }

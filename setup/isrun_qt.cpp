@@ -34,11 +34,6 @@ CDataForm* FormOf(CallbackCall& call) { return dynamic_cast<CDataForm*>(call.for
 
 DATA4* SeriesOf(CDataForm* form) { return form != nullptr ? UseISRUN(form->formDb) : nullptr; }
 
-std::string Text(DATA4* d, const char* name) {
-  FIELD4* f = d != nullptr ? d4field(d, name) : nullptr;
-  return f != nullptr ? std::string(f4ptr(f), static_cast<size_t>(f4len(f))) : std::string();
-}
-
 bool Blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
 
 // A journal book of module (two characters) and code, read on a second
@@ -63,9 +58,9 @@ Book FindBook(CQVData* db, const std::string& module, const std::string& code) {
   d4tagSelect(other, d4tag(other, "ISRUN3"));
   if (d4seekN(other, key.c_str(), 4) == 0) {
     book.found = true;
-    book.shortName = Text(other, "SHORTNAM");
-    book.name = Text(other, "POSDES");
-    book.name2 = Text(other, "POSDES2");
+    book.shortName = FieldBytes(d4field(other, "SHORTNAM"));
+    book.name = FieldBytes(d4field(other, "POSDES"));
+    book.name2 = FieldBytes(d4field(other, "POSDES2"));
   }
   d4close(other);
   if (error4code(&db->cb4) < 0) error4set(&db->cb4, 0);
@@ -87,15 +82,18 @@ std::string BookName(const Book& book, int choice) {
 // accounts, as the record stands when it opens.
 void FillSetupNames(CQVData& db, DATA4* series) {
   const bool english = SessionLanguage() == 'E';
-  const Book book = FindBook(&db, "GL", Text(series, "JNLTYP"));
+  const ISRUN_FLD* run = GetFldISRUN(db);
+  const Book book = FindBook(&db, "GL", FieldBytes(run->jnltyp));
   SetParam(db, "LOOKTXT1", book.found ? BookName(book, 1) : std::string());
   std::string department;
   if (DATA4* codes = UseISTAB(db)) {
     TAG4* saved = d4tagSelected(codes);
     d4tagSelect(codes, d4tag(codes, "ISTAB1"));
-    const std::string code = Text(series, "DEPCOD");
-    if (!Blank(code) && d4seekN(codes, ("50" + code).c_str(), static_cast<int>(2 + code.size())) == 0)
-      department = Text(codes, english ? "TYPDES2" : "TYPDES");
+    const std::string code = FieldBytes(run->depcod);
+    if (!Blank(code) && d4seekN(codes, ("50" + code).c_str(), static_cast<int>(2 + code.size())) == 0) {
+      const ISTAB_FLD* t = GetFldISTAB(db);
+      department = FieldBytes(english ? t->typdes2 : t->typdes);
+    }
     d4tagSelect(codes, saved);
   }
   SetParam(db, "LOOKTXT2", department);
@@ -103,12 +101,15 @@ void FillSetupNames(CQVData& db, DATA4* series) {
   for (int n = 1; n <= 10; ++n) {
     char field[16];
     std::snprintf(field, sizeof field, "ACCNUM%02d", n);
-    const std::string account = Text(series, field);
+    const std::string account = FieldBytes(d4field(series, field));
     std::string name;
     if (accounts != nullptr && !Blank(account)) {
       TAG4* saved = d4tagSelected(accounts);
       d4tagSelect(accounts, d4tag(accounts, "GLACC1"));
-      if (d4seek(accounts, account.c_str()) == 0) name = Text(accounts, english ? "ACCNAM2" : "ACCNAM");
+      if (d4seek(accounts, account.c_str()) == 0) {
+        const GLACC_FLD* a = GetFldGLACC(db);
+        name = FieldBytes(english ? a->accnam2 : a->accnam);
+      }
       d4tagSelect(accounts, saved);
     }
     char target[8];
@@ -127,7 +128,7 @@ int PrefixEnterable(CallbackCall& call) {
   CDataForm* form = FormOf(call);
   DATA4* d = SeriesOf(form);
   if (d == nullptr) return 0;
-  const std::string status = Text(d, "STATUS");
+  const std::string status = FieldBytes(GetFldISRUN(form->formDb)->status);
   return SeriesPrefixEditable(form->GetMode() == 1, status.empty() ? ' ' : status[0]) ? 1 : 0;
 }
 
@@ -136,7 +137,8 @@ int CheckPrefix(CallbackCall& call) {
   DATA4* d = SeriesOf(form);
   if (d == nullptr || call.text == nullptr) return 0;
   const long editing = form->GetMode() == 2 ? d4recNo(d) : 0;
-  return ValidateSeriesPrefix(&form->formDb, Text(d, "DOCTYP").c_str(), call.text->c_str(), editing);
+  return ValidateSeriesPrefix(&form->formDb, FieldBytes(GetFldISRUN(form->formDb)->doctyp).c_str(),
+                              call.text->c_str(), editing);
 }
 
 int CheckNumber(CallbackCall& call) {
@@ -156,7 +158,8 @@ int AccountNumber(const FieldDesc* desc) {
 bool FromElsewhere(CDataForm* form, const FieldDesc* desc) {
   DATA4* d = SeriesOf(form);
   const int n = AccountNumber(desc);
-  return d != nullptr && n > 0 && SeriesAccountFromElsewhere(Text(d, "DOCTYP").c_str(), n, Company().perpetualStock);
+  return d != nullptr && n > 0 &&
+         SeriesAccountFromElsewhere(FieldBytes(GetFldISRUN(form->formDb)->doctyp).c_str(), n, Company().perpetualStock);
 }
 
 // An account the type takes from elsewhere stays blank; with the ledger
@@ -229,7 +232,8 @@ int BeforeAddSeries(CallbackCall& call) {
   DATA4* d = form != nullptr ? form->currentTable : nullptr;
   if (d == nullptr) return 0;
   const long model = d4recNo(d);
-  if (const int refusal = SeriesAddRefusal(Text(d, "DOCTYP").c_str(), Text(d, "PREFIX").c_str())) {
+  const ISRUN_FLD* run = GetFldISRUN(form->formDb);
+  if (const int refusal = SeriesAddRefusal(FieldBytes(run->doctyp).c_str(), FieldBytes(run->prefix).c_str())) {
     ShowErrorBox(refusal);
     return 0;
   }
@@ -275,14 +279,16 @@ int DeleteSeries(CallbackCall& call) {
   DATA4* d = form != nullptr ? form->currentTable : nullptr;
   if (d == nullptr) return -1;
   if (call.line > 0 && d4recNo(d) != call.line) d4go(d, call.line);
-  const std::string status = Text(d, "STATUS");
-  return SeriesDeleteRule(Text(d, "DOCTYP").c_str(), Text(d, "PREFIX").c_str(), status.empty() ? ' ' : status[0]);
+  const ISRUN_FLD* run = GetFldISRUN(form->formDb);
+  const std::string status = FieldBytes(run->status);
+  return SeriesDeleteRule(FieldBytes(run->doctyp).c_str(), FieldBytes(run->prefix).c_str(),
+                          status.empty() ? ' ' : status[0]);
 }
 
 // Journal books, fixed-asset counters and the methods are kept elsewhere.
 int SeriesOnly(void* data) {
   DATA4* d = static_cast<DATA4*>(data);
-  const std::string type = Text(d, "DOCTYP");
+  const std::string type = FieldBytes(d4field(d, "DOCTYP"));
   for (const char* other : {"GL", "AF", "FA", "AJ", "ZR", "ZP"})
     if (type == other) return x4skipRecord;
   return x4keep;
@@ -311,7 +317,8 @@ int RunSeriesSetup(CDataForm& form, bool add) {
     error4set(&form.formDb.cb4, 0);
     return 0;
   }
-  const SeriesScreen screen = SeriesSetupScreen(Text(d, "DOCTYP").c_str(), Text(d, "PREFIX").c_str());
+  const ISRUN_FLD* run = GetFldISRUN(form.formDb);
+  const SeriesScreen screen = SeriesSetupScreen(FieldBytes(run->doctyp).c_str(), FieldBytes(run->prefix).c_str());
   if (!std::filesystem::exists(MakeLanguagePath(screen.file))) {
     ShowErrorBox(kMsgSubScreenMissing);
     return 0;

@@ -66,8 +66,6 @@ FIELD4* CompanyField(CallbackCall& call, const char* name) {
 
 char FirstChar(FIELD4* f) { return f != nullptr ? *f4ptr(f) : ' '; }
 
-double Number(const std::string& text) { return std::atof(text.c_str()); }
-
 int Shared(CallbackCall& call, const char* name) {
   ScreenCallback f = ResolveCallback(nullptr, name);
   return f != nullptr ? f(call) : 1;
@@ -178,7 +176,7 @@ int RatePair(CallbackCall& call, const char* other) {
     *call.text = "0";
     return 1;
   }
-  RuleAnswer a = CheckProrateRates(Number(*call.text), f4double(CompanyField(call, other)), &p);
+  RuleAnswer a = CheckProrateRates(std::atof(call.text->c_str()), f4double(CompanyField(call, other)), &p);
   if (!a.accepted) {
     ShowErrorBox(a.message);
     return 0;
@@ -192,7 +190,7 @@ int RatePair(CallbackCall& call, const char* other) {
 // VATRAT: the company's VAT rate.
 int CheckVatRateField(CallbackCall& call) {
   if (call.text == nullptr) return 0;
-  const RuleAnswer a = CheckVatRate(Number(*call.text));
+  const RuleAnswer a = CheckVatRate(std::atof(call.text->c_str()));
   if (!a.accepted) ShowErrorBox(a.message);
   return a.accepted ? 1 : 0;
 }
@@ -232,8 +230,8 @@ int CheckCreditAmountField(CallbackCall& call) {
   const int at = f4number(call.field);
   const double previous = line > 0 ? f4double(d4fieldJ(d, at - 1)) : 0;
   bool blankLevel = false;
-  RuleAnswer a = CheckCreditAmount(line, Number(*call.text), call.text->find('-') != std::string::npos, previous,
-                                   &blankLevel);
+  RuleAnswer a = CheckCreditAmount(line, std::atof(call.text->c_str()), call.text->find('-') != std::string::npos,
+                                   previous, &blankLevel);
   if (!a.accepted) {
     ShowErrorBox(a.message);
     return 0;

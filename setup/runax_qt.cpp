@@ -2,6 +2,7 @@
 #include "setup/runax_qt.h"
 
 #include "base/messages.h"
+#include "base/textutil.h"
 #include "data/company.h"
 #include "data/filter.h"
 #include "data/qvdata.h"
@@ -23,11 +24,6 @@ constexpr unsigned kCmdCollectionMethods = 45375;
 
 CRunAxForm* FormOf(CallbackCall& call) { return dynamic_cast<CRunAxForm*>(call.form); }
 
-std::string Text(DATA4* d, const char* name) {
-  FIELD4* f = d4field(d, name);
-  return f != nullptr ? std::string(f4ptr(f), static_cast<size_t>(f4len(f))) : std::string();
-}
-
 int BeforeAddMethod(CallbackCall& call) {
   CRunAxForm* form = FormOf(call);
   if (form == nullptr || form->currentTable == nullptr) return 0;
@@ -39,7 +35,7 @@ int BeforeAddMethod(CallbackCall& call) {
 int BeforeEditMethod(CallbackCall& call) {
   CRunAxForm* form = FormOf(call);
   if (form == nullptr || form->currentTable == nullptr) return 0;
-  form->remembered = Text(form->currentTable, "PREFIX");
+  form->remembered = FieldBytes(GetFldISRUN(form->formDb)->prefix);
   return 1;
 }
 
@@ -50,14 +46,15 @@ int DeleteMethod(CallbackCall& call) {
   DATA4* methods = form != nullptr ? form->currentTable : nullptr;
   if (methods == nullptr) return -1;
   if (call.line > 0 && d4recNo(methods) != call.line) d4go(methods, call.line);
-  const std::string code = Text(methods, "PREFIX");
+  const ISRUN_FLD* method = GetFldISRUN(form->formDb);
+  const std::string code = FieldBytes(method->prefix);
   DATA4* lines = form->Type() == "ZR" ? UseARRCPCQ(form->formDb) : UseAPRCPCQ(form->formDb);
   TAG4* tag = lines != nullptr ? d4tag(lines, form->Type() == "ZR" ? "ARRCPCQ2" : "APRCPCQ2") : nullptr;
   if (tag == nullptr) return -1;
   t4versionCheck(tag, 0, 0);
   if (tfile4seek(tag, code.c_str(), static_cast<int>(code.size())) == 0) return -1;
-  const std::string status = Text(methods, "STATUS");
-  return SeriesDeleteRule(Text(methods, "DOCTYP").c_str(), code.c_str(), status.empty() ? ' ' : status[0]);
+  const std::string status = FieldBytes(method->status);
+  return SeriesDeleteRule(FieldBytes(method->doctyp).c_str(), code.c_str(), status.empty() ? ' ' : status[0]);
 }
 
 int CheckMethodCode(CallbackCall& call) {
@@ -73,16 +70,17 @@ int Shared(CallbackCall& call, const char* name) {
 }
 
 // The method row as the rules see it, from the record being entered.
-MethodRow RowOf(DATA4* d) {
+MethodRow RowOf(CRunAxForm* form) {
+  const ISRUN_FLD* method = GetFldISRUN(form->formDb);
   MethodRow row;
-  const std::string type = Text(d, "DOCTYP");
+  const std::string type = FieldBytes(method->doctyp);
   if (type.size() >= 2) {
     row.type[0] = type[0];
     row.type[1] = type[1];
   }
-  row.bank = Text(d, "SHORTNAM");
-  row.account = Text(d, "ACCNUM01");
-  const std::string cheque = Text(d, "SRV_VATTYP");
+  row.bank = FieldBytes(method->shortnam);
+  row.account = FieldBytes(method->accnum01);
+  const std::string cheque = FieldBytes(method->srv_vattyp);
   row.cheque = cheque.empty() ? ' ' : cheque[0];
   return row;
 }
@@ -105,7 +103,7 @@ int CheckCheque(CallbackCall& call) {
   CRunAxForm* form = FormOf(call);
   if (form == nullptr || call.text == nullptr) return 0;
   if (!Shared(call, "vb_pickup")) return 0;
-  MethodRow row = RowOf(form->currentTable);
+  MethodRow row = RowOf(form);
   const char value = call.text->empty() ? ' ' : (*call.text)[0];
   const bool ok = Answer(ValidateMethodCheque(&row, value, OnSave(form)));
   if (ok) StoreRow(form, row);
@@ -124,7 +122,7 @@ int CheckBank(CallbackCall& call) {
     d4tagSelect(banks, saved);
     if (!found && !Shared(call, "bkmassl")) return 0;
   }
-  MethodRow row = RowOf(form->currentTable);
+  MethodRow row = RowOf(form);
   row.bank = *call.text;
   const bool ok = Answer(ValidateMethodBank(&row, OnSave(form)));
   if (ok) StoreRow(form, row);
@@ -133,13 +131,13 @@ int CheckBank(CallbackCall& call) {
 
 int BankActive(CallbackCall& call) {
   CRunAxForm* form = FormOf(call);
-  return form != nullptr && MethodBankActive(RowOf(form->currentTable)) ? 1 : 0;
+  return form != nullptr && MethodBankActive(RowOf(form)) ? 1 : 0;
 }
 
 int AccountActive(CallbackCall& call) {
   CRunAxForm* form = FormOf(call);
   if (form == nullptr) return 0;
-  MethodRow row = RowOf(form->currentTable);
+  MethodRow row = RowOf(form);
   const bool active = MethodAccountActive(&row);
   if (!active) StoreRow(form, row);
   return active ? 1 : 0;
@@ -148,7 +146,7 @@ int AccountActive(CallbackCall& call) {
 int CheckAccount(CallbackCall& call) {
   CRunAxForm* form = FormOf(call);
   if (form == nullptr || call.text == nullptr) return 0;
-  MethodRow row = RowOf(form->currentTable);
+  MethodRow row = RowOf(form);
   row.account = *call.text;
   const bool link = Company().ledgerLink;
   const bool exists = !link || row.account.find_first_not_of(' ') == std::string::npos ||
@@ -172,9 +170,10 @@ int CodeEnterable(CallbackCall& call) {
   CRunAxForm* form = FormOf(call);
   if (form == nullptr || form->currentTable == nullptr) return 0;
   if (form->GetMode() == 1 || (call.desc != nullptr && form->GridRowEditState(*call.desc) == 1)) return 1;
-  const std::string status = Text(form->currentTable, "STATUS");
+  const ISRUN_FLD* method = GetFldISRUN(form->formDb);
+  const std::string status = FieldBytes(method->status);
   if (status == "F" || status == "N") return 0;
-  return UsedByCheques(form, Text(form->currentTable, "PREFIX")) ? 0 : 1;
+  return UsedByCheques(form, FieldBytes(method->prefix)) ? 0 : 1;
 }
 
 // A method paying through a bank without an account of its own shows the
@@ -182,8 +181,7 @@ int CodeEnterable(CallbackCall& call) {
 int ShowAccount(CallbackCall& call) {
   CRunAxForm* form = FormOf(call);
   if (form == nullptr || call.text == nullptr || call.text->find_first_not_of(' ') != std::string::npos) return 1;
-  DATA4* methods = form->currentTable;
-  const std::string bank = Text(methods, "SHORTNAM").substr(0, 2);
+  const std::string bank = FieldBytes(GetFldISRUN(form->formDb)->shortnam).substr(0, 2);
   DATA4* banks = UseBKMAS(form->formDb);
   DATA4* accounts = UseGLACC(form->formDb);
   if (bank.find_first_not_of(' ') == std::string::npos || banks == nullptr || accounts == nullptr) return 1;
@@ -192,7 +190,7 @@ int ShowAccount(CallbackCall& call) {
   if (d4seek(banks, bank.c_str()) == 0) {
     TAG4* savedAccounts = d4tagSelected(accounts);
     d4tagSelect(accounts, d4tagDefault(accounts));
-    if (SeekDbf(accounts, Text(banks, "ACCNUM").c_str()) != 0) d4blank(accounts);
+    if (SeekDbf(accounts, FieldBytes(GetFldBKMAS(form->formDb)->accnum).c_str()) != 0) d4blank(accounts);
     d4tagSelect(accounts, savedAccounts);
   }
   d4tagSelect(banks, saved);

@@ -44,14 +44,6 @@ constexpr int kEditPassword = 28557;
 constexpr int kEditRepeated = 28558;
 constexpr size_t kIdWidth = 8;
 
-std::string Text(DATA4* d, const char* name) {
-  FIELD4* f = d != nullptr ? d4field(d, name) : nullptr;
-  if (f == nullptr) return {};
-  std::string s(f4ptr(f), f4len(f));
-  const size_t end = s.find_last_not_of(' ');
-  return end == std::string::npos ? std::string() : s.substr(0, end + 1);
-}
-
 std::string Padded(std::string s, size_t width) {
   s.resize(width, ' ');
   return s;
@@ -78,7 +70,7 @@ int NewOwnLine(CallbackCall& call) {
   DATA4* lines = Lines(call);
   if (form == nullptr || lines == nullptr) return 0;
   d4blank(lines);
-  f4assign(d4field(lines, "ACCESSID"), Text(form->formDb.SCUSER_data, "RECCOD").c_str());
+  SetFieldText(GetFldSCACCLV(form->formDb)->accessid, FieldTrimmed(GetFldSCUSER(form->formDb)->reccod));
   return 1;
 }
 
@@ -88,8 +80,9 @@ int NewGroupLine(CallbackCall& call) {
   DATA4* lines = Lines(call);
   if (form == nullptr || lines == nullptr) return 0;
   d4blank(lines);
-  const char* source = form->Kind() == 'G' ? "RECCOD" : "CONNECTGRP";
-  f4assign(d4field(lines, "ACCESSID"), Text(form->formDb.SCUSER_data, source).c_str());
+  SCUSER_FLD* user = GetFldSCUSER(form->formDb);
+  FIELD4* source = form->Kind() == 'G' ? user->reccod : user->connectgrp;
+  SetFieldText(GetFldSCACCLV(form->formDb)->accessid, FieldTrimmed(source));
   return 1;
 }
 
@@ -98,7 +91,7 @@ int NewModuleLine(CallbackCall& call) {
   DATA4* lines = Lines(call);
   if (form == nullptr || lines == nullptr) return 0;
   d4blank(lines);
-  f4assign(d4field(lines, "FILENAME"), Text(form->formDb.SCMODUL_data, "MODULE").c_str());
+  SetFieldText(GetFldSCACCLV(form->formDb)->filename, FieldTrimmed(GetFldSCMODUL(form->formDb)->module));
   return 1;
 }
 
@@ -120,7 +113,8 @@ int CheckModule(CallbackCall& call) {
   }
   // A module with sub-keys leaves the uniqueness to the sub-key.
   if (!ModuleSubKind(form->formDb, module).empty()) return 1;
-  if (RightsLineExists(form->formDb, Text(lines, "ACCESSID"), Text(lines, "COMPCOD"), module, nullptr,
+  const SCACCLV_FLD* line = GetFldSCACCLV(form->formDb);
+  if (RightsLineExists(form->formDb, FieldTrimmed(line->accessid), FieldTrimmed(line->compcod), module, nullptr,
                        EditedLine(call, lines))) {
     ShowLibErrorBox(kLibMsgExists, call.text->c_str());
     return 0;
@@ -135,8 +129,9 @@ int CheckSubKey(CallbackCall& call) {
   if (form == nullptr || lines == nullptr || call.text == nullptr) return 0;
   if (call.text->find_first_not_of(' ') == std::string::npos) return 1;
   const std::string submod = *call.text;
-  if (RightsLineExists(form->formDb, Text(lines, "ACCESSID"), Text(lines, "COMPCOD"), Text(lines, "FILENAME"),
-                       &submod, EditedLine(call, lines))) {
+  const SCACCLV_FLD* line = GetFldSCACCLV(form->formDb);
+  if (RightsLineExists(form->formDb, FieldTrimmed(line->accessid), FieldTrimmed(line->compcod),
+                       FieldTrimmed(line->filename), &submod, EditedLine(call, lines))) {
     ShowLibErrorBox(kLibMsgExists, call.text->c_str());
     return 0;
   }
@@ -148,7 +143,8 @@ int CheckAccessId(CallbackCall& call) {
   CDataForm* form = DataFormOf(call);
   DATA4* lines = Lines(call);
   if (form == nullptr || lines == nullptr || call.text == nullptr) return 0;
-  if (HoldsModuleRights(form->formDb, Text(lines, "FILENAME"), *call.text, EditedLine(call, lines)))
+  if (HoldsModuleRights(form->formDb, FieldTrimmed(GetFldSCACCLV(form->formDb)->filename), *call.text,
+                        EditedLine(call, lines)))
     ShowLibErrorBox(kLibMsgExists, call.text->c_str());
   return 1;
 }
@@ -165,7 +161,7 @@ int SubKeyList(CallbackCall& call) {
   CDataForm* form = DataFormOf(call);
   DATA4* lines = Lines(call);
   if (form == nullptr || lines == nullptr) return 0;
-  const std::string kind = ModuleSubKind(form->formDb, Text(lines, "FILENAME"));
+  const std::string kind = ModuleSubKind(form->formDb, FieldTrimmed(GetFldSCACCLV(form->formDb)->filename));
   if (kind.empty()) return 0;
   if (kind == "rp") return ShowUserReportList(call);
   if (kind == "fi") return RunGlReportList(call);
@@ -311,7 +307,7 @@ int CScusrForm::BeforeEdit() {
 void CScusrForm::OnEsc() { SetHeaderEditable(true); }
 
 int CScusrForm::OnAdd() {
-  const std::string id = Text(currentTable, "RECCOD");
+  const std::string id = FieldTrimmed(GetFldSCUSER(formDb)->reccod);
   std::string password, repeated;
   if (kind_ == 'U' && !AskTemporaryPassword(id, &password, &repeated)) return -1;
   const int rc = AppendSecurityRecord(formDb, kind_, password);
@@ -327,7 +323,7 @@ int CScusrForm::OnEdit() {
   // A user who edits his own record works on with what he saved: his
   // printer, level, language and fonts (the record is read as it stands).
   if (kind_ == 'U' && currentTable != nullptr &&
-      xb::equalsNoCase(Text(currentTable, "RECCOD"), TrimmedRight(CurrentUser().userId)))
+      xb::equalsNoCase(FieldTrimmed(GetFldSCUSER(formDb)->reccod), TrimmedRight(CurrentUser().userId)))
     LoadUserProfile(&formDb);
   // Saved, the user stays in hand for his rights (a grid row being entered
   // is taken up again by the form itself).
@@ -364,7 +360,7 @@ void CScusrForm::OnPrintCommand(int) {
 
 void CScusrForm::ResetPassword() {
   if (kind_ != 'U' || GetMode() != 0 || currentTable == nullptr || IsNoRecord()) return;
-  const std::string id = Text(currentTable, "RECCOD");
+  const std::string id = FieldTrimmed(GetFldSCUSER(formDb)->reccod);
   std::string password, repeated;
   if (!AskTemporaryPassword(id, &password, &repeated)) return;
   const int rc = ResetUserPassword(formDb, password, repeated);

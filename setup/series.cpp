@@ -22,11 +22,6 @@ namespace {
 
 constexpr char kCounterMark = '\xF9';
 
-std::string Field(DATA4* d, const char* name) {
-  FIELD4* f = d4field(d, name);
-  return f != nullptr ? std::string(f4ptr(f), static_cast<size_t>(f4len(f))) : std::string();
-}
-
 bool Blank(const char* text, size_t n) {
   for (size_t i = 0; i < n && text[i] != 0; ++i)
     if (text[i] != ' ') return false;
@@ -63,16 +58,16 @@ int CheckSeriesPrefix(CQVData* db, const char* text, long editingRec) {
     if (holder != editingRec) {
       accepted = 0;
       // The cash-payment series and the payment method share "QP".
-      if (std::strncmp(prefix, "QP", 2) == 0 && Field(other, "DOCTYP") == "QP") {
+      if (std::strncmp(prefix, "QP", 2) == 0 && FieldBytes(d4field(other, "DOCTYP")) == "QP") {
         accepted = 1;
-        if (d4skip(other, 1) == 0 && !d4eof(other) && Field(other, "PREFIX") == "QP" &&
-            Field(other, "DOCTYP") == "ZP" && d4recNo(other) != editingRec)
+        if (d4skip(other, 1) == 0 && !d4eof(other) && FieldBytes(d4field(other, "PREFIX")) == "QP" &&
+            FieldBytes(d4field(other, "DOCTYP")) == "ZP" && d4recNo(other) != editingRec)
           accepted = 0;
         d4go(other, holder);
       }
       if (accepted == 0) {
         char arg[80];
-        std::snprintf(arg, sizeof arg, "%.2s - %s", prefix, TrimmedRight(Field(other, "POSDES")).c_str());
+        std::snprintf(arg, sizeof arg, "%.2s - %s", prefix, FieldTrimmed(d4field(other, "POSDES")).c_str());
         ShowLibErrorBox(kLibMsgPrefixInUse, arg);
       }
     }
@@ -137,7 +132,7 @@ SeriesScreen SeriesSetupScreen(const char* type, const char* prefix) {
 
 void ClearSeriesAccountsFromElsewhere(DATA4* series, bool perpetual) {
   if (series == nullptr) return;
-  const std::string type = Field(series, "DOCTYP");
+  const std::string type = FieldBytes(d4field(series, "DOCTYP"));
   for (int n = 1; n <= 12; ++n) {
     if (!SeriesAccountFromElsewhere(type.c_str(), n, perpetual)) continue;
     char name[16];
@@ -187,8 +182,9 @@ int AppendSeries(CQVData* db) {
     return -1;
   }
   std::memcpy(d4record(d), entry.data(), entry.size());
-  const std::string type = Field(d, "DOCTYP");
-  const std::string prefix = Field(d, "PREFIX");
+  const ISRUN_FLD* run = GetFldISRUN(*db);
+  const std::string type = FieldBytes(run->doctyp);
+  const std::string prefix = FieldBytes(run->prefix);
   // Another user may have taken the prefix since it was typed.
   const bool counter = Blank(type.c_str(), 2) && prefix[0] == kCounterMark && prefix[1] == kCounterMark;
   if (!counter && CheckSeriesPrefix(db, prefix.c_str(), 0) == 0) {
@@ -265,17 +261,18 @@ int RemoveBlankKindSets(CQVData* db) {
   if (d == nullptr) return -1;
   TAG4* saved = d4tagSelected(d);
   d4tagSelect(d, nullptr);
+  const ISACC_FLD* set = GetFldISACC(*db);
   int removed = 0;
   bool failed = false;
   for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1)) {
-    if (d4deleted(d) || Field(d, "SETTYP") != " ") continue;
+    if (d4deleted(d) || FieldBytes(set->settyp) != " ") continue;
     const long rec = d4recNo(d);
     if (LockRecord(d, 0) != 0) {
       failed = true;
       continue;
     }
     d4go(d, rec);
-    if (!d4deleted(d) && Field(d, "SETTYP") == " ") {
+    if (!d4deleted(d) && FieldBytes(set->settyp) == " ") {
       d4delete(d);
       if (d4write(d, rec, 0) == 0) {
         ++removed;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/messages.h"
+#include "base/textutil.h"
 #include "data/company.h"
 #include "data/periods.h"
 #include "data/qvdata.h"
@@ -47,14 +48,6 @@ std::string DateText(const char* date) {
   return out;
 }
 
-std::string Text(int number) { return MessageText(MessageFileKind::Application, number); }
-
-std::string Trimmed(const char* s) {
-  std::string t = s != nullptr ? s : "";
-  while (!t.empty() && t.back() == ' ') t.pop_back();
-  return t;
-}
-
 }  // namespace
 
 CSysInfoDlg::CSysInfoDlg(QWidget* parent) : CResourceDialog(SysInfoTemplate(), parent) {
@@ -73,10 +66,11 @@ CSysInfoDlg::CSysInfoDlg(QWidget* parent) : CResourceDialog(SysInfoTemplate(), p
       {7021, is_path},
       {7023, VersionText(ProgramDbVersion())},
       {7033, SpoolerPrinterName()},
-      {7028, Trimmed(user.reportName)},
-      {7026, Text(SampleFormMode() ? kMsgSampleFormType : kMsgReportType)},
-      {28433, Trimmed(user.userId)},
-      {7035, AccessLevelText(user.level, checked, Text(kMsgSecurityOn), Text(kMsgSecurityOff))},
+      {7028, TrimmedRight(user.reportName)},
+      {7026, MessageText(MessageFileKind::Application, SampleFormMode() ? kMsgSampleFormType : kMsgReportType)},
+      {28433, TrimmedRight(user.userId)},
+      {7035, AccessLevelText(user.level, checked, MessageText(MessageFileKind::Application, kMsgSecurityOn),
+                             MessageText(MessageFileKind::Application, kMsgSecurityOff))},
       {7031, LinkGlText(Company().ledgerLink, Company().perpetualStock)},
       {7025, prog_path},
       {7032, FileDateText(program)},

@@ -35,6 +35,7 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <QTextDocumentFragment>
+#include <QToolButton>
 
 #include <algorithm>
 #include <cstdlib>
@@ -56,10 +57,13 @@
 #include "forms/subscreen_qt.h"
 #include "grid/gridctrl_qt.h"
 #include "grid/selectlist_qt.h"
+#include "maintenance/yearend_qt.h"
+#include "maintenance/zap_qt.h"
 #include "setup/codetypes.h"
 #include "shell/helpviewer_qt.h"
 #include "shell/launcher_qt.h"
 #include "shell/mainframe_qt.h"
+#include "shell/toolbar_qt.h"
 
 namespace {
 
@@ -240,6 +244,9 @@ class ModalCloser {
 };
 
 constexpr int kSelectListAddEntry = 53525;  // a list's Add button
+constexpr unsigned kCmdItemFix = 45425;       // the stock file's repair window
+constexpr unsigned kCmdSeries = 45392;        // the running numbers
+constexpr int kCmdRemarks = 53518;            // a window's remarks button
 
 // The form a sub-screen works on.
 CDataForm* FormOfSubScreen(const CDataDlg* dlg) {
@@ -453,6 +460,179 @@ class HelpAtTheField : public qvtest::MenuWindowsTest {
     CloseHelpViewer();
   }
 
+  // The faults of a walk off the menu's, each on a line of the failure.
+  static void ExpectNoFaults(const std::vector<Fault>& faults) {
+    std::ostringstream text;
+    for (const Fault& f : faults)
+      text << '\n' << f.page << '\t' << f.anchor << '\t' << f.label.toStdString() << '\t' << f.onPage.toStdString();
+    EXPECT_TRUE(faults.empty()) << faults.size() << " fields whose help is not at the field:" << text.str();
+  }
+
+  // A window whose questions come before its run (the clearing of files,
+  // the year end), opened from the menu: each question's fields against
+  // its page, F1 at one of them, then the answer of a user who goes no
+  // further than the questions the case names. The screens asked, in order.
+  std::vector<std::string> AskedBeforeTheRun(char language, unsigned command, const std::set<std::string>& goOn,
+                                             std::vector<Fault>& faults) {
+    const auto pages = HelpPages(language);
+    std::map<std::string, std::map<QString, QString>> anchorsOf;
+    int fields = 0, pressed = 0;
+    std::vector<std::string> asked;
+    ModalCloser closer;
+    closer.visit = [&](QWidget* modal) {
+      auto* dlg = qobject_cast<CDataDlg*>(modal);
+      CDataForm* form = dlg != nullptr ? FormOfSubScreen(dlg) : nullptr;
+      if (form == nullptr) return false;
+      const std::string screen = form->screenName;
+      asked.push_back(screen);
+      CheckFields(language, *form, dlg, dlg->windowTitle(), pages, anchorsOf, faults, fields, pressed);
+      if (goOn.count(screen) == 0) return false;  // the closer's Esc
+      QPointer<CDataDlg> question(dlg);
+      QTimer::singleShot(0, [question] {
+        if (!question.isNull()) question->OnOK();
+      });
+      return true;
+    };
+    QAction* entry = FindMenuCommand(main->menuBar(), static_cast<int>(command));
+    if (entry == nullptr) {
+      ADD_FAILURE() << "no menu entry " << command;
+      return asked;
+    }
+    entry->trigger();
+    for (int i = 0; i < 20 && !main->mdiClient()->subWindowList().isEmpty(); ++i) Settle();
+    closer.visit = nullptr;
+    EXPECT_TRUE(main->mdiClient()->subWindowList().isEmpty()) << "the window stays after its questions were declined";
+    for (QMdiSubWindow* w : main->mdiClient()->subWindowList()) delete w;
+    Settle();
+    EXPECT_EQ(pressed, static_cast<int>(asked.size())) << "F1 at a field of each question";
+    return asked;
+  }
+
+  // A quick add as a user reaches it: in the window of command, the
+  // sub-screen that open brings up; there F6 at field; on the list that
+  // opens, Add. The quick add's fields against its page, F1 at one of
+  // them, then Esc back out of each. The screens seen.
+  std::vector<std::string> QuickAddFromAList(char language, unsigned command,
+                                             const std::function<void(CModuleFrame*)>& open, const char* field,
+                                             std::vector<Fault>& faults) {
+    const auto pages = HelpPages(language);
+    std::map<std::string, std::map<QString, QString>> anchorsOf;
+    int fields = 0, pressed = 0;
+    std::vector<std::string> seen;
+    bool listed = false, added = false;
+    ModalCloser closer;
+    closer.visit = [&](QWidget* modal) {
+      if (auto* list = qobject_cast<CSelectListDlg*>(modal)) {
+        if (added) return false;
+        added = true;
+        seen.push_back("list");
+        QWidget* add = list->Control(kSelectListAddEntry);
+        if (add == nullptr || add->isHidden() || !add->isEnabled()) return false;
+        QTimer::singleShot(0, add, [add] { QTest::mouseClick(add, Qt::LeftButton); });
+        return true;
+      }
+      auto* dlg = qobject_cast<CDataDlg*>(modal);
+      CDataForm* form = dlg != nullptr ? FormOfSubScreen(dlg) : nullptr;
+      if (form == nullptr) return false;
+      seen.push_back(form->screenName);
+      if (!listed) {
+        listed = true;
+        auto* edit = dlg->findChild<CFieldEdit*>(QString::fromLatin1(field));
+        if (edit == nullptr) return false;
+        QPointer<CFieldEdit> at(edit);
+        QTimer::singleShot(0, [at] {
+          if (at.isNull()) return;
+          at->setFocus();
+          QTest::keyClick(at, Qt::Key_F6);
+        });
+        return true;
+      }
+      if (added && seen.size() >= 2 && seen[seen.size() - 2] == "list")
+        CheckFields(language, *form, dlg, dlg->windowTitle(), pages, anchorsOf, faults, fields, pressed);
+      return false;
+    };
+    QAction* entry = FindMenuCommand(main->menuBar(), static_cast<int>(command));
+    if (entry == nullptr) {
+      ADD_FAILURE() << "no menu entry " << command;
+      return seen;
+    }
+    OpenWindow(entry);
+    auto* frame = dynamic_cast<CModuleFrame*>(main->mdiClient()->activeSubWindow());
+    if (frame == nullptr) {
+      ADD_FAILURE() << "the window did not open";
+      return seen;
+    }
+    open(frame);
+    Settle();
+    closer.visit = nullptr;
+    EXPECT_EQ(pressed, 1) << "F1 at a field of the quick add";
+    for (QMdiSubWindow* w : main->mdiClient()->subWindowList()) w->close();
+    Settle();
+    for (QMdiSubWindow* w : main->mdiClient()->subWindowList()) delete w;
+    Settle();
+    return seen;
+  }
+
+  // The clearing of files and the year end, each declined at its last
+  // question: every question was asked and is on its page, and the tables
+  // the runs would change are as they were.
+  void QuestionsBeforeTheRuns(char language) {
+    const char* const tables[] = {"ARMAS", "APMAS", "STMAS", "GLACC", "ARTRN", "GLJNL", "STCRD", "ISPRD"};
+    auto files = [&] {
+      std::map<std::string, std::string> bytes;
+      for (const auto& f : std::filesystem::directory_iterator(install.data())) {
+        std::string name = f.path().filename().string();
+        std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::toupper(c); });
+        for (const char* t : tables)
+          if (name == std::string(t) + ".DBF") bytes[name] = qvtest::ReadWholeFile(f.path());
+      }
+      return bytes;
+    };
+    const auto before = files();
+    ASSERT_EQ(before.size(), std::size(tables));
+    const struct {
+      unsigned command;
+      std::set<std::string> goOn;
+      std::vector<std::string> asked;
+    } cases[] = {
+        {kCmdZap, {"ISZAP.G"}, {"ISZAP.G", "ISZAPYES.G"}},
+        {kCmdYearEnd, {}, {"ISYES.G"}},
+    };
+    std::vector<Fault> faults;
+    for (const auto& c : cases) {
+      SCOPED_TRACE("window " + std::to_string(c.command));
+      EXPECT_EQ(AskedBeforeTheRun(language, c.command, c.goOn, faults), c.asked);
+    }
+    EXPECT_TRUE(files() == before) << "a declined run changed the company's tables";
+    ExpectNoFaults(faults);
+  }
+
+  // The quick adds a field's list opens.
+  void QuickAdds(char language) {
+    std::vector<Fault> faults;
+    // A department, from F6 at the department of the sales invoices'
+    // running-number series: the row found with the arrow keys, Alt+E
+    // edits it.
+    const auto series = [this](CModuleFrame* frame) {
+      DATA4* rows = frame->Form()->currentTable;
+      QApplication::setActiveWindow(main.get());
+      for (int i = 0; i < 80 && FieldBytes(d4field(rows, "DOCTYP")) != "IV"; ++i) {
+        if (QWidget* at = QApplication::focusWidget()) QTest::keyClick(at, Qt::Key_Down);
+        Settle();
+      }
+      QTest::keyClick(main->windowHandle(), Qt::Key_E, Qt::AltModifier);
+    };
+    EXPECT_EQ(QuickAddFromAList(language, kCmdSeries, series, "DEPCOD", faults),
+              (std::vector<std::string>{"ISRUN.G", "list", "ISDEPADD.SCN", "ISRUN.G"}));
+    // A standard note, from F6 at a line of an item's remarks.
+    const auto remarks = [](CModuleFrame* frame) {
+      if (QToolButton* button = frame->ToolBar()->Button(kCmdRemarks)) QTest::mouseClick(button, Qt::LeftButton);
+    };
+    EXPECT_EQ(QuickAddFromAList(language, kCmdItemFix, remarks, "ISFLD->TXT1", faults),
+              (std::vector<std::string>{"ISREMARK.G", "list", "ISNOTEAD.SCN", "ISREMARK.G"}));
+    ExpectNoFaults(faults);
+  }
+
   // Every fault in the failure, and in the list file when one is asked for.
   void Report(char language, const std::vector<Fault>& faults) {
     const std::string lang = language == 'E' ? "ENG" : "THAI";
@@ -533,6 +713,33 @@ TEST_F(HelpAtTheField, EveryFieldInEnglishHasItsNameOnItsPage) {
   UseDemoCompany();
   UseLanguage('E');
   Report('E', WalkEveryWindow('E'));
+}
+
+// The clearing of files and the year end are not walked with the other
+// windows (their questions would be confirmed): here they are asked and
+// declined.
+TEST_F(HelpAtTheField, TheQuestionsBeforeTheClearingAndTheYearEndInThai) {
+  UseDemoCompany();
+  UseLanguage('T');
+  QuestionsBeforeTheRuns('T');
+}
+
+TEST_F(HelpAtTheField, TheQuestionsBeforeTheClearingAndTheYearEndInEnglish) {
+  UseDemoCompany();
+  UseLanguage('E');
+  QuestionsBeforeTheRuns('E');
+}
+
+TEST_F(HelpAtTheField, TheQuickAddFromAListInThai) {
+  UseDemoCompany();
+  UseLanguage('T');
+  QuickAdds('T');
+}
+
+TEST_F(HelpAtTheField, TheQuickAddFromAListInEnglish) {
+  UseDemoCompany();
+  UseLanguage('E');
+  QuickAdds('E');
 }
 
 }  // namespace

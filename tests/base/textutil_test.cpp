@@ -129,6 +129,19 @@ TEST(FieldText, TrimsAndQuotes) {
   }
 }
 
+// A text that may be null keeps its leading blanks and loses the trailing
+// ones; null is an empty text, not a fault.
+TEST(FieldText, TrimmedRightTextOfANullableText) {
+  const struct {
+    const char* text;
+    const char* expected;
+  } cases[] = {{nullptr, ""}, {"", ""}, {"   ", ""}, {" ab c  ", " ab c"}, {"ab\t ", "ab\t"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text != nullptr ? c.text : "(null)");
+    EXPECT_EQ(TrimmedRightText(c.text), c.expected);
+  }
+}
+
 // Code page 874 text as a terminal of another character set shows it; a
 // letter the set lacks, or a byte the code page leaves undefined, is '?'.
 TEST(FieldText, Cp874ToATerminalsCharset) {

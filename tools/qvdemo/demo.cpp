@@ -887,8 +887,6 @@ bool Statements(DemoContext& c) {
 
 // --- Sales documents and receipts ------------------------------------------
 
-std::string FieldOf(DATA4* d, const char* name) { return f4str(d4field(d, name)); }
-
 bool NewArDocument(DemoContext& c, const ArHeader& h, ArPosting& p, ArDocSnapshot& image) {
   CQVData* db = c.db;
   const ArDocKindInfo& info = ArDocKindInfoOf(h.kind);
@@ -896,7 +894,7 @@ bool NewArDocument(DemoContext& c, const ArHeader& h, ArPosting& p, ArDocSnapsho
   d4tagSelect(customers, d4tag(customers, "ARMAS1"));
   if (d4seek(customers, PadText(h.customer, 10).c_str()) != 0) return false;
   const bool cash = h.kind == kArCashSale || h.kind == kArOtherIncome;
-  const long days = cash ? 0 : std::atol(FieldOf(customers, "PAYTRM").c_str());
+  const long days = cash ? 0 : std::atol(FieldBytes(GetFldARMAS(*db)->paytrm).c_str());
   DATA4* docs = db->ARTRN_data;
   d4blank(docs);
   ARTRN_FLD* f = GetFldARTRN(*db);
@@ -911,9 +909,9 @@ bool NewArDocument(DemoContext& c, const ArHeader& h, ArPosting& p, ArDocSnapsho
   f4assign(f->srv_vattyp, "-");
   f4assign(f->cmplapp, "N");
   f4assign(f->cuscod, h.customer);
-  f4assign(f->slmcod, FieldOf(customers, "SLMCOD").c_str());
-  f4assign(f->areacod, FieldOf(customers, "AREACOD").c_str());
-  f4assign(f->dlvby, FieldOf(customers, "DLVBY").c_str());
+  f4assign(f->slmcod, FieldBytes(GetFldARMAS(*db)->slmcod).c_str());
+  f4assign(f->areacod, FieldBytes(GetFldARMAS(*db)->areacod).c_str());
+  f4assign(f->dlvby, FieldBytes(GetFldARMAS(*db)->dlvby).c_str());
   f4assignLong(f->paytrm, days);
   char due[9] = {};
   date4assign(due, date4long(date.c_str()) + days);
@@ -955,9 +953,10 @@ bool AddArLine(ArPosting& p, const ArLine& l) {
   DATA4* items = db->STMAS_data;
   StartArLine(p, l.location);
   f4assign(s->stkcod, l.item);
-  f4assign(s->stkdes, FieldOf(items, "STKDES").c_str());
-  const std::string unit = FieldOf(items, "SQUCOD");
-  f4assign(s->tqucod, unit.find_first_not_of(' ') == std::string::npos ? FieldOf(items, "QUCOD").c_str() : unit.c_str());
+  f4assign(s->stkdes, FieldBytes(GetFldSTMAS(*db)->stkdes).c_str());
+  const std::string unit = FieldBytes(GetFldSTMAS(*db)->squcod);
+  const bool noUnit = unit.find_first_not_of(' ') == std::string::npos;
+  f4assign(s->tqucod, noUnit ? FieldBytes(GetFldSTMAS(*db)->qucod).c_str() : unit.c_str());
   const double factor = f4double(d4field(items, "SFACTOR"));
   f4assignDouble(s->tfactor, factor > 0 ? factor : 1);
   f4assignDouble(s->trnqty, l.qty);
@@ -993,8 +992,8 @@ std::map<std::string, long> DocumentLines(CQVData* db, const std::string& number
   DATA4* cards = db->STCRD_data;
   d4tagSelect(cards, d4tag(cards, "STCRD3"));
   for (int rc = d4seek(cards, number.c_str()); rc == 0 && !d4eof(cards); rc = d4skip(cards, 1)) {
-    if (FieldOf(cards, "DOCNUM") != number) break;
-    std::string item = FieldOf(cards, "STKCOD");
+    if (FieldBytes(GetFldSTCRD(*db)->docnum) != number) break;
+    std::string item = FieldBytes(GetFldSTCRD(*db)->stkcod);
     item.erase(item.find_last_not_of(' ') + 1);
     out[item] = d4recNo(cards);
   }
@@ -1021,9 +1020,9 @@ bool SaveCreditNote(DemoContext& c, const char* customer, int day, const std::st
     pick.price = f4double(s->unitpr);
     pick.factor = f4double(s->tfactor);
     pick.amount = std::round(qty * pick.price * 100) / 100;
-    pick.location = FieldOf(db->STCRD_data, "LOCCOD");
-    pick.unit = FieldOf(db->STCRD_data, "TQUCOD");
-    pick.vatFlag = FieldOf(db->STCRD_data, "VATCOD")[0];
+    pick.location = FieldBytes(GetFldSTCRD(*db)->loccod);
+    pick.unit = FieldBytes(GetFldSTCRD(*db)->tqucod);
+    pick.vatFlag = FieldBytes(GetFldSTCRD(*db)->vatcod)[0];
     picks.push_back(pick);
   }
   if (d4go(db->ARTRN_data, note) != 0) return false;
@@ -1269,8 +1268,8 @@ bool OrdersAndQuotations(DemoContext& c) {
   d4tagSelect(lines, d4tag(lines, "OESOIT1"));
   for (int rc = d4seek(lines, partly.c_str()); rc == 0 && !d4eof(lines); rc = d4skip(lines, 1)) {
     OESOIT_FLD* it = GetFldOESOIT(*db);
-    if (FieldOf(lines, "SONUM") != partly) break;
-    const double qty = FieldOf(lines, "STKCOD").rfind("RIC-0001", 0) == 0 ? 6 : f4double(it->ordqty);
+    if (FieldBytes(GetFldOESOIT(*db)->sonum) != partly) break;
+    const double qty = FieldBytes(GetFldOESOIT(*db)->stkcod).rfind("RIC-0001", 0) == 0 ? 6 : f4double(it->ordqty);
     picks.push_back({d4recNo(lines), qty, f4double(it->unitpr), "", "01  ", false});
   }
   if (picks.size() != 2 || d4go(db->ARTRN_data, invoice) != 0) return false;

@@ -49,8 +49,6 @@
 namespace qvdemo {
 namespace {
 
-std::string FieldOf(DATA4* d, const char* name) { return f4str(d4field(d, name)); }
-
 bool SeekItem(CQVData* db, const char* code) {
   DATA4* items = db->STMAS_data;
   d4tagSelect(items, d4tag(items, "STMAS1"));
@@ -83,7 +81,7 @@ bool SavePurchaseOrder(DemoContext& c, const char* supplier, int day, int days, 
   f4assign(o->supcod, supplier);
   f4assign(o->flgvat, "2");
   f4assignDouble(o->vatrat, 7);
-  f4assignLong(o->paytrm, std::atol(FieldOf(db->APMAS_data, "PAYTRM").c_str()));
+  f4assignLong(o->paytrm, std::atol(FieldBytes(GetFldAPMAS(*db)->paytrm).c_str()));
   f4assign(o->docstat, "N");
   StampPoprUser(db);
   if (AppendDocumentHeader(db, docs, o->ponum, "POPR1", "PO") != 1) return false;
@@ -97,18 +95,18 @@ bool SavePurchaseOrder(DemoContext& c, const char* supplier, int day, int days, 
     POPRIT_FLD* it = GetFldPOPRIT(*db);
     f4assign(it->stkcod, l.item);
     f4assign(it->loccod, l.location);
-    f4assign(it->stkdes, FieldOf(items, "STKDES").c_str());
-    f4assign(it->tqucod, FieldOf(items, "PQUCOD").c_str());
+    f4assign(it->stkdes, FieldBytes(GetFldSTMAS(*db)->stkdes).c_str());
+    f4assign(it->tqucod, FieldBytes(GetFldSTMAS(*db)->pqucod).c_str());
     const double factor = f4double(d4field(items, "PFACTOR"));
     f4assignDouble(it->tfactor, factor > 0 ? factor : 1);
-    f4assign(it->itemvat, FieldOf(items, "VATCOD").c_str());
+    f4assign(it->itemvat, FieldBytes(GetFldSTMAS(*db)->vatcod).c_str());
     f4assignDouble(it->ordqty, l.qty);
     f4assignDouble(it->unitpr, l.price);
     ApplyPoLineDiscount(db);
     if (AddPoLine(doc) != 1) return false;
   }
   if (EndPoLines(doc) != 1) return false;
-  *number = FieldOf(docs, "PONUM");
+  *number = FieldBytes(GetFldPOPR(*db)->ponum);
   return WriteDocumentApproval(db, PoApprovalTable(db), true, 1) == 1;
 }
 
@@ -119,7 +117,7 @@ bool NewApDocument(DemoContext& c, ApDocKind kind, const char* supplier, int day
   const ApDocKindInfo& info = ApDocKindInfoOf(kind);
   if (!SeekSupplier(db, supplier)) return false;
   const bool cash = kind == kApCashPurchase || kind == kApOtherExpense;
-  const long days = cash ? 0 : std::atol(FieldOf(db->APMAS_data, "PAYTRM").c_str());
+  const long days = cash ? 0 : std::atol(FieldBytes(GetFldAPMAS(*db)->paytrm).c_str());
   DATA4* docs = db->APTRN_data;
   d4blank(docs);
   APTRN_FLD* f = GetFldAPTRN(*db);
@@ -163,20 +161,20 @@ bool AddApTypedLine(CQVData* db, ApDocKind kind, const BuyLine& l) {
   STCRD_FLD* s = GetFldSTCRD(*db);
   f4assign(s->stkcod, l.item);
   f4assign(s->loccod, l.location);
-  f4assign(s->stkdes, FieldOf(items, "STKDES").c_str());
-  const std::string unit = FieldOf(items, "PQUCOD");
+  f4assign(s->stkdes, FieldBytes(GetFldSTMAS(*db)->stkdes).c_str());
+  const std::string unit = FieldBytes(GetFldSTMAS(*db)->pqucod);
   const bool noUnit = unit.find_first_not_of(' ') == std::string::npos;
-  f4assign(s->tqucod, noUnit ? FieldOf(items, "QUCOD").c_str() : unit.c_str());
+  f4assign(s->tqucod, noUnit ? FieldBytes(GetFldSTMAS(*db)->qucod).c_str() : unit.c_str());
   const double factor = f4double(d4field(items, "PFACTOR"));
   f4assignDouble(s->tfactor, factor > 0 ? factor : 1);
-  f4assign(s->vatcod, FieldOf(items, "VATCOD").c_str());
+  f4assign(s->vatcod, FieldBytes(GetFldSTMAS(*db)->vatcod).c_str());
   f4assignDouble(s->trnqty, l.qty);
   f4assignDouble(s->unitpr, l.price);
   f4assignDouble(s->trnval, std::round(l.qty * l.price * 100) / 100);
   if (AddApLine(db, kind) != 1) return false;
   LedgerSave save(db);
   if (save.scope().Append(db->STCRD_data) != 0) save.Fail();
-  const char type = FieldOf(items, "STKTYP")[0];
+  const char type = FieldBytes(GetFldSTMAS(*db)->stktyp)[0];
   if (!save.failed() && type == '0' && ApplyApStockLineOfDocument(db, kCardAdd, 1) != 0) save.Fail();
   return save.Commit() == 1;
 }
@@ -203,7 +201,7 @@ bool EndApDocument(CQVData* db, ApDocKind kind, std::string* number) {
   d4unlock(db->APTRN_data);
   if (db->APTRNX_data != nullptr) d4unlock(db->APTRNX_data);
   d4go(db->APTRN_data, rec);
-  if (number != nullptr) *number = FieldOf(db->APTRN_data, "DOCNUM");
+  if (number != nullptr) *number = FieldBytes(GetFldAPTRN(*db)->docnum);
   return posted;
 }
 
@@ -215,8 +213,8 @@ long CardLineOf(CQVData* db, const std::string& number, const char* item) {
   d4tagSelect(cards, d4tag(cards, "STCRD3"));
   const std::string key = PadText(number, 12);
   for (int rc = d4seek(cards, key.c_str()); rc == 0 && !d4eof(cards); rc = d4skip(cards, 1)) {
-    if (FieldOf(cards, "DOCNUM") != key) break;
-    if (FieldOf(cards, "STKCOD") == PadText(item, 20)) return d4recNo(cards);
+    if (FieldBytes(GetFldSTCRD(*db)->docnum) != key) break;
+    if (FieldBytes(GetFldSTCRD(*db)->stkcod) == PadText(item, 20)) return d4recNo(cards);
   }
   return -1;
 }
@@ -233,15 +231,15 @@ bool SaveReturn(DemoContext& c, const char* supplier, int day, const std::string
   ApReturnLinePick pick;
   pick.lineRec = line;
   pick.item = item;
-  pick.location = FieldOf(cards, "LOCCOD");
-  pick.unit = FieldOf(cards, "TQUCOD");
-  pick.description = FieldOf(cards, "STKDES");
+  pick.location = FieldBytes(GetFldSTCRD(*db)->loccod);
+  pick.unit = FieldBytes(GetFldSTCRD(*db)->tqucod);
+  pick.description = FieldBytes(GetFldSTCRD(*db)->stkdes);
   pick.qty = qty;
   pick.price = f4double(d4field(cards, "UNITPR"));
   pick.factor = f4double(d4field(cards, "TFACTOR"));
   pick.amount = std::round(qty * pick.price * 100) / 100;
   pick.backToStock = 'Y';
-  pick.vatFlag = FieldOf(cards, "VATCOD")[0];
+  pick.vatFlag = FieldBytes(GetFldSTCRD(*db)->vatcod)[0];
   const long rec = d4recNo(db->APTRN_data);
   if (WritePickedApReturnLines(db, kApReturn, {pick}) != 1 || d4go(db->APTRN_data, rec) != 0) return false;
   return EndApDocument(db, kApReturn, number);
