@@ -345,11 +345,15 @@ const char* UserReportMaintenanceKey() { return QV_CP874("ร/ง92"); }
 
 int UserReportCopyRefusal(const char* rowKey) {
   if (rowKey == nullptr) return 0;
-  if (StartsWith(rowKey, QV_CP874("ร/ง6"))) {
-    for (const char* allowed : {QV_CP874("ร/ง613"), QV_CP874("ร/ง6114"), QV_CP874("ร/ง6124")})
-      if (StartsWith(rowKey, allowed)) return 0;
-    return kMsgNoCopyOfTaxReport;
-  }
+  // Of the tax reports only the sales for tax is an ordinary template report.
+  // The VAT and withholding registers (those by invoice date too) print
+  // through the register run, with its filter of the side and month, the
+  // late entries' second run and the company's own forms chosen at print
+  // time; a user report is run as an ordinary report of the functions its
+  // source's report name finds, and the registers have none, so a copy
+  // could never print.
+  if (StartsWith(rowKey, QV_CP874("ร/ง6")))
+    return StartsWith(rowKey, QV_CP874("ร/ง613")) ? 0 : kMsgNoCopyOfTaxReport;
   if (StartsWith(rowKey, QV_CP874("ร/ง59"))) return kMsgNoCopyOfStatement;
   return 0;
 }

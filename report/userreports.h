@@ -83,8 +83,8 @@ bool UserReportCommandEnabled(int command, const char* rowKey, bool hasChildren,
 const char* UserReportMaintenanceKey();
 
 // 0 when a user report may be made from the tree row of key (code page
-// 874), else the message that refuses it (101 tax reports, 106 financial
-// statements).
+// 874), else the message that refuses it (101 tax reports but the sales for
+// tax, the registers by invoice date included; 106 financial statements).
 int UserReportCopyRefusal(const char* rowKey);
 
 // Add a report from this one: rowKey the selected row's key, source the

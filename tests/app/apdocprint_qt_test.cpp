@@ -98,8 +98,10 @@ class PurchaseDocumentPrintTest : public qvtest::DocumentPrintCases<CApDocFrame>
     ASSERT_NO_FATAL_FAILURE(SaveDocuments([this](qvdemo::DemoContext& c) { return Save(c); }));
     LogInAndCatchOutput();
     if (HasFatalFailure()) return;
-    // No save leaves a credit purchase incomplete: this one is written as
-    // another program would leave it.
+    // No save leaves a document incomplete: a save is all or nothing, so
+    // lines that cannot all be posted put the whole save back. Status "I"
+    // comes only with documents converted from the older version's data
+    // (its status 3): this one is written as that data leaves it.
     document("3", "RR0000903", "I");
   }
   // Two credit purchases of the supplier's invoice INV-77, typed as the

@@ -112,8 +112,11 @@ class SalesDocumentPrintTest : public qvtest::DocumentPrintCases<CArDocFrame> {
   void SaveSales() {
     ASSERT_NO_FATAL_FAILURE(SaveDocuments([this](qvdemo::DemoContext& c) { return Save(c); }));
     ASSERT_EQ(stored(overLimit_.c_str(), "DOCSTAT"), "O");
-    // No save leaves a credit sale incomplete: this one is written as
-    // another program would leave it.
+    // No save leaves a document incomplete: a save is all or nothing, so an
+    // other-income document whose lines cannot all be posted is put back
+    // whole. Status "I" comes only with documents converted from the older
+    // version's data (its status 3): this one is written as that data
+    // leaves it.
     document("3", "IV0000903", "I");
   }
   bool Save(qvdemo::DemoContext& c) {

@@ -6,6 +6,7 @@
 #include "receivables/ardocform_qt.h"
 #include "receivables/arlinepick_qt.h"
 #include "receivables/armas_qt.h"
+#include "setup/isset_qt.h"
 #include "receivables/oedocform_qt.h"
 
 #include <gtest/gtest.h>
@@ -72,6 +73,8 @@ namespace {
 
 constexpr unsigned kCmdCreditSales = 45026;
 constexpr unsigned kCmdDebitNotes = 45017;
+// Company settings, the page of the receivables' switches.
+constexpr unsigned kCmdCustomerSettings = 45374;
 
 // The output a print goes to: 1 the preview, 2 the printer.
 class ChosenOutput : public RwtDialogs {
@@ -142,7 +145,7 @@ class SalesBooksTest : public qvtest::ArWindowTest {
       for (QMdiSubWindow* w : main->mdiClient()->subWindowList()) delete w;
       main.reset();
     }
-    for (unsigned c : {kCmdCustomerFile, 45018u, 45025u, 45017u, 45026u, 45021u, 45024u, 45028u,
+    for (unsigned c : {kCmdCustomerFile, 45018u, 45025u, 45017u, 45026u, 45021u, 45024u, 45028u, kCmdCustomerSettings,
                        static_cast<unsigned>(kCmdSalesOrders), static_cast<unsigned>(kCmdQuotations)})
       UnregisterFrameFactory(c);
     SetReportDialogs(nullptr);
@@ -277,18 +280,6 @@ class SalesBooksTest : public qvtest::ArWindowTest {
     const std::vector<std::string> all = StoredAll(install.data(), table, keyField, key, field);
     return all.empty() ? "<none>" : all.back();
   }
-  void setStored(const char* table, const char* keyField, const char* key, const char* field, const char* value) {
-    CODE4 cb{};
-    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
-    DATA4* d = d4open(&cb, (install.data() + "/" + table).c_str());
-    ASSERT_NE(d, nullptr);
-    for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
-      if (keyField == nullptr || Trimmed(f4str(d4field(d, keyField))) == key) {
-        f4assign(d4field(d, field), value);
-        ASSERT_EQ(d4write(d, d4recNo(d), 1), 0);
-      }
-    code4initUndo(&cb);
-  }
   int shown(int number) const { return static_cast<int>(std::count(boxes.numbers.begin(), boxes.numbers.end(), number)); }
 
   // A new debit note of C0001 on the demonstration's first invoice, taken up
@@ -407,11 +398,42 @@ TEST_F(SalesBooksTest, ADebitNotesServiceLineTakesABlankOrAKnownLocation) {
 // lets it through with a warning or asks an authorisation, message 4003 is
 // shown once between the customer typed and the header saved.
 TEST_F(SalesBooksTest, OverTheCreditLimitACreditSaleShows4003Once) {
-  // C0003 owes 2,711.38 in the demonstration company.
-  setStored("ARMAS", "CUSCOD", "C0003", "CRLINE", "1000");
+  // C0003 owes 2,711.38 in the demonstration company; its credit line is
+  // lowered to 1,000.00 in the customer file.
+  {
+    auto* customers = open<CArmasFrame>(kCmdCustomerFile);
+    ASSERT_NE(customers, nullptr);
+    CArmasForm* form = customers->CustomerForm();
+    ASSERT_EQ(form->SeekRecord("C0003"), 0);
+    form->ShowRecord();
+    customers->UpdateButtons();
+    Settle();
+    clickButton(customers, kCmdEdit);
+    type(form, "CRLINE", "1000");
+    key(Qt::Key_F9);
+    ASSERT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
+    delete customers;
+    Settle();
+  }
+  ASSERT_EQ(stored("ARMAS", "CUSCOD", "C0003", "CRLINE"), "1000.00");
+  RegisterFrameFactory(kCmdCustomerSettings, [] { return new CIsset4Frame; });
   for (const char* allowed : {"Y", "N"}) {
     SCOPED_TRACE(allowed);
-    setStored("ISINFO", nullptr, "", "OVRCRALLOW", allowed);
+    // Whether a customer over its limit may be sold to, in the company's
+    // settings.
+    {
+      auto* settings = open<CIssetFrame>(kCmdCustomerSettings);
+      ASSERT_NE(settings, nullptr);
+      settings->UpdateButtons();
+      Settle();
+      clickButton(settings, kCmdEdit);
+      type(settings->SettingsForm(), "OVRCRALLOW", allowed);
+      key(Qt::Key_F9);
+      ASSERT_EQ(settings->SettingsForm()->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
+      delete settings;
+      Settle();
+    }
+    ASSERT_EQ(StoredAll(install.data(), "ISINFO", "OVRCRALLOW", allowed, "OVRCRALLOW").size(), 1u);
     auto* frame = open<CArDocFrame>(kCmdCreditSales);
     ASSERT_NE(frame, nullptr);
     CArDocForm* form = frame->DocForm();

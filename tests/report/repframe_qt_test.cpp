@@ -542,15 +542,14 @@ TEST_F(ReportWindowTest, AUserReportAddedWithTheListOpenShowsAtOnceAndItsRowGoes
   for (const std::string& row : listed()) EXPECT_EQ(row.find("MYCOPY"), std::string::npos) << row;
 }
 
-// A report that neither the standard reports nor the user reports list (the
-// VAT register by invoice date, whose row may be copied) gives no report:
-// the user is told why, and no record, template or journal of the attempt
-// is left.
-TEST_F(ReportWindowTest, AddingFromAReportNoTableListsSaysWhyAndLeavesNothing) {
+// A report that neither the standard reports nor the user reports list (a
+// program folder whose report table does not list it yet) gives no report:
+// the user is told why. The VAT registers by invoice date print only
+// through the register run, so their rows are refused before the dialog,
+// as the other tax reports are. Neither leaves a record, template or
+// journal of the attempt.
+TEST_F(ReportWindowTest, AddingFromAReportNoTableListsOrFromARegisterSaysWhyAndLeavesNothing) {
   fs::copy_file(std::string(QV_SOURCE_DIR) + "/resources/lang/ENG/ISREPAD.G", program + "/THAI/ISREPAD.G");
-  ASSERT_NE(UseISREPORT(qv), nullptr);
-  ASSERT_GT(FillStandardReportTable(qv.ISREPORT_data), 0);
-  CloseISREPORT(qv);
   const auto files = [this] {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(data())) names.push_back(entry.path().filename().string());
@@ -558,23 +557,40 @@ TEST_F(ReportWindowTest, AddingFromAReportNoTableListsSaysWhyAndLeavesNothing) {
     return names;
   };
   const std::vector<std::string> before = files();
-  open();
-  const char* const key = QV_CP874("ร/ง6114");
-  clickRow(key);
-  clickRow(key);
-  ASSERT_EQ(frame->Tree()->currentRow()->key, std::string(key));
-  messages.boxes.clear();
-  ASSERT_TRUE(addUserReport("VATCOPY", "VAT copy"));
-  EXPECT_EQ(messages.numbers(), std::vector<int>{kMsgNoSourceReport});
-  ASSERT_EQ(messages.boxes.size(), 1u);
-  EXPECT_NE(messages.boxes[0].text.find("ISVATP.RF?, 4"), std::string::npos) << messages.boxes[0].text;
-  // Nor when the window closes and lets its tables go.
-  frame->close();
-  ASSERT_TRUE(WaitFor([&] { return frame.isNull() || !frame->isVisible(); }));
-  main.reset();
-  ASSERT_NE(UseISREP(qv), nullptr);
-  EXPECT_EQ(d4recCount(qv.ISREP_data), 0);
-  EXPECT_EQ(files(), before);
+  struct Case {
+    const char* key;
+    bool listed;        // the standard reports' table is filled
+    bool dialog;        // the add dialog comes
+    int message;
+    const char* named;  // what the message names
+  } cases[] = {{QV_CP874("ร/ง111"), false, true, kMsgNoSourceReport, "ARTRNAIN"},
+               {QV_CP874("ร/ง6114"), true, false, kMsgNoCopyOfTaxReport, ""},
+               {QV_CP874("ร/ง6124"), true, false, kMsgNoCopyOfTaxReport, ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    if (c.listed) {
+      ASSERT_NE(UseISREPORT(qv), nullptr);
+      if (d4recCount(qv.ISREPORT_data) == 0) ASSERT_GT(FillStandardReportTable(qv.ISREPORT_data), 0);
+      CloseISREPORT(qv);
+    }
+    open();
+    clickRow(c.key);
+    clickRow(c.key);
+    ASSERT_EQ(frame->Tree()->currentRow()->key, std::string(c.key));
+    messages.boxes.clear();
+    EXPECT_EQ(addUserReport("VATCOPY", "VAT copy"), c.dialog);
+    EXPECT_EQ(messages.numbers(), std::vector<int>{c.message});
+    ASSERT_EQ(messages.boxes.size(), 1u);
+    EXPECT_NE(messages.boxes[0].text.find(c.named), std::string::npos) << messages.boxes[0].text;
+    // Nor when the window closes and lets its tables go.
+    frame->close();
+    ASSERT_TRUE(WaitFor([&] { return frame.isNull() || !frame->isVisible(); }));
+    main.reset();
+    ASSERT_NE(UseISREP(qv), nullptr);
+    EXPECT_EQ(d4recCount(qv.ISREP_data), 0);
+    CloseISREP(qv);
+    EXPECT_EQ(files(), before);
+  }
 }
 
 TEST_F(ReportWindowTest, ClosingTheWindowDuringARunStopsItAndClosesAfterwards) {

@@ -19,6 +19,7 @@
 #include "support/files.h"
 #include "support/installation.h"
 #include "support/processes.h"
+#include "support/supervisor.h"
 #include "support/tempdir.h"
 
 #include <sys/stat.h>
@@ -594,8 +595,19 @@ TEST_F(ReportRun, TwoProcessesRunOneTemplateWithAKey) {
 
 namespace {
 
+// A clerk whose rights record lets him print to the screen only: the run
+// takes the rights the program reads for him.
 TEST_F(ReportRun, ScreenOnlyUserGetsThePreviewAfter1039) {
-  rights[5] = 3;
+  qvtest::Installation installation;
+  ASSERT_TRUE(installation.ok());
+  {
+    qvtest::UserSession session;
+    ASSERT_NO_FATAL_FAILURE(qvtest::LogInWithRights("CLERK", "YNNNS"));
+    char own[kRightsSize];
+    ASSERT_EQ(GetModuleRights(RootRightsCode(), "CLERK", own, nullptr), 0);
+    std::memcpy(rights, own, sizeof rights);
+  }
+  ASSERT_EQ(rights[5], 3);
   RwtPreviewRequest seen;
   std::string text;
   SetReportPreviewHook([&](const RwtPreviewRequest& r) {

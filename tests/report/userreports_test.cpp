@@ -190,6 +190,9 @@ TEST_F(UserReportsTest, RefusedRowsAndCodesAddNothing) {
   } cases[] = {
       {QV_CP874("ร/ง621"), "TAX", kMsgNoCopyOfTaxReport},
       {QV_CP874("ร/ง6"), "TAX", kMsgNoCopyOfTaxReport},
+      // The VAT registers by invoice date print only through the register run.
+      {QV_CP874("ร/ง6114"), "VATP", kMsgNoCopyOfTaxReport},
+      {QV_CP874("ร/ง6124"), "VATS", kMsgNoCopyOfTaxReport},
       {QV_CP874("ร/ง591"), "STAT", kMsgNoCopyOfStatement},
       {kSalesRow, "A B", kMsgReportCodeInnerBlank},
       {kSalesRow, "A#", kMsgReportCodeCharacter},
@@ -208,9 +211,8 @@ TEST_F(UserReportsTest, RefusedRowsAndCodesAddNothing) {
     if (c.message == 0) EXPECT_EQ(messages.boxes[0].number, 1029);
     EXPECT_EQ(state(), before);
   }
-  // Rows of sales for tax are allowed.
-  for (const char* row : {QV_CP874("ร/ง613"), QV_CP874("ร/ง6114"), QV_CP874("ร/ง6124")})
-    EXPECT_EQ(UserReportCopyRefusal(row), 0);
+  // The sales for tax is an ordinary report: allowed.
+  EXPECT_EQ(UserReportCopyRefusal(QV_CP874("ร/ง613")), 0);
 }
 
 TEST_F(UserReportsTest, AMissingSourceTemplateAddsNothing) {

@@ -84,8 +84,11 @@ class Installation {
     };
     static Prepared prepared[2];
     Prepared& p = prepared[withLanguages ? 1 : 0];
-    if (p.made) return p.program;
+    // A test that pointed the temporary folder into its own scratch folder
+    // took the copy with it when it ended: make it again.
+    if (p.made && (p.program.empty() || std::filesystem::exists(p.program))) return p.program;
     p.made = true;
+    p.program.clear();
     std::string tmpl = (std::filesystem::temp_directory_path() / "qvtest-install-XXXXXX").string();
     if (mkdtemp(tmpl.data()) == nullptr) return p.program;
     p.root = tmpl;

@@ -909,6 +909,46 @@ TEST(DemoGeneratorTest, TheBroughtForwardInvoicesAndTheBillingSlipStandAsTheirFo
     }
 }
 
+// What the customers and suppliers bring forward is what the ledger opens
+// its control accounts with: each party's balance brought forward, summed
+// by the account its documents post to (a payable on the credit side),
+// is the opening balance of that account.
+TEST(DemoGeneratorTest, WhatThePartiesBringForwardIsTheLedgersOpeningBalance) {
+  qvtest::Installation install(true);
+  ASSERT_TRUE(install.ok());
+  ASSERT_EQ(Generate(install), qvdemo::DemoOutcome::kGenerated);
+  auto satang = [](const Record& r, const char* field, bool binary) {
+    const std::string& v = r.at(field);
+    return v.empty() ? 0L : binary ? std::stol(v) : Satang(std::stod(v));
+  };
+  struct Side {
+    const char* parties;
+    const char* balances;
+    const char* code;
+    bool binary;  // the balance record's amount is a binary double
+    int sign;     // a payable is owed on the credit side
+  };
+  std::map<std::string, long> broughtForward;  // by control account
+  for (const Side& s : {Side{"ARMAS", "ARBAL", "CUSCOD", false, 1}, Side{"APMAS", "APBAL", "SUPCOD", true, -1}}) {
+    std::map<std::string, std::string> account;
+    for (const Record& p : Records(install, s.parties)) account[p.at(s.code)] = p.at("ACCNUM");
+    for (const Record& b : Records(install, s.balances)) {
+      ASSERT_TRUE(account.count(b.at(s.code))) << b.at(s.code);
+      broughtForward[account[b.at(s.code)]] += s.sign * satang(b, "BEGBAL", s.binary);
+    }
+  }
+  // C0002's 12,500.00 and C0005's 700.00; the rice mill's 4,000.00.
+  EXPECT_EQ(broughtForward, (std::map<std::string, long>{{"1121-00", 1320000}, {"2110-00", -400000}}));
+  OpenedCompany company;
+  ASSERT_TRUE(company.opened());
+  for (const auto& [account, amount] : broughtForward) {
+    DATA4* balances = SelectGLBAL1(company.db);
+    ASSERT_NE(balances, nullptr);
+    ASSERT_EQ(d4seekN(balances, Padded(account, 19).c_str(), 19), 0) << account;
+    EXPECT_EQ(Satang(GetOpeningBalance(&company.db)), amount) << account;
+  }
+}
+
 // January's purchasing, worked out by hand: the fish-sauce order of
 // 10 cartons at 300.00 and 5 at 330.00 (4,650.00, VAT 325.50, net
 // 4,975.50), approved; 6 and 5 cartons received on a credit purchase

@@ -215,13 +215,15 @@ bool SaveBankTransaction(DemoContext& c, const BankEntry& e) {
 // The balances the company starts its year with, typed into Beginning
 // Balances (debits positive, credits negative). The cash it holds is paid
 // into the banks by the bank step; stock comes with the opening-stock step,
-// not here, so that the stock cards and the ledger agree. The receivable is
-// the balance the customer file brings forward.
+// not here, so that the stock cards and the ledger agree. The receivable
+// and the payable are what the customers and suppliers bring forward on
+// their invoices of last year (C0002's 12,500.00 and C0005's 700.00 open;
+// the rice mill's 4,000.00 open).
 bool OpeningBalances(DemoContext& c) {
   const std::vector<std::pair<const char*, double>> balances = {
-      {"1111-00", 450000.00},  {"1121-00", 12500.00},    {"1210-00", 120001.00},  {"1215-00", -36000.00},
-      {"1220-00", 850000.00},  {"1225-00", -350000.00},  {"2210-00", -400000.00}, {"3100-00", -500000.00},
-      {"3200-00", -146501.00},
+      {"1111-00", 450000.00},  {"1121-00", 13200.00},    {"1210-00", 120001.00},  {"1215-00", -36000.00},
+      {"1220-00", 850000.00},  {"1225-00", -350000.00},  {"2110-00", -4000.00},   {"2210-00", -400000.00},
+      {"3100-00", -500000.00}, {"3200-00", -143201.00},
   };
   long sum = 0;
   for (const auto& [account, amount] : balances) sum += Satang(amount);
@@ -1317,8 +1319,9 @@ long SaveArBroughtForward(DemoContext& c, const ArBroughtForward& b) {
 }
 
 // What the customers owed when the books began, as invoices brought
-// forward: C0002's 12,500.00 from November, the receivable the ledger opens
-// with. Then the shop customer's two invoices brought forward (one from
+// forward: C0002's 12,500.00 from November and, with the 700.00 the shop
+// customer still owes on its December invoice, the receivable the ledger
+// opens with. Then the shop customer's two invoices brought forward (one from
 // before the year, part received; one of January with VAT), and a billing
 // slip over both with the collector's appointment date.
 bool BroughtForwardAndBilling(DemoContext& c) {
