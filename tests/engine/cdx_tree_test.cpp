@@ -3,9 +3,13 @@
 // outlive changes, reuse of freed pages, headers, locks and the counter.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "engine/cdx/cdx.h"
+#include "engine/cdx/node.h"
 #include "engine/xbase.h"
 #include "helpers/cdx_testutil.h"
 
@@ -517,3 +521,74 @@ TEST(CdxSharing, CounterLockAndCachedPages) {
 }
 
 }  // namespace
+
+// A removal inside a leaf patches its page in place; the page must come out
+// as the bytes a full encode of the leaf without that entry writes, for
+// keys sharing prefixes, ending in pad bytes, all pad, in both orders.
+// Where the entry widths would change (the removed entry held the only
+// record number needing the widest field) the page is left for a full
+// encode.
+TEST(CdxLeafRemoval, PatchedPageIsWhatAFullEncodeWrites) {
+  struct LeafCase {
+    const char* name;
+    KeyFormat format;
+    std::vector<std::string> keys;  // in ascending key order
+    std::vector<uint32_t> recnos;
+    int widthChangesAt;  // index whose removal narrows the entries, or -1
+  };
+  const std::string z("\0", 1);
+  const std::vector<LeafCase> cases = {
+      {"character", {10, 0x20, false},
+       {"", "A", "AB", "ABC", "ABC", "ABCD", "ABCDEFGHIJ", "ABD", "B", "B  X"},
+       {7, 3, 12, 5, 9, 1, 2, 4, 8, 6}, -1},
+      {"binary", {8, 0x00, false},
+       {z + z, "\x01" + z, "\x01\x02", "\x01\x02\x03", "\x80" + z + z + "\x01", "\x80\x01", "\xff"},
+       {1, 2, 3, 4, 5, 6, 7}, -1},
+      {"descending", {10, 0x20, true},
+       {"ZZ", "ZY", "Z", "M  N", "M", "ABC", "AB", "A", ""},
+       {9, 8, 7, 6, 5, 4, 3, 2, 1}, -1},
+      {"wide record number", {6, 0x20, false},
+       {"K1", "K2", "K3", "K4"},
+       {3, 70000, 2, 1}, 1},
+  };
+  for (const LeafCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Node full;
+    full.leaf = true;
+    full.keyLen = c.format.keyLen;
+    for (size_t i = 0; i < c.keys.size(); ++i) {
+      std::string k = c.keys[i];
+      k.resize(static_cast<size_t>(c.format.keyLen), static_cast<char>(c.format.pad));
+      full.insert(full.count(), reinterpret_cast<const uint8_t*>(k.data()), c.recnos[i], 0);
+    }
+    for (int i = 1; i < full.count(); ++i)
+      ASSERT_LT(comparePair(c.format, full.key(i - 1), full.recnos[i - 1], full.key(i), full.recnos[i]), 0);
+    uint8_t page[kPageSize];
+    ASSERT_TRUE(encodeNode(c.format, full, page));
+    for (int at = 0; at + 1 < full.count(); ++at) {
+      SCOPED_TRACE(at);
+      uint8_t patched[kPageSize];
+      std::memcpy(patched, page, kPageSize);
+      const bool done = removeFromLeafPage(c.format, full, at, patched);
+      if (at == c.widthChangesAt) {
+        EXPECT_FALSE(done);
+        EXPECT_EQ(std::memcmp(patched, page, kPageSize), 0) << "left as it was";
+        continue;
+      }
+      ASSERT_TRUE(done);
+      Node less = full;
+      less.erase(at);
+      uint8_t encoded[kPageSize];
+      ASSERT_TRUE(encodeNode(c.format, less, encoded));
+      EXPECT_EQ(std::vector<uint8_t>(patched, patched + kPageSize), std::vector<uint8_t>(encoded, encoded + kPageSize));
+      Node back;
+      ASSERT_EQ(decodeNode(c.format, patched, kHeaderSize, kHeaderSize + kPageSize, back), 0);
+      EXPECT_EQ(back.keys, less.keys);
+      EXPECT_EQ(back.recnos, less.recnos);
+    }
+    // The last entry is the parent's separator: never patched here.
+    uint8_t last[kPageSize];
+    std::memcpy(last, page, kPageSize);
+    EXPECT_FALSE(removeFromLeafPage(c.format, full, full.count() - 1, last));
+  }
+}
