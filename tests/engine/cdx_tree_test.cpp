@@ -2,7 +2,10 @@
 // ordered model: walks both ways, counts, seeks, unique rules, cursors that
 // outlive changes, reuse of freed pages, headers, locks and the counter.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <string>
@@ -591,4 +594,53 @@ TEST(CdxLeafRemoval, PatchedPageIsWhatAFullEncodeWrites) {
     std::memcpy(last, page, kPageSize);
     EXPECT_FALSE(removeFromLeafPage(c.format, full, full.count() - 1, last));
   }
+}
+
+// Removals patch the page this process cached: between two of them another
+// process changes keys in the same leaf (one out, one in), and the second
+// removal here must work on that process's page, keeping its change.
+TEST(CdxLeafRemoval, RemovalKeepsAnotherProcessChangeInTheSameLeaf) {
+  cdxtest::TempDir dir;
+  const std::string path = dir.file("p.cdx");
+  Model model(8, KeyKind::Character, 0, false);
+  KeyList keys(8, KeyKind::Character);
+  char k[16];
+  for (uint32_t i = 1; i <= 40; ++i) {  // one leaf
+    std::snprintf(k, sizeof k, "LINE%02u", i);
+    keys.add(k, i);
+    model.insert(k, i);
+  }
+  CdxFile file;
+  ASSERT_EQ(file.create(path, {{{"LINES", "K", "", 8, KeyKind::Character, 0, false}, &keys}}), 0);
+  Tag& tag = *file.tag("LINES");
+  int rc = 0;
+  ASSERT_EQ(cdxtest::walk(tag, &rc), model.stored());  // the leaf is cached here
+  ASSERT_EQ(tag.remove("LINE10", 10), 0);
+  model.remove("LINE10", 10);
+
+  const pid_t child = fork();
+  if (child == 0) {
+    CdxFile other;
+    int code = other.open(path, false) != 0                     ? 1
+               : other.tag("LINES")->remove("LINE20", 20) != 0 ? 2
+               : other.tag("LINES")->insert("LINE25A", 99) != 0 ? 3
+                                                                : 0;
+    other.close();
+    _exit(code);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  model.remove("LINE20", 20);
+  model.insert("LINE25A", 99);
+
+  ASSERT_EQ(tag.remove("LINE30", 30), 0);
+  model.remove("LINE30", 30);
+  EXPECT_EQ(cdxtest::walk(tag, &rc), model.stored());
+  file.close();
+  CdxFile again;
+  ASSERT_EQ(again.open(path, true), 0);
+  EXPECT_EQ(cdxtest::walk(*again.tag("LINES"), &rc), model.stored()) << "the file holds both processes' changes";
+  EXPECT_EQ(rc, 0);
 }
