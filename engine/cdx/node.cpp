@@ -75,35 +75,47 @@ int splitPoint(const KeyFormat& f, const Node& n) {
   int count = n.count();
   if (!n.leaf) return count / 2;
   // Bytes of [0, k) and [k, count) for every k, from running sums; the
-  // first entry of the right half loses its shared prefix.
-  std::vector<int> stored(static_cast<size_t>(count)), full(static_cast<size_t>(count));
-  for (int i = 0; i < count; ++i) {
-    stored[static_cast<size_t>(i)] = storedBytes(f, n.key(i), i ? n.key(i - 1) : nullptr);
-    full[static_cast<size_t>(i)] = storedBytes(f, n.key(i), nullptr);
+  // first entry of the right half loses its shared prefix. On the stack:
+  // a leaf to split holds at most one entry more than fits in its area.
+  constexpr int kOnStack = kLeafArea + 8;
+  int onStack[4 * (kOnStack + 1)];
+  std::vector<int> onHeap;
+  int* sums = onStack;
+  if (count > kOnStack) {
+    onHeap.resize(4 * (static_cast<size_t>(count) + 1));
+    sums = onHeap.data();
   }
-  std::vector<int> leftBytes(static_cast<size_t>(count) + 1),
-      rightBytes(static_cast<size_t>(count) + 1);
+  const int room = count > kOnStack ? count + 1 : kOnStack + 1;
+  int* stored = sums;
+  int* full = sums + room;
+  int* leftBytes = sums + 2 * room;
+  int* rightBytes = sums + 3 * room;
+  for (int i = 0, prevTrail = 0; i < count; ++i) {
+    const int trail = trailingPad(n.key(i), f.keyLen, f.pad);
+    full[i] = f.keyLen - trail;
+    stored[i] = full[i] - sharedBytesTrails(f, n.key(i), trail, i ? n.key(i - 1) : nullptr, prevTrail);
+    prevTrail = trail;
+  }
   uint32_t maxRecno = 0;
   int sum = 0;
   leftBytes[0] = 0;
   for (int k = 1; k <= count; ++k) {
     maxRecno = std::max(maxRecno, n.recnos[static_cast<size_t>(k - 1)]);
-    sum += stored[static_cast<size_t>(k - 1)];
-    leftBytes[static_cast<size_t>(k)] = k * leafInfoBytes(f, maxRecno) + sum;
+    sum += stored[k - 1];
+    leftBytes[k] = k * leafInfoBytes(f, maxRecno) + sum;
   }
   maxRecno = 0;
   sum = 0;
-  rightBytes[static_cast<size_t>(count)] = 0;
+  rightBytes[count] = 0;
   for (int k = count - 1; k >= 0; --k) {
     maxRecno = std::max(maxRecno, n.recnos[static_cast<size_t>(k)]);
     // sum holds stored bytes of (k, count); entry k itself is stored whole.
-    rightBytes[static_cast<size_t>(k)] =
-        (count - k) * leafInfoBytes(f, maxRecno) + sum + full[static_cast<size_t>(k)];
-    sum += stored[static_cast<size_t>(k)];
+    rightBytes[k] = (count - k) * leafInfoBytes(f, maxRecno) + sum + full[k];
+    sum += stored[k];
   }
   int best = -1, bestDiff = 0;
   for (int k = 1; k < count; ++k) {
-    int l = leftBytes[static_cast<size_t>(k)], r = rightBytes[static_cast<size_t>(k)];
+    int l = leftBytes[k], r = rightBytes[k];
     if (l > kLeafArea || r > kLeafArea) continue;
     int diff = l > r ? l - r : r - l;
     if (best < 0 || diff < bestDiff) best = k, bestDiff = diff;

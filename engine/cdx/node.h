@@ -158,11 +158,7 @@ inline bool validPage(uint32_t off, uint64_t fileEnd) {
 }
 
 // Number of bits needed to hold v (at least 1).
-inline int bitWidth(uint64_t v) {
-  int b = 1;
-  while (b < 64 && (v >> b) != 0) ++b;
-  return b;
-}
+inline int bitWidth(uint64_t v) { return 64 - __builtin_clzll(v | 1); }
 
 // Trailing pad bytes of a key and bytes shared with the previous key. The
 // shared run stops where either key's trailing pad starts: some readers
