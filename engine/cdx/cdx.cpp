@@ -112,6 +112,8 @@ SharedPages::~SharedPages() {
 
 void SharedPages::drop() {
   lru.clear();
+  upper.clear();
+  upperBytes = 0;
   spare.clear();
   cached.clear();
   bytes = 0;
@@ -127,12 +129,21 @@ void SharedPages::resize() {
 }
 
 void SharedPages::trim() {
-  while (bytes > capacity && lru.size() > 1) evictOne();
+  while (bytes > capacity && evictOne()) {
+  }
+}
+
+void SharedPages::touch(std::list<CachedPage>::iterator page) {
+  std::list<CachedPage>& list = page->upper ? upper : lru;
+  list.splice(list.begin(), list, page);
+  newest = page->offset;
 }
 
 void SharedPages::erase(std::unordered_map<uint32_t, std::list<CachedPage>::iterator>::iterator at) {
-  bytes -= at->second->cost;
-  lru.erase(at->second);
+  CachedPage& page = *at->second;
+  bytes -= page.cost;
+  if (page.upper) upperBytes -= page.cost;
+  (page.upper ? upper : lru).erase(at->second);
   cached.erase(at);
 }
 
@@ -143,19 +154,32 @@ void SharedPages::account(CachedPage& page) {
   if (const Node* n = page.node.get())
     cost += n->keys.capacity() + (n->recnos.capacity() + n->children.capacity()) * sizeof(uint32_t);
   bytes = bytes - page.cost + cost;
+  if (page.upper) upperBytes = upperBytes - page.cost + cost;
   page.cost = cost;
 }
 
-// The least recent page leaves the cache; its memory (and its node, when
-// no cursor holds it) is kept for the next page read.
-void SharedPages::evictOne() {
-  auto last = std::prev(lru.end());
+// The least recent page of its kind leaves the cache; its memory (and its
+// node, when no cursor holds it) is kept for the next page read.
+bool SharedPages::evictOne() {
+  // A list can give a page unless all it has is the page used last.
+  auto gives = [&](const std::list<CachedPage>& l) {
+    return !l.empty() && (l.size() > 1 || l.front().offset != newest);
+  };
+  const bool upperFirst = upperBytes > capacity / 8 * kUpperShareEighths;
+  std::list<CachedPage>* from = nullptr;
+  if (gives(upperFirst ? upper : lru)) from = upperFirst ? &upper : &lru;
+  else if (gives(upperFirst ? lru : upper)) from = upperFirst ? &lru : &upper;
+  if (from == nullptr) return false;
+  auto last = std::prev(from->end());
   cached.erase(last->offset);
   bytes -= last->cost;
+  if (last->upper) upperBytes -= last->cost;
   last->cost = 0;
+  last->upper = false;
   if (last->node.use_count() != 1) last->node.reset();
-  spare.splice(spare.begin(), lru, last);
+  spare.splice(spare.begin(), *from, last);
   while (spare.size() > 4) spare.pop_back();
+  return true;
 }
 
 void CdxFile::detach() {
@@ -755,7 +779,17 @@ void CdxFile::remember(const std::shared_ptr<Node>& node, const uint8_t* raw, ui
     page.epoch = s.epoch;
     page.changedBy = by;
     std::memcpy(page.raw.get(), raw, kPageBytes);
-    s.lru.splice(s.lru.begin(), s.lru, it->second);
+    if (page.upper == node->leaf) {
+      // The page changed kind (an emptied tree's root becomes a leaf).
+      s.bytes -= page.cost;
+      if (page.upper) s.upperBytes -= page.cost;
+      page.cost = 0;
+      std::list<CachedPage>& from = page.upper ? s.upper : s.lru;
+      std::list<CachedPage>& to = page.upper ? s.lru : s.upper;
+      to.splice(to.begin(), from, it->second);
+      page.upper = !node->leaf;
+    }
+    s.touch(it->second);
     s.account(page);
     s.trim();
     return;
@@ -763,8 +797,11 @@ void CdxFile::remember(const std::shared_ptr<Node>& node, const uint8_t* raw, ui
   if (s.spare.empty()) {
     s.spare.push_front(CachedPage{0, 0, nullptr, 0, nullptr, std::make_unique<uint8_t[]>(kPageBytes), 0});
   }
-  s.lru.splice(s.lru.begin(), s.spare, s.spare.begin());
-  CachedPage& page = s.lru.front();
+  std::list<CachedPage>& list = node->leaf ? s.lru : s.upper;
+  list.splice(list.begin(), s.spare, s.spare.begin());
+  CachedPage& page = list.front();
+  page.upper = !node->leaf;
+  s.newest = node->offset;
   page.offset = node->offset;
   page.pad = pad;
   page.node = node;
@@ -772,14 +809,14 @@ void CdxFile::remember(const std::shared_ptr<Node>& node, const uint8_t* raw, ui
   page.changedBy = by;
   std::memcpy(page.raw.get(), raw, kPageBytes);
   page.cost = 0;
-  s.cached[node->offset] = s.lru.begin();
+  s.cached[node->offset] = list.begin();
   s.account(page);
   s.trim();
 }
 
 std::shared_ptr<Node> CdxFile::freshNode() {
   SharedPages& s = *shared_;
-  if (s.bytes >= s.capacity && !s.lru.empty()) s.evictOne();
+  if (s.bytes >= s.capacity) s.evictOne();
   for (CachedPage& p : s.spare)
     if (p.node) return std::move(p.node);
   return std::make_shared<Node>();
@@ -814,7 +851,7 @@ int CdxFile::readNode(const Tag& owner, uint32_t offset, std::shared_ptr<Node>& 
         if (agrees) hit.epoch = s.epoch;
       }
       if (agrees) {
-        s.lru.splice(s.lru.begin(), s.lru, it->second);
+        s.touch(it->second);
         // A page reached from two tags is damage, not sharing.
         if (hit.node->owner != owner.header_) return e4index;
         if (hit.pad == owner.pad_) {
@@ -851,6 +888,27 @@ int CdxFile::writeNodeIfFits(const Tag& owner, const std::shared_ptr<Node>& node
   if (!writeRaw(node->offset, page, kPageSize)) return e4write;
   fileEnd_ = std::max<uint64_t>(fileEnd_, static_cast<uint64_t>(node->offset) + kPageSize);
   remember(node, page, owner.pad_);
+  changed();
+  return 0;
+}
+
+// A removal inside a leaf shifts the bytes below the entry and fixes the
+// next entry's shared prefix; encoding the whole leaf again costs more.
+int CdxFile::removeInPlace(const Tag& owner, const std::shared_ptr<Node>& leaf, int index, bool& done) {
+  done = false;
+  SharedPages& s = *shared_;
+  auto it = s.cached.find(leaf->offset);
+  if (it == s.cached.end()) return 0;
+  const CachedPage& hit = *it->second;
+  // The cached bytes must be this node's as this handle sees it.
+  if (hit.node != leaf || hit.epoch != s.epoch || !mine(hit) || hit.pad != owner.pad_) return 0;
+  uint8_t page[kPageSize];
+  std::memcpy(page, hit.raw.get(), kPageSize);
+  if (!removeFromLeafPage(owner.format(), *leaf, index, page)) return 0;
+  leaf->erase(index);
+  done = true;
+  if (!writeRaw(leaf->offset, page, kPageSize)) return e4write;
+  remember(leaf, page, owner.pad_);
   changed();
   return 0;
 }

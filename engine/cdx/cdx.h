@@ -253,6 +253,7 @@ struct SharedPages {
     const CdxFile* changedBy;        // a handle's change not yet committed, or null
     std::unique_ptr<uint8_t[]> raw;  // the page as on disk (as that handle wrote it)
     size_t cost = 0;                 // bytes it holds, raw page and decoded node
+    bool upper = false;              // an interior node (kept in `upper`)
   };
   // The state of the file open on fd, made when this process has none yet;
   // fresh tells which.
@@ -260,7 +261,12 @@ struct SharedPages {
   ~SharedPages();
   void drop();  // every page gone, cursors moved on
   void resize();
-  void evictOne();
+  // Evicts one page: a leaf first, unless the interior nodes hold more than
+  // their share of the capacity; never the page used last. False when only
+  // that page is left.
+  bool evictOne();
+  // The page becomes the most recent of its kind.
+  void touch(std::list<CachedPage>::iterator page);
   // Takes a page out of the cache (its bytes no longer counted).
   void erase(std::unordered_map<uint32_t, std::list<CachedPage>::iterator>::iterator at);
   // Counts the page's bytes again after its node was (re)placed.
@@ -279,7 +285,17 @@ struct SharedPages {
   uint64_t epoch = 1;          // bumped when another writer moved the counter
   uint32_t validCounter = 0;   // the counter the pages of this epoch agree with
   uint64_t generation = 0;
-  std::list<CachedPage> lru;    // most recent first
+  // Leaves and interior nodes in two lists, most recent first. Every seek
+  // and change descends through the interior nodes, and they are few (one
+  // for every dozen or more leaves): they leave the cache only after the
+  // leaves, so a run of changes spread over a large tag reads the leaves it
+  // needs and not the path down to them. They take at most seven eighths of
+  // the capacity, so leaves are still cached beside them.
+  static constexpr size_t kUpperShareEighths = 7;
+  std::list<CachedPage> lru;
+  std::list<CachedPage> upper;
+  size_t upperBytes = 0;
+  uint32_t newest = 0xFFFFFFFFu;  // offset of the page used last
   std::list<CachedPage> spare;  // a few evicted entries, reused
   std::unordered_map<uint32_t, std::list<CachedPage>::iterator> cached;
 };
@@ -417,6 +433,10 @@ class CdxFile {
   int readNode(const Tag& owner, uint32_t offset, std::shared_ptr<Node>& out);
   int writeNode(const Tag& owner, const std::shared_ptr<Node>& node);
   int writeNodeIfFits(const Tag& owner, const std::shared_ptr<Node>& node, bool& fits);
+  // Takes entry `index` (not the leaf's last) out of a cached leaf by
+  // patching its page, without encoding it anew; done false when the page
+  // cannot be patched (nothing changed then).
+  int removeInPlace(const Tag& owner, const std::shared_ptr<Node>& leaf, int index, bool& done);
   void remember(const std::shared_ptr<Node>& node, const uint8_t* raw, uint8_t pad);
   int setLeftLink(const Tag& owner, uint32_t offset, uint32_t left, bool leaf);
   std::shared_ptr<Node> freshNode();

@@ -75,35 +75,47 @@ int splitPoint(const KeyFormat& f, const Node& n) {
   int count = n.count();
   if (!n.leaf) return count / 2;
   // Bytes of [0, k) and [k, count) for every k, from running sums; the
-  // first entry of the right half loses its shared prefix.
-  std::vector<int> stored(static_cast<size_t>(count)), full(static_cast<size_t>(count));
-  for (int i = 0; i < count; ++i) {
-    stored[static_cast<size_t>(i)] = storedBytes(f, n.key(i), i ? n.key(i - 1) : nullptr);
-    full[static_cast<size_t>(i)] = storedBytes(f, n.key(i), nullptr);
+  // first entry of the right half loses its shared prefix. On the stack:
+  // a leaf to split holds at most one entry more than fits in its area.
+  constexpr int kOnStack = kLeafArea + 8;
+  int onStack[4 * (kOnStack + 1)];
+  std::vector<int> onHeap;
+  int* sums = onStack;
+  if (count > kOnStack) {
+    onHeap.resize(4 * (static_cast<size_t>(count) + 1));
+    sums = onHeap.data();
   }
-  std::vector<int> leftBytes(static_cast<size_t>(count) + 1),
-      rightBytes(static_cast<size_t>(count) + 1);
+  const int room = count > kOnStack ? count + 1 : kOnStack + 1;
+  int* stored = sums;
+  int* full = sums + room;
+  int* leftBytes = sums + 2 * room;
+  int* rightBytes = sums + 3 * room;
+  for (int i = 0, prevTrail = 0; i < count; ++i) {
+    const int trail = trailingPad(n.key(i), f.keyLen, f.pad);
+    full[i] = f.keyLen - trail;
+    stored[i] = full[i] - sharedBytesTrails(f, n.key(i), trail, i ? n.key(i - 1) : nullptr, prevTrail);
+    prevTrail = trail;
+  }
   uint32_t maxRecno = 0;
   int sum = 0;
   leftBytes[0] = 0;
   for (int k = 1; k <= count; ++k) {
     maxRecno = std::max(maxRecno, n.recnos[static_cast<size_t>(k - 1)]);
-    sum += stored[static_cast<size_t>(k - 1)];
-    leftBytes[static_cast<size_t>(k)] = k * leafInfoBytes(f, maxRecno) + sum;
+    sum += stored[k - 1];
+    leftBytes[k] = k * leafInfoBytes(f, maxRecno) + sum;
   }
   maxRecno = 0;
   sum = 0;
-  rightBytes[static_cast<size_t>(count)] = 0;
+  rightBytes[count] = 0;
   for (int k = count - 1; k >= 0; --k) {
     maxRecno = std::max(maxRecno, n.recnos[static_cast<size_t>(k)]);
     // sum holds stored bytes of (k, count); entry k itself is stored whole.
-    rightBytes[static_cast<size_t>(k)] =
-        (count - k) * leafInfoBytes(f, maxRecno) + sum + full[static_cast<size_t>(k)];
-    sum += stored[static_cast<size_t>(k)];
+    rightBytes[k] = (count - k) * leafInfoBytes(f, maxRecno) + sum + full[k];
+    sum += stored[k];
   }
   int best = -1, bestDiff = 0;
   for (int k = 1; k < count; ++k) {
-    int l = leftBytes[static_cast<size_t>(k)], r = rightBytes[static_cast<size_t>(k)];
+    int l = leftBytes[k], r = rightBytes[k];
     if (l > kLeafArea || r > kLeafArea) continue;
     int diff = l > r ? l - r : r - l;
     if (best < 0 || diff < bestDiff) best = k, bestDiff = diff;
@@ -137,8 +149,16 @@ bool encodeLeaf(const KeyFormat& f, const Node& n, uint8_t* page) {
     copyBytes(page + pos, k + dup, static_cast<size_t>(stored));
     uint64_t info = n.recnos[static_cast<size_t>(i)] | static_cast<uint64_t>(dup) << recBits |
                     static_cast<uint64_t>(trail) << (recBits + countBits);
-    uint8_t* at = page + kLeafHead + i * infoBytes;
-    for (int b = 0; b < infoBytes; ++b, info >>= 8) at[b] = static_cast<uint8_t>(info);
+    const int infoAt = kLeafHead + i * infoBytes;
+    uint8_t* at = page + infoAt;
+    if (infoAt + 8 <= pos) {
+      // One word: the bytes past the entry's own are zero (the widths cover
+      // every field), and land on later entries' infos or the zeroed gap,
+      // never on key bytes.
+      std::memcpy(at, &info, 8);
+    } else {
+      for (int b = 0; b < infoBytes; ++b, info >>= 8) at[b] = static_cast<uint8_t>(info);
+    }
   }
   put16(page + 12, static_cast<uint32_t>(pos - infoEnd));
   put32(page + 14, static_cast<uint32_t>(lowMask(std::min(recBits, 32))));
@@ -173,6 +193,77 @@ bool encodeNode(const KeyFormat& f, const Node& n, uint8_t* page) {
   put32(page + 4, n.left);
   put32(page + 8, n.right);
   return n.leaf ? encodeLeaf(f, n, page) : encodeInterior(f, n, page);
+}
+
+bool removeFromLeafPage(const KeyFormat& f, const Node& n, int index, uint8_t* page) {
+  const int count = n.count();
+  if (!n.leaf || index < 0 || index >= count - 1 || get16(page + 2) != count) return false;
+  const int countBits = bitWidth(static_cast<uint64_t>(f.keyLen));
+  const int infoBytes = page[23];
+  if (infoBytes < 1 || infoBytes > 8) return false;
+  const uint32_t* recnos = n.recnos.data();
+  uint32_t maxLeft = 0;
+  for (int i = 0; i < index; ++i) maxLeft = std::max(maxLeft, recnos[i]);
+  for (int i = index + 1; i < count; ++i) maxLeft = std::max(maxLeft, recnos[i]);
+  const uint32_t maxRecno = std::max(maxLeft, recnos[index]);
+  const int recBits = infoBytes * 8 - 2 * countBits;
+  const uint64_t infoMask = lowMask(8 * infoBytes);
+  auto infoOf = [&](int i) {
+    const int at = kLeafHead + i * infoBytes;
+    uint64_t v = 0;
+    if (at + 8 <= static_cast<int>(kPageSize)) std::memcpy(&v, page + at, 8);
+    else std::memcpy(&v, page + at, static_cast<size_t>(infoBytes));
+    return v & infoMask;
+  };
+  // Only the widths encodeNode picks, before and after.
+  if (infoBytes != leafInfoBytes(f, maxRecno) || infoBytes != leafInfoBytes(f, maxLeft) ||
+      page[20] != recBits || page[21] != countBits || page[22] != countBits)
+    return false;
+  // Where the key bytes of entries index and index + 1 lie (entries are
+  // stored from the end of the page down).
+  int top = static_cast<int>(kPageSize);  // below entries [0, index)
+  int trails[2] = {0, 0}, stored[2] = {0, 0};
+  uint32_t prevTrail = 0;
+  for (int i = 0; i <= index + 1; ++i) {
+    const uint64_t info = infoOf(i);
+    const int dup = static_cast<int>(info >> recBits & lowMask(countBits));
+    const int trail = static_cast<int>(info >> (recBits + countBits) & lowMask(countBits));
+    const int bytes = f.keyLen - dup - trail;
+    if (bytes < 0) return false;
+    if (i < index) {
+      top -= bytes;
+      prevTrail = static_cast<uint32_t>(trail);
+    } else {
+      trails[i - index] = trail;
+      stored[i - index] = bytes;
+    }
+  }
+  // The next entry now follows entry index - 1.
+  const uint8_t* next = n.key(index + 1);
+  const uint8_t* prev = index > 0 ? n.key(index - 1) : nullptr;
+  const int dup = sharedBytesTrails(f, next, trails[1], prev, static_cast<int>(prevTrail));
+  const int nextStored = f.keyLen - trails[1] - dup;
+  // The key bytes end where the free gap after the infos does.
+  const int last = kLeafHead + count * infoBytes + get16(page + 12);
+  const int below = top - stored[0] - stored[1];  // where entries after next end
+  const int shift = stored[0] + stored[1] - nextStored;
+  if (shift < 0 || last > below) return false;
+  // Keys: entries after next move up; next is written anew below entry
+  // index - 1; the bytes freed at the bottom are zeroed as encodeNode leaves them.
+  std::memmove(page + last + shift, page + last, static_cast<size_t>(below - last));
+  std::memcpy(page + top - nextStored, next + dup, static_cast<size_t>(nextStored));
+  std::memset(page + last, 0, static_cast<size_t>(shift));
+  // Infos: one slot down from index on, next's with its new prefix.
+  uint8_t* infos = page + kLeafHead;
+  std::memmove(infos + index * infoBytes, infos + (index + 1) * infoBytes,
+               static_cast<size_t>((count - 1 - index) * infoBytes));
+  std::memset(infos + (count - 1) * infoBytes, 0, static_cast<size_t>(infoBytes));
+  const uint64_t info = n.recnos[static_cast<size_t>(index + 1)] | static_cast<uint64_t>(dup) << recBits |
+                        static_cast<uint64_t>(trails[1]) << (recBits + countBits);
+  std::memcpy(infos + index * infoBytes, &info, static_cast<size_t>(infoBytes));
+  put16(page + 2, static_cast<uint32_t>(count - 1));
+  put16(page + 12, static_cast<uint32_t>(last + shift - (kLeafHead + (count - 1) * infoBytes)));
+  return true;
 }
 
 int decodeNode(const KeyFormat& f, const uint8_t* page, uint32_t offset, uint64_t fileEnd,
@@ -219,7 +310,7 @@ int decodeNode(const KeyFormat& f, const uint8_t* page, uint32_t offset, uint64_
       const uint8_t* at = page + kLeafHead + i * infoBytes;
       uint64_t info = 0;
       if (at + 8 <= page + kPageSize) {
-        for (int b = 0; b < 8; ++b) info |= static_cast<uint64_t>(at[b]) << (8 * b);
+        std::memcpy(&info, at, 8);  // little-endian, as the entry
         info &= lowMask(8 * infoBytes);
       } else {
         for (int b = 0; b < infoBytes; ++b) info |= static_cast<uint64_t>(at[b]) << (8 * b);
@@ -234,7 +325,7 @@ int decodeNode(const KeyFormat& f, const uint8_t* page, uint32_t offset, uint64_
       uint8_t* k = out.keys.data() + i * kl;
       copyBytes(k, k - kl, static_cast<size_t>(dup));
       copyBytes(k + dup, page + pos, static_cast<size_t>(stored));
-      for (int b = 0; b < trail; ++b) k[dup + stored + b] = f.pad;
+      std::memset(k + dup + stored, f.pad, static_cast<size_t>(trail));
       out.recnos[static_cast<size_t>(i)] = recno;
       // Entries strictly in stored order: a page that is not cannot be
       // trusted, and it keeps walks from going round in circles. The first

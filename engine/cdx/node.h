@@ -140,6 +140,13 @@ int splitPoint(const KeyFormat& f, const Node& n);
 
 // Fills a 512-byte page; false when the entries do not fit.
 bool encodeNode(const KeyFormat& f, const Node& n, uint8_t* page);
+// Takes entry `index` (not the last) out of `page`, which holds the leaf
+// `n` as encodeNode writes it, leaving exactly the bytes encodeNode writes
+// for `n` without that entry: the entries after it move up, the next one's
+// shared prefix is taken again. False, with the page untouched, when the
+// page is not in that form or the entry widths would change (the caller
+// encodes the node anew).
+bool removeFromLeafPage(const KeyFormat& f, const Node& n, int index, uint8_t* page);
 // Decodes a page read at `offset`; pages referenced must lie in
 // [kHeaderSize, fileEnd). 0 or e4index.
 int decodeNode(const KeyFormat& f, const uint8_t* page, uint32_t offset, uint64_t fileEnd,
@@ -151,11 +158,7 @@ inline bool validPage(uint32_t off, uint64_t fileEnd) {
 }
 
 // Number of bits needed to hold v (at least 1).
-inline int bitWidth(uint64_t v) {
-  int b = 1;
-  while (b < 64 && (v >> b) != 0) ++b;
-  return b;
-}
+inline int bitWidth(uint64_t v) { return 64 - __builtin_clzll(v | 1); }
 
 // Trailing pad bytes of a key and bytes shared with the previous key. The
 // shared run stops where either key's trailing pad starts: some readers

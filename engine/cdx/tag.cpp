@@ -527,6 +527,11 @@ int Tag::removeLocked(std::string_view keyIn, uint32_t recno) {
       compareTarget(format(), leaf->key(index), leaf->recnos[static_cast<size_t>(index)], key,
                     k.size(), true, recno) != 0)
     return r4entry;
+  if (index < leaf->count() - 1) {
+    // Not the leaf's greatest entry: the parents stay as they are.
+    bool done = false;
+    if (int rc = file_->removeInPlace(*this, leaf, index, done); rc < 0 || done) return rc;
+  }
   leaf->erase(index);
   if (leaf->count() > 0 || path.empty()) return commit(path, path.size(), std::move(leaf));
   // The leaf is empty: free it, and every ancestor it leaves empty.

@@ -2,10 +2,17 @@
 // ordered model: walks both ways, counts, seeks, unique rules, cursors that
 // outlive changes, reuse of freed pages, headers, locks and the counter.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <cstring>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "engine/cdx/cdx.h"
+#include "engine/cdx/node.h"
 #include "engine/xbase.h"
 #include "helpers/cdx_testutil.h"
 
@@ -517,3 +524,123 @@ TEST(CdxSharing, CounterLockAndCachedPages) {
 }
 
 }  // namespace
+
+// A removal inside a leaf patches its page in place; the page must come out
+// as the bytes a full encode of the leaf without that entry writes, for
+// keys sharing prefixes, ending in pad bytes, all pad, in both orders.
+// Where the entry widths would change (the removed entry held the only
+// record number needing the widest field) the page is left for a full
+// encode.
+TEST(CdxLeafRemoval, PatchedPageIsWhatAFullEncodeWrites) {
+  struct LeafCase {
+    const char* name;
+    KeyFormat format;
+    std::vector<std::string> keys;  // in ascending key order
+    std::vector<uint32_t> recnos;
+    int widthChangesAt;  // index whose removal narrows the entries, or -1
+  };
+  const std::string z("\0", 1);
+  const std::vector<LeafCase> cases = {
+      {"character", {10, 0x20, false},
+       {"", "A", "AB", "ABC", "ABC", "ABCD", "ABCDEFGHIJ", "ABD", "B", "B  X"},
+       {7, 3, 12, 5, 9, 1, 2, 4, 8, 6}, -1},
+      {"binary", {8, 0x00, false},
+       {z + z, "\x01" + z, "\x01\x02", "\x01\x02\x03", "\x80" + z + z + "\x01", "\x80\x01", "\xff"},
+       {1, 2, 3, 4, 5, 6, 7}, -1},
+      {"descending", {10, 0x20, true},
+       {"ZZ", "ZY", "Z", "M  N", "M", "ABC", "AB", "A", ""},
+       {9, 8, 7, 6, 5, 4, 3, 2, 1}, -1},
+      {"wide record number", {6, 0x20, false},
+       {"K1", "K2", "K3", "K4"},
+       {3, 70000, 2, 1}, 1},
+  };
+  for (const LeafCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Node full;
+    full.leaf = true;
+    full.keyLen = c.format.keyLen;
+    for (size_t i = 0; i < c.keys.size(); ++i) {
+      std::string k = c.keys[i];
+      k.resize(static_cast<size_t>(c.format.keyLen), static_cast<char>(c.format.pad));
+      full.insert(full.count(), reinterpret_cast<const uint8_t*>(k.data()), c.recnos[i], 0);
+    }
+    for (int i = 1; i < full.count(); ++i)
+      ASSERT_LT(comparePair(c.format, full.key(i - 1), full.recnos[i - 1], full.key(i), full.recnos[i]), 0);
+    uint8_t page[kPageSize];
+    ASSERT_TRUE(encodeNode(c.format, full, page));
+    for (int at = 0; at + 1 < full.count(); ++at) {
+      SCOPED_TRACE(at);
+      uint8_t patched[kPageSize];
+      std::memcpy(patched, page, kPageSize);
+      const bool done = removeFromLeafPage(c.format, full, at, patched);
+      if (at == c.widthChangesAt) {
+        EXPECT_FALSE(done);
+        EXPECT_EQ(std::memcmp(patched, page, kPageSize), 0) << "left as it was";
+        continue;
+      }
+      ASSERT_TRUE(done);
+      Node less = full;
+      less.erase(at);
+      uint8_t encoded[kPageSize];
+      ASSERT_TRUE(encodeNode(c.format, less, encoded));
+      EXPECT_EQ(std::vector<uint8_t>(patched, patched + kPageSize), std::vector<uint8_t>(encoded, encoded + kPageSize));
+      Node back;
+      ASSERT_EQ(decodeNode(c.format, patched, kHeaderSize, kHeaderSize + kPageSize, back), 0);
+      EXPECT_EQ(back.keys, less.keys);
+      EXPECT_EQ(back.recnos, less.recnos);
+    }
+    // The last entry is the parent's separator: never patched here.
+    uint8_t last[kPageSize];
+    std::memcpy(last, page, kPageSize);
+    EXPECT_FALSE(removeFromLeafPage(c.format, full, full.count() - 1, last));
+  }
+}
+
+// Removals patch the page this process cached: between two of them another
+// process changes keys in the same leaf (one out, one in), and the second
+// removal here must work on that process's page, keeping its change.
+TEST(CdxLeafRemoval, RemovalKeepsAnotherProcessChangeInTheSameLeaf) {
+  cdxtest::TempDir dir;
+  const std::string path = dir.file("p.cdx");
+  Model model(8, KeyKind::Character, 0, false);
+  KeyList keys(8, KeyKind::Character);
+  char k[16];
+  for (uint32_t i = 1; i <= 40; ++i) {  // one leaf
+    std::snprintf(k, sizeof k, "LINE%02u", i);
+    keys.add(k, i);
+    model.insert(k, i);
+  }
+  CdxFile file;
+  ASSERT_EQ(file.create(path, {{{"LINES", "K", "", 8, KeyKind::Character, 0, false}, &keys}}), 0);
+  Tag& tag = *file.tag("LINES");
+  int rc = 0;
+  ASSERT_EQ(cdxtest::walk(tag, &rc), model.stored());  // the leaf is cached here
+  ASSERT_EQ(tag.remove("LINE10", 10), 0);
+  model.remove("LINE10", 10);
+
+  const pid_t child = fork();
+  if (child == 0) {
+    CdxFile other;
+    int code = other.open(path, false) != 0                     ? 1
+               : other.tag("LINES")->remove("LINE20", 20) != 0 ? 2
+               : other.tag("LINES")->insert("LINE25A", 99) != 0 ? 3
+                                                                : 0;
+    other.close();
+    _exit(code);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  model.remove("LINE20", 20);
+  model.insert("LINE25A", 99);
+
+  ASSERT_EQ(tag.remove("LINE30", 30), 0);
+  model.remove("LINE30", 30);
+  EXPECT_EQ(cdxtest::walk(tag, &rc), model.stored());
+  file.close();
+  CdxFile again;
+  ASSERT_EQ(again.open(path, true), 0);
+  EXPECT_EQ(cdxtest::walk(*again.tag("LINES"), &rc), model.stored()) << "the file holds both processes' changes";
+  EXPECT_EQ(rc, 0);
+}
