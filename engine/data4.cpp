@@ -962,6 +962,23 @@ int appendRecord(DATA4* d) {
   return rc < 0 ? rc : 0;
 }
 
+// After record rec was rewritten from the buffer (on disk, or kept back by
+// the batch): the handle stands on it, and its keys move.
+int applyRewrite(DATA4* d, long rec, const IndexChanges& changes) {
+  Data4Impl& t = *d->impl;
+  t.recNo = rec;
+  t.eof = t.bof = false;
+  t.changed = false;
+  const uint64_t serial = t.moveSerial;
+  noteWrite(t, rec);
+  holdRecord(t, rec, t.record.data());
+  // No entry moved: the tag places taken on this record still hold.
+  if (changes.empty())
+    for (auto& entry : t.tagState)
+      if (entry.second.serial == serial) entry.second.serial = t.moveSerial;
+  return indexApplyUpdate(d, rec, changes);
+}
+
 // A deletion or recall in a save's batch (see saveBatching()): the record's
 // bytes wait for the flush, its keys change in the pages the batch holds.
 int deferRewrite(DATA4* d, long rec, const IndexChanges& changes) {
@@ -973,16 +990,7 @@ int deferRewrite(DATA4* d, long rec, const IndexChanges& changes) {
   rc = storeMemos(t, rec);
   if (rc < 0) return rc;
   t.pendingRecords[rec].assign(t.record.begin(), t.record.end());
-  t.recNo = rec;
-  t.eof = t.bof = false;
-  t.changed = false;
-  const uint64_t serial = t.moveSerial;
-  noteWrite(t, rec);
-  holdRecord(t, rec, t.record.data());
-  if (changes.empty())
-    for (auto& entry : t.tagState)
-      if (entry.second.serial == serial) entry.second.serial = t.moveSerial;
-  rc = indexApplyUpdate(d, rec, changes);
+  rc = applyRewrite(d, rec, changes);
   if (rc < 0) t.batchFailed = true;
   if (rc < 0 || indexPendingBytes(d) > indexCacheBytes(d) / 4) {
     int frc = flushChanges(d);
@@ -1024,17 +1032,7 @@ int rewriteRecord(DATA4* d, long rec, bool markChange) {
     if (marked) endChange(d, true);
     return rc;
   }
-  t.recNo = rec;
-  t.eof = t.bof = false;
-  t.changed = false;
-  const uint64_t serial = t.moveSerial;
-  noteWrite(t, rec);
-  holdRecord(t, rec, t.record.data());
-  // No entry moved: the tag places taken on this record still hold.
-  if (changes.empty())
-    for (auto& entry : t.tagState)
-      if (entry.second.serial == serial) entry.second.serial = t.moveSerial;
-  rc = indexApplyUpdate(d, rec, changes);
+  rc = applyRewrite(d, rec, changes);
   if (marked) endChange(d, rc >= 0);
   return rc < 0 ? rc : 0;
 }
