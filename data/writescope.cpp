@@ -211,6 +211,10 @@ int changeRecord(DATA4* d, long rec, Change how) {
   if (!s.file.Append(s.folder, entries)) return failSave(s, -1);
 
   if (g_hook != nullptr && g_hook(n, WriteScopeStage::BeforeChange) != 0) return failSave(s, -1);
+  // A save's deletions and recalls reach the table and its index together,
+  // at its end (or before it waits for a lock): the index is committed once
+  // for all of them.
+  if (how != Change::Write) d4batchToFlush(d);
   int rc = how == Change::Write ? d4write(d, rec, 0) : how == Change::Delete ? d4delete(d) : d4recall(d);
   if (rc != 0) return failSave(s, rc);
   if (g_hook != nullptr) g_hook(n, WriteScopeStage::AfterChange);
@@ -260,8 +264,9 @@ bool rollBack(Save& s, std::string* reason) {
 }
 
 int endSave(Save& s) {
-  // A handle with its table locked, or that appended for the save, batches
-  // its index pages and record count until a flush: they are on disk before the undo file may go, so
+  // A handle with its table locked, or that appended, deleted or recalled
+  // for the save, batches its index pages, record count and those records
+  // until a flush: they are on disk before the undo file may go, so
   // a save is never final with part of it still in memory. A flush that
   // fails puts the save back.
   bool flushed = true;

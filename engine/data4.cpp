@@ -37,23 +37,29 @@
 //  * New files (tables, memo files, indexes) are written under a temporary
 //    name opened with O_EXCL | O_NOFOLLOW and renamed into place.
 //  * Batches: with `optimizeWrite` on, a handle that has the table to itself
-//    (exclusive, or under its file lock), or whose save asked for one
-//    (d4batchToFlush; see batching() for what others then see and wait
-//    for), keeps the index locks and the raised mark from its first write
-//    until d4flush (d4unlock, d4unlockAppend and d4close flush; a save's
-//    batch keeps the append position it appended at till then too, and ends
-//    early before its thread waits for a lock), buffers the index pages meanwhile
+//    (exclusive, or under its file lock) keeps the index locks and the
+//    raised mark from its first write until d4flush (d4unlock,
+//    d4unlockAppend and d4close flush), buffers the index pages meanwhile
 //    (written out early when the buffer grows past a quarter of the page
 //    cache, still under the mark) and writes the count once: count, index
 //    pages, index counters, then the mark lowered, then the locks released.
-//    While an index lock is held, new entries of tags that are not unique
-//    wait in a queue and go into the tree in key order at the tag's next
-//    read or change, or when the index commits (before its pages are
+//    A save's batch in shared use (d4batchToFlush; see saveBatching() for
+//    what others then see and wait for) holds the index locks from its
+//    first append, deletion or recall on, but raises no mark until its
+//    flush: its new records lie past the count and the deleted and
+//    recalled records (ones it holds locked) wait in memory, so a kill
+//    before the flush leaves the table and index as they were; the flush
+//    raises the mark, writes the count, those records in record order, the
+//    index pages and counters, and lowers it. It keeps the append position
+//    it appended at till then, and ends early before its thread waits for
+//    a lock. While an index lock is held, new entries of tags that are not
+//    unique wait in a queue and go into the tree in key order at the tag's
+//    next read or change, or when the index commits (before its pages are
 //    written); one that cannot be put in fails that commit, so the mark
 //    stays. A rewrite that changes no byte a tag's key or condition reads
 //    leaves the tags, the index locks, the counter and the mark alone.
-//    Records themselves are always written at once. Without a batch a
-//    single write's index pages are written before its mark is lowered.
+//    Other records are written at once. Without a batch a single write's
+//    index pages are written before its mark is lowered.
 //
 // What reads see. With the table to itself (opened exclusive or deny-write,
 // or under this handle's file lock, and `optimize` on) a handle reads
@@ -69,7 +75,9 @@
 // count for it. That is safe because others write a record only under its
 // lock, nobody shortens a table while anyone holds a lock in it (pack and
 // zap need it to themselves), and a write through any other handle of this
-// process (a clone putting a save back) drops the image. A skip is a walk:
+// process (a clone putting a save back) drops the image. A record its
+// save's batch keeps back is read as the batch has it; another handle of
+// the process that reads the table first ends that batch. A skip is a walk:
 // in record order it reads ahead by one 64 KB buffer it filled itself
 // (records may show as they were when the buffer was read) and keeps the
 // count until it reaches the last record it knew; in tag order it steps
@@ -366,6 +374,12 @@ int readRecordInto(Data4Impl& t, long rec, char* dst, bool fromIndex) {
   if (rec > count && !countIsOurs(t)) count = readCount(t);  // appended since the walk began
   if (rec < 1 || rec > count) return r4entry;
   const size_t width = t.header.recordLen;
+  // A record the save's batch keeps back is what this handle wrote.
+  if (const char* waiting = pendingRecord(t, rec)) {
+    std::memcpy(dst, waiting, width);
+    t.lastRead = rec;
+    return 0;
+  }
   const bool owned = ownsTable(t);
   // A walk in tag order takes what it read ahead (indexSkip fills it).
   if (t.walking && t.selectedTag != nullptr) {
@@ -485,26 +499,33 @@ int writeCount(Data4Impl& t);
 // then, and a batch of rewrites would hold the index locks they need for the
 // whole save, and a kill inside it would leave a mark that only a user with
 // the table to himself can answer, where a kill between two unbatched writes
-// leaves none. A save's appends are the exception (see appendBatching()).
+// leaves none. A save's appends, deletions and recalls are the exception
+// (see saveBatching()).
 // Clones, and tables whose open indexes serve clones, write through.
 bool batching(DATA4* d) {
   Data4Impl& t = *d->impl;
   return t.optimizeWrite && !t.isClone && !indexesShared(d) && (t.accessMode == OPEN4DENY_RW || t.fileLocked);
 }
 
-// Whether an append joins the save's batch of appends (d4batchToFlush) in
-// shared use. Until the batch's flush the new records lie past the count
-// and their keys wait in memory, so the files hold, where others look,
-// exactly the table before the save: the batch raises no mark then, and a
-// kill inside it leaves bytes past the count that nobody counts (the save's
-// undo file cuts them off) and nothing to repair. At the flush, under the
-// index locks held since the first append and the append position kept
-// since, the mark goes up, then the count, the index pages and counters,
-// and the mark comes down: others see none of the appends, then all. The
-// batch ends before its thread waits for any lock (the holder may wait for
-// ours), before another handle of the process reads the table, before any
-// other write through this handle, and once its index pages grow large.
-bool appendBatching(DATA4* d) {
+// Whether an append, or a deletion or recall of a record this handle holds
+// locked, joins the save's batch (d4batchToFlush) in shared use. Until the
+// batch's flush the new records lie past the count, the bytes of the
+// deleted and recalled records wait in memory (others cannot write them:
+// we hold their locks) and all their keys wait in memory, so the files
+// hold, where others look, exactly the table before the save: the batch
+// raises no mark then, and a kill inside it leaves bytes past the count
+// that nobody counts (the save's undo file cuts them off), unused memo
+// blocks and nothing to repair. At the flush, under the index locks held
+// since the batch's first change and the append position kept since, the
+// mark goes up, then the count, the waiting records, the index pages and
+// counters, and the mark comes down: others see none of the save's
+// changes to the table, then all, and the index changes of all its
+// deletions are committed once. The batch ends before its thread waits for
+// any lock (the holder may wait for ours), before another handle of the
+// process reads the table's count (or, while records wait, any of its
+// records), before any other write through this handle, and once its
+// index pages grow large.
+bool saveBatching(DATA4* d) {
   Data4Impl& t = *d->impl;
   return t.saveBatch && t.optimizeWrite && !t.isClone && !indexesShared(d) && t.accessMode != OPEN4DENY_RW &&
          !t.fileLocked && hasIndexes(d);
@@ -542,9 +563,9 @@ int beginChange(DATA4* d) {
   return rc;
 }
 
-// Opens a batch of appends: the index locks for its whole length, and what
-// the mark holds now (a killed writer's raised mark stays).
-int beginAppendBatch(DATA4* d) {
+// Opens a save's batch: the index locks for its whole length, and what the
+// mark holds now (a killed writer's raised mark stays).
+int beginSaveBatch(DATA4* d) {
   Data4Impl& t = *d->impl;
   int rc = indexLockAll(d);
   if (rc != 0) return rc;
@@ -578,9 +599,28 @@ void endChange(DATA4* d, bool done) {
   indexUnlockAll(d);
 }
 
-// Ends a batch: the count, then the index pages and counters, then the
-// mark (shared use; exclusive handles lower theirs at close), then the
-// index locks go.
+// The records a save's batch kept back, in record order, neighbours in one
+// write.
+static int writePendingRecords(Data4Impl& t) {
+  const size_t width = t.header.recordLen;
+  int rc = 0;
+  std::vector<char>& run = t.writeBuf;
+  for (auto it = t.pendingRecords.begin(); it != t.pendingRecords.end();) {
+    const long first = it->first;
+    run.clear();
+    long next = first;
+    for (; it != t.pendingRecords.end() && it->first == next; ++it, ++next)
+      run.insert(run.end(), it->second.begin(), it->second.begin() + static_cast<std::ptrdiff_t>(width));
+    if (!t.file.writeAt(recordOffset(t, first), run.data(), run.size()) && rc == 0)
+      rc = raise(t.cb, e4write, "Write failed:", t.path.c_str());
+  }
+  t.pendingRecords.clear();
+  return rc;
+}
+
+// Ends a batch: the count, then the records it kept back, then the index
+// pages and counters, then the mark (shared use; exclusive handles lower
+// theirs at close), then the index locks go.
 int flushChanges(DATA4* d) {
   Data4Impl& t = *d->impl;
   int rc = t.batchError;
@@ -600,6 +640,14 @@ int flushChanges(DATA4* d) {
     t.countPending = false;
     int wrc = writeCount(t);
     if (rc == 0) rc = wrc;
+  }
+  if (!t.pendingRecords.empty()) {
+    // Under the mark: a kill from here on leaves it raised.
+    int wrc = writePendingRecords(t);
+    if (wrc < 0) {
+      t.batchFailed = true;
+      if (rc == 0) rc = wrc;
+    }
   }
   if (t.indexHeld) {
     int crc = indexCommitAll(d);
@@ -647,6 +695,19 @@ void endBatchesOfTable(const Data4Impl& reader) {
   const std::vector<DATA4*> held = g_heldBatches;
   for (DATA4* d : held)
     if (d->impl != &reader && d->impl->path == reader.path) endBatchEarly(d);
+}
+
+const char* pendingRecord(const Data4Impl& reader, long rec) {
+  // Another handle's batch here keeps records of the table back: it ends
+  // before this one reads any.
+  if (!g_heldBatches.empty()) {
+    const std::vector<DATA4*> held = g_heldBatches;
+    for (DATA4* d : held)
+      if (d->impl != &reader && !d->impl->pendingRecords.empty() && d->impl->path == reader.path) endBatchEarly(d);
+  }
+  if (reader.pendingRecords.empty()) return nullptr;
+  auto found = reader.pendingRecords.find(rec);
+  return found == reader.pendingRecords.end() ? nullptr : found->second.data();
 }
 
 namespace {
@@ -840,9 +901,9 @@ int appendRecord(DATA4* d) {
     release();
     return rc;
   }
-  const bool inBatch = appendBatching(d);
+  const bool inBatch = saveBatching(d);
   const bool marked = hasIndexes(d) && !inBatch;
-  if (inBatch && !t.appendBatch && (rc = beginAppendBatch(d)) != 0) {
+  if (inBatch && !t.appendBatch && (rc = beginSaveBatch(d)) != 0) {
     release();
     return rc;
   }
@@ -901,11 +962,52 @@ int appendRecord(DATA4* d) {
   return rc < 0 ? rc : 0;
 }
 
-int rewriteRecord(DATA4* d, long rec) {
+// After record rec was rewritten from the buffer (on disk, or kept back by
+// the batch): the handle stands on it, and its keys move.
+int applyRewrite(DATA4* d, long rec, const IndexChanges& changes) {
   Data4Impl& t = *d->impl;
-  // The save's appends reach the files before anything else this handle
+  t.recNo = rec;
+  t.eof = t.bof = false;
+  t.changed = false;
+  const uint64_t serial = t.moveSerial;
+  noteWrite(t, rec);
+  holdRecord(t, rec, t.record.data());
+  // No entry moved: the tag places taken on this record still hold.
+  if (changes.empty())
+    for (auto& entry : t.tagState)
+      if (entry.second.serial == serial) entry.second.serial = t.moveSerial;
+  return indexApplyUpdate(d, rec, changes);
+}
+
+// A deletion or recall in a save's batch (see saveBatching()): the record's
+// bytes wait for the flush, its keys change in the pages the batch holds.
+int deferRewrite(DATA4* d, long rec, const IndexChanges& changes) {
+  Data4Impl& t = *d->impl;
+  int rc = 0;
+  if (!t.appendBatch && (rc = beginSaveBatch(d)) != 0) return rc;
+  // A memo goes into new blocks now: nothing points at them until the
+  // record is written.
+  rc = storeMemos(t, rec);
+  if (rc < 0) return rc;
+  t.pendingRecords[rec].assign(t.record.begin(), t.record.end());
+  rc = applyRewrite(d, rec, changes);
+  if (rc < 0) t.batchFailed = true;
+  if (rc < 0 || indexPendingBytes(d) > indexCacheBytes(d) / 4) {
+    int frc = flushChanges(d);
+    if (rc >= 0) rc = frc;
+  }
+  return rc < 0 ? rc : 0;
+}
+
+// markChange: the write is a deletion or recall (d4delete, d4recall).
+int rewriteRecord(DATA4* d, long rec, bool markChange) {
+  Data4Impl& t = *d->impl;
+  // Only a record this handle holds locked may wait in the batch: nobody
+  // else writes it meanwhile.
+  const bool joins = markChange && saveBatching(d) && t.lockedRecords.count(rec) != 0;
+  // The save's batch reaches the files before anything else this handle
   // writes.
-  if (t.appendBatch) {
+  if (t.appendBatch && !joins) {
     int frc = flushChanges(d);
     if (frc < 0) return frc;
   }
@@ -916,6 +1018,8 @@ int rewriteRecord(DATA4* d, long rec) {
   IndexChanges changes;
   int rc = indexPrepareUpdate(d, rec, &changes);
   if (rc != 0) return rc;
+  // A change no tag sees is written at once, unless the record waits already.
+  if (joins && (!changes.empty() || t.pendingRecords.count(rec) != 0)) return deferRewrite(d, rec, changes);
   const bool marked = !changes.empty();
   if (marked && (rc = beginChange(d)) != 0) return rc;
   rc = storeMemos(t, rec);
@@ -928,17 +1032,7 @@ int rewriteRecord(DATA4* d, long rec) {
     if (marked) endChange(d, true);
     return rc;
   }
-  t.recNo = rec;
-  t.eof = t.bof = false;
-  t.changed = false;
-  const uint64_t serial = t.moveSerial;
-  noteWrite(t, rec);
-  holdRecord(t, rec, t.record.data());
-  // No entry moved: the tag places taken on this record still hold.
-  if (changes.empty())
-    for (auto& entry : t.tagState)
-      if (entry.second.serial == serial) entry.second.serial = t.moveSerial;
-  rc = indexApplyUpdate(d, rec, changes);
+  rc = applyRewrite(d, rec, changes);
   if (marked) endChange(d, rc >= 0);
   return rc < 0 ? rc : 0;
 }
@@ -1365,15 +1459,19 @@ int d4blank(DATA4* d) {
   return 0;
 }
 
-int d4write(DATA4* d, long rec, int unlock) {
+namespace {
+int writeRecord(DATA4* d, long rec, int unlock, bool markChange) {
   if (d == nullptr || pending(d->codeBase)) return e4codeBase;
   Data4Impl& t = *d->impl;
   if (t.readOnly) return raise(d->codeBase, e4write, "Table is read-only:", t.path.c_str());
   if (rec < 0) return raise(d->codeBase, e4parm, "Bad record number", t.path.c_str(), rec);
-  int rc = rec == 0 ? appendRecord(d) : rewriteRecord(d, rec);
+  int rc = rec == 0 ? appendRecord(d) : rewriteRecord(d, rec, markChange);
   if (unlock) d4unlock(d);
   return rc;
 }
+}  // namespace
+
+int d4write(DATA4* d, long rec, int unlock) { return writeRecord(d, rec, unlock, false); }
 
 int d4append(DATA4* d) { return d4write(d, 0, 0); }
 
@@ -1387,7 +1485,7 @@ static int markAndWrite(DATA4* d, char mark) {
   Data4Impl& t = *d->impl;
   if (t.recNo < 1 || t.eof) return r4entry;
   t.record[0] = mark;
-  return d4write(d, t.recNo, 0);
+  return writeRecord(d, t.recNo, 0, true);
 }
 
 int d4delete(DATA4* d) { return markAndWrite(d, '*'); }

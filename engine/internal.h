@@ -123,9 +123,12 @@ struct Data4Impl {
   // the failure of a flush the batch had to make early, for the next
   // d4flush to report.
   bool saveBatch = false;
-  bool appendBatch = false;  // a save's batch of appends is open
+  bool appendBatch = false;  // a save's batch (its appends, deletions, recalls) is open
   bool batchAppendLock = false;
   int batchError = 0;
+  // The batch's deletions and recalls of records this handle holds locked:
+  // their bytes wait here, by record number, for the flush.
+  std::map<long, std::vector<char>> pendingRecords;
   // Index layer: open indexes (shared with clones), the selected tag, and
   // this handle's use of each tag.
   std::shared_ptr<xb::TableIndexes> indexes;
@@ -175,6 +178,10 @@ void holdRecord(Data4Impl& t, long rec, const char* image);
 // count: this handle holds its lock, and nobody shortens a table while
 // someone holds a lock in it.
 bool countKnownFor(const Data4Impl& t, long rec);
+// Record rec as the save's batch of this handle keeps it back (null when it
+// keeps no such record); first ends another handle's batch that keeps
+// records of the same table back.
+const char* pendingRecord(const Data4Impl& reader, long rec);
 long readCount(Data4Impl& t);
 long currentCount(Data4Impl& t);
 bool countIsOurs(const Data4Impl& t);

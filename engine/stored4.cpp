@@ -16,6 +16,11 @@ int d4recordStored(DATA4* d, long rec, char* image) {
   // shorten the table (a pack or zap needs it to themselves), so the header
   // need not be read again.
   if (!ownsTable(t) && rec >= 1 && rec <= t.lastCount) {
+    // What the save's batch keeps back is stored as far as this handle goes.
+    if (const char* waiting = pendingRecord(t, rec)) {
+      std::memcpy(image, waiting, t.header.recordLen);
+      return 0;
+    }
     // Under this handle's lock the image it knows is the disk's.
     if (const char* held = heldRecord(t, rec)) {
       std::memcpy(image, held, t.header.recordLen);

@@ -250,14 +250,15 @@ int d4zap(DATA4* d, long first, long last);
 int d4flush(DATA4* d);
 int d4optimize(DATA4* d, int on);
 int d4optimizeWrite(DATA4* d, int on);
-// Ours. The appends through d up to its next flush form one batch even in
-// shared use (a save's new records in one table): the index locks and the
-// append position stay held, and the count and the index pages are written
-// once, at the flush, so others see none of the new records or all of them.
-// The batch ends early, committed as far as it went, before this thread
-// waits for any lock, before another handle of the process reads the same
-// table, before another write through d, and when its pages grow large.
-// 0, or -1 (no handle).
+// Ours. The appends through d up to its next flush, and its deletions and
+// recalls (d4delete, d4recall) of records d holds locked, form one batch
+// even in shared use (a save's changes to one table): the index locks and
+// the append position stay held, and the count, those records and the
+// index pages are written once, at the flush, so others see none of the
+// changes or all of them. The batch ends early, committed as far as it
+// went, before this thread waits for any lock, before another handle of
+// the process reads the same table, before another write through d, and
+// when its pages grow large. 0, or -1 (no handle).
 int d4batchToFlush(DATA4* d);
 
 // Locks: one try per call unless lockAttempts says otherwise.

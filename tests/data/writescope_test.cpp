@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -1404,6 +1405,148 @@ TEST_F(KilledSaveTest, AWriterKilledInsideARecordWriteDoesNotBlockTheSurvivor) {
   EXPECT_EQ(saveOnNextTry(hdr), 0);
   EXPECT_TRUE(undoFiles(folder).empty());
   EXPECT_EQ(tableState(folder, countsBefore), expected);
+}
+
+// A save that deletes a document's lines and header and writes them anew
+// (as a voucher posted over an existing one): its deletions wait for its
+// end and reach the table and its index at once. Killed at every file step
+// of the engine, a reader sees each table as before or as after the save
+// or is told to have its index rebuilt (never a deleted line its tag still
+// lists), and the next company opening leaves them all exactly as before,
+// with no change mark raised.
+TEST_F(KilledSaveTest, ASaveThatDeletesLinesKilledAtEveryStepLeavesAllOrNothing) {
+  const std::vector<Op> repost = {
+      {Op::Delete, "LINE", 1},
+      {Op::Delete, "LINE", 2},
+      {Op::Delete, "LINE", 3},
+      {Op::Delete, "HDR", 1},
+      {Op::Append, "LINE", 0, {{"DOCNUM", "IV001"}, {"SEQ", "1"}, {"ITEM", "IT7"}, {"QTY", "4.00"}, {"TEXT", "new"}}},
+      {Op::Append, "LINE", 0, {{"DOCNUM", "IV001"}, {"SEQ", "2"}, {"ITEM", "IT8"}, {"QTY", "5.00"}}},
+      // The unique tag lets the number in again only once its old header is out.
+      {Op::Append, "HDR", 0, {{"DOCNUM", "IV001"}, {"AMOUNT", "9.00"}, {"NOTE", "posted again"}}},
+  };
+  const std::string folder = data();
+  auto fresh = [&] {
+    for (const std::string& name : undoFiles(folder)) fs::remove(folder + "/" + name);
+    makeTables(folder);
+  };
+  // Runs the save in a child killed at the step given (0: never); answers
+  // its wait status and, through steps, the steps it took.
+  auto runChild = [&](long step, long* steps) {
+    int taken[2];
+    EXPECT_EQ(pipe(taken), 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+      close(taken[0]);
+      Engine e;
+      xb::killAtStep(step);
+      const int rc = runScript(e, folder, repost);
+      long n = xb::stepsTaken();
+      xb::killAtStep(0);
+      if (write(taken[1], &n, sizeof n) != sizeof n) _exit(5);
+      _exit(rc == 0 ? 0 : 6);
+    }
+    close(taken[1]);
+    if (steps != nullptr && read(taken[0], steps, sizeof *steps) != sizeof *steps) *steps = -1;
+    close(taken[0]);
+    int status = 0;
+    EXPECT_EQ(waitpid(pid, &status, 0), pid);
+    return status;
+  };
+  fresh();
+  const std::string before = tableState(folder);
+  const auto countsBefore = counts(folder);
+  long steps = 0;
+  ASSERT_EQ(runChild(0, &steps), 0);
+  const std::string after = tableState(folder);
+  const std::string afterLimited = tableState(folder, countsBefore);
+  ASSERT_NE(before, after);
+  ASSERT_GT(steps, 4);
+  // Each table's part of a state, by the table's name.
+  auto parts = [](const std::string& state) {
+    std::map<std::string, std::string> out;
+    std::string name;
+    std::istringstream lines(state);
+    for (std::string line; std::getline(lines, line);) {
+      if (!line.empty() && line[0] != ' ') name = line.substr(0, line.find(' '));
+      out[name] += line + "\n";
+    }
+    return out;
+  };
+  for (long step = 1; step <= steps; ++step) {
+    SCOPED_TRACE("killed at step " + std::to_string(step) + " of " + std::to_string(steps));
+    fresh();
+    const int status = runChild(step, nullptr);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == xb::kKilledExit) << status;
+    const std::string seen = tableState(folder, countsBefore);
+    if (seen.rfind("cannot open", 0) != 0)
+      for (const auto& [table, part] : parts(seen))
+        EXPECT_TRUE(part == parts(before)[table] || part == parts(afterLimited)[table]) << part;
+    ASSERT_EQ(OpenCompanyData(&db), 0);
+    CloseAllTables(&db);
+    for (const char* table : kTables) EXPECT_EQ(changeMark(folder + "/" + table + ".DBF"), 0) << table;
+    EXPECT_TRUE(undoFiles(folder).empty());
+    const std::string now = tableState(folder, countsBefore);
+    EXPECT_TRUE(now == before || tableState(folder) == after) << now;
+  }
+}
+
+// Two saves of this program with another program's save in between: the
+// second reads what the other wrote (a record's new amount, a line it
+// deleted out of the tag), though this program's handle wrote the same
+// table and tag just before.
+TEST_F(KilledSaveTest, AnotherProcessesSaveBetweenTwoSavesIsSeenByTheSecond) {
+  const std::string folder = data();
+  makeTables(folder);
+  Engine e;
+  DATA4* line = e.open(folder, "LINE");
+  ASSERT_NE(line, nullptr);
+  {
+    WriteScope first(folder.c_str());
+    ASSERT_EQ(d4go(line, 1), 0);
+    ASSERT_EQ(first.Delete(line), 0);
+    ASSERT_EQ(first.Commit(), 0);
+  }
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    Engine other;
+    DATA4* l = other.open(folder, "LINE");
+    if (l == nullptr) _exit(3);
+    WriteScope s(folder.c_str());
+    if (d4go(l, 2) != 0) _exit(4);
+    assignAll(l, {{"QTY", "42.00"}});
+    if (s.Write(l, 2) != 0 || d4go(l, 3) != 0 || s.Delete(l) != 0) _exit(5);
+    _exit(s.Commit() == 0 ? 0 : 6);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  {
+    WriteScope second(folder.c_str());
+    // The lines of IV001 the tag still lists: 2 only.
+    ASSERT_EQ(d4tagSelect(line, d4tag(line, "DOCSEQ")), 0);
+    std::vector<long> listed;
+    for (int rc = d4seek(line, "IV001"); rc == 0 && std::string(f4str(d4field(line, "DOCNUM")), 5) == "IV001";
+         rc = d4skip(line, 1))
+      listed.push_back(d4recNo(line));
+    EXPECT_EQ(listed, std::vector<long>{2});
+    ASSERT_EQ(d4go(line, 2), 0);
+    EXPECT_DOUBLE_EQ(f4double(d4field(line, "QTY")), 42.0);
+    f4assignDouble(d4field(line, "QTY"), f4double(d4field(line, "QTY")) + 1);
+    ASSERT_EQ(second.Write(line, 2), 0);
+    ASSERT_EQ(second.Commit(), 0);
+  }
+  d4close(line);
+  Engine check;
+  DATA4* d = check.open(folder, "LINE");
+  ASSERT_NE(d, nullptr);
+  const std::pair<long, std::string> expected[] = {{1, "deleted"}, {2, "43"}, {3, "deleted"}};
+  for (const auto& [rec, what] : expected) {
+    ASSERT_EQ(d4go(d, rec), 0);
+    EXPECT_EQ(d4deleted(d) ? std::string("deleted") : std::to_string(f4long(d4field(d, "QTY"))), what) << rec;
+  }
+  d4close(d);
 }
 
 // A raised mark: rebuilt when nobody has the table open, left to a living
