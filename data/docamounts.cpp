@@ -25,8 +25,6 @@ double DiscountOf(FIELD4* text, double amount) {
   return RoundedAmount(discount);
 }
 
-void Blank(FIELD4* f) { f4assignN(f, "", 0); }
-
 // The later of two CCYYMMDD texts; a blank one is lowest.
 std::string Later(const std::string& a, const std::string& b) { return a < b ? b : a; }
 
@@ -89,12 +87,12 @@ void CalcTradeDocAmounts(const DocAmountFields& f, int kind, DocVatSplit* split)
       if (CompareAmounts(f4double(f.cheques), f4double(f.chequesCleared)) <= 0)
         SetTradeSettledDate(f);
       else
-        Blank(f.settledDate);
+        SetFieldText(f.settledDate, "");
     }
     AssignAmount(f.open, 0);
   } else {
     f4assignN(f.settled, "N", 1);
-    Blank(f.settledDate);
+    SetFieldText(f.settledDate, "");
     AssignAmount(f.open, open);
   }
 

@@ -12,7 +12,6 @@
 
 namespace {
 
-void SetText(FIELD4* f, const std::string& s) { f4assignN(f, s.data(), static_cast<int>(s.size())); }
 std::string Fixed(std::string s, size_t n) {
   s.resize(n, ' ');
   return s;
@@ -26,7 +25,7 @@ double DiscountOf(FIELD4* disc, double what) {
   text[10] = 0;
   double discount = 0;
   ApplyDiscountText(text, 10, what, &discount);
-  SetText(disc, Fixed(text, 10));
+  SetFieldText(disc, Fixed(text, 10));
   return discount;
 }
 
@@ -93,7 +92,7 @@ void ApplyOrderLineDiscount(const OrderLineFields& f) {
 double TakeOrderLineAmount(const OrderLineFields& f, double typed) {
   const double qty = f4double(f.ordqty);
   if (typed > 0 && CompareAmounts(f4double(f.unitpr), 0) == 0 && QuantitySign(qty) != 0) {
-    SetText(f.disc, std::string(10, ' '));
+    SetFieldText(f.disc, std::string(10, ' '));
     double price = typed / qty;
     RoundUpPrice(&price);
     f4assignDouble(f.unitpr, price);
@@ -105,7 +104,7 @@ double TakeOrderLineAmount(const OrderLineFields& f, double typed) {
       std::snprintf(text, sizeof text, "%*.*f", 10, GetCompanyPriceDecimals(), rest);
       std::string shown = Trimmed(text);
       if (shown.size() > 10) shown.resize(10);
-      SetText(f.disc, Fixed(std::string(10 - std::min<size_t>(10, shown.size()), ' ') + shown, 10));
+      SetFieldText(f.disc, Fixed(std::string(10 - std::min<size_t>(10, shown.size()), ' ') + shown, 10));
       f4assignDouble(f.discamt, rest);
     } else {
       f4assignDouble(f.discamt, 0);

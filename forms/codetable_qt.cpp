@@ -7,12 +7,14 @@
 #include <string>
 
 #include "base/resources.h"
+#include "base/textutil.h"
 #include "data/qvdata.h"
 #include "data/recordlock.h"
 #include "forms/codetable.h"
 #include "forms/dataform_qt.h"
 #include "forms/sharedcallbacks.h"
 #include "forms/subscreen_qt.h"
+#include "qvtable_istab.h"
 
 namespace {
 
@@ -47,19 +49,13 @@ const char* ScreenOf(bool second, const std::string& type) {
   return type == "50" ? "ISDEPADD.SCN" : "ISTABADD.SCN";
 }
 
-std::string FieldText(DATA4* d, int position) {
-  if (d == nullptr || position >= d4numFields(d)) return {};
-  FIELD4* f = d4fieldJ(d, position + 1);
-  return std::string(f4ptr(f), static_cast<size_t>(f4len(f)));
-}
-
 int AddEntry(CallbackCall& call, bool second) {
   auto* form = dynamic_cast<CDataForm*>(call.form);
   if (form == nullptr || form->db == nullptr || form->db->ISTAB_data == nullptr) return -1;
   DATA4* codes = form->db->ISTAB_data;
   const std::string type = ListType(call.lookup);
   d4blank(codes);
-  f4assign(d4fieldJ(codes, 1), type.c_str());
+  f4assign(GetFldISTAB(*form->db)->tabtyp, type.c_str());
   SetCodeKindWidth(codes, OpeningFieldWidth(*form, call.lookup, type));
   const std::string caption =
       type == "50" ? Caption(kStringAddDepartment, "") : Caption(kStringAddTable, type);
@@ -80,7 +76,7 @@ int EditEntry(CallbackCall& call, bool second) {
   const std::string type = ListType(call.lookup);
   SetCodeKindWidth(codes, OpeningFieldWidth(*form, call.lookup, type));
   const std::string caption =
-      type == "50" ? Caption(kStringEditDepartment, "") : Caption(kStringEditTable, FieldText(codes, 0));
+      type == "50" ? Caption(kStringEditDepartment, "") : Caption(kStringEditTable, FieldBytes(GetFldISTAB(*form->db)->tabtyp));
   if (RunSubScreen(*form, ScreenOf(second, type), kCodeEntryEditDialog, nullptr, 0, nullptr, caption.c_str(), 0) != 1) {
     d4changed(codes, 0);
     d4unlock(codes);

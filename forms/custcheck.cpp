@@ -10,10 +10,17 @@
 #include "base/messages.h"
 #include "base/numbertext.h"
 #include "base/rounding.h"
+#include "base/textutil.h"
 #include "data/company.h"
 #include "data/filter.h"
 #include "data/qvdata.h"
 #include "forms/screendef.h"
+#include "qvtable_apbal.h"
+#include "qvtable_apmas.h"
+#include "qvtable_aptrn.h"
+#include "qvtable_arbal.h"
+#include "qvtable_armas.h"
+#include "qvtable_artrn.h"
 #include "qvtable_isrun.h"
 #include "qvtable_oesoit.h"
 const char kNewPartyCode[11] = "\xF9\xF9**NEW** ";
@@ -37,13 +44,6 @@ constexpr int kModeEditing = 2;
 
 char g_postingDefault[16] = "";
 
-// Field n counted from 0 in the table's order.
-FIELD4* Field(DATA4* d, int n) { return d != nullptr ? d4fieldJ(d, n + 1) : nullptr; }
-double Number(DATA4* d, int n) { return f4double(Field(d, n)); }
-std::string Text(DATA4* d, int n, size_t width) {
-  const char* p = f4ptr(Field(d, n));
-  return std::string(p, std::min(width, static_cast<size_t>(f4len(Field(d, n)))));
-}
 bool Blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
 
 std::string Grouped(double v, int width) {
@@ -72,14 +72,14 @@ struct Exposure {
 // Steps shared by the warning and the check: false when the customer is
 // blank, has no limit or is within it.
 bool CustomerOverLimit(CQVData* db, Exposure* e) {
-  DATA4* armas = db->ARMAS_data;
-  if (armas == nullptr) return false;
+  ARMAS_FLD* customer = GetFldARMAS(*db);
+  if (customer == nullptr) return false;
   e->open = Company().creditCheckCountsOrders ? GetOpenSalesOrderAmount(db) : 0.0;
-  if (Blank(Text(armas, 0, 10))) return false;
-  e->limit = Number(armas, 27);
+  if (Blank(FieldBytes(customer->cuscod))) return false;
+  e->limit = f4double(customer->crline);
   if (CompareAmounts(e->limit, 0.01) < 0) return false;
-  e->balance = Number(armas, 25);
-  e->cheques = Number(armas, 26);
+  e->balance = f4double(customer->balance);
+  e->cheques = f4double(customer->chqrcv);
   return CompareAmounts(e->Excess(), 0.01) >= 0;
 }
 
@@ -93,19 +93,21 @@ bool CodeTaken(DATA4* master, const std::string& code, bool editing) {
   return !(editing && tfile4recNo(tag) == d4recNo(master));
 }
 
-int AddPartyCode(CallbackCall& call, DATA4* master, DATA4* balance, int blankedField) {
+// type takes the new-code mark, blanked is cleared with it; balance is the
+// party's opening balance on its balance record, cleared for a new party.
+int AddPartyCode(CallbackCall& call, DATA4* master, FIELD4* type, FIELD4* blanked, FIELD4* balance) {
   if (call.text == nullptr || call.form == nullptr || master == nullptr) return 0;
   std::string code = *call.text;
   code.resize(10, ' ');
   const int mode = call.form->mode;
   if (mode == kModeAdding && Blank(code)) {
     *call.text = std::string(kNewPartyCode, 10);
-    std::memcpy(f4ptr(Field(master, 1)), kNewPartyCode, 2);
-    f4blank(Field(master, blankedField));
+    std::memcpy(f4ptr(type), kNewPartyCode, 2);
+    f4blank(blanked);
     call.form->RequestRedisplay();
     return 1;
   }
-  if (mode == kModeAdding && balance != nullptr) f4blank(Field(balance, 1));
+  if (mode == kModeAdding) f4blank(balance);
   if (CodeTaken(master, code, mode == kModeEditing)) {
     std::string shown = code;
     while (!shown.empty() && shown.back() == ' ') shown.pop_back();
@@ -117,7 +119,11 @@ int AddPartyCode(CallbackCall& call, DATA4* master, DATA4* balance, int blankedF
 
 struct RefSide {
   DATA4* table;
-  int refField, typeField, partyField, amountField;
+  FIELD4* kind;  // the record type of the document being entered
+  FIELD4* refField;
+  FIELD4* typeField;
+  FIELD4* partyField;
+  FIELD4* amountField;
   int typeMsg, partyMsg;
   void (*loadDefault)(CQVData*, const char*);
   double (*vatRate)(CQVData*);
@@ -127,13 +133,12 @@ struct RefSide {
 int LookupRefDocument(CQVData* db, RefDocument* ref, const RefSide& side) {
   DATA4* d = side.table;
   if (d == nullptr || ref == nullptr) return 0;
-  const char enteredType = Text(d, 0, 1)[0];
+  const char enteredType = FieldBytes(side.kind)[0];
   const long entry = d4recNo(d);
   const std::string buffer(d4record(d), static_cast<size_t>(d4recWidth(d)));
   TAG4* tag = d4tagSelected(d);
   const bool changed = d4changed(d, -1) != 0;
-  FIELD4* refField = Field(d, side.refField);
-  std::string key(f4ptr(refField), static_cast<size_t>(f4len(refField)));
+  std::string key = FieldBytes(side.refField);
   std::string shownKey = key;
   while (!shownKey.empty() && shownKey.back() == ' ') shownKey.pop_back();
 
@@ -142,20 +147,20 @@ int LookupRefDocument(CQVData* db, RefDocument* ref, const RefSide& side) {
   d4tagSelect(d, d4tagDefault(d));
   int result = 1;
   if (d4seek(d, key.c_str()) == 0) {
-    const char foundType = Text(d, side.typeField, 1)[0];
+    const char foundType = FieldBytes(side.typeField)[0];
     ref->foundType = foundType;
     if (foundType != ref->expectedType && enteredType != '9') {
       ShowMessage(kMsgError, side.typeMsg);
       result = 0;
-    } else if (std::memcmp(f4ptr(Field(d, side.partyField)), ref->partyCode, 10) != 0) {
-      ShowMessage(kMsgError, side.partyMsg, Text(d, side.partyField, 10).c_str());
+    } else if (std::memcmp(f4ptr(side.partyField), ref->partyCode, 10) != 0) {
+      ShowMessage(kMsgError, side.partyMsg, FieldBytes(side.partyField).c_str());
       result = 0;
     } else if (d4lock(d, d4recNo(d)) != 0) {
       ShowMessage(kMsgError, kMsgRefDocumentHeld, shownKey.c_str());
       result = 0;
     } else {
       ref->record = d4recNo(d);
-      ref->amount = Number(d, side.amountField);
+      ref->amount = f4double(side.amountField);
       ref->vatRate = side.vatRate(db);
       side.loadDefault(db, key.c_str());
     }
@@ -180,7 +185,7 @@ int LookupRefDocument(CQVData* db, RefDocument* ref, const RefSide& side) {
   return result;
 }
 
-void LoadRunDefault(CQVData* db, const char* documentNumber, int accountField, int defaultSlot) {
+void LoadRunDefault(CQVData* db, const char* documentNumber, FIELD4* ISRUN_FLD::*accountField, int defaultSlot) {
   std::snprintf(g_postingDefault, sizeof g_postingDefault, "%s", Company().linkAccounts[defaultSlot]);
   DATA4* isrun = UseISRUN(*db);
   if (isrun == nullptr) {
@@ -191,7 +196,7 @@ void LoadRunDefault(CQVData* db, const char* documentNumber, int accountField, i
   TAG4* tag = d4tagSelected(isrun);
   d4tagSelect(isrun, d4tag(isrun, "ISRUN2"));
   if (SeekDbf(isrun, documentNumber) == 0) {
-    std::string account = Text(isrun, accountField, 15);
+    std::string account = FieldBytes(GetFldISRUN(*db)->*accountField);
     if (!Blank(account)) std::snprintf(g_postingDefault, sizeof g_postingDefault, "%s", account.c_str());
   }
   d4tagSelect(isrun, tag);
@@ -199,13 +204,16 @@ void LoadRunDefault(CQVData* db, const char* documentNumber, int accountField, i
   if (error4code(&db->cb4) < 0) error4set(&db->cb4, 0);
 }
 
-double DocVatRate(DATA4* d, int rateField, int typeField, int baseField, int vatField) {
+// The document's rate, or the one its VAT amount shows; the two sides'
+// document tables name these fields alike.
+template <class Document>
+double DocVatRate(const Document* d) {
   if (d == nullptr) return std::atof(Company().vatRateText);
-  double rate = Number(d, rateField);
+  double rate = f4double(d->vatrat);
   if (GetAmountSign(&rate) > 0) return rate;
-  const double vat = Number(d, vatField);
-  double base = Number(d, baseField);
-  if (Text(d, typeField, 1)[0] == '1') base -= vat;
+  const double vat = f4double(d->vatamt);
+  double base = f4double(d->total);
+  if (FieldBytes(d->flgvat)[0] == '1') base -= vat;
   double percent = DivideOrZero(vat * 100.0, base);
   RoundAmount(&percent);
   if (percent > 9.5 && percent < 10.5) return 10;
@@ -299,10 +307,11 @@ int CheckCustomerCreditLimit(CQVData* db) {
 
 void WarnSupplierCreditLimit(CQVData* db) {
   DATA4* apmas = db != nullptr ? db->APMAS_data : nullptr;
-  if (apmas == nullptr || Blank(Text(apmas, 0, 10))) return;
-  const double limit = Number(apmas, 20);
+  APMAS_FLD* supplier = apmas != nullptr ? GetFldAPMAS(*db) : nullptr;
+  if (supplier == nullptr || Blank(FieldBytes(supplier->supcod))) return;
+  const double limit = f4double(supplier->crline);
   if (CompareAmounts(limit, 0.01) < 0) return;
-  const double balance = Number(apmas, 18), cheques = Number(apmas, 19);
+  const double balance = f4double(supplier->balance), cheques = f4double(supplier->chqpay);
   const double excess = balance + cheques - limit;
   if (CompareAmounts(excess, 0.01) < 0) return;
   ShowMessage(kMsgWarning, kMsgSupplierCreditWarning, Grouped(limit, 15).c_str(), Grouped(excess, 15).c_str(),
@@ -320,12 +329,13 @@ double GetOpenSalesOrderAmount(CQVData* db) {
     return 0;
   }
   d4tagSelect(lines, d4tag(lines, "OESOIT5"));
-  const std::string code = Text(armas, 0, 10);
+  const std::string code = FieldBytes(GetFldARMAS(*db)->cuscod);
+  OESOIT_FLD* line = GetFldOESOIT(*db);
   double sum = 0;
   for (int rc = d4seekN(lines, code.data(), 10); rc == 0; rc = d4seekNextN(lines, code.data(), 10)) {
-    const double remaining = Number(lines, 16);
-    if (Text(lines, 0, 1)[0] == '0' && GetRoundedSign(&remaining, 6) > 0)
-      sum += DivideOrZero(Number(lines, 22), Number(lines, 12)) * remaining;
+    const double remaining = f4double(line->remqty);
+    if (FieldBytes(line->rectyp)[0] == '0' && GetRoundedSign(&remaining, 6) > 0)
+      sum += DivideOrZero(f4double(line->trnval), f4double(line->ordqty)) * remaining;
   }
   RoundAmount(&sum);
   if (before != nullptr) d4tagSelect(lines, tag);
@@ -344,32 +354,46 @@ int ValidateSupplierCode(CallbackCall& call) { return ValidateCode(call); }
 
 int AddCustomerCodeCheck(CallbackCall& call) {
   CQVData* db = call.form != nullptr ? call.form->db : nullptr;
-  return db != nullptr ? AddPartyCode(call, db->ARMAS_data, db->ARBAL_data, 29) : 0;
+  if (db == nullptr || GetFldARMAS(*db) == nullptr) return 0;
+  ARBAL_FLD* balance = GetFldARBAL(*db);
+  return AddPartyCode(call, db->ARMAS_data, GetFldARMAS(*db)->custyp, GetFldARMAS(*db)->accnum,
+                      balance != nullptr ? balance->begbal : nullptr);
 }
 
 int AddSupplierCodeCheck(CallbackCall& call) {
   CQVData* db = call.form != nullptr ? call.form->db : nullptr;
-  return db != nullptr ? AddPartyCode(call, db->APMAS_data, db->APBAL_data, 22) : 0;
+  if (db == nullptr || GetFldAPMAS(*db) == nullptr) return 0;
+  APBAL_FLD* balance = GetFldAPBAL(*db);
+  return AddPartyCode(call, db->APMAS_data, GetFldAPMAS(*db)->suptyp, GetFldAPMAS(*db)->accnum,
+                      balance != nullptr ? balance->begbal : nullptr);
 }
 
 int LookupArRefDocument(CQVData* db, RefDocument* ref) {
+  ARTRN_FLD* d = GetFldARTRN(*db);
+  if (d == nullptr) return 0;
   return LookupRefDocument(db, ref,
-                           {db->ARTRN_data, 21, 7, 9, 30, kMsgRefTypeAr, kMsgRefCustomer, &LoadArRunDefault,
-                            &GetArDocVatRate, kReceivableSlot});
+                           {db->ARTRN_data, d->rectyp, d->advnum, d->flgvat, d->cuscod, d->remamt, kMsgRefTypeAr,
+                            kMsgRefCustomer, &LoadArRunDefault, &GetArDocVatRate, kReceivableSlot});
 }
 
 int LookupApRefDocument(CQVData* db, RefDocument* ref) {
+  APTRN_FLD* d = GetFldAPTRN(*db);
+  if (d == nullptr) return 0;
   return LookupRefDocument(db, ref,
-                           {db->APTRN_data, 24, 11, 12, 26, kMsgRefTypeAp, kMsgRefSupplier, &LoadApRunDefault,
-                            &GetApDocVatRate, kPayableSlot});
+                           {db->APTRN_data, d->rectyp, d->advnum, d->flgvat, d->supcod, d->total, kMsgRefTypeAp,
+                            kMsgRefSupplier, &LoadApRunDefault, &GetApDocVatRate, kPayableSlot});
 }
 
-void LoadArRunDefault(CQVData* db, const char* documentNumber) { LoadRunDefault(db, documentNumber, 13, kReceivableSlot); }
-void LoadApRunDefault(CQVData* db, const char* documentNumber) { LoadRunDefault(db, documentNumber, 11, kPayableSlot); }
+void LoadArRunDefault(CQVData* db, const char* documentNumber) {
+  LoadRunDefault(db, documentNumber, &ISRUN_FLD::accnum03, kReceivableSlot);
+}
+void LoadApRunDefault(CQVData* db, const char* documentNumber) {
+  LoadRunDefault(db, documentNumber, &ISRUN_FLD::accnum01, kPayableSlot);
+}
 const char* PostingDefaultAccount() { return g_postingDefault; }
 
-double GetArDocVatRate(CQVData* db) { return DocVatRate(db->ARTRN_data, 25, 7, 23, 26); }
-double GetApDocVatRate(CQVData* db) { return DocVatRate(db->APTRN_data, 28, 11, 26, 29); }
+double GetArDocVatRate(CQVData* db) { return DocVatRate(GetFldARTRN(*db)); }
+double GetApDocVatRate(CQVData* db) { return DocVatRate(GetFldAPTRN(*db)); }
 
 const CallbackEntry kCustomerCheckCallbacks[] = {
     {"v_addCuscod", &AddCustomerCodeCheck},

@@ -20,8 +20,6 @@ namespace {
 
 constexpr int kRemarkKeyWidth = 12;
 
-std::string CodeOf(FIELD4* f) { return std::string(f4ptr(f), static_cast<size_t>(f4len(f))); }
-
 std::string Padded(const char* s, size_t width) {
   std::string out(s != nullptr ? s : "");
   if (out.size() > width) out.resize(width);
@@ -76,11 +74,11 @@ int SaveNewParty(CQVData* db, const PartyFileRecords& r) {
       if (r.nextCode == nullptr || r.nextCode(db, next) != 0) return -1;
       if (prefix != "  ") std::memcpy(next, prefix.data(), 2);
       f4assignN(r.code, next, kPartyCodeWidth);
-      if (!KeyOnTag(r.master, r.codeTag, CodeOf(r.code))) break;
+      if (!KeyOnTag(r.master, r.codeTag, FieldBytes(r.code))) break;
     }
   }
   BlankAccountOfLiterals(r.account);
-  const std::string code = CodeOf(r.code);
+  const std::string code = FieldBytes(r.code);
   if (CheckDuplicateKey(nullptr, code.c_str(), kPartyCodeWidth, nullptr, codeTag, nullptr, 0, 0)) return -1;
 
   double opening = f4double(r.opening);
@@ -109,14 +107,14 @@ int SaveNewParty(CQVData* db, const PartyFileRecords& r) {
 
 int SaveEditedParty(const PartyFileRecords& r, double storedOpening, const char* user) {
   if (r.master == nullptr || r.balances == nullptr || d4recNo(r.master) < 1) return -1;
-  const std::string code = CodeOf(r.code);
+  const std::string code = FieldBytes(r.code);
   BlankAccountOfLiterals(r.account);
   StampUserAndDate(r.userid, user);
 
   WriteScope save;
   const double typed = f4double(r.opening);
   if (CompareAmounts(typed, storedOpening) != 0 && d4recNo(r.balances) >= 1 && !d4eof(r.balances) &&
-      CodeOf(r.balanceCode) == code) {
+      FieldBytes(r.balanceCode) == code) {
     // The balance keeps standing for opening balance plus documents.
     double moved = f4double(r.balance) + typed - storedOpening;
     RoundAmount(&moved);

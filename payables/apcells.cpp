@@ -54,7 +54,6 @@ void Redisplay(CallbackCall& call) {
     call.form->RequestRedisplay();
 }
 bool Blank(const std::string& s) { return IsBlankText(s.c_str(), static_cast<int>(s.size())); }
-char Char(FIELD4* f) { return f4ptr(f)[0]; }
 
 ApLineSubScreen g_subScreen = nullptr;
 std::string g_receivedItem;  // the receipt picker's received line
@@ -107,7 +106,7 @@ void PriceNewLine(CQVData* db) {
   double price = 0;
   char disc[11] = {};
   std::memset(disc, ' ', 10);
-  if (Char(m->stktyp) == '5' && f4double(m->stnpr) > 0) {
+  if (f4ptr(m->stktyp)[0] == '5' && f4double(m->stnpr) > 0) {
     price = f4double(m->stnpr);
   } else if (LineLookups().findLastCardPrice(db, FieldText(GetFldAPTRN(*db)->supcod).c_str(), FieldText(s->stkcod).c_str(),
                                              FieldText(s->tqucod).c_str(), f4double(s->tfactor), &price, disc) == 1) {
@@ -137,7 +136,7 @@ int ItemCode(CallbackCall& call) {
   STMAS_FLD* m = GetFldSTMAS(*db);
   STCRD_FLD* s = GetFldSTCRD(*db);
   const ApDocKind kind = ApKindOfDocument(db);
-  const char type = Char(m->stktyp);
+  const char type = f4ptr(m->stktyp)[0];
   if (kind == kApOtherExpense) {
     if (type != '5' || CheckStockAccountSet(db, 0) < 0) return 0;
   } else if (type == '4') {
@@ -169,7 +168,7 @@ int NoteItemCode(CallbackCall& call) {
   if (Blank(*call.text) && RowState(call) == 2) return 1;
   if (!FindTypedItem(call)) return 0;
   STMAS_FLD* m = GetFldSTMAS(*db);
-  const char type = Char(m->stktyp);
+  const char type = f4ptr(m->stktyp)[0];
   if (type == '4') {
     ShowErrorBox(kMsgIncomeItemRefused);
     return 0;
@@ -213,7 +212,7 @@ int ExpenseDepartment(CallbackCall& call) {
           ShowErrorBox(kMsgAccountSetWithoutAccount, TrimmedRight(account).c_str());
           return 0;
         }
-        use = Char(d4field(accounts, "USEDEP"));
+        use = f4ptr(d4field(accounts, "USEDEP"))[0];
         if (use != 'M' && use != 'Y' && !Blank(department)) {
           ShowErrorBox(kMsgAccountTakesNoDepartment, TrimmedRight(account).c_str());
           return 0;
@@ -260,7 +259,7 @@ int ReturnedQuantity(CallbackCall& call) {
   f4assignDouble(s->trnqty, qty);
   if (QuantityDetailRefused(call, qty)) return 0;
   const bool found = SeekStockItem(db, FieldText(s->stkcod).c_str()) == 0;
-  const char type = found ? Char(GetFldSTMAS(*db)->stktyp) : '0';
+  const char type = found ? f4ptr(GetFldSTMAS(*db)->stktyp)[0] : '0';
   if (CompareQuantities(qty, 0) == 0) {
     f4assignDouble(s->unitpr, 0);
     f4assign(s->disc, "");
@@ -268,14 +267,14 @@ int ReturnedQuantity(CallbackCall& call) {
   } else if (kind == kApReturn && type < '3') {
     // Whether the goods leave the stock with the return: a cancelled
     // sub-screen refuses the quantity and leaves the mark as it was.
-    const char kept = Char(s->retstk);
+    const char kept = f4ptr(s->retstk)[0];
     if (RunLineSubScreen(call, "APRETSTK", kPurchaseReturnStockDialog) != 1) {
       const char mark[2] = {kept, 0};
       f4assign(s->retstk, mark);
       return 0;
     }
   }
-  if (Char(s->retstk) != 'Y' && (type == '0' || type == '1') && RowState(call) == 1 && found && CostedByLots(db) &&
+  if (f4ptr(s->retstk)[0] != 'Y' && (type == '0' || type == '1') && RowState(call) == 1 && found && CostedByLots(db) &&
       Blank(FieldText(s->refkey))) {
     ShowMessage(kMsgStatus, kMsgLotItemWithoutReceiving);
     return 0;
@@ -375,7 +374,7 @@ int ReturnPickItem(CallbackCall& call) {
   STMAS_FLD* m = GetFldSTMAS(*db);
   STCRD_FLD* s = GetFldSTCRD(*db);
   const std::string item = FieldText(m->stkcod);
-  const char type = Char(m->stktyp);
+  const char type = f4ptr(m->stktyp)[0];
   // A lot-costed item has lots only under the code it was received as.
   if ((type == '0' || type == '1') && CostedByLots(db) && item != PadText(g_receivedItem, 20))
     ShowWarningBox(kMsgLotItemNotReceived, TrimmedRight(item).c_str());

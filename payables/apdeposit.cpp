@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/rounding.h"
+#include "base/textutil.h"
 #include "data/recordlock.h"
 #include "data/tableplace.h"
 #include "data/writescope.h"
@@ -14,12 +15,6 @@
 namespace {
 
 constexpr int kNumberWidth = 12;
-
-std::string Number(const char* s) {
-  std::string out = s != nullptr ? std::string(s, strnlen(s, kNumberWidth)) : std::string();
-  out.resize(kNumberWidth, ' ');
-  return out;
-}
 
 // A number naming a deposit: more than its prefix, not a placeholder.
 bool Real(const std::string& number) {
@@ -51,8 +46,9 @@ int ApplyApDeposit(CQVData* db, const char* savedNumber, double savedAmount) {
   DATA4* docs = UseAPTRN(*db);
   if (docs == nullptr || UseAPRCPIT(*db) == nullptr) return 0;
   APTRN_FLD* a = GetFldAPTRN(*db);
-  const std::string before = Number(savedNumber);
-  const std::string now = Number(f4ptr(a->advnum));
+  std::string before(kNumberWidth, ' ');
+  CopyPadded(before.data(), savedNumber, kNumberWidth);
+  const std::string now = FieldBytes(a->advnum);
   const bool hadOne = Real(before), hasOne = Real(now);
   const double amount = f4double(a->advamt);
   if (!hadOne && !hasOne) return 1;
@@ -60,7 +56,7 @@ int ApplyApDeposit(CQVData* db, const char* savedNumber, double savedAmount) {
 
   // The document as it stands, changes not yet written included.
   TablePlace kept(docs, TablePlace::kEdit | TablePlace::kOnlyWhenAsked);
-  const std::string self = Number(f4ptr(a->docnum));
+  const std::string self = FieldBytes(a->docnum);
   const std::string date(f4ptr(a->docdat), 8);
 
   WriteScope save;

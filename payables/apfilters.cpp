@@ -8,8 +8,6 @@
 #include "qvtable_stcrd.h"
 namespace {
 
-char FirstOf(void* data, int field) { return f4ptr(d4fieldJ(static_cast<DATA4*>(data), field))[0]; }
-
 DATA4* Filtered(DATA4* d, X4FilterRoutine routine) {
   if (d == nullptr || SetDbfFilter(d, routine, d) != 0) return nullptr;
   return d;
@@ -23,18 +21,23 @@ int SupplierChequeFilter(void* data) {
 }
 
 int PurchaseMoveFilter(void* data) {
-  const char c = FirstOf(data, 9);
+  const char c = f4ptr(d4fieldJ(static_cast<DATA4*>(data), 9))[0];
   return c == '0' || c == '5' || c == '7' || c == '>' ? x4keep : x4skipRecord;
 }
 
-int ItemTypeNot4Filter(void* data) { return FirstOf(data, 4) == '4' ? x4skipRecord : x4keep; }
-
-int PricePickFilter(void* data) {
-  const char c = FirstOf(data, 9);
-  return (c == '0' || c == '7') && FirstOf(data, 37) == ' ' ? x4keep : x4skipRecord;
+int ItemTypeNot4Filter(void* data) {
+  return f4ptr(d4fieldJ(static_cast<DATA4*>(data), 4))[0] == '4' ? x4skipRecord : x4keep;
 }
 
-int CreditPurchaseFilter(void* data) { return FirstOf(data, 1) == '3' ? x4keep : x4skipRecord; }
+int PricePickFilter(void* data) {
+  auto* d = static_cast<DATA4*>(data);
+  const char c = f4ptr(d4fieldJ(d, 9))[0];
+  return (c == '0' || c == '7') && f4ptr(d4fieldJ(d, 37))[0] == ' ' ? x4keep : x4skipRecord;
+}
+
+int CreditPurchaseFilter(void* data) {
+  return f4ptr(d4fieldJ(static_cast<DATA4*>(data), 1))[0] == '3' ? x4keep : x4skipRecord;
+}
 
 DATA4* OpenBktrnSupplierCheques(CQVData& db) { return Filtered(SelectBKTRN8(db), &SupplierChequeFilter); }
 DATA4* OpenStcrdSupplierMoves(CQVData& db) { return Filtered(SelectSTCRD7(db), &PurchaseMoveFilter); }
@@ -53,7 +56,7 @@ void RegisterPayablesCodeChange() {
 
 int ApBroughtForwardFilter(void* data) {
   auto* d = static_cast<DATA4*>(data);
-  const bool broughtForward = FirstOf(data, 1) == '3' && std::memcmp(f4ptr(d4fieldJ(d, 20)), " -1", 3) == 0;
+  const bool broughtForward = f4ptr(d4fieldJ(d, 1))[0] == '3' && std::memcmp(f4ptr(d4fieldJ(d, 20)), " -1", 3) == 0;
   return broughtForward ? x4skipRecord : x4keep;
 }
 

@@ -41,7 +41,6 @@
 namespace {
 
 
-char Char(FIELD4* f) { return f4ptr(f)[0]; }
 bool Blank(const std::string& s) { return IsBlankText(s.c_str(), static_cast<int>(s.size())); }
 
 double Rq(double v) {
@@ -72,7 +71,7 @@ std::vector<long> DocumentLines(CQVData* db, const std::string& number) {
 char LineItemType(CQVData* db) {
   const std::string item = FieldText(Line(db)->stkcod);
   if (Blank(item) || SeekStockItem(db, item.c_str()) != 0) return '0';
-  return Char(GetFldSTMAS(*db)->stktyp);
+  return f4ptr(GetFldSTMAS(*db)->stktyp)[0];
 }
 
 bool HasItem(CQVData* db) { return !Blank(FieldText(Line(db)->stkcod)); }
@@ -191,7 +190,7 @@ SpreadSums Sum(const std::vector<ApSpreadLine>& lines) {
 }  // namespace
 
 ApDocKind ApKindOfDocument(CQVData* db) {
-  switch (Char(Doc(db)->rectyp)) {
+  switch (f4ptr(Doc(db)->rectyp)[0]) {
     case '0': return kApDeposit;
     case '1': return kApCashPurchase;
     case '4': return kApCreditNote;
@@ -287,7 +286,7 @@ int SpreadApDocumentToLines(CQVData* db, ApDocKind kind, bool rewriteAll) {
   for (long rec : recs) {
     d4go(cards, rec);
     f4assignN(f->nxtseq, f4ptr(Line(db)->seqnum), 3);
-    lines.push_back({f4double(Line(db)->trnval), Char(Line(db)->vatcod) == '0'});
+    lines.push_back({f4double(Line(db)->trnval), f4ptr(Line(db)->vatcod)[0] == '0'});
   }
   const SpreadSums sums = Sum(lines);
   f4assignDouble(f->amount, sums.total);
@@ -299,7 +298,7 @@ int SpreadApDocumentToLines(CQVData* db, ApDocKind kind, bool rewriteAll) {
   h.vat = f4double(f->vatamt);
   h.deposit = f4double(f->advamt);
   h.netValue = f4double(f->netval);
-  h.vatType = Char(f->flgvat);
+  h.vatType = f4ptr(f->flgvat)[0];
   h.rate = f4double(f->vatrat);
   h.otherExpense = kind == kApOtherExpense;
   const std::vector<double> values = ApSpreadValues(h, lines);
@@ -310,7 +309,7 @@ int SpreadApDocumentToLines(CQVData* db, ApDocKind kind, bool rewriteAll) {
     const double v = values[i];
     const double base = Rq(f4double(s->trnqty) * f4double(s->tfactor));
     if (!rewriteAll && CompareAmounts(f4double(s->netval), v) == 0 && CompareQuantities(f4double(s->xtrnqty), base) == 0 &&
-        Char(s->posopr) == move && FieldText(s->refnum) == FieldText(f->refnum))
+        f4ptr(s->posopr)[0] == move && FieldText(s->refnum) == FieldText(f->refnum))
       continue;
     f4assignDouble(s->netval, v);
     f4assignN(s->refnum, f4ptr(f->refnum), static_cast<size_t>(f4len(s->refnum)));
@@ -346,7 +345,7 @@ int ApportionOtherExpense(CQVData* db) {
     d4go(cards, rec);
     sum += f4double(Line(db)->trnval);
   }
-  const double spread = Char(f->flgvat) == '1' ? RoundedAmount(f4double(f->aftdisc) - f4double(f->vatamt)) : f4double(f->aftdisc);
+  const double spread = f4ptr(f->flgvat)[0] == '1' ? RoundedAmount(f4double(f->aftdisc) - f4double(f->vatamt)) : f4double(f->aftdisc);
   double left = spread;
   for (size_t i = 0; i < recs.size(); ++i) {
     d4go(cards, recs[i]);
@@ -383,7 +382,7 @@ void CheckApNegativeNet(CQVData* db, ApDocKind kind) {
 void AddApLineToDocument(CQVData* db, ApDocKind kind, double amount) {
   APTRN_FLD* f = Doc(db);
   f4assignDouble(f->amount, RoundedAmount(f4double(f->amount) + amount));
-  if (Char(Line(db)->vatcod) == '0') f4assignDouble(f->amtnovat, RoundedAmount(f4double(f->amtnovat) + amount));
+  if (f4ptr(Line(db)->vatcod)[0] == '0') f4assignDouble(f->amtnovat, RoundedAmount(f4double(f->amtnovat) + amount));
   CalcApDocAmounts(kind, db);
 }
 
@@ -598,7 +597,7 @@ int UpdatePurchaseOrderCompletion(CQVData* db, const char* order) {
   POPR_FLD* o = GetFldPOPR(*db);
   const bool dated = !Blank(FieldText(o->cmpdat));
   bool changed = false;
-  if (open && (dated || Char(o->docstat) == 'M')) {
+  if (open && (dated || f4ptr(o->docstat)[0] == 'M')) {
     f4assignN(o->cmpdat, "", 0);
     f4assignN(o->docstat, "N", 1);
     changed = true;
@@ -615,8 +614,8 @@ bool RepostDueToHeaderChange(CQVData* db, ApDocKind kind, const ApDocSnapshot& o
   if (IsBlankText(number.c_str() + 2, 10) || FieldText(Doc(db)->nxtseq).compare(0, 3, " -1") == 0) return false;
   APTRN_FLD* f = Doc(db);
   if (FieldText(f->depcod) != PadText(old.department, 4)) return true;
-  if (IsApReturnKind(kind) && old.noteType != '~' && Char(f->dntyp) != old.noteType) return true;
-  return Char(f->pvatprorat) != old.prorating;
+  if (IsApReturnKind(kind) && old.noteType != '~' && f4ptr(f->dntyp)[0] != old.noteType) return true;
+  return f4ptr(f->pvatprorat)[0] != old.prorating;
 }
 
 int SaveApDocumentWithLines(CQVData* db, ApDocKind kind, const ApDocSnapshot& old) {
@@ -694,7 +693,7 @@ bool ApChequesUnfinished(CQVData* db, ApDocKind kind) {
 }  // namespace
 
 bool ApDocumentUnfinished(CQVData* db, ApDocKind kind) {
-  if (Char(Doc(db)->docstat) == 'C') return false;
+  if (f4ptr(Doc(db)->docstat)[0] == 'C') return false;
   if (kind == kApPayment && ApPaymentDepositsUnposted(db)) return true;
   return ApChequesUnfinished(db, kind) || ApLinesUnfinished(db, kind);
 }
@@ -726,7 +725,7 @@ int PostApDocumentForJournal(CQVData* db, CompareModule, int type, int mode) {
   if (result == 1 && !IsApReturnKind(kind)) {
     if (kind != kApCreditPurchase && PostPaymentChequesToGl(db, FieldText(f->docnum).c_str()) != 1) result = 0;
     f4assignDouble(f->netamt, RoundedAmount(net - f4double(f->tax)));
-    if (Char(f->flgvat) == '1' && deposit != 0) {
+    if (f4ptr(f->flgvat)[0] == '1' && deposit != 0) {
       const double part = RoundedAmount(deposit * 100 / (100 + f4double(f->vatrat)));
       f4assignDouble(f->advamt, part);
       f4assignDouble(f->netval, RoundedAmount(netValue + part));
@@ -748,7 +747,7 @@ int CheckApPickOrder(CQVData* db) {
     ShowErrorBox(2, TrimmedRight(order).c_str());
     return 0;
   }
-  if (Char(GetFldPOPR(*db)->docstat) == 'C') {
+  if (f4ptr(GetFldPOPR(*db)->docstat)[0] == 'C') {
     ShowErrorBox(kMsgOrderCancelled, TrimmedRight(order).c_str());
     return 0;
   }
@@ -774,7 +773,7 @@ std::vector<ApOrderLinePick> AllOpenApOrderLines(CQVData* db, const char* order,
     p.disc = FieldText(it->disc);
     p.location = Blank(FieldText(it->loccod)) ? PadText(location != nullptr ? location : "01", 4) : FieldText(it->loccod);
     p.description = FieldText(it->stkdes);
-    p.vatFlag = Char(it->itemvat);
+    p.vatFlag = f4ptr(it->itemvat)[0];
     picks.push_back(p);
   }
   d4tagSelect(lines, tag);
@@ -928,7 +927,7 @@ int CancelApDocument(CQVData* db, ApDocKind kind, const ApDocSnapshot& old) {
     ShowErrorBox(kMsgPaidNoCancel);
     return 0;
   }
-  if (IsApReturnKind(kind) && Char(f->dntyp) == '2' && f4double(f->payamt) != 0) {
+  if (IsApReturnKind(kind) && f4ptr(f->dntyp)[0] == '2' && f4double(f->payamt) != 0) {
     ShowErrorBox(kMsgNotePaidNoCancel);
     return 0;
   }

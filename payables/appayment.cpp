@@ -47,7 +47,6 @@ constexpr int kChequeLineType = 6;
 constexpr int kAccruedWhtSlot = 9;
 
 bool Blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
-char Char(FIELD4* f) { return f4ptr(f)[0]; }
 std::string Fixed(const std::string& s, size_t n) {
   std::string out = s.substr(0, std::min(s.size(), n));
   out.resize(n, ' ');
@@ -133,7 +132,7 @@ void SettledMark(CQVData* db, const char* latestCleared) {
     SetFieldText(f->docstat, "M");
   } else {
     SetFieldText(f->cmpldat, "        ");
-    if (Char(f->docstat) == 'M') SetFieldText(f->docstat, "N");
+    if (f4ptr(f->docstat)[0] == 'M') SetFieldText(f->docstat, "N");
   }
 }
 
@@ -254,7 +253,7 @@ ChequeSums SumChequeLines(CQVData* db, const std::string& number) {
     if (ApLineWithholds(db, kApPayment, cheque)) continue;
     s.paid += amount;
     const bool found = d4seekN(bank, cheque.data(), 12) == 0;
-    if (!found || Char(b->chqstat) == '1') {
+    if (!found || f4ptr(b->chqstat)[0] == '1') {
       s.cleared += amount;
       if (found) s.latest = std::max(s.latest, FieldText(b->chqdat));
     }
@@ -559,9 +558,9 @@ int RemoveApChequeLine(CQVData* db, ApDocKind kind, bool withoutVoucher) {
 
 bool ApDocumentOfferedForPayment(CQVData* db, bool auditMode) {
   APTRN_FLD* f = Doc(db);
-  const char kind = Char(f->rectyp);
+  const char kind = f4ptr(f->rectyp)[0];
   if (kind == '9') return false;
-  if (kind == '0') return !auditMode && Char(f->flgvat) == '0';
+  if (kind == '0') return !auditMode && f4ptr(f->flgvat)[0] == '0';
   return true;
 }
 
@@ -583,7 +582,7 @@ std::vector<long> OpenApDocumentsOf(CQVData* db, const char* supplier, bool audi
 
 int CheckApDocumentMark(CQVData* db, const char* paymentDue) {
   APTRN_FLD* f = Doc(db);
-  if (Char(f->docstat) != 'N') {
+  if (f4ptr(f->docstat)[0] != 'N') {
     ShowErrorBox(kMsgPickNotNormal);
     return 0;
   }
@@ -594,10 +593,10 @@ int CheckApDocumentMark(CQVData* db, const char* paymentDue) {
 
 double ApPaymentVatPart(CQVData* db, double amount) {
   APTRN_FLD* f = Doc(db);
-  if (Char(f->srv_vattyp) != '2') return 0;
+  if (f4ptr(f->srv_vattyp)[0] != '2') return 0;
   const double rate = f4double(f->vatrat);
   if (CompareAmounts(amount, f4double(f->netamt)) == 0 || rate <= 0) return RoundedAmount(f4double(f->vatamt));
-  const char type = Char(f->flgvat);
+  const char type = f4ptr(f->flgvat)[0];
   if (type == '1' || type == '2') return RoundedAmount(amount * rate / (rate + 100));
   return RoundedAmount(f4double(f->vatamt));
 }
@@ -648,7 +647,7 @@ int PostPayment(CQVData* db, const ApDocSnapshot& old, int mode, const char* lat
 int RepostPayment(CQVData* db, bool recalculate) {
   APTRN_FLD* f = Doc(db);
   if (!CheckFieldDateInPeriod(f->docdat)) return 0;
-  if (Char(f->docstat) == 'C') {
+  if (f4ptr(f->docstat)[0] == 'C') {
     ShowErrorBox(kMsgPaymentCancelled);
     return 0;
   }
@@ -663,7 +662,7 @@ int RepostPayment(CQVData* db, bool recalculate) {
   const std::string number = FieldText(f->docnum);
   PositionForVoucher(db);
   if (result == 1 && PostApVoucher(db, kJournalDelete, kPaymentType) != 1) result = 0;
-  if (result == 1 && Char(f->docstat) == 'R' && AuditMode()) {
+  if (result == 1 && f4ptr(f->docstat)[0] == 'R' && AuditMode()) {
     SetSavedVoucherStatus(db, 'U');
     ShowWarningBox(kMsgPaymentAuditDiffers);
   }
@@ -707,7 +706,7 @@ int RecalcPaymentFromItems(CQVData* db, const ApDocSnapshot& old, bool posting, 
     d4tagSelect(items, d4tag(items, "APRCPIT1"));
     for (int rc = d4seekN(items, number.data(), 12); rc == 0 && !d4eof(items); rc = d4skip(items, 1)) {
       if (FieldText(it->rcpnum) != number) break;
-      if (!d4deleted(items)) list.push_back({FieldText(it->docnum), Char(it->rectyp), f4double(it->payamt), f4double(it->vatamt)});
+      if (!d4deleted(items)) list.push_back({FieldText(it->docnum), f4ptr(it->rectyp)[0], f4double(it->payamt), f4double(it->vatamt)});
     }
   }
 
@@ -715,7 +714,7 @@ int RecalcPaymentFromItems(CQVData* db, const ApDocSnapshot& old, bool posting, 
   std::string reference;
   PickedVat given;
   bool vatOnPayment = false;
-  char vatType = Char(f->flgvat);
+  char vatType = f4ptr(f->flgvat)[0];
   DocumentBuffer document(db);
   // The payment's record and buffer, to come back to after visiting the
   // documents it pays (records of the same table).
@@ -725,7 +724,7 @@ int RecalcPaymentFromItems(CQVData* db, const ApDocSnapshot& old, bool posting, 
     // The paid document's figures, worked out in its buffer only.
     double docBase = 0, docExempt = 0;
     if (d4seekN(docs, i.doc.data(), 12) == 0) {
-      const char basis = Char(f->srv_vattyp);
+      const char basis = f4ptr(f->srv_vattyp)[0];
       if (CompareAmounts(i.vat, 0) != 0 || basis == '2') {
         docBase = i.paid - i.vat;
         if (CompareAmounts(f4double(f->vatrat), 0) == 0 && CompareAmounts(f4double(f->vatamt), 0) == 0 &&
@@ -739,10 +738,10 @@ int RecalcPaymentFromItems(CQVData* db, const ApDocSnapshot& old, bool posting, 
       if (basis != '2' && i.vat > 0) {
         ShowErrorBox(kMsgVatNotOnPayment, TrimmedRight(i.doc).c_str());
         vatOnPayment = true;
-        vatType = Char(f->flgvat);
+        vatType = f4ptr(f->flgvat)[0];
       } else if (basis == '2') {
         vatOnPayment = true;
-        vatType = Char(f->flgvat);
+        vatType = f4ptr(f->flgvat)[0];
       }
     }
     totals.Add(i.kind, i.doc, i.paid, i.vat, docBase, docExempt);
@@ -777,7 +776,7 @@ int RemoveApPaymentItem(CQVData* db) {
   APTRN_FLD* f = Doc(db);
   APRCPIT_FLD* it = GetFldAPRCPIT(*db);
   const double amount = f4double(it->payamt);
-  const char kind = Char(it->rectyp);
+  const char kind = f4ptr(it->rectyp)[0];
   const std::string paid = FieldText(it->docnum);
   const long itemRec = d4recNo(items);
   DocumentBuffer document(db);
@@ -853,7 +852,7 @@ int WritePickedApDocuments(CQVData* db, const std::vector<ApPickedDocument>& pic
   std::string reference;
   PickedVat given;
   bool vatOnPayment = false;
-  char vatType = Char(f->flgvat);
+  char vatType = f4ptr(f->flgvat)[0];
   DocumentBuffer document(db);
   LedgerSave save(db);
   TablePlace payment(UseAPTRN(*db), TablePlace::kBuffer | TablePlace::kOnlyWhenAsked);
@@ -878,14 +877,14 @@ int WritePickedApDocuments(CQVData* db, const std::vector<ApPickedDocument>& pic
       save.Fail();
       break;
     }
-    const char kind = Char(f->rectyp);
+    const char kind = f4ptr(f->rectyp)[0];
     const double open = RoundedAmount(f4double(f->remamt) - pick.amount);
     AssignAmount(f->payamt, f4double(f->payamt) + pick.amount);
     AssignAmount(f->remamt, open);
     if (CompareAmounts(open, 0) == 0) SetFieldText(f->cmplapp, "Y");
-    if (Char(f->srv_vattyp) == '2') {
+    if (f4ptr(f->srv_vattyp)[0] == '2') {
       vatOnPayment = true;
-      vatType = Char(f->flgvat);
+      vatType = f4ptr(f->flgvat)[0];
       if (!Blank(pick.vatDate)) given.date = pick.vatDate;
       if (!Blank(pick.vatPeriod)) given.period = pick.vatPeriod;
       given.late = pick.vatLate;
@@ -1070,7 +1069,7 @@ ApPaymentPickList ApPaymentPickListOf(CQVData* db, const std::string& supplier) 
   std::string key = supplier;
   key.resize(10, ' ');
   d4tagSelect(docs, d4tag(docs, "APTRN12"));
-  const bool billed = d4seek(docs, key.c_str()) == 0 && Char(Doc(db)->bilref) != '~';
+  const bool billed = d4seek(docs, key.c_str()) == 0 && f4ptr(Doc(db)->bilref)[0] != '~';
   d4tagSelect(docs, tag);
   if (rec >= 1 && rec <= d4recCount(docs)) d4go(docs, rec);
   std::memcpy(d4record(docs), buffer.data(), buffer.size());

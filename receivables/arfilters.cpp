@@ -8,8 +8,6 @@
 #include "qvtable_stcrd.h"
 namespace {
 
-char FirstOf(void* data, int field) { return f4ptr(d4fieldJ(static_cast<DATA4*>(data), field))[0]; }
-
 DATA4* Filtered(DATA4* d, X4FilterRoutine routine) {
   if (d == nullptr || SetDbfFilter(d, routine, d) != 0) return nullptr;
   return d;
@@ -25,10 +23,12 @@ int ArRemarkFilter(void* data) {
   return x4skipRecord;
 }
 
-int ItemTypeNot5Filter(void* data) { return FirstOf(data, 4) == '5' ? x4skipRecord : x4keep; }
+int ItemTypeNot5Filter(void* data) {
+  return f4ptr(d4fieldJ(static_cast<DATA4*>(data), 4))[0] == '5' ? x4skipRecord : x4keep;
+}
 
 int SalesMovementFilter(void* data) {
-  const char c = FirstOf(data, 9);
+  const char c = f4ptr(d4fieldJ(static_cast<DATA4*>(data), 9))[0];
   return c == '9' || c == '2' || c == '=' ? x4keep : x4skipRecord;
 }
 
@@ -39,13 +39,13 @@ int CustomerChequeFilter(void* data) {
 }
 
 int CustomerMoveFilter(void* data) {
-  const char c = FirstOf(data, 9);
+  const char c = f4ptr(d4fieldJ(static_cast<DATA4*>(data), 9))[0];
   return c == '9' || c == '2' || c == '<' || c == ' ' ? x4keep : x4skipRecord;
 }
 
 int BroughtForwardFilter(void* data) {
   auto* d = static_cast<DATA4*>(data);
-  const bool broughtForward = FirstOf(data, 1) == '3' && std::memcmp(f4ptr(d4fieldJ(d, 17)), " -1", 3) == 0;
+  const bool broughtForward = f4ptr(d4fieldJ(d, 1))[0] == '3' && std::memcmp(f4ptr(d4fieldJ(d, 17)), " -1", 3) == 0;
   return broughtForward ? x4skipRecord : x4keep;
 }
 

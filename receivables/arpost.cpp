@@ -41,7 +41,6 @@
 namespace {
 
 bool Blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
-char Char(FIELD4* f) { return f4ptr(f)[0]; }
 
 ARTRN_FLD* Doc(ArPosting& p) { return GetFldARTRN(*p.db); }
 STCRD_FLD* Line(ArPosting& p) { return GetFldSTCRD(*p.db); }
@@ -318,7 +317,7 @@ std::vector<double> SpreadLineValues(const SpreadHeader& h, const std::vector<Sp
 void AddLineToDocumentTotals(ArPosting& p, double amount) {
   ARTRN_FLD* f = Doc(p);
   f4assignDouble(f->amount, RoundedAmount(f4double(f->amount) + amount));
-  if (p.db->STCRD_data != nullptr && Char(Line(p)->vatcod) == '0') f4assignDouble(f->amtnovat, RoundedAmount(f4double(f->amtnovat) + amount));
+  if (p.db->STCRD_data != nullptr && f4ptr(Line(p)->vatcod)[0] == '0') f4assignDouble(f->amtnovat, RoundedAmount(f4double(f->amtnovat) + amount));
   CalcArDocAmounts(p.kind, p.db);
 }
 
@@ -340,7 +339,7 @@ int SpreadDocumentToLines(ArPosting& p, const char* docNumber, bool recalcAmount
   for (long rec : recs) {
     d4go(cards, rec);
     SetFieldText(f->nxtseq, FieldText(Line(p)->seqnum));
-    lines.push_back({f4double(Line(p)->trnval), Char(Line(p)->vatcod) == '0'});
+    lines.push_back({f4double(Line(p)->trnval), f4ptr(Line(p)->vatcod)[0] == '0'});
     items.push_back(FieldText(Line(p)->stkcod));
   }
   const char move = Movement(p.kind);
@@ -358,9 +357,9 @@ int SpreadDocumentToLines(ArPosting& p, const char* docNumber, bool recalcAmount
   h.vat = f4double(f->vatamt);
   h.netValue = f4double(f->netval);
   h.deposit = f4double(f->advamt);
-  h.vatType = Char(f->flgvat);
+  h.vatType = f4ptr(f->flgvat)[0];
   h.rate = f4double(f->vatrat) != 0 ? f4double(f->vatrat) : p.vatRate;
-  h.otherIncome = Char(f->rectyp) == '7';
+  h.otherIncome = f4ptr(f->rectyp)[0] == '7';
   const std::vector<double> values = SpreadLineValues(h, lines);
   const std::string salesman = FieldText(f->slmcod);
   int result = 1;
@@ -424,13 +423,13 @@ int ApplyArStockLine(ArPosting& p, int lineMode, int quiet) {
   STMAS_FLD* m = GetFldSTMAS(*db);
   const char policy = ItemStockPolicy(db);
   if (policy == 'A') {
-    if ((lineMode == kCardAdd || lineMode == kCardChange) && Char(m->stktyp) == '0' && p.relief) return 0;
+    if ((lineMode == kCardAdd || lineMode == kCardChange) && f4ptr(m->stktyp)[0] == '0' && p.relief) return 0;
     return AskAuthorization(db, Company().negativeStockLevel, kMsgAuthoriseShortage, TrimmedRight(item).c_str(),
                             TrimmedRight(location).c_str()) == 0
                ? 0
                : -1;
   }
-  ShowErrorBox(Char(m->stktyp) == '1' ? kMsgSetItemShort : kMsgItemShort, TrimmedRight(item).c_str(),
+  ShowErrorBox(f4ptr(m->stktyp)[0] == '1' ? kMsgSetItemShort : kMsgItemShort, TrimmedRight(item).c_str(),
                TrimmedRight(location).c_str(), TrimmedRight(FieldText(s->docnum)).c_str());
   return -1;
 }
@@ -459,9 +458,9 @@ int SpreadNetOverLines(ArPosting& p) {
   DATA4* cards = UseSTCRD(*db);
   const std::vector<long> recs = DocumentLines(db, FieldText(f->docnum));
   if (recs.empty()) return 1;
-  const double total = Char(f->flgvat) == '1' ? f4double(f->aftdisc) - f4double(f->vatamt) : f4double(f->aftdisc);
+  const double total = f4ptr(f->flgvat)[0] == '1' ? f4double(f->aftdisc) - f4double(f->vatamt) : f4double(f->aftdisc);
   const double base = f4double(f->amount);
-  const bool own = CompareAmounts(f4double(f->discamt), 0) == 0 && Char(f->flgvat) != '1';
+  const bool own = CompareAmounts(f4double(f->discamt), 0) == 0 && f4ptr(f->flgvat)[0] != '1';
   std::vector<double> shares(recs.size(), 0.0);
   double left = total;
   for (size_t i = recs.size(); i-- > 0;) {
@@ -493,9 +492,9 @@ void WarnLinesBelowCost(ArPosting& p, const char* docNumber) {
   for (long rec : DocumentLines(db, docNumber)) {
     d4go(cards, rec);
     STCRD_FLD* s = Line(p);
-    if (Char(s->free) == 'Y' || SeekStockItem(db, FieldText(s->stkcod).c_str()) != 0) continue;
+    if (f4ptr(s->free)[0] == 'Y' || SeekStockItem(db, FieldText(s->stkcod).c_str()) != 0) continue;
     const double net = f4double(s->netval), cost = f4double(s->xtrnval);
-    if (Char(GetFldSTMAS(*db)->stktyp) >= '3' && CompareAmounts(cost, 0) == 0) continue;
+    if (f4ptr(GetFldSTMAS(*db)->stktyp)[0] >= '3' && CompareAmounts(cost, 0) == 0) continue;
     if (CompareAmounts(net, cost) < 0)
       ShowErrorBox(kMsgLineBelowCost, FieldText(s->seqnum).c_str(), TrimmedRight(FieldText(s->stkcod)).c_str(),
                    TrimmedRight(FieldText(s->stkdes)).c_str(), net, cost, RoundedAmount(cost - net));
@@ -521,9 +520,9 @@ void ReleaseDocumentLocks(ArPosting& p) {
 void DecideTaxInvoiceBasis(ArPosting& p) {
   CQVData* db = p.db;
   ARTRN_FLD* f = Doc(p);
-  const char vatType = Char(f->flgvat);
-  if (Char(f->srv_vattyp) != '-') {
-    if (vatType != '0' && Char(f->srv_vattyp) == '2') {
+  const char vatType = f4ptr(f->flgvat)[0];
+  if (f4ptr(f->srv_vattyp)[0] != '-') {
+    if (vatType != '0' && f4ptr(f->srv_vattyp)[0] == '2') {
       SetFieldText(f->vatdat, "        ");
     } else if (vatType != '0') {
       SetFieldText(f->srv_vattyp, "1");
@@ -532,7 +531,7 @@ void DecideTaxInvoiceBasis(ArPosting& p) {
     return;
   }
   OnDocumentType(db);
-  char basis = db->ISRUN_data != nullptr ? Char(GetFldISRUN(*db)->srv_vattyp) : ' ';
+  char basis = db->ISRUN_data != nullptr ? f4ptr(GetFldISRUN(*db)->srv_vattyp)[0] : ' ';
   if (basis == ' ' || basis == '\0') basis = static_cast<char>('0' + Company().serviceVatBasis);
   const std::vector<long> recs = DocumentLines(db, FieldText(f->docnum));
   if (!recs.empty()) {
@@ -540,7 +539,7 @@ void DecideTaxInvoiceBasis(ArPosting& p) {
     const bool kindAsks = p.kind == kArCreditSale || IsNote(p.kind);
     if (kindAsks && f4double(f->vatamt) >= 0 && vatType != '0') {
       d4go(UseSTCRD(*db), recs.front());
-      if (SeekStockItem(db, FieldText(Line(p)->stkcod).c_str()) == 0 && Char(GetFldSTMAS(*db)->stktyp) >= '3') {
+      if (SeekStockItem(db, FieldText(Line(p)->stkcod).c_str()) == 0 && f4ptr(GetFldSTMAS(*db)->stktyp)[0] >= '3') {
         if (basis == '2') cashBasis = true;
         else if (basis == '3') cashBasis = AskVatBasis(kMsgVatBasisQuestion) == 2;
       }
@@ -555,7 +554,7 @@ void DecideTaxInvoiceBasis(ArPosting& p) {
     return;
   }
   if (basis != '3') f4assignN(f->srv_vattyp, &basis, 1);
-  if (Char(f->srv_vattyp) == '1') {
+  if (f4ptr(f->srv_vattyp)[0] == '1') {
     SetFieldText(f->vatdat, FieldText(f->docdat));
   } else {
     SetFieldText(f->vatdat, "        ");
@@ -647,12 +646,12 @@ int PostArSalesDocument(ArPosting& p, int mode) {
       f4assignDouble(f->tax, RoundedAmount(kept.tax - img.tax));
       f4assignDouble(f->discamt, RoundedAmount(kept.discount - img.discount));
       f4assignDouble(f->intrcv, RoundedAmount(kept.interest - img.interest));
-      const double depositValue = DepositBeforeVat(RoundedAmount(kept.deposit - img.deposit), Char(f->flgvat), Rate(p));
+      const double depositValue = DepositBeforeVat(RoundedAmount(kept.deposit - img.deposit), f4ptr(f->flgvat)[0], Rate(p));
       f4assignDouble(f->advamt, depositValue);
       f4assignDouble(f->netval, RoundedAmount(kept.netValue - img.netValue + depositValue));
       result = PostArVoucher(db, mode == 3 ? kJournalCancel : kJournalMerge, type);
       PutVoucherFields(f, kept);
-      if (Char(f->flgvat) == '0') SetFieldText(f->srv_vattyp, "-");
+      if (f4ptr(f->flgvat)[0] == '0') SetFieldText(f->srv_vattyp, "-");
       CalcArDocAmounts(p.kind, db);
       if (result == 1 && mode == 2 && Blank(FieldText(f->nxtseq))) result = PostArVoucher(db, kJournalDelete, type);
       if (result != 1) {
@@ -662,7 +661,7 @@ int PostArSalesDocument(ArPosting& p, int mode) {
     }
     if (result == 1) {
       if (p.kind == kArCreditSale) {
-        if (!p.linesChanged && Char(f->docstat) != 'O') {
+        if (!p.linesChanged && f4ptr(f->docstat)[0] != 'O') {
           SetFieldText(f->docstat, "N");
         } else if (OnCustomer(db, FieldText(f->cuscod)) && !CheckCustomerCreditLimit(db)) {
           SetFieldText(f->docstat, "O");
@@ -746,7 +745,7 @@ int PostArNote(ArPosting& p, int mode, int spread) {
     // The settlement code.
     const double net = f4double(f->netamt);
     const char oldCode = img.noteCode;
-    char code = Char(f->dntyp);
+    char code = f4ptr(f->dntyp)[0];
     if (result == 1 && mode == 2) {
       if (CompareAmounts(img.net, 0) == 0 && CompareAmounts(net, 0) != 0 && code != '1') {
         const int answer = debit ? AskAdvanceReceipt(kMsgDebitNoteReceipt) : AskCreditNoteRefund(kMsgCreditNoteRefund);
@@ -844,7 +843,7 @@ int PostArNote(ArPosting& p, int mode, int spread) {
       OnCustomer(db, FieldText(f->cuscod));
       OnDocumentType(db);
       const VoucherFields kept = KeepVoucherFields(f);
-      if (Char(f->flgvat) == '1') f4assignDouble(f->total, RoundedAmount(kept.net - kept.vat));
+      if (f4ptr(f->flgvat)[0] == '1') f4assignDouble(f->total, RoundedAmount(kept.net - kept.vat));
       f4assignDouble(f->netval, RoundedAmount(kept.netValue - img.netValue));
       f4assignDouble(f->vatamt, RoundedAmount(kept.vat - img.vat));
       f4assignDouble(f->netamt, RoundedAmount(kept.net - img.net));
@@ -881,7 +880,7 @@ int RepostArVoucher(ArPosting& p, int ask) {
   CQVData* db = p.db;
   ARTRN_FLD* f = Doc(p);
   if (!CheckFieldDateInPeriod(f->docdat)) return 0;
-  if (Char(f->docstat) == 'C') {
+  if (f4ptr(f->docstat)[0] == 'C') {
     ShowErrorBox(kMsgDocumentIsCancelled);
     return 0;
   }
@@ -894,7 +893,7 @@ int RepostArVoucher(ArPosting& p, int ask) {
     LedgerSave save(db);
     const bool note = IsNote(p.kind);
     if (!note) {
-      if (f4double(f->vatrat) == 0 && Char(f->flgvat) != '0') f4assignDouble(f->vatrat, p.vatRate);
+      if (f4double(f->vatrat) == 0 && f4ptr(f->flgvat)[0] != '0') f4assignDouble(f->vatrat, p.vatRate);
       SetFieldText(f->srv_vattyp, "-");
       DecideTaxInvoiceBasis(p);
     }
@@ -907,7 +906,7 @@ int RepostArVoucher(ArPosting& p, int ask) {
     if (result == 1 && !note && !PostReceiptChequesToGl(p)) result = 0;
     if (result == 1) {
       if (!note) {
-        const double dep = DepositBeforeVat(keptDeposit, Char(f->flgvat), Rate(p));
+        const double dep = DepositBeforeVat(keptDeposit, f4ptr(f->flgvat)[0], Rate(p));
         f4assignDouble(f->advamt, dep);
         f4assignDouble(f->netval, RoundedAmount(keptNetValue + dep));
       }
@@ -1009,7 +1008,7 @@ int RemoveReturnLine(ArPosting& p, int mode) {
   const int rc = RecalcStockCard(db, mode, &p.card);
   if (rc == 0) return 1;
   if (rc == kMsgStockShortage) {
-    if (Char(s->retstk) != 'Y') return 1;
+    if (f4ptr(s->retstk)[0] != 'Y') return 1;
     const char policy = ItemStockPolicy(db);
     if (policy == 'A')
       return AskAuthorization(db, Company().negativeStockLevel, kMsgAuthoriseShortage, TrimmedRight(FieldText(s->stkcod)).c_str(),
@@ -1056,7 +1055,7 @@ int CancelArDocument(ArPosting& p) {
   }
   const long rec = d4recNo(docs);
   const std::string before(d4record(docs), static_cast<size_t>(d4recWidth(docs)));
-  const bool wasCancelled = Char(f->docstat) == 'C';
+  const bool wasCancelled = f4ptr(f->docstat)[0] == 'C';
   const std::string number = FieldText(f->docnum);
   ArDocSnapshot image;
   if (p.image == nullptr) {
@@ -1117,7 +1116,7 @@ int CancelArDocument(ArPosting& p) {
 }
 
 ArDocKind ArKindOfDocument(CQVData* db) {
-  switch (Char(GetFldARTRN(*db)->rectyp)) {
+  switch (f4ptr(GetFldARTRN(*db)->rectyp)[0]) {
     case '0': return kArDeposit;
     case '1': return kArCashSale;
     case '4': return kArDebitNote;
@@ -1143,7 +1142,7 @@ int PostArDocumentForJournal(CQVData* db, CompareModule, int type, int mode) {
   ARTRN_FLD* f = GetFldARTRN(*db);
   const double keptDeposit = f4double(f->advamt), keptNetValue = f4double(f->netval);
   if (!IsNote(p.kind)) {
-    const double dep = DepositBeforeVat(keptDeposit, Char(f->flgvat), Rate(p));
+    const double dep = DepositBeforeVat(keptDeposit, f4ptr(f->flgvat)[0], Rate(p));
     f4assignDouble(f->advamt, dep);
     f4assignDouble(f->netval, RoundedAmount(keptNetValue + dep));
   }

@@ -37,7 +37,6 @@ constexpr int kReceiptType = 3;
 constexpr int kReceiptVatMessage = 4501;
 
 bool Blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
-char Char(FIELD4* f) { return f4ptr(f)[0]; }
 std::string Fixed(const char* s, size_t n) {
   std::string out = s != nullptr ? std::string(s, strnlen(s, n)) : std::string();
   out.resize(n, ' ');
@@ -147,7 +146,7 @@ PaymentSums SumPayments(CQVData* db, const std::string& number) {
     s.received += amount;
     const std::string cheque = FieldText(l->chqnum);
     const bool found = d4seekN(bank, cheque.data(), 12) == 0;
-    if (!found || Char(b->chqstat) == '1') {
+    if (!found || f4ptr(b->chqstat)[0] == '1') {
       s.cleared += amount;
       if (found) s.latest = std::max(s.latest, FieldText(b->trndat));
     }
@@ -184,7 +183,7 @@ void SettledMark(ArPosting& p, const char* latestClearing) {
     SetFieldText(f->docstat, "M");
   } else {
     SetFieldText(f->cmpldat, "        ");
-    if (Char(f->docstat) == 'M') SetFieldText(f->docstat, "N");
+    if (f4ptr(f->docstat)[0] == 'M') SetFieldText(f->docstat, "N");
   }
 }
 
@@ -259,7 +258,7 @@ int RepostReceipt(ArPosting& p, bool recalculate) {
   CQVData* db = p.db;
   ARTRN_FLD* f = Doc(p);
   if (!CheckFieldDateInPeriod(f->docdat)) return 0;
-  if (Char(f->docstat) == 'C') {
+  if (f4ptr(f->docstat)[0] == 'C') {
     ShowErrorBox(kMsgDocumentIsCancelled);
     return 0;
   }
@@ -273,7 +272,7 @@ int RepostReceipt(ArPosting& p, bool recalculate) {
   const std::string number = FieldText(f->docnum);
   PositionForVoucher(db);
   if (result == 1 && PostArVoucher(db, kJournalDelete, kReceiptType) != 1) result = 0;
-  if (result == 1 && Char(f->docstat) == 'R' && AuditMode()) {
+  if (result == 1 && f4ptr(f->docstat)[0] == 'R' && AuditMode()) {
     SetSavedVoucherStatus(db, 'U');
     ShowWarningBox(kMsgReceiptAuditDiffers);
   }
@@ -316,13 +315,13 @@ int RecalcReceiptFromLines(ArPosting& p, bool interactive, ArReceiptEdit* edit) 
   SelectARRCPIT1(*db);
   for (int rc = d4seekN(items, number.data(), 12); rc == 0 && !d4eof(items); rc = d4skip(items, 1)) {
     if (FieldText(it->rcpnum) != number) break;
-    if (!d4deleted(items)) lines.push_back({FieldText(it->docnum), Char(it->rectyp), f4double(it->payamt), f4double(it->vatamt)});
+    if (!d4deleted(items)) lines.push_back({FieldText(it->docnum), f4ptr(it->rectyp)[0], f4double(it->payamt), f4double(it->vatamt)});
   }
   d4tagSelect(items, itemTag);
 
   PaidTotals totals;
   bool vatOnPayment = false;
-  char vatType = Char(f->flgvat);
+  char vatType = f4ptr(f->flgvat)[0];
   // The receipt's record and buffer, to come back to after visiting the
   // documents it settles (records of the same table).
   TablePlace receipt(UseARTRN(*db), TablePlace::kBuffer | TablePlace::kOnlyWhenAsked);
@@ -332,7 +331,7 @@ int RecalcReceiptFromLines(ArPosting& p, bool interactive, ArReceiptEdit* edit) 
     double docBase = 0, docExempt = 0;
     char basis = ' ';
     if (d4seekN(docs, l.doc.data(), 12) == 0) {
-      basis = Char(f->srv_vattyp);
+      basis = f4ptr(f->srv_vattyp)[0];
       docExempt = f4double(f->amtnovat);
       if (CompareAmounts(l.vat, 0) == 0 && basis != '2') docExempt = 0;
       docBase = l.paid - l.vat;
@@ -343,7 +342,7 @@ int RecalcReceiptFromLines(ArPosting& p, bool interactive, ArReceiptEdit* edit) 
       if (basis != '2' && CompareAmounts(l.vat, 0) != 0) ShowErrorBox(kMsgVatPartWithoutPaymentBasis, TrimmedRight(l.doc).c_str());
       if (basis == '2') {
         vatOnPayment = true;
-        vatType = Char(f->flgvat);
+        vatType = f4ptr(f->flgvat)[0];
       }
     }
     totals.Add(l.kind, l.doc, l.paid, l.vat, docBase, docExempt);
@@ -378,7 +377,7 @@ int RemoveSettledDocumentFromReceipt(ArPosting& p) {
   DATA4* items = UseARRCPIT(*db);
   ARRCPIT_FLD* it = GetFldARRCPIT(*db);
   const double amount = f4double(it->payamt);
-  const char kind = Char(it->rectyp);
+  const char kind = f4ptr(it->rectyp)[0];
   const std::string settled = FieldText(it->docnum);
   const long itemRec = d4recNo(items);
   LedgerSave save(db);
@@ -451,7 +450,7 @@ int WritePickedDocuments(ArPosting& p, const std::vector<PickedDocument>& picks,
   const std::string number = FieldText(f->docnum);
   PaidTotals totals;
   bool vatOnPayment = false;
-  char vatType = Char(f->flgvat);
+  char vatType = f4ptr(f->flgvat)[0];
   LedgerSave save(db);
   TablePlace receipt(UseARTRN(*db), TablePlace::kBuffer | TablePlace::kOnlyWhenAsked);
   for (const PickedDocument& pick : picks) {
@@ -469,14 +468,14 @@ int WritePickedDocuments(ArPosting& p, const std::vector<PickedDocument>& picks,
       if (skipped != nullptr) skipped->push_back(TrimmedRight(doc));
       continue;
     }
-    const char kind = Char(f->rectyp);
+    const char kind = f4ptr(f->rectyp)[0];
     double open = RoundedAmount(f4double(f->remamt) - pick.amount);
     AssignAmount(f->payamt, f4double(f->payamt) + pick.amount);
     AssignAmount(f->remamt, open);
     if (CompareAmounts(open, 0) == 0) SetFieldText(f->cmplapp, "Y");
-    if (Char(f->srv_vattyp) == '2') {
+    if (f4ptr(f->srv_vattyp)[0] == '2') {
       vatOnPayment = true;
-      vatType = Char(f->flgvat);
+      vatType = f4ptr(f->flgvat)[0];
     }
     if (save.scope().Write(docs, pick.rec) != 0) break;
     if (AppendPickedItem(paying, save.scope(), number, doc, kind, pick.amount, pick.vat, &totals) != 0) break;

@@ -54,7 +54,6 @@ constexpr int kStrProductNo = 28516;
 constexpr int kStrSerialNo = 28517;
 
 CIssnForm* FormOf(CallbackCall& call) { return dynamic_cast<CIssnForm*>(call.form); }
-std::string Text(DATA4* d, const char* name) { return ::FieldText(d4field(d, name)); }
 
 // vissn_cuscod: the customer's check and credit warning; the code is kept
 // whatever it says, the name follows a customer that passed.
@@ -64,7 +63,7 @@ int UnitCustomer(CallbackCall& call) {
   if (ValidateCustomerCode(call) == 1 && *call.text != form->lastCustomer) {
     DATA4* customers = form->formDb.ARMAS_data;
     if (customers != nullptr && d4recNo(customers) > 0 && !d4eof(customers))
-      f4assign(d4field(form->formDb.ISSN_data, "CUSNAM"), Text(customers, "CUSNAM").c_str());
+      f4assign(d4field(form->formDb.ISSN_data, "CUSNAM"), FieldBytes(GetFldARMAS(form->formDb)->cusnam).c_str());
     form->lastCustomer = *call.text;
     form->ShowRecord(1, 0);
   }
@@ -83,7 +82,7 @@ int LineBeforeAdd(CallbackCall& call) {
 int LineAdd(CallbackCall& call) {
   CIssnForm* form = FormOf(call);
   if (form == nullptr) return -1;
-  f4assign(d4field(form->formDb.ISSNIT_data, "SERIAL"), Text(form->formDb.ISSN_data, "SERIAL").c_str());
+  f4assign(d4field(form->formDb.ISSNIT_data, "SERIAL"), FieldBytes(GetFldISSN(form->formDb)->serial).c_str());
   return 0;
 }
 
@@ -117,12 +116,12 @@ int UnitBeforePrint(CRwtReport*, void* owner) {
   if (units == nullptr || form->printedUnit < 1) return -1;
   d4go(units, form->printedUnit);
   if (LockRecord(units, 0) != 0) return -1;
-  const std::string number = Text(units, "SERIAL");
+  const std::string number = FieldBytes(GetFldISSN(form->formDb)->serial);
   const int count = f4int(d4field(units, "PRNCNT"));
   const int level = Company().reprintLevel;
   SetAuthorizingUser(SessionUserId());
   const bool mayPrint = form->rights[kRightPrintByte] != 0;
-  const int rule = SerialPrintRule(static_cast<char>(Company().approvalMethod), !TrimmedRight(Text(units, "APPROVE")).empty(),
+  const int rule = SerialPrintRule(static_cast<char>(Company().approvalMethod), !TrimmedRight(FieldBytes(GetFldISSN(form->formDb)->approve)).empty(),
                                    count, level, mayPrint, AuthorityUserLevel());
   int right = mayPrint ? form->rights[kRightPrintByte] : 0;
   if (rule == kMsgNotApproved || rule == 78) {
@@ -146,7 +145,7 @@ void UnitAfterPrint(CRwtReport* report, void* owner) {
   DATA4* units = form != nullptr ? form->currentTable : nullptr;
   if (units == nullptr || form->printedUnit < 1) return;
   d4go(units, form->printedUnit);
-  const std::string number = Text(units, "SERIAL");
+  const std::string number = FieldBytes(GetFldISSN(form->formDb)->serial);
   const int count = f4int(d4field(units, "PRNCNT"));
   if (count >= 1 && Company().reprintLevel >= 1)
     WriteActivityLogKey(&form->formDb, kMsgReprint, number.c_str(), TrimmedRight(number).c_str(), count + 1);
@@ -220,7 +219,7 @@ int CIssnForm::OnDelete() {
     right = AuthorizeDelete(&formDb, kTopLevel, kMsgDeleted);
     if (right < 1) return -1;
   }
-  const std::string number = Text(currentTable, "SERIAL");
+  const std::string number = FieldBytes(GetFldISSN(formDb)->serial);
   if (DeleteSerialUnit(&formDb) != 0) return -1;
   if (right == 2 && own < 2) WriteActivityLogKey(&formDb, kMsgDeleted, number.c_str(), TrimmedRight(number).c_str());
   return 1;
@@ -236,9 +235,10 @@ void CIssnForm::EditLines() {
 
 void CIssnForm::Approve(bool approve) {
   if (GetMode() != 0 || IsNoRecord()) return;
-  const std::string number = Text(currentTable, "SERIAL");
-  const std::string before = Text(currentTable, "APPROVE");
-  const std::string approver = Text(currentTable, "AUTHID");
+  ISSN_FLD* unit = GetFldISSN(formDb);
+  const std::string number = FieldBytes(unit->serial);
+  const std::string before = FieldBytes(unit->approve);
+  const std::string approver = FieldBytes(unit->authid);
   const bool approved = TrimmedRight(before).size() > 0;
   if (!approve && !approved) {
     ShowErrorBox(kMsgNotApproved);
@@ -275,7 +275,7 @@ void CIssnForm::ChangeNumber() {
   if (params == nullptr) return;
   if (d4recNo(params) < 1) d4top(params);
   const long rec = d4recNo(currentTable);
-  const std::string number = Text(currentTable, "SERIAL");
+  const std::string number = FieldBytes(GetFldISSN(formDb)->serial);
   f4assign(d4field(params, "FASCOD1"), number.c_str());
   f4assign(d4field(params, "FASCOD2"), number.c_str());
   SetAuthorizingUser(SessionUserId());
@@ -287,7 +287,7 @@ void CIssnForm::ChangeNumber() {
   const int confirmed = RunSubScreen(*this, "GISFIXSN", kRenumberDialog, nullptr, 0, nullptr, nullptr, 0);
   d4go(currentTable, rec);
   if (confirmed == 1) {
-    const std::string fresh = Text(params, "FASCOD2");
+    const std::string fresh = FieldBytes(GetFldISFLD(formDb)->fascod2);
     if (RenumberSerialUnit(&formDb, fresh) == 0 && right == 2)
       WriteActivityLogKey(&formDb, kMsgRenumbered, number.c_str(), TrimmedRight(number).c_str(), TrimmedRight(fresh).c_str());
     d4go(currentTable, rec);
@@ -297,7 +297,7 @@ void CIssnForm::ChangeNumber() {
 
 void CIssnForm::EditUnitRemarks() {
   if (GetMode() == 1 || GetMode() == 3 || IsNoRecord()) return;
-  EditRemarks(*this, Text(currentTable, "SERIAL"), static_cast<int>(kNumberWidth));
+  EditRemarks(*this, FieldBytes(GetFldISSN(formDb)->serial), static_cast<int>(kNumberWidth));
 }
 
 CIssnFrame::CIssnFrame(QWidget* parent) : CModuleFrame(parent) {

@@ -15,7 +15,9 @@
 #include "data/writescope.h"
 #include "forms/remarks.h"
 #include "forms/sharedcallbacks.h"
+#include "qvtable_isacc.h"
 #include "qvtable_isfld.h"
+#include "qvtable_stbom.h"
 #include "qvtable_stcrd.h"
 #include "qvtable_stloc.h"
 #include "qvtable_stmas.h"
@@ -32,14 +34,6 @@ namespace {
 using namespace stockcalc;
 
 const char kMainLocation[] = "01  ";
-
-std::string Text(DATA4* d, const char* name) { return FieldText(d4field(d, name)); }
-void SetText(DATA4* d, const char* name, const std::string& v) { SetFieldText(d4field(d, name), v); }
-double Number(DATA4* d, const char* name) { return f4double(d4field(d, name)); }
-void SetNumber(DATA4* d, const char* name, double v) { f4assignDouble(d4field(d, name), v); }
-void GoBack(DATA4* d, long rec) {
-  if (rec >= 1 && rec <= d4recCount(d)) d4go(d, rec);
-}
 
 // A tag chosen for a walk and given back when the walk ends.
 class TagKeeper {
@@ -73,7 +67,7 @@ bool FifoMethodOf(CQVData* db, const std::string& set) {
   if (sets == nullptr) return false;
   TagKeeper keep(sets, "ISACC1");
   if (d4seek(sets, ("S" + PadText(set, 4)).c_str()) != 0) return false;
-  return Text(sets, "METHOD")[0] == 'F';
+  return FieldBytes(GetFldISACC(*db)->method)[0] == 'F';
 }
 
 double UnitCost(double value, double qty) { return ComputeUnitPrice(value, qty); }
@@ -116,7 +110,7 @@ const char* FindStockMinRecord(CQVData* db) {
   const std::string key = FieldText(Loc(db)->stkcod) + FieldText(Loc(db)->loccod);
   std::string day = "     ";
   if (DATA4* scope = UseISFLD(*db); scope != nullptr) {
-    std::string date = Text(scope, "ASDATE");
+    std::string date = FieldBytes(GetFldISFLD(*db)->asdate);
     if (TrimmedFieldText(date).size() == 8) day = date.substr(4, 2) + "/" + date.substr(6, 2);
   }
   STMIN_FLD* f = GetFldSTMIN(*db);
@@ -163,7 +157,7 @@ char ItemCostMethod(CQVData* db) {
 int ItemAccountSetFilter(void* data) {
   DATA4* sets = static_cast<DATA4*>(data);
   if (sets == nullptr) return 30;
-  return Text(sets, "METHOD")[0] == '-' ? 40 : 30;
+  return FieldBytes(d4field(sets, "METHOD"))[0] == '-' ? 40 : 30;
 }
 
 std::string FirstPeriodStart() {
@@ -214,7 +208,7 @@ int CheckBalanceForward(CQVData* db, int show) {
       }
     }
   }
-  GoBack(locs, locRec);
+  GoBackTo(locs, locRec);
   if (!any) {
     if (f4ptr(item->stktyp)[0] != '0') return 0;
     if (show) ShowErrorBox(kMsgItemWithoutLocation, TrimmedFieldText(code).c_str());
@@ -307,7 +301,7 @@ int DeleteItemLocation(CQVData* db) {
       char q[8], v[8];
       std::snprintf(q, sizeof q, "QTY%02d", k + 1);
       std::snprintf(v, sizeof v, "VAL%02d", k + 1);
-      if (!QZero(Number(locs, q)) || !AZero(Number(locs, v))) error = kMsgLocationHasMovements;
+      if (!QZero(f4double(d4field(locs, q))) || !AZero(f4double(d4field(locs, v)))) error = kMsgLocationHasMovements;
     }
   }
   const long rec = d4recNo(locs);
@@ -368,7 +362,7 @@ int CheckItemLocationsAndSets(CQVData* db, WriteScope* save, const std::string& 
       char q[8], v[8];
       std::snprintf(q, sizeof q, "QTY%02d", k + 1);
       std::snprintf(v, sizeof v, "VAL%02d", k + 1);
-      if (!QZero(Number(locs, q)) || !AZero(Number(locs, v))) return kMsgLocationHasMovements;
+      if (!QZero(f4double(d4field(locs, q))) || !AZero(f4double(d4field(locs, v)))) return kMsgLocationHasMovements;
     }
     if (save != nullptr && save->Delete(locs) != 0) return -1;
   }
@@ -377,7 +371,7 @@ int CheckItemLocationsAndSets(CQVData* db, WriteScope* save, const std::string& 
   if (sets == nullptr) return 0;
   for (long rec : RecordsWithKey(sets, "STBOM2", code)) {
     d4go(sets, rec);
-    if (Text(sets, "STKCOD") != code) break;
+    if (FieldBytes(GetFldSTBOM(*db)->stkcod) != code) break;
     if (StockLockRecord(sets) != 0) return kMsgSetLineLocked;
     if (save != nullptr && save->Delete(sets) != 0) return -1;
   }
@@ -388,7 +382,7 @@ bool DeleteLinesOf(WriteScope& save, DATA4* d, const char* tag, const std::strin
   if (d == nullptr) return true;
   for (long rec : RecordsWithKey(d, tag, code)) {
     d4go(d, rec);
-    if (Text(d, "STKCOD") != code) break;
+    if (FieldBytes(d4field(d, "STKCOD")) != code) break;
     if (StockLockRecord(d) != 0 || save.Delete(d) != 0) return false;
   }
   return true;
@@ -428,7 +422,7 @@ int DeleteStockItem(CQVData* db) {
     if (error != 0) save.Fail();
     if (save.Commit() != 0 && error == 0) error = -1;
   }
-  GoBack(items, itemRec);
+  GoBackTo(items, itemRec);
   if (error > 0) ShowErrorBox(error, TrimmedFieldText(code).c_str(), where.c_str());
   if (error < 0) ShowErrorBox(kMsgStockNotWritten, TrimmedFieldText(code).c_str());
   return error;
@@ -483,7 +477,7 @@ int SaveStockItem(CQVData* db, bool adding, double rememberedQty, double remembe
       save.Fail();
       save.Commit();
       if (adding) d4unlock(items);
-      GoBack(locs, locRec);
+      GoBackTo(locs, locRec);
       ShowErrorBox(kMsgMainLocationNotWritten, TrimmedFieldText(code).c_str(), kMainLocation);
       return 1;
     }
@@ -499,12 +493,12 @@ int SaveStockItem(CQVData* db, bool adding, double rememberedQty, double remembe
   const long newRec = d4recNo(items);
   rc = save.Commit();
   if (adding) d4unlock(items);
-  GoBack(locs, locRec);
+  GoBackTo(locs, locRec);
   if (rc != 0) {
     ShowErrorBox(kMsgStockNotWritten, TrimmedFieldText(code).c_str());
     return -1;
   }
-  GoBack(items, newRec);
+  GoBackTo(items, newRec);
   return 0;
 }
 
@@ -669,18 +663,19 @@ int MaintainItemAccountSet(CQVData* db, int mode, char* setCode) {
     if (d4seek(sets, ("S" + given).c_str()) == 0) setRec = d4recNo(sets);
     if (setRec != 0) std::memcpy(d4record(sets), screen.data(), screen.size());
   }
+  ISACC_FLD* a = GetFldISACC(*db);
   auto fill = [&] {
-    SetText(sets, "ACCDES", FieldText(m->stkdes));
-    SetText(sets, "ACCDES2", FieldText(m->stkdes2));
+    SetFieldText(a->accdes, FieldText(m->stkdes));
+    SetFieldText(a->accdes2, FieldText(m->stkdes2));
     const std::string picture = Company().accountPicture;
-    for (const char* name : {"ACCNUM01", "ACCNUM02", "ACCNUM03", "ACCNUM04", "ACCNUM05", "ACCNUM06"}) {
-      std::string s = Text(sets, name);
+    for (FIELD4* account : {a->accnum01, a->accnum02, a->accnum03, a->accnum04, a->accnum05, a->accnum06}) {
+      std::string s = FieldBytes(account);
       bool blank = true;
       for (size_t i = 0; i < s.size() && blank; ++i)
         blank = s[i] == ' ' || (i < picture.size() && s[i] == picture[i]);
-      if (blank) SetText(sets, name, "");
+      if (blank) SetFieldText(account, "");
     }
-    SetText(sets, "SETTYP", "S");
+    SetFieldText(a->settyp, "S");
   };
   if (mode != 1 && setRec != 0) {
     WriteScope save;
@@ -689,11 +684,11 @@ int MaintainItemAccountSet(CQVData* db, int mode, char* setCode) {
       // method mark stays.
       const std::string screen(d4record(sets), static_cast<size_t>(d4recWidth(sets)));
       d4go(sets, setRec);
-      const std::string method = Text(sets, "METHOD");
+      const std::string method = FieldBytes(a->method);
       std::memcpy(d4record(sets), screen.data(), screen.size());
       fill();
-      SetText(sets, "ACCCOD", given);
-      SetText(sets, "METHOD", method);
+      SetFieldText(a->acccod, given);
+      SetFieldText(a->method, method);
       StampIsaccUser(db);
       if (save.Write(sets, setRec) != 0) save.Fail();
     } else if (mode == 3) {
@@ -711,8 +706,8 @@ int MaintainItemAccountSet(CQVData* db, int mode, char* setCode) {
   {
     // The last item-owned set in record order starts the search.
     for (int rc = d4bottom(sets); rc == 0 && !d4bof(sets) && !d4eof(sets); rc = d4skip(sets, -1)) {
-      if (!d4deleted(sets) && Text(sets, "METHOD")[0] == '-') {
-        std::memcpy(code, PadText(Text(sets, "ACCCOD"), 4).data(), 4);
+      if (!d4deleted(sets) && FieldBytes(a->method)[0] == '-') {
+        std::memcpy(code, PadText(FieldBytes(a->acccod), 4).data(), 4);
         found = true;
         break;
       }
@@ -758,8 +753,8 @@ int MaintainItemAccountSet(CQVData* db, int mode, char* setCode) {
   }
   std::memcpy(d4record(sets), screen.data(), screen.size());
   fill();
-  SetText(sets, "METHOD", "-");
-  SetText(sets, "ACCCOD", std::string(code, 4));
+  SetFieldText(a->method, "-");
+  SetFieldText(a->acccod, std::string(code, 4));
   StampIsaccUser(db);
   WriteScope save;
   if (save.Append(sets) != 0) save.Fail();
@@ -813,7 +808,7 @@ int SaveServiceItem(CQVData* db, bool adding) {
   if (adding) d4unlock(items);
   if (failed && rc == 0) rc = -1;
   if (rc == -1) ShowErrorBox(kMsgStockNotWritten, TrimmedFieldText(code).c_str());
-  if (rc == 0) GoBack(items, newRec);
+  if (rc == 0) GoBackTo(items, newRec);
   return rc;
 }
 
@@ -841,7 +836,7 @@ int DeleteServiceItem(CQVData* db) {
     if (save.Write(items, itemRec) != 0 || save.Delete(items) != 0) save.Fail();
   }
   const bool failed = save.Commit() != 0;
-  GoBack(items, itemRec);
+  GoBackTo(items, itemRec);
   if (failed) {
     ShowErrorBox(kMsgStockNotWritten, TrimmedFieldText(code).c_str());
     return -1;
@@ -869,15 +864,15 @@ int AdjustBasePrices(CQVData* db) {
   DATA4* items = db->STMAS_data;
   DATA4* scope = UseISFLD(*db);
   if (items == nullptr || scope == nullptr) return 0;
-  const std::string from = Text(scope, "STKCOD1"), to = Text(scope, "STKCOD2");
-  const std::string groupFrom = Text(scope, "STKGRP1"), groupTo = Text(scope, "STKGRP2");
-  const char which = Text(scope, "WHICHPRI")[0];
-  const char method = Text(scope, "METHOD")[0];
-  const double value = Number(scope, "AMT1"), step = Number(scope, "ROUNDNEAR");
-  const int mode = Text(scope, "ROUNDUP")[0] - '0';
-  const std::string unit = Text(scope, "QUCOD");
-  const double factor = Number(scope, "FACTOR");
-  static const char* const kColumns[] = {"SELLPR1", "SELLPR2", "SELLPR3", "SELLPR4", "SELLPR5"};
+  ISFLD_FLD* range = GetFldISFLD(*db);
+  const std::string from = FieldBytes(range->stkcod1), to = FieldBytes(range->stkcod2);
+  const std::string groupFrom = FieldBytes(range->stkgrp1), groupTo = FieldBytes(range->stkgrp2);
+  const char which = FieldBytes(range->whichpri)[0];
+  const char method = FieldBytes(range->method)[0];
+  const double value = f4double(range->amt1), step = f4double(range->roundnear);
+  const int mode = FieldBytes(range->roundup)[0] - '0';
+  const std::string unit = FieldBytes(range->qucod);
+  const double factor = f4double(range->factor);
   const long itemRec = d4recNo(items);
   std::vector<long> recs;
   {
@@ -897,9 +892,11 @@ int AdjustBasePrices(CQVData* db) {
       continue;
     }
     d4go(items, rec);
+    STMAS_FLD* m = Item(db);
+    FIELD4* const columns[] = {m->sellpr1, m->sellpr2, m->sellpr3, m->sellpr4, m->sellpr5};
     for (int c = 0; c < 5; ++c) {
       if (which != '0' && which - '1' != c) continue;
-      SetNumber(items, kColumns[c], AdjustedPrice(Number(items, kColumns[c]), method, value, step, mode));
+      f4assignDouble(columns[c], AdjustedPrice(f4double(columns[c]), method, value, step, mode));
     }
     if (TrimmedFieldText(unit).size() > 0) SetFieldText(Item(db)->squcod, unit);
     if (factor > 0) f4assignDouble(Item(db)->sfactor, factor);
@@ -907,7 +904,7 @@ int AdjustBasePrices(CQVData* db) {
     d4unlock(items);
   }
   ShowErrorBox(kMsgPriceAdjustDone);
-  GoBack(items, itemRec);
+  GoBackTo(items, itemRec);
   return changed;
 }
 

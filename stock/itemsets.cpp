@@ -13,6 +13,7 @@
 #include "data/writescope.h"
 #include "forms/sharedcallbacks.h"
 #include "qvtable_artrnrm.h"
+#include "qvtable_issn.h"
 #include "qvtable_issnit.h"
 #include "qvtable_stbom.h"
 #include "qvtable_stmas.h"
@@ -24,12 +25,6 @@ namespace {
 constexpr size_t kItemWidth = 20;
 constexpr size_t kSerialWidth = 15;
 constexpr char kDeletedCode[] = "* deleted *";
-
-std::string Text(DATA4* d, const char* name) { return FieldText(d4field(d, name)); }
-void SetText(DATA4* d, const char* name, const std::string& v) { SetFieldText(d4field(d, name), v); }
-void GoBack(DATA4* d, long rec) {
-  if (rec >= 1 && rec <= d4recCount(d)) d4go(d, rec);
-}
 
 // The records of d whose field name holds key at its full width.
 std::vector<long> FieldRecords(DATA4* d, const char* tag, const char* name, const std::string& key) {
@@ -101,7 +96,7 @@ bool LevelOf(CQVData* db, const std::string& code, std::string* level) {
   // The second handle's index learns of this process's own appends too.
   t4versionCheck(d4tagSelected(items), 0, 0);
   const bool found = d4seek(items, code.c_str()) == 0;
-  if (found) *level = Text(items, "STKLEV");
+  if (found) *level = FieldBytes(static_cast<STMAS_FLD*>(items->pFld)->stklev);
   d4tagSelect(items, old);
   return found;
 }
@@ -122,7 +117,7 @@ bool SetComponentAllowed(const std::string& setCode, const std::string& setLevel
 int CheckSetLine(CQVData* db, const std::string& setCode, const std::string& setLevel) {
   DATA4* lines = db->STBOM_data;
   if (lines == nullptr) return -1;
-  const std::string component = Text(lines, "STKCOD");
+  const std::string component = FieldBytes(GetFldSTBOM(*db)->stkcod);
   std::string level;
   if (!LevelOf(db, component, &level)) {
     ShowErrorBox(kMsgItemMissing, TrimmedFieldText(component).c_str());
@@ -167,22 +162,23 @@ int SaveProductSet(CQVData* db, bool adding, const std::string& levelBefore) {
     DATA4* lines = UseSTBOM(*db);
     if (lines == nullptr) return -1;
     const long lineRec = d4recNo(lines);
+    STBOM_FLD* line = GetFldSTBOM(*db);
     int refused = 0;
     for (long rec : FieldRecords(lines, "STBOM1", "PSTKCOD", code)) {
       d4go(lines, rec);
       std::string componentLevel;
-      if (LevelOf(db, Text(lines, "STKCOD"), &componentLevel) &&
-          !SetComponentAllowed(code, level, Text(lines, "STKCOD"), componentLevel))
+      if (LevelOf(db, FieldBytes(line->stkcod), &componentLevel) &&
+          !SetComponentAllowed(code, level, FieldBytes(line->stkcod), componentLevel))
         refused = kMsgSetLevel;
     }
     for (long rec : FieldRecords(lines, "STBOM2", "STKCOD", code)) {
       d4go(lines, rec);
       std::string holderLevel;
-      if (LevelOf(db, Text(lines, "PSTKCOD"), &holderLevel) &&
-          !SetComponentAllowed(Text(lines, "PSTKCOD"), holderLevel, code, level))
+      if (LevelOf(db, FieldBytes(line->pstkcod), &holderLevel) &&
+          !SetComponentAllowed(FieldBytes(line->pstkcod), holderLevel, code, level))
         refused = kMsgSetLevel;
     }
-    GoBack(lines, lineRec);
+    GoBackTo(lines, lineRec);
     if (refused != 0) {
       ShowErrorBox(kMsgSetLevel, TrimmedFieldText(code).c_str());
       return 1;
@@ -214,7 +210,7 @@ int SaveProductSet(CQVData* db, bool adding, const std::string& levelBefore) {
     ShowErrorBox(kMsgStockNotWritten, TrimmedFieldText(code).c_str());
     return -1;
   }
-  GoBack(items, rec);
+  GoBackTo(items, rec);
   return 0;
 }
 
@@ -258,7 +254,7 @@ int DeleteProductSet(CQVData* db) {
   }
   if (error != 0) save.Fail();
   const int rc = save.Commit();
-  GoBack(items, rec);
+  GoBackTo(items, rec);
   if (error != 0) {
     ShowErrorBox(error, TrimmedFieldText(code).c_str(), "");
     return error;
@@ -282,18 +278,18 @@ int CopyProductSet(CQVData* db, const std::string& source, const std::string& ne
   const bool found = d4seek(items, from.c_str()) == 0;
   d4tagSelect(items, oldTag);
   if (!found) {
-    GoBack(items, itemRec);
+    GoBackTo(items, itemRec);
     ShowErrorBox(kMsgItemMissing, TrimmedFieldText(from).c_str());
     return kMsgItemMissing;
   }
   ResetStockLockCount();
   if (LockRecord(items, 1) != 0) {
-    GoBack(items, itemRec);
+    GoBackTo(items, itemRec);
     return -1;
   }
   if (KeyOnFile(items, "STMAS1", to)) {
     d4unlock(items);
-    GoBack(items, itemRec);
+    GoBackTo(items, itemRec);
     ShowErrorBox(kMsgCodeOnFile, TrimmedFieldText(to).c_str());
     return kMsgCodeOnFile;
   }
@@ -308,18 +304,18 @@ int CopyProductSet(CQVData* db, const std::string& source, const std::string& ne
   for (long line : FieldRecords(lines, "STBOM1", "PSTKCOD", from)) {
     if (save.failed()) break;
     d4go(lines, line);
-    SetText(lines, "PSTKCOD", to);
+    SetFieldText(GetFldSTBOM(*db)->pstkcod, to);
     if (save.Append(lines) != 0) save.Fail();
   }
   if (!save.failed() && !RekeyRemarks(db, save, from, to, true)) save.Fail();
   const int rc = save.Commit();
   d4unlock(items);
   if (rc != 0) {
-    GoBack(items, itemRec);
+    GoBackTo(items, itemRec);
     ShowErrorBox(kMsgStockNotWritten, TrimmedFieldText(to).c_str());
     return -1;
   }
-  GoBack(items, copyRec);
+  GoBackTo(items, copyRec);
   return 0;
 }
 
@@ -329,7 +325,7 @@ int CopyProductSet(CQVData* db, const std::string& source, const std::string& ne
 int SaveSerialUnit(CQVData* db, bool adding) {
   DATA4* units = db->ISSN_data;
   if (units == nullptr) return -1;
-  const std::string number = Text(units, "SERIAL");
+  const std::string number = FieldBytes(GetFldISSN(*db)->serial);
   if (adding) {
     if (LockRecord(units, 1) != 0) return 1;
     if (KeyOnFile(units, "ISSN1", number)) {
@@ -345,7 +341,7 @@ int SaveSerialUnit(CQVData* db, bool adding) {
   const int rc = save.Commit();
   if (adding) d4unlock(units);
   if (rc != 0) return -1;
-  GoBack(units, rec);
+  GoBackTo(units, rec);
   return 0;
 }
 
@@ -354,7 +350,7 @@ int DeleteSerialUnit(CQVData* db) {
   DATA4* lines = UseISSNIT(*db);
   if (units == nullptr || lines == nullptr) return -1;
   const long rec = d4recNo(units);
-  const std::string number = Text(units, "SERIAL");
+  const std::string number = FieldBytes(GetFldISSN(*db)->serial);
   WriteScope save;
   for (long line : FieldRecords(lines, "ISSNIT1", "SERIAL", number)) {
     d4go(lines, line);
@@ -370,7 +366,7 @@ int DeleteSerialUnit(CQVData* db) {
     if (save.Write(units, rec) != 0 || save.Delete(units) != 0) save.Fail();
   }
   const int rc = save.Commit();
-  GoBack(units, rec);
+  GoBackTo(units, rec);
   return rc == 0 ? 0 : -1;
 }
 
@@ -379,7 +375,7 @@ int RenumberSerialUnit(CQVData* db, const std::string& newNumber) {
   DATA4* lines = UseISSNIT(*db);
   if (units == nullptr || lines == nullptr) return -1;
   const long rec = d4recNo(units);
-  const std::string from = Text(units, "SERIAL");
+  const std::string from = FieldBytes(GetFldISSN(*db)->serial);
   const std::string to = PadText(newNumber, kSerialWidth);
   if (KeyOnFile(units, "ISSN1", to)) {
     ShowErrorBox(kMsgCodeOnFile, TrimmedFieldText(to).c_str());
@@ -394,18 +390,18 @@ int RenumberSerialUnit(CQVData* db, const std::string& newNumber) {
       save.Fail();
       break;
     }
-    SetText(lines, "SERIAL", to);
+    SetFieldText(GetFldISSNIT(*db)->serial, to);
     if (save.Write(lines, line) != 0) save.Fail();
   }
   if (!save.failed() && !RekeyRemarks(db, save, from, to, false)) save.Fail();
   if (!save.failed()) {
     d4go(units, rec);
-    SetText(units, "SERIAL", to);
+    SetFieldText(GetFldISSN(*db)->serial, to);
     StampIssn(db);
     if (save.Write(units, rec) != 0) save.Fail();
   }
   const int rc = save.Commit();
-  GoBack(units, rec);
+  GoBackTo(units, rec);
   return rc == 0 ? 0 : -1;
 }
 
@@ -415,8 +411,9 @@ int SetSerialApproval(CQVData* db, bool approve, const char* user, const char* d
   const long rec = d4recNo(units);
   if (LockRecord(units, 0) != 0) return -1;
   d4go(units, rec);
-  SetText(units, "AUTHID", approve ? user : "");
-  SetText(units, "APPROVE", approve ? date : "");
+  ISSN_FLD* unit = GetFldISSN(*db);
+  SetFieldText(unit->authid, approve ? user : "");
+  SetFieldText(unit->approve, approve ? date : "");
   const int rc = d4write(units, rec, 0) == 0 ? 0 : -1;
   d4unlock(units);
   return rc;
@@ -428,9 +425,10 @@ int StampSerialPrint(CQVData* db, const char* user, const char* date, const char
   const long rec = d4recNo(units);
   if (LockRecord(units, 0) != 0) return -1;
   d4go(units, rec);
-  SetText(units, "USERPRN", user);
-  SetText(units, "PRNDAT", date);
-  SetText(units, "PRNTIM", time);
+  ISSN_FLD* unit = GetFldISSN(*db);
+  SetFieldText(unit->userprn, user);
+  SetFieldText(unit->prndat, date);
+  SetFieldText(unit->prntim, time);
   f4assignDouble(d4field(units, "PRNCNT"), f4double(d4field(units, "PRNCNT")) + 1);
   const int rc = d4write(units, rec, 0) == 0 ? 0 : -1;
   d4unlock(units);
@@ -467,14 +465,15 @@ int AddSetLine(CQVData* db, const std::string& seq, const std::string& component
   STMAS_FLD* m = GetFldSTMAS(*db);
   const std::string setCode = FieldText(m->stkcod);
   d4blank(lines);
-  SetText(lines, "PSTKCOD", setCode);
-  SetText(lines, "SEQNUM", seq);
-  SetText(lines, "STKCOD", component);
+  STBOM_FLD* line = GetFldSTBOM(*db);
+  SetFieldText(line->pstkcod, setCode);
+  SetFieldText(line->seqnum, seq);
+  SetFieldText(line->stkcod, component);
   if (const int refused = CheckSetLine(db, setCode, FieldText(m->stklev)); refused != 0) return refused;
   DATA4* x = db->STMASX_data;
-  f4assignDouble(d4field(lines, "BOMQTY"), qty);
-  f4assignDouble(d4field(lines, "COSTPR"), f4double(d4field(x, "STNPR")));
-  f4assignDouble(d4field(lines, "SELLPR"), f4double(d4field(x, "SELLPR1")));
+  f4assignDouble(line->bomqty, qty);
+  f4assignDouble(line->costpr, f4double(d4field(x, "STNPR")));
+  f4assignDouble(line->sellpr, f4double(d4field(x, "SELLPR1")));
   const long setRec = d4recNo(items);
   WriteScope save;
   if (LockRecord(items, 0) != 0 || save.Append(lines) != 0) save.Fail();

@@ -44,13 +44,6 @@ int g_updates = 0;
 // others once every item was counted.
 std::set<std::string>* g_counted[2] = {nullptr, nullptr};
 
-double Num(DATA4* d, const char* name) { return f4double(d4field(d, name)); }
-void Set(DATA4* d, const char* name, double v) { f4assignDouble(d4field(d, name), v); }
-std::string Text(DATA4* d, const char* name) { return FieldText(d4field(d, name)); }
-void SetText(DATA4* d, const char* name, const std::string& v) { SetFieldText(d4field(d, name), v); }
-void GoBack(DATA4* d, long rec) {
-  if (rec >= 1 && rec <= d4recCount(d)) d4go(d, rec);
-}
 bool Seek(DATA4* d, const char* tag, const std::string& key) {
   TAG4* old = d4tagSelected(d);
   d4tagSelect(d, d4tag(d, tag));
@@ -74,29 +67,58 @@ double SumOfCard(CQVData* db, const std::string& key35) {
   return sum;
 }
 
-// One side of the order tables: purchase orders or sales orders.
+// The fields of an order line the walks read and correct.
+struct OrderQtyLineFields {
+  FIELD4* number = nullptr;
+  FIELD4* seqnum = nullptr;
+  FIELD4* stkcod = nullptr;
+  FIELD4* loccod = nullptr;
+  FIELD4* rectyp = nullptr;
+  FIELD4* ordered = nullptr;
+  FIELD4* cancelled = nullptr;
+  FIELD4* outstanding = nullptr;
+  FIELD4* factor = nullptr;
+};
+
+// The fields of an order header the walks read and reopen or close.
+struct OrderQtyHeaderFields {
+  FIELD4* number = nullptr;
+  FIELD4* rectyp = nullptr;
+  FIELD4* date = nullptr;
+  FIELD4* paytrm = nullptr;
+  FIELD4* status = nullptr;
+  FIELD4* closed = nullptr;     // closing date
+  FIELD4* delivered = nullptr;  // delivery date (sales orders only)
+};
+
+// One side of the order tables: purchase orders or sales orders. A table
+// not open leaves its fields null.
 struct OrderSide {
   bool sales;
   DATA4* header;
   DATA4* lines;
-  const char* lineTag;  // item + location order
-  const char* number;   // order number field
-  const char* ordered;
-  const char* cancelled;
-  const char* outstanding;
-  const char* factor;
-  const char* status;
-  const char* closed;  // closing date
-  int missing;         // message of a missing header
+  const char* lineTag;    // item + location order
+  const char* headerTag;  // order number order
+  int missing;            // message of a missing header
+  OrderQtyLineFields line;
+  OrderQtyHeaderFields head;
 };
 
 OrderSide Purchases(CQVData* db) {
-  return {false,    db->POPR_data, db->POPRIT_data, "POPRIT2", "PONUM",  "ORDQTY",
-          "CANQTY", "REMQTY",      "TFACTOR",       "DOCSTAT", "CMPDAT", kMsgPurchaseOrderMissing};
+  OrderSide side{false, db->POPR_data, db->POPRIT_data, "POPRIT2", "POPR1", kMsgPurchaseOrderMissing, {}, {}};
+  if (POPRIT_FLD* l = GetFldPOPRIT(*db); l != nullptr)
+    side.line = {l->ponum, l->seqnum, l->stkcod, l->loccod, l->rectyp, l->ordqty, l->canqty, l->remqty, l->tfactor};
+  if (POPR_FLD* h = GetFldPOPR(*db); h != nullptr)
+    side.head = {h->ponum, h->rectyp, h->podat, h->paytrm, h->docstat, h->cmpdat, nullptr};
+  return side;
 }
 OrderSide Sales(CQVData* db) {
-  return {true,     db->OESO_data, db->OESOIT_data, "OESOIT3", "SONUM",  "ORDQTY",
-          "CANQTY", "REMQTY",      "TFACTOR",       "DOCSTAT", "CMPDAT", kMsgSalesOrderMissing};
+  OrderSide side{true, db->OESO_data, db->OESOIT_data, "OESOIT3", "OESO1", kMsgSalesOrderMissing, {}, {}};
+  if (OESOIT_FLD* l = GetFldOESOIT(*db); l != nullptr)
+    side.line = {l->sonum, l->seqnum, l->stkcod, l->loccod, l->rectyp, l->ordqty, l->canqty, l->remqty, l->tfactor};
+  if (OESO_FLD* h = GetFldOESO(*db); h != nullptr)
+    side.head = {h->sonum, h->rectyp, h->sodat, h->paytrm, h->docstat, h->cmpdat, h->dlvdat};
+  return side;
 }
 
 // The order lines of key (item, or item + location) with their outstanding
@@ -108,57 +130,59 @@ int WalkOrderLines(CQVData* db, WriteScope& save, const OrderSide& side, const s
   DATA4* lines = side.lines;
   DATA4* header = side.header;
   if (lines == nullptr || header == nullptr) return 0;
+  const OrderQtyLineFields& line = side.line;
+  const OrderQtyHeaderFields& head = side.head;
   std::vector<long> recs;
   {
     TAG4* old = d4tagSelected(lines);
     d4tagSelect(lines, d4tag(lines, side.lineTag));
     for (int rc = d4seek(lines, key.c_str()); rc >= 0 && !d4eof(lines); rc = d4skip(lines, 1)) {
-      if ((Text(lines, "STKCOD") + Text(lines, "LOCCOD")).substr(0, key.size()) != key) break;
+      if ((FieldBytes(line.stkcod) + FieldBytes(line.loccod)).substr(0, key.size()) != key) break;
       if (!d4deleted(lines)) recs.push_back(d4recNo(lines));
     }
     d4tagSelect(lines, old);
   }
   for (long rec : recs) {
     if (d4go(lines, rec) != 0) return -1;
-    double out = Num(lines, side.outstanding);
+    double out = f4double(line.outstanding);
     if (QuantitySign(out) == 0) continue;
     if (QuantitySign(out) < 0) {
-      Set(lines, side.outstanding, 0);
+      f4assignDouble(line.outstanding, 0);
       if (save.Write(lines, rec) != 0) return -1;
       continue;
     }
-    double ordered = Num(lines, side.ordered), cancelled = Num(lines, side.cancelled);
+    double ordered = f4double(line.ordered), cancelled = f4double(line.cancelled);
     if (check) {
-      std::string ref = Text(lines, side.number) + Text(lines, "SEQNUM") + Text(lines, "STKCOD");
+      std::string ref = FieldBytes(line.number) + FieldBytes(line.seqnum) + FieldBytes(line.stkcod);
       double taken = side.sales ? SumOfCard(db, ref) : ReceivedOnOrderLine(db);
       if (CompareQuantities(taken, ordered - out - cancelled) > 0) {
         out = Rq(ordered - taken - cancelled);
         if (QuantitySign(out) < 0) out = 0;
-        Set(lines, side.outstanding, out);
+        f4assignDouble(line.outstanding, out);
         if (save.Write(lines, rec) != 0) return -1;
         if (QuantitySign(out) == 0) continue;
       }
     }
-    char kind = Text(lines, "RECTYP")[0];
-    if (!(side.sales && kind == '5')) *sum += Num(lines, side.factor) * perSet * out;
-    std::string number = Text(lines, side.number);
-    if (!Seek(header, (std::string(side.number) == "PONUM" ? "POPR1" : "OESO1"), number)) {
+    char kind = FieldBytes(line.rectyp)[0];
+    if (!(side.sales && kind == '5')) *sum += f4double(line.factor) * perSet * out;
+    std::string number = FieldBytes(line.number);
+    if (!Seek(header, side.headerTag, number)) {
       ShowErrorBox(side.missing, TrimmedRight(item).c_str(), TrimmedRight(number).c_str());
       continue;
     }
     if (g_counted[side.sales ? 1 : 0] != nullptr) g_counted[side.sales ? 1 : 0]->insert(number);
-    if (side.sales && kind == '5' && Num(header, "PAYTRM") < 1) {
+    if (side.sales && kind == '5' && f4double(head.paytrm) < 1) {
       if (CompareQuantities(out, ordered) != 0) {
-        Set(lines, side.outstanding, ordered);
+        f4assignDouble(line.outstanding, ordered);
         if (save.Write(lines, rec) != 0) return -1;
       }
       continue;
     }
-    char status = Text(header, side.status)[0];
+    char status = FieldBytes(head.status)[0];
     char want = side.sales && status == 'O' ? 'O' : 'N';
-    if (status != want || Text(header, side.closed) != std::string(8, ' ')) {
-      SetText(header, side.status, std::string(1, want));
-      SetText(header, side.closed, std::string(8, ' '));
+    if (status != want || FieldBytes(head.closed) != std::string(8, ' ')) {
+      SetFieldText(head.status, std::string(1, want));
+      SetFieldText(head.closed, std::string(8, ' '));
       if (save.Write(header, d4recNo(header)) != 0) return -1;
     }
   }
@@ -167,16 +191,18 @@ int WalkOrderLines(CQVData* db, WriteScope& save, const OrderSide& side, const s
 
 // Marker n (1-based) of ISINFO's switches, set once the fix walked every
 // line: under the record's lock on the record as it stands then.
-bool MarkerSet(DATA4* info, int n) {
-  std::string s = Text(info, "SWITCHES");
+bool MarkerSet(CQVData* db, int n) {
+  std::string s = FieldBytes(GetFldISINFO(*db)->switches);
   return s.size() >= static_cast<size_t>(n) && s[n - 1] != ' ' && s[n - 1] != '\0';
 }
-int SetMarker(WriteScope& save, DATA4* info, int n, char value) {
+int SetMarker(WriteScope& save, CQVData* db, int n, char value) {
+  DATA4* info = db->ISINFO_data;
   long rec = d4recNo(info);
   if (StockLockRecord(info) != 0 || d4go(info, rec) != 0) return -1;
-  std::string s = Text(info, "SWITCHES");
+  FIELD4* switches = GetFldISINFO(*db)->switches;
+  std::string s = FieldBytes(switches);
   s[n - 1] = value;
-  SetText(info, "SWITCHES", s);
+  SetFieldText(switches, s);
   return save.Write(info, rec);
 }
 
@@ -184,32 +210,33 @@ int OneTimeFixes(CQVData* db) {
   DATA4* info = UseISINFO(*db);
   if (info == nullptr) return -1;
   if (d4recNo(info) < 1 || d4eof(info)) d4top(info);
+  const OrderSide sales = Sales(db), purchases = Purchases(db);
+  OESOIT_FLD* salesLine = GetFldOESOIT(*db);
+  // Each copies a header field (from) into the lines' own copy (to).
   struct Fix {
     int marker;
     char value;
-    DATA4* lines;
-    DATA4* header;
-    const char* number;
-    const char* headerTag;
-    const char* from;
-    const char* to;
+    const OrderSide& side;
+    FIELD4* from;
+    FIELD4* to;
   } fixes[] = {
-      {30, 'S', db->OESOIT_data, db->OESO_data, "SONUM", "OESO1", "SODAT", "SODAT"},
-      {22, 'R', db->OESOIT_data, db->OESO_data, "SONUM", "OESO1", "RECTYP", "RECTYP"},
-      {23, 'P', db->POPRIT_data, db->POPR_data, "PONUM", "POPR1", "RECTYP", "RECTYP"},
+      {30, 'S', sales, sales.head.date, salesLine != nullptr ? salesLine->sodat : nullptr},
+      {22, 'R', sales, sales.head.rectyp, sales.line.rectyp},
+      {23, 'P', purchases, purchases.head.rectyp, purchases.line.rectyp},
   };
   for (const Fix& fix : fixes) {
-    if (fix.lines == nullptr || fix.header == nullptr || MarkerSet(info, fix.marker)) continue;
+    DATA4* lines = fix.side.lines;
+    if (lines == nullptr || fix.side.header == nullptr || MarkerSet(db, fix.marker)) continue;
     WriteScope save;
-    for (int rc = d4top(fix.lines); rc == 0 && !d4eof(fix.lines); rc = d4skip(fix.lines, 1)) {
-      if (d4deleted(fix.lines)) continue;
-      if (!Seek(fix.header, fix.headerTag, Text(fix.lines, fix.number))) continue;
-      std::string value = Text(fix.header, fix.from);
-      if (Text(fix.lines, fix.to) == value) continue;
-      SetText(fix.lines, fix.to, value);
-      if (save.Write(fix.lines, d4recNo(fix.lines)) != 0) break;
+    for (int rc = d4top(lines); rc == 0 && !d4eof(lines); rc = d4skip(lines, 1)) {
+      if (d4deleted(lines)) continue;
+      if (!Seek(fix.side.header, fix.side.headerTag, FieldBytes(fix.side.line.number))) continue;
+      std::string value = FieldBytes(fix.from);
+      if (FieldBytes(fix.to) == value) continue;
+      SetFieldText(fix.to, value);
+      if (save.Write(lines, d4recNo(lines)) != 0) break;
     }
-    if (!save.failed()) SetMarker(save, info, fix.marker, fix.value);
+    if (!save.failed()) SetMarker(save, db, fix.marker, fix.value);
     if (save.Commit() != 0) return -1;
   }
   return 0;
@@ -222,21 +249,23 @@ int CloseFinishedOrders(const OrderSide& side, const std::set<std::string>& coun
   WriteScope save;
   for (int rc = d4top(h); rc == 0 && !d4eof(h); rc = d4skip(h, 1)) {
     if (d4deleted(h)) continue;
-    std::string number = Text(h, side.number);
-    char status = Text(h, side.status)[0];
-    bool open = status == 'N' || Text(h, side.closed) == std::string(8, ' ');
-    if (side.sales && Text(h, "RECTYP")[0] == '5' && Num(h, "PAYTRM") < 1) {
-      if (status != 'N' || Text(h, "CMPDAT") != std::string(8, ' ') || Text(h, "DLVDAT") != std::string(8, ' ')) {
-        SetText(h, side.status, "N");
-        SetText(h, "CMPDAT", std::string(8, ' '));
-        SetText(h, "DLVDAT", std::string(8, ' '));
+    const OrderQtyHeaderFields& head = side.head;
+    std::string number = FieldBytes(head.number);
+    char status = FieldBytes(head.status)[0];
+    bool open = status == 'N' || FieldBytes(head.closed) == std::string(8, ' ');
+    if (side.sales && FieldBytes(head.rectyp)[0] == '5' && f4double(head.paytrm) < 1) {
+      if (status != 'N' || FieldBytes(head.closed) != std::string(8, ' ') ||
+          FieldBytes(head.delivered) != std::string(8, ' ')) {
+        SetFieldText(head.status, "N");
+        SetFieldText(head.closed, std::string(8, ' '));
+        SetFieldText(head.delivered, std::string(8, ' '));
         save.Write(h, d4recNo(h));
       }
       continue;
     }
     if (!open || counted.count(number) != 0 || (side.sales && status == 'O')) continue;
-    SetText(h, side.status, "M");
-    SetText(h, side.closed, Text(h, side.sales ? "SODAT" : "PODAT"));
+    SetFieldText(head.status, "M");
+    SetFieldText(head.closed, FieldBytes(head.date));
     save.Write(h, d4recNo(h));
   }
   return save.Commit();
@@ -261,11 +290,11 @@ bool OpenOrderTables(CQVData* db, bool range) {
 }  // namespace
 
 double ReceivedOnOrderLine(CQVData* db) {
-  DATA4* l = db->POPRIT_data;
+  POPRIT_FLD* l = GetFldPOPRIT(*db);
   DATA4* x = db->STCRDX_data != nullptr ? db->STCRDX_data : db->STCRD_data;
-  const double factor = Num(l, "TFACTOR");
+  const double factor = l != nullptr ? f4double(l->tfactor) : 0;
   if (x == nullptr || factor <= 0) return 0;
-  const std::string key = Text(l, "PONUM") + Text(l, "SEQNUM") + Text(l, "STKCOD");
+  const std::string key = FieldBytes(l->ponum) + FieldBytes(l->seqnum) + FieldBytes(l->stkcod);
   TAG4* old = d4tagSelected(x);
   const long was = d4recNo(x);
   d4tagSelect(x, d4tag(x, "STCRD10"));
@@ -276,13 +305,14 @@ double ReceivedOnOrderLine(CQVData* db) {
     if (!d4deleted(x)) units += f4double(f->xtrnqty);
   }
   d4tagSelect(x, old);
-  GoBack(x, was);
+  GoBackTo(x, was);
   return Rq(units / factor);
 }
 
 double DeliveredOnOrderLine(CQVData* db) {
-  DATA4* l = db->OESOIT_data;
-  return SumOfCard(db, Text(l, "SONUM") + Text(l, "SEQNUM") + Text(l, "STKCOD"));
+  OESOIT_FLD* l = GetFldOESOIT(*db);
+  if (l == nullptr) return 0;
+  return SumOfCard(db, FieldBytes(l->sonum) + FieldBytes(l->seqnum) + FieldBytes(l->stkcod));
 }
 
 int RecalcItemOrderQuantities(CQVData* db, const char* item20) {
@@ -317,9 +347,10 @@ int RecalcItemOrderQuantities(CQVData* db, const char* item20) {
     std::vector<std::pair<std::string, double>> rows;
     TAG4* old = d4tagSelected(bom);
     d4tagSelect(bom, d4tag(bom, "STBOM2"));
+    STBOM_FLD* line = GetFldSTBOM(*db);
     for (int rc = d4seek(bom, item.c_str()); rc == 0 && !d4eof(bom); rc = d4skip(bom, 1)) {
-      if (Text(bom, "STKCOD") != item) break;
-      if (!d4deleted(bom)) rows.push_back({Text(bom, "PSTKCOD"), Num(bom, "BOMQTY")});
+      if (FieldBytes(line->stkcod) != item) break;
+      if (!d4deleted(bom)) rows.push_back({FieldBytes(line->pstkcod), f4double(line->bomqty)});
     }
     d4tagSelect(bom, old);
     for (const auto& [set, perSet] : rows) {
@@ -354,8 +385,8 @@ int RecalcItemOrderQuantities(CQVData* db, const char* item20) {
         save.Fail();
         break;
       }
-      Set(loc, "LOCREO", Rq(reo));
-      Set(loc, "LOCRES", Rq(res));
+      f4assignDouble(GetFldSTLOC(*db)->locreo, Rq(reo));
+      f4assignDouble(GetFldSTLOC(*db)->locres, Rq(res));
       save.Write(loc, locRecs[i]);
     }
     onOrder += reo;
@@ -365,13 +396,13 @@ int RecalcItemOrderQuantities(CQVData* db, const char* item20) {
     if (d4go(items, itemRec) != 0 || StockLockRecord(items) != 0 || d4go(items, itemRec) != 0) {
       save.Fail();
     } else {
-      Set(items, "TOTREO", Rq(onOrder));
-      Set(items, "TOTRES", Rq(backOrder));
+      f4assignDouble(GetFldSTMAS(*db)->totreo, Rq(onOrder));
+      f4assignDouble(GetFldSTMAS(*db)->totres, Rq(backOrder));
       save.Write(items, itemRec);
     }
   }
   int rc = save.Commit();
-  GoBack(items, itemRec);
+  GoBackTo(items, itemRec);
   return rc;
 }
 
@@ -412,7 +443,7 @@ int RecalcOrderQuantitiesRange(CQVData* db, OrderRunProgress* progress) {
     CloseFinishedOrders(Purchases(db), countedPurchases);
     CloseFinishedOrders(Sales(db), countedSales);
   }
-  GoBack(items, itemRec);
+  GoBackTo(items, itemRec);
   return result;
 }
 
@@ -508,7 +539,7 @@ int UpdateItemBalanceForward(CQVData* db) {
   f4assignDouble(m->opnval, RoundedAmount(v));
   save.Write(items, d4recNo(items));
   int rc = save.Commit();
-  GoBack(items, itemRec);
+  GoBackTo(items, itemRec);
   return rc;
 }
 
@@ -527,7 +558,7 @@ int UpdateBalanceForwardRange(CQVData* db) {
   d4tagSelect(items, old);
   for (long rec : recs)
     if (d4go(items, rec) == 0) UpdateItemBalanceForward(db);
-  GoBack(items, itemRec);
+  GoBackTo(items, itemRec);
   return 0;
 }
 
@@ -535,7 +566,8 @@ int UpdateBalanceForwardCmd(CQVData* db, int oneItem) {
   DATA4* info = UseISINFO(*db);
   if (info == nullptr) return -1;
   if (d4recNo(info) < 1 || d4eof(info)) d4top(info);
-  bool marker = Text(info, "SWITCHES").size() >= 27 && Text(info, "SWITCHES")[26] == 'Y';
+  const std::string switches = FieldBytes(GetFldISINFO(*db)->switches);
+  bool marker = switches.size() >= 27 && switches[26] == 'Y';
   bool average = false;
   if (oneItem && UseSTMAS(*db) != nullptr && d4recNo(db->STMAS_data) >= 1) {
     std::string item = FieldText(GetFldSTMAS(*db)->stkcod);
@@ -550,7 +582,7 @@ int UpdateBalanceForwardCmd(CQVData* db, int oneItem) {
     if (++g_updates >= 3 && AskYesNoMessage(kMsgClearForwardMarker) &&
         (SessionUserLevel() >= 9 || AuthorizeEdit(db, 9, 0) > 0)) {
       WriteScope save;
-      SetMarker(save, info, 27, ' ');
+      SetMarker(save, db, 27, ' ');
       save.Commit();
     }
   }

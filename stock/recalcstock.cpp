@@ -51,10 +51,6 @@ std::string PeriodOneStart() {
   return std::string(start, 8);
 }
 
-void GoBack(DATA4* d, long rec) {
-  if (rec >= 1 && rec <= d4recCount(d)) d4go(d, rec);
-}
-
 // The log of a whole-range run: a temporary one under its heading, shown
 // in the preview at the end; nothing written says so with the notice. A
 // run that is one step of several (after a branch merge) writes into the
@@ -180,7 +176,7 @@ int RecalcSetLineFromComponents(CQVData* db, const char* item20, const char* doc
     }
     rc = StockWrite(cards);
   }
-  GoBack(cards, cardRec);
+  GoBackTo(cards, cardRec);
   return rc;
 }
 
@@ -252,7 +248,7 @@ int RecalcItemStock(CQVData* db, int flag) {
       result = CostEngineDispatch(db, 0, nullptr);
     } else if (type == '1' || type == '2') {
       result = RecalcSetIssueLines(db, item.c_str());
-      GoBack(items, itemRec);
+      GoBackTo(items, itemRec);
       if (result == 0) result = ClearNonStockBalances(db);
     } else {
       result = ClearNonStockBalances(db);
@@ -263,7 +259,7 @@ int RecalcItemStock(CQVData* db, int flag) {
   }
   if (result != 0) StockRunLog(kLogItemNotRecalculated, TrimmedRight(item).c_str());
   d4tagSelect(cards, oldTag);
-  GoBack(items, itemRec);
+  GoBackTo(items, itemRec);
   return result;
 }
 
@@ -357,7 +353,7 @@ int CheckTransferPairs(CQVData* db, int ask) {
       DATA4* items = db->STMAS_data;
       long itemRec = d4recNo(items);
       if (SeekStockItem(db, item.c_str()) == 0) isSet = f4ptr(Item(db)->stktyp)[0] == '1';
-      GoBack(items, itemRec);
+      GoBackTo(items, itemRec);
       if (!isSet) {
         std::memcpy(d4record(cards), outRecord.data(), outRecord.size());
         f4assignChar(c->posopr, '3');
@@ -385,7 +381,7 @@ int CheckTransferPairs(CQVData* db, int ask) {
       DATA4* items = db->STMAS_data;
       long itemRec = d4recNo(items);
       bool isSet = SeekStockItem(db, item.c_str()) == 0 && f4ptr(Item(db)->stktyp)[0] == '1';
-      GoBack(items, itemRec);
+      GoBackTo(items, itemRec);
       if (d4go(cards, rec) != 0) continue;
       if (isSet) {
         StockDelete(cards);

@@ -18,11 +18,17 @@
 #include "data/writescope.h"
 #include "forms/screendef.h"
 #include "forms/sharedcallbacks.h"
+#include "qvtable_artrn.h"
 #include "qvtable_isfld.h"
+#include "qvtable_oeso.h"
 #include "qvtable_oesoit.h"
+#include "qvtable_popr.h"
+#include "qvtable_poprit.h"
 #include "qvtable_stbom.h"
 #include "qvtable_stcrd.h"
+#include "qvtable_stloc.h"
 #include "qvtable_stmas.h"
+#include "qvtable_stmin.h"
 #include "stock/itemfiles.h"
 #include "stock/stockio.h"
 #include "stock/stockitems.h"
@@ -73,22 +79,6 @@ bool IsBlank(const std::string& s) { return s.find_first_not_of(' ') == std::str
 double RoundQty(double v) {
   RoundQuantity(&v);
   return v;
-}
-std::string Text(DATA4* d, const char* name) {
-  FIELD4* f = d != nullptr ? d4field(d, name) : nullptr;
-  return f != nullptr ? FieldText(f) : std::string();
-}
-double Number(DATA4* d, const char* name) {
-  FIELD4* f = d != nullptr ? d4field(d, name) : nullptr;
-  return f != nullptr ? f4double(f) : 0;
-}
-void Put(DATA4* d, const char* name, const std::string& value) {
-  FIELD4* f = d != nullptr ? d4field(d, name) : nullptr;
-  if (f != nullptr) SetFieldText(f, value);
-}
-void PutNumber(DATA4* d, const char* name, double value) {
-  FIELD4* f = d != nullptr ? d4field(d, name) : nullptr;
-  if (f != nullptr) f4assignDouble(f, value);
 }
 
 // The document's line and header tables.
@@ -143,16 +133,16 @@ const CallbackEntry* DetailsCallbacks(const Twin& twin);
 int ComponentDetails(PickerState& p, SetPickerEntry* out) {
   CQVData* db = p.form->db;
   DATA4* bom = db->STBOM_data;
-  DATA4* work = WorkTable(db);
+  OESOIT_FLD* work = GetFldOESOIT(*db);
   STBOM_FLD* b = GetFldSTBOM(*db);
   ReadComponent(db);
-  Put(work, "STKCOD", FieldText(b->stkcod));
-  Put(work, "LOCCOD", p.setLocation);
-  PutNumber(work, "TFACTOR", p.factor);
+  SetFieldText(work->stkcod, FieldText(b->stkcod));
+  SetFieldText(work->loccod, p.setLocation);
+  f4assignDouble(work->tfactor, p.factor);
   const double qty = RoundQty(f4double(b->bomqty) * p.setQty);
   f4assignDouble(b->costpr, qty);
-  Put(work, "STKDES", ItemName(db));
-  Put(work, "DISC", p.discount);
+  SetFieldText(work->stkdes, ItemName(db));
+  SetFieldText(work->disc, p.discount);
   const double keptPrice = f4double(b->sellpr);
   if (p.priced) f4assignDouble(b->sellpr, 0);
   const bool withDescription = p.twin->kind == SetPickerKind::PurchaseOrder || p.twin->kind == SetPickerKind::Payables
@@ -165,9 +155,9 @@ int ComponentDetails(PickerState& p, SetPickerEntry* out) {
     out->unused = 0;
     out->qty = f4double(b->costpr);
     out->price = f4double(b->sellpr);
-    std::memcpy(out->location, Fixed(Text(work, "LOCCOD").c_str(), 4).data(), 4);
-    std::memcpy(out->description, Fixed(Text(work, "STKDES").c_str(), 50).data(), 50);
-    std::memcpy(out->discount, Fixed(Text(work, "DISC").c_str(), 10).data(), 10);
+    std::memcpy(out->location, Fixed(FieldBytes(work->loccod).c_str(), 4).data(), 4);
+    std::memcpy(out->description, Fixed(FieldBytes(work->stkdes).c_str(), 50).data(), 50);
+    std::memcpy(out->discount, Fixed(FieldBytes(work->disc).c_str(), 10).data(), 10);
   }
   f4assignDouble(b->sellpr, keptPrice);
   d4changed(bom, 0);
@@ -180,9 +170,10 @@ int AddAndTotal(PickerState& p, const SetComponentValues& v) {
   DATA4* lines = LineTable(db, p.twin->kind);
   if (AddSetComponentLine(p.form, p.twin->kind, v) != 1) return 0;
   DATA4* header = HeaderTable(db, p.twin->kind);
-  double total = Number(header, "AMOUNT") + Number(lines, "TRNVAL");
+  FIELD4* amount = d4field(header, "AMOUNT");
+  double total = f4double(amount) + f4double(d4field(lines, "TRNVAL"));
   RoundAmount(&total);
-  PutNumber(header, "AMOUNT", total);
+  f4assignDouble(amount, total);
   return 1;
 }
 
@@ -248,11 +239,11 @@ int Picker(FormScreen* form, FieldDesc* desc, SetPickerKind kind, bool priced) {
   p.twin = &TwinOf(kind);
   p.priced = priced;
   p.entries.assign(kSetPickerMaxEntries, SetPickerEntry{});
-  p.setCode = Fixed(Text(lines, "STKCOD").c_str(), 20);
-  p.setLocation = Fixed(Text(lines, "LOCCOD").c_str(), 4);
-  p.discount = Fixed(Text(lines, "DISC").c_str(), 10);
-  p.factor = Number(lines, "TFACTOR");
-  p.setQty = Number(lines, p.twin->qtyField);
+  p.setCode = Fixed(FieldBytes(d4field(lines, "STKCOD")).c_str(), 20);
+  p.setLocation = Fixed(FieldBytes(d4field(lines, "LOCCOD")).c_str(), 4);
+  p.discount = Fixed(FieldBytes(d4field(lines, "DISC")).c_str(), 10);
+  p.factor = f4double(d4field(lines, "TFACTOR"));
+  p.setQty = f4double(d4field(lines, p.twin->qtyField));
   p.setLine = d4recNo(lines);
   // The working record must never reach the files.
   TablePlace workPlace(WorkTable(db));
@@ -307,10 +298,10 @@ void FillStockCardLine(CQVData* db, SetPickerKind kind, const SetComponentValues
   d4blank(lines);
   STCRD_FLD* f = GetFldSTCRD(*db);
   SetFieldText(f->posopr, kind == SetPickerKind::Sales ? "9" : "0");
-  SetFieldText(f->docnum, Text(header, "DOCNUM"));
+  SetFieldText(f->docnum, FieldBytes(d4field(header, "DOCNUM")));
   SetFieldText(f->seqnum, seq);
-  SetFieldText(f->docdat, Text(header, "DOCDAT"));
-  SetFieldText(f->people, Text(header, kind == SetPickerKind::Sales ? "CUSCOD" : "SUPCOD"));
+  SetFieldText(f->docdat, FieldBytes(d4field(header, "DOCDAT")));
+  SetFieldText(f->people, FieldBytes(d4field(header, kind == SetPickerKind::Sales ? "CUSCOD" : "SUPCOD")));
   SetFieldText(f->stkcod, std::string(v.item, 20));
   SetFieldText(f->stkdes, std::string(v.description, 50));
   SetFieldText(f->loccod, std::string(v.location, 4));
@@ -383,12 +374,13 @@ int AddSetComponentLine(FormScreen* form, SetPickerKind kind, const SetComponent
   const Twin& twin = TwinOf(kind);
   const bool stockLine = kind == SetPickerKind::Sales || kind == SetPickerKind::Payables;
   // What the new line keeps of the set line.
-  const std::string department = Text(lines, "DEPCOD");
-  const std::string setRef = Text(lines, "SETREF");
-  const double factor = Number(lines, "TFACTOR");
-  const std::string number = Text(header, kind == SetPickerKind::Sales || kind == SetPickerKind::Payables
-                                               ? "DOCNUM"
-                                               : (kind == SetPickerKind::SalesOrder ? "SONUM" : "PONUM"));
+  const std::string department = FieldBytes(d4field(lines, "DEPCOD"));
+  const std::string setRef = FieldBytes(d4field(lines, "SETREF"));
+  const double factor = f4double(d4field(lines, "TFACTOR"));
+  const std::string number =
+      FieldBytes(d4field(header, kind == SetPickerKind::Sales || kind == SetPickerKind::Payables
+                                     ? "DOCNUM"
+                                     : (kind == SetPickerKind::SalesOrder ? "SONUM" : "PONUM")));
   // The component's item record, for the unit, the VAT flag and the name.
   {
     DATA4* items = db->STMAS_data;
@@ -396,7 +388,7 @@ int AddSetComponentLine(FormScreen* form, SetPickerKind kind, const SetComponent
     if (d4seekN(items, v.item, 20) != 0) d4blank(items);
   }
   char seq[4] = {0};
-  std::memcpy(seq, Fixed(Text(header, "NXTSEQ").c_str(), 3).data(), 3);
+  std::memcpy(seq, Fixed(FieldBytes(d4field(header, "NXTSEQ")).c_str(), 3).data(), 3);
   d4changed(lines, 0);
   d4tagSelect(lines, d4tag(lines, twin.lineTag));
   if (NextFreeLineNumber(seq, nullptr, lines, number.c_str()) != 1) return 0;
@@ -416,35 +408,39 @@ int AddSetComponentLine(FormScreen* form, SetPickerKind kind, const SetComponent
   } else {
     d4blank(lines);
     if (kind == SetPickerKind::SalesOrder) {
-      Put(lines, "RECTYP", Text(header, "RECTYP"));
-      Put(lines, "SONUM", Text(header, "SONUM"));
-      Put(lines, "SODAT", Text(header, "SODAT"));
-      Put(lines, "DLVDAT", Text(header, "DLVDAT"));
-      Put(lines, "CUSCOD", Text(header, "CUSCOD"));
-      Put(lines, "DEPCOD", Text(header, "DEPCOD"));
+      OESO_FLD* h = GetFldOESO(*db);
+      OESOIT_FLD* l = GetFldOESOIT(*db);
+      SetFieldText(l->rectyp, FieldBytes(h->rectyp));
+      SetFieldText(l->sonum, FieldBytes(h->sonum));
+      SetFieldText(l->sodat, FieldBytes(h->sodat));
+      SetFieldText(l->dlvdat, FieldBytes(h->dlvdat));
+      SetFieldText(l->cuscod, FieldBytes(h->cuscod));
+      SetFieldText(l->depcod, FieldBytes(h->depcod));
     } else {
-      Put(lines, "RECTYP", Text(header, "RECTYP"));
-      Put(lines, "PONUM", Text(header, "PONUM"));
-      Put(lines, "RCVDAT", Text(header, "RCVDAT"));
-      Put(lines, "SUPCOD", Text(header, "SUPCOD"));
-      Put(lines, "DEPCOD", Text(header, "DEPCOD"));
+      POPR_FLD* h = GetFldPOPR(*db);
+      POPRIT_FLD* l = GetFldPOPRIT(*db);
+      SetFieldText(l->rectyp, FieldBytes(h->rectyp));
+      SetFieldText(l->ponum, FieldBytes(h->ponum));
+      SetFieldText(l->rcvdat, FieldBytes(h->rcvdat));
+      SetFieldText(l->supcod, FieldBytes(h->supcod));
+      SetFieldText(l->depcod, FieldBytes(h->depcod));
     }
-    Put(lines, "SEQNUM", seq);
-    Put(lines, "STKCOD", std::string(v.item, 20));
-    Put(lines, "LOCCOD", std::string(v.location, 4));
-    Put(lines, "STKDES", std::string(v.description, 50));
-    PutNumber(lines, "ORDQTY", qty);
-    PutNumber(lines, "REMQTY", qty);
-    PutNumber(lines, "TFACTOR", factor);
-    PutNumber(lines, "UNITPR", v.price);
-    Put(lines, "TQUCOD", FieldText(GetFldSTMAS(*db)->qucod));
-    if (lineVat) Put(lines, "ITEMVAT", FieldText(GetFldSTMAS(*db)->vatcod));
+    SetFieldText(d4field(lines, "SEQNUM"), seq);
+    SetFieldText(d4field(lines, "STKCOD"), std::string(v.item, 20));
+    SetFieldText(d4field(lines, "LOCCOD"), std::string(v.location, 4));
+    SetFieldText(d4field(lines, "STKDES"), std::string(v.description, 50));
+    f4assignDouble(d4field(lines, "ORDQTY"), qty);
+    f4assignDouble(d4field(lines, "REMQTY"), qty);
+    f4assignDouble(d4field(lines, "TFACTOR"), factor);
+    f4assignDouble(d4field(lines, "UNITPR"), v.price);
+    SetFieldText(d4field(lines, "TQUCOD"), FieldText(GetFldSTMAS(*db)->qucod));
+    if (lineVat) SetFieldText(d4field(lines, "ITEMVAT"), FieldText(GetFldSTMAS(*db)->vatcod));
   }
-  Put(lines, "DISC", disc);
-  PutNumber(lines, "DISCAMT", discountAmount);
+  SetFieldText(d4field(lines, "DISC"), disc);
+  f4assignDouble(d4field(lines, "DISCAMT"), discountAmount);
   double net = amount - discountAmount;
   RoundAmount(&net);
-  PutNumber(lines, "TRNVAL", net);
+  f4assignDouble(d4field(lines, "TRNVAL"), net);
 
   // The line and its step land together or not at all.
   WriteScope save;
@@ -456,7 +452,7 @@ int AddSetComponentLine(FormScreen* form, SetPickerKind kind, const SetComponent
   if (stockLine) {
     LineStockStep run = kind == SetPickerKind::Sales ? g_arStep : g_apStep;
     step = run != nullptr ? run(form, 1, 0) : -1;
-  } else if (!(kind == SetPickerKind::SalesOrder && Text(header, "RECTYP") == "5")) {
+  } else if (!(kind == SetPickerKind::SalesOrder && FieldBytes(GetFldOESO(*db)->rectyp) == "5")) {
     // Quotation lines never count as back orders.
     const std::string location(v.location, 4);
     const char* where = IsBlank(location) ? nullptr : location.c_str();
@@ -486,9 +482,10 @@ void WarnStockLeftAfterLine(CQVData* db, const char* item, const char* location,
                             double needed) {
   if (CompareQuantities(needed, onHand) <= 0) {
     const double backOrdered =
-        FindItemLocation(db, item, location) == 0 ? Number(db->STLOC_data, "LOCRES") : 0;
+        FindItemLocation(db, item, location) == 0 ? f4double(GetFldSTLOC(*db)->locres) : 0;
     if (CompareQuantities(needed, onHand - backOrdered) > 0) {
-      const std::string unit = Trimmed(Text(db->STMAS_data, "QUCOD"));
+      STMAS_FLD* m = GetFldSTMAS(*db);
+      const std::string unit = m != nullptr ? Trimmed(FieldBytes(m->qucod)) : std::string();
       ShowErrorBox(kMsgBackOrdersTakeIt, unit.c_str(), onHand, backOrdered, needed);
     }
   }
@@ -496,7 +493,7 @@ void WarnStockLeftAfterLine(CQVData* db, const char* item, const char* location,
     SetFieldText(GetFldISFLD(*db)->asdate, date);
     const char* status = FindStockMinRecord(db);
     if (status != nullptr && status[0] == ':' &&
-        CompareQuantities(onHand - needed, Number(db->STMIN_data, "MINQTY")) < 0)
+        CompareQuantities(onHand - needed, f4double(GetFldSTMIN(*db)->minqty)) < 0)
       ShowWarningBox(kMsgBelowReorderLevel);
   }
 }
@@ -504,10 +501,14 @@ void WarnStockLeftAfterLine(CQVData* db, const char* item, const char* location,
 int v_chkreoder(CallbackCall& call) {
   CQVData* db = call.form != nullptr ? call.form->db : nullptr;
   if (db == nullptr || call.text == nullptr) return 0;
-  DATA4* work = WorkTable(db);
-  const std::string item = Fixed(Text(work, "STKCOD").c_str(), 20);
-  const std::string location = Fixed(Text(work, "LOCCOD").c_str(), 4);
-  const std::string date = Fixed(Text(db->ARTRN_data, "DOCDAT").c_str(), 8);
+  // Either table may be closed on the screen that asks: its fields read blank.
+  const OESOIT_FLD noLine{};
+  const ARTRN_FLD noDocument{};
+  const OESOIT_FLD* work = GetFldOESOIT(*db) != nullptr ? GetFldOESOIT(*db) : &noLine;
+  const ARTRN_FLD* document = GetFldARTRN(*db) != nullptr ? GetFldARTRN(*db) : &noDocument;
+  const std::string item = Fixed(FieldBytes(work->stkcod).c_str(), 20);
+  const std::string location = Fixed(FieldBytes(work->loccod).c_str(), 4);
+  const std::string date = Fixed(FieldBytes(document->docdat).c_str(), 8);
   double onHand = 0, value = 0;
   const int answer = GetItemStockQty(db, item.c_str(), location.c_str(), date.c_str(), &onHand, &value);
   if (answer > 0) {
@@ -516,9 +517,10 @@ int v_chkreoder(CallbackCall& call) {
   }
   if (answer < 0) return 0;
   const double typed = std::atof(call.text->c_str());
-  const double needed = RoundQty(typed * Number(work, "TFACTOR"));
+  const double needed = RoundQty(typed * f4double(work->tfactor));
   if (CompareQuantities(needed, onHand) > 0) {
-    char policy = Text(db->STMAS_data, "NEGALLOW")[0];
+    // The item was found above: its table is open.
+    char policy = FieldBytes(GetFldSTMAS(*db)->negallow)[0];
     if (policy == ' ' || policy == '\0') policy = Company().negativeStockPolicy;
     const std::string shownItem = Trimmed(item), shownLocation = Trimmed(location);
     if (policy == 'A') {

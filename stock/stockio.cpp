@@ -27,6 +27,10 @@ std::string PadText(const std::string& s, size_t width) {
   return out;
 }
 
+void GoBackTo(DATA4* d, long rec) {
+  if (rec >= 1 && rec <= d4recCount(d)) d4go(d, rec);
+}
+
 namespace {
 
 // Whether the buffer holds the record as stored (a table without memos):

@@ -46,6 +46,9 @@ constexpr int kLogCountPriceKept = 2695;
 // The field's bytes at full width.
 std::string FieldText(FIELD4* f);
 std::string PadText(const std::string& s, size_t width);
+// Puts d back on rec after a walk; a record gone since (or none) leaves d
+// where the walk ended.
+void GoBackTo(DATA4* d, long rec);
 
 // Writes the current record of d through the write scope (a scope of its
 // own joins the open one). 0, or -1: the save has failed.

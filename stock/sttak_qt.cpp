@@ -79,14 +79,11 @@ int ReportWindowOf(int command) {
 }
 
 CSttakForm* FormOf(CallbackCall& call) { return dynamic_cast<CSttakForm*>(call.form); }
-std::string Field(DATA4* d, const char* name) {
-  FIELD4* f = d != nullptr ? d4field(d, name) : nullptr;
-  return f != nullptr ? std::string(f4ptr(f), static_cast<size_t>(f4len(f))) : std::string();
-}
 char Flag(CQVData& db) { return f4ptr(GetFldSTTAK(db)->takflg)[0]; }
 
-CountRange RangeOf(DATA4* p) {
-  return CountRange{Field(p, "LOCCOD1"), Field(p, "LOCCOD2"), Field(p, "STKCOD1"), Field(p, "STKCOD2")};
+CountRange RangeOf(CQVData& db) {
+  ISFLD_FLD* p = GetFldISFLD(db);
+  return CountRange{FieldBytes(p->loccod1), FieldBytes(p->loccod2), FieldBytes(p->stkcod1), FieldBytes(p->stkcod2)};
 }
 
 int AskTakeBackApproval(CQVData* db) { return AuthorityApprove(db, kApproveLevel, kLogCountTakeBack); }
@@ -257,14 +254,14 @@ void CSttakForm::KeepParameters() {
 
 void CSttakForm::Generate() {
   if (running_) return;
-  DATA4* p = formDb.ISFLD_data;
   KeepParameters();
+  ISFLD_FLD* p = GetFldISFLD(formDb);
   WorksheetConditions c;
-  c.range = RangeOf(p);
-  c.countDate = Field(p, "TK_DATE");
-  c.lastCountBefore = Field(p, "TK_LASTAK");
-  c.movedAfter = Field(p, "TK_MOVAFT");
-  c.replace = Field(p, "TK_DEL") == "Y";
+  c.range = RangeOf(formDb);
+  c.countDate = FieldBytes(p->tk_date);
+  c.lastCountBefore = FieldBytes(p->tk_lastak);
+  c.movedAfter = FieldBytes(p->tk_movaft);
+  c.replace = FieldBytes(p->tk_del) == "Y";
   running_ = true;
   const int made = GenerateCountWorksheet(&formDb, c);
   running_ = false;
@@ -295,7 +292,6 @@ void CSttakForm::RunConditions() {
 
 void CSttakForm::Proceed() {
   if (running_) return;
-  DATA4* p = formDb.ISFLD_data;
   KeepParameters();
   running_ = true;
   stop_ = false;
@@ -307,7 +303,7 @@ void CSttakForm::Proceed() {
   }
   CountPosting run;
   run.db = &formDb;
-  run.range = RangeOf(p);
+  run.range = RangeOf(formDb);
   panel_.Start(0, CountLinesToPost(&formDb, run.range));
   run.stopRequested = [this, dlg] {
     QCoreApplication::processEvents();

@@ -35,8 +35,6 @@
 
 namespace {
 
-char Char(FIELD4* f) { return f4ptr(f)[0]; }
-void SetText(FIELD4* f, const std::string& s) { SetFieldText(f, PadText(s, static_cast<size_t>(f4len(f)))); }
 bool Blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
 bool ValidRec(DATA4* d, long rec) { return rec >= 1 && rec <= d4recCount(d); }
 
@@ -92,17 +90,17 @@ int GenerateCountWorksheet(CQVData* db, const WorksheetConditions& c) {
     if (save.failed()) break;
     d4go(locs, rec);
     const std::string location = FieldText(l->loccod), item = FieldText(l->stkcod), shelf = FieldText(l->area);
-    if (SeekStockItem(db, item.c_str()) != 0 || Char(m->stktyp) != '0') continue;
+    if (SeekStockItem(db, item.c_str()) != 0 || f4ptr(m->stktyp)[0] != '0') continue;
     if (!Blank(c.movedAfter) && FieldText(m->lmovdat) < c.movedAfter) continue;
     if (!c.replace && d4seek(lines, (location + item).c_str()) == 0) continue;
     d4blank(lines);
-    SetText(k->loccod, location);
-    SetText(k->stkcod, item);
-    SetText(k->area, shelf);
-    SetText(k->takdat, c.countDate);
+    SetFieldText(k->loccod, location);
+    SetFieldText(k->stkcod, item);
+    SetFieldText(k->area, shelf);
+    SetFieldText(k->takdat, c.countDate);
     for (FIELD4* f : {k->ctakqty, k->takqty, k->totqty, k->takqty3}) f4assignDouble(f, -1.0);
     if (f4double(m->cfactor) > 0) {
-      SetText(k->cqucod, FieldText(m->cqucod));
+      SetFieldText(k->cqucod, FieldText(m->cqucod));
       f4assignDouble(k->cfactor, f4double(m->cfactor));
     }
     f4assignChar(k->takflg, '1');
@@ -128,14 +126,14 @@ int ApplyCountLineRule(CQVData* db) {
   if (f4double(k->ctakqty) < 0 && b < 0 && third < 0) {
     for (FIELD4* f : {k->ctakqty, k->takqty, k->totqty, k->takqty3}) f4assignDouble(f, -1.0);
     f4assignChar(k->takflg, '1');
-  } else if (Char(k->takflg) > '3') {
+  } else if (f4ptr(k->takflg)[0] > '3') {
     ShowErrorBox(kMsgCountPostedLine);
     return -1;
   } else {
     f4assignChar(k->takflg, '3');
   }
   if (third < 0 || total == 0) f4assignDouble(k->takqty3, -1.0);
-  if (Char(k->takflg) == '3') f4assignDouble(k->totqty, total);
+  if (f4ptr(k->takflg)[0] == '3') f4assignDouble(k->totqty, total);
   StampSttakUser(db);
   return 0;
 }
@@ -148,7 +146,7 @@ long CountLinesToPost(CQVData* db, const CountRange& r) {
   long n = 0;
   for (long each : Records(lines)) {
     d4go(lines, each);
-    if (Char(k->takflg) == '3' && InRanges(r, FieldText(k->loccod), FieldText(k->stkcod))) ++n;
+    if (f4ptr(k->takflg)[0] == '3' && InRanges(r, FieldText(k->loccod), FieldText(k->stkcod))) ++n;
   }
   if (ValidRec(lines, rec)) d4go(lines, rec);
   return n > 0 ? n : d4recCount(lines);
@@ -179,12 +177,12 @@ bool GetCountDocumentLine(CountPosting& p, const std::string& location, const st
       if (tfile4seek(numbers, number, 12) != 0) break;
     }
     d4blank(docs);
-    SetText(t->docnum, std::string(number, 12));
-    SetText(t->docdat, date);
-    SetText(t->loccod, location);
+    SetFieldText(t->docnum, std::string(number, 12));
+    SetFieldText(t->docdat, date);
+    SetFieldText(t->loccod, location);
     f4assignChar(t->posopr, ':');
     f4assignChar(t->docstat, 'N');
-    SetText(t->depcod, department);
+    SetFieldText(t->depcod, department);
     StampSttrnUser(db);
     if (save.Append(docs) != 0) return false;
     p.documentRec = d4recNo(docs);
@@ -236,21 +234,21 @@ int PostCountLine(CountPosting& p, long lineRec) {
       STCRD_FLD* s = GetFldSTCRD(*db);
       STMAS_FLD* m = GetFldSTMAS(*db);
       d4blank(cards);
-      SetText(s->stkcod, item);
-      SetText(s->loccod, location);
-      SetText(s->docnum, doc);
-      SetText(s->seqnum, seq);
-      SetText(s->docdat, date);
+      SetFieldText(s->stkcod, item);
+      SetFieldText(s->loccod, location);
+      SetFieldText(s->docnum, doc);
+      SetFieldText(s->seqnum, seq);
+      SetFieldText(s->docdat, date);
       f4assignChar(s->linstat, '5');
       f4assignDouble(s->cntqty, counted);
       f4assignDouble(s->trnqty, diff);
-      SetText(s->tqucod, FieldText(m->qucod));
+      SetFieldText(s->tqucod, FieldText(m->qucod));
       f4assignDouble(s->tfactor, 1.0);
       if (diff >= 0) {
         f4assignChar(s->posopr, ':');
         char source[15];
         const double price = GetCostPrice(db, 0, date.c_str(), source);
-        SetText(s->refkey, std::string(source, 15));
+        SetFieldText(s->refkey, std::string(source, 15));
         f4assignDouble(s->unitpr, price);
         double amount = price * diff;
         RoundAmount(&amount);
@@ -293,12 +291,12 @@ int PostCountLine(CountPosting& p, long lineRec) {
           d4tagSelect(cards, old);
         }
         f4assignDouble(k->difqty, posted);
-        SetText(k->docnum, doc);
-        SetText(k->seqnum, seq);
+        SetFieldText(k->docnum, doc);
+        SetFieldText(k->seqnum, seq);
         if (StockWrite(lines) != 0 || FindOrAddStockLocation(db, key.c_str()) != 0) {
           save.Fail();
         } else {
-          SetText(l->ltakdat, date);
+          SetFieldText(l->ltakdat, date);
           if (StockWrite(db->STLOC_data) != 0) save.Fail();
         }
         if (!save.failed()) {
@@ -341,7 +339,7 @@ int PostPhysicalCount(CountPosting& p) {
        rc = d4skip(lines, 1)) {
     const std::string location = FieldText(k->loccod);
     if (!Blank(p.range.location2) && location > PadText(p.range.location2, 4)) break;
-    if (Char(k->takflg) != '3' || f4double(k->totqty) < 0) continue;
+    if (f4ptr(k->takflg)[0] != '3' || f4double(k->totqty) < 0) continue;
     if (!InRanges(p.range, location, FieldText(k->stkcod))) continue;
     todo.push_back(d4recNo(lines));
   }
@@ -366,9 +364,9 @@ int UndoPostedCountLine(CQVData* db) {
   if (lines == nullptr || db->STCRD_data == nullptr) return 0;
   OpenStockClones(db);
   STTAK_FLD* k = GetFldSTTAK(*db);
-  if (Char(k->takflg) <= '3') {
-    SetText(k->docnum, "");
-    SetText(k->seqnum, "");
+  if (f4ptr(k->takflg)[0] <= '3') {
+    SetFieldText(k->docnum, "");
+    SetFieldText(k->seqnum, "");
     return 1;
   }
   const long lineRec = d4recNo(lines);
@@ -399,7 +397,7 @@ int UndoPostedCountLine(CQVData* db) {
       // A removal that runs the stock short still took the line out.
       if (rc == kMsgStockShortage) rc = 0;
       if (rc == 0 && FindOrAddStockLocation(db, (item + location).c_str()) == 0) {
-        SetText(GetFldSTLOC(*db)->ltakdat, "");
+        SetFieldText(GetFldSTLOC(*db)->ltakdat, "");
         if (StockWrite(db->STLOC_data) != 0) save.Fail();
       } else if (rc == 0) {
         save.Fail();
@@ -414,8 +412,8 @@ int UndoPostedCountLine(CQVData* db) {
     if (!save.failed()) {
       d4go(lines, lineRec);
       f4assignChar(k->takflg, '3');
-      SetText(k->docnum, "");
-      SetText(k->seqnum, "");
+      SetFieldText(k->docnum, "");
+      SetFieldText(k->seqnum, "");
       StampSttakAuthUser(db);
       if (StockWrite(lines) != 0) save.Fail();
     }
@@ -476,7 +474,7 @@ const void* CountAsOfDate(CRwtReport* report, const char*) {
   if (db == nullptr || db->ISFLD_data == nullptr || db->STTAK_data == nullptr) return NoText(db);
   DATA4* p = db->ISFLD_data;
   const int changed = d4changed(p, -1);
-  SetText(GetFldISFLD(*db)->asdate, FieldText(GetFldSTTAK(*db)->takdat));
+  SetFieldText(GetFldISFLD(*db)->asdate, FieldText(GetFldSTTAK(*db)->takdat));
   d4changed(p, changed);
   return NoText(db);
 }
@@ -541,7 +539,7 @@ int PostedCountReportFilter(void*) {
   DATA4* p = db->ISFLD_data;
   STTAK_FLD* k = GetFldSTTAK(*db);
   const std::string doc = FieldText(k->docnum);
-  if (Blank(doc) || Char(k->takflg) <= '3') return x4skipRecord;
+  if (Blank(doc) || f4ptr(k->takflg)[0] <= '3') return x4skipRecord;
   auto text = [p](const char* name) { return FieldText(d4field(p, name)); };
   const std::string low = text("DOCNUM1"), high = text("DOCNUM2");
   if (doc < PadText(low, 12) || (!Blank(high) && doc > PadText(high, 12))) return x4skipRecord;
@@ -666,9 +664,9 @@ bool& PostedScopePreset() {
 void PresetPostedCountScope(CQVData* db) {
   if (PostedScopePreset() || db == nullptr || db->ISFLD_data == nullptr) return;
   PostedScopePreset() = true;
-  DATA4* p = db->ISFLD_data;
-  SetText(d4field(p, "DOCNUM1"), "TK");
-  SetText(d4field(p, "DOCNUM2"), "TK" + std::string(10, '\xF9'));
+  ISFLD_FLD* range = GetFldISFLD(*db);
+  SetFieldText(range->docnum1, "TK");
+  SetFieldText(range->docnum2, "TK" + std::string(10, '\xF9'));
 }
 
 void ForgetPostedCountPreset() { PostedScopePreset() = false; }

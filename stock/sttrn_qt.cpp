@@ -117,10 +117,6 @@ const DocKind& KindOf(int command) {
   return kKinds[0];
 }
 
-std::string Field(DATA4* d, const char* name) {
-  FIELD4* f = d != nullptr ? d4field(d, name) : nullptr;
-  return f != nullptr ? std::string(f4ptr(f), static_cast<size_t>(f4len(f))) : std::string();
-}
 bool Blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
 CSttrnForm* FormOf(CallbackCall& call) { return dynamic_cast<CSttrnForm*>(call.form); }
 
@@ -129,9 +125,10 @@ CSttrnForm* FormOf(CallbackCall& call) { return dynamic_cast<CSttrnForm*>(call.f
 int TransferLineFilter(void* data) {
   CSttrnForm* form = static_cast<CSttrnForm*>(data);
   CQVData& db = form->formDb;
-  if (Field(db.STCRD_data, "DOCNUM") != Field(db.STTRN_data, "DOCNUM")) return x4skipRecord;
+  STCRD_FLD* line = GetFldSTCRD(db);
+  if (FieldBytes(line->docnum) != FieldBytes(GetFldSTTRN(db)->docnum)) return x4skipRecord;
   if (form->TwoStep()) return x4keep;
-  return Field(db.STCRD_data, "POSOPR") == "4" ? x4keep : x4skipRecord;
+  return FieldBytes(line->posopr) == "4" ? x4keep : x4skipRecord;
 }
 
 // --- Header callbacks --------------------------------------------------------
@@ -168,7 +165,8 @@ int TransferLocation(CallbackCall& call) {
   typed = *call.text;
   typed.resize(4, ' ');
   const bool destination = call.desc->field != nullptr && std::strcmp(f4name(call.desc->field), "PEOPLE") == 0;
-  if (typed == Field(form->formDb.STTRN_data, destination ? "LOCCOD" : "PEOPLE")) {
+  STTRN_FLD* document = GetFldSTTRN(form->formDb);
+  if (typed == FieldBytes(destination ? document->loccod : document->people)) {
     ShowErrorBox(kMsgSameLocation);
     return 0;
   }
@@ -217,7 +215,7 @@ CSttrnForm* OwnerForm(void* owner) { return dynamic_cast<CSttrnForm*>(static_cas
 int StockDocumentTypeFilter(void* owner) {
   CSttrnForm* form = OwnerForm(owner);
   if (form == nullptr) return x4keep;
-  return Field(form->formDb.STTRN_data, "DOCNUM").compare(0, 2, form->DocType()) == 0 ? x4keep : x4skipRecord;
+  return FieldBytes(GetFldSTTRN(form->formDb)->docnum).compare(0, 2, form->DocType()) == 0 ? x4keep : x4skipRecord;
 }
 int DocumentBeforePrint(CRwtReport*, void* owner) {
   CSttrnForm* form = OwnerForm(owner);
@@ -271,7 +269,7 @@ bool CSttrnForm::InitialUpdate() {
   posting_.db = &formDb;
   LoadRunningNumberSettings(docType_.c_str(), &formDb, &settings_);
   SetTitleText(docType_, settings_.description);
-  posting_.twoStep = posting_.kind == '4' && SeekSeries() && Field(formDb.ISRUN_data, "RESERVE1") == "Y";
+  posting_.twoStep = posting_.kind == '4' && SeekSeries() && FieldBytes(GetFldISRUN(formDb)->reserve1) == "Y";
   screen_ = std::string("STTRN") + posting_.kind;
   if (posting_.kind == '5' && Company().costByLocation) screen_ += "L";
   if (posting_.twoStep) screen_ += "XF";
@@ -304,9 +302,11 @@ bool CSttrnForm::InitialUpdate() {
 bool CSttrnForm::ReceiptConfirmable() const {
   if (!posting_.twoStep || GetMode() != 0 || IsNoRecord() || currentTable == nullptr) return false;
   const bool edit = rights[kRightEdit] != 0;
-  return Field(currentTable, "POSOPR") == "4" && Field(currentTable, "DOCSTAT") != "C" &&
-         (rights[kRightAdd] != 0 || edit) && (f4double(d4field(currentTable, "PRNCNT")) == 0 || edit) &&
-         Blank(Field(currentTable, "APPROVE"));
+  // The accessors want the database writable; this only reads the shown record.
+  const auto* document = static_cast<const STTRN_FLD*>(currentTable->pFld);
+  return FieldBytes(document->posopr) == "4" && FieldBytes(document->docstat) != "C" &&
+         (rights[kRightAdd] != 0 || edit) && (f4double(document->prncnt) == 0 || edit) &&
+         Blank(FieldBytes(document->approve));
 }
 
 // The form's own callbacks, then the cells of its lines.
@@ -342,10 +342,11 @@ int CSttrnForm::BeforeAdd() {
   f4assign(t->docnum, (docType_ + kNewDocNumber).c_str());
   f4assign(t->docdat, WorkingDate());
   if (SeekSeries()) {
-    f4assign(t->accnumdr, Field(formDb.ISRUN_data, "ACCNUM01").c_str());
-    f4assign(t->accnumcr, Field(formDb.ISRUN_data, "ACCNUM02").c_str());
-    f4assign(t->depcod, Field(formDb.ISRUN_data, "DEPCOD").c_str());
-    const std::string location = Field(formDb.ISRUN_data, "LOCCOD");
+    ISRUN_FLD* series = GetFldISRUN(formDb);
+    f4assign(t->accnumdr, FieldBytes(series->accnum01).c_str());
+    f4assign(t->accnumcr, FieldBytes(series->accnum02).c_str());
+    f4assign(t->depcod, FieldBytes(series->depcod).c_str());
+    const std::string location = FieldBytes(series->loccod);
     f4assign(t->loccod, Blank(location) ? "01" : location.c_str());
   } else {
     f4assign(t->loccod, "01");
@@ -369,13 +370,13 @@ int CSttrnForm::CheckStockDocumentEditable() {
     return 0;
   }
   if (Company().ledgerLink && posting_.kind != '4') {
-    const int rc = CheckVoucherFree(&formDb, Field(currentTable, "DOCNUM").c_str());
+    const int rc = CheckVoucherFree(&formDb, FieldBytes(GetFldSTTRN(formDb)->docnum).c_str());
     UnlockJournal(&formDb);
     if (rc == -3 && AuditMode()) return 0;
     if (rc != 0 && GetMode() != 3 && status != 'C') return 0;
   }
   SetAuthorizingUser(SessionUserId());
-  if (!Blank(Field(currentTable, "APPROVE"))) {
+  if (!Blank(FieldBytes(GetFldSTTRN(formDb)->approve))) {
     ShowErrorBox(kMsgStockDocumentApproved);
     return 0;
   }
@@ -383,7 +384,7 @@ int CSttrnForm::CheckStockDocumentEditable() {
     ShowErrorBox(kMsgTwoStepConfirmed);
     return 0;
   }
-  departmentAtEdit_ = Field(currentTable, "DEPCOD");
+  departmentAtEdit_ = FieldBytes(GetFldSTTRN(formDb)->depcod);
   posting_.linesChanged = false;
   return 1;
 }
@@ -401,7 +402,7 @@ int CSttrnForm::OnEdit() {
   STTRN_FLD* t = GetFldSTTRN(formDb);
   f4assignChar(t->docstat, 'N');
   StampSttrnUser(&formDb);
-  if (Field(currentTable, "DEPCOD") != departmentAtEdit_) {
+  if (FieldBytes(GetFldSTTRN(formDb)->depcod) != departmentAtEdit_) {
     // The lines and the voucher follow the department, in the same save.
     SeekSeries();
     return ChangeStockDocumentDepartment(posting_) == 1 ? kOpDone : kOpRefused;
@@ -417,7 +418,7 @@ int CSttrnForm::OnDelete() {
   // supervisor's authorisation.
   const int right = CheckDeleteCancelledRight(*this);
   if (right < 1) return kOpRefused;
-  const std::string number = Field(currentTable, "DOCNUM");
+  const std::string number = FieldBytes(GetFldSTTRN(formDb)->docnum);
   if (DeleteCancelledStockDocument(&formDb) != 1) return kOpRefused;
   if (right == 2 && rights[kRightDelete] < 2)
     WriteActivityLogKey(&formDb, kLogDeleteAuthorised, number.c_str(), TrimmedRight(number).c_str());
@@ -429,7 +430,8 @@ void CSttrnForm::OnEsc() { SetFieldsEditable(1); }
 
 void CSttrnForm::StartLineEntry(bool afterAdd) {
   if (GetMode() != 0 || IsNoRecord()) return;
-  if (Company().ledgerLink && AuditMode() && GetVoucherStatus(&formDb, Field(currentTable, "DOCNUM").c_str()) == 'P') {
+  if (Company().ledgerLink && AuditMode() &&
+      GetVoucherStatus(&formDb, FieldBytes(GetFldSTTRN(formDb)->docnum).c_str()) == 'P') {
     ShowErrorBox(kMsgVoucherPostedProtected);
     return;
   }
@@ -492,13 +494,14 @@ void CSttrnForm::ConfirmReceipt() {
   RereadRecord();
   ShowRecord();
   UpdateToolbar();
-  if (confirmed != 1) ShowErrorBox(kMsgReceiptNotConfirmed, TrimmedRight(Field(currentTable, "DOCNUM")).c_str());
+  if (confirmed != 1)
+    ShowErrorBox(kMsgReceiptNotConfirmed, TrimmedRight(FieldBytes(GetFldSTTRN(formDb)->docnum)).c_str());
 }
 
 void CSttrnForm::OpenJournalEntry() {
   if (GetMode() != 0 || IsNoRecord() || settings_.postsToLedger == 0 || !SeekSeries()) return;
-  const std::string book = Field(formDb.ISRUN_data, "JNLTYP").substr(0, 2);
-  PrepareVoucherView(&formDb, book.c_str(), Field(currentTable, "DOCNUM").c_str());
+  const std::string book = FieldBytes(GetFldISRUN(formDb)->jnltyp).substr(0, 2);
+  PrepareVoucherView(&formDb, book.c_str(), FieldBytes(GetFldSTTRN(formDb)->docnum).c_str());
   if (CMainFrame* main = CMainFrame::Instance()) main->OnCommand(kCmdJournalEntryView);
 }
 
@@ -507,14 +510,15 @@ void CSttrnForm::Remark() {
   if (activeGrid == 0) {
     // A line's own remarks, by its document and line number.
     if (GetGridEditState(0) == 1) return;
-    EditRemarks(*this, Field(formDb.STCRD_data, "DOCNUM") + Field(formDb.STCRD_data, "SEQNUM"), 15);
+    EditRemarks(*this, FieldBytes(GetFldSTCRD(formDb)->docnum) + FieldBytes(GetFldSTCRD(formDb)->seqnum), 15);
     return;
   }
   if (IsNoRecord()) return;
   const DocKind& kind = KindOf(command_ == kCmdStockQtyAdjust && docType_ == "TK" ? kCmdStockCountAdjust : command_);
   // A printed document's remarks are the edit right's only.
   if (f4double(GetFldSTTRN(formDb)->prncnt) > 0 && rights[kRightEdit] == 0) return;
-  EditDocRemarks(*this, Field(currentTable, "DOCNUM"), kind.remark, Field(currentTable, "APPROVE"));
+  STTRN_FLD* document = GetFldSTTRN(formDb);
+  EditDocRemarks(*this, FieldBytes(document->docnum), kind.remark, FieldBytes(document->approve));
 }
 
 void CSttrnForm::Search() {
@@ -526,7 +530,7 @@ void CSttrnForm::Search() {
 }
 
 char CSttrnForm::ReprintLevel() {
-  return SeekSeries() ? Field(formDb.ISRUN_data, "REPRN_LEV")[0] : ' ';
+  return SeekSeries() ? FieldBytes(GetFldISRUN(formDb)->reprn_lev)[0] : ' ';
 }
 
 int CSttrnForm::BeforeStockDocumentPrint() {
@@ -540,7 +544,7 @@ int CSttrnForm::BeforeStockDocumentPrint() {
     return -1;
   }
   SeekSeries();
-  const int right = CheckDocumentPrint(nullptr, *this, TrimmedRight(Field(docs, "DOCNUM")).c_str());
+  const int right = CheckDocumentPrint(nullptr, *this, TrimmedRight(FieldBytes(GetFldSTTRN(formDb)->docnum)).c_str());
   if (right == -1) d4unlock(docs);
   return right;
 }
@@ -582,7 +586,7 @@ void CSttrnForm::PrintStockDocument(int command) {
 }
 
 int CSttrnForm::ApprovalLevel() {
-  int level = SeekSeries() ? std::atoi(Field(formDb.ISRUN_data, "APPROV_LEV").c_str()) : 0;
+  int level = SeekSeries() ? std::atoi(FieldBytes(GetFldISRUN(formDb)->approv_lev).c_str()) : 0;
   return level >= 1 ? level : Company().approvalLevel;
 }
 
@@ -596,8 +600,8 @@ void CSttrnForm::Approve(bool approve) {
       ShowErrorBox(kMsgStockNotApprovable);
       return;
     }
-    if (SeekSeries() && Field(formDb.ISRUN_data, "APPROV_MET") == "1" && Blank(Field(currentTable, "PRNDAT")) &&
-        !AskMessage(kMsgStockApproveUnprinted))
+    if (SeekSeries() && FieldBytes(GetFldISRUN(formDb)->approv_met) == "1" &&
+        Blank(FieldBytes(GetFldSTTRN(formDb)->prndat)) && !AskMessage(kMsgStockApproveUnprinted))
       return;
   } else if (!ConfirmApprovedAction(*this)) {
     return;
@@ -622,11 +626,12 @@ void RunStockRangeApproval(CDataForm& form) {
   DATA4* p = form.formDb.ISFLD_data;
   StockApprovalRange r;
   r.docType = stock->DocType();
-  r.doc1 = Field(p, "DOCNUM1");
-  r.doc2 = Field(p, "DOCNUM2");
-  r.date1 = Field(p, "DATE1");
-  r.date2 = Field(p, "DATE2");
-  r.askUnprinted = Field(form.formDb.ISRUN_data, "APPROV_MET") == "1";
+  ISFLD_FLD* range = GetFldISFLD(form.formDb);
+  r.doc1 = FieldBytes(range->docnum1);
+  r.doc2 = FieldBytes(range->docnum2);
+  r.date1 = FieldBytes(range->date1);
+  r.date2 = FieldBytes(range->date2);
+  r.askUnprinted = FieldBytes(GetFldISRUN(form.formDb)->approv_met) == "1";
   int approved = 0, failed = 0;
   ApproveStockDocumentRange(&form.formDb, r, &approved, &failed);
   f4assignDouble(d4field(p, "AMT1"), approved);

@@ -35,7 +35,6 @@ namespace {
 constexpr int kKeyTab = 9, kKeyEnter = 13;
 
 bool Blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
-char Char(FIELD4* f) { return f4ptr(f)[0]; }
 
 CQVData* Db(CallbackCall& call) { return call.form != nullptr ? call.form->db : nullptr; }
 StockDocumentCellHost* Host(CallbackCall& call) { return dynamic_cast<StockDocumentCellHost*>(call.form); }
@@ -65,7 +64,7 @@ bool ItemOnFile(CQVData* db, const std::string& item) {
 }
 // The line's item made current on STMAS: true when it is on file.
 bool LineItemOnFile(CQVData* db) { return ItemOnFile(db, FieldText(GetFldSTCRD(*db)->stkcod)); }
-char LineItemType(CQVData* db) { return LineItemOnFile(db) ? Char(GetFldSTMAS(*db)->stktyp) : '0'; }
+char LineItemType(CQVData* db) { return LineItemOnFile(db) ? f4ptr(GetFldSTMAS(*db)->stktyp)[0] : '0'; }
 
 // The costing method of the line's item by its account set, read quietly.
 char LineCostingMethod(CQVData* db) {
@@ -115,7 +114,7 @@ int LineItem(CallbackCall& call) {
   STMAS_FLD* m = GetFldSTMAS(*db);
   STCRD_FLD* s = GetFldSTCRD(*db);
   if (RowState(call) == 1) {
-    if (f4double(m->cfactor) > 0 && Char(m->stktyp) == '0') {
+    if (f4double(m->cfactor) > 0 && f4ptr(m->stktyp)[0] == '0') {
       f4assignN(s->tqucod, f4ptr(m->cqucod), 2);
       f4assignDouble(s->tfactor, f4double(m->cfactor));
     } else {
@@ -123,7 +122,7 @@ int LineItem(CallbackCall& call) {
       f4assignDouble(s->tfactor, 1.0);
     }
     f4assignDouble(s->unitpr, f4double(m->stnpr));
-    if (Char(m->stktyp) == '5' && f4double(m->sellpr1) != 0) f4assignDouble(s->unitpr, f4double(m->sellpr1));
+    if (f4ptr(m->stktyp)[0] == '5' && f4double(m->sellpr1) != 0) f4assignDouble(s->unitpr, f4double(m->sellpr1));
     if (Blank(FieldText(s->stkdes)) || Company().lineDescriptionsEditable) SetFieldText(s->stkdes, ItemName(db));
   }
   CheckStockAccountSet(db, 0);
@@ -246,7 +245,7 @@ int LineQuantity(CallbackCall& call) {
   const std::string item = PadText(FieldText(s->stkcod), 20);
   const std::string location = PadText(FieldText(s->loccod), 4);
   const bool onFile = LineItemOnFile(db);
-  if (onFile && Char(GetFldSTMAS(*db)->stktyp) == '5') {
+  if (onFile && f4ptr(GetFldSTMAS(*db)->stktyp)[0] == '5') {
     f4assignDouble(s->trnval, f4double(s->unitpr) * q);
     Redisplay(call);
     return 1;
@@ -511,10 +510,10 @@ void ComputeStockDocumentTotals(CQVData* db, bool warnMissing, double* total, do
       ShowWarningBox(kMsgStockLineItemMissing, FieldText(s->seqnum).c_str(), Trimmed(item).c_str());
       warned = true;
     }
-    if (!onFile || Char(GetFldSTMAS(*db)->stktyp) != '1') *total += f4double(s->xtrnval);
+    if (!onFile || f4ptr(GetFldSTMAS(*db)->stktyp)[0] != '1') *total += f4double(s->xtrnval);
     // The set's own method counts, not a default: a set has none.
     if (onFile && CheckStockAccountSet(db, 1) == 0 && db->ISACC_data != nullptr &&
-        Char(d4field(db->ISACC_data, "METHOD")) == 'A')
+        f4ptr(d4field(db->ISACC_data, "METHOD"))[0] == 'A')
       *averageTotal += f4double(s->retval);
   }
   d4tagSelect(cards, old);

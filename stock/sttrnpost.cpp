@@ -27,9 +27,7 @@
 
 namespace {
 
-void SetText(FIELD4* f, const std::string& s) { SetFieldText(f, PadText(s, static_cast<size_t>(f4len(f)))); }
 bool Blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
-char Char(FIELD4* f) { return f4ptr(f)[0]; }
 STTRN_FLD* Doc(CQVData* db) { return GetFldSTTRN(*db); }
 STCRD_FLD* Line(CQVData* db) { return GetFldSTCRD(*db); }
 std::string Bytes(DATA4* d) { return std::string(d4record(d), static_cast<size_t>(d4recWidth(d))); }
@@ -60,7 +58,7 @@ void FailSave(LedgerSave& save, const std::string& item) {
 }
 
 bool IsSetItem(CQVData* db, const std::string& item) {
-  return SeekStockItem(db, item.c_str()) == 0 && Char(GetFldSTMAS(*db)->stktyp) == '1';
+  return SeekStockItem(db, item.c_str()) == 0 && f4ptr(GetFldSTMAS(*db)->stktyp)[0] == '1';
 }
 
 // The line number after the document's last into a blank line key.
@@ -75,7 +73,7 @@ int NumberLine(CQVData* db) {
   const int ok = NextFreeLineNumber(number, copy, cards, FieldText(Doc(db)->docnum).c_str());
   d4tagSelect(cards, old);
   if (!ok) return 0;
-  SetText(s->seqnum, std::string(number, 3));
+  SetFieldText(s->seqnum, std::string(number, 3));
   return 1;
 }
 
@@ -129,7 +127,7 @@ int PostLine(StockDocumentPosting& p, int mode, LedgerSave& save) {
   const std::string docKey = FieldText(s->docnum) + FieldText(s->seqnum);
   const std::string destination = FieldText(s->people).substr(0, 4);
   const bool ownLine = FieldText(s->docnum) == FieldText(Doc(db)->docnum);
-  char code = Char(s->posopr);
+  char code = f4ptr(s->posopr)[0];
   const double qty = f4double(s->trnqty);
   int rc;
   bool walked = false;
@@ -163,7 +161,7 @@ int PostLine(StockDocumentPosting& p, int mode, LedgerSave& save) {
   if (mode == kCardAdd && ownLine) {
     STTRN_FLD* t = Doc(db);
     f4assignDouble(t->nxtseq, std::atoi(FieldText(s->seqnum).c_str()));
-    if (code != '4') SetText(t->loccod, location);
+    if (code != '4') SetFieldText(t->loccod, location);
     if (StockWrite(db->STTRN_data) != 0) return -1;
   } else if (mode == kCardRemove) {
     // The engine took the line out; its remarks go with it.
@@ -196,23 +194,23 @@ int StartStockDocumentLine(StockDocumentPosting& p, bool lineDescriptionFromItem
   d4blank(cards);
   STCRD_FLD* s = Line(db);
   STTRN_FLD* t = Doc(db);
-  SetText(s->docnum, FieldText(t->docnum));
-  SetText(s->docdat, FieldText(t->docdat));
+  SetFieldText(s->docnum, FieldText(t->docnum));
+  SetFieldText(s->docdat, FieldText(t->docdat));
   // The description column shows this scratch field: a new row must not
   // show the previous line's text.
-  if (db->ISFLD_data != nullptr) SetText(GetFldISFLD(*db)->desc, "");
-  if (!lineDescriptionFromItem) SetText(s->stkdes, FieldText(t->remark));
+  if (db->ISFLD_data != nullptr) SetFieldText(GetFldISFLD(*db)->desc, "");
+  if (!lineDescriptionFromItem) SetFieldText(s->stkdes, FieldText(t->remark));
   f4assignChar(s->posopr, p.kind);
-  SetText(s->people, FieldText(t->people));
-  SetText(s->loccod, FieldText(t->loccod));
+  SetFieldText(s->people, FieldText(t->people));
+  SetFieldText(s->loccod, FieldText(t->loccod));
   if (p.kind == '8' && !Blank(p.rememberedItem)) {
-    SetText(s->stkcod, p.rememberedItem);
+    SetFieldText(s->stkcod, p.rememberedItem);
     f4assignDouble(s->trnqty, p.rememberedQty);
-    SetText(s->loccod, "");
+    SetFieldText(s->loccod, "");
   }
-  SetText(s->depcod, FieldText(t->depcod));
-  SetText(s->accnumdr, FieldText(t->accnumdr));
-  SetText(s->accnumcr, FieldText(t->accnumcr));
+  SetFieldText(s->depcod, FieldText(t->depcod));
+  SetFieldText(s->accnumdr, FieldText(t->accnumdr));
+  SetFieldText(s->accnumcr, FieldText(t->accnumcr));
   p.saved = StockCardRecord{};
   p.savedBaseQty = p.savedValue = p.savedQty = p.savedFactor = 0;
   p.savedUnit.clear();
@@ -306,7 +304,7 @@ int RemoveTransferLine(StockDocumentPosting& p, int mode) {
   SelectSTCRD3(*db);
   for (int rc = d4seek(cards, docKey.c_str()); rc >= 0 && rc != r4eof && !d4eof(cards); rc = d4skip(cards, 1)) {
     if (FieldText(s->docnum) + FieldText(s->seqnum) != docKey) break;
-    if (d4recNo(cards) != outRec && Char(s->posopr) == '3' && FieldText(s->stkcod) == item)
+    if (d4recNo(cards) != outRec && f4ptr(s->posopr)[0] == '3' && FieldText(s->stkcod) == item)
       twins.push_back(d4recNo(cards));
   }
   int result = 0;
@@ -371,7 +369,7 @@ int CancelStockDocument(StockDocumentPosting& p, int rightLevel) {
   STTRN_FLD* t = Doc(db);
   const long docRec = d4recNo(docs);
   const std::string doc = FieldText(t->docnum);
-  const bool wasCancelled = Char(t->docstat) == 'C';
+  const bool wasCancelled = f4ptr(t->docstat)[0] == 'C';
   TAG4* cardTag = d4tagSelected(cards);
   int result = 1;
   std::string failedItem;
@@ -381,7 +379,7 @@ int CancelStockDocument(StockDocumentPosting& p, int rightLevel) {
       d4go(cards, rec);
       if (d4deleted(cards)) continue;  // a twin its transfer took along
       STCRD_FLD* s = Line(db);
-      const char code = Char(s->posopr);
+      const char code = f4ptr(s->posopr)[0];
       if (FieldText(s->seqnum)[0] == '@' || code == '3') continue;
       const std::string item = FieldText(s->stkcod);
       if (Blank(item) || SeekStockItem(db, item.c_str()) != 0) {
@@ -419,7 +417,7 @@ int ConfirmTransferReceipt(StockDocumentPosting& p) {
   DATA4* docs = UseSTTRN(*db);
   if (docs == nullptr) return 0;
   STTRN_FLD* t = Doc(db);
-  if (Char(t->posopr) != '4' || Char(t->docstat) == 'C') return 0;
+  if (f4ptr(t->posopr)[0] != '4' || f4ptr(t->docstat)[0] == 'C') return 0;
   WriteScope save;
   f4assignChar(t->posopr, '1');
   if (StampSttrnUser(db) != 0 || StockWrite(docs) != 0) save.Fail();
@@ -455,10 +453,10 @@ int UpdateDocumentCardLines(CQVData* db, const char* docNumber, const char* depa
     d4go(cards, rec);
     STCRD_FLD* s = Line(db);
     if (department != nullptr) {
-      SetText(s->depcod, std::string(department, strnlen(department, 4)));
+      SetFieldText(s->depcod, std::string(department, strnlen(department, 4)));
     } else {
-      SetText(s->accnumdr, FieldText(t->accnumdr));
-      SetText(s->accnumcr, FieldText(t->accnumcr));
+      SetFieldText(s->accnumdr, FieldText(t->accnumdr));
+      SetFieldText(s->accnumcr, FieldText(t->accnumcr));
     }
     if (StockWrite(cards) != 0) return -1;
   }
@@ -488,7 +486,7 @@ int RepostStockDocument(StockDocumentPosting& p) {
   DATA4* docs = UseSTTRN(*db);
   if (docs == nullptr) return 0;
   STTRN_FLD* t = Doc(db);
-  if (Char(t->docstat) == 'C') {
+  if (f4ptr(t->docstat)[0] == 'C') {
     ShowErrorBox(kMsgStockDocumentCancelled);
     return 0;
   }
@@ -505,8 +503,8 @@ int RepostStockDocument(StockDocumentPosting& p) {
       const std::string debit = PadText(FieldText(d4field(run, "ACCNUM01")), 15);
       const std::string credit = PadText(FieldText(d4field(run, "ACCNUM02")), 15);
       if (FieldText(t->accnumdr) != debit || FieldText(t->accnumcr) != credit) {
-        SetText(t->accnumdr, debit);
-        SetText(t->accnumcr, credit);
+        SetFieldText(t->accnumdr, debit);
+        SetFieldText(t->accnumcr, credit);
         if (StockWrite(docs) != 0 || UpdateDocumentCardLines(db, doc.c_str(), nullptr) != 0) save.Fail();
       }
     }
@@ -560,7 +558,7 @@ int EndStockDocumentLines(StockDocumentPosting& p) {
     STCRD_FLD* s = Line(db);
     const std::string item = FieldText(s->stkcod);
     if (d4deleted(cards) || Blank(item) || SeekStockItem(db, item.c_str()) != 0) continue;
-    if (Char(GetFldSTMAS(*db)->stktyp) != '0' || Char(s->posopr) == '3') continue;
+    if (f4ptr(GetFldSTMAS(*db)->stktyp)[0] != '0' || f4ptr(s->posopr)[0] == '3') continue;
     const int number = std::atoi(FieldText(s->seqnum).c_str());
     if (number > last) last = number;
     total += f4double(s->trnval);
@@ -601,8 +599,8 @@ int PutApproval(CQVData* db, bool approve) {
     // The approver and, in the field after it, today's date.
     StampUserAndDate(t->authid, AuthorizingUserId());
   } else {
-    SetText(t->authid, "");
-    SetText(t->approve, "");
+    SetFieldText(t->authid, "");
+    SetFieldText(t->approve, "");
   }
   if (StockWrite(docs) != 0) save.Fail();
   return save.Commit() == 0 ? 1 : 0;
@@ -651,7 +649,7 @@ void ApproveStockDocumentRange(CQVData* db, const StockApprovalRange& r, int* ap
   }
   for (long rec : chosen) {
     d4go(docs, rec);
-    const char status = Char(t->docstat);
+    const char status = f4ptr(t->docstat)[0];
     const std::string number = Trimmed(FieldText(t->docnum));
     if (status != 'N' && status != 'M') {
       ShowErrorBox(kMsgStockNotApprovable);
@@ -707,10 +705,10 @@ int RecordStockDocumentPrint(CQVData* db, char reprintLevel, int beforePrintResu
     } else if (beforePrintResult == 2) {
       WriteActivityLogKey(db, kLogStockPrintAuthorised, key.c_str(), Trimmed(key).c_str());
     }
-    SetText(t->userprn, SessionUserId());
+    SetFieldText(t->userprn, SessionUserId());
     f4assignDouble(t->prncnt, count + 1);
-    SetText(t->prndat, runDate != nullptr ? runDate : "");
-    SetText(t->prntim, runTime != nullptr ? runTime : "");
+    SetFieldText(t->prndat, runDate != nullptr ? runDate : "");
+    SetFieldText(t->prntim, runTime != nullptr ? runTime : "");
     if (save.scope().Write(docs, rec) != 0) save.Fail();
     if (save.Commit() == 1) result = count + 1;
   }

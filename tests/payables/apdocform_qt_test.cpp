@@ -101,11 +101,8 @@ class PurchaseDocumentTest : public qvtest::TradeWindowTest {
   void SetUp() override {
     qvtest::TradeWindowTest::SetUp();
     ASSERT_NO_FATAL_FAILURE(SetUpTradeWindows(RegisterPayablesFrames, qvtest::kPayablesWindowCommands));
-    document("3", "RR0000002", "V0001");
-    document("3", "RR0000004", "V0002");
-    document("3", "RR0000003", "V0001", " -1");  // brought forward
-    document("1", "HP0000001", "V0001");
-    document("3", "XR0000001", "V0001");  // another series of credit purchases
+    appendSeries({"APTRN", "SUPCOD", "RR0000002", "RR0000004", "RR0000003", "HP0000001", "XR0000001", "V0001",
+                  "V0002"});
   }
   // The Thai screens as installed: code page 874.
   void UseThai() {
@@ -119,12 +116,8 @@ class PurchaseDocumentTest : public qvtest::TradeWindowTest {
     SetSessionUser("ADMIN", GetUserLevel(), 'T');
   }
   void document(const char* type, const char* number, const char* supplier, const char* lines = "",
-                std::vector<std::pair<const char*, std::string>> more = {}) {
-    std::vector<std::pair<const char*, std::string>> v = {{"RECTYP", type},     {"DOCNUM", number},
-                                                          {"SUPCOD", supplier}, {"DOCDAT", "20260310"},
-                                                          {"NXTSEQ", lines},    {"DOCSTAT", "N"}};
-    v.insert(v.end(), more.begin(), more.end());
-    append("APTRN", v);
+                const Fields& more = {}) {
+    appendDocument("APTRN", "SUPCOD", type, number, supplier, lines, more);
   }
   // The form on a document of its series.
   void showDocument(CApDocForm* form, char type, const std::string& number) {

@@ -270,7 +270,8 @@ TEST_F(ApLinesTest, TheWorkedCreditPurchaseTypedAndEnded) {
 
 // A purchase dated before the first period or after the last is refused by
 // the line's save itself, as the window refuses the date (70), and nothing
-// is written.
+// is written. The sales line's save is a routine of its own
+// (AddArSalesLine), so ArLinesTest checks it apart.
 TEST_F(ApLinesTest, ADateOutsideThePeriodsIsRefusedByTheLineSave) {
   for (const char* date : {"20251215", "20280105"}) {
     SCOPED_TRACE(date);
@@ -293,6 +294,7 @@ TEST_F(ApLinesTest, ADateOutsideThePeriodsIsRefusedByTheLineSave) {
 // line's save refuses itself with the window's message, writing nothing: a
 // supplier not on file (2); a negative quantity (13) on a purchase, and on
 // a return's line with an item (a return's line without one takes any).
+// The sales line's save is a routine of its own, checked in ArLinesTest.
 TEST_F(ApLinesTest, ASupplierNotOnFileAndANegativeQuantityAreRefusedByTheLineSave) {
   struct Case {
     const char* name;

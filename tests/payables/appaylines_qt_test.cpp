@@ -57,6 +57,23 @@ constexpr unsigned kCmdCreditPurchases = 45010;
 constexpr unsigned kCmdPayments = 45008;
 constexpr int kAskPaysNothing = 9901;
 
+// The payment window for the cases both sides run.
+const qvtest::PayLinesSide kPayments = {.line = &qvtest::PayLineKind::payment,
+                                        .askNothing = kAskPaysNothing,
+                                        .linesSection = "RCVCQ",
+                                        .documents = "APTRN",
+                                        .items = "APRCPIT",
+                                        .lines = "APRCPCQ",
+                                        .lineAmount = "PAYAMT",
+                                        .settledTotal = "RCVAMT",
+                                        .amountHeading = "Amount Paid",
+                                        .chequeBank = nullptr,
+                                        .master = "APMAS",
+                                        .partyField = "SUPCOD",
+                                        .chequeTotal = "CHQPAY",
+                                        .partyAccount = "2110-00",
+                                        .sign = -1};
+
 class PaymentLinesTest : public qvtest::PaymentWindowTest {
  protected:
   void SetUp() override {
@@ -444,62 +461,23 @@ TEST_F(PaymentLinesTest, CashTypedInTheHeaderMovesTheSuppliersBalance) {
   EXPECT_NEAR(sum(moved), 0, 0.001);
 }
 
-// A payment pays its purchase in four lines, each type chosen from the
-// list its payment column opens: a new cheque, a bank transfer, the 3 %
-// tax withheld on the 1,000.00 before VAT, and the rest in cash. Each line
+// A payment pays its purchase in one line of each kind, each type chosen
+// from the list its payment column opens: cash, a new cheque, a bank
+// transfer and the 3 % tax withheld on the 1,000.00 before VAT. Each line
 // is stored as it is entered, Esc posts the payment: the purchase is
 // settled, the cheque waits in the bank file on the supplier's cheque
 // total, and the ledger has each line on its own account against the
-// supplier's.
-TEST_F(PaymentLinesTest, ChequeTransferAndWithholdingLinesEachTakeTheirType) {
+// supplier's 2110-00.
+TEST_F(PaymentLinesTest, CashChequeTransferAndWithholdingLinesEachTakeTheirType) {
   ASSERT_NEAR(creditPurchase("V0002"), 1070.00, 0.001);
   const std::string purchase = "RR0000001";
-  const double chequesBefore = std::atof(stored("APMAS", "SUPCOD", "V0002", "CHQPAY").c_str());
   const std::map<std::string, double> before = ledger();
   CApDocFrame* frame = open<CApDocFrame>(kCmdPayments);
   ASSERT_NE(frame, nullptr);
   CApDocForm* form = frame->DocForm();
   const std::string number = settling(frame, "SUPCOD", "V0002");
   ASSERT_EQ(stored("APRCPIT", "RCPNUM", number, "DOCNUM"), purchase);
-  CGridCtrl* lines = form->Grid(form->GridOfSection("RCVCQ"))->Ctrl();
-  boxes.answers[kAskPaysNothing] = kButtonNo;
-  answerRows({"QP", "BP", "TS", "PC", ""});
-  key(Qt::Key_Escape);
-  ASSERT_TRUE(qvtest::WaitFor([&] { return lines->EditorWindow() != nullptr; }, 3)) << seen(lines);
-  row(lines, {{"Payment No.", "QP0000777"}, {"Cheque Amount", "500"}, {"Amount Paid", "500"}}, "Amount Paid");
-  row(lines, {{"Amount Paid", "400"}}, "Amount Paid");
-  row(lines, {{"Amount Paid", "30"}}, "Amount Paid");
-  row(lines, {{"Amount Paid", "140"}}, "Amount Paid");
-  EXPECT_EQ(listsShown, 5);  // the last closed with nothing chosen
-  Settle();
-  for (int i = 0; i < 2 && form->GetMode() != 0; ++i) key(Qt::Key_Escape);
-  ASSERT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
-  answerer.stop();
-
-  const std::string tail = number.substr(0, 10);
-  for (auto [line, amount] : {std::pair{std::string("QP0000777"), "500.00"}, std::pair{"BP" + tail, "400.00"},
-                              std::pair{"TS" + tail, "30.00"}, std::pair{"PC" + tail, "140.00"}})
-    EXPECT_EQ(stored("APRCPCQ", "CHQNUM", line, "PAYAMT"), amount) << line;
-  EXPECT_EQ(stored("BKTRN", "CHQNUM", "QP0000777", "CHQSTAT"), "05");
-  EXPECT_EQ(stored("BKTRN", "CHQNUM", "QP0000777", "AMOUNT"), "500.00");
-  EXPECT_EQ(stored("BKTRN", "CHQNUM", "QP0000777", "CUSCOD"), "V0002");
-  EXPECT_EQ(stored("BKTRN", "CHQNUM", "BP" + tail, "CHQSTAT"), "19");
-  EXPECT_NEAR(std::atof(stored("APMAS", "SUPCOD", "V0002", "CHQPAY").c_str()), chequesBefore + 500.00, 0.001);
-  EXPECT_EQ(stored("APTRN", "DOCNUM", number, "RCVAMT"), "1070.00");
-  EXPECT_EQ(stored("APTRN", "DOCNUM", number, "NETAMT"), "1070.00");
-  EXPECT_EQ(stored("APTRN", "DOCNUM", number, "REMAMT"), "0.00");
-  EXPECT_EQ(stored("APTRN", "DOCNUM", purchase, "REMAMT"), "0.00");
-  EXPECT_EQ(stored("APTRN", "DOCNUM", purchase, "CMPLAPP"), "Y");
-  // The supplier's 2110-00 paid down: the cheque issued on 2120-00, the
-  // transfer from bank 01's account 1113-01, the tax withheld owed on
-  // 2140-00, the cash from 1111-00.
-  std::map<std::string, double> moved = movedSince(before);
-  EXPECT_NEAR(moved["2110-00"], 1070.00, 0.001);
-  EXPECT_NEAR(moved["2120-00"], -500.00, 0.001);
-  EXPECT_NEAR(moved["1113-01"], -400.00, 0.001);
-  EXPECT_NEAR(moved["2140-00"], -30.00, 0.001);
-  EXPECT_NEAR(moved["1111-00"], -140.00, 0.001);
-  EXPECT_NEAR(sum(moved), 0, 0.001);
+  RunPayLineKindCases(form, kPayments, number, purchase, "1070.00", "V0002", before);
 }
 
 // A payment left without paying anything for the purchase picked into it:
@@ -512,8 +490,7 @@ TEST_F(PaymentLinesTest, APaymentThatPaysNothingGivesItsPurchaseBackWhenLeft) {
   CApDocFrame* frame = open<CApDocFrame>(kCmdPayments);
   ASSERT_NE(frame, nullptr);
   const std::string number = settling(frame, "SUPCOD", "V0002");
-  RunLeftWithNothingCase(frame->DocForm(), {kAskPaysNothing, "RCVCQ", "APTRN", "APRCPIT", "APMAS", "SUPCOD"}, number,
-                         "RR0000001", "1070.00", "V0002", balance);
+  RunLeftWithNothingCase(frame->DocForm(), kPayments, number, "RR0000001", "1070.00", "V0002", balance);
 }
 
 // Prints go to the preview.

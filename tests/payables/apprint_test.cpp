@@ -67,6 +67,9 @@ class ApPrintTest : public ApFixture {
   const RwtCallback* global_ = nullptr;
 };
 
+// An amount whose words run past the room beside the totals prints them
+// whole on every layout of the cash purchase in both languages. The
+// layouts are the purchase side's own; the sales side's are ArPrintTest's.
 TEST_F(ApPrintTest, ALongAmountInWordsPrintsWhole) {
   append(db.APTRN_data, {{"RECTYP", "1"}, {"DOCNUM", "RR0000077"}, {"DOCDAT", "20260305"}, {"SUPCOD", "V001"},
                          {"REFNUM", "INV-77"}, {"AMOUNT", "72689511.93"}, {"AFTDISC", "72689511.93"},

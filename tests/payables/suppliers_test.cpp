@@ -23,6 +23,7 @@
 #include "qvtable_stcrd.h"
 #include "qvtable_stmas.h"
 #include "qvtable_istab.h"
+#include "support/codechange_cases.h"
 
 namespace qvtest {
 namespace {
@@ -83,7 +84,7 @@ TEST_F(SuppliersTest, TheTaxDescriptionSetsItsOptions) {
   }
 }
 
-class SupplierCodeChangeTest : public SuppliersTest {
+class SupplierCodeChangeTest : public CodeChangeCases<SuppliersTest> {
  protected:
   // S001 in every table that holds a supplier code, as supplier and as the
   // supplier billed, and rows of S002 and of customers that keep theirs.
@@ -112,58 +113,36 @@ class SupplierCodeChangeTest : public SuppliersTest {
     append(db.ARTRNRM_data, {{"DOCNUM", "S001"}, {"KEYTAIL", "F1"}, {"REMARK", "r1"}});
     append(db.ARTRNRM_data, {{"DOCNUM", "S0011"}, {"KEYTAIL", "F1"}, {"REMARK", "other"}});
   }
-  std::string codes(const char* table, const char* field) {
-    Writer w;
-    DATA4* d = w.open(data() + "/" + table + ".DBF");
-    std::string out;
-    for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
-      if (!d4deleted(d)) out += TrimmedRight(std::string(f4str(d4field(d, field)))) + ";";
-    return out;
+  // S001 becomes N001, as supplier and as the supplier billed; another
+  // user holds the first order.
+  const CodeChangeSide suppliers = {{{"APMAS", "SUPCOD", "N001;S002;"},
+                                     {"APBAL", "SUPCOD", "N001;S002;"},
+                                     {"APTRN", "SUPCOD", "N001;S002;"},
+                                     {"APTRN", "BILLBE", ";N001;"},
+                                     {"BKTRN", "CUSCOD", "N001;N001;S001;"},
+                                     {"APBIL", "SUPCOD", "N001;"},
+                                     {"STCRD", "PEOPLE", "N001;N001;S001;"},
+                                     {"POPR", "SUPCOD", "N001;S002;"},
+                                     {"POPR", "BILLBE", ";N001;"},
+                                     {"POPRIT", "SUPCOD", "N001;"},
+                                     {"STMAS", "SUPCOD", "N001;"},
+                                     {"ISTAX", "PEOPLE", "N001;"},
+                                     {"ARTRNRM", "DOCNUM", "N001;S0011;"}},
+                                    "POPR",
+                                    1,
+                                    {"APMAS.SUPCOD", "ARTRNRM.DOCNUM", "POPR.SUPCOD"}};
+  int change(std::vector<std::string>* notDone) {
+    onSupplier("S001");
+    return ChangeSupplierCodeTo(&db, "N001", notDone);
   }
-  std::map<std::string, std::string> everyTable() {
-    return {{"APMAS", codes("APMAS", "SUPCOD")},   {"APBAL", codes("APBAL", "SUPCOD")},
-            {"APTRN", codes("APTRN", "SUPCOD")},   {"APTRN.BILLBE", codes("APTRN", "BILLBE")},
-            {"BKTRN", codes("BKTRN", "CUSCOD")},   {"APBIL", codes("APBIL", "SUPCOD")},
-            {"STCRD", codes("STCRD", "PEOPLE")},   {"POPR", codes("POPR", "SUPCOD")},
-            {"POPR.BILLBE", codes("POPR", "BILLBE")}, {"POPRIT", codes("POPRIT", "SUPCOD")},
-            {"STMAS", codes("STMAS", "SUPCOD")},   {"ISTAX", codes("ISTAX", "PEOPLE")},
-            {"ARTRNRM", codes("ARTRNRM", "DOCNUM")}};
-  }
-  const std::map<std::string, std::string> changed = {
-      {"APMAS", "N001;S002;"},  {"APBAL", "N001;S002;"},        {"APTRN", "N001;S002;"},
-      {"APTRN.BILLBE", ";N001;"}, {"BKTRN", "N001;N001;S001;"}, {"APBIL", "N001;"},
-      {"STCRD", "N001;N001;S001;"}, {"POPR", "N001;S002;"},     {"POPR.BILLBE", ";N001;"},
-      {"POPRIT", "N001;"},      {"STMAS", "N001;"},             {"ISTAX", "N001;"},
-      {"ARTRNRM", "N001;S0011;"}};
 };
 
 TEST_F(SupplierCodeChangeTest, TheNewCodeReachesEveryTableTheBilledSupplierAndTheRemarks) {
-  onSupplier("S001");
-  std::vector<std::string> notDone;
-  EXPECT_EQ(ChangeSupplierCodeTo(&db, "N001", &notDone), kCascadeDone);
-  EXPECT_TRUE(notDone.empty());
-  EXPECT_EQ(everyTable(), changed);
+  RunChangeCase(suppliers, [this](std::vector<std::string>* notDone) { return change(notDone); });
 }
 
 TEST_F(SupplierCodeChangeTest, ARecordHeldElsewhereStopsItBeforeTheSupplierAndASecondRunCompletes) {
-  const auto before = everyTable();
-  Writer other;
-  DATA4* theirs = other.open(data() + "/POPR.DBF");
-  ASSERT_EQ(d4lock(theirs, 1), 0);
-  lockWait.cancel = true;
-  onSupplier("S001");
-  std::vector<std::string> notDone;
-  EXPECT_EQ(ChangeSupplierCodeTo(&db, "N001", &notDone), kCascadeIncomplete);
-  EXPECT_FALSE(notDone.empty());
-  const auto half = everyTable();
-  for (const char* kept : {"APMAS", "ARTRNRM", "POPR"}) EXPECT_EQ(half.at(kept), before.at(kept)) << kept;
-
-  d4unlock(theirs);
-  lockWait.cancel = false;
-  notDone.clear();
-  onSupplier("S001");
-  EXPECT_EQ(ChangeSupplierCodeTo(&db, "N001", &notDone), kCascadeDone);
-  EXPECT_EQ(everyTable(), changed);
+  RunHeldCase(suppliers, [this](std::vector<std::string>* notDone) { return change(notDone); });
 }
 
 }  // namespace

@@ -93,17 +93,11 @@ class SalesDocumentTest : public qvtest::TradeWindowTest {
   void SetUp() override {
     qvtest::TradeWindowTest::SetUp();
     ASSERT_NO_FATAL_FAILURE(SetUpTradeWindows(RegisterReceivablesFrames, qvtest::kReceivablesWindowCommands));
-    // Documents of several series, one credit sale brought forward.
-    document("3", "IV0000001", "C0001");
-    document("3", "IV0000005", "C0002");
-    document("3", "IV0000003", "C0001", " -1");
-    document("1", "HS0000001", "C0001");
-    document("3", "XX0000001", "C0001");  // another series of credit sales
+    appendSeries({"ARTRN", "CUSCOD", "IV0000001", "IV0000005", "IV0000003", "HS0000001", "XX0000001", "C0001",
+                  "C0002"});
   }
-  void document(const char* type, const char* number, const char* customer, const char* lines = "",
-                const char* status = "N") {
-    append("ARTRN", {{"RECTYP", type}, {"DOCNUM", number}, {"CUSCOD", customer}, {"DOCDAT", "20260310"},
-                     {"NXTSEQ", lines}, {"DOCSTAT", status}});
+  void document(const char* type, const char* number, const char* customer, const char* lines = "") {
+    appendDocument("ARTRN", "CUSCOD", type, number, customer, lines);
   }
   CArDocFrame* open(unsigned command) { return qvtest::OpenTradeWindow<CArDocFrame>(main, command); }
   // The numbers the form browses, first to last.

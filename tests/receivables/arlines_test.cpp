@@ -108,7 +108,8 @@ TEST_F(ArLinesTest, FiveSoldWithThreeOnHandUnderEachPolicy) {
 
 // A sale dated before the first period or after the last is refused by the
 // line's save itself, as the window refuses the date (70), and nothing is
-// written: not the card, not the opening balances.
+// written: not the card, not the opening balances. The purchase line's save
+// is a routine of its own (AddApLine), so ApLinesTest checks it apart.
 TEST_F(ArLinesTest, ADateOutsideThePeriodsIsRefusedByTheLineSave) {
   for (const char* date : {"20251215", "20280105"}) {
     SCOPED_TRACE(date);
@@ -126,7 +127,8 @@ TEST_F(ArLinesTest, ADateOutsideThePeriodsIsRefusedByTheLineSave) {
 
 // What the window refuses at the header and in the quantity column, the
 // line's save refuses itself with the window's message, writing nothing:
-// a customer not on file (2), a negative quantity (13).
+// a customer not on file (2), a negative quantity (13). The purchase
+// line's save, its own routine with its returns' rule, is ApLinesTest's.
 TEST_F(ArLinesTest, ACustomerNotOnFileAndANegativeQuantityAreRefusedByTheLineSave) {
   struct Case {
     const char* name;

@@ -23,6 +23,23 @@ constexpr unsigned kCmdCreditSales = 45026;
 constexpr unsigned kCmdReceipts = 45024;
 constexpr int kAskReceivesNothing = 9900;
 
+// The receipt window for the cases both sides run.
+const qvtest::PayLinesSide kReceipts = {.line = &qvtest::PayLineKind::receipt,
+                                        .askNothing = kAskReceivesNothing,
+                                        .linesSection = "IVCCQ",
+                                        .documents = "ARTRN",
+                                        .items = "ARRCPIT",
+                                        .lines = "ARRCPCQ",
+                                        .lineAmount = "RCVAMT",
+                                        .settledTotal = "IVCAMT",
+                                        .amountHeading = "Amount Received",
+                                        .chequeBank = "Bank ",
+                                        .master = "ARMAS",
+                                        .partyField = "CUSCOD",
+                                        .chequeTotal = "CHQRCV",
+                                        .partyAccount = "1121-00",
+                                        .sign = +1};
+
 class ReceiptPaymentTest : public qvtest::PaymentWindowTest {
  protected:
   void SetUp() override {
@@ -97,12 +114,12 @@ void ReceiptPaymentTest::paymentRow(CGridCtrl* g, const char* number, const char
   EXPECT_EQ(detailsShown, details + 1) << number;
 }
 
-// A receipt takes its money in four lines, each type chosen from the list
-// its payment column opens: cash, a new cheque, a bank transfer and the
-// tax the customer withheld. Each line is stored as it is entered, Esc
-// posts the receipt: the invoice is settled, the cheque waits in the bank
-// file, and the ledger has each line on its own account against the
-// customer's.
+// A receipt takes its money in one line of each kind, each type chosen
+// from the list its payment column opens: cash, a new cheque, a bank
+// transfer and the tax the customer withheld. Each line is stored as it is
+// entered, Esc posts the receipt: the invoice is settled, the cheque waits
+// in the bank file, and the ledger has each line on its own account
+// against the customer's 1121-00.
 TEST_F(ReceiptPaymentTest, CashChequeTransferAndWithholdingLinesEachTakeTheirType) {
   const double invoice = creditSale("C0003");
   ASSERT_NEAR(invoice, 350.00, 0.001);  // 2 x 100 + 3 x 50, VAT included
@@ -121,44 +138,7 @@ TEST_F(ReceiptPaymentTest, CashChequeTransferAndWithholdingLinesEachTakeTheirTyp
   ASSERT_EQ(stored("ARRCPIT", "RCPNUM", number, "DOCNUM"), sale);
   EXPECT_NE(shown(settled, settled->GetFixedRowCount()).find(sale), std::string::npos)
       << shown(settled, settled->GetFixedRowCount());
-  // Leaving the settled documents with nothing received goes on to the
-  // payment lines; each stored line opens the next one's type list.
-  boxes.answers[kAskReceivesNothing] = kButtonNo;
-  answerRows({"CH", "QR", "TR", "TX", ""});
-  key(Qt::Key_Escape);
-  ASSERT_TRUE(qvtest::WaitFor([&] { return payments->EditorWindow() != nullptr; }, 3)) << seen(payments);
-  paymentRow(payments, "", "", "", "100");
-  paymentRow(payments, "QR0012345", "01", "150", "150");
-  paymentRow(payments, "", "", "", "90");
-  paymentRow(payments, "", "", "", "10");
-  EXPECT_EQ(listsShown, 5);  // the last one closed with nothing chosen
-  Settle();
-  for (int i = 0; i < 2 && form->GetMode() != 0; ++i) key(Qt::Key_Escape);
-  ASSERT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
-  answerer.stop();
-
-  const std::string tail = number.substr(0, 10);
-  for (auto [line, amount] : {std::pair{"CH" + tail, "100.00"}, std::pair{std::string("QR0012345"), "150.00"},
-                              std::pair{"TR" + tail, "90.00"}, std::pair{"TX" + tail, "10.00"}})
-    EXPECT_EQ(stored("ARRCPCQ", "CHQNUM", line, "RCVAMT"), amount) << line;
-  EXPECT_EQ(stored("BKTRN", "CHQNUM", "QR0012345", "CHQSTAT"), "00");
-  EXPECT_EQ(stored("BKTRN", "CHQNUM", "QR0012345", "AMOUNT"), "150.00");
-  EXPECT_EQ(stored("BKTRN", "CHQNUM", "QR0012345", "CUSCOD"), "C0003");
-  EXPECT_EQ(stored("BKTRN", "CHQNUM", "TR" + tail, "CHQSTAT"), "19");
-  EXPECT_EQ(stored("ARTRN", "DOCNUM", number, "IVCAMT"), "350.00");
-  EXPECT_EQ(stored("ARTRN", "DOCNUM", number, "NETAMT"), "350.00");
-  EXPECT_EQ(stored("ARTRN", "DOCNUM", number, "REMAMT"), "0.00");
-  EXPECT_EQ(stored("ARTRN", "DOCNUM", sale, "REMAMT"), "0.00");
-  EXPECT_EQ(stored("ARTRN", "DOCNUM", sale, "CMPLAPP"), "Y");
-  // Cash 1111-00, the cheque on hand 1122-00, the transfer on bank 01's
-  // account 1113-01, the tax withheld 1143-00; the customer's 1121-00 less.
-  std::map<std::string, double> moved = movedSince(before);
-  EXPECT_NEAR(moved["1111-00"], 100.00, 0.001);
-  EXPECT_NEAR(moved["1122-00"], 150.00, 0.001);
-  EXPECT_NEAR(moved["1113-01"], 90.00, 0.001);
-  EXPECT_NEAR(moved["1143-00"], 10.00, 0.001);
-  EXPECT_NEAR(moved["1121-00"], -350.00, 0.001);
-  EXPECT_NEAR(sum(moved), 0, 0.001);
+  RunPayLineKindCases(form, kReceipts, number, sale, "350.00", "C0003", before);
 }
 
 // A receipt left without taking any money for the invoice picked into it:
@@ -172,8 +152,7 @@ TEST_F(ReceiptPaymentTest, AReceiptThatReceivesNothingGivesItsInvoiceBackWhenLef
   CArDocFrame* frame = open<CArDocFrame>(kCmdReceipts);
   ASSERT_NE(frame, nullptr);
   const std::string number = settling(frame, "CUSCOD", "C0003");
-  RunLeftWithNothingCase(frame->DocForm(), {kAskReceivesNothing, "IVCCQ", "ARTRN", "ARRCPIT", "ARMAS", "CUSCOD"},
-                         number, "IV0000001", "350.00", "C0003", balance);
+  RunLeftWithNothingCase(frame->DocForm(), kReceipts, number, "IV0000001", "350.00", "C0003", balance);
 }
 
 }  // namespace

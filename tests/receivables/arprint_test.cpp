@@ -154,6 +154,8 @@ TEST_F(ArPrintTest, AReceiptListsTheDocumentsItSettles) {
 
 // An amount whose words run past the room beside the totals prints them
 // whole, carried onto the next line, on every layout in both languages.
+// The layouts are the sales invoice's own; the purchase side's are
+// ApPrintTest's.
 TEST_F(ArPrintTest, ALongAmountInWordsPrintsWhole) {
   append(db.ARTRN_data, {{"RECTYP", "3"}, {"DOCNUM", "IV0000077"}, {"DOCDAT", "20260305"}, {"CUSCOD", "C001"},
                          {"FLGVAT", "2"}, {"VATRAT", "7"}, {"AMOUNT", "72689511.93"}, {"AFTDISC", "72689511.93"},

@@ -12,6 +12,7 @@
 #include "receivables/arfilters.h"
 #include "receivables/customers.h"
 #include "stock/shipto.h"
+#include "support/codechange_cases.h"
 #include "qvtable_arbal.h"
 #include "qvtable_arbil.h"
 #include "qvtable_armas.h"
@@ -181,7 +182,7 @@ TEST_F(CustomersTest, AShipToCodeMustBeFilledAndFreeForItsCustomer) {
   }
 }
 
-class CustomerCodeChangeTest : public CustomersTest {
+class CustomerCodeChangeTest : public CodeChangeCases<CustomersTest> {
  protected:
   // The code C001 in every table that holds a customer code, and rows of
   // C002 and of other kinds that must keep theirs.
@@ -209,57 +210,33 @@ class CustomerCodeChangeTest : public CustomersTest {
     append(db.ARTRNRM_data, {{"DOCNUM", "C001"}, {"KEYTAIL", "@2"}, {"REMARK", "r2"}});
     append(db.ARTRNRM_data, {{"DOCNUM", "C0011"}, {"KEYTAIL", "@1"}, {"REMARK", "other"}});
   }
-  // code field values of a table, in record order, deleted ones left out.
-  std::string codes(const char* table, const char* field) {
-    Writer w;
-    DATA4* d = w.open(data() + "/" + table + ".DBF");
-    std::string out;
-    for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
-      if (!d4deleted(d)) out += TrimmedRight(std::string(f4str(d4field(d, field)))) + ";";
-    return out;
-  }
-  void expectAllChanged() {
-    EXPECT_EQ(codes("ARMAS", "CUSCOD"), "N001;C002;");
-    EXPECT_EQ(codes("ARBAL", "CUSCOD"), "N001;C002;");
-    EXPECT_EQ(codes("ARTRN", "CUSCOD"), "N001;N001;C002;");
-    EXPECT_EQ(codes("BKTRN", "CUSCOD"), "N001;N001;C001;");
-    EXPECT_EQ(codes("ARBIL", "CUSCOD"), "N001;");
-    EXPECT_EQ(codes("STCRD", "PEOPLE"), "N001;C001;");
-    EXPECT_EQ(codes("OESO", "CUSCOD"), "N001;");
-    EXPECT_EQ(codes("OESOIT", "CUSCOD"), "N001;");
-    EXPECT_EQ(codes("ISSN", "CUSCOD"), "N001;");
-    EXPECT_EQ(codes("ARSHIP", "CUSCOD"), "N001;");
-    EXPECT_EQ(codes("ARTRNRM", "DOCNUM"), "N001;N001;C0011;");
+  // C001 becomes N001; another user holds the second sale.
+  const CodeChangeSide customers = {{{"ARMAS", "CUSCOD", "N001;C002;"},
+                                     {"ARBAL", "CUSCOD", "N001;C002;"},
+                                     {"ARTRN", "CUSCOD", "N001;N001;C002;"},
+                                     {"BKTRN", "CUSCOD", "N001;N001;C001;"},
+                                     {"ARBIL", "CUSCOD", "N001;"},
+                                     {"STCRD", "PEOPLE", "N001;C001;"},
+                                     {"OESO", "CUSCOD", "N001;"},
+                                     {"OESOIT", "CUSCOD", "N001;"},
+                                     {"ISSN", "CUSCOD", "N001;"},
+                                     {"ARSHIP", "CUSCOD", "N001;"},
+                                     {"ARTRNRM", "DOCNUM", "N001;N001;C0011;"}},
+                                    "ARTRN",
+                                    2,
+                                    {"ARMAS.CUSCOD", "ARTRNRM.DOCNUM", "ARTRN.CUSCOD"}};
+  int change(std::vector<std::string>* notDone) {
+    onCustomer("C001");
+    return ChangeCustomerCodeTo(&db, "N001", notDone);
   }
 };
 
 TEST_F(CustomerCodeChangeTest, TheNewCodeReachesEveryTableAndTheRemarks) {
-  onCustomer("C001");
-  std::vector<std::string> notDone;
-  EXPECT_EQ(ChangeCustomerCodeTo(&db, "N001", &notDone), kCascadeDone);
-  EXPECT_TRUE(notDone.empty());
-  expectAllChanged();
+  RunChangeCase(customers, [this](std::vector<std::string>* notDone) { return change(notDone); });
 }
 
 TEST_F(CustomerCodeChangeTest, ARecordHeldElsewhereStopsTheChangeAndASecondRunCompletesIt) {
-  Writer other;
-  DATA4* theirs = other.open(data() + "/ARTRN.DBF");
-  ASSERT_EQ(d4lock(theirs, 2), 0);
-  lockWait.cancel = true;
-  onCustomer("C001");
-  std::vector<std::string> notDone;
-  EXPECT_EQ(ChangeCustomerCodeTo(&db, "N001", &notDone), kCascadeIncomplete);
-  EXPECT_EQ(notDone, std::vector<std::string>{"ARTRN"});
-  // The customer and its remarks keep the old code until every table has the new one.
-  EXPECT_EQ(codes("ARMAS", "CUSCOD"), "C001;C002;");
-  EXPECT_EQ(codes("ARTRNRM", "DOCNUM"), "C001;C001;C0011;");
-  EXPECT_EQ(codes("ARTRN", "CUSCOD"), "C001;C001;C002;");
-
-  d4unlock(theirs);
-  lockWait.cancel = false;
-  onCustomer("C001");
-  EXPECT_EQ(ChangeCustomerCodeTo(&db, "N001", &notDone), kCascadeDone);
-  expectAllChanged();
+  RunHeldCase(customers, [this](std::vector<std::string>* notDone) { return change(notDone); });
 }
 
 }  // namespace

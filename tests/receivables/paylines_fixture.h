@@ -18,12 +18,14 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "base/textutil.h"
 #include "data/codechange.h"
@@ -41,6 +43,7 @@
 #include "shell/toolbar_qt.h"
 #include "support/mainwindow_qt.h"
 #include "support/modalscript_qt.h"
+#include "support/paylines_cases.h"
 #include "support/supervisor.h"
 #include "support/userinput_qt.h"
 #include "window_fixture.h"
@@ -249,22 +252,13 @@ class PaymentWindowTest : public ArWindowTest {
   }
   std::function<void(CDataDlg*)> fillDetails;
 
-  // What differs between a receipt and a payment for the case below.
-  struct SettlingSide {
-    int askNothing;            // the question leaving with no money asks
-    const char* linesSection;  // the payment lines' grid
-    const char* documents;     // the documents' table
-    const char* items;         // the settled documents' table
-    const char* master;        // the parties' table
-    const char* partyField;
-  };
   // A receipt or payment (number, on show in form) with the party's open
   // document picked into it, left without taking any money: leaving each
   // grid asks; no goes on to (or stays in) the payment lines, yes gives the
   // document back whole. Nothing stays half-settled: the document is open
   // for its net amount, the receipt or payment, settling and taking
   // nothing, is not kept, and the party's balance is what it was (balance).
-  void RunLeftWithNothingCase(CDataForm* form, const SettlingSide& s, const std::string& number,
+  void RunLeftWithNothingCase(CDataForm* form, const PayLinesSide& s, const std::string& number,
                               const std::string& document, const char* net, const char* party,
                               const std::string& balance) {
     ASSERT_EQ(stored(s.documents, "DOCNUM", document, "REMAMT"), "0.00");
@@ -307,6 +301,86 @@ class PaymentWindowTest : public ArWindowTest {
     // Left with nothing, it keeps no number.
     EXPECT_EQ(stored(s.documents, "DOCNUM", number, "DOCNUM"), "<none>");
     EXPECT_EQ(stored(s.master, s.partyField, party, "BALANCE"), balance);
+  }
+
+  // A receipt or payment (number, on show in form) with the party's open
+  // document (net) picked into it takes one line of each kind of the
+  // table, each type chosen from the list its payment column opens and the
+  // details it asks confirmed; each stored line opens the next one's type
+  // list.
+  // Esc posts it: every line is stored under its number, the bank file
+  // has the cheque and the transfer, the document is settled, and the
+  // ledger (before: as it stood before the receipt or payment) has each
+  // line on its own account against the party's.
+  void RunPayLineKindCases(CDataForm* form, const PayLinesSide& s, const std::string& number,
+                           const std::string& document, const char* net, const char* party,
+                           const std::map<std::string, double>& before) {
+    const std::vector<PayLineKind>& kinds = PayLineKinds();
+    const double chequesBefore = std::atof(stored(s.master, s.partyField, party, s.chequeTotal).c_str());
+    CGridCtrl* lines = form->Grid(form->GridOfSection(s.linesSection))->Ctrl();
+    // Leaving the settled documents with nothing taken goes on to the
+    // payment lines.
+    boxes.answers[s.askNothing] = kButtonNo;
+    std::deque<std::string> codes;
+    for (const PayLineKind& k : kinds) codes.push_back((k.*s.line).code);
+    codes.push_back("");
+    answerRows(codes);
+    key(Qt::Key_Escape);
+    ASSERT_TRUE(WaitFor([&] { return lines->EditorWindow() != nullptr; }, 3)) << seen(lines);
+    double total = 0, cheques = 0;
+    for (const PayLineKind& k : kinds) {
+      SCOPED_TRACE(k.name);
+      const PayLineOfSide& l = k.*s.line;
+      ASSERT_EQ(heading(lines), "Payment No.") << seen(lines);
+      std::map<std::string, std::string> texts = {{s.amountHeading, l.amount}};
+      if (l.number != nullptr) {
+        texts["Payment No."] = l.number;
+        texts["Cheque Amount"] = l.amount;
+        if (s.chequeBank != nullptr) texts[s.chequeBank] = "01";
+        cheques += std::atof(l.amount);
+      }
+      const int details = detailsShown;
+      ASSERT_NO_FATAL_FAILURE(row(lines, texts, s.amountHeading));
+      EXPECT_EQ(detailsShown, details + l.details);
+      total += std::atof(l.amount);
+    }
+    EXPECT_EQ(listsShown, static_cast<int>(kinds.size()) + 1);  // the last one closed with nothing chosen
+    Settle();
+    for (int i = 0; i < 2 && form->GetMode() != 0; ++i) key(Qt::Key_Escape);
+    ASSERT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
+    answerer.stop();
+
+    const auto money = [](double amount) {
+      char text[32];
+      std::snprintf(text, sizeof text, "%.2f", amount);
+      return std::string(text);
+    };
+    const std::string tail = number.substr(0, 10);
+    std::map<std::string, double> moved = movedSince(before);
+    for (const PayLineKind& k : kinds) {
+      SCOPED_TRACE(k.name);
+      const PayLineOfSide& l = k.*s.line;
+      const std::string line = l.number != nullptr ? std::string(l.number) : l.code + tail;
+      EXPECT_EQ(stored(s.lines, "CHQNUM", line, s.lineAmount), money(std::atof(l.amount))) << line;
+      if (l.bankState != nullptr) {
+        EXPECT_EQ(stored("BKTRN", "CHQNUM", line, "CHQSTAT"), l.bankState) << line;
+        EXPECT_EQ(stored("BKTRN", "CHQNUM", line, "AMOUNT"), money(std::atof(l.amount))) << line;
+        EXPECT_EQ(stored("BKTRN", "CHQNUM", line, "CUSCOD"), party) << line;
+      } else {
+        EXPECT_EQ(stored("BKTRN", "CHQNUM", line, "CHQNUM"), "<none>") << line;
+      }
+      EXPECT_NEAR(moved[l.account], s.sign * std::atof(l.amount), 0.001) << l.account;
+    }
+    EXPECT_NEAR(std::atof(stored(s.master, s.partyField, party, s.chequeTotal).c_str()), chequesBefore + cheques,
+                0.001);
+    EXPECT_EQ(stored(s.documents, "DOCNUM", number, s.settledTotal), net);
+    EXPECT_EQ(stored(s.documents, "DOCNUM", number, "NETAMT"), net);
+    EXPECT_EQ(stored(s.documents, "DOCNUM", number, "REMAMT"), "0.00");
+    EXPECT_EQ(stored(s.documents, "DOCNUM", document, "REMAMT"), "0.00");
+    EXPECT_EQ(stored(s.documents, "DOCNUM", document, "CMPLAPP"), "Y");
+    EXPECT_NEAR(total, std::atof(net), 0.001);
+    EXPECT_NEAR(moved[s.partyAccount], -s.sign * total, 0.001);
+    EXPECT_NEAR(sum(moved), 0, 0.001);
   }
 
   std::unique_ptr<CMainFrame> main;

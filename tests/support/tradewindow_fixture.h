@@ -9,6 +9,8 @@
 #include <QMdiSubWindow>
 
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "data/codechange.h"
@@ -59,6 +61,34 @@ class TradeWindowTest : public ArWindowTest {
     ResetCodeChangeRegistry();
     ResetUserProfile();
     ArWindowTest::TearDown();
+  }
+
+  // A document of the side (its table, its party's field) on file as the
+  // document windows browse it: dated 10 March, open, with the next line
+  // number given (" -1": brought forward) and any fields more.
+  using Fields = std::vector<std::pair<const char*, std::string>>;
+  void appendDocument(const char* table, const char* partyField, const char* type, const char* number,
+                      const char* party, const char* lines = "", const Fields& more = {}) {
+    Fields v = {{"RECTYP", type}, {"DOCNUM", number}, {partyField, party}, {"DOCDAT", "20260310"},
+                {"NXTSEQ", lines}, {"DOCSTAT", "N"}};
+    v.insert(v.end(), more.begin(), more.end());
+    append(table, v);
+  }
+  // The documents of several series the document windows' tests start
+  // from, in their order on file: the credit documents of one series (the
+  // third brought forward), one paid at once, and one credit document of
+  // another series.
+  struct SeriesOnFile {
+    const char *table, *partyField;
+    const char *credit1, *credit2, *broughtForward, *paidAtOnce, *otherSeries;
+    const char *party1, *party2;  // the second party has the second credit document
+  };
+  void appendSeries(const SeriesOnFile& s) {
+    appendDocument(s.table, s.partyField, "3", s.credit1, s.party1);
+    appendDocument(s.table, s.partyField, "3", s.credit2, s.party2);
+    appendDocument(s.table, s.partyField, "3", s.broughtForward, s.party1, " -1");
+    appendDocument(s.table, s.partyField, "1", s.paidAtOnce, s.party1);
+    appendDocument(s.table, s.partyField, "3", s.otherSeries, s.party1);
   }
 
   std::unique_ptr<CMainFrame> main;
