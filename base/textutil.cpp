@@ -147,6 +147,18 @@ int IsBlankString(const char* s) { return IsBlankText(s, s ? static_cast<int>(st
 
 int IsBlankField(FIELD4* f) { return f == nullptr ? 1 : IsBlankText(f4ptr(f), f4len(f)); }
 
+bool IsBlank(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
+
+std::string PadText(std::string_view s, size_t width) {
+  std::string out(s.substr(0, width));
+  out.resize(width, ' ');
+  return out;
+}
+
+std::string PadText(const char* s, size_t width) {
+  return PadText(s != nullptr ? std::string_view(s, strnlen(s, width)) : std::string_view(), width);
+}
+
 std::string FieldBytes(FIELD4* f) {
   if (f == nullptr) return {};
   return std::string(f4ptr(f), static_cast<size_t>(f4len(f)));

@@ -41,6 +41,13 @@ char* CopyPadded(char* dst, const char* src, int n);
 int IsBlankText(const char* s, int n);
 int IsBlankString(const char* s);
 int IsBlankField(FIELD4* f);
+// True when s is empty or holds only blanks; a zero byte is not a blank.
+bool IsBlank(std::string_view s);
+// s cut to width and filled with blanks to it, as a key or a field holds it.
+// A null text counts as empty and is read no further than width characters
+// or a zero byte (a field's own bytes carry none).
+std::string PadText(std::string_view s, size_t width);
+std::string PadText(const char* s, size_t width);
 // A field's bytes at its whole width (trailing blanks kept); empty for no field.
 std::string FieldBytes(FIELD4* f);
 // The same without trailing blanks and zero bytes.

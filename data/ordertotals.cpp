@@ -12,11 +12,6 @@
 
 namespace {
 
-std::string Fixed(std::string s, size_t n) {
-  s.resize(n, ' ');
-  return s;
-}
-
 // The discount text field of 10 characters, with the amount its text gives
 // on what.
 double DiscountOf(FIELD4* disc, double what) {
@@ -25,7 +20,7 @@ double DiscountOf(FIELD4* disc, double what) {
   text[10] = 0;
   double discount = 0;
   ApplyDiscountText(text, 10, what, &discount);
-  SetFieldText(disc, Fixed(text, 10));
+  SetFieldText(disc, PadText(text, 10));
   return discount;
 }
 
@@ -104,7 +99,7 @@ double TakeOrderLineAmount(const OrderLineFields& f, double typed) {
       std::snprintf(text, sizeof text, "%*.*f", 10, GetCompanyPriceDecimals(), rest);
       std::string shown = Trimmed(text);
       if (shown.size() > 10) shown.resize(10);
-      SetFieldText(f.disc, Fixed(std::string(10 - std::min<size_t>(10, shown.size()), ' ') + shown, 10));
+      SetFieldText(f.disc, PadText(std::string(10 - std::min<size_t>(10, shown.size()), ' ') + shown, 10));
       f4assignDouble(f.discamt, rest);
     } else {
       f4assignDouble(f.discamt, 0);

@@ -44,8 +44,6 @@ constexpr int kModeEditing = 2;
 
 char g_postingDefault[16] = "";
 
-bool Blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
-
 std::string Grouped(double v, int width) {
   char out[64];
   FormatGroupedNumber(out, v, width, 2);
@@ -75,7 +73,7 @@ bool CustomerOverLimit(CQVData* db, Exposure* e) {
   ARMAS_FLD* customer = GetFldARMAS(*db);
   if (customer == nullptr) return false;
   e->open = Company().creditCheckCountsOrders ? GetOpenSalesOrderAmount(db) : 0.0;
-  if (Blank(FieldBytes(customer->cuscod))) return false;
+  if (IsBlank(FieldBytes(customer->cuscod))) return false;
   e->limit = f4double(customer->crline);
   if (CompareAmounts(e->limit, 0.01) < 0) return false;
   e->balance = f4double(customer->balance);
@@ -100,7 +98,7 @@ int AddPartyCode(CallbackCall& call, DATA4* master, FIELD4* type, FIELD4* blanke
   std::string code = *call.text;
   code.resize(10, ' ');
   const int mode = call.form->mode;
-  if (mode == kModeAdding && Blank(code)) {
+  if (mode == kModeAdding && IsBlank(code)) {
     *call.text = std::string(kNewPartyCode, 10);
     std::memcpy(f4ptr(type), kNewPartyCode, 2);
     f4blank(blanked);
@@ -197,7 +195,7 @@ void LoadRunDefault(CQVData* db, const char* documentNumber, FIELD4* ISRUN_FLD::
   d4tagSelect(isrun, d4tag(isrun, "ISRUN2"));
   if (SeekDbf(isrun, documentNumber) == 0) {
     std::string account = FieldBytes(GetFldISRUN(*db)->*accountField);
-    if (!Blank(account)) std::snprintf(g_postingDefault, sizeof g_postingDefault, "%s", account.c_str());
+    if (!IsBlank(account)) std::snprintf(g_postingDefault, sizeof g_postingDefault, "%s", account.c_str());
   }
   d4tagSelect(isrun, tag);
   if (rec > 0) GoDbf(isrun, rec);
@@ -308,7 +306,7 @@ int CheckCustomerCreditLimit(CQVData* db) {
 void WarnSupplierCreditLimit(CQVData* db) {
   DATA4* apmas = db != nullptr ? db->APMAS_data : nullptr;
   APMAS_FLD* supplier = apmas != nullptr ? GetFldAPMAS(*db) : nullptr;
-  if (supplier == nullptr || Blank(FieldBytes(supplier->supcod))) return;
+  if (supplier == nullptr || IsBlank(FieldBytes(supplier->supcod))) return;
   const double limit = f4double(supplier->crline);
   if (CompareAmounts(limit, 0.01) < 0) return;
   const double balance = f4double(supplier->balance), cheques = f4double(supplier->chqpay);
@@ -345,7 +343,7 @@ double GetOpenSalesOrderAmount(CQVData* db) {
 
 int ValidateCustomerCode(CallbackCall& call) {
   const int result = ValidateCode(call);
-  if (result == 1 && call.text != nullptr && !Blank(call.text->substr(0, 10)) && call.form != nullptr)
+  if (result == 1 && call.text != nullptr && !IsBlank(call.text->substr(0, 10)) && call.form != nullptr)
     WarnCustomerCreditLimit(call.form->db);
   return result;
 }

@@ -8,6 +8,7 @@
 
 #include "base/messages.h"
 #include "base/resources.h"
+#include "base/textutil.h"
 #include "engine/date4.h"
 #include "forms/dataform_qt.h"
 #include "forms/dateedit_qt.h"
@@ -18,8 +19,6 @@
 namespace {
 
 constexpr int kLibNoIndex = 1032;
-
-bool IsBlank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
 
 }  // namespace
 

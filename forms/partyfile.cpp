@@ -20,13 +20,6 @@ namespace {
 
 constexpr int kRemarkKeyWidth = 12;
 
-std::string Padded(const char* s, size_t width) {
-  std::string out(s != nullptr ? s : "");
-  if (out.size() > width) out.resize(width);
-  out.resize(width, ' ');
-  return out;
-}
-
 // A seek on a tag of t's index that leaves the table where it stands.
 bool KeyOnTag(DATA4* t, const char* tagName, const std::string& key) {
   TAG4* tag = t != nullptr ? d4tag(t, tagName) : nullptr;
@@ -51,11 +44,6 @@ bool SeekBalance(const PartyFileRecords& r, const std::string& code) {
 }
 
 // Field texts carry no ending zero: at most width characters are read.
-std::string Fixed(const char* s, size_t width) {
-  std::string out = s != nullptr ? std::string(s, strnlen(s, width)) : std::string();
-  out.resize(width, ' ');
-  return out;
-}
 
 }  // namespace
 
@@ -127,7 +115,7 @@ int SaveEditedParty(const PartyFileRecords& r, double storedOpening, const char*
 
 int NewPartyCodeCheck(CallbackCall& call, DATA4* master, const char* tag) {
   if (call.text == nullptr || master == nullptr) return 0;
-  const std::string code = Padded(call.text->c_str(), kPartyCodeWidth);
+  const std::string code = PadText(call.text->c_str(), kPartyCodeWidth);
   if (IsBlankText(code.c_str(), kPartyCodeWidth)) return 0;
   if (KeyOnTag(master, tag, code)) {
     ShowMessage(kMsgError, kMsgPartyCodeExists, code.c_str());
@@ -139,8 +127,8 @@ int NewPartyCodeCheck(CallbackCall& call, DATA4* master, const char* tag) {
 int RenamePartyRemarks(CQVData* db, const std::string& oldCode, const std::string& newCode) {
   DATA4* rm = UseARTRNRM(*db);
   if (rm == nullptr) return -1;
-  const std::string oldKey = Padded(oldCode.c_str(), kRemarkKeyWidth);
-  const std::string newKey = Padded(newCode.c_str(), kRemarkKeyWidth);
+  const std::string oldKey = PadText(oldCode.c_str(), kRemarkKeyWidth);
+  const std::string newKey = PadText(newCode.c_str(), kRemarkKeyWidth);
   TAG4* old = d4tagSelected(rm);
   d4tagSelect(rm, d4tag(rm, "ARTRNRM1"));
   WriteScope save;
@@ -153,11 +141,11 @@ int RenamePartyRemarks(CQVData* db, const std::string& oldCode, const std::strin
 }
 
 int CheckDocumentPartyTaxId(const char* partyCode, const char* taxId, char vatType, const char* docDate) {
-  const std::string code = Fixed(partyCode, 10);
+  const std::string code = PadText(partyCode, 10);
   if (IsBlankText(code.c_str(), 10)) return 1;
   if (std::atof(Company().vatRateText) < 0.01 || vatType <= '0') return 1;
-  if (Fixed(docDate, 8) < "20140101") return 1;
-  const std::string id = Fixed(taxId, 15);
+  if (PadText(docDate, 8) < "20140101") return 1;
+  const std::string id = PadText(taxId, 15);
   if (IsBlankText(id.c_str(), 13)) {
     if (Company().blankTaxIdAllowed) return 1;
     ShowErrorBox(kMsgPartyTaxIdMissing, TrimmedRight(code).c_str());

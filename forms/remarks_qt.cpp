@@ -21,8 +21,6 @@ constexpr int kNoteTableType = 51;
 
 bool g_nextReadOnly = false;
 
-bool IsBlank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
-
 }  // namespace
 
 void SetRemarksReadOnly(bool readOnly) { g_nextReadOnly = readOnly; }

@@ -39,7 +39,7 @@ namespace {
 void RelateBank(CQVData* db, const std::string& account) {
   DATA4* bkmas = UseBKMAS(*db);
   if (bkmas == nullptr) return;
-  if (!SeekOn(bkmas, "BKMAS1", Fixed(account, 2))) d4goEof(bkmas);
+  if (!SeekOn(bkmas, "BKMAS1", PadText(account, 2))) d4goEof(bkmas);
 }
 void RelateOwnBank(CQVData* db) { RelateBank(db, FieldBytes(d4field(UseBKTRN(*db), "BNKACC"))); }
 
@@ -94,9 +94,9 @@ int PostTransfer(CQVData* db, int mode) {
   }
   const std::string description = Trimmed(targetRemark) + " " + Trimmed(FieldBytes(d4field(bktrn, "REMARK")));
   RelateBank(db, FieldBytes(d4field(bktrn, "BNKCOD")));
-  const std::string debit = Fixed(FieldBytes(d4field(UseBKMAS(*db), "ACCNUM")), 15);
+  const std::string debit = PadText(FieldBytes(d4field(UseBKMAS(*db), "ACCNUM")), 15);
   RelateOwnBank(db);
-  const std::string credit = Fixed(FieldBytes(d4field(UseBKMAS(*db), "ACCNUM")), 15);
+  const std::string credit = PadText(FieldBytes(d4field(UseBKMAS(*db), "ACCNUM")), 15);
   return PostBankTransferVoucher(db, debit.c_str(), credit.c_str(), description.c_str());
 }
 
@@ -178,8 +178,8 @@ int ApplyClearing(CQVData* db, int direction, const ClearingSide& side) {
     std::string settled(8, ' ');
     if (settles) {
       std::string own = FieldBytes(d4field(side.documents, "DOCDAT"));
-      if (Blank(own)) own = FieldBytes(d4field(side.documents, "DUEDAT"));
-      settled = Fixed(own > clearDate ? own : clearDate, 8);
+      if (IsBlank(own)) own = FieldBytes(d4field(side.documents, "DUEDAT"));
+      settled = PadText(own > clearDate ? own : clearDate, 8);
       SetFieldText(d4field(side.documents, "DOCSTAT"), "M");
     } else {
       SetFieldText(d4field(side.documents, "DOCSTAT"), "N");
@@ -202,7 +202,7 @@ int ApplyClearing(CQVData* db, int direction, const ClearingSide& side) {
       const std::string wanted =
           SettledDocumentDate(FieldBytes(d4field(side.documents, "RECTYP"))[0],
                               FieldBytes(d4field(side.documents, "CMPLAPP"))[0] == 'Y', stored, settled);
-      if (Fixed(wanted, 8) == Fixed(stored, 8)) continue;
+      if (PadText(wanted, 8) == PadText(stored, 8)) continue;
       if (LockRecord(side.documents, 0) != 0) {
         ShowErrorBox(kMsgSettledDocLocked, Trimmed(doc).c_str());
         NoteLedgerMessageShown();
@@ -337,7 +337,7 @@ int PostReceivedCheque(CQVData* db) {
     if (rc == 1) rc = PostArVoucher(db, kJournalAdd, 11);
   } else {
     const std::string slip = FieldBytes(bf->refdoc);
-    const bool onSlip = type == 4 && !Blank(slip) && slip[0] != '~';
+    const bool onSlip = type == 4 && !IsBlank(slip) && slip[0] != '~';
     rc = PostArVoucher(db, kJournalDelete, type);
     if (rc == 1 && !onSlip) rc = PostArVoucher(db, kJournalAdd, type);
     if (rc == 1 && type == 4 && f4double(bf->remcut) > 0) rc = PostArVoucher(db, kJournalMerge, 12);
@@ -424,13 +424,13 @@ int PostDepositSlipCheques(CQVData* db) {
 }
 
 std::string SettledDocumentDate(char kind, bool paidInFull, const std::string& stored, const std::string& settled) {
-  const std::string was = Fixed(stored, 8);
-  const std::string date = Fixed(settled, 8);
+  const std::string was = PadText(stored, 8);
+  const std::string date = PadText(settled, 8);
   if (kind == '0') {
     if (!paidInFull) return std::string(8, ' ');
-    return !Blank(date) && was < date ? date : was;
+    return !IsBlank(date) && was < date ? date : was;
   }
-  if (Blank(date)) return std::string(8, ' ');
+  if (IsBlank(date)) return std::string(8, ' ');
   return paidInFull && date > was ? date : was;
 }
 
@@ -454,7 +454,7 @@ int SetReceivedChequeCleared(CQVData* db, int direction, const char* bank, const
 
   const std::string image = Image(bktrn);
   const std::string customer = FieldBytes(bf->cuscod);
-  const bool followed = f4double(bf->remamt) != -1 && !Blank(customer);
+  const bool followed = f4double(bf->remamt) != -1 && !IsBlank(customer);
   DATA4* armas = followed ? UseARMAS(*db) : nullptr;
   LedgerSave save(db);
   if (followed && (!SeekOn(armas, "ARMAS1", customer) || LockRecord(armas, 0) != 0)) {
@@ -507,7 +507,7 @@ int ClearPaidCheques(CQVData* db, const std::vector<PaidChequeMark>& marks) {
       continue;
     }
     const std::string supplier = FieldBytes(bf->cuscod);
-    const bool partner = !Blank(supplier);
+    const bool partner = !IsBlank(supplier);
     if (partner && (!SeekOn(apmas, "APMAS1", supplier) || LockRecord(apmas, 0) != 0)) {
       ShowErrorBox(kMsgSupplierNotLockable);
       NoteLedgerMessageShown();
@@ -519,7 +519,7 @@ int ClearPaidCheques(CQVData* db, const std::vector<PaidChequeMark>& marks) {
     SetFieldText(bf->chqstat, "10");
     SetFieldText(bf->refdoc, "~");
     SetFieldText(bf->trndat, mark.clearDate);
-    if (Blank(FieldBytes(bf->chqdat)) && !mark.chequeDate.empty()) SetFieldText(bf->chqdat, mark.chequeDate);
+    if (IsBlank(FieldBytes(bf->chqdat)) && !mark.chequeDate.empty()) SetFieldText(bf->chqdat, mark.chequeDate);
     const double amount = f4double(bf->amount);
     if (partner && RoundedAmount(f4double(bf->remamt)) != RoundedAmount(amount) && ApplyPaidChequeClearing(db, 1) != 1)
       save.Fail();
@@ -550,7 +550,7 @@ int ProcessReceived(CQVData* db, const std::vector<ReceivedChequeMark>& marks, b
       save.Commit();
       continue;
     }
-    SetFieldText(bf->bnkacc, Fixed(mark.bank, 2));
+    SetFieldText(bf->bnkacc, PadText(mark.bank, 2));
     SetFieldText(bf->refdoc, "~");
     SetFieldText(bf->payindat, mark.payInDate);
     AssignAmount(bf->charge, mark.charge);
@@ -582,14 +582,14 @@ int ClearReceivedCheques(CQVData* db, const std::vector<ReceivedChequeMark>& mar
 
 int CheckClearingDate(const char* date) {
   const std::string d = date != nullptr ? date : "";
-  if (Blank(d)) return 0;
+  if (IsBlank(d)) return 0;
   if (d < std::string(WorkingDate())) ShowWarningBox(kMsgClearBeforeWorkingDate);
   return v_datprd(d.c_str());
 }
 
 namespace {
 std::string Shown(const std::string& date) {
-  if (date.size() < 8 || Blank(date)) return date;
+  if (date.size() < 8 || IsBlank(date)) return date;
   return date.substr(6, 2) + "/" + date.substr(4, 2) + "/" + date.substr(0, 4);
 }
 }  // namespace
@@ -597,14 +597,14 @@ std::string Shown(const std::string& date) {
 int CheckClearingDateOfCheque(const char* date, const char* payInDate, const char* chequeDate,
                               const char* chequeNumber) {
   const std::string d = date != nullptr ? date : "";
-  if (Blank(d)) return 0;
+  if (IsBlank(d)) return 0;
   const std::string payIn = payInDate != nullptr ? payInDate : "";
   const std::string cheque = chequeDate != nullptr ? chequeDate : "";
-  if (!Blank(payIn) && d < payIn) {
+  if (!IsBlank(payIn) && d < payIn) {
     ShowErrorBox(kMsgClearBeforePayIn);
     return 0;
   }
-  if (!Blank(cheque) && d < cheque &&
+  if (!IsBlank(cheque) && d < cheque &&
       !AskYesNoMessage(kMsgClearBeforeChequeDate, Shown(d).c_str(), Shown(cheque).c_str(),
                        Trimmed(chequeNumber != nullptr ? chequeNumber : "").c_str()))
     return 0;
@@ -634,7 +634,7 @@ int NumberBankDocument(CQVData* db) {
         Restore(bktrn, typed);
         return -1;
       }
-      number = Fixed(issued, 12);
+      number = PadText(issued, 12);
       if (FindByNumber(bktrn, number, nullptr, 0) == 0) break;
     }
   } else if (FindByNumber(bktrn, number, nullptr, 0) != 0) {
@@ -681,7 +681,7 @@ int AddBankTransaction(CQVData* db, bool english) {
     SetFieldText(bf->bnkacc, target);
     SetFieldText(bf->bnkcod, source);
     SetFieldText(bf->inout, "0");
-    SetFieldText(bf->remark, Fixed(MessageWords(kMsgTransferFromText) + " " + fromText, 50));
+    SetFieldText(bf->remark, PadText(MessageWords(kMsgTransferFromText) + " " + fromText, 50));
     AssignAmount(bf->charge, 0);
     AssignAmount(bf->remamt, 0);
     AssignAmount(bf->netamt, amount);
@@ -693,7 +693,7 @@ int AddBankTransaction(CQVData* db, bool english) {
     SetFieldText(bf->inout, "1");
     AssignAmount(bf->charge, charge);
     AssignAmount(bf->netamt, amount + charge);
-    SetFieldText(bf->remark, Fixed(toRemark, 50));
+    SetFieldText(bf->remark, PadText(toRemark, 50));
     if (!save.failed() && save.scope().Append(bktrn) != 0) save.Fail();
     if (!save.failed() && (PostBankTransaction(db, kJournalAdd) != 1 || save.scope().Write(bktrn, d4recNo(bktrn)) != 0))
       save.Fail();
@@ -815,7 +815,7 @@ int ChequeCommandRefusal(const char* kind, int command, const char* status, doub
                          const char* bankCode) {
   const bool paid = kind != nullptr && std::strncmp(kind, "QP", 2) == 0;
   if (paid && bankCode != nullptr && std::strncmp(bankCode, "--", 2) == 0) return kMsgWithdrawChequeLocked;
-  const std::string s = Fixed(status != nullptr ? status : "", 2);
+  const std::string s = PadText(status != nullptr ? status : "", 2);
   for (const ChequeTransition* t = paid ? kPaid : kReceived; t->command != 0; ++t) {
     if (t->command != command) continue;
     if (!StatusIn(t->from, s)) return t->message;
@@ -832,13 +832,13 @@ int ChequeCommandRefusal(const char* kind, int command, const char* status, doub
 
 bool StatementKeepsMovement(const char* kind, const char* status, const char* slip, const char* date,
                             const char* date1, const char* date2, char pendingCheques) {
-  const std::string d = Fixed(date != nullptr ? date : "", 8);
-  if (d < Fixed(date1 != nullptr ? date1 : "", 8) || d > Fixed(date2 != nullptr ? date2 : "", 8)) return false;
-  const std::string s = Fixed(status != nullptr ? status : "", 2);
+  const std::string d = PadText(date != nullptr ? date : "", 8);
+  if (d < PadText(date1 != nullptr ? date1 : "", 8) || d > PadText(date2 != nullptr ? date2 : "", 8)) return false;
+  const std::string s = PadText(status != nullptr ? status : "", 2);
   if (s[0] == '2') return false;
-  const std::string k = Fixed(kind != nullptr ? kind : "", 2);
+  const std::string k = PadText(kind != nullptr ? kind : "", 2);
   const std::string onSlip = slip != nullptr ? slip : "";
-  if (k == "QR" && !Blank(onSlip) && onSlip[0] != '~') return false;
+  if (k == "QR" && !IsBlank(onSlip) && onSlip[0] != '~') return false;
   if (pendingCheques != 'N') return true;
   const bool cheque = k == "QR" || k == "QP";
   if (cheque && s[0] == '0') return false;
@@ -849,8 +849,8 @@ bool StatementKeepsMovement(const char* kind, const char* status, const char* sl
 std::string MovementMnemonic(const char* kind, const char* seriesDescription) {
   const std::string text = seriesDescription != nullptr ? seriesDescription : "";
   const size_t open = text.find('(');
-  if (open != std::string::npos) return Fixed(text.substr(open + 1, 3), 3);
-  const std::string k = Fixed(kind != nullptr ? kind : "", 2);
+  if (open != std::string::npos) return PadText(text.substr(open + 1, 3), 3);
+  const std::string k = PadText(kind != nullptr ? kind : "", 2);
   if (k == "QR" || k == "QP") return "CHQ";
   if (k == "Bx") return "TRD";
   if (k == "BT") return "TRW";
@@ -862,9 +862,9 @@ std::vector<StatementLine> CollectStatement(CQVData* db, const char* bank, const
   std::vector<StatementLine> lines;
   DATA4* bktrn = UseBKTRN(*db);
   if (bktrn == nullptr) return lines;
-  const std::string account = Fixed(bank != nullptr ? bank : "", 2);
-  const std::string from = Fixed(date1 != nullptr ? date1 : "", 8);
-  const std::string to = Fixed(date2 != nullptr ? date2 : "", 8);
+  const std::string account = PadText(bank != nullptr ? bank : "", 2);
+  const std::string from = PadText(date1 != nullptr ? date1 : "", 8);
+  const std::string to = PadText(date2 != nullptr ? date2 : "", 8);
   TAG4* old = d4tagSelected(bktrn);
   const long keep = d4recNo(bktrn);
   d4tagSelect(bktrn, d4tag(bktrn, "BKTRN5"));

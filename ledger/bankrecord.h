@@ -11,13 +11,6 @@
 
 namespace bankrec {
 
-inline std::string Fixed(const std::string& s, size_t n) {
-  std::string out = s;
-  out.resize(n, ' ');
-  return out;
-}
-inline bool Blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
-
 // Seeks key on the named tag, keeping the handle's own tag selected after.
 inline bool SeekOn(DATA4* d, const char* tag, const std::string& key) {
   if (d == nullptr) return false;

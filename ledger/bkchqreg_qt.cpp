@@ -74,7 +74,7 @@ CChequeRegisterForm* FormOf(CallbackCall& call) { return dynamic_cast<CChequeReg
 
 std::string SlipOfCheque(DATA4* d) {
   const std::string slip = FieldBytes(d4field(d, "REFDOC"));
-  return Blank(slip) || slip[0] == '~' ? std::string() : Trimmed(slip);
+  return IsBlank(slip) || slip[0] == '~' ? std::string() : Trimmed(slip);
 }
 
 // Any date is taken; outside an open period it warns.
@@ -84,9 +84,9 @@ int vrchq_chqdat(CallbackCall& call) {
   v_datprd(call.text->c_str());
   // A cheque on file changes its date only when the user says so.
   if (FormOf(call) != nullptr && FormOf(call)->GetMode() == 2 &&
-      Fixed(*call.text, 8) != FieldBytes(d4field(d, "CHQDAT")) && !AskMessage(kMsgConfirmChequeDateChange))
+      PadText(*call.text, 8) != FieldBytes(d4field(d, "CHQDAT")) && !AskMessage(kMsgConfirmChequeDateChange))
     return 0;
-  if (Blank(FieldBytes(d4field(d, "GETDAT")))) SetFieldText(d4field(d, "GETDAT"), Fixed(*call.text, 8));
+  if (IsBlank(FieldBytes(d4field(d, "GETDAT")))) SetFieldText(d4field(d, "GETDAT"), PadText(*call.text, 8));
   return 1;
 }
 
@@ -105,9 +105,9 @@ int vrchq_chqnum(CallbackCall& call) {
   DATA4* d = form->currentTable;
   if (FieldBytes(d4field(d, "CHQSTAT"))[0] == '2') return 1;
   const std::string kind = form->Paid() ? "QP" : "QR";
-  std::string number = Fixed(*call.text, 12);
-  if (number.compare(0, 2, kind) != 0) number = Fixed(kind + Trimmed(*call.text), 12);
-  if (Blank(number.substr(2))) return 0;
+  std::string number = PadText(*call.text, 12);
+  if (number.compare(0, 2, kind) != 0) number = PadText(kind + Trimmed(*call.text), 12);
+  if (IsBlank(number.substr(2))) return 0;
   const long self = form->GetMode() == 2 ? d4recNo(d) : 0;
   const std::string image = Image(d);
   const long other = FindByNumber(d, number, kind.c_str(), self);
@@ -139,13 +139,13 @@ int vrchq_partner(CallbackCall& call) {
   if (code.empty()) return 1;
   CQVData* db = &form->formDb;
   DATA4* file = form->Paid() ? UseAPMAS(*db) : UseARMAS(*db);
-  if (!SeekOn(file, form->Paid() ? "APMAS1" : "ARMAS1", Fixed(code, 10))) {
+  if (!SeekOn(file, form->Paid() ? "APMAS1" : "ARMAS1", PadText(code, 10))) {
     ScreenCallback list = ResolveCallback(nullptr, form->Paid() ? "apmassl" : "armassl");
     if (list == nullptr || list(call) <= 0) return 0;
-    if (!SeekOn(file, form->Paid() ? "APMAS1" : "ARMAS1", Fixed(*call.text, 10))) return 0;
+    if (!SeekOn(file, form->Paid() ? "APMAS1" : "ARMAS1", PadText(*call.text, 10))) return 0;
   }
   SetFieldText(d4field(form->currentTable, "NAME"),
-               Fixed(form->Paid() ? JoinSupplierName(db) : JoinCustomerName(db), 60));
+               PadText(form->Paid() ? JoinSupplierName(db) : JoinCustomerName(db), 60));
   form->notFollowed = AskYesNoMessage(form->Paid() ? kMsgNotFollowedSupplier : kMsgNotFollowedCustomer);
   form->RequestRedisplay();
   return 1;
@@ -309,7 +309,7 @@ void CChequeRegisterForm::RunStateCommand(int command) {
     if (q.command == command && !AskMessage(q.message)) return;
   // A cheque on a deposit slip leaves the slip: asked once more.
   const std::string slip = FieldBytes(d4field(d, "REFDOC"));
-  if ((command == 43005 || command == 43006) && !Blank(slip) && slip[0] != '~' &&
+  if ((command == 43005 || command == 43006) && !IsBlank(slip) && slip[0] != '~' &&
       !AskMessage(command == 43005 ? kMsgConfirmPayInOffSlip : kMsgConfirmClearingOffSlip))
     return;
   int rc = 0;
@@ -325,7 +325,7 @@ void CChequeRegisterForm::RunStateCommand(int command) {
     case 43016: rc = PostOutstandingToExpense(&formDb); break;
     case 43017: rc = CancelOutstandingToExpense(&formDb); break;
     case 43007: {
-      const bool noBank = Blank(FieldBytes(d4field(d, "BNKACC")));
+      const bool noBank = IsBlank(FieldBytes(d4field(d, "BNKACC")));
       if (AskDetails(noBank ? kLayoutReturnNoBank : kLayoutReturnReceived) != 1) break;
       const std::string date = FieldBytes(d4field(d, "TRNDAT")), reason = FieldBytes(d4field(d, "REMARK")),
                         bank = FieldBytes(d4field(d, "BNKACC"));
@@ -389,9 +389,9 @@ void CChequeRegisterForm::OpenJournalEntry() {
   DATA4* d = currentTable;
   if (SeekRunningNumber(&formDb, paid_ ? "QP" : "QR", paid_ ? "ZP" : "ZR") != 0) d4blank(formDb.ISRUN_data);
   std::string book = FieldBytes(d4field(formDb.ISRUN_data, "JNLTYP")).substr(0, 2);
-  if (Blank(book)) book = FieldBytes(d4field(d, "JNLTRNTYP")).substr(0, 2);
+  if (IsBlank(book)) book = FieldBytes(d4field(d, "JNLTRNTYP")).substr(0, 2);
   const std::string voucher =
-      Blank(FieldBytes(d4field(d, "VOUCHER"))) ? FieldBytes(d4field(d, "CHQNUM")) : FieldBytes(d4field(d, "VOUCHER"));
+      IsBlank(FieldBytes(d4field(d, "VOUCHER"))) ? FieldBytes(d4field(d, "CHQNUM")) : FieldBytes(d4field(d, "VOUCHER"));
   PrepareVoucherView(&formDb, book.c_str(), voucher.c_str());
   if (CMainFrame* main = CMainFrame::Instance()) main->OnCommand(kCmdJournalEntryView);
 }

@@ -39,8 +39,8 @@ bool OnHand(DATA4* bktrn) {
 // still lacks its bank or its pay-in date.
 bool Unplaced(DATA4* bktrn) {
   const std::string slip = FieldBytes(d4field(bktrn, "REFDOC"));
-  return (Blank(slip) || slip[0] == '~') &&
-         (Blank(FieldBytes(d4field(bktrn, "BNKACC"))) || Blank(FieldBytes(d4field(bktrn, "PAYINDAT"))));
+  return (IsBlank(slip) || slip[0] == '~') &&
+         (IsBlank(FieldBytes(d4field(bktrn, "BNKACC"))) || IsBlank(FieldBytes(d4field(bktrn, "PAYINDAT"))));
 }
 
 // The slip's voucher (type 16 and a type-14 set per cheque) and its VAT
@@ -127,7 +127,7 @@ std::vector<std::string> SlipChequeNumbers(CQVData* db, const std::string& slip)
   DATA4* items = UseBKTRNIT(*db);
   if (items == nullptr) return out;
   BKTRNIT_FLD* itf = GetFldBKTRNIT(*db);
-  const std::string key = Fixed(slip, 12);
+  const std::string key = PadText(slip, 12);
   TAG4* old = d4tagSelected(items);
   d4tagSelect(items, d4tag(items, "BKTRNIT1"));
   for (int rc = d4seekN(items, key.data(), 12); rc == 0 && !d4eof(items); rc = d4skip(items, 1)) {
@@ -214,7 +214,7 @@ int TakeChequeOffSlip(CQVData* db, long slip, const std::string& cheque) {
   if (bktrn == nullptr || items == nullptr || d4go(bktrn, slip) != 0) return -1;
   BKTRN_FLD* bf = GetFldBKTRN(*db);
   const std::string number = FieldBytes(bf->chqnum);
-  const std::string chequeNumber = Fixed(cheque, 12);
+  const std::string chequeNumber = PadText(cheque, 12);
 
   LedgerSave save(db);
   double amount = 0;
@@ -263,7 +263,7 @@ int ClearDepositSlip(CQVData* db, long slip, const char* date) {
     ShowErrorBox(kMsgSlipNotOpen);
     return 0;
   }
-  const std::string clearDate = Fixed(date != nullptr ? date : "", 8);
+  const std::string clearDate = PadText(date != nullptr ? date : "", 8);
   LedgerSave save(db);
   if (!HoldSlip(bktrn, slip)) save.Fail();
   const double total = save.failed() ? 0 : MoveSlipCheques(db, save, slip, 1, clearDate.c_str());
@@ -354,7 +354,7 @@ int EditDepositSlip(CQVData* db, const std::string& oldBank) {
   const std::string typed = Image(bktrn);
   const std::string bank = FieldBytes(bf->bnkacc);
   LedgerSave save(db);
-  if (Fixed(oldBank, 2) != bank) {
+  if (PadText(oldBank, 2) != bank) {
     // The cheques lie in the slip's account: they move with it.
     for (const std::string& number : SlipChequeNumbers(db, FieldBytes(bf->chqnum))) {
       const long rec = FindByNumber(bktrn, number, "QR", 0);

@@ -40,7 +40,7 @@ const void* ChequeValue(CRwtReport* report, const char* argument) {
   const std::string what = argument != nullptr ? Trimmed(argument) : std::string();
   if (what == "DATE") {
     const std::string d = FieldBytes(d4field(cheque, "CHQDAT"));
-    if (!Blank(d)) out = d.substr(6, 2) + "/" + d.substr(4, 2) + "/" + d.substr(2, 2);
+    if (!IsBlank(d)) out = d.substr(6, 2) + "/" + d.substr(4, 2) + "/" + d.substr(2, 2);
   } else if (what == "CUST") {
     out = Trimmed(FieldBytes(d4field(cheque, "CUSCOD")));
   } else if (what == "NAME") {

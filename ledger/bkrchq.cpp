@@ -40,7 +40,7 @@ const Side kReceived{"QR", &UseARMAS, "ARMAS1", "CHQRCV", kMsgCustomerNotLockabl
 const Side kPaid{"QP", &UseAPMAS, "APMAS1", "CHQPAY", kMsgSupplierNotLockable};
 
 bool Followed(DATA4* bktrn) {
-  return f4double(d4field(bktrn, "REMAMT")) != -1 && !Blank(FieldBytes(d4field(bktrn, "CUSCOD")));
+  return f4double(d4field(bktrn, "REMAMT")) != -1 && !IsBlank(FieldBytes(d4field(bktrn, "CUSCOD")));
 }
 
 // Whether the cheque in the buffer counts in its partner's cheque balance: a
@@ -48,7 +48,7 @@ bool Followed(DATA4* bktrn) {
 // cheques issued or returned ("05", "02").
 bool Counted(const Side& side, DATA4* bktrn) {
   const std::string status = FieldBytes(d4field(bktrn, "CHQSTAT"));
-  if (&side == &kPaid) return !Blank(FieldBytes(d4field(bktrn, "CUSCOD"))) && (status == "05" || status == "02");
+  if (&side == &kPaid) return !IsBlank(FieldBytes(d4field(bktrn, "CUSCOD"))) && (status == "05" || status == "02");
   return Followed(bktrn) && (status == "00" || status == "01" || status == "02");
 }
 
@@ -86,7 +86,7 @@ bool HoldWithPartner(const Side& side, CQVData* db, LedgerSave& save, DATA4* bkt
     save.Fail();
     return false;
   }
-  if (!Blank(FieldBytes(d4field(bktrn, "CUSCOD")))) {
+  if (!IsBlank(FieldBytes(d4field(bktrn, "CUSCOD")))) {
     const std::string image = Image(bktrn);
     if (!HoldPartner(side, db, bktrn, true)) save.Fail();
     Restore(bktrn, image);
@@ -115,9 +115,9 @@ void MoveCountedBalance(const Side& side, CQVData* db, LedgerSave& save, DATA4* 
 // The slip the cheque lies on, 0 when none.
 long SlipOf(DATA4* bktrn) {
   const std::string slip = FieldBytes(d4field(bktrn, "REFDOC"));
-  if (Blank(slip) || slip[0] == '~') return 0;
+  if (IsBlank(slip) || slip[0] == '~') return 0;
   const long self = d4recNo(bktrn);
-  const long found = FindByNumber(bktrn, Fixed(slip, 12), "BQ", 0);
+  const long found = FindByNumber(bktrn, PadText(slip, 12), "BQ", 0);
   d4go(bktrn, self);
   return found;
 }
@@ -156,7 +156,7 @@ int AddCheque(const Side& side, CQVData* db, bool notFollowed) {
     SetFieldText(bf->refdoc, "~");
     SetFieldText(bf->refnum, "~");
   }
-  const bool followed = !notFollowed && !Blank(FieldBytes(bf->cuscod));
+  const bool followed = !notFollowed && !IsBlank(FieldBytes(bf->cuscod));
   AssignAmount(bf->remamt, followed ? f4double(bf->amount) : -1);
   SetFieldText(bf->cmplapp, followed ? "N" : "Y");
   SetFieldText(bf->rcpnum, number);
@@ -188,13 +188,13 @@ int EditCheque(const Side& side, CQVData* db, const std::string& oldNumber, cons
   }
   LedgerSave save(db);
   const std::string number = FieldBytes(d4field(bktrn, "CHQNUM"));
-  if (Fixed(oldNumber, 12) != number) {
+  if (PadText(oldNumber, 12) != number) {
     // The receipt or payment lines that took the cheque follow its new number.
     DATA4* lines = paid ? UseAPRCPCQ(*db) : UseARRCPCQ(*db);
     std::vector<long> renumber;
     TAG4* old = d4tagSelected(lines);
     d4tagSelect(lines, d4tag(lines, paid ? "APRCPCQ2" : "ARRCPCQ2"));
-    const std::string key = Fixed(oldNumber, 12);
+    const std::string key = PadText(oldNumber, 12);
     for (int rc = d4seekN(lines, key.data(), 12); rc == 0 && !d4eof(lines); rc = d4skip(lines, 1)) {
       if (FieldBytes(d4field(lines, "CHQNUM")) != key) break;
       renumber.push_back(d4recNo(lines));
@@ -219,9 +219,9 @@ int EditCheque(const Side& side, CQVData* db, const std::string& oldNumber, cons
     AssignAmount(d4field(bktrn, "NETAMT"), amount - f4double(d4field(bktrn, "CHARGE")));
   }
   if (change != 0) MoveCountedBalance(side, db, save, bktrn, change);
-  if (Fixed(oldDate, 8) != FieldBytes(d4field(bktrn, "CHQDAT"))) {
+  if (PadText(oldDate, 8) != FieldBytes(d4field(bktrn, "CHQDAT"))) {
     const std::string payIn = FieldBytes(d4field(bktrn, "PAYINDAT"));
-    SetFieldText(d4field(bktrn, "TRNDAT"), paid || Blank(payIn) ? FieldBytes(d4field(bktrn, "CHQDAT")) : payIn);
+    SetFieldText(d4field(bktrn, "TRNDAT"), paid || IsBlank(payIn) ? FieldBytes(d4field(bktrn, "CHQDAT")) : payIn);
   }
   SetFieldText(d4field(bktrn, "CMPLAPP"), f4double(d4field(bktrn, "REMAMT")) <= 0 ? "Y" : "N");
   StampBktrnUser(db);
@@ -349,13 +349,13 @@ int RecordChequeReturned(CQVData* db, const std::string& returnDate, const std::
   SetFieldText(d4field(bktrn, "TRNDAT"), returnDate);
   SetFieldText(d4field(bktrn, "CHQSTAT"), "20");
   SetFieldText(d4field(bktrn, "CMPLAPP"), "Y");
-  SetFieldText(d4field(bktrn, "REMARK"), Fixed(reason, 50));
+  SetFieldText(d4field(bktrn, "REMARK"), PadText(reason, 50));
   StampBktrnUser(db);
   if (save.scope().Append(bktrn) != 0) return Finish(save, bktrn, rec);
   d4go(bktrn, rec);
   Restore(bktrn, cheque);
-  if (!Blank(bank)) SetFieldText(d4field(bktrn, "BNKACC"), Fixed(bank, 2));
-  const std::string again = Blank(payInDate) ? returnDate : payInDate;
+  if (!IsBlank(bank)) SetFieldText(d4field(bktrn, "BNKACC"), PadText(bank, 2));
+  const std::string again = IsBlank(payInDate) ? returnDate : payInDate;
   SetFieldText(d4field(bktrn, "PAYINDAT"), again);
   SetFieldText(d4field(bktrn, "TRNDAT"), again);
   SetFieldText(d4field(bktrn, "CHQSTAT"), "02");
@@ -478,7 +478,7 @@ int CancelPaidChequeClearing(CQVData* db) {
   LedgerSave save(db);
   if (!HoldCheque(bktrn, rec)) save.Fail();
   const double amount = f4double(bf->amount);
-  if (!save.failed() && !Blank(FieldBytes(bf->cuscod)) &&
+  if (!save.failed() && !IsBlank(FieldBytes(bf->cuscod)) &&
       RoundedAmount(f4double(bf->remamt)) != RoundedAmount(amount) && f4double(bf->remamt) != -1 &&
       ApplyPaidChequeClearing(db, -1) != 1)
     save.Fail();
@@ -509,7 +509,7 @@ int RecordPaidChequeVoid(CQVData* db, bool isVoid, const std::string& date, cons
   SetFieldText(bf->trndat, date);
   SetFieldText(bf->chqstat, isVoid ? "22" : "20");
   SetFieldText(bf->cmplapp, "Y");
-  SetFieldText(bf->remark, Fixed(reason, 50));
+  SetFieldText(bf->remark, PadText(reason, 50));
   StampBktrnUser(db);
   if (save.scope().Append(bktrn) != 0) return Finish(save, bktrn, rec);
   d4go(bktrn, rec);

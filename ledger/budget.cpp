@@ -23,8 +23,6 @@
 #include "qvtable_istab.h"
 namespace {
 
-bool BlankText(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
-
 // The account's record in GLACC (first tag), or false; GLACC keeps its tag.
 bool SeekAccount(DATA4* accounts, const std::string& account) {
   if (accounts == nullptr) return false;
@@ -153,7 +151,7 @@ bool BudgetRecordValid(CQVData* db) {
   DATA4* budget = db->GLBUD_data;
   const std::string account = FieldBytes(d4field(budget, "ACCNUM"));
   const std::string department = FieldBytes(d4field(budget, "DEPCOD"));
-  const bool blank = BlankText(department);
+  const bool blank = IsBlank(department);
   if (!blank && SeekDepartmentCode(db, department.c_str()) != 0) return false;
   DATA4* accounts = UseGLACC(*db);
   if (!SeekAccount(accounts, account)) return false;
@@ -189,11 +187,6 @@ bool g_forwardTyped = false;
 
 CQVData* DbOf(CallbackCall& call) { return call.form != nullptr ? call.form->db : nullptr; }
 
-std::string Padded(std::string s, size_t n) {
-  s.resize(n, ' ');
-  return s;
-}
-
 // The record's table: GLBUD for the budget window, else GLBAL.
 DATA4* KeyTable(CallbackCall& call) {
   CQVData* db = DbOf(call);
@@ -209,18 +202,18 @@ int AccountCheck(CallbackCall& call, bool postingOnly) {
   CQVData* db = DbOf(call);
   if (db == nullptr || call.text == nullptr) return 0;
   DATA4* accounts = UseGLACC(*db);
-  const std::string account = Padded(*call.text, 15);
+  const std::string account = PadText(*call.text, 15);
   if (SeekAccount(accounts, account) && (!postingOnly || FieldBytes(d4field(accounts, "ACCTYP"))[0] == '0')) return 1;
   ScreenCallback list = ResolveCallback(call.form->callbacks, "glaccsl");
   if (list == nullptr || list(call) != 1) return 0;
-  return SeekAccount(accounts, Padded(*call.text, 15)) ? 1 : 0;
+  return SeekAccount(accounts, PadText(*call.text, 15)) ? 1 : 0;
 }
 
 // Account + department not on another record of the table: 1002. Sought
 // on a second handle, so the table keeps the row being typed.
 int KeyFree(CallbackCall& call, DATA4* table, const std::string& account, const std::string& department) {
   if (table == nullptr) return 1;
-  const std::string key = Padded(account, 15) + Padded(department, 4);
+  const std::string key = PadText(account, 15) + PadText(department, 4);
   DATA4* other = d4openClone(table);
   if (other == nullptr) return 1;
   d4tagSelect(other, d4tagDefault(other));
@@ -245,16 +238,16 @@ int OpeningDepartment(CallbackCall& call) {
   const std::string account = FieldBytes(d4field(table, "ACCNUM"));
   DATA4* accounts = UseGLACC(*db);
   const char use = SeekAccount(accounts, account) ? FieldBytes(d4field(accounts, "USEDEP"))[0] : ' ';
-  std::string department = Padded(*call.text, 4);
-  if (!BlankText(department) && use != 'Y' && use != 'M') {
+  std::string department = PadText(*call.text, 4);
+  if (!IsBlank(department) && use != 'Y' && use != 'M') {
     ShowErrorBox(kMsgNoDepartmentForAccount);
     return 0;
   }
-  if ((BlankText(department) && use == 'M') ||
-      (!BlankText(department) && SeekDepartmentCode(db, department.c_str()) != 0)) {
+  if ((IsBlank(department) && use == 'M') ||
+      (!IsBlank(department) && SeekDepartmentCode(db, department.c_str()) != 0)) {
     ScreenCallback list = ResolveCallback(call.form->callbacks, "isdepsl");
     if (list == nullptr || list(call) != 1) return 0;
-    department = Padded(*call.text, 4);
+    department = PadText(*call.text, 4);
   }
   return KeyFree(call, table, account, department);
 }
@@ -265,12 +258,12 @@ int LedgerDepartment(CallbackCall& call) {
   if (db == nullptr || call.text == nullptr) return 0;
   DATA4* table = KeyTable(call);
   const std::string account = FieldBytes(d4field(table, "ACCNUM"));
-  const std::string department = Padded(*call.text, 4);
-  if (!BlankText(department) || (table == db->GLBAL_data && SeekAccount(UseGLACC(*db), account) &&
+  const std::string department = PadText(*call.text, 4);
+  if (!IsBlank(department) || (table == db->GLBAL_data && SeekAccount(UseGLACC(*db), account) &&
                                  FieldBytes(d4field(db->GLACC_data, "USEDEP"))[0] == 'M')) {
     if (CheckCodeOfType(call, "50") == 0 && SeekDepartmentCode(db, department.c_str()) != 0) return 0;
   }
-  return KeyFree(call, table, account, Padded(*call.text, 4));
+  return KeyFree(call, table, account, PadText(*call.text, 4));
 }
 
 int OpeningBeforeAdd(CallbackCall& call) {

@@ -43,9 +43,8 @@ constexpr int kLayoutChequeDate = 3012;
 constexpr int kLayoutClearing = 3010;
 constexpr int kLayoutPayIn = 3026;
 
-bool Blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
 std::string Shown(const std::string& date) {
-  if (date.size() < 8 || Blank(date)) return date;
+  if (date.size() < 8 || IsBlank(date)) return date;
   return date.substr(6, 2) + "/" + date.substr(4, 2) + "/" + date.substr(0, 4);
 }
 
@@ -67,7 +66,7 @@ int NotifyPaid(FormScreen*, int code, int index, int count) {
 // Received cheques waiting for a pay-in: no bank or no pay-in date.
 int AwaitingPayIn(void* data) {
   DATA4* d = static_cast<DATA4*>(data);
-  return Blank(FieldBytes(d4field(d, "BNKACC"))) || Blank(FieldBytes(d4field(d, "PAYINDAT"))) ? x4keep : x4skipRecord;
+  return IsBlank(FieldBytes(d4field(d, "BNKACC"))) || IsBlank(FieldBytes(d4field(d, "PAYINDAT"))) ? x4keep : x4skipRecord;
 }
 // Received cheques on no deposit slip.
 int OnNoSlip(void* data) {
@@ -186,8 +185,8 @@ int CRchqPassDlg::Notify(int code, int index, int count) {
     ShowErrorBox(kMsgChequeNotOnHand);
     return 0;
   }
-  if (Blank(FieldBytes(d4field(bktrn, "BNKACC")))) f4assign(d4field(bktrn, "BNKACC"), Company().depositBank);
-  if (Blank(FieldBytes(d4field(bktrn, "PAYINDAT")))) f4assign(d4field(bktrn, "PAYINDAT"), WorkingDate());
+  if (IsBlank(FieldBytes(d4field(bktrn, "BNKACC")))) f4assign(d4field(bktrn, "BNKACC"), Company().depositBank);
+  if (IsBlank(FieldBytes(d4field(bktrn, "PAYINDAT")))) f4assign(d4field(bktrn, "PAYINDAT"), WorkingDate());
   RefreshDbfRelation(bktrn);
   const int answer = RunSubScreen(*form_, "RCHQPASS", mode_ == 1 ? kLayoutPayIn : kLayoutClearing, nullptr, 0,
                                   CChequePassForm::kCallbacks, nullptr, 0);
@@ -246,7 +245,7 @@ int CPchqPassDlg::Notify(int code, int index, int count) {
   }
   PaidChequeMark mark{rec, "", ""};
   std::string chequeDate = FieldBytes(d4field(bktrn, "CHQDAT"));
-  if (Blank(chequeDate)) {
+  if (IsBlank(chequeDate)) {
     const int answer = RunSubScreen(*form_, "GCHQDAT", kLayoutChequeDate, nullptr, 0, CChequePassForm::kCallbacks,
                                     nullptr, 0);
     chequeDate = FieldBytes(d4field(bktrn, "CHQDAT"));
@@ -254,11 +253,11 @@ int CPchqPassDlg::Notify(int code, int index, int count) {
     if (answer != 1) return 0;
     mark.chequeDate = chequeDate;
   }
-  if (Blank(FieldBytes(d4field(params, "PASDAT")))) f4assign(d4field(params, "PASDAT"), WorkingDate());
+  if (IsBlank(FieldBytes(d4field(params, "PASDAT")))) f4assign(d4field(params, "PASDAT"), WorkingDate());
   if (RunSubScreen(*form_, "GPASDAT", kLayoutClearDate, nullptr, 0, CChequePassForm::kCallbacks, nullptr, 0) != 1)
     return 0;
   mark.clearDate = FieldBytes(d4field(params, "PASDAT"));
-  if (!Blank(chequeDate) && mark.clearDate < chequeDate &&
+  if (!IsBlank(chequeDate) && mark.clearDate < chequeDate &&
       !AskYesNoMessage(kMsgClearBeforeChequeDate, Shown(mark.clearDate).c_str(), Shown(chequeDate).c_str(),
                        TrimmedRight(FieldBytes(d4field(bktrn, "CHQNUM"))).c_str())) {
     ShowErrorBox(kMsgChequeLeftUnmarked, TrimmedRight(FieldBytes(d4field(bktrn, "CHQNUM"))).c_str());

@@ -37,7 +37,6 @@ std::string DateText(FIELD4* f) {
   s.resize(8, ' ');
   return s;
 }
-bool BlankDate(const std::string& d) { return d.find_first_not_of(' ') == std::string::npos; }
 
 long Day(const std::string& date) { return date4long(date.c_str()); }
 std::string DateOf(long day) {
@@ -101,7 +100,7 @@ void StoreAmounts(CQVData* db, const double* amounts) {
 }
 
 int LifeEndPeriod(const Asset& a) {
-  if (BlankDate(a.strdat)) return -1;
+  if (IsBlank(a.strdat)) return -1;
   std::string end = GetAssetLifeEnd(a.strdat.c_str(), a.life);
   return GetPeriodOfDate(DayBefore(end).c_str());
 }
@@ -135,7 +134,7 @@ void Spread(Asset& a, int from, int to, double yearly, double* open) {
   if (c > e) return;
 
   int last = to;
-  if (!BlankDate(a.saldat)) {
+  if (!IsBlank(a.saldat)) {
     if (a.saldat <= c) return;
     if (a.saldat <= e) {
       const std::string lastDay = DayBefore(a.saldat);
@@ -192,7 +191,7 @@ void Compute(Asset& a) {
   // Pre-depreciation of an asset bought before this year is part of the
   // amount brought forward.
   if (GetAmountSign(&a.dpramt) != 0 && a.purdat < PeriodStart(1)) open = RoundedAmount(open + a.dpramt);
-  const double booked = !BlankDate(a.lascal) && a.lascal <= PeriodEnd(kPeriods) ? a.ytdamt : 0;
+  const double booked = !IsBlank(a.lascal) && a.lascal <= PeriodEnd(kPeriods) ? a.ytdamt : 0;
   if (CompareAmounts(open - booked, 0.01) < 0) {
     blank();
     return;
@@ -222,12 +221,6 @@ int LockedChange(const double* amounts, const double* kept) {
   return 0;
 }
 
-std::string Fixed(const char* text, size_t width) {
-  std::string s(text != nullptr ? text : "");
-  s.resize(width, ' ');
-  return s;
-}
-
 const char* Book() { return Company().journalBooks[kDepreciationBookSlot]; }
 
 // The account set's accounts and description; false (1191 shown) when the
@@ -238,7 +231,7 @@ struct AccountSet {
 bool FindAccountSet(CQVData* db, const std::string& acccod, const std::string& fascod, AccountSet* out) {
   DATA4* d = SelectISACC1(*db);
   if (d == nullptr) return false;
-  const std::string key = "F" + Fixed(acccod.c_str(), 4);
+  const std::string key = "F" + PadText(acccod.c_str(), 4);
   if (d4seekN(d, key.c_str(), 5) != 0 || d4eof(d)) {
     ShowMessage(kMsgError, kMsgAssetAccountSetMissing, acccod.c_str(), fascod.c_str());
     return false;
@@ -252,9 +245,9 @@ bool FindAccountSet(CQVData* db, const std::string& acccod, const std::string& f
 
 std::string Department(CQVData* db, const std::string& account, const std::string& depcod) {
   char dept[5];
-  std::memcpy(dept, Fixed(depcod.c_str(), 4).c_str(), 4);
+  std::memcpy(dept, PadText(depcod.c_str(), 4).c_str(), 4);
   dept[4] = 0;
-  NormalizeAccountDepartment(db, Fixed(account.c_str(), 15).c_str(), dept);
+  NormalizeAccountDepartment(db, PadText(account.c_str(), 15).c_str(), dept);
   return std::string(dept, 4);
 }
 
@@ -280,7 +273,7 @@ int GetDepreciationVoucherOfPeriod(int n, char* date, char* number) {
   std::string previous;
   for (int p = 1; p <= n; ++p) {
     const std::string end = PeriodEnd(p);
-    if (BlankDate(end)) return -1;
+    if (IsBlank(end)) return -1;
     counter = previous.compare(0, 6, end, 0, 6) == 0 ? counter + 1 : 1;
     previous = end;
   }
@@ -291,8 +284,8 @@ int GetDepreciationVoucherOfPeriod(int n, char* date, char* number) {
 }
 
 std::string GetAssetLifeEnd(const char* startDate, int life) {
-  std::string start = Fixed(startDate, 8);
-  if (BlankDate(start) || Day(start) <= 0) return kBlankDate;
+  std::string start = PadText(startDate, 8);
+  if (IsBlank(start) || Day(start) <= 0) return kBlankDate;
   char buf[16];
   const int year = std::atoi(start.substr(0, 4).c_str()) + life;
   std::snprintf(buf, sizeof buf, "%04d%s", year, start.substr(4, 4).c_str());
@@ -366,7 +359,7 @@ struct PeriodLines {
   std::vector<std::string> order;
   void Add(const std::string& account, const std::string& dept, char side, double amount,
            const std::string& description) {
-    const std::string key = Fixed(account.c_str(), 15) + dept;
+    const std::string key = PadText(account.c_str(), 15) + dept;
     auto it = byKey.find(key);
     if (it == byKey.end()) {
       byKey.emplace(key, MakeJournalLine(1, account.c_str(), dept.c_str(), side, RoundedAmount(amount),
@@ -504,8 +497,8 @@ AssetKept KeepAsset(CQVData* db) {
   AssetKept k;
   FAMAS_FLD* f = GetFldFAMAS(*db);
   for (int n = 1; n <= kPeriods; ++n) k.amounts[n - 1] = f4double(PeriodField(f, n));
-  std::memcpy(k.acccod, Fixed(FieldBytes(f->acccod).c_str(), 4).c_str(), 4);
-  std::memcpy(k.depcod, Fixed(FieldBytes(f->depcod).c_str(), 4).c_str(), 4);
+  std::memcpy(k.acccod, PadText(FieldBytes(f->acccod).c_str(), 4).c_str(), 4);
+  std::memcpy(k.depcod, PadText(FieldBytes(f->depcod).c_str(), 4).c_str(), 4);
   return k;
 }
 
@@ -520,7 +513,7 @@ int AddAsset(CQVData* db, bool depreciate) {
   if (depreciate && PostAssetDepreciation(db, 0) != 0) save.Fail();
   StampFamasUser(db);
   FAMAS_FLD* f = GetFldFAMAS(*db);
-  f4assign(f->creby, Fixed(FieldBytes(f->userid).c_str(), 8).c_str());
+  f4assign(f->creby, PadText(FieldBytes(f->userid).c_str(), 8).c_str());
   f4assignField(f->credat, f->chgdat);
   if (!save.failed() && save.scope().Append(d) != 0) save.Fail();
   return save.Commit() == 1 ? 0 : -1;
@@ -581,8 +574,8 @@ int RenameAsset(CQVData* db, const char* newCode) {
   DATA4* r = UseARTRNRM(*db);
   if (d == nullptr || r == nullptr) return -1;
   FAMAS_FLD* f = GetFldFAMAS(*db);
-  const std::string oldCode = Fixed(FieldBytes(f->fascod).c_str(), 15);
-  const std::string code = Fixed(newCode, 15);
+  const std::string oldCode = PadText(FieldBytes(f->fascod).c_str(), 15);
+  const std::string code = PadText(newCode, 15);
   LedgerSave save(db);
   f4assign(f->fascod, code.c_str());
   StampFamasAuthUser(db);
@@ -599,7 +592,7 @@ int RenameAsset(CQVData* db, const char* newCode) {
     }
     // The owner's code is the key's first 15 characters: the 12 of DOCNUM
     // and the first 3 of KEYTAIL.
-    std::string tail = Fixed(FieldBytes(rf->keytail).c_str(), 12);
+    std::string tail = PadText(FieldBytes(rf->keytail).c_str(), 12);
     tail.replace(0, 3, code.substr(12, 3));
     f4assign(rf->docnum, code.substr(0, 12).c_str());
     f4assign(rf->keytail, tail.c_str());

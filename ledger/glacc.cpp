@@ -34,8 +34,6 @@ char FieldChar(FIELD4* f) {
   return s.empty() ? ' ' : s[0];
 }
 
-bool Blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
-
 DATA4* Glacc(CQVData* db) { return db->GLACC_data != nullptr ? db->GLACC_data : UseGLACC(*db); }
 
 // Every account below number (through summary children), depth first.
@@ -143,19 +141,19 @@ bool AccountHasPostings(CQVData* db, const std::string& number) {
 }
 
 std::string DropParent(CQVData* db, const std::string& target) {
-  if (Blank(target)) return AccountKey("");
+  if (IsBlank(target)) return AccountKey("");
   AccountFacts t;
   if (!ReadAccount(db, target, &t)) return AccountKey("");
   return t.type == '0' ? t.parent : t.number;
 }
 
 bool MoveLevelAllowed(CQVData* db, const std::string& target, const std::string& dragged) {
-  if (Blank(target)) return true;
+  if (IsBlank(target)) return true;
   AccountFacts t, d;
   if (!ReadAccount(db, target, &t) || !ReadAccount(db, dragged, &d)) return true;
   if (t.level < d.level) return true;
   const std::string parent = t.type == '0' ? t.parent : t.number;
-  if (Blank(parent)) return true;
+  if (IsBlank(parent)) return true;
   AccountFacts p;
   if (!ReadAccount(db, parent, &p)) return true;
   const int change = p.level - d.level + 1;
@@ -173,7 +171,7 @@ int MoveAccount(CQVData* db, const std::string& newParent, const std::string& ac
   if (glacc == nullptr) return 0;
   AccountFacts d;
   if (!ReadAccount(db, account, &d)) return 0;
-  const bool top = Blank(newParent);
+  const bool top = IsBlank(newParent);
   AccountFacts p;
   if (!top && !ReadAccount(db, newParent, &p)) return 0;
   char group = p.group;
@@ -284,7 +282,7 @@ bool PlaceNewAccount(CQVData* db, const std::string& caret, NewAccountPlace* pla
   NewAccountPlace p;
   p.parent = AccountKey("");
   AccountFacts c;
-  if (!Blank(caret) && ReadAccount(db, caret, &c)) {
+  if (!IsBlank(caret) && ReadAccount(db, caret, &c)) {
     if (c.type == '0') {
       p.level = c.level;
       p.parent = c.parent;
@@ -393,7 +391,7 @@ int ValidateAccountGroup(CallbackCall& call) {
   if (call.text == nullptr || call.text->empty() || (*call.text)[0] < '1' || (*call.text)[0] > '5') return 0;
   if (db == nullptr || Glacc(db) == nullptr) return 1;
   const std::string parent = FieldBytes(GetFldGLACC(*db)->parent);
-  if (Blank(parent)) return 1;
+  if (IsBlank(parent)) return 1;
   AccountFacts p;
   if (ReadAccount(db, parent, &p) && p.group != (*call.text)[0]) {
     ShowErrorBox(kMsgGroupNotParents);

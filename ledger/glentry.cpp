@@ -31,12 +31,7 @@
 #include "qvtable_isvat.h"
 namespace {
 
-std::string Pad(std::string s, size_t n) {
-  s.resize(n, ' ');
-  return s;
-}
 bool IsZero2(double v) { return RoundedAmount(v) == 0.0; }
-bool Blank15(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
 
 std::string Today() {
   std::time_t t = std::time(nullptr);
@@ -61,7 +56,7 @@ int CounterDigits(int layout) { return layout == 1 ? 2 : layout <= 3 ? 4 : 3; }
 bool SeekHeader(CQVData* db, const char* number) {
   DATA4* h = SelectGLJNL1(*db);
   if (h == nullptr) return false;
-  const std::string key = Pad(number, 12);
+  const std::string key = PadText(number, 12);
   return d4seekN(h, key.c_str(), 12) == 0 && !d4eof(h);
 }
 
@@ -185,7 +180,7 @@ int ComposeVoucherNumber(const char* bookPrefix, const char* date, int layout, b
     std::snprintf(buf, sizeof buf, "%s%c%0*d", prefix.c_str(), letter, digits, counter);
   else
     std::snprintf(buf, sizeof buf, "%s%0*d", prefix.c_str(), digits, counter);
-  std::string n = Pad(buf, 12);
+  std::string n = PadText(buf, 12);
   std::memcpy(out12, n.data(), 12);
   return 0;
 }
@@ -237,9 +232,9 @@ int EnterLineAmount(VoucherLineSlot& line, char column, double amount) {
 
 std::string PreviousAccountOf(const VoucherLineSlot& line, const char* voucher, const char* bookPrefix) {
   const bool ownBook = std::strncmp(voucher, bookPrefix, 2) == 0;
-  if (ownBook || line.rec == 0 || line.loadedKey.size() < 15) return Pad("", 15);
+  if (ownBook || line.rec == 0 || line.loadedKey.size() < 15) return PadText("", 15);
   const std::string before = line.loadedKey.substr(0, 15);
-  if (before == Pad(line.account, 15) || before == Pad("", 15)) return Pad("", 15);
+  if (before == PadText(line.account, 15) || before == PadText("", 15)) return PadText("", 15);
   return before;
 }
 
@@ -250,7 +245,7 @@ double VatBaseFromTax(double tax, double rate) {
 
 void LoadVoucherLines(CQVData* db, VoucherEdit& v) {
   v.lines.clear();
-  const std::string number = Pad(v.number, 12);
+  const std::string number = PadText(v.number, 12);
   DATA4* it = SelectGLJNLIT1(*db);
   if (it == nullptr) return;
   GLJNLIT_FLD* f = GetFldGLJNLIT(*db);
@@ -272,7 +267,7 @@ void LoadVoucherLines(CQVData* db, VoucherEdit& v) {
 
 int LoadTemplateLines(CQVData* db, const char* templateCode, VoucherEdit& v) {
   v.lines.clear();
-  const std::string code = Pad(templateCode != nullptr ? templateCode : "", 8);
+  const std::string code = PadText(templateCode != nullptr ? templateCode : "", 8);
   DATA4* h = SelectGLTPL1(*db);
   DATA4* it = SelectGLTPLIT1(*db);
   if (h == nullptr || it == nullptr) return 0;
@@ -288,17 +283,17 @@ int LoadTemplateLines(CQVData* db, const char* templateCode, VoucherEdit& v) {
     s.account = FieldBytes(f->accnum);
     s.department = FieldBytes(f->depcod);
     s.description = FieldBytes(f->descrp);
-    if (s.description.find_first_not_of(' ') == std::string::npos) s.description = Pad(kVoucherDescriptionMarker, 50);
+    if (s.description.find_first_not_of(' ') == std::string::npos) s.description = PadText(kVoucherDescriptionMarker, 50);
     s.side = FieldBytes(f->side)[0] == '1' ? '1' : '0';
     s.amount = f4double(f->amount);
-    s.extra = Pad("", 15);
+    s.extra = PadText("", 15);
     v.lines.push_back(s);
   }
   return found;
 }
 
 int CopyVoucherInto(CQVData* db, const char* chosen, VoucherEdit& v) {
-  const std::string number = Pad(chosen, 12);
+  const std::string number = PadText(chosen, 12);
   if (!SeekHeader(db, number.c_str())) return 0;
   GLJNL_FLD* f = GetFldGLJNL(*db);
   const std::string date = FieldBytes(f->voudat), description = FieldBytes(f->descrp);
@@ -312,7 +307,7 @@ int CopyVoucherInto(CQVData* db, const char* chosen, VoucherEdit& v) {
     l.flag = ' ';
     v.lines.push_back(l);
   }
-  v.number = Pad(v.book.prefix, 2) + number.substr(2);
+  v.number = PadText(v.book.prefix, 2) + number.substr(2);
   v.date = date;
   v.description = description;
   return 1;
@@ -363,11 +358,11 @@ int AppendNewVoucher(CQVData* db, VoucherEdit& v, int layout, char status) {
   const std::string today = Today();
   LedgerSave save(db);
   d4blank(h);
-  f4assignN(f->jnltyp, Pad(v.book.code, 2).c_str(), 2);
-  f4assignN(f->voudat, Pad(v.date, 8).c_str(), 8);
-  f4assignN(f->voucher, Pad(v.number, 12).c_str(), 12);
-  f4assignN(f->descrp, Pad(v.description, 50).c_str(), 50);
-  f4assignN(f->refnum, Pad(v.reference, 12).c_str(), 12);
+  f4assignN(f->jnltyp, PadText(v.book.code, 2).c_str(), 2);
+  f4assignN(f->voudat, PadText(v.date, 8).c_str(), 8);
+  f4assignN(f->voucher, PadText(v.number, 12).c_str(), 12);
+  f4assignN(f->descrp, PadText(v.description, 50).c_str(), 50);
+  f4assignN(f->refnum, PadText(v.reference, 12).c_str(), 12);
   f4assignN(f->source, "GL  ", 4);
   f4assignChar(f->trnstat, status);
   f4assignChar(f->docstat, 'N');
@@ -383,8 +378,8 @@ int MarkVoucherBalancesStale(CQVData* db, const VoucherEdit& v) {
   const bool hasSaved = v.savedDate.find_first_not_of(' ') != std::string::npos;
   for (const VoucherLineSlot& l : v.lines) {
     if (hasSaved && l.loadedKey.find_first_not_of(' ') != std::string::npos)
-      if (MarkKey(db, v.savedDate, Pad(l.loadedKey, 19)) != 0) return -1;
-    if (!l.deleted && MarkKey(db, v.date, Pad(l.account, 15) + Pad(l.department, 4)) != 0) return -1;
+      if (MarkKey(db, v.savedDate, PadText(l.loadedKey, 19)) != 0) return -1;
+    if (!l.deleted && MarkKey(db, v.date, PadText(l.account, 15) + PadText(l.department, 4)) != 0) return -1;
   }
   return 0;
 }
@@ -395,7 +390,7 @@ int SaveVoucherLines(CQVData* db, VoucherEdit& v) {
   if (h == nullptr || it == nullptr || SelectGLBAL1(*db) == nullptr) return 0;
   GLJNL_FLD* hf = GetFldGLJNL(*db);
   GLJNLIT_FLD* f = GetFldGLJNLIT(*db);
-  const std::string number = Pad(v.number, 12);
+  const std::string number = PadText(v.number, 12);
   if (!SeekHeader(db, number.c_str())) return Refuse(kMsgVoucherMissing, number.c_str());
   const long headerRec = d4recNo(h);
   if (LockRecord(h, 0) != 0) return Refuse(kMsgVoucherLocked, number.c_str());
@@ -411,7 +406,7 @@ int SaveVoucherLines(CQVData* db, VoucherEdit& v) {
         save.Fail();
         break;
       }
-      f4assignN(f->accnum, Pad("* deleted *", 15).c_str(), 15);
+      f4assignN(f->accnum, PadText("* deleted *", 15).c_str(), 15);
       if (scope.Write(it, l.rec) != 0 || scope.Delete(it) != 0) break;
       continue;
     }
@@ -434,14 +429,14 @@ int SaveVoucherLines(CQVData* db, VoucherEdit& v) {
       f4assignN(f->linseq, s, 2);
     }
     f4assignN(f->voucher, number.c_str(), 12);
-    f4assignN(f->voudat, Pad(v.date, 8).c_str(), 8);
-    f4assignN(f->accnum, Pad(l.account, 15).c_str(), 15);
-    f4assignN(f->depcod, Pad(l.department, 4).c_str(), 4);
-    const std::string extra = Pad(l.extra, 15);
+    f4assignN(f->voudat, PadText(v.date, 8).c_str(), 8);
+    f4assignN(f->accnum, PadText(l.account, 15).c_str(), 15);
+    f4assignN(f->depcod, PadText(l.department, 4).c_str(), 4);
+    const std::string extra = PadText(l.extra, 15);
     f4assignN(f->jobcod, extra.c_str(), 6);
     f4assignN(f->phase, extra.c_str() + 6, 4);
     f4assignN(f->costcod, extra.c_str() + 10, 5);
-    f4assignN(f->descrp, Pad(l.description, 50).c_str(), 50);
+    f4assignN(f->descrp, PadText(l.description, 50).c_str(), 50);
     f4assignChar(f->side, l.side == '1' ? '1' : '0');
     char flag = l.flag;
     if (l.rec == 0 && v.entryMode && v.auditMode) flag = 'Y';
@@ -462,8 +457,8 @@ int SaveVoucherLines(CQVData* db, VoucherEdit& v) {
   }
   if (!save.failed() && MarkVoucherBalancesStale(db, v) != 0) save.Fail();
   // The cheques of a voucher of the book follow its date.
-  const bool ownBook = number.compare(0, 2, Pad(v.book.prefix, 2)) == 0;
-  if (!save.failed() && ownBook && Pad(v.savedDate, 8) != Pad(v.date, 8)) {
+  const bool ownBook = number.compare(0, 2, PadText(v.book.prefix, 2)) == 0;
+  if (!save.failed() && ownBook && PadText(v.savedDate, 8) != PadText(v.date, 8)) {
     DATA4* b = SelectBKTRN13(*db);
     if (b != nullptr) {
       BKTRN_FLD* bf = GetFldBKTRN(*db);
@@ -477,7 +472,7 @@ int SaveVoucherLines(CQVData* db, VoucherEdit& v) {
           save.Fail();
           break;
         }
-        f4assignN(bf->getdat, Pad(v.date, 8).c_str(), 8);
+        f4assignN(bf->getdat, PadText(v.date, 8).c_str(), 8);
         if (scope.Write(b, rec) != 0) break;
       }
     }
@@ -489,7 +484,7 @@ int SaveVoucherLines(CQVData* db, VoucherEdit& v) {
     } else {
       f4assign(hf->userid, SessionUserId());
       f4assignN(hf->chgdat, today.c_str(), 8);
-      f4assignN(hf->voudat, Pad(v.date, 8).c_str(), 8);
+      f4assignN(hf->voudat, PadText(v.date, 8).c_str(), 8);
       scope.Write(h, headerRec);
     }
   }
@@ -501,7 +496,7 @@ int SaveVoucherLines(CQVData* db, VoucherEdit& v) {
   std::vector<VoucherLineSlot> kept;
   for (VoucherLineSlot& l : v.lines) {
     if (l.deleted) continue;
-    l.loadedKey = Pad(l.account, 15) + Pad(l.department, 4);
+    l.loadedKey = PadText(l.account, 15) + PadText(l.department, 4);
     kept.push_back(l);
   }
   v.lines = kept;
@@ -510,7 +505,7 @@ int SaveVoucherLines(CQVData* db, VoucherEdit& v) {
 }
 
 int MoveStoredVoucherLines(CQVData* db, VoucherEdit& v) {
-  if (v.savedDate.find_first_not_of(' ') == std::string::npos || Pad(v.savedDate, 8) == Pad(v.date, 8)) return 1;
+  if (v.savedDate.find_first_not_of(' ') == std::string::npos || PadText(v.savedDate, 8) == PadText(v.date, 8)) return 1;
   VoucherEdit stored = v;
   LoadVoucherLines(db, stored);
   int rc = SaveVoucherLines(db, stored);
@@ -549,7 +544,7 @@ int ChangeVoucher(CQVData* db, const char* number, LineChange change, HeaderChan
   DATA4* h = SelectGLJNL1(*db);
   DATA4* it = SelectGLJNLIT1(*db);
   if (h == nullptr || it == nullptr || SelectGLBAL1(*db) == nullptr) return 0;
-  const std::string key = Pad(number, 12);
+  const std::string key = PadText(number, 12);
   if (!SeekHeader(db, key.c_str())) return Refuse(kMsgVoucherMissing, key.c_str());
   const long headerRec = d4recNo(h);
   if (LockRecord(h, 0) != 0) return Refuse(kMsgVoucherLocked, key.c_str());
@@ -586,9 +581,9 @@ int CancelVoucher(CQVData* db, const char* number, bool auditMode, const char* b
   if (!SeekHeader(db, number)) return Refuse(kMsgVoucherMissing, number);
   GLJNL_FLD* hf = GetFldGLJNL(*db);
   if (auditMode && FieldBytes(hf->trnstat)[0] == 'P') return Refuse(kMsgVoucherPostedProtected);
-  const std::string key = Pad(number, 12);
+  const std::string key = PadText(number, 12);
   if (HasClearedCheque(db, key)) return Refuse(kMsgClearedChequeBlocks);
-  const bool ownBook = bookPrefix != nullptr && key.compare(0, 2, Pad(bookPrefix, 2)) == 0;
+  const bool ownBook = bookPrefix != nullptr && key.compare(0, 2, PadText(bookPrefix, 2)) == 0;
   // The voucher's VAT entries keep their record, amounts blanked, marked
   // cancelled; its slips go.
   auto attachments = [&](WriteScope& scope) {
@@ -622,10 +617,10 @@ int DeleteVoucher(CQVData* db, const char* number, bool auditMode, const char* b
   if (!SeekHeader(db, number)) return Refuse(kMsgVoucherMissing, number);
   GLJNL_FLD* hf = GetFldGLJNL(*db);
   if (auditMode && FieldBytes(hf->trnstat)[0] == 'P') return Refuse(kMsgVoucherPostedProtected);
-  const std::string key = Pad(number, 12);
+  const std::string key = PadText(number, 12);
   if (HasClearedCheque(db, key)) return Refuse(kMsgClearedChequeBlocks);
   if (FieldBytes(hf->docstat)[0] != 'C') return Refuse(kMsgDeleteVoucherFirst);
-  const bool ownBook = bookPrefix != nullptr && key.compare(0, 2, Pad(bookPrefix, 2)) == 0;
+  const bool ownBook = bookPrefix != nullptr && key.compare(0, 2, PadText(bookPrefix, 2)) == 0;
   auto attachments = [&](WriteScope& scope) {
     if (!ownBook) return 0;
     for (long rec : VatEntriesOf(db, key)) {
@@ -646,7 +641,7 @@ int DeleteVoucher(CQVData* db, const char* number, bool auditMode, const char* b
 int DropVoucherWithoutLines(CQVData* db, const char* number) {
   DATA4* it = SelectGLJNLIT1(*db);
   if (it == nullptr) return 0;
-  const std::string key = Pad(number, 12);
+  const std::string key = PadText(number, 12);
   for (long rec : LineRecords(db, key))
     if (d4go(it, rec) == 0 && !d4deleted(it)) return 0;
   return ChangeVoucher(
@@ -701,8 +696,8 @@ ApprovalCounts ApproveVoucherRange(CQVData* db, const char* bookCode, const char
   DATA4* h = SelectGLJNL1(*db);
   if (h == nullptr) return counts;
   GLJNL_FLD* f = GetFldGLJNL(*db);
-  const std::string book = Pad(bookCode, 2), from = Pad(fromNumber, 12), to = Pad(toNumber, 12);
-  const bool fromBlank = from == Pad("", 12), toBlank = to == Pad("", 12);
+  const std::string book = PadText(bookCode, 2), from = PadText(fromNumber, 12), to = PadText(toNumber, 12);
+  const bool fromBlank = from == PadText("", 12), toBlank = to == PadText("", 12);
   std::vector<std::string> numbers;
   for (int rc = d4top(h); rc == 0 && !d4eof(h); rc = d4skip(h, 1)) {
     const std::string number = FieldBytes(f->voucher), date = FieldBytes(f->voudat);
@@ -729,7 +724,7 @@ int PostBookVouchers(CQVData* db, const char* bookCode) {
   DATA4* h = SelectGLJNL1(*db);
   if (h == nullptr || SelectGLJNLIT1(*db) == nullptr || SelectGLBAL1(*db) == nullptr) return -1;
   GLJNL_FLD* f = GetFldGLJNL(*db);
-  const std::string book = Pad(bookCode != nullptr ? bookCode : "", 2);
+  const std::string book = PadText(bookCode != nullptr ? bookCode : "", 2);
   const bool everyBook = book == "  ";
   std::vector<std::string> numbers;
   for (int rc = d4top(h); rc == 0 && !d4eof(h); rc = d4skip(h, 1))
@@ -752,12 +747,12 @@ int PostBookVouchers(CQVData* db, const char* bookCode) {
 std::vector<VoucherAttachment> PlanVoucherAttachments(CQVData* db, const VoucherEdit& v) {
   std::vector<VoucherAttachment> plan;
   const CompanyValues& c = Company();
-  auto link = [&](int slot) { return Pad(c.linkAccounts[slot], 15); };
+  auto link = [&](int slot) { return PadText(c.linkAccounts[slot], 15); };
   for (size_t i = 0; i < v.lines.size(); ++i) {
     if (v.lines[i].deleted) continue;
-    const std::string account = Pad(v.lines[i].account, 15);
-    if (account == link(6) && !Blank15(account)) plan.push_back({AttachmentKind::kPurchaseVat, i, {}, {}});
-    else if (account == link(10) && !Blank15(account)) plan.push_back({AttachmentKind::kSalesVat, i, {}, {}});
+    const std::string account = PadText(v.lines[i].account, 15);
+    if (account == link(6) && !IsBlank(account)) plan.push_back({AttachmentKind::kPurchaseVat, i, {}, {}});
+    else if (account == link(10) && !IsBlank(account)) plan.push_back({AttachmentKind::kSalesVat, i, {}, {}});
   }
   // The cheque methods whose cheque switch is on, by account.
   struct Method {
@@ -782,12 +777,12 @@ std::vector<VoucherAttachment> PlanVoucherAttachments(CQVData* db, const Voucher
   }
   for (size_t i = 0; i < v.lines.size(); ++i) {
     if (v.lines[i].deleted) continue;
-    const std::string account = Pad(v.lines[i].account, 15);
-    if (Blank15(account)) continue;
+    const std::string account = PadText(v.lines[i].account, 15);
+    if (IsBlank(account)) continue;
     const Method* found = nullptr;
     for (bool received : {true, false})
       for (const Method& m : methods)
-        if (found == nullptr && m.received == received && Pad(m.account, 15) == account) found = &m;
+        if (found == nullptr && m.received == received && PadText(m.account, 15) == account) found = &m;
     if (found != nullptr)
       plan.push_back({found->received ? AttachmentKind::kReceivedCheque : AttachmentKind::kPaidCheque, i,
                       found->prefix, found->received ? std::string() : found->bank});
@@ -797,7 +792,7 @@ std::vector<VoucherAttachment> PlanVoucherAttachments(CQVData* db, const Voucher
       plan.push_back({AttachmentKind::kPaidCheque, i, {}, {}});
   }
   for (size_t i = 0; i < v.lines.size(); ++i)
-    if (!v.lines[i].deleted && !Blank15(v.lines[i].account) && Pad(v.lines[i].account, 15) == link(9))
+    if (!v.lines[i].deleted && !IsBlank(v.lines[i].account) && PadText(v.lines[i].account, 15) == link(9))
       plan.push_back({AttachmentKind::kWhtSlip, i, {}, {}});
   return plan;
 }
@@ -808,10 +803,10 @@ void StartVoucherVatEntry(CQVData* db, const VoucherEdit& v, char side, const Vo
   ISVAT_FLD* f = GetFldISVAT(*db);
   d4blank(vat);
   f4assignChar(f->vattyp, side);
-  f4assignN(f->docnum, Pad(v.number, 12).c_str(), 12);
-  f4assignN(f->vatdat, Pad(v.date, 8).c_str(), 8);
-  f4assignN(f->docdat, Pad(v.date, 8).c_str(), 8);
-  if (!Blank15(v.date)) f4assignN(f->vatprd, (Pad(v.date, 8).substr(0, 6) + "01").c_str(), 8);
+  f4assignN(f->docnum, PadText(v.number, 12).c_str(), 12);
+  f4assignN(f->vatdat, PadText(v.date, 8).c_str(), 8);
+  f4assignN(f->docdat, PadText(v.date, 8).c_str(), 8);
+  if (!IsBlank(v.date)) f4assignN(f->vatprd, (PadText(v.date, 8).substr(0, 6) + "01").c_str(), 8);
   std::string name = v.description;
   if (line != nullptr) {
     if (line->description.compare(0, 3, kVoucherDescriptionMarker) != 0) name = line->description;
@@ -840,16 +835,16 @@ void StartVoucherCheque(CQVData* db, const VoucherEdit& v, const char* kind, con
   std::string bank = positioned ? FieldBytes(f->bnkacc) : std::string("  ");
   d4blank(b);
   const bool received = std::strncmp(kind, "QR", 2) == 0;
-  if (Blank15(prefix)) prefix = kind;
-  if (line != nullptr && !Blank15(methodPrefix)) prefix = Pad(methodPrefix, 2);
-  if (!received && line != nullptr && !Blank15(methodBank)) bank = methodBank;
-  if (!received && Blank15(bank)) bank = Company().paidChequeBank;
+  if (IsBlank(prefix)) prefix = kind;
+  if (line != nullptr && !IsBlank(methodPrefix)) prefix = PadText(methodPrefix, 2);
+  if (!received && line != nullptr && !IsBlank(methodBank)) bank = methodBank;
+  if (!received && IsBlank(bank)) bank = Company().paidChequeBank;
   f4assignChar(f->cmplapp, 'Y');
   f4assignDouble(f->remamt, -1.0);
-  f4assignN(f->rcpnum, Pad(v.number, 12).c_str(), 12);
-  f4assignN(f->chqdat, Pad(WorkingDate(), 8).c_str(), 8);
+  f4assignN(f->rcpnum, PadText(v.number, 12).c_str(), 12);
+  f4assignN(f->chqdat, PadText(WorkingDate(), 8).c_str(), 8);
   f4assignN(f->bktrntyp, kind, 2);
-  f4assignN(f->chqnum, Pad(prefix, 12).c_str(), 12);
+  f4assignN(f->chqnum, PadText(prefix, 12).c_str(), 12);
   f4assign(f->remark, Trimmed(v.description).c_str());
   if (received) {
     f4assign(f->chqstat, "00");
@@ -857,12 +852,12 @@ void StartVoucherCheque(CQVData* db, const VoucherEdit& v, const char* kind, con
   } else {
     f4assign(f->chqstat, "05");
     f4assignChar(f->inout, '1');
-    f4assignN(f->bnkacc, Pad(bank, 2).c_str(), 2);
+    f4assignN(f->bnkacc, PadText(bank, 2).c_str(), 2);
   }
   if (line != nullptr) {
     const std::string text =
         line->description.compare(0, 3, kVoucherDescriptionMarker) == 0 ? v.description : line->description;
-    f4assignN(f->depcod, Pad(line->department, 4).c_str(), 4);
+    f4assignN(f->depcod, PadText(line->department, 4).c_str(), 4);
     f4assignDouble(f->amount, RoundedAmount(line->amount));
     f4assign(f->remark, Trimmed(text).c_str());
     f4assign(f->name, Trimmed(text).c_str());
@@ -875,7 +870,7 @@ int StoreVoucherCheque(CQVData* db, const VoucherEdit& v, bool adding) {
   BKTRN_FLD* f = GetFldBKTRN(*db);
   f4assign(f->userid, SessionUserId());
   f4assignN(f->chgdat, Today().c_str(), 8);
-  f4assignN(f->getdat, Pad(v.date, 8).c_str(), 8);
+  f4assignN(f->getdat, PadText(v.date, 8).c_str(), 8);
   f4assignN(f->trndat, FieldBytes(f->chqdat).c_str(), 8);
   f4assignDouble(f->netamt, f4double(f->amount));
   f4assign(f->refdoc, "~");
@@ -899,7 +894,7 @@ int StoreVoucherVatEntry(CQVData* db) {
 int RewriteVoucherVatEntry(CQVData* db, const VoucherEdit& v) {
   DATA4* vat = UseISVAT(*db);
   if (vat == nullptr || d4recNo(vat) < 1 || d4eof(vat)) return 0;
-  f4assignN(GetFldISVAT(*db)->docdat, Pad(v.date, 8).c_str(), 8);
+  f4assignN(GetFldISVAT(*db)->docdat, PadText(v.date, 8).c_str(), 8);
   LedgerSave save(db);
   save.scope().Write(vat, d4recNo(vat));
   return save.Commit();
@@ -920,7 +915,7 @@ int WriteVoucherReferences(CQVData* db, const std::vector<ReferenceMark>& marks)
     if (d4go(h, m.record) != 0 || LockRecord(h, 0) != 0) continue;
     // Read again under the lock: only the reference changes.
     if (d4go(h, m.record) == 0 && !d4deleted(h)) {
-      f4assignN(GetFldGLJNL(*db)->refnum, Pad(m.reference, 12).c_str(), 12);
+      f4assignN(GetFldGLJNL(*db)->refnum, PadText(m.reference, 12).c_str(), 12);
       WriteScope save;
       save.Write(h, m.record);
       if (save.Commit() == 0) ++written;
@@ -962,8 +957,8 @@ int RecordVoucherPrint(CQVData* db, const char* number, char bookReprintLevel, i
   }
   f4assign(f->userprn, SessionUserId());
   f4assignDouble(f->prncnt, count + 1);
-  f4assignN(f->prndat, Pad(runDate != nullptr ? runDate : "", 8).c_str(), 8);
-  f4assignN(f->prntim, Pad(runTime != nullptr ? runTime : "", 8).c_str(), 8);
+  f4assignN(f->prndat, PadText(runDate != nullptr ? runDate : "", 8).c_str(), 8);
+  f4assignN(f->prntim, PadText(runTime != nullptr ? runTime : "", 8).c_str(), 8);
   LedgerSave save(db);
   save.scope().Write(h, rec);
   const int rc = save.Commit();
@@ -978,10 +973,10 @@ int AppendTemplateLine(CQVData* db, const char* templateCode, const char* accoun
   GLTPLIT_FLD* f = GetFldGLTPLIT(*db);
   LedgerSave save(db);
   d4blank(it);
-  f4assignN(f->tplcod, Pad(templateCode, 8).c_str(), 8);
-  f4assignN(f->accnum, Pad(account, 15).c_str(), 15);
-  f4assignN(f->depcod, Pad(department, 4).c_str(), 4);
-  f4assignN(f->descrp, Pad(description, 50).c_str(), 50);
+  f4assignN(f->tplcod, PadText(templateCode, 8).c_str(), 8);
+  f4assignN(f->accnum, PadText(account, 15).c_str(), 15);
+  f4assignN(f->depcod, PadText(department, 4).c_str(), 4);
+  f4assignN(f->descrp, PadText(description, 50).c_str(), 50);
   f4assignChar(f->side, side == '1' ? '1' : '0');
   f4assignDouble(f->amount, RoundedAmount(amount));
   save.scope().Append(it);
@@ -992,7 +987,7 @@ int DeleteTemplate(CQVData* db, const char* templateCode) {
   DATA4* h = SelectGLTPL1(*db);
   DATA4* it = SelectGLTPLIT1(*db);
   if (h == nullptr || it == nullptr) return 0;
-  const std::string code = Pad(templateCode, 8);
+  const std::string code = PadText(templateCode, 8);
   if (d4seekN(h, code.c_str(), 8) != 0 || d4eof(h)) return 0;
   const long headerRec = d4recNo(h);
   if (LockRecord(h, 0) != 0) return Refuse(kMsgVoucherLocked, code.c_str());
@@ -1011,14 +1006,14 @@ int DeleteTemplate(CQVData* db, const char* templateCode) {
 }
 
 bool IsDepartmentPattern(const std::string& text) {
-  const std::string head = Pad(text, 4).substr(0, 4);
+  const std::string head = PadText(text, 4).substr(0, 4);
   return head == "    " || head.find_first_of("*?") != std::string::npos;
 }
 
 int vb_isdep(CallbackCall& call) {
   if (call.text == nullptr || call.form == nullptr) return 0;
   if (IsDepartmentPattern(*call.text)) return 1;
-  if (SeekDepartmentCode(call.form->db, Pad(*call.text, 4).c_str()) == 0) return 1;
+  if (SeekDepartmentCode(call.form->db, PadText(*call.text, 4).c_str()) == 0) return 1;
   ScreenCallback list = ResolveCallback(call.form->callbacks, "isdepsl");
   return list != nullptr && list(call) == 1 ? 1 : 0;
 }

@@ -70,12 +70,6 @@ constexpr int kLogForeignEdited = 561;
 constexpr int kLogForeignAdjusted = 562;
 constexpr int kMsgForeignVoucher = 692;
 
-std::string Pad(std::string s, size_t n) {
-  s.resize(n, ' ');
-  return s;
-}
-bool Blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
-
 CGLEntForm* FormOf(CallbackCall& call) { return dynamic_cast<CGLEntForm*>(call.form); }
 
 // The form's callbacks, each handing over to the form.
@@ -210,7 +204,7 @@ bool CGLEntForm::InitialUpdate() {
   // The book: the menu's document key is the book prefix.
   const char* menuType = GetMenuDocType();
   JournalBook& book = voucher_.book;
-  book.prefix = menuType != nullptr && menuType[0] != '\0' ? Pad(menuType, 2) : "JV";
+  book.prefix = menuType != nullptr && menuType[0] != '\0' ? PadText(menuType, 2) : "JV";
   std::string title;
   {
     DATA4* run = formDb.ISRUN_data;
@@ -223,7 +217,7 @@ bool CGLEntForm::InitialUpdate() {
       templateCode_ = FieldBytes(r->tplcod);
       book.templateCode = templateCode_;
       book.lineNumbering = FieldBytes(r->srv_vattyp)[0] == 'Y';
-      title = Trimmed(SessionLanguage() == 'E' && !Blank(FieldBytes(r->posdes2)) ? FieldBytes(r->posdes2)
+      title = Trimmed(SessionLanguage() == 'E' && !IsBlank(FieldBytes(r->posdes2)) ? FieldBytes(r->posdes2)
                                                                                  : FieldBytes(r->posdes));
       const char level = FieldBytes(r->approv_lev)[0];
       approvalLevel_ = level >= '1' && level <= '9' ? level - '0' : 0;
@@ -237,10 +231,10 @@ bool CGLEntForm::InitialUpdate() {
   // Header records left without a number by a killed program go first.
   {
     DATA4* h = SelectGLJNL1(formDb);
-    for (int rc = d4top(h); rc == 0 && !d4eof(h) && Blank(FieldBytes(GetFldGLJNL(formDb)->voucher)); rc = d4top(h))
+    for (int rc = d4top(h); rc == 0 && !d4eof(h) && IsBlank(FieldBytes(GetFldGLJNL(formDb)->voucher)); rc = d4top(h))
       if (d4delete(h) != 0 || d4write(h, d4recNo(h), 0) < 0 || d4deleted(h) == 0) break;
     DATA4* it = SelectGLJNLIT1(formDb);
-    for (int rc = d4top(it); rc == 0 && !d4eof(it) && Blank(FieldBytes(GetFldGLJNLIT(formDb)->voucher)); rc = d4top(it))
+    for (int rc = d4top(it); rc == 0 && !d4eof(it) && IsBlank(FieldBytes(GetFldGLJNLIT(formDb)->voucher)); rc = d4top(it))
       if (d4delete(it) != 0 || d4write(it, d4recNo(it), 0) < 0 || d4deleted(it) == 0) break;
   }
   voucher_.entryMode = command_ != kCmdJournalBatchEntry;
@@ -283,15 +277,15 @@ void CGLEntForm::ReadHeaderIntoVoucher() {
 std::string CGLEntForm::AccountName(const std::string& account, char* useDep) {
   DATA4* acc = formDb.GLACC_data;
   if (useDep != nullptr) *useDep = ' ';
-  if (acc == nullptr || Blank(account)) return {};
+  if (acc == nullptr || IsBlank(account)) return {};
   TAG4* keep = d4tagSelected(acc);
   const long rec = d4recNo(acc);
   d4tagSelect(acc, GetTagGLACC(formDb)->tag1);
   std::string name;
-  const std::string key = Pad(account, 15);
+  const std::string key = PadText(account, 15);
   if (d4seekN(acc, key.c_str(), 15) == 0 && !d4eof(acc)) {
     GLACC_FLD* a = GetFldGLACC(formDb);
-    name = SessionLanguage() == 'E' && !Blank(FieldBytes(a->accnam2)) ? FieldBytes(a->accnam2) : FieldBytes(a->accnam);
+    name = SessionLanguage() == 'E' && !IsBlank(FieldBytes(a->accnam2)) ? FieldBytes(a->accnam2) : FieldBytes(a->accnam);
     if (useDep != nullptr) *useDep = FieldBytes(a->usedep)[0];
   }
   d4tagSelect(acc, keep);
@@ -318,7 +312,7 @@ int CGLEntForm::BeforeAdd() {
   GLJNL_FLD* f = GetFldGLJNL(formDb);
   d4blank(currentTable);
   voucher_.savedDate.clear();
-  voucher_.number = Pad(voucher_.book.prefix, 12);
+  voucher_.number = PadText(voucher_.book.prefix, 12);
   voucher_.date = WorkingDate();
   voucher_.description.clear();
   voucher_.reference.clear();
@@ -328,12 +322,12 @@ int CGLEntForm::BeforeAdd() {
     voucher_.description = keptDescription;
   }
   // Numbered by the book unless numbers are typed by hand.
-  if (Company().voucherNumbering != 0) voucher_.number = Pad(voucher_.book.prefix + kNewVoucherPlaceholder, 12);
+  if (Company().voucherNumbering != 0) voucher_.number = PadText(voucher_.book.prefix + kNewVoucherPlaceholder, 12);
   f4assignN(f->voucher, voucher_.number.c_str(), 12);
   f4assign(f->voudat, voucher_.date.c_str());
-  f4assignN(f->descrp, Pad(voucher_.description, 50).c_str(), 50);
+  f4assignN(f->descrp, PadText(voucher_.description, 50).c_str(), 50);
   f4assignChar(f->docstat, 'N');
-  f4assignN(f->jnltyp, Pad(voucher_.book.code, 2).c_str(), 2);
+  f4assignN(f->jnltyp, PadText(voucher_.book.code, 2).c_str(), 2);
   editingLines_ = true;
   linesChanged_ = false;
   justAppended_ = false;
@@ -456,7 +450,7 @@ void CGLEntForm::OnEsc() {
 
 void CGLEntForm::GoToVoucher(const std::string& number) {
   if (GetMode() != 0) return;
-  SeekRecord(Pad(number, 12), Pad(voucher_.book.code, 2));
+  SeekRecord(PadText(number, 12), PadText(voucher_.book.code, 2));
   ShowRecord();
 }
 
@@ -464,13 +458,13 @@ void CGLEntForm::GoToVoucher(const std::string& number) {
 
 int CGLEntForm::CheckNumber(std::string& text) {
   if (GetMode() != 1) return 1;
-  std::string number = Pad(text, 12);
-  if (Blank(number.substr(2))) {
+  std::string number = PadText(text, 12);
+  if (IsBlank(number.substr(2))) {
     if (Company().voucherNumbering == 0) {
       ShowErrorBox(kMsgBlankVoucherNumber);
       return 0;
     }
-    number = Pad(number.substr(0, 2) + kNewVoucherPlaceholder, 12);
+    number = PadText(number.substr(0, 2) + kNewVoucherPlaceholder, 12);
     text = number;
     return 1;
   }
@@ -535,21 +529,21 @@ int CGLEntForm::PickVoucherOrTemplate(FieldDesc& desc, std::string& text) {
   DATA4* h = currentTable;
   // The header being typed stays as it is around the list's moves.
   const std::vector<char> typed(d4record(h), d4record(h) + d4recWidth(h));
-  const std::string bookPart = Pad(text, 12).substr(0, 2);
+  const std::string bookPart = PadText(text, 12).substr(0, 2);
   GLJNL_FLD* f = GetFldGLJNL(formDb);
   if (!ctrlHeld_) {
     ScreenCallback list = ::ResolveCallback(callbacks, "gltplsl");
-    std::string code = Pad("", 8);
+    std::string code = PadText("", 8);
     CallbackCall call{&code, desc.field, this, &desc};
     if (list == nullptr || list(call) != 1) return 0;
     KeepingPlace([&] { return LoadTemplateLines(&formDb, code.c_str(), voucher_); });
     std::memcpy(d4record(h), typed.data(), typed.size());
-    f4assignN(f->descrp, Pad(voucher_.description, 50).c_str(), 50);
+    f4assignN(f->descrp, PadText(voucher_.description, 50).c_str(), 50);
   } else {
     std::swap(desc.lookup, voucherList_);
     LookupDesc* lookup = desc.lookup && desc.lookup->entries[0].desc ? desc.lookup->entries[0].desc.get()
                                                                      : LoadLookup("GLJNLSL", desc, 1);
-    std::string chosen = Pad("", 12);
+    std::string chosen = PadText("", 12);
     bool picked = false;
     if (lookup != nullptr && lookup->table != nullptr && *lookup->table != nullptr && lookup->keys != nullptr) {
       KeepingPlace([&] {
@@ -565,11 +559,11 @@ int CGLEntForm::PickVoucherOrTemplate(FieldDesc& desc, std::string& text) {
     const int copied = KeepingPlace([&] { return CopyVoucherInto(&formDb, chosen.c_str(), voucher_); });
     std::memcpy(d4record(h), typed.data(), typed.size());
     if (copied != 1) return 0;
-    voucher_.number = bookPart + Pad(voucher_.number, 12).substr(2);
+    voucher_.number = bookPart + PadText(voucher_.number, 12).substr(2);
     text = voucher_.number;
     f4assignN(f->voucher, voucher_.number.c_str(), 12);
-    f4assignN(f->voudat, Pad(voucher_.date, 8).c_str(), 8);
-    f4assignN(f->descrp, Pad(voucher_.description, 50).c_str(), 50);
+    f4assignN(f->voudat, PadText(voucher_.date, 8).c_str(), 8);
+    f4assignN(f->descrp, PadText(voucher_.description, 50).c_str(), 50);
   }
   ShowTotals();
   ReloadGrid(0, 0);
@@ -623,9 +617,9 @@ int CGLEntForm::LinesSetDataBuf(long line) {
   if (l.rec > 0) d4go(formDb.GLJNLIT_data, l.rec);
   if (mark != nullptr)
     f4assign(mark, l.deleted ? "*" : (voucher_.auditMode && l.flag == 'Y') ? "E" : "");
-  f4assignN(it->accnum, Pad(l.account, 15).c_str(), 15);
-  f4assignN(it->depcod, Pad(l.department, 4).c_str(), 4);
-  f4assignN(it->descrp, Pad(ShownDescription(l), 50).c_str(), 50);
+  f4assignN(it->accnum, PadText(l.account, 15).c_str(), 15);
+  f4assignN(it->depcod, PadText(l.department, 4).c_str(), 4);
+  f4assignN(it->descrp, PadText(ShownDescription(l), 50).c_str(), 50);
   f4assignChar(it->side, l.side);
   f4assignDouble(it->amount, l.amount);
   if (shown != nullptr) {
@@ -649,7 +643,7 @@ int CGLEntForm::LinesBeforeAdd() {
   f4assignDouble(GetFldISFLD(formDb)->amt2, 0);
   f4blank(GetFldISFLD(formDb)->apae);
   ReadHeaderIntoVoucher();
-  f4assignN(it->descrp, Pad(voucher_.description, 50).c_str(), 50);
+  f4assignN(it->descrp, PadText(voucher_.description, 50).c_str(), 50);
   f4assign(GetFldISFLD(formDb)->desc, voucher_.description.c_str());
   return 1;
 }
@@ -662,8 +656,8 @@ void TakeRow(CQVData& db, char side, VoucherLineSlot& slot, const std::string& v
   slot.account = FieldBytes(it->accnum);
   slot.department = FieldBytes(it->depcod);
   std::string description = FieldBytes(it->descrp);
-  if (Blank(description) || Pad(description, 50) == Pad(voucherDescription, 50))
-    description = Pad(kVoucherDescriptionMarker, 50);
+  if (IsBlank(description) || PadText(description, 50) == PadText(voucherDescription, 50))
+    description = PadText(kVoucherDescriptionMarker, 50);
   slot.description = description;
   slot.side = side;
   FIELD4* debit = d4field(db.ISFLD_data, "AMT1");
@@ -675,7 +669,7 @@ void TakeRow(CQVData& db, char side, VoucherLineSlot& slot, const std::string& v
 
 int CGLEntForm::LinesAdd() {
   VoucherLineSlot slot;
-  slot.extra = Pad("", 15);
+  slot.extra = PadText("", 15);
   TakeRow(formDb, rowSide_, slot, voucher_.description);
   voucher_.lines.push_back(slot);
   ShowTotals();
@@ -755,7 +749,7 @@ int CGLEntForm::LinesEsc() {
   if (linesChanged_ && balanced_) {
     written = KeepingPlace([&] { return SaveVoucherLines(&formDb, voucher_); });
     // A new voucher of the book opens what its lines call for.
-    if (written == 1 && justAppended_ && voucher_.number.compare(0, 2, Pad(voucher_.book.prefix, 2)) == 0)
+    if (written == 1 && justAppended_ && voucher_.number.compare(0, 2, PadText(voucher_.book.prefix, 2)) == 0)
       KeepingPlace([&] {
         OpenNewVoucherAttachments();
         return 0;
@@ -791,17 +785,17 @@ int CGLEntForm::CheckAccount(std::string& text, CallbackCall* call) {
   DATA4* acc = formDb.GLACC_data;
   auto onFile = [&] {
     if (!AccountName(text, &useDep).empty()) return true;
-    if (Blank(text)) return false;
+    if (IsBlank(text)) return false;
     TAG4* keep = d4tagSelected(acc);
     d4tagSelect(acc, GetTagGLACC(formDb)->tag1);
-    const std::string key = Pad(text, 15);
+    const std::string key = PadText(text, 15);
     const bool hit = d4seekN(acc, key.c_str(), 15) == 0 && !d4eof(acc);
     d4tagSelect(acc, keep);
     return hit;
   };
   if (!onFile()) {
     // Nothing typed yet: nothing to say (a new line left by Tab).
-    if (Blank(text)) return 0;
+    if (IsBlank(text)) return 0;
     // An account not on file is chosen from the account list; a list
     // given up leaves the cell to be typed again.
     ScreenCallback list =
@@ -816,7 +810,7 @@ int CGLEntForm::CheckAccount(std::string& text, CallbackCall* call) {
   {
     TAG4* keep = d4tagSelected(acc);
     d4tagSelect(acc, GetTagGLACC(formDb)->tag1);
-    const std::string key = Pad(text, 15);
+    const std::string key = PadText(text, 15);
     d4seekN(acc, key.c_str(), 15);
     const char type = FieldBytes(GetFldGLACC(formDb)->acctyp)[0];
     d4tagSelect(acc, keep);
@@ -827,7 +821,7 @@ int CGLEntForm::CheckAccount(std::string& text, CallbackCall* call) {
     }
   }
   GLJNLIT_FLD* it = GetFldGLJNLIT(formDb);
-  f4assignN(it->accnum, Pad(text, 15).c_str(), 15);
+  f4assignN(it->accnum, PadText(text, 15).c_str(), 15);
   if (useDep == ' ' || useDep == 'N') f4assignN(it->depcod, "    ", 4);
   f4assign(GetFldISFLD(formDb)->billnam, name.c_str());
   return 1;
@@ -844,10 +838,10 @@ int CGLEntForm::CheckDepartment(std::string& text, CallbackCall* call) {
   if (mark != nullptr && f4ptr(mark)[0] == 'Y') return 1;
   char useDep = ' ';
   AccountName(FieldBytes(GetFldGLJNLIT(formDb)->accnum), &useDep);
-  if (Blank(text)) {
+  if (IsBlank(text)) {
     if (useDep == 'M') {
       // A department the account must have is chosen from the list.
-      if (call != nullptr && DepartmentSelectList(*call) == 1 && !Blank(text)) return 1;
+      if (call != nullptr && DepartmentSelectList(*call) == 1 && !IsBlank(text)) return 1;
       if (call == nullptr)
         ShowErrorBox(kMsgNotPostingAccount, Trimmed(FieldBytes(GetFldGLJNLIT(formDb)->accnum)).c_str());
       return 0;
@@ -861,12 +855,12 @@ int CGLEntForm::CheckDepartment(std::string& text, CallbackCall* call) {
   check.field = GetFldGLJNLIT(formDb)->depcod;
   if (vb_isdep(check) != 1 || IsDepartmentPattern(value)) return 0;
   text = value;
-  f4assignN(GetFldGLJNLIT(formDb)->depcod, Pad(value, 4).c_str(), 4);
+  f4assignN(GetFldGLJNLIT(formDb)->depcod, PadText(value, 4).c_str(), 4);
   return 1;
 }
 
 int CGLEntForm::TakeDescription(const std::string& text) {
-  f4assignN(GetFldGLJNLIT(formDb)->descrp, Pad(text, 50).c_str(), 50);
+  f4assignN(GetFldGLJNLIT(formDb)->descrp, PadText(text, 50).c_str(), 50);
   return 1;
 }
 
@@ -936,7 +930,7 @@ void CGLEntForm::StartLineEntry() {
 void CGLEntForm::EditLinesFromBrowse() {
   if (GetMode() != 0 || IsNoRecord()) return;
   ReadHeaderIntoVoucher();
-  if (voucher_.auditMode && voucher_.number.compare(0, 2, Pad(voucher_.book.prefix, 2)) != 0 &&
+  if (voucher_.auditMode && voucher_.number.compare(0, 2, PadText(voucher_.book.prefix, 2)) != 0 &&
       voucher_.number.compare(0, 2, "GL") != 0) {
     ShowErrorBox(kMsgVoucherOfAnotherBook);
     return;
@@ -976,7 +970,7 @@ void CGLEntForm::ApproveCommand(int approve) {
   if (GetMode() != 0 || IsNoRecord()) return;
   ReadHeaderIntoVoucher();
   GLJNL_FLD* f = GetFldGLJNL(formDb);
-  if (approve && FieldBytes(f->jnltyp) != Pad(voucher_.book.code, 2)) {
+  if (approve && FieldBytes(f->jnltyp) != PadText(voucher_.book.code, 2)) {
     ShowErrorBox(kMsgVoucherOfAnotherBook);
     return;
   }
@@ -1008,7 +1002,7 @@ void RunRangeApproval(CDataForm& form) {
   DATA4* p = form.formDb.ISFLD_data;
   const std::string first = FieldBytes(d4field(p, "DATE1")), last = FieldBytes(d4field(p, "DATE2"));
   std::string from = FieldBytes(d4field(p, "DOCNUM1")), to = FieldBytes(d4field(p, "DOCNUM2"));
-  if (!from.empty() && Blank(from.substr(std::min<size_t>(2, from.size())))) from.clear();
+  if (!from.empty() && IsBlank(from.substr(std::min<size_t>(2, from.size())))) from.clear();
   if (to.find('\xF9') != std::string::npos) to.clear();
   DATA4* h = form.currentTable;
   TAG4* tag = d4tagSelected(h);
@@ -1147,15 +1141,15 @@ void CGLEntForm::OpenNewVoucherAttachments() {
       case AttachmentKind::kReceivedCheque: RunChequeEntry("QR", &line, a.chequePrefix, a.bankAccount, true); break;
       case AttachmentKind::kPaidCheque: RunChequeEntry("QP", &line, a.chequePrefix, a.bankAccount, true); break;
       case AttachmentKind::kWhtSlip:
-        AddVoucherWhtSlip(*this, Pad(voucher_.number, 12).c_str(), Pad(voucher_.date, 8).c_str(), customerSlips_);
+        AddVoucherWhtSlip(*this, PadText(voucher_.number, 12).c_str(), PadText(voucher_.date, 8).c_str(), customerSlips_);
         break;
     }
   }
 }
 
 int CGLEntForm::CheckChequeNumber(std::string& text) {
-  const std::string number = Pad(text, 12);
-  if (Blank(number.substr(2))) {
+  const std::string number = PadText(text, 12);
+  if (IsBlank(number.substr(2))) {
     ShowErrorBox(kMsgBlankCode);
     return 0;
   }
@@ -1181,15 +1175,15 @@ int CGLEntForm::CheckChequeNumber(std::string& text) {
 
 int CGLEntForm::CheckChequePartner(CallbackCall& call, bool supplier) {
   std::string& text = *call.text;
-  if (Blank(text)) return 1;
+  if (IsBlank(text)) return 1;
   DATA4* master = supplier ? UseAPMAS(formDb) : UseARMAS(formDb);
   if (master == nullptr) return 0;
   d4tagSelect(master, supplier ? GetTagAPMAS(formDb)->tag1 : GetTagARMAS(formDb)->tag1);
-  const std::string key = Pad(text, 10);
+  const std::string key = PadText(text, 10);
   if (d4seekN(master, key.c_str(), 10) != 0 || d4eof(master)) {
     ScreenCallback list = ::ResolveCallback(callbacks, supplier ? "apmassl" : "armassl");
     if (list == nullptr || list(call) != 1) return 0;
-    const std::string chosen = Pad(text, 10);
+    const std::string chosen = PadText(text, 10);
     if (d4seekN(master, chosen.c_str(), 10) != 0 || d4eof(master)) return 0;
   }
   const std::string title = Trimmed(FieldBytes(d4field(master, "PRENAM")));
@@ -1268,7 +1262,7 @@ int CGLEntForm::ChequeAccountList(CallbackCall& call, bool received) {
   const std::vector<char> typed(d4record(b), d4record(b) + d4recWidth(b));
   LookupDesc* lookup = LoadLookup(received ? "RCHQSL" : "PCHQSL", *call.desc, 1);
   if (lookup == nullptr || lookup->table == nullptr || *lookup->table == nullptr) return 0;
-  std::string code = Pad("", 2);
+  std::string code = PadText("", 2);
   TAG4* keep = d4tagSelected(run);
   const long rec = d4recNo(run);
   SetDbfFilter(run, &ChequeSwitchOn, run);
@@ -1284,7 +1278,7 @@ int CGLEntForm::ChequeAccountList(CallbackCall& call, bool received) {
     // A method's code is its prefix: type and prefix find it (type and
     // book code find journal books, and methods have no book code).
     d4tagSelect(run, GetTagISRUN(formDb)->tag4);
-    const std::string key = std::string(received ? "ZR" : "ZP") + Pad(code, 2);
+    const std::string key = std::string(received ? "ZR" : "ZP") + PadText(code, 2);
     if (d4seekN(run, key.c_str(), 4) == 0 && !d4eof(run)) {
       prefix = FieldBytes(GetFldISRUN(formDb)->prefix);
       bank = FieldBytes(GetFldISRUN(formDb)->shortnam).substr(0, 2);
@@ -1296,11 +1290,11 @@ int CGLEntForm::ChequeAccountList(CallbackCall& call, bool received) {
   if (rec > 0 && rec <= d4recCount(run)) d4go(run, rec);
   std::memcpy(d4record(b), typed.data(), typed.size());
   if (!picked) return 0;
-  std::string number = Pad(*call.text, 12);
-  number.replace(0, 2, Pad(prefix, 2));
+  std::string number = PadText(*call.text, 12);
+  number.replace(0, 2, PadText(prefix, 2));
   BKTRN_FLD* f = GetFldBKTRN(formDb);
   f4assignN(f->chqnum, number.c_str(), 12);
-  if (!received && !Blank(bank)) f4assignN(f->bnkacc, Pad(bank, 2).c_str(), 2);
+  if (!received && !IsBlank(bank)) f4assignN(f->bnkacc, PadText(bank, 2).c_str(), 2);
   // The digits after the prefix are still to be typed: the number is shown,
   // not checked yet.
   SetFieldControlText(*call.desc, number);
@@ -1313,7 +1307,7 @@ int CGLEntForm::WhtBeforeAdd() {
   const int saved = mode;
   lastKey = 0;
   const int added =
-      AddVoucherWhtSlip(*this, Pad(voucher_.number, 12).c_str(), Pad(voucher_.date, 8).c_str(), customerSlips_);
+      AddVoucherWhtSlip(*this, PadText(voucher_.number, 12).c_str(), PadText(voucher_.date, 8).c_str(), customerSlips_);
   mode = saved;
   if (added == 1) {
     dirty = 1;
@@ -1380,7 +1374,7 @@ void CGLEntForm::PrintCertificate(int command) {
     // No row of the page chosen: the voucher's first slip, else nothing.
     TAG4* keep = d4tagSelected(slips);
     d4tagSelect(slips, GetTagISTAX(formDb)->tag1);
-    const std::string key = Pad(FieldBytes(GetFldGLJNL(formDb)->voucher), 12);
+    const std::string key = PadText(FieldBytes(GetFldGLJNL(formDb)->voucher), 12);
     if (d4seekN(slips, key.c_str(), 12) != 0 || d4eof(slips)) d4blank(slips);
     d4tagSelect(slips, keep);
   }
@@ -1413,7 +1407,7 @@ int CGLEntForm::ReferenceNotify(int code, int index, int count) {
   if (code == kRowCallbackFill) {
     // A marked row shows its chosen reference (the buffer only).
     if (index >= 0 && index < static_cast<int>(marks_.size()))
-      std::memcpy(f4ptr(f->refnum), Pad(marks_[static_cast<size_t>(index)].reference, 12).data(), 12);
+      std::memcpy(f4ptr(f->refnum), PadText(marks_[static_cast<size_t>(index)].reference, 12).data(), 12);
     return 1;
   }
   if (code == 116) {
@@ -1435,7 +1429,7 @@ int CGLEntForm::ReferenceNotify(int code, int index, int count) {
     std::memcpy(&chosen, markItems_.data() + static_cast<size_t>(count) * kMarkEntrySize, sizeof chosen);
   const long rec = chosen;
   if (rec < 1 || rec > d4recCount(h) || d4go(h, rec) != 0) return 0;
-  f4assignN(f->refnum, Pad(g_lastReference, 12).c_str(), 12);
+  f4assignN(f->refnum, PadText(g_lastReference, 12).c_str(), 12);
   const int saved = mode;
   // A key that left an earlier window (Esc) must not pass the typed values by.
   lastKey = 0;
@@ -1445,7 +1439,7 @@ int CGLEntForm::ReferenceNotify(int code, int index, int count) {
   d4changed(h, 0);
   d4go(h, rec);
   if (answer != 1) return 0;
-  marks_.push_back({rec, Pad(typed, 12)});
+  marks_.push_back({rec, PadText(typed, 12)});
   g_lastReference = typed;
   return 1;
 }
@@ -1534,7 +1528,7 @@ const void* PrintAccountName(CRwtReport* r, const char*) {
   const std::string key = FieldBytes(GetFldGLJNLIT(*db)->accnum);
   if (d4seekN(acc, key.c_str(), 15) == 0 && !d4eof(acc)) {
     GLACC_FLD* a = GetFldGLACC(*db);
-    out = TrimmedRight(SessionLanguage() == 'E' && !Blank(FieldBytes(a->accnam2)) ? FieldBytes(a->accnam2)
+    out = TrimmedRight(SessionLanguage() == 'E' && !IsBlank(FieldBytes(a->accnam2)) ? FieldBytes(a->accnam2)
                                                                                   : FieldBytes(a->accnam));
   }
   d4tagSelect(acc, keep);
@@ -1575,7 +1569,7 @@ CGLEntForm* OwnerForm(void* owner) { return dynamic_cast<CGLEntForm*>(static_cas
 int KeepBookVouchers(void* owner) {
   CGLEntForm* form = OwnerForm(owner);
   if (form == nullptr) return 1;
-  return FieldBytes(GetFldGLJNL(form->formDb)->jnltyp) == Pad(form->Voucher().book.code, 2) ? 1 : 0;
+  return FieldBytes(GetFldGLJNL(form->formDb)->jnltyp) == PadText(form->Voucher().book.code, 2) ? 1 : 0;
 }
 int VoucherBeforePrint(CRwtReport*, void* owner) {
   CGLEntForm* form = OwnerForm(owner);
@@ -1590,7 +1584,7 @@ void VoucherAfterPrint(CRwtReport* report, void* owner) {
 
 bool CGLEntForm::OfBook() const {
   const std::string number = FieldBytes(GetFldGLJNL(const_cast<CQVData&>(formDb))->voucher);
-  return number.compare(0, 2, Pad(voucher_.book.prefix, 2)) == 0 || number.compare(0, 2, "GL") == 0;
+  return number.compare(0, 2, PadText(voucher_.book.prefix, 2)) == 0 || number.compare(0, 2, "GL") == 0;
 }
 
 void CGLEntForm::PositionBook() {
@@ -1598,7 +1592,7 @@ void CGLEntForm::PositionBook() {
   if (run == nullptr) return;
   TAG4* keep = d4tagSelected(run);
   d4tagSelect(run, GetTagISRUN(formDb)->tag4);
-  const std::string key = "GL" + Pad(voucher_.book.prefix, 2);
+  const std::string key = "GL" + PadText(voucher_.book.prefix, 2);
   if (d4seekN(run, key.c_str(), 4) != 0 || d4eof(run)) d4blank(run);
   d4tagSelect(run, keep);
 }
@@ -1650,7 +1644,7 @@ void CGLEntForm::PrintCommand(int command) {
   report->SetAfterPrintCallback(&VoucherAfterPrint);
   if (!VoucherPreviewMayPrint(reprintLevel_, Company().reprintLevel, status)) report->SetPreviewPrintAllowed(0);
   SetAuthorizingUser(SessionUserId());
-  const std::string name = "GLJNL" + Pad(voucher_.book.code, 2);
+  const std::string name = "GLJNL" + PadText(voucher_.book.code, 2);
   const long rec = d4recNo(currentTable);
   PrintDocumentForm(*this, name.c_str(), 3, &printForm_, report, spec.c_str(), nullptr, -1, 1, nullptr, nullptr);
   d4unlock(formDb.GLJNL_data);

@@ -26,12 +26,6 @@ namespace {
 constexpr int kPeriods = kLastInventoryPeriod + 1;  // the opening value and 24 period ends
 using Series = std::array<double, kPeriods>;
 
-std::string Fixed(std::string s, size_t n) {
-  s.resize(n, ' ');
-  return s;
-}
-bool Blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
-
 bool Seek(DATA4* d, TAG4* tag, const std::string& key) {
   d4tagSelect(d, tag);
   return d4seekN(d, key.c_str(), static_cast<int>(key.size())) == 0 && !d4eof(d);
@@ -50,12 +44,12 @@ class Reader {
 
   // The inventory account of an item's account group ("" when none).
   std::string AccountOf(const std::string& group) {
-    if (Blank(group)) return std::string(15, ' ');
+    if (IsBlank(group)) return std::string(15, ' ');
     auto found = accounts_.find(group);
     if (found != accounts_.end()) return found->second;
     std::string account(15, ' ');
-    if (Seek(db_->ISACC_data, GetTagISACC(*db_)->tag1, Fixed("S" + group, 5)))
-      account = Fixed(FieldBytes(GetFldISACC(*db_)->accnum01), 15);
+    if (Seek(db_->ISACC_data, GetTagISACC(*db_)->tag1, PadText("S" + group, 5)))
+      account = PadText(FieldBytes(GetFldISACC(*db_)->accnum01), 15);
     accounts_.emplace(group, account);
     return account;
   }
@@ -64,8 +58,8 @@ class Reader {
     auto found = departments_.find(location);
     if (found != departments_.end()) return found->second;
     std::string department(4, ' ');
-    if (Seek(db_->ISTAB_data, GetTagISTAB(*db_)->tag1, "21" + Fixed(location, 4)))
-      department = Fixed(FieldBytes(GetFldISTAB(*db_)->depcod), 4);
+    if (Seek(db_->ISTAB_data, GetTagISTAB(*db_)->tag1, "21" + PadText(location, 4)))
+      department = PadText(FieldBytes(GetFldISTAB(*db_)->depcod), 4);
     departments_.emplace(location, department);
     return department;
   }
@@ -100,14 +94,14 @@ std::vector<StockPart> PartsByLocation(CQVData* db, int last) {
   DATA4* loc = SelectSTLOC1(*db);
   DATA4* items = db->STMAS_data;
   for (d4top(loc); !d4eof(loc); d4skip(loc, 1)) {
-    const std::string item = Fixed(FieldBytes(GetFldSTLOC(*db)->stkcod), 20);
+    const std::string item = PadText(FieldBytes(GetFldSTLOC(*db)->stkcod), 20);
     if (!Seek(items, GetTagSTMAS(*db)->tag1, item) || FieldBytes(GetFldSTMAS(*db)->stktyp) != "0") continue;
     StockPart part;
     const std::string group = FieldBytes(GetFldSTMAS(*db)->acccod);
     part.item = item;
-    part.noGroup = Blank(group);
+    part.noGroup = IsBlank(group);
     part.account = reader.AccountOf(group);
-    part.location = Fixed(FieldBytes(GetFldSTLOC(*db)->loccod), 4);
+    part.location = PadText(FieldBytes(GetFldSTLOC(*db)->loccod), 4);
     part.department = reader.DepartmentOf(part.location);
     reader.AddValues(part.totals, last);
     parts.push_back(std::move(part));
@@ -125,13 +119,13 @@ std::vector<StockPart> PartsByItem(CQVData* db, int last) {
     if (FieldBytes(GetFldSTMAS(*db)->stktyp) != "0") continue;
     StockPart part;
     const std::string group = FieldBytes(GetFldSTMAS(*db)->acccod);
-    part.item = Fixed(FieldBytes(GetFldSTMAS(*db)->stkcod), 20);
-    part.noGroup = Blank(group);
+    part.item = PadText(FieldBytes(GetFldSTMAS(*db)->stkcod), 20);
+    part.noGroup = IsBlank(group);
     part.account = reader.AccountOf(group);
     part.department = std::string(4, ' ');
     d4tagSelect(loc, GetTagSTLOC(*db)->tag1);
     d4seekN(loc, part.item.c_str(), 20);
-    for (; !d4eof(loc) && Fixed(FieldBytes(GetFldSTLOC(*db)->stkcod), 20) == part.item; d4skip(loc, 1))
+    for (; !d4eof(loc) && PadText(FieldBytes(GetFldSTLOC(*db)->stkcod), 20) == part.item; d4skip(loc, 1))
       reader.AddValues(part.totals, last);
     parts.push_back(std::move(part));
   }
@@ -179,7 +173,7 @@ int CalcEndingInventory(CQVData* db, int p, bool byDepartment) {
   bool anyOrphan = false;
   std::set<std::string> named;
   for (const StockPart& part : parts) {
-    if (Blank(part.account)) {
+    if (IsBlank(part.account)) {
       anyOrphan = true;
       for (int n = 0; n < kPeriods; ++n) orphans[n] += part.totals[n];
       if (part.noGroup && named.insert(part.item).second) ShowErrorBox(kMsgNoAccountGroup, part.item.c_str());
@@ -193,8 +187,8 @@ int CalcEndingInventory(CQVData* db, int p, bool byDepartment) {
 
   // The link account's row is rewritten on every run, so that the share of
   // stock without an account is never added twice.
-  const std::string link = Fixed(Company().linkAccounts[kInventoryLinkSlot], 15);
-  if (!Blank(link)) {
+  const std::string link = PadText(Company().linkAccounts[kInventoryLinkSlot], 15);
+  if (!IsBlank(link)) {
     Series& row = rows.try_emplace(link + std::string(4, ' '), Series{}).first->second;
     if (anyOrphan) {
       const Series ends = PeriodEnds(orphans);

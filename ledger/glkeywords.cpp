@@ -24,12 +24,6 @@ namespace {
 constexpr int kAccountLength = 15;
 constexpr int kDeptLength = 4;
 
-std::string Pad(std::string s, size_t n) {
-  s.resize(n, ' ');
-  return s;
-}
-bool Blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
-
 // The run parameters of the ISFLD record.
 struct RunParameters {
   int period = 0;
@@ -42,7 +36,7 @@ RunParameters ReadParameters(CQVData* db) {
   r.period = static_cast<int>(f4double(f->asperiod));
   r.from = FieldBytes(f->date1);
   r.to = FieldBytes(f->date2);
-  r.dept = Pad(FieldBytes(f->dep1), kDeptLength);
+  r.dept = PadText(FieldBytes(f->dep1), kDeptLength);
   return r;
 }
 
@@ -84,7 +78,7 @@ double LastYearMovements(CQVData* db, int first, int last) {
   return sum;
 }
 double LastYearBalance(CQVData* db, int p) {
-  if (Blank(FieldBytes(d4field(db->GLBAL_data, "ACCNUM")))) return 0;
+  if (IsBlank(FieldBytes(d4field(db->GLBAL_data, "ACCNUM")))) return 0;
   return f4double(d4field(db->GLBAL_data, "BEGLY")) + LastYearMovements(db, 1, p);
 }
 // GLBUD field 14 + n, counted from 0 (d4fieldJ counts from 1): the budget
@@ -281,8 +275,8 @@ const StatementKeyword* FindStatementKeyword(const char* text) {
 }
 
 bool MatchDepartmentPattern(const char* pattern, const char* dept) {
-  const std::string p = Pad(pattern != nullptr ? pattern : "", kDeptLength);
-  const std::string d = Pad(dept != nullptr ? dept : "", kDeptLength);
+  const std::string p = PadText(pattern != nullptr ? pattern : "", kDeptLength);
+  const std::string d = PadText(dept != nullptr ? dept : "", kDeptLength);
   for (int i = 0; i < kDeptLength; ++i) {
     if (p[i] == '*') return true;
     if (p[i] != '?' && p[i] != d[i]) return false;
@@ -292,20 +286,20 @@ bool MatchDepartmentPattern(const char* pattern, const char* dept) {
 
 bool FilterBalanceDepartment(CQVData* db, const std::string& rowDept) {
   GLACC_FLD* a = GetFldGLACC(*db);
-  const std::string dept = Pad(rowDept, kDeptLength);
+  const std::string dept = PadText(rowDept, kDeptLength);
   const char use = f4ptr(a->usedep)[0];
   if (use == 'M') {
-    if (Blank(dept)) return false;
+    if (IsBlank(dept)) return false;
   } else if (use != 'Y') {
-    if (!Blank(dept)) return false;
+    if (!IsBlank(dept)) return false;
   }
   const StatementRunContext& run = GlStatementContext();
   if (run.running) {
-    if (!Blank(run.lineDept)) return MatchDepartmentPattern(run.lineDept.c_str(), dept.c_str());
-    if (!Blank(run.columnDept)) return MatchDepartmentPattern(run.columnDept.c_str(), dept.c_str());
+    if (!IsBlank(run.lineDept)) return MatchDepartmentPattern(run.lineDept.c_str(), dept.c_str());
+    if (!IsBlank(run.columnDept)) return MatchDepartmentPattern(run.columnDept.c_str(), dept.c_str());
   }
   std::string pattern;
-  if (UseISFLD(*db) != nullptr) pattern = Pad(FieldBytes(GetFldISFLD(*db)->dep1), kDeptLength);
+  if (UseISFLD(*db) != nullptr) pattern = PadText(FieldBytes(GetFldISFLD(*db)->dep1), kDeptLength);
   if (!pattern.empty() && pattern[0] == '*') return true;
   if (f4ptr(a->acctyp)[0] != '0') return true;
   return MatchDepartmentPattern(pattern.c_str(), dept.c_str());
@@ -433,7 +427,7 @@ double SumAccountSpec(CQVData* db, const char* spec, const BalanceRowFn& row, DA
     const size_t tilde = item.find('~');
     auto account = [](std::string s) {
       const size_t a = s.find_first_not_of(' ');
-      return Pad(a == std::string::npos ? std::string() : s.substr(a), kAccountLength);
+      return PadText(a == std::string::npos ? std::string() : s.substr(a), kAccountLength);
     };
     if (tilde != std::string::npos) {
       const std::string low = account(item.substr(0, tilde)), high = account(item.substr(tilde + 1));

@@ -21,7 +21,6 @@ std::string Code(const char* text) {
   s.resize(kCodeLength, ' ');
   return s;
 }
-bool Blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
 
 bool StatementOnFile(CQVData* db, const std::string& code) {
   DATA4* rep = SelectGLREP1(*db);
@@ -62,7 +61,7 @@ int CopyGlStatement(CQVData* db, const char* sourceText, const char* targetText)
   DATA4* rep = SelectGLREP1(*db);
   DATA4* it = SelectGLREPIT1(*db);
   if (rep == nullptr || it == nullptr) return -1;
-  if (Blank(target) || StatementOnFile(db, target)) {
+  if (IsBlank(target) || StatementOnFile(db, target)) {
     ShowErrorBox(kMsgStatementKeyOnFile);
     return kMsgStatementKeyOnFile;
   }
@@ -182,8 +181,8 @@ int AddGlStatement(CQVData* db, const StatementFields& statement) {
     if (name == "REPCOD") code = Code(value.c_str());
     if (name == "LINCOD") lineSet = Code(value.c_str());
   }
-  if (Blank(lineSet)) lineSet = code;
-  if (Blank(code) || StatementOnFile(db, code)) {
+  if (IsBlank(lineSet)) lineSet = code;
+  if (IsBlank(code) || StatementOnFile(db, code)) {
     ShowErrorBox(kMsgStatementKeyOnFile);
     return kMsgStatementKeyOnFile;
   }

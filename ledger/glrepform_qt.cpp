@@ -48,10 +48,6 @@ constexpr int kMsgVarLine = 1157;
 constexpr const char* kLinesSection = "REPIT";
 
 CGLRepForm* FormOf(CallbackCall& call) { return dynamic_cast<CGLRepForm*>(call.form); }
-std::string Fixed(std::string s, size_t n) {
-  s.resize(n, ' ');
-  return s;
-}
 char LineType(CQVData& db) { return static_cast<char>(std::toupper(static_cast<unsigned char>(f4ptr(GetFldGLREPIT(db)->lintyp)[0]))); }
 
 // Up arrow, or Tab with Shift: the field was reached going back.
@@ -166,7 +162,7 @@ int CheckSpecification(CallbackCall& call) {
   if (type == 'A') {
     const int grid = form->LinesGrid();
     if (grid >= 0 && form->GetGridEditState(grid) == 0) return 1;
-    const std::string account = Fixed(call.text->substr(0, std::min<size_t>(kAccountWidth, call.text->size())), kAccountWidth);
+    const std::string account = PadText(call.text->substr(0, std::min<size_t>(kAccountWidth, call.text->size())), kAccountWidth);
     DATA4* acc = db.GLACC_data;
     TAG4* keep = d4tagSelected(acc);
     const long rec = d4recNo(acc);
@@ -441,7 +437,7 @@ void CGLRepForm::CopyStatement() {
   const long rec = d4recNo(rep);
   if (CopyGlStatement(&formDb, source.c_str(), target.c_str()) == 0) {
     SelectGLREP1(formDb);
-    d4seekN(rep, Fixed(target, kCodeWidth).c_str(), kCodeWidth);
+    d4seekN(rep, PadText(target, kCodeWidth).c_str(), kCodeWidth);
   } else if (rec > 0) {
     d4go(rep, rec);
   }
@@ -520,7 +516,7 @@ bool CGLRepForm::OnCommand(int command) {
       return true;
     case kCmdStatementRemark:
       if (GetMode() == 0 && !IsNoRecord())
-        EditDocRemarks(*this, Fixed(FieldBytes(GetFldGLREP(formDb)->repcod), kCodeWidth), "G2", "");
+        EditDocRemarks(*this, PadText(FieldBytes(GetFldGLREP(formDb)->repcod), kCodeWidth), "G2", "");
       return true;
     default:
       return false;

@@ -61,7 +61,6 @@ constexpr int kItOperations = 12;
 constexpr int kItPercentBase = 17;
 constexpr int kItKeyword = 18;
 
-bool Blank(const std::string& s) { return s.find_first_not_of(" \0", 0, 2) == std::string::npos; }
 char First(const std::string& s) { return s.empty() ? ' ' : s[0]; }
 
 // Columns a text takes in the output file: one per byte. The preview and
@@ -89,7 +88,7 @@ bool English() { return SessionLanguage() == 'E'; }
 // A date in the engine's picture, the year in the Buddhist era when the
 // company counts so.
 std::string PictureDate(CQVData* db, const std::string& date) {
-  if (Blank(date)) return std::string();
+  if (TrimmedFieldText(date).empty()) return std::string();
   std::string d = date.substr(0, 8);
   if (Company().buddhistEra && d.size() == 8) {
     char year[8];
@@ -152,9 +151,9 @@ int CGlStatement::SetupColumns() {
   descWidth_ = std::max(0, static_cast<int>(f4double(f->num1)));
   totalWidth_ = descWidth_;
   numberPicture_ = TrimmedFieldText(Header(kRepNumberPicture));
-  if (Blank(numberPicture_)) numberPicture_ = kDefaultNumberPicture;
+  if (TrimmedFieldText(numberPicture_).empty()) numberPicture_ = kDefaultNumberPicture;
   percentPicture_ = TrimmedFieldText(Header(kRepPercentPicture));
-  if (Blank(percentPicture_)) percentPicture_ = kDefaultPercentPicture;
+  if (TrimmedFieldText(percentPicture_).empty()) percentPicture_ = kDefaultPercentPicture;
   {
     std::string p = numberPicture_;
     int width = 0;
@@ -406,7 +405,7 @@ std::string CGlStatement::ExpandTitle(const std::string& title) {
 void CGlStatement::PrintTitles() {
   int last = -1;
   for (int t = 0; t < 4; ++t)
-    if (!Blank(Header(kRepTitle + t))) last = t;
+    if (!TrimmedFieldText(Header(kRepTitle + t)).empty()) last = t;
   for (int t = 0; t <= last; ++t) {
     const std::string text = ExpandTitle(TrimmedFieldText(Header(kRepTitle + t)));
     std::string line = sdf_ ? "\"" : std::string(static_cast<size_t>(left_), ' ');
@@ -429,7 +428,7 @@ void CGlStatement::PrintTitles() {
 void CGlStatement::PrintHeadingRow(bool first) {
   bool any = false;
   for (const Column& c : columns_)
-    if (c.visible && !Blank(first ? c.heading1 : c.heading2)) any = true;
+    if (c.visible && !TrimmedFieldText(first ? c.heading1 : c.heading2).empty()) any = true;
   if (!any) return;
   std::string line = sdf_ ? "\"\"" : std::string(static_cast<size_t>(left_ + descWidth_), ' ');
   const int pw = static_cast<int>(percentPicture_.size());
@@ -601,7 +600,7 @@ bool CGlStatement::ChooseOutput() {
   const std::string proposed = MakeOutputPath("GLSTM", "");
   std::string path = proposed;
   if (path.find('.', path.find_last_of('/') + 1) == std::string::npos) path += ".txt";
-  if (!dialogs.AskSaveFile(&path) || Blank(path)) return false;
+  if (!dialogs.AskSaveFile(&path) || TrimmedFieldText(path).empty()) return false;
   if (path != proposed) SetOutputFileOverride(path.c_str());
   out_ = OpenExclusive(path);
   outputPath_ = path;
@@ -652,7 +651,7 @@ void CGlStatement::Run() {
   pageLines_ = -1;
   top_ = 0;
   const std::string options = Header(kRepOptions);
-  if (!Blank(options)) {
+  if (!TrimmedFieldText(options).empty()) {
     ReadOptions(options);
     if (output_ == 2 && !printNow_) SendPrinterCodes(options);
   }
@@ -683,7 +682,7 @@ void CGlStatement::Run() {
       ComputeLine();
       Accumulate(prepass_);
       if (prepass_) {
-        if (!Blank(Line(kItPercentBase).substr(0, 1))) break;
+        if (!TrimmedFieldText(Line(kItPercentBase).substr(0, 1)).empty()) break;
         continue;
       }
       PrintLine();

@@ -63,13 +63,6 @@ std::string g_defaultsCompany;
 DocumentPostingHook g_hooks[4] = {};
 CompareReportViewer g_viewer = nullptr;
 
-std::string Fixed(const char* text, size_t width) {
-  std::string s(text != nullptr ? text : "");
-  s.resize(width, ' ');
-  return s;
-}
-bool Blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
-
 std::string Message(int number, ...) {
   va_list args;
   va_start(args, number);
@@ -82,14 +75,14 @@ std::string Message(int number, ...) {
 CapturedLine NumberOnly(const std::string& number, char status) {
   CapturedLine l;
   l.status = status;
-  l.number = Fixed(number.c_str(), 12);
+  l.number = PadText(number.c_str(), 12);
   l.account = std::string(15, ' ');
   l.department = std::string(4, ' ');
   l.previousAccount = std::string(15, ' ');
   return l;
 }
 bool HasLines(const std::vector<CapturedLine>& image) {
-  return !image.empty() && !Blank(image.front().account);
+  return !image.empty() && !IsBlank(image.front().account);
 }
 
 }  // namespace
@@ -125,7 +118,7 @@ int CaptureVoucher(CQVData*, int mode, const VoucherHeader* header, const Journa
   if (mode != kJournalAdd && mode != kJournalRewrite && mode != kJournalMerge) return 1;
   const char status = g_captured.empty() ? 'N' : g_captured.front().status;
   // A first line that held only the number makes room for real lines.
-  if (g_captured.size() == 1 && Blank(g_captured.front().account)) g_captured.clear();
+  if (g_captured.size() == 1 && IsBlank(g_captured.front().account)) g_captured.clear();
   for (int i = 0; i < count; ++i) {
     const JournalLine& in = lines[i];
     double amount = RoundedAmount(in.amount);
@@ -167,7 +160,7 @@ int CaptureVoucher(CQVData*, int mode, const VoucherHeader* header, const Journa
 
 std::vector<CapturedLine> LoadStoredVoucher(CQVData* db, const char* number) {
   std::vector<CapturedLine> out;
-  const std::string key = Fixed(number, 12);
+  const std::string key = PadText(number, 12);
   DATA4* h = SelectGLJNL1(*db);
   DATA4* l = SelectGLJNLIT1(*db);
   if (h == nullptr || l == nullptr || d4seekN(h, key.c_str(), 12) != 0 || d4eof(h)) {
@@ -223,7 +216,7 @@ namespace {
 
 // "account department  debit  credit" of one image line, 47 characters.
 std::string LineText(const CapturedLine* l) {
-  if (l == nullptr || Blank(l->account)) return std::string();
+  if (l == nullptr || IsBlank(l->account)) return std::string();
   char amount[32];
   std::snprintf(amount, sizeof amount, "%14.2f", l->amount);
   char text[96];
@@ -258,7 +251,7 @@ int CompareCapturedVoucher(CQVData* db, const char* number, std::string* report)
       else if (s.date != c.date) code = "DAT";
       else if (s.number != c.number) code = "DOC";
       else if (s.account != c.account &&
-               !(g_options.accountTolerance && !Blank(s.previousAccount) && s.previousAccount == c.account))
+               !(g_options.accountTolerance && !IsBlank(s.previousAccount) && s.previousAccount == c.account))
         code = "ACC";
       else if (s.department != c.department) code = "DEP";
       else if (s.side != c.side || CompareAmounts(s.amount, c.amount) != 0) code = "AMT";
@@ -268,12 +261,12 @@ int CompareCapturedVoucher(CQVData* db, const char* number, std::string* report)
   if (code.empty()) return 0;
 
   const bool thai = SessionLanguage() != 'E';
-  const std::string key = Fixed(number, 12);
+  const std::string key = PadText(number, 12);
   char line[256];
   std::string out = "ERR: " + code + "\n";
   const CapturedLine& s0 = stored.front();
-  std::snprintf(line, sizeof line, "Book: %2.2s %12.12s %8.8s", Fixed(s0.book.c_str(), 2).c_str(),
-                Fixed(s0.number.c_str(), 12).c_str(), Fixed(s0.date.c_str(), 8).c_str());
+  std::snprintf(line, sizeof line, "Book: %2.2s %12.12s %8.8s", PadText(s0.book.c_str(), 2).c_str(),
+                PadText(s0.number.c_str(), 12).c_str(), PadText(s0.date.c_str(), 8).c_str());
   out += line;
   const char* storedNote = storedStatus == 'C' ? (thai ? QV_CP874("ถูกยกเลิก") : "Canceled")
                            : !storedLines      ? (thai ? QV_CP874("ไม่พบรายการ") : "Not Founded")
@@ -282,8 +275,8 @@ int CompareCapturedVoucher(CQVData* db, const char* number, std::string* report)
   out += line;
   out += "\n";
   const CapturedLine* c0 = captured.empty() ? nullptr : &captured.front();
-  std::snprintf(line, sizeof line, "Book: %2.2s %12.12s %8.8s", Fixed(c0 ? c0->book.c_str() : "", 2).c_str(),
-                key.c_str(), Fixed(c0 ? c0->date.c_str() : "", 8).c_str());
+  std::snprintf(line, sizeof line, "Book: %2.2s %12.12s %8.8s", PadText(c0 ? c0->book.c_str() : "", 2).c_str(),
+                key.c_str(), PadText(c0 ? c0->date.c_str() : "", 8).c_str());
   out += line;
   if (!capturedLines)
     out += capturedCancelled ? (thai ? QV_CP874("   ถูกยกเลิก") : "   Canceled")
@@ -520,7 +513,7 @@ void CheckPurchaseVat(Run& r, CompareModule module, const std::string& number) {
   const bool bank = module == CompareModule::Bank;
   DATA4* t = bank ? db->BKTRN_data : db->APTRN_data;
   if (v == nullptr || t == nullptr) return;
-  const std::string key = "P" + Fixed(number.c_str(), 12);
+  const std::string key = "P" + PadText(number.c_str(), 12);
   std::vector<std::string> stored;
   for (int rc = d4seekN(v, key.c_str(), 13); rc == 0 && !d4eof(v); rc = d4skip(v, 1)) {
     if (FieldBytes(d4field(v, "VATTYP")) + FieldBytes(d4field(v, "DOCNUM")) != key) break;
@@ -535,7 +528,7 @@ void CheckPurchaseVat(Run& r, CompareModule module, const std::string& number) {
     double vat = f4double(d4field(t, "VATAMT"));
     keep = GetAmountSign(&vat) > 0;
   } else {
-    keep = FieldBytes(d4field(t, "FLGVAT")) != "0" && !Blank(FieldBytes(d4field(t, "VATDAT")));
+    keep = FieldBytes(d4field(t, "FLGVAT")) != "0" && !IsBlank(FieldBytes(d4field(t, "VATDAT")));
   }
   std::string fresh;
   if (keep) {
@@ -591,7 +584,7 @@ int PostBankDocument(CQVData* db, CompareModule, int type, int mode) {
   if (kind.compare(0, 2, "QR") == 0 && status == "10") {
     // A cheque paid in on a deposit slip is posted by the slip.
     const std::string slip = FieldBytes(bf->refdoc);
-    if (!Blank(slip) && slip[0] != '~') return f4double(bf->remcut) > 0 ? PostArVoucher(db, kJournalMerge, 12) : 1;
+    if (!IsBlank(slip) && slip[0] != '~') return f4double(bf->remcut) > 0 ? PostArVoucher(db, kJournalMerge, 12) : 1;
   }
   return PostBankTransaction(db, kJournalMerge);
 }
@@ -602,7 +595,7 @@ bool RunDocument(Run& r, const PassKind& k, const PassTable& t, std::string& las
   if (t.lineCounter != nullptr && FieldBytes(t.lineCounter).compare(0, 3, " -1") == 0) return true;
   const std::string date = FieldBytes(t.date);
   const CompareOptions& o = g_options;
-  if ((!o.from.empty() && !Blank(o.from) && date < o.from) || (!o.to.empty() && !Blank(o.to) && date > o.to))
+  if ((!o.from.empty() && !IsBlank(o.from) && date < o.from) || (!o.to.empty() && !IsBlank(o.to) && date > o.to))
     return true;
   if (!IsPeriodOpenForCompare(date.c_str())) {
     if (GetPeriodOfDate(date.c_str()) > 0 && !r.lockedShown) {

@@ -10,8 +10,8 @@
 using namespace bankrec;
 
 std::string PaymentMethodText(CQVData* db, const std::string& chequeNumber, const std::string& bankAccount) {
-  const std::string method = Fixed(chequeNumber, 2).substr(0, 2);
-  if (db == nullptr || Blank(method) || method == "??") return std::string();
+  const std::string method = PadText(chequeNumber, 2).substr(0, 2);
+  if (db == nullptr || IsBlank(method) || method == "??") return std::string();
   DATA4* isrun = UseISRUN(*db);
   if (isrun == nullptr) return std::string();
   ISRUN_FLD* rf = GetFldISRUN(*db);

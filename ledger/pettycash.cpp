@@ -33,7 +33,7 @@ constexpr int kSlotPettyCash = 32;
 // The kind of the record of a payment method not kept in the bank register.
 constexpr const char* kOtherMethodKind = "bP";
 
-std::string LinkAccount(int slot) { return Fixed(Company().linkAccounts[slot], 15); }
+std::string LinkAccount(int slot) { return PadText(Company().linkAccounts[slot], 15); }
 
 // The document type's series made current (blank when it has none): its
 // book and account are the document's.
@@ -120,7 +120,7 @@ bool MethodInRegister(CQVData* db) { return FieldBytes(d4field(UseISRUN(*db), "S
 // The cheque of a payment line's number, any kind: its record or 0.
 long ChequeOf(CQVData* db, const std::string& number) {
   DATA4* bktrn = UseBKTRN(*db);
-  return bktrn != nullptr ? FindByNumber(bktrn, Fixed(number, 12), nullptr, 0) : 0;
+  return bktrn != nullptr ? FindByNumber(bktrn, PadText(number, 12), nullptr, 0) : 0;
 }
 
 // What removing the current payment line does to its cheque, in the save:
@@ -197,7 +197,7 @@ int PostReimbursement(CQVData* db) {
     std::string account;
     if (SeekMethod(db, cheque)) {
       const std::string bank = FieldBytes(rf->shortnam).substr(0, 2);
-      if (!Blank(bank) && !MethodInRegister(db)) {
+      if (!IsBlank(bank) && !MethodInRegister(db)) {
         if (SeekOn(banks, "BKMAS1", bank))
           account = FieldBytes(mf->accnum);
         else
@@ -206,7 +206,7 @@ int PostReimbursement(CQVData* db) {
         account = FieldBytes(rf->accnum01);
       }
     }
-    SetChequeClearingAccount(Fixed(account, 15).c_str());
+    SetChequeClearingAccount(PadText(account, 15).c_str());
     SeekDocumentType(db, number);
     if (PostApVoucher(db, kJournalMerge, 7) != 1) save.Fail();
   }
@@ -234,12 +234,12 @@ int PostReimbursement(CQVData* db) {
                                     '1', paid, remark.c_str()));
   if (unpaid != 0) {
     std::string fund = FieldBytes(rf->accnum01);
-    if (Blank(fund)) fund = LinkAccount(kSlotPettyCash);
+    if (IsBlank(fund)) fund = LinkAccount(kSlotPettyCash);
     lines.push_back(MakeJournalLine(static_cast<int>(lines.size()) + 1, fund.c_str(), "", '1', unpaid,
                                     FieldBytes(df->remark).c_str()));
   }
   std::string book = FieldBytes(rf->jnltyp).substr(0, 2);
-  if (Blank(book)) book = "01";
+  if (IsBlank(book)) book = "01";
   const VoucherHeader header = MakeVoucherHeader(book.c_str(), FieldBytes(df->docdat).c_str(), number.c_str());
   // Merged: the payment lines wrote the voucher already.
   if (!save.failed() && !lines.empty() &&
@@ -265,14 +265,14 @@ int CreateReimbursementLines(CQVData* db, const PettyCashRange& range) {
   };
   std::vector<Taken> taken;
   std::vector<long> disbursements;
-  const std::string low = std::string(1, kPettyDisbursement) + Fixed(range.firstNumber, 12);
-  const std::string high = std::string(1, kPettyDisbursement) + Fixed(range.lastNumber, 12);
+  const std::string low = std::string(1, kPettyDisbursement) + PadText(range.firstNumber, 12);
+  const std::string high = std::string(1, kPettyDisbursement) + PadText(range.lastNumber, 12);
   TAG4* old = d4tagSelected(doc);
   d4tagSelect(doc, d4tag(doc, "GLPTT2"));
   for (d4seekN(doc, low.data(), static_cast<int>(low.size())); !d4eof(doc); d4skip(doc, 1)) {
     if (FieldBytes(df->rectyp) + FieldBytes(df->docnum) > high) break;
     const std::string date = FieldBytes(df->docdat);
-    if (d4deleted(doc) || !Blank(FieldBytes(df->refnum)) || FieldBytes(df->docstat) == "C" || date < range.firstDate ||
+    if (d4deleted(doc) || !IsBlank(FieldBytes(df->refnum)) || FieldBytes(df->docstat) == "C" || date < range.firstDate ||
         date > range.lastDate)
       continue;
     const long rec = d4recNo(doc);
@@ -332,7 +332,7 @@ bool PettyCashChangeAllowed(CQVData* db) {
     return false;
   }
   if (FieldBytes(d4field(doc, "RECTYP")) == std::string(1, kPettyDisbursement) &&
-      !Blank(FieldBytes(d4field(doc, "REFNUM")))) {
+      !IsBlank(FieldBytes(d4field(doc, "REFNUM")))) {
     ShowErrorBox(kMsgPettyReimbursed);
     return false;
   }
@@ -351,7 +351,7 @@ int CancelPettyCashDocument(CQVData* db) {
     ShowErrorBox(kMsgPettyCancelled);
     return 0;
   }
-  if (disbursement && !Blank(FieldBytes(df->refnum))) {
+  if (disbursement && !IsBlank(FieldBytes(df->refnum))) {
     ShowErrorBox(kMsgPettyReimbursedNoCancel);
     return 0;
   }
@@ -400,7 +400,7 @@ int DeletePettyCashDocument(CQVData* db) {
     ShowErrorBox(kMsgPettyNotCancelled);
     return 0;
   }
-  if (disbursement && !Blank(FieldBytes(df->refnum))) {
+  if (disbursement && !IsBlank(FieldBytes(df->refnum))) {
     ShowErrorBox(kMsgPettyReimbursedNoCancel);
     return 0;
   }
@@ -438,7 +438,7 @@ int NumberPettyCashDocument(CQVData* db) {
         Restore(doc, typed);
         return -1;
       }
-      number = Fixed(issued, 12);
+      number = PadText(issued, 12);
       if (!onFile(number)) break;
     }
   } else if (onFile(number)) {
@@ -481,22 +481,22 @@ int AddPettyCashPaymentLine(CQVData* db, bool newCheque) {
         SetFieldText(bf->bktrntyp, inRegister ? "QP" : kOtherMethodKind);
         SetFieldText(bf->chqnum, cheque);
         SetFieldText(bf->chqstat, inRegister ? "05" : "19");
-        if (Blank(FieldBytes(bf->bnkacc)))
+        if (IsBlank(FieldBytes(bf->bnkacc)))
           SetFieldText(bf->bnkacc, FieldBytes(d4field(UseISRUN(*db), "SHORTNAM")).substr(0, 2));
         SetFieldText(bf->getdat, FieldBytes(df->docdat));
-        SetFieldText(bf->trndat, Blank(FieldBytes(bf->chqdat)) ? FieldBytes(df->docdat) : FieldBytes(bf->chqdat));
+        SetFieldText(bf->trndat, IsBlank(FieldBytes(bf->chqdat)) ? FieldBytes(df->docdat) : FieldBytes(bf->chqdat));
         AssignAmount(bf->amount, amount);
         AssignAmount(bf->remamt, amount);
         SetFieldText(bf->cmplapp, "N");
         SetFieldText(bf->inout, "1");
         SetFieldText(bf->rcpnum, number);
-        if (Blank(FieldBytes(bf->remark))) SetFieldText(bf->remark, FieldBytes(df->remark));
+        if (IsBlank(FieldBytes(bf->remark))) SetFieldText(bf->remark, FieldBytes(df->remark));
         StampBktrnUser(db);
         if (save.scope().Append(bktrn) != 0) save.Fail();
         // A cheque that posts when issued is cleared through its method's
         // account at once.
         if (!save.failed() && inRegister && Company().ledgerLink && Company().paidChequesClearedAutomatically &&
-            !Blank(FieldBytes(bf->bnkacc)) && !Blank(FieldBytes(bf->chqdat))) {
+            !IsBlank(FieldBytes(bf->bnkacc)) && !IsBlank(FieldBytes(bf->chqdat))) {
           DATA4* banks = UseBKMAS(*db);
           if (!SeekOn(banks, "BKMAS1", FieldBytes(bf->bnkacc)))
             ShowErrorBox(4115, Trimmed(FieldBytes(bf->bnkacc)).c_str(), Trimmed(cheque).c_str());

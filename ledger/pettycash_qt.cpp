@@ -63,8 +63,6 @@ constexpr int kReimbursementPrintMenu = 5006;
 constexpr int kWhtCertificateMenu = 28427;
 constexpr int kCmdWhtCertificateTool = 53546;
 
-bool BlankText(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
-
 CGlpttForm* FormOf(CallbackCall& call) { return dynamic_cast<CGlpttForm*>(call.form); }
 
 int Global(const char* name, CallbackCall& call) {
@@ -120,7 +118,7 @@ int vptt_depcod(CallbackCall& call) {
   CQVData* db = call.form != nullptr ? call.form->db : nullptr;
   if (db == nullptr || call.text == nullptr) return 0;
   const std::string use = AccountDepartmentUse(db);
-  if (BlankText(*call.text)) return use == "M" ? Global("isdepsl", call) : 1;
+  if (IsBlank(*call.text)) return use == "M" ? Global("isdepsl", call) : 1;
   if (use != "Y" && use != "M") {
     ShowErrorBox(kMsgPettyAccountNoDepartment, FieldBytes(d4field(UseGLPTTIT(*db), "ACCNUM")).c_str());
     return 0;
@@ -194,7 +192,7 @@ int vglpttcq_chqnum(CallbackCall& call) {
   if (form == nullptr || call.text == nullptr) return 0;
   std::string number = *call.text;
   number.resize(12, ' ');
-  if (BlankText(number.substr(2))) return 0;
+  if (IsBlank(number.substr(2))) return 0;
   return 1;
 }
 int vglpttcq_payamt(CallbackCall& call) {
@@ -535,11 +533,11 @@ void CGlpttForm::Repost() {
 
 void CGlpttForm::OpenJournalEntry() {
   if (GetMode() != 0 || IsNoRecord() || settings_.postsToLedger == 0) return;
-  std::string book = BlankText(FieldBytes(d4field(formDb.ISRUN_data, "JNLTYP")))
+  std::string book = IsBlank(FieldBytes(d4field(formDb.ISRUN_data, "JNLTYP")))
                          ? "01"
                          : FieldBytes(d4field(formDb.ISRUN_data, "JNLTYP"));
   if (SeekRunningNumber(&formDb, type_.c_str(), nullptr) == 0 &&
-      !BlankText(FieldBytes(d4field(formDb.ISRUN_data, "JNLTYP"))))
+      !IsBlank(FieldBytes(d4field(formDb.ISRUN_data, "JNLTYP"))))
     book = FieldBytes(d4field(formDb.ISRUN_data, "JNLTYP"));
   PrepareVoucherView(&formDb, book.substr(0, 2).c_str(), FieldBytes(d4field(currentTable, "DOCNUM")).c_str());
   if (CMainFrame* main = CMainFrame::Instance()) main->OnCommand(kCmdJournalEntryView);
@@ -581,12 +579,12 @@ int CGlpttForm::PaymentAmountEntered(CallbackCall& call) {
     }
     return 1;  // the amount goes onto the cheque on file
   }
-  if (!inRegister && BlankText(bank)) return 1;
+  if (!inRegister && IsBlank(bank)) return 1;
   newCheque_ = true;
   d4blank(bktrn);
   SetFieldText(bf->chqnum, number);
   SetFieldText(bf->chqdat, FieldBytes(d4field(currentTable, "DOCDAT")));
-  SetFieldText(bf->bnkacc, BlankText(bank) ? std::string(Company().paidChequeBank, 2) : bank);
+  SetFieldText(bf->bnkacc, IsBlank(bank) ? std::string(Company().paidChequeBank, 2) : bank);
   SetFieldText(bf->depcod, std::string(settings_.department, 4));
   SetFieldText(bf->remark, FieldBytes(d4field(currentTable, "REMARK")));
   f4assignDouble(bf->amount, amount);

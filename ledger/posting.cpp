@@ -95,12 +95,6 @@ struct UnenteredVat {
   double vat01 = 0, vat02 = 0;
 } g_unenteredVat;
 
-std::string Fixed(const char* text, size_t n) {
-  std::string s(text != nullptr ? text : "");
-  s.resize(n, ' ');
-  return s;
-}
-bool Blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
 // An account field that holds only the picture's separators counts as blank.
 bool BlankByPicture(const std::string& s) {
   for (char c : s)
@@ -120,12 +114,12 @@ std::string Isrun(CQVData* db, const char* name) { return FieldOf(db->ISRUN_data
 std::string IsrunAccount(CQVData* db, int n) {
   char name[16];
   std::snprintf(name, sizeof name, "ACCNUM%02d", n);
-  return Fixed(Isrun(db, name).c_str(), 15);
+  return PadText(Isrun(db, name).c_str(), 15);
 }
 
-std::string Slot(int n) { return Fixed(Company().linkAccounts[n], 15); }
+std::string Slot(int n) { return PadText(Company().linkAccounts[n], 15); }
 std::string Either(const std::string& first, const std::string& otherwise) {
-  return Blank(first) ? otherwise : first;
+  return IsBlank(first) ? otherwise : first;
 }
 
 // The amount a rule names. A purchase entry counts only when it is this
@@ -184,7 +178,7 @@ int PostDocument(CQVData* db, int mode, const PostingRule* rules, Document& doc,
   // Running-number overrides of book and description.
   if (doc.override) {
     const std::string book = Isrun(db, "JNLTYP").substr(0, 2);
-    if (!Blank(book)) SetBook(doc, book.c_str());
+    if (!IsBlank(book)) SetBook(doc, book.c_str());
     std::string expr = FieldOf(db->ISRUN_data, "JNLEXP", 100);
     while (!expr.empty() && expr.back() == ' ') expr.pop_back();
     if (!expr.empty()) {
@@ -195,7 +189,7 @@ int PostDocument(CQVData* db, int mode, const PostingRule* rules, Document& doc,
         ShowErrorBox(kMsgBadDescriptionExpression, Isrun(db, "PREFIX").substr(0, 2).c_str(), expr.c_str());
     }
   }
-  g_description = Fixed(doc.description.c_str(), 200);
+  g_description = PadText(doc.description.c_str(), 200);
   g_posted = 1;
   if (mode == kJournalDelete || mode == kJournalCancel)
     return WriteJournalVoucher(db, mode, &doc.header, nullptr, 0, 1);
@@ -218,11 +212,11 @@ int PostDocument(CQVData* db, int mode, const PostingRule* rules, Document& doc,
       account = doc.accounts[r.account - kRuleDocAccount1 + 1];
     if (doc.override && row <= 9 && !doc.cashRow[row]) {
       const std::string over = IsrunAccount(db, row + 1);
-      if (!Blank(over)) account = over;
+      if (!IsBlank(over)) account = over;
     }
     JournalLine l = MakeJournalLine(r.line, "", "", r.side, amount, "");
-    std::memcpy(l.account, Fixed(account.c_str(), 15).data(), 15);
-    std::memcpy(l.department, Fixed(doc.department.c_str(), 4).data(), 4);
+    std::memcpy(l.account, PadText(account.c_str(), 15).data(), 15);
+    std::memcpy(l.department, PadText(doc.department.c_str(), 4).data(), 4);
     NormalizeAccountDepartment(db, l.account, l.department);
     std::memcpy(l.description, g_description.data(), 50);
     lines.push_back(l);
@@ -241,10 +235,10 @@ bool PurchaseReturnsToCostOfSales(CQVData* db) {
 
 }  // namespace
 
-void SetAdvanceAccount(const char* account) { g_advance = Fixed(account, 15); }
-void SetChequeClearingAccount(const char* account) { g_clearing = Fixed(account, 15); }
+void SetAdvanceAccount(const char* account) { g_advance = PadText(account, 15); }
+void SetChequeClearingAccount(const char* account) { g_clearing = PadText(account, 15); }
 void SetUnenteredPurchaseVat(const char* docNumber, double vat01, double vat02) {
-  g_unenteredVat.number = docNumber != nullptr ? Fixed(docNumber, 12) : std::string();
+  g_unenteredVat.number = docNumber != nullptr ? PadText(docNumber, 12) : std::string();
   g_unenteredVat.vat01 = vat01;
   g_unenteredVat.vat02 = vat02;
 }
@@ -312,7 +306,7 @@ int PostArVoucher(CQVData* db, int mode, int type) {
 
   const char kind = FieldOf(artrn, "RECTYP", 1)[0];
   const bool cashKind = FieldOf(artrn, "DNTYP", 1) == "3";
-  const bool noTaxDate = Blank(FieldOf(artrn, "VATDAT", 8));
+  const bool noTaxDate = IsBlank(FieldOf(artrn, "VATDAT", 8));
   const std::string customerAccount = Either(FieldOf(armas, "ACCNUM", 15), Slot(2));
   const std::string bankAccount = FieldOf(db->BKMAS_data, "ACCNUM", 15);
   const std::string runAccount1 = IsrunAccount(db, 1);
@@ -361,7 +355,7 @@ int PostArVoucher(CQVData* db, int mode, int type) {
   // Book and description of the cheque lines and the clone bank documents.
   if (type == 13 || type == 14 || type == 20) {
     const std::string book = Isrun(db, "JNLTYP").substr(0, 2);
-    if (!Blank(book)) {
+    if (!IsBlank(book)) {
       SetBook(doc, book.c_str());
     } else if (type == 13) {
       // A cheque line without a book of its own goes to its document's book.
@@ -402,7 +396,7 @@ int PostApVoucher(CQVData* db, int mode, int type) {
 
   const char kind = FieldOf(aptrn, "RECTYP", 1)[0];
   const bool cashKind = FieldOf(aptrn, "DNTYP", 1) == "3";
-  const bool noTaxDate = Blank(FieldOf(aptrn, "VATDAT", 8));
+  const bool noTaxDate = IsBlank(FieldOf(aptrn, "VATDAT", 8));
   const std::string supplierAccount = Either(FieldOf(apmas, "ACCNUM", 15), Slot(7));
   const std::string bankAccount = FieldOf(db->BKMAS_data, "ACCNUM", 15);
   const std::string cashOrSupplier = cashKind ? Either(IsrunAccount(db, 4), Slot(0)) : supplierAccount;
@@ -447,7 +441,7 @@ int PostApVoucher(CQVData* db, int mode, int type) {
   std::string expr;
   if (type == 6 || type == 7) {
     const std::string book = Isrun(db, "JNLTYP").substr(0, 2);
-    if (!Blank(book)) {
+    if (!IsBlank(book)) {
       SetBook(doc, book.c_str());
     } else if (type == 6) {
       int docType = ApPostingType(kind);
@@ -461,7 +455,7 @@ int PostApVoucher(CQVData* db, int mode, int type) {
   }
   if (type == 7) {
     std::string remark = FieldOf(db->GLPTT_data, "REMARK", 50);
-    if (Blank(remark)) {
+    if (IsBlank(remark)) {
       char text[320];
       GetMessageText(kMsgPettyCashChequeDescription, text);
       remark = text;
@@ -477,6 +471,6 @@ int PostBankTransferVoucher(CQVData* db, const char* debitAccount, const char* c
                             const char* description) {
   g_transferDebit = std::string(debitAccount, 15);
   g_transferCredit = std::string(creditAccount, 15);
-  g_description = Fixed(description, 200);
+  g_description = PadText(description, 200);
   return PostArVoucher(db, 0, 7);
 }

@@ -41,8 +41,6 @@ constexpr int kCmdVatRenumberAlt = 53518;
 constexpr int kStrInternalNo = 28501;
 constexpr int kStrInvoiceNo = 28518;
 
-bool Blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
-
 // The template name and run mode of a print command's string: "( name, n )".
 bool PrintSpec(int command, std::string* name, int* mode) {
   const std::string spec = SplitCommandText(LoadResourceString(command)).printSpec;
@@ -167,7 +165,7 @@ bool CVatForm::ChangeMonth() {
   const CallbackEntry* table = Callbacks();
   if (RunSubScreen(*this, "GVATPRD.G", LayoutOf(kVatMonthDialog), nullptr, 0, table, nullptr, 0) != 1) return false;
   const std::string month = FieldBytes(GetFldISFLD(formDb)->vatprd).substr(0, 6);
-  month_ = Blank(month) ? std::string() : month;
+  month_ = IsBlank(month) ? std::string() : month;
   if (gridCount > 0) ShowMonth();
   return true;
 }
@@ -186,7 +184,7 @@ void CVatForm::Renumber(bool byTaxDate) {
   }
   if (RunSubScreen(*this, "GVATRENU.G", LayoutOf(kRenumberDialog), nullptr, 0, Callbacks(), nullptr, 0) != 1) return;
   std::string department = FieldBytes(GetFldISFLD(formDb)->dep1);
-  if (Blank(department)) department = "*";
+  if (IsBlank(department)) department = "*";
   RenumberVatEntries(&formDb, side_, month_, byTaxDate, department);
   ReloadGrid(0, 1);
 }
@@ -200,10 +198,10 @@ void CVatForm::PrintRegister(int command) {
   VatRegisterScope scope;
   scope.side = side_;
   const std::string month = FieldBytes(p->vatprd).substr(0, 6);
-  scope.month = Blank(month) ? std::string() : month;
+  scope.month = IsBlank(month) ? std::string() : month;
   scope.from = FieldBytes(p->date1);
   scope.to = FieldBytes(p->date2);
-  scope.department = Blank(FieldBytes(p->dep1)) ? "*" : TrimmedRight(FieldBytes(p->dep1));
+  scope.department = IsBlank(FieldBytes(p->dep1)) ? "*" : TrimmedRight(FieldBytes(p->dep1));
   TaxRegisterRun run = ScopedRun(name);
   const long kept = d4recNo(formDb.ISVAT_data);
   PrintVatRegister(run, scope);
@@ -391,7 +389,7 @@ bool CTaxForm::ChangeMonth() {
   type_ = FieldBytes(GetFldISFLD(formDb)->taxtyp);
   type_.resize(4, ' ');
   const std::string month = FieldBytes(GetFldISFLD(formDb)->taxprd);
-  month_ = Blank(month) ? std::string() : month.substr(0, 6);
+  month_ = IsBlank(month) ? std::string() : month.substr(0, 6);
   printBase_ = "ISTX" + TrimmedRight(type_);
   if (gridCount > 0) ShowKey();
   return true;
@@ -412,10 +410,10 @@ void CTaxForm::PrintRegister(int command) {
   ISFLD_FLD* p = GetFldISFLD(formDb);
   WhtRegisterScope scope;
   const std::string month = FieldBytes(p->taxprd);
-  scope.month = Blank(month) ? std::string() : month.substr(0, 6);
+  scope.month = IsBlank(month) ? std::string() : month.substr(0, 6);
   scope.from = FieldBytes(p->date1);
   scope.to = FieldBytes(p->date2);
-  scope.department = Blank(FieldBytes(p->dep1)) ? "*" : TrimmedRight(FieldBytes(p->dep1));
+  scope.department = IsBlank(FieldBytes(p->dep1)) ? "*" : TrimmedRight(FieldBytes(p->dep1));
   const std::string type = TrimmedRight(FieldBytes(p->taxtyp));
   scope.type = type.empty() ? type_ : type;
   TaxRegisterRun run;

@@ -269,7 +269,6 @@ double ScopeNumber(CQVData* db, const char* name) {
   FIELD4* f = db != nullptr && db->ISFLD_data != nullptr ? d4field(db->ISFLD_data, name) : nullptr;
   return f != nullptr ? f4double(f) : 0.0;
 }
-bool BlankScope(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
 
 TaxRegisterRun RunOfScope(CQVData* db, const unsigned char* rights, void* owner, const std::string& templateName,
                           RegisterFormChooser choose) {
@@ -295,7 +294,7 @@ int PrintVatRegisterFromScope(CQVData* db, const unsigned char* rights, void* ow
   VatRegisterScope scope;
   scope.side = side;
   const std::string month = ScopeText(db, "VATPRD").substr(0, 6);
-  scope.month = BlankScope(month) ? std::string() : month;
+  scope.month = IsBlank(month) ? std::string() : month;
   scope.from = ScopeText(db, "DATE1");
   scope.to = ScopeText(db, "DATE2");
   const std::string department = TrimmedRight(ScopeText(db, "DEP1"));
@@ -308,7 +307,7 @@ int PrintWhtRegisterFromScope(CQVData* db, const unsigned char* rights, void* ow
   if (db == nullptr || UseISFLD(*db) == nullptr) return -1;
   WhtRegisterScope scope;
   const std::string month = ScopeText(db, "TAXPRD");
-  scope.month = BlankScope(month) ? std::string() : month.substr(0, 6);
+  scope.month = IsBlank(month) ? std::string() : month.substr(0, 6);
   scope.from = ScopeText(db, "DATE1");
   scope.to = ScopeText(db, "DATE2");
   const std::string department = TrimmedRight(ScopeText(db, "DEP1"));

@@ -22,8 +22,6 @@ namespace {
 std::string g_description(200, ' ');
 std::map<const CQVData*, std::string> g_joined;
 
-bool Blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
-
 std::string MonthOf(const std::string& date) { return date.substr(0, 6) + "01"; }
 
 void Describe(DATA4* master, int message) {
@@ -62,7 +60,7 @@ double DocumentVatBase(DATA4* t) {
 // The customer or supplier named by a tax-invoice code, else the current
 // one: tax id, name and title into the entry.
 void FillParty(DATA4* v, DATA4* master, const std::string& code, const char* nameField, const char* taxField) {
-  if (!Blank(code) && master != nullptr) {
+  if (!IsBlank(code) && master != nullptr) {
     const long back = d4recNo(master);
     TAG4* tag = d4tagSelected(master);
     d4tagSelect(master, d4tagDefault(master));
@@ -138,7 +136,7 @@ void FillSalesVatRecord(CQVData* db) {
   ISVAT_FLD* vf = GetFldISVAT(*db);
   ARTRN_FLD* tf = GetFldARTRN(*db);
   const std::string taxDate = RecordFieldBytes(tf->vatdat);
-  const std::string date = Blank(taxDate) ? RecordFieldBytes(tf->docdat) : taxDate;
+  const std::string date = IsBlank(taxDate) ? RecordFieldBytes(tf->docdat) : taxDate;
   SetFieldText(vf->vattyp, "S");
   SetFieldText(vf->docdat, date);
   SetFieldText(vf->vatdat, date);
@@ -173,8 +171,8 @@ void FillPurchaseVatRecord(CQVData* db) {
   const std::string month = RecordFieldBytes(tf->vatprd);
   SetFieldText(vf->vattyp, "P");
   SetFieldText(vf->docdat, docDate);
-  SetFieldText(vf->vatdat, Blank(taxDate) ? docDate : taxDate);
-  SetFieldText(vf->vatprd, MonthOf(!Blank(month) ? month : !Blank(taxDate) ? taxDate : docDate));
+  SetFieldText(vf->vatdat, IsBlank(taxDate) ? docDate : taxDate);
+  SetFieldText(vf->vatprd, MonthOf(!IsBlank(month) ? month : !IsBlank(taxDate) ? taxDate : docDate));
   SetFieldText(vf->rectyp, RecordFieldBytes(tf->rectyp));
   SetFieldText(vf->vatlate, RecordFieldBytes(tf->vatlate));
   SetFieldText(vf->docnum, RecordFieldBytes(tf->docnum));
@@ -217,7 +215,7 @@ void FillBankVatRecord(CQVData* db) {
   SetFieldText(vf->vattyp, "P");
   SetFieldText(vf->docdat, RecordFieldBytes(tf->trndat));
   SetFieldText(vf->vatdat, taxDate);
-  SetFieldText(vf->vatprd, MonthOf(!Blank(month) ? month : taxDate));
+  SetFieldText(vf->vatprd, MonthOf(!IsBlank(month) ? month : taxDate));
   SetFieldText(vf->rectyp, "4");
   SetFieldText(vf->vatlate, RecordFieldBytes(tf->vatlate));
   SetFieldText(vf->docnum, RecordFieldBytes(tf->chqnum));
@@ -241,7 +239,7 @@ int WriteSalesVat(CQVData* db, int message) {
   if (SelectISVAT1(*db) == nullptr || t == nullptr) return 0;
   ARTRN_FLD* tf = GetFldARTRN(*db);
   Describe(UseARMAS(*db), message);
-  const bool keep = RecordFieldBytes(tf->flgvat) != "0" && !Blank(RecordFieldBytes(tf->vatdat));
+  const bool keep = RecordFieldBytes(tf->flgvat) != "0" && !IsBlank(RecordFieldBytes(tf->vatdat));
   return Maintain(db, 'S', RecordFieldBytes(tf->docnum), keep, FillSalesVatRecord);
 }
 
@@ -272,7 +270,7 @@ int WritePurchaseVat(CQVData* db, int message, int* warnSwitch) {
     }
     return 1;
   }
-  const bool keep = RecordFieldBytes(tf->flgvat) != "0" && !Blank(RecordFieldBytes(tf->vatdat));
+  const bool keep = RecordFieldBytes(tf->flgvat) != "0" && !IsBlank(RecordFieldBytes(tf->vatdat));
   return Maintain(db, 'P', number, keep, FillPurchaseVatRecord);
 }
 

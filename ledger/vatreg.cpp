@@ -24,12 +24,6 @@ namespace {
 // The last name the name field accepted, kept while its dialog is open.
 std::string g_acceptedName;
 
-bool BlankText(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
-std::string Padded(std::string s, size_t n) {
-  s.resize(n, ' ');
-  return s;
-}
-
 std::string ShownDate(const std::string& date) {
   char out[48] = {};
   FormatDate(date.c_str(), out, "DD/MM/YYYY");
@@ -63,8 +57,8 @@ int DocumentNumberCheck(CallbackCall& call) {
   CQVData* db = Db(call);
   ISVAT_FLD* v = Entry(db);
   if (v == nullptr || call.text == nullptr) return 1;
-  const std::string number = Padded(*call.text, 12);
-  if (BlankText(number)) return 0;
+  const std::string number = PadText(*call.text, 12);
+  if (IsBlank(number)) return 0;
   if (Editing(call) && number == FieldBytes(v->docnum)) return 1;
   const std::string side = FieldBytes(v->vattyp).substr(0, 1);
   const int duplicate =
@@ -79,8 +73,8 @@ int InvoiceNumberCheck(CallbackCall& call) {
   CQVData* db = Db(call);
   ISVAT_FLD* v = Entry(db);
   if (v == nullptr || call.text == nullptr) return 1;
-  const std::string number = Padded(*call.text, 15);
-  if (BlankText(number)) return 1;
+  const std::string number = PadText(*call.text, 15);
+  if (IsBlank(number)) return 1;
   if (Editing(call) && number == FieldBytes(v->refnum)) return 1;
   DATA4* t = db->ISVAT_data;
   std::string month, taxDate, docDate;
@@ -114,17 +108,17 @@ int InvoiceNumberCheck(CallbackCall& call) {
 int TaxInvoiceDateCheck(CallbackCall& call) {
   ISVAT_FLD* v = Entry(Db(call));
   if (call.text == nullptr) return 1;
-  const std::string date = Padded(*call.text, 8);
-  if (BlankText(date)) return 0;
+  const std::string date = PadText(*call.text, 8);
+  if (IsBlank(date)) return 0;
   if (v == nullptr) return 1;
   SetFieldText(v->vatdat, date);
   const bool sales = FieldBytes(v->vattyp)[0] == 'S';
   if (Adding(call)) {
     SetFieldText(v->vatprd, date.substr(0, 6) + "01");
-    if (BlankText(FieldBytes(v->docdat))) SetFieldText(v->docdat, date);
+    if (IsBlank(FieldBytes(v->docdat))) SetFieldText(v->docdat, date);
     if (sales) SetFieldText(v->docnum, FieldBytes(v->refnum).substr(0, 12));
   }
-  if (sales && FieldBytes(v->selfadd)[0] == 'Y' && BlankText(FieldBytes(v->docdat))) SetFieldText(v->docdat, date);
+  if (sales && FieldBytes(v->selfadd)[0] == 'Y' && IsBlank(FieldBytes(v->docdat))) SetFieldText(v->docdat, date);
   call.form->RequestRedisplay();
   return 1;
 }
@@ -148,11 +142,11 @@ int SelfAddedEnterable(CallbackCall& call) {
 
 // "v_vatprd", "v_taxprd": a month's first and last day into DATE1, DATE2.
 int MonthCheck(CallbackCall& call) {
-  if (call.text == nullptr || BlankText(*call.text)) return 1;
+  if (call.text == nullptr || IsBlank(*call.text)) return 1;
   ISFLD_FLD* p = Params(Db(call));
   if (p == nullptr) return 1;
   char first[9] = {}, last[9] = {};
-  const std::string month = Padded(*call.text, 6).substr(0, 6);
+  const std::string month = PadText(*call.text, 6).substr(0, 6);
   GetMonthBounds(month.c_str(), first, last);
   SetFieldText(p->date1, first);
   SetFieldText(p->date2, last);
@@ -161,7 +155,7 @@ int MonthCheck(CallbackCall& call) {
 
 // "v_descrp": the name, with title, tax number and branch after a ';'.
 int NameCheck(CallbackCall& call) {
-  if (call.text == nullptr || BlankText(*call.text)) return 0;
+  if (call.text == nullptr || IsBlank(*call.text)) return 0;
   if (*call.text == g_acceptedName) return 1;
   ISVAT_FLD* v = Entry(Db(call));
   const VatName n = SplitVatName(*call.text);
@@ -224,7 +218,7 @@ std::string VatSequenceText(int n, int width, std::string_view month) {
 
 int RenumberVatEntries(CQVData* db, char side, const std::string& month, bool byTaxDate,
                        const std::string& department) {
-  if (BlankText(month)) {
+  if (IsBlank(month)) {
     ShowErrorBox(kMsgVatRenumberNoMonth);
     return -1;
   }
@@ -238,7 +232,7 @@ int RenumberVatEntries(CQVData* db, char side, const std::string& month, bool by
   for (int rc = d4seekN(t, key.c_str(), 7); rc == 0 && !d4eof(t); rc = d4skip(t, 1)) {
     if (FieldBytes(v->vattyp)[0] != side || FieldBytes(v->vatprd).substr(0, 6) > month.substr(0, 6)) break;
     if (d4deleted(t) || FieldBytes(v->docnum)[0] == '*') continue;
-    if (MatchCodePattern(Padded(department, 4).c_str(), FieldBytes(v->depcod).c_str()) != 0) continue;
+    if (MatchCodePattern(PadText(department, 4).c_str(), FieldBytes(v->depcod).c_str()) != 0) continue;
     records.push_back(d4recNo(t));
   }
   const int width = f4len(v->vatseq);
@@ -263,7 +257,7 @@ bool KeepVatEntry(CQVData* db, VatRegisterScope& scope) {
   if (FieldBytes(v->vattyp)[0] != scope.side || FieldBytes(v->docnum)[0] == '*') return false;
   const bool late = FieldBytes(v->vatlate)[0] == 'Y';
   const std::string month = FieldBytes(v->vatprd).substr(0, 6);
-  const bool withMonth = !BlankText(scope.month);
+  const bool withMonth = !IsBlank(scope.month);
   if (scope.lateMode) {
     if (!late) return false;
   } else if (withMonth) {
@@ -273,10 +267,10 @@ bool KeepVatEntry(CQVData* db, VatRegisterScope& scope) {
     }
   } else {
     const std::string date = FieldBytes(v->vatdat);
-    if ((!BlankText(scope.from) && date < scope.from) || (!BlankText(scope.to) && date > scope.to)) return false;
+    if ((!IsBlank(scope.from) && date < scope.from) || (!IsBlank(scope.to) && date > scope.to)) return false;
   }
   if (withMonth && month != scope.month) return false;
-  return MatchCodePattern(Padded(scope.department, 4).c_str(), FieldBytes(v->depcod).c_str()) == 0;
+  return MatchCodePattern(PadText(scope.department, 4).c_str(), FieldBytes(v->depcod).c_str()) == 0;
 }
 
 const CallbackEntry kVatLineCallbacks[] = {

@@ -32,12 +32,6 @@ std::string g_description;
 // as the dialog closes must not put them back over what was typed since.
 bool g_payeeDefaults = false;
 
-bool BlankText(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
-std::string Padded(std::string s, size_t n) {
-  s.resize(n, ' ');
-  return s;
-}
-
 ISTAX_FLD* SlipFields(CQVData* db) { return db != nullptr && db->ISTAX_data != nullptr ? GetFldISTAX(*db) : nullptr; }
 ISFLD_FLD* Params(CQVData* db) { return db != nullptr && db->ISFLD_data != nullptr ? GetFldISFLD(*db) : nullptr; }
 
@@ -51,8 +45,8 @@ bool Adding(const CallbackCall& call) { return call.form != nullptr && call.form
 int TaxDateCheck(CallbackCall& call) {
   ISTAX_FLD* s = SlipFields(call.form != nullptr ? call.form->db : nullptr);
   if (s == nullptr || call.text == nullptr) return 1;
-  const std::string date = Padded(*call.text, 8);
-  if (BlankText(date)) {
+  const std::string date = PadText(*call.text, 8);
+  if (IsBlank(date)) {
     SetFieldText(s->taxprd, std::string(8, ' '));
   } else {
     SetFieldText(s->taxdat, date);
@@ -106,7 +100,7 @@ void FillPayee(CQVData* db, DATA4* m, const PayeeFields& pf, bool defaults) {
   if (ISFLD_FLD* p = Params(db)) SetFieldText(p->desc, description);
   if (FIELD4* r = d4field(m, pf.rate)) f4assignDouble(s->taxrat, f4double(r));
   const std::string type = FieldBytes(d4field(m, pf.type));
-  if (!BlankText(type)) SetFieldText(s->taxtyp, type);
+  if (!IsBlank(type)) SetFieldText(s->taxtyp, type);
   SetFieldText(s->taxcond, FieldBytes(d4field(m, pf.condition)));
 }
 
@@ -114,9 +108,9 @@ int PayeeCheck(CallbackCall& call, DATA4* master, const PayeeFields& pf, int (*v
                int question) {
   if (validate(call) == 0) return 0;
   if (call.text == nullptr || call.form == nullptr) return 1;
-  const std::string code = Padded(*call.text, 10);
+  const std::string code = PadText(*call.text, 10);
   if ((call.form->mode == 2 || g_payeeDefaults) && TrimmedRight(code) == TrimmedRight(g_payee)) return 1;
-  const bool found = master != nullptr && !BlankText(code) &&
+  const bool found = master != nullptr && !IsBlank(code) &&
                      d4seekN(master, code.c_str(), 10) == 0 && !d4eof(master);
   if (found) {
     const bool defaults = Adding(call) || (call.form->mode == 2 && AskMessageBox(question));
@@ -144,7 +138,7 @@ int CustomerCheck(CallbackCall& call) {
 // "v_taxdes": the description and its markers.
 int DescriptionCheck(CallbackCall& call) {
   if (call.text == nullptr) return 1;
-  if (CallbackCall c = call; BlankText(*call.text)) {
+  if (CallbackCall c = call; IsBlank(*call.text)) {
     // The shared non-blank check refuses with its own message.
     if (ScreenCallback notBlank = ResolveCallback(nullptr, "notblank"); notBlank != nullptr && notBlank(c) == 0)
       return 0;
@@ -156,7 +150,7 @@ int DescriptionCheck(CallbackCall& call) {
   }
   const WhtDescription d = ParseWhtDescription(*call.text);
   if (s != nullptr) {
-    if (d.hasType) SetFieldText(s->taxtyp, Padded(d.type, 4));
+    if (d.hasType) SetFieldText(s->taxtyp, PadText(d.type, 4));
     if (d.hasCondition) SetFieldText(s->taxcond, std::string(1, d.condition));
     if (d.hasRate) f4assignDouble(s->taxrat, d.rate);
     if (d.hasGroup) SetFieldText(s->authid, std::string(1, d.group));
@@ -260,7 +254,7 @@ int TaxAmountCheck(CallbackCall& call) {
 // (with its list) decides.
 int TypeCheck(CallbackCall& call) {
   CQVData* db = call.form != nullptr ? call.form->db : nullptr;
-  if (db != nullptr && call.text != nullptr && SeekCodeEntry(db, "55", Padded(*call.text, 4).c_str()) == 0) return 1;
+  if (db != nullptr && call.text != nullptr && SeekCodeEntry(db, "55", PadText(*call.text, 4).c_str()) == 0) return 1;
   return CheckCodeOfType(call, "55");
 }
 int CustomerTypeCheck(CallbackCall& call) {
@@ -272,7 +266,7 @@ int CustomerTypeCheck(CallbackCall& call) {
 }
 
 bool Matches(const std::string& pattern, const std::string& value) {
-  return MatchCodePattern(Padded(pattern, 4).c_str(), value.c_str()) == 0;
+  return MatchCodePattern(PadText(pattern, 4).c_str(), value.c_str()) == 0;
 }
 
 }  // namespace
@@ -387,7 +381,7 @@ int DeleteDocumentWhtSlips(CQVData* db, const char* key) {
   DATA4* t = db->ISTAX_data;
   TAG4* order = d4tagSelected(t);
   d4tagSelect(t, GetTagISTAX(*db)->tag1);
-  const std::string k = Padded(key != nullptr ? key : "", 12);
+  const std::string k = PadText(key != nullptr ? key : "", 12);
   int deleted = 0;
   WriteScope save;
   while (d4seekN(t, k.c_str(), 12) == 0 && !d4eof(t)) {
@@ -409,20 +403,20 @@ bool KeepWhtSlip(CQVData* db, WhtRegisterScope& scope) {
   ISTAX_FLD* s = SlipFields(db);
   if (s == nullptr) return false;
   if (FieldBytes(s->cancel)[0] == '*' || FieldBytes(s->refnum)[0] == '*') return false;
-  if (!BlankText(scope.type) && FieldBytes(s->taxtyp) != Padded(scope.type, 4)) return false;
+  if (!IsBlank(scope.type) && FieldBytes(s->taxtyp) != PadText(scope.type, 4)) return false;
   const bool late = FieldBytes(s->late)[0] == 'Y';
   const std::string month = FieldBytes(s->taxprd).substr(0, 6);
   const std::string date = FieldBytes(s->taxdat);
   if (scope.lateMode) {
     if (!late) return false;
-    if (!BlankText(scope.month) && month != scope.month) return false;
-  } else if (!BlankText(scope.month)) {
+    if (!IsBlank(scope.month) && month != scope.month) return false;
+  } else if (!IsBlank(scope.month)) {
     if (month != scope.month) return false;
     if (late) {
       scope.lateFound = true;
       return false;
     }
-  } else if ((!BlankText(scope.from) && date < scope.from) || (!BlankText(scope.to) && date > scope.to)) {
+  } else if ((!IsBlank(scope.from) && date < scope.from) || (!IsBlank(scope.to) && date > scope.to)) {
     return false;
   }
   return Matches(scope.department, FieldBytes(s->depcod));
@@ -465,7 +459,7 @@ void StartSupplierWhtSlip(CQVData* db) {
   const std::string date = FieldBytes(d4field(doc, "DOCDAT"));
   SetFieldText(s->refnum, FieldBytes(d4field(doc, "DOCNUM")));
   SetFieldText(s->taxdat, date);
-  if (!BlankText(date)) SetFieldText(s->taxprd, date.substr(0, 6) + "01");
+  if (!IsBlank(date)) SetFieldText(s->taxprd, date.substr(0, 6) + "01");
   SetFieldText(s->people, FieldBytes(d4field(doc, "SUPCOD")));
   SetFieldText(s->depcod, FieldBytes(d4field(doc, "DEPCOD")));
   f4assignDouble(s->orgnum, f4double(d4field(doc, "ORGNUM")));
@@ -490,15 +484,15 @@ int SaveSupplierWhtSlip(CQVData* db, const SupplierWhtSlip& slip) {
   if (db == nullptr || UseISTAX(*db) == nullptr || UseISFLD(*db) == nullptr || db->APTRN_data == nullptr) return 0;
   DATA4* suppliers = SelectAPMAS1(*db);
   const std::string supplier = FieldBytes(GetFldAPTRN(*db)->supcod);
-  if (suppliers == nullptr || BlankText(supplier) || d4seekN(suppliers, supplier.c_str(), 10) != 0 ||
+  if (suppliers == nullptr || IsBlank(supplier) || d4seekN(suppliers, supplier.c_str(), 10) != 0 ||
       d4eof(suppliers))
     return 0;
   StartSupplierWhtSlip(db);
   ISTAX_FLD* s = SlipFields(db);
   if (slip.rate >= 0) f4assignDouble(s->taxrat, slip.rate);
-  if (!BlankText(slip.type)) SetFieldText(s->taxtyp, Padded(slip.type, 4));
+  if (!IsBlank(slip.type)) SetFieldText(s->taxtyp, PadText(slip.type, 4));
   if (slip.condition != ' ') SetFieldText(s->taxcond, std::string(1, slip.condition));
-  if (!BlankText(slip.description)) SetFieldText(s->taxdes, slip.description);
+  if (!IsBlank(slip.description)) SetFieldText(s->taxdes, slip.description);
   f4assignDouble(Params(db)->amt1, slip.base);
   const WhtComputation r = ComputeWhtByCondition(FieldBytes(s->taxtyp), FieldBytes(s->taxcond)[0], slip.base,
                                                  f4double(s->taxrat), f4double(s->taxamt));
@@ -514,7 +508,7 @@ void StartBankWhtSlip(CQVData* db) {
   const std::string date = FieldBytes(d4field(doc, "TRNDAT"));
   SetFieldText(s->refnum, FieldBytes(d4field(doc, "CHQNUM")));
   SetFieldText(s->taxdat, date);
-  if (!BlankText(date)) SetFieldText(s->taxprd, date.substr(0, 6) + "01");
+  if (!IsBlank(date)) SetFieldText(s->taxprd, date.substr(0, 6) + "01");
   SetFieldText(s->depcod, FieldBytes(d4field(doc, "DEPCOD")));
   f4assignDouble(s->taxamt, f4double(d4field(doc, "REMCUT")));
   f4assignDouble(s->taxrat, 3.0);
@@ -528,7 +522,7 @@ void StartVoucherWhtSlip(CQVData* db, const char* number, const char* date) {
   const std::string day = date != nullptr ? date : "";
   SetFieldText(s->refnum, number != nullptr ? number : "");
   SetFieldText(s->taxdat, day);
-  if (!BlankText(day)) SetFieldText(s->taxprd, day.substr(0, 6) + "01");
+  if (!IsBlank(day)) SetFieldText(s->taxprd, day.substr(0, 6) + "01");
 }
 
 void StartCustomerWhtSlip(CQVData* db) {
@@ -539,7 +533,7 @@ void StartCustomerWhtSlip(CQVData* db) {
   SetFieldText(s->refnum, FieldBytes(d4field(doc, "DOCNUM")));
   SetFieldText(s->people, FieldBytes(d4field(doc, "CUSCOD")));
   SetFieldText(s->taxdat, day);
-  if (!BlankText(day)) SetFieldText(s->taxprd, day.substr(0, 6) + "01");
+  if (!IsBlank(day)) SetFieldText(s->taxprd, day.substr(0, 6) + "01");
   g_payee = FieldBytes(d4field(doc, "CUSCOD"));
 }
 
@@ -586,7 +580,7 @@ int RecordWhtCertificatePrint(CQVData* db, int beforePrintResult, const char* ru
   const int count = f4int(s->prncnt);
   if (count > 0 && WhtPrintCountControlled(db)) {
     const std::string date = FieldBytes(s->prndat);
-    std::string shown = date.size() >= 8 && !BlankText(date) ? date.substr(6, 2) + "/" + date.substr(4, 2) + "/" +
+    std::string shown = date.size() >= 8 && !IsBlank(date) ? date.substr(6, 2) + "/" + date.substr(4, 2) + "/" +
                                                                    date.substr(2, 2)
                                                              : std::string();
     const std::string what = TrimmedRight(FieldBytes(s->refnum)) + " " + shown + " " + TrimmedRight(FieldBytes(s->userprn)) + " " +

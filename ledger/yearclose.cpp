@@ -39,7 +39,6 @@ constexpr const char* kJournalCopy = "GLTMPJNL.DBF";
 constexpr const char* kLinesCopy = "GLTMPIT.DBF";
 constexpr int kRetainedEarningsSlot = 23;
 
-bool Blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
 std::string Join(const std::string& folder, const std::string& name) {
   return !folder.empty() && folder.back() == '/' ? folder + name : folder + "/" + name;
 }
@@ -192,7 +191,7 @@ int LockGlTables(CQVData* db) {
     return -1;
   }
   const std::string retained = Company().linkAccounts[kRetainedEarningsSlot];
-  if (d4seek(accounts, retained.c_str()) != 0 || Blank(retained) || f4ptr(d4fieldJ(accounts, 7))[0] != '0') {
+  if (d4seek(accounts, retained.c_str()) != 0 || IsBlank(retained) || f4ptr(d4fieldJ(accounts, 7))[0] != '0') {
     ShowErrorBox(kMsgRetainedEarningsAccount, retained.c_str());
     return -1;
   }
@@ -227,7 +226,7 @@ int CheckGlYearEnd(CQVData* db, int skipUnpostedCheck) {
     for (int rc = d4top(journal); rc == 0 && !d4eof(journal); rc = d4skip(journal, 1)) {
       if (d4deleted(journal)) continue;
       GLJNL_FLD* f = GetFldGLJNL(*db);
-      if (FieldBytes(f->voudat) <= end12 && !Blank(FieldBytes(f->voudat)) && f4ptr(f->trnstat)[0] == 'U') {
+      if (FieldBytes(f->voudat) <= end12 && !IsBlank(FieldBytes(f->voudat)) && f4ptr(f->trnstat)[0] == 'U') {
         ShowErrorBox(kMsgUnpostedVoucher, FieldBytes(f->voucher).c_str());
         return -1;
       }
@@ -332,7 +331,7 @@ int PurgePettyCash(CQVData* db, ProgressPanelLogic* panel) {
   d4tagSelect(petty, d4tag(petty, "GLPTT1"));
   for (const Voucher& v : before) {
     Step(panel, v.number);
-    if (Blank(v.reimbursedBy)) continue;
+    if (IsBlank(v.reimbursedBy)) continue;
     if (d4seek(petty, v.reimbursedBy.c_str()) == 0 && !d4eof(petty)) {
       if (FieldBytes(d4fieldJ(petty, 3)) >= start) continue;
       gone.push_back(d4recNo(petty));

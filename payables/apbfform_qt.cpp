@@ -58,11 +58,6 @@ constexpr int kLogApproved = 565;
 constexpr int kLogWithdrawn = 568;
 
 CAptrnForm* FormOf(CallbackCall& call) { return dynamic_cast<CAptrnForm*>(call.form); }
-bool Blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
-std::string Fixed(std::string s, size_t n) {
-  s.resize(n, ' ');
-  return s;
-}
 double Typed(CallbackCall& call) { return call.text != nullptr ? std::atof(call.text->c_str()) : 0; }
 
 // Only the documents brought forward: the next-line number read as a number
@@ -85,13 +80,13 @@ int NothingPaid(CallbackCall& call) {
 int CheckNumber(CallbackCall& call) {
   CAptrnForm* form = FormOf(call);
   if (form == nullptr || call.text == nullptr) return 0;
-  const std::string text = Fixed(*call.text, 12);
-  if (form->GetMode() == 2 && text != Fixed(form->Snapshot().number, 12) &&
-      BfDocumentHasPayments(form->db, Fixed(form->Snapshot().number, 12))) {
+  const std::string text = PadText(*call.text, 12);
+  if (form->GetMode() == 2 && text != PadText(form->Snapshot().number, 12) &&
+      BfDocumentHasPayments(form->db, PadText(form->Snapshot().number, 12))) {
     ShowErrorBox(kMsgBfPaymentItems);
     return 0;
   }
-  if (Blank(text.substr(2))) return 0;
+  if (IsBlank(text.substr(2))) return 0;
   char number[13];
   std::memcpy(number, text.data(), 12);
   number[12] = 0;
@@ -107,7 +102,7 @@ int CheckNumber(CallbackCall& call) {
 int CheckDate(CallbackCall& call) {
   CAptrnForm* form = FormOf(call);
   if (form == nullptr || call.text == nullptr) return 0;
-  const std::string date = Fixed(*call.text, 8);
+  const std::string date = PadText(*call.text, 8);
   if (BeforeTheYear(date.c_str())) {
     if (CheckNoLockedPeriod() != 1) return 0;
   } else if (v_datprd(date.c_str()) != 1) {
@@ -117,7 +112,7 @@ int CheckDate(CallbackCall& call) {
   f4assignN(a->docdat, date.data(), 8);
   if (form->GetMode() == 1) {
     f4assignN(a->vatdat, date.data(), 8);
-  } else if (date != Fixed(form->Snapshot().date, 8)) {
+  } else if (date != PadText(form->Snapshot().date, 8)) {
     ShowWarningBox(kMsgBfDateChanged);
     if (!IsBlankText(f4ptr(a->vatdat), 8)) f4assignN(a->vatdat, date.data(), 8);
   }
@@ -132,7 +127,7 @@ int CheckVatDate(CallbackCall& call) {
   APTRN_FLD* a = GetFldAPTRN(*form->db);
   if (f4ptr(a->flgvat)[0] == '0') *call.text = FieldText(a->docdat);
   f4assign(a->vatdat, call.text->c_str());
-  f4assignN(a->srv_vattyp, Blank(*call.text) ? "2" : "1", 1);
+  f4assignN(a->srv_vattyp, IsBlank(*call.text) ? "2" : "1", 1);
   return 1;
 }
 
@@ -144,7 +139,7 @@ int CheckSupplier(CallbackCall& call) {
   if (!ValidateSupplierCode(call)) return 0;
   APTRN_FLD* a = GetFldAPTRN(db);
   APMAS_FLD* m = GetFldAPMAS(db);
-  const std::string code = Fixed(*call.text, 10);
+  const std::string code = PadText(*call.text, 10);
   f4assignN(a->supcod, code.data(), 10);
   if (form->GetMode() == 1) {
     f4assignDouble(a->paytrm, f4double(m->paytrm));
@@ -306,7 +301,7 @@ int CAptrnForm::BeforeAdd() {
   d4goEof(docs);
   d4blank(docs);
   APTRN_FLD* a = GetFldAPTRN(formDb);
-  f4assign(a->depcod, Fixed(settings_.department, 4).c_str());
+  f4assign(a->depcod, PadText(settings_.department, 4).c_str());
   f4assignN(a->docnum, (std::string(settings_.prefix, 2) + number.substr(2)).data(), 12);
   f4assignN(a->supcod, supplier.data(), 10);
   f4assign(a->rectyp, "3");

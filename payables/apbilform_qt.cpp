@@ -63,11 +63,6 @@ constexpr int kLogApproved = 565;
 constexpr int kLogWithdrawn = 568;
 
 CApbilForm* FormOf(CallbackCall& call) { return dynamic_cast<CApbilForm*>(call.form); }
-bool Blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
-std::string Fixed(std::string s, size_t n) {
-  s.resize(n, ' ');
-  return s;
-}
 
 // "fBR_noEdit": while editing, only a slip with nothing on it yet.
 int NothingOnSlip(CallbackCall& call) {
@@ -80,7 +75,7 @@ int CheckNumber(CallbackCall& call) {
   CApbilForm* form = FormOf(call);
   if (form == nullptr || call.text == nullptr) return 0;
   char number[13];
-  const std::string text = Fixed(*call.text, 12);
+  const std::string text = PadText(*call.text, 12);
   std::memcpy(number, text.data(), 12);
   number[12] = 0;
   DocNumberField field{call.desc != nullptr ? call.desc->validArgs.c_str() : "", form->GetMode(), form->currentTable};
@@ -91,7 +86,7 @@ int CheckNumber(CallbackCall& call) {
 
 // "vBR_bildat": the period check shows its message; the date goes in.
 int CheckDate(CallbackCall& call) {
-  if (call.text != nullptr) v_datprd(Fixed(*call.text, 8).c_str());
+  if (call.text != nullptr) v_datprd(PadText(*call.text, 8).c_str());
   return 1;
 }
 
@@ -101,7 +96,7 @@ int CheckSupplier(CallbackCall& call) {
   if (form == nullptr || call.text == nullptr) return 0;
   if (!ValidateSupplierCode(call)) return 0;
   CQVData& db = *form->db;
-  const std::string code = Fixed(*call.text, 10);
+  const std::string code = PadText(*call.text, 10);
   APBIL_FLD* b = GetFldAPBIL(db);
   if (form->GetMode() == 1 || code != form->RememberedSupplier())
     f4assignN(b->paycond, FieldText(GetFldAPMAS(db)->paycond).data(), f4len(b->paycond));
@@ -293,7 +288,7 @@ int CApbilForm::BeforeAdd() {
   d4blank(slips);
   RefreshDbfRelation(slips);
   APBIL_FLD* b = GetFldAPBIL(formDb);
-  f4assign(b->depcod, Fixed(settings_.department, 4).c_str());
+  f4assign(b->depcod, PadText(settings_.department, 4).c_str());
   f4assignN(b->bilnum, settings_.prefix, 2);
   f4assign(b->bildat, WorkingDate());
   f4assign(b->docstat, "N");
@@ -311,11 +306,11 @@ int CApbilForm::BeforeEdit() {
     return 0;
   }
   const std::string supplier = FieldText(b->supcod);
-  if (mode != 3 && !Blank(supplier) && FieldText(GetFldAPMAS(formDb)->supcod) != supplier) {
+  if (mode != 3 && !IsBlank(supplier) && FieldText(GetFldAPMAS(formDb)->supcod) != supplier) {
     ShowErrorBox(kMsgSupplierMissingOnDoc, TrimmedRight(supplier).c_str(), TrimmedRight(FieldText(b->bilnum)).c_str());
     return 0;
   }
-  if (ApprovalLevel() >= 1 && !Blank(FieldText(b->approve))) {
+  if (ApprovalLevel() >= 1 && !IsBlank(FieldText(b->approve))) {
     ShowErrorBox(kMsgApprovedDocument);
     return 0;
   }

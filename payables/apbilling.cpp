@@ -26,7 +26,6 @@ namespace {
 constexpr int kMsgNotOnFile = 2;
 constexpr const char* kBilledNotFound = "*** Bill to code not found ***";
 
-bool Blank(const std::string& s) { return IsBlankText(s.c_str(), static_cast<int>(s.size())); }
 
 // The supplier of code on APMAS1 (the table's place, tag and buffer put
 // back when this ends); false when it is not on file.
@@ -56,8 +55,8 @@ void TakeBilledSupplier(CQVData* db, const char* billbe, double branch, int ques
   APTRN_FLD* f = GetFldAPTRN(*db);
   const std::string theirs = PadText(billbe != nullptr ? billbe : "", 10);
   const std::string ours = FieldText(f->billbe);
-  if (Blank(ours)) {
-    if (Blank(theirs)) return;
+  if (IsBlankString(ours.c_str())) {
+    if (IsBlankString(theirs.c_str())) return;
   } else if (theirs == ours || !AskMessage(question)) {
     return;
   }
@@ -90,7 +89,7 @@ int TakePurchaseOrderNumber(CallbackCall& call, const char* rememberedOrder) {
   }
   if (call.desc != nullptr && call.desc->validArgs.size() >= 3 && !ValidateCode(call)) return 0;
   POPR_FLD* o = GetFldPOPR(db);
-  if (Blank(FieldText(o->ponum))) {
+  if (IsBlankField(o->ponum)) {
     ShowErrorBox(kMsgNotOnFile, TrimmedRight(text).c_str());
     return 0;
   }
@@ -132,7 +131,7 @@ int ShowBilledSupplier(CallbackCall& call) {
   const int targets[4] = {68, 69, 70, 67};
   for (int n : targets) f4assign(d4fieldJ(fields, n), "");
   const std::string code = FieldText(GetFldAPTRN(db)->billbe);
-  if (Blank(code)) return 1;
+  if (IsBlankString(code.c_str())) return 1;
   KeptSupplier supplier(&db);
   if (!supplier.Seek(code)) {
     f4assign(d4fieldJ(fields, 69), kBilledNotFound);
@@ -151,7 +150,7 @@ int CheckBilledSupplier(CallbackCall& call) {
   APTRN_FLD* f = GetFldAPTRN(db);
   const std::string code = PadText(*call.text, 10);
   KeptSupplier supplier(&db);
-  if (Blank(code)) {
+  if (IsBlankString(code.c_str())) {
     if (supplier.Seek(FieldText(f->supcod))) {
       const double own = f4double(GetFldAPMAS(db)->orgnum);
       char shown[16];

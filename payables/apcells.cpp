@@ -53,7 +53,6 @@ void Redisplay(CallbackCall& call) {
   else
     call.form->RequestRedisplay();
 }
-bool Blank(const std::string& s) { return IsBlankText(s.c_str(), static_cast<int>(s.size())); }
 
 ApLineSubScreen g_subScreen = nullptr;
 std::string g_receivedItem;  // the receipt picker's received line
@@ -92,7 +91,7 @@ void TakeItemForNewLine(CQVData* db, ApDocKind kind) {
   STCRD_FLD* s = GetFldSTCRD(*db);
   f4assignN(s->stkcod, f4ptr(m->stkcod), 20);
   const bool english = Company().languageValue != 13;
-  const std::string name = TrimmedRight(FieldText(english && !Blank(FieldText(m->stkdes2)) ? m->stkdes2 : m->stkdes));
+  const std::string name = TrimmedRight(FieldText(english && !IsBlankField(m->stkdes2) ? m->stkdes2 : m->stkdes));
   f4assign(s->stkdes, kind == kApOtherExpense ? TrimmedRight(FieldText(m->stkdes)).c_str() : name.c_str());
   f4assignN(s->tqucod, f4ptr(m->pqucod), 2);
   f4assignDouble(s->tfactor, f4double(m->pfactor) > 0 ? f4double(m->pfactor) : 1);
@@ -165,7 +164,7 @@ bool CostedByLots(CQVData* db) { return GetItemCostingMethod(db) == 'F'; }
 int NoteItemCode(CallbackCall& call) {
   if (!Ready(call)) return 0;
   CQVData* db = Db(call);
-  if (Blank(*call.text) && RowState(call) == 2) return 1;
+  if (IsBlankString(call.text->c_str()) && RowState(call) == 2) return 1;
   if (!FindTypedItem(call)) return 0;
   STMAS_FLD* m = GetFldSTMAS(*db);
   const char type = f4ptr(m->stktyp)[0];
@@ -203,24 +202,24 @@ int ExpenseDepartment(CallbackCall& call) {
     DATA4* sets = UseISACC(*db);
     DATA4* accounts = UseGLACC(*db);
     const std::string item = FieldText(GetFldSTCRD(*db)->stkcod);
-    if (sets != nullptr && accounts != nullptr && !Blank(item) && SeekStockItem(db, item.c_str()) == 0) {
+    if (sets != nullptr && accounts != nullptr && !IsBlankString(item.c_str()) && SeekStockItem(db, item.c_str()) == 0) {
       d4tagSelect(sets, d4tag(sets, "ISACC1"));
       if (d4seek(sets, ("S" + FieldText(GetFldSTMAS(*db)->acccod)).c_str()) == 0) {
         const std::string account = FieldText(GetFldISACC(*db)->accnum01);
         d4tagSelect(accounts, d4tag(accounts, "GLACC1"));
-        if (Blank(account) || d4seek(accounts, account.c_str()) != 0) {
+        if (IsBlankString(account.c_str()) || d4seek(accounts, account.c_str()) != 0) {
           ShowErrorBox(kMsgAccountSetWithoutAccount, TrimmedRight(account).c_str());
           return 0;
         }
         use = f4ptr(d4field(accounts, "USEDEP"))[0];
-        if (use != 'M' && use != 'Y' && !Blank(department)) {
+        if (use != 'M' && use != 'Y' && !IsBlankString(department.c_str())) {
           ShowErrorBox(kMsgAccountTakesNoDepartment, TrimmedRight(account).c_str());
           return 0;
         }
       }
     }
   }
-  if ((Blank(department) && use == 'M') || (!Blank(department) && SeekDepartmentCode(db, department.c_str()) != 0)) {
+  if ((IsBlankString(department.c_str()) && use == 'M') || (!IsBlankString(department.c_str()) && SeekDepartmentCode(db, department.c_str()) != 0)) {
     ScreenCallback list = call.form != nullptr ? ResolveCallback(call.form->callbacks, "isdepsl") : nullptr;
     if (list == nullptr || list(call) != 1) return 0;
   }
@@ -248,7 +247,7 @@ int ReturnedQuantity(CallbackCall& call) {
   STCRD_FLD* s = GetFldSTCRD(*db);
   const ApDocKind kind = ApKindOfDocument(db);
   const double qty = std::atof(call.text->c_str());
-  if (Blank(FieldText(s->stkcod))) {
+  if (IsBlankField(s->stkcod)) {
     f4assignDouble(s->trnqty, qty);
     return 1;
   }
@@ -275,7 +274,7 @@ int ReturnedQuantity(CallbackCall& call) {
     }
   }
   if (f4ptr(s->retstk)[0] != 'Y' && (type == '0' || type == '1') && RowState(call) == 1 && found && CostedByLots(db) &&
-      Blank(FieldText(s->refkey))) {
+      IsBlankField(s->refkey)) {
     ShowMessage(kMsgStatus, kMsgLotItemWithoutReceiving);
     return 0;
   }
@@ -321,7 +320,7 @@ int OrderPriceEntry(CallbackCall& call) {
   CQVData* db = Db(call);
   if (db == nullptr || db->STCRD_data == nullptr) return 1;
   STCRD_FLD* s = GetFldSTCRD(*db);
-  if (Blank(FieldText(s->refkey)) || CompareQuantities(f4double(s->trnqty), 0) == 0) return 1;
+  if (IsBlankField(s->refkey) || CompareQuantities(f4double(s->trnqty), 0) == 0) return 1;
   const int rule = Company().priceChangeRule;
   if (rule == 'N') return 0;
   if (rule >= '0' && rule <= '9') return SessionUserLevel() >= rule - '0' ? 1 : 0;
@@ -340,7 +339,7 @@ int UnitPrice(CallbackCall& call) {
     DATA4* lines = UsePOPRIT(*db);
     const std::string ref = FieldText(s->refkey);
     bool found = false;
-    if (lines != nullptr && !Blank(ref)) {
+    if (lines != nullptr && !IsBlankString(ref.c_str())) {
       d4tagSelect(lines, d4tag(lines, "POPRIT1"));
       found = d4seek(lines, ref.c_str()) == 0;
     }

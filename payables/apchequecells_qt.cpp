@@ -30,12 +30,6 @@ CApDocForm* FormOf(CallbackCall& call) { return dynamic_cast<CApDocForm*>(call.f
 
 constexpr int kAskGiveBackPaid = 9901;
 
-bool Blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
-std::string Fixed(std::string s, size_t n) {
-  s.resize(n, ' ');
-  return s;
-}
-
 int RunGlobal(const char* name, CallbackCall& call) {
   ScreenCallback f = FindCallback(GetScreenCallbackTable(), name);
   return f != nullptr ? f(call) : 1;
@@ -44,7 +38,7 @@ int RunGlobal(const char* name, CallbackCall& call) {
 // The method of a number: whether its cheques are bank documents of their
 // own and its bank code.
 void TakeType(CQVData* db, const std::string& type, ApChequeEntry* entry) {
-  entry->type = Fixed(type, 2);
+  entry->type = PadText(type, 2);
   entry->separate = ApChequeTypeSeparate(db, entry->type);
   entry->bank.clear();
   if (DATA4* run = UseISRUN(*db)) {
@@ -60,7 +54,7 @@ bool SeekCheque(CQVData* db, const std::string& number) {
   if (bank == nullptr) return false;
   TAG4* tag = d4tagSelected(bank);
   d4tagSelect(bank, d4tag(bank, "BKTRN3"));
-  const bool found = d4seekN(bank, Fixed(number, 12).data(), 12) == 0;
+  const bool found = d4seekN(bank, PadText(number, 12).data(), 12) == 0;
   d4tagSelect(bank, tag);
   return found;
 }
@@ -93,14 +87,14 @@ int TypeChoice(CallbackCall& call) {
   ApChequeEntry& entry = form->ChequeEntry();
   const std::string number = LineNumber(db);
   // A number already typed keeps its method.
-  if (!Blank(number) && number.compare(0, 2, "??") != 0) {
+  if (!IsBlank(number) && number.compare(0, 2, "??") != 0) {
     if (entry.type.empty()) TakeType(db, number.substr(0, 2), &entry);
     return 1;
   }
   std::string code;
   CallbackCall list = call;
   list.text = &code;
-  if (SelectRunTypeZP(list) != 1 || Blank(code)) {
+  if (SelectRunTypeZP(list) != 1 || IsBlank(code)) {
     d4blank(db->APRCPCQ_data);
     if (db->BKTRN_data != nullptr) d4blank(db->BKTRN_data);
     entry = ApChequeEntry{};
@@ -125,9 +119,9 @@ int NumberCheck(CallbackCall& call) {
   if (call.desc != nullptr && form->GridRowEditState(*call.desc) != 1) return 1;
   CQVData* db = form->db;
   ApChequeEntry& entry = form->ChequeEntry();
-  std::string number = Fixed(*call.text, 12);
+  std::string number = PadText(*call.text, 12);
   if (entry.type.empty()) {
-    if (number.compare(0, 2, "??") == 0 || Blank(number.substr(0, 2))) return 0;
+    if (number.compare(0, 2, "??") == 0 || IsBlank(number.substr(0, 2))) return 0;
     TakeType(db, number.substr(0, 2), &entry);
   }
   number.replace(0, 2, entry.type);
@@ -135,12 +129,12 @@ int NumberCheck(CallbackCall& call) {
   APTRN_FLD* f = GetFldAPTRN(*db);
   entry.newCheque = entry.existing = false;
   if (entry.separate) {
-    if (Blank(number.substr(2))) return 0;
+    if (IsBlank(number.substr(2))) return 0;
     if (!SeekCheque(db, number)) {
       d4blank(db->BKTRN_data);
       SetFieldText(b->chqnum, number);
       SetFieldText(b->chqdat, WorkingDate());
-      SetFieldText(b->bnkacc, Blank(entry.bank) ? std::string(Company().paidChequeBank, 2) : entry.bank);
+      SetFieldText(b->bnkacc, IsBlank(entry.bank) ? std::string(Company().paidChequeBank, 2) : entry.bank);
       entry.newCheque = true;
     } else if (FieldText(b->bktrntyp).compare(0, 2, "QP") != 0) {
       // The number belongs to another kind of bank document.
@@ -150,14 +144,14 @@ int NumberCheck(CallbackCall& call) {
       entry.existing = true;
     }
   } else {
-    if (!Blank(entry.bank) && SeekCheque(db, number)) {
+    if (!IsBlank(entry.bank) && SeekCheque(db, number)) {
       ShowErrorBox(kMsgChequeNumberUsed, TrimmedRight(number).c_str());
       return 0;
     }
     d4blank(db->BKTRN_data);
-    if (!Blank(entry.bank)) {
+    if (!IsBlank(entry.bank)) {
       SetFieldText(b->chqnum, number);
-      SetFieldText(b->chqdat, Blank(FieldText(f->docdat)) ? FieldText(f->duedat) : FieldText(f->docdat));
+      SetFieldText(b->chqdat, IsBlank(FieldText(f->docdat)) ? FieldText(f->duedat) : FieldText(f->docdat));
       SetFieldText(b->bnkacc, entry.bank);
     }
   }
@@ -182,13 +176,13 @@ int BankCheck(CallbackCall& call) {
   CQVData* db = form->db;
   DATA4* banks = UseBKMAS(*db);
   if (banks == nullptr) return 0;
-  std::string code = Fixed(*call.text, 2);
+  std::string code = PadText(*call.text, 2);
   {
     TablePlace kept(banks);
     d4tagSelect(banks, d4tag(banks, "BKMAS1"));
     if (d4seekN(banks, code.data(), 2) != 0) {
       if (call.desc == nullptr || call.desc->selectList == nullptr || call.desc->selectList(call) != 1) return 0;
-      code = Fixed(*call.text, 2);
+      code = PadText(*call.text, 2);
       if (d4seekN(banks, code.data(), 2) != 0) return 0;
     }
   }
@@ -245,7 +239,7 @@ int DateEnterable(CallbackCall& call) {
   CApDocForm* form = FormOf(call);
   if (form == nullptr) return 0;
   const ApChequeEntry& entry = form->ChequeEntry();
-  return entry.newCheque || (!entry.separate && !Blank(entry.bank)) ? 1 : 0;
+  return entry.newCheque || (!entry.separate && !IsBlank(entry.bank)) ? 1 : 0;
 }
 
 int PaidAmount(CallbackCall& call) {
@@ -259,7 +253,7 @@ int PaidAmount(CallbackCall& call) {
   if (CheckApChequeAmount(db, form->Kind(), number, amount) != 1) return 0;
   f4assignDouble(GetFldAPRCPCQ(*db)->payamt, amount);
   // A cheque on file, or a method kept without bank records, needs nothing more.
-  const bool record = entry.separate ? entry.newCheque : !Blank(entry.bank);
+  const bool record = entry.separate ? entry.newCheque : !IsBlank(entry.bank);
   if (entry.type.empty() || entry.existing || !record) return 1;
   // The rest of the bank record on its sub-screen, whatever left the column.
   BKTRN_FLD* b = GetFldBKTRN(*db);

@@ -133,19 +133,13 @@ constexpr int kMsgAskLinesFromReceipt = 4638;
 CApDocForm* FormOf(CallbackCall& call) { return dynamic_cast<CApDocForm*>(call.form); }
 
 
-std::string Padded(const std::string& s, size_t width) {
-  std::string out = s.substr(0, width);
-  out.resize(width, ' ');
-  return out;
-}
-
 // "vRR_docnum": another document's number is refused (4076 when it is
 // brought forward, else 4); nothing is ever deleted here, a left-over
 // header keeps its number; then the shared number check.
 int CheckNumber(CallbackCall& call) {
   CApDocForm* form = FormOf(call);
   if (form == nullptr || call.text == nullptr) return 0;
-  std::string text = Padded(*call.text, 12);
+  std::string text = PadText(*call.text, 12);
   char number[13];
   std::memcpy(number, text.data(), 12);
   number[12] = 0;
@@ -197,7 +191,7 @@ int CheckSupplier(CallbackCall& call) {
   CQVData& db = *form->db;
   SetAuthorizingUser("");
   if (!ValidateSupplierCode(call)) return 0;
-  const std::string code = Padded(*call.text, 10);
+  const std::string code = PadText(*call.text, 10);
   APTRN_FLD* f = GetFldAPTRN(db);
   APMAS_FLD* m = GetFldAPMAS(db);
   const ApDocKind k = form->Kind();
@@ -240,7 +234,7 @@ int CheckPaymentSupplier(CallbackCall& call) {
   if (!ValidateSupplierCode(call)) return 0;
   CQVData& db = *form->db;
   APTRN_FLD* f = GetFldAPTRN(db);
-  const std::string code = Padded(*call.text, 10);
+  const std::string code = PadText(*call.text, 10);
   if (form->GetMode() == 2 && code != form->Snapshot().supplier && f4double(f->rcvamt) != 0) {
     ShowMessage(kMsgError, kMsgSupplierFixed);
     return 0;
@@ -310,7 +304,7 @@ int CheckDepositNumber(CallbackCall& call) {
   if (form == nullptr || call.text == nullptr) return 0;
   CQVData& db = *form->db;
   APTRN_FLD* f = GetFldAPTRN(db);
-  std::string text = Padded(*call.text, 12);
+  std::string text = PadText(*call.text, 12);
   DATA4* other = db.APTRNX_data;
   if (IsBlankText(text.c_str() + 2, 10)) {
     if (form->GetMode() == 1 && other != nullptr) {
@@ -343,7 +337,7 @@ int CheckDepositNumber(CallbackCall& call) {
   number[12] = 0;
   if (!IsPlaceholderDocNumber(number)) NormalizeDocNumber(number);
   const ApDocSnapshot& s = form->Snapshot();
-  if (form->GetMode() == 2 && s.deposit != 0 && std::string(number) == Padded(s.depositNumber, 12)) {
+  if (form->GetMode() == 2 && s.deposit != 0 && std::string(number) == PadText(s.depositNumber, 12)) {
     *call.text = std::string(number, 12);
     return 1;
   }
@@ -378,7 +372,7 @@ int CheckPaymentDate(CallbackCall& call) {
   CApDocForm* form = FormOf(call);
   if (form == nullptr || call.text == nullptr) return 0;
   APTRN_FLD* f = GetFldAPTRN(*form->db);
-  std::string date = Padded(*call.text, 8);
+  std::string date = PadText(*call.text, 8);
   const std::string documentDate = FieldText(f->duedat);
   const bool blank = IsBlankText(date.c_str(), 8);
   if (!blank && date < documentDate) ShowMessage(kMsgWarning, kMsgPaidBeforeDocument);
@@ -415,7 +409,7 @@ int CheckVatDate(CallbackCall& call) {
   CApDocForm* form = FormOf(call);
   if (form == nullptr || call.text == nullptr) return 0;
   APTRN_FLD* f = GetFldAPTRN(*form->db);
-  const std::string date = Padded(*call.text, 8);
+  const std::string date = PadText(*call.text, 8);
   if (IsBlankText(date.c_str(), 8)) return 1;
   const std::string documentDate = FieldText(f->docdat);
   const std::string period = FieldText(f->vatprd);
@@ -440,10 +434,10 @@ int CheckReceivingDocument(CallbackCall& call) {
   APTRN_FLD* f = GetFldAPTRN(db);
   const ApDocSnapshot& s = form->Snapshot();
   char number[13];
-  std::memcpy(number, Padded(*call.text, 12).data(), 12);
+  std::memcpy(number, PadText(*call.text, 12).data(), 12);
   number[12] = 0;
   if (!IsBlankText(number + 2, 10)) NormalizeDocNumber(number);
-  if (std::string(number) != Padded(s.reference, 12) && f4double(f->netamt) > 0 && s.reference[0] != 0 &&
+  if (std::string(number) != PadText(s.reference, 12) && f4double(f->netamt) > 0 && s.reference[0] != 0 &&
       form->GetMode() == 2) {
     ShowMessage(kMsgError, kMsgReceivingFixed);
     return 0;
@@ -487,7 +481,7 @@ int CheckReceivingDocument(CallbackCall& call) {
       }
     }
   }
-  if (std::string(number) != Padded(s.reference, 12)) {
+  if (std::string(number) != PadText(s.reference, 12)) {
     const double proposed = form->GetMode() == 2 && f4double(f->rcvamt) > 0 ? f4double(f->rcvamt)
                                                                             : f4double(d4field(other, "TOTAL"));
     f4assignDouble(f->rcvamt, proposed);
@@ -1559,7 +1553,7 @@ void CApDocForm::LineRemark() {
   STCRD_FLD* s = GetFldSTCRD(*db);
   if (IsBlankText(f4ptr(s->seqnum), 3)) return;
   // The line's own remarks, by its document and line key.
-  EditRemarksLong(*this, Padded(FieldText(s->docnum) + FieldText(s->seqnum), 15) + "00");
+  EditRemarksLong(*this, PadText(FieldText(s->docnum) + FieldText(s->seqnum), 15) + "00");
 }
 
 void CApDocForm::Remark() {
@@ -1586,7 +1580,7 @@ void CApDocForm::PurchaseOrderRemark() {
   if (lines >= 0 && activeGrid == lines && Grid(lines) != nullptr) {
     if (GetGridEditState(lines) != 0) return;
     // The remark of the order line this line received.
-    EditRemarksLong(*this, Padded(FieldText(GetFldSTCRD(*db)->refkey), 15) + "00");
+    EditRemarksLong(*this, PadText(FieldText(GetFldSTCRD(*db)->refkey), 15) + "00");
     if (QWidget* grid = Grid(lines)->Window()) grid->setFocus();
     return;
   }

@@ -41,7 +41,6 @@
 namespace {
 
 
-bool Blank(const std::string& s) { return IsBlankText(s.c_str(), static_cast<int>(s.size())); }
 
 double Rq(double v) {
   RoundToDecimals(&v, Company().quantityDecimals);
@@ -70,11 +69,11 @@ std::vector<long> DocumentLines(CQVData* db, const std::string& number) {
 // The item type of the current line's item ('0' when it is not on file).
 char LineItemType(CQVData* db) {
   const std::string item = FieldText(Line(db)->stkcod);
-  if (Blank(item) || SeekStockItem(db, item.c_str()) != 0) return '0';
+  if (IsBlankString(item.c_str()) || SeekStockItem(db, item.c_str()) != 0) return '0';
   return f4ptr(GetFldSTMAS(*db)->stktyp)[0];
 }
 
-bool HasItem(CQVData* db) { return !Blank(FieldText(Line(db)->stkcod)); }
+bool HasItem(CQVData* db) { return !IsBlankField(Line(db)->stkcod); }
 
 // A refusal shown inside a save: the save's failure needs no second box.
 template <typename... Args>
@@ -136,7 +135,7 @@ OrderLink FindOrderLine(CQVData* db, const std::string& reference) {
   OrderLink o;
   o.orders = UsePOPR(*db);
   o.lines = UsePOPRIT(*db);
-  if (o.orders == nullptr || o.lines == nullptr || Blank(reference)) return o;
+  if (o.orders == nullptr || o.lines == nullptr || IsBlankString(reference.c_str())) return o;
   d4tagSelect(o.orders, d4tag(o.orders, "POPR1"));
   o.header = d4seek(o.orders, reference.substr(0, 12).c_str()) == 0;
   if (!o.header) return o;
@@ -153,7 +152,7 @@ std::string OrderLocation(CQVData* db) {
 int AddOnOrder(CQVData* db, const std::string& location, double qty) {
   if (Rq(qty) == 0) return 0;
   const std::string item = FieldText(Line(db)->stkcod);
-  const int rc = AddOnOrderQty(db, item.c_str(), Blank(location) ? nullptr : location.c_str(), qty);
+  const int rc = AddOnOrderQty(db, item.c_str(), IsBlankString(location.c_str()) ? nullptr : location.c_str(), qty);
   if (rc > 0) Refusal(rc, TrimmedRight(item).c_str());
   return rc;
 }
@@ -393,7 +392,7 @@ void StartApLine(CQVData* db, ApDocKind kind, ApLineEdit& edit, const char* defa
   if (cards == nullptr) return;
   d4blank(cards);
   STCRD_FLD* s = Line(db);
-  const std::string location = defaultLocation != nullptr && !Blank(defaultLocation) ? defaultLocation : "01";
+  const std::string location = defaultLocation != nullptr && !IsBlankString(defaultLocation) ? defaultLocation : "01";
   f4assign(s->loccod, location.c_str());
   const char move = ApLineMovement(kind);
   f4assignN(s->posopr, &move, 1);
@@ -420,7 +419,7 @@ int AddApLine(CQVData* db, ApDocKind kind) {
   // Nor with a supplier the header would not take, or a quantity its
   // column would not.
   const std::string supplier = FieldText(f->supcod);
-  if (!Blank(supplier) && !KeyOnFile(UseAPMAS(*db), "APMAS1", supplier)) {
+  if (!IsBlankString(supplier.c_str()) && !KeyOnFile(UseAPMAS(*db), "APMAS1", supplier)) {
     ShowErrorBox(kMsgApSupplierNotOnFile, TrimmedRight(supplier).c_str());
     return 0;
   }
@@ -432,7 +431,7 @@ int AddApLine(CQVData* db, ApDocKind kind) {
   f4assignN(s->docdat, f4ptr(f->docdat), 8);
   f4assignN(s->people, f4ptr(f->supcod), 10);
   f4assignN(s->refnum, f4ptr(f->refnum), static_cast<size_t>(f4len(s->refnum)));
-  if (Blank(FieldText(s->seqnum))) {
+  if (IsBlankField(s->seqnum)) {
     char number[4] = {}, copy[4] = {};
     std::memcpy(number, f4ptr(f->nxtseq), 3);
     TAG4* tag = d4tagSelected(cards);
@@ -442,7 +441,7 @@ int AddApLine(CQVData* db, ApDocKind kind) {
     if (ok == 0) return 0;
     f4assignN(s->seqnum, number, 3);
   }
-  if (FieldText(s->seqnum) > FieldText(f->nxtseq) || Blank(FieldText(f->nxtseq))) f4assignN(f->nxtseq, f4ptr(s->seqnum), 3);
+  if (FieldText(s->seqnum) > FieldText(f->nxtseq) || IsBlankField(f->nxtseq)) f4assignN(f->nxtseq, f4ptr(s->seqnum), 3);
   AddApLineToDocument(db, kind, f4double(s->trnval));
   return 1;
 }
@@ -460,7 +459,7 @@ int ChangeApLine(CQVData* db, ApDocKind kind, const ApLineEdit& edit) {
     f4assignN(s->posopr, &move, 1);
     if (StockWrite(cards) != 0) save.Fail();
     if (!save.failed() && HasItem(db) && ApplyLineMovement(db, kCardChange) != 0) save.Fail();
-  } else if (kind != kApOtherExpense && kind != kApDeposit && !Blank(reference)) {
+  } else if (kind != kApOtherExpense && kind != kApDeposit && !IsBlankString(reference.c_str())) {
     OrderLink o = FindOrderLine(db, reference);
     if (!o.header) {
       Refusal(kMsgOrderMissing, TrimmedRight(reference).c_str());
@@ -523,7 +522,7 @@ int RemoveApLine(CQVData* db, ApDocKind kind, int mode) {
     OrderLink o;
     double givenBack = 0;
     std::string orderLocation;
-    if (!Blank(reference)) {
+    if (!IsBlankString(reference.c_str())) {
       o = FindOrderLine(db, reference);
       if (!o.header) {
         if (!ConfirmMessageF(kMsgOrderMissingGoOn, TrimmedRight(reference).c_str())) {
@@ -595,7 +594,7 @@ int UpdatePurchaseOrderCompletion(CQVData* db, const char* order) {
   d4tagSelect(lines, tag);
   if (lineRec >= 1 && lineRec <= d4recCount(lines)) d4go(lines, lineRec);
   POPR_FLD* o = GetFldPOPR(*db);
-  const bool dated = !Blank(FieldText(o->cmpdat));
+  const bool dated = !IsBlankField(o->cmpdat);
   bool changed = false;
   if (open && (dated || f4ptr(o->docstat)[0] == 'M')) {
     f4assignN(o->cmpdat, "", 0);
@@ -652,7 +651,7 @@ int EndApLines(CQVData* db, ApDocKind kind, const ApDocSnapshot& old) {
   LedgerSave save(db);
   if (SaveApDocumentWithLines(db, kind, old) != 1) save.Fail();
   if (!save.failed()) {
-    if (Blank(FieldText(Doc(db)->nxtseq))) f4assignN(Doc(db)->srv_vattyp, "-", 1);
+    if (IsBlankField(Doc(db)->nxtseq)) f4assignN(Doc(db)->srv_vattyp, "-", 1);
     if (!WriteDocument(db)) save.Fail();
   }
   if (save.Commit() != 1) {
@@ -743,7 +742,7 @@ int CheckApPickOrder(CQVData* db) {
   if (orders == nullptr) return 0;
   const std::string order = FieldText(Doc(db)->ponum);
   d4tagSelect(orders, d4tag(orders, "POPR1"));
-  if (Blank(order.substr(2)) || d4seek(orders, order.c_str()) != 0) {
+  if (IsBlankString(order.substr(2).c_str()) || d4seek(orders, order.c_str()) != 0) {
     ShowErrorBox(2, TrimmedRight(order).c_str());
     return 0;
   }
@@ -771,7 +770,7 @@ std::vector<ApOrderLinePick> AllOpenApOrderLines(CQVData* db, const char* order,
     p.qty = f4double(it->remqty);
     p.price = f4double(it->unitpr);
     p.disc = FieldText(it->disc);
-    p.location = Blank(FieldText(it->loccod)) ? PadText(location != nullptr ? location : "01", 4) : FieldText(it->loccod);
+    p.location = IsBlankField(it->loccod) ? PadText(location != nullptr ? location : "01", 4) : FieldText(it->loccod);
     p.description = FieldText(it->stkdes);
     p.vatFlag = f4ptr(it->itemvat)[0];
     picks.push_back(p);

@@ -57,7 +57,6 @@ struct OrderRun {
 };
 OrderRun* g_run = nullptr;
 
-bool Blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
 int Layout(int dialog) { return ActiveResources().FindDialog(dialog) != nullptr ? dialog : 0; }
 
 // The document type's location, else "01  ".
@@ -66,7 +65,7 @@ std::string TypeLocation(CApDocForm& form) {
   std::string type;
   if (SeekRunningNumber(db, form.Settings().docType, nullptr) == 0 && db->ISRUN_data != nullptr)
     if (FIELD4* f = d4field(db->ISRUN_data, "LOCCOD")) type = FieldText(f);
-  return Blank(type) ? std::string("01  ") : type;
+  return IsBlank(type) ? std::string("01  ") : type;
 }
 
 int OpenOrderLine(void* data) {
@@ -86,7 +85,7 @@ int TakeOrderLine(long rec) {
   SeekStockItem(db, FieldText(it->stkcod).c_str());
   SetPickRowMaximum(f4double(it->remqty));
   f4assignDouble(it->canqty, f4double(it->remqty));
-  if (Blank(FieldText(it->loccod))) f4assign(it->loccod, TypeLocation(*run.form).c_str());
+  if (IsBlank(FieldText(it->loccod))) f4assign(it->loccod, TypeLocation(*run.form).c_str());
   const int ok =
       RunSubScreen(*run.form, "APRCVMKX", Layout(run.form->Settings().lineVatFromItem ? kOrderLineVatDialog : kOrderLineDialog),
                    nullptr, 0, nullptr, nullptr, 0) == 1;

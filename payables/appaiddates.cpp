@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "base/textutil.h"
 #include "data/writescope.h"
 #include "ledger/bank.h"
 #include "qvtable_aprcpcq.h"
@@ -14,8 +15,6 @@
 #include "data/tableplace.h"
 
 namespace {
-
-bool IsBlank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
 
 }  // namespace
 

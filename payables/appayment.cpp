@@ -46,12 +46,6 @@ constexpr int kChequeBankType = 4;
 constexpr int kChequeLineType = 6;
 constexpr int kAccruedWhtSlot = 9;
 
-bool Blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
-std::string Fixed(const std::string& s, size_t n) {
-  std::string out = s.substr(0, std::min(s.size(), n));
-  out.resize(n, ' ');
-  return out;
-}
 // Credit purchases and credit notes add to what a payment settles; the
 // rest (deposits, cash purchases, returns, other payments) subtract.
 int SignOf(char kind) { return kind == '3' || kind == '4' ? 1 : -1; }
@@ -100,7 +94,7 @@ void LoadDepositAccount(CQVData* db) {
 
 std::string BaseDate(APTRN_FLD* f) {
   const std::string d = FieldText(f->docdat);
-  return Blank(d) ? FieldText(f->duedat) : d;
+  return IsBlank(d) ? FieldText(f->duedat) : d;
 }
 
 // RCVAMT against NETAMT: 'R' with the difference open, else matched.
@@ -127,7 +121,7 @@ void SettledMark(CQVData* db, const char* latestCleared) {
   APTRN_FLD* f = Doc(db);
   if (CompareAmounts(f4double(f->rcvamt), f4double(f->netamt)) == 0 && CompareAmounts(f4double(f->chqclr), f4double(f->chqpay)) >= 0) {
     std::string date = BaseDate(f);
-    if (latestCleared != nullptr && !Blank(Fixed(latestCleared, 8))) date = std::max(date, Fixed(latestCleared, 8));
+    if (latestCleared != nullptr && !IsBlank(PadText(latestCleared, 8))) date = std::max(date, PadText(latestCleared, 8));
     SetFieldText(f->cmpldat, date);
     SetFieldText(f->docstat, "M");
   } else {
@@ -151,10 +145,10 @@ void PaymentVatDate(CQVData* db, bool vatOnPayment, char vatType, const PickedVa
     SetFieldText(f->vatlate, " ");
     return;
   }
-  if (!Blank(given.date)) SetFieldText(f->vatdat, given.date);
-  if (Blank(FieldText(f->vatdat))) SetFieldText(f->vatdat, FieldText(f->docdat));
-  if (given.period.size() >= 6 && !Blank(given.period)) SetFieldText(f->vatprd, given.period.substr(0, 6) + "01");
-  if (!Blank(given.date) || !Blank(given.period)) SetFieldText(f->vatlate, std::string(1, given.late == 0 ? ' ' : given.late));
+  if (!IsBlank(given.date)) SetFieldText(f->vatdat, given.date);
+  if (IsBlank(FieldText(f->vatdat))) SetFieldText(f->vatdat, FieldText(f->docdat));
+  if (given.period.size() >= 6 && !IsBlank(given.period)) SetFieldText(f->vatprd, given.period.substr(0, 6) + "01");
+  if (!IsBlank(given.date) || !IsBlank(given.period)) SetFieldText(f->vatlate, std::string(1, given.late == 0 ? ' ' : given.late));
   SetFieldText(f->flgvat, std::string(1, vatType));
   SetFieldText(f->srv_vattyp, "2");
 }
@@ -286,10 +280,10 @@ std::string ApChequeClearingAccount(CQVData* db, const std::string& chequeNumber
   std::string account(15, ' ');
   if (run == nullptr) return account;
   TablePlace kept(run);
-  if (SeekRunningNumber(db, Fixed(chequeNumber, 2).c_str(), "ZP") != 0) return account;
+  if (SeekRunningNumber(db, PadText(chequeNumber, 2).c_str(), "ZP") != 0) return account;
   const std::string bank = FieldText(d4fieldJ(run, 3)).substr(0, 2);
   const char separate = f4ptr(d4fieldJ(run, 26))[0];
-  if (!Blank(bank) && separate != 'Y' && separate != 'T') {
+  if (!IsBlank(bank) && separate != 'Y' && separate != 'T') {
     DATA4* banks = UseBKMAS(*db);
     if (banks == nullptr) return account;
     TablePlace keptBanks(banks);
@@ -301,22 +295,22 @@ std::string ApChequeClearingAccount(CQVData* db, const std::string& chequeNumber
   } else {
     account = FieldText(d4fieldJ(run, 12));
   }
-  return Fixed(account, 15);
+  return PadText(account, 15);
 }
 
 bool ApChequeTypeSeparate(CQVData* db, const std::string& chequeNumber) {
   DATA4* run = UseISRUN(*db);
   if (run == nullptr) return false;
   TablePlace kept(run);
-  if (SeekRunningNumber(db, Fixed(chequeNumber, 2).c_str(), "ZP") != 0) return false;
+  if (SeekRunningNumber(db, PadText(chequeNumber, 2).c_str(), "ZP") != 0) return false;
   const char c = f4ptr(d4fieldJ(run, 26))[0];
   return c == 'Y' || c == 'T';
 }
 
 bool ApLineWithholds(CQVData* db, ApDocKind kind, const std::string& chequeNumber) {
   if (kind != kApPayment) return false;
-  const std::string accrued = Fixed(Company().linkAccounts[kAccruedWhtSlot], 15);
-  if (Blank(accrued) || ApChequeTypeSeparate(db, chequeNumber)) return false;
+  const std::string accrued = PadText(Company().linkAccounts[kAccruedWhtSlot], 15);
+  if (IsBlank(accrued) || ApChequeTypeSeparate(db, chequeNumber)) return false;
   return ApChequeClearingAccount(db, chequeNumber) == accrued;
 }
 
@@ -327,7 +321,7 @@ double ApChequeAmountToPay(CQVData* db, ApDocKind kind, const std::string& chequ
     if (DATA4* bank = UseBKTRN(*db)) {
       TablePlace kept(bank);
       d4tagSelect(bank, d4tag(bank, "BKTRN3"));
-      if (d4seekN(bank, Fixed(chequeNumber, 12).data(), 12) == 0)
+      if (d4seekN(bank, PadText(chequeNumber, 12).data(), 12) == 0)
         toPay = std::min(toPay, f4double(GetFldBKTRN(*db)->remamt));
     }
   }
@@ -385,7 +379,7 @@ int ApplyApChequeToBankRecord(CQVData* db, ApDocKind kind, int sign) {
   }
   double open = RoundedAmount(f4double(b->remamt) - sign * amount);
   AssignAmount(b->remamt, open);
-  if (CompareAmounts(open, f4double(b->amount)) == 0 && !Blank(FieldText(b->rcpnum)) && FieldText(b->rcpnum) != FieldText(b->chqnum)) {
+  if (CompareAmounts(open, f4double(b->amount)) == 0 && !IsBlank(FieldText(b->rcpnum)) && FieldText(b->rcpnum) != FieldText(b->chqnum)) {
     // A payment made it and nothing of it is applied any more.
     std::string n = FieldText(b->chqnum);
     n[0] = '*';
@@ -416,7 +410,7 @@ int AddApChequeLine(CQVData* db, ApDocKind kind, const ApChequeLine& line) {
   APTRN_FLD* f = Doc(db);
   APRCPCQ_FLD* l = GetFldAPRCPCQ(*db);
   BKTRN_FLD* b = GetFldBKTRN(*db);
-  const std::string number = Fixed(line.number, 12);
+  const std::string number = PadText(line.number, 12);
   if (CompareAmounts(line.amount, 0) == 0) {
     ShowErrorBox(kMsgChequeZeroAmount);
     return 0;
@@ -430,11 +424,11 @@ int AddApChequeLine(CQVData* db, ApDocKind kind, const ApChequeLine& line) {
   }
   DocumentBuffer document(db);
   LedgerSave save(db);
-  if ((separate && line.newCheque) || (!separate && !Blank(typeBank))) {
+  if ((separate && line.newCheque) || (!separate && !IsBlank(typeBank))) {
     // The cheque's bank record, from what the sub-screen left.
     SetFieldText(b->bktrntyp, separate ? "QP" : "bP");
     SetFieldText(b->chqstat, separate ? "05" : "19");
-    if (Blank(FieldText(b->bnkacc))) SetFieldText(b->bnkacc, Blank(typeBank) ? std::string(Company().paidChequeBank) : typeBank);
+    if (IsBlank(FieldText(b->bnkacc))) SetFieldText(b->bnkacc, IsBlank(typeBank) ? std::string(Company().paidChequeBank) : typeBank);
     AssignAmount(b->amount, line.amount);
     AssignAmount(b->netamt, line.amount);
     AssignAmount(b->remamt, separate ? line.amount : 0);
@@ -443,8 +437,8 @@ int AddApChequeLine(CQVData* db, ApDocKind kind, const ApChequeLine& line) {
     SetFieldText(b->chqnum, number);
     SetFieldText(b->cuscod, FieldText(f->supcod));
     SetFieldText(b->getdat, FieldText(f->docdat));
-    if (Blank(FieldText(b->chqdat))) SetFieldText(b->chqdat, BaseDate(f));
-    if (Blank(FieldText(b->trndat))) SetFieldText(b->trndat, FieldText(b->chqdat));
+    if (IsBlank(FieldText(b->chqdat))) SetFieldText(b->chqdat, BaseDate(f));
+    if (IsBlank(FieldText(b->trndat))) SetFieldText(b->trndat, FieldText(b->chqdat));
     SetFieldText(b->rcpnum, FieldText(f->docnum));
     SetFieldText(b->refdoc, "~");
     SetFieldText(b->inout, "1");
@@ -455,7 +449,7 @@ int AddApChequeLine(CQVData* db, ApDocKind kind, const ApChequeLine& line) {
       name += FieldText(m->supnam);
       SetFieldText(b->name, name.substr(0, static_cast<size_t>(f4len(b->name))));
     }
-    if (Company().paidChequesClearedAutomatically && separate && !Blank(FieldText(b->chqdat))) {
+    if (Company().paidChequesClearedAutomatically && separate && !IsBlank(FieldText(b->chqdat))) {
       DATA4* run = UseISRUN(*db);
       TablePlace keptRun(run);
       SeekRunningNumber(db, number.substr(0, 2).c_str(), "ZP");
@@ -569,7 +563,7 @@ std::vector<long> OpenApDocumentsOf(CQVData* db, const char* supplier, bool audi
   DATA4* docs = UseAPTRN(*db);
   if (docs == nullptr || supplier == nullptr) return out;
   APTRN_FLD* f = Doc(db);
-  const std::string key = Fixed(supplier, 10);
+  const std::string key = PadText(supplier, 10);
   TablePlace kept(docs);
   d4tagSelect(docs, d4tag(docs, "APTRN9"));
   for (int rc = d4seekN(docs, key.data(), 10); rc == 0 && !d4eof(docs); rc = d4skip(docs, 1)) {
@@ -586,8 +580,8 @@ int CheckApDocumentMark(CQVData* db, const char* paymentDue) {
     ShowErrorBox(kMsgPickNotNormal);
     return 0;
   }
-  const std::string due = paymentDue != nullptr ? Fixed(paymentDue, 8) : std::string(8, ' ');
-  if (!Blank(due) && FieldText(f->docdat) > due) ShowWarningBox(kMsgPickDatedAfterPayment, TrimmedRight(FieldText(f->docnum)).c_str());
+  const std::string due = paymentDue != nullptr ? PadText(paymentDue, 8) : std::string(8, ' ');
+  if (!IsBlank(due) && FieldText(f->docdat) > due) ShowWarningBox(kMsgPickDatedAfterPayment, TrimmedRight(FieldText(f->docnum)).c_str());
   return 1;
 }
 
@@ -606,7 +600,7 @@ double ApPaymentVatPart(CQVData* db, double amount) {
 int PostPayment(CQVData* db, const ApDocSnapshot& old, int mode, const char* latestCleared) {
   APTRN_FLD* f = Doc(db);
   const std::string date = FieldText(f->docdat);
-  const std::string oldDate = Blank(Fixed(old.date, 8)) ? date : Fixed(old.date, 8);
+  const std::string oldDate = IsBlank(PadText(old.date, 8)) ? date : PadText(old.date, 8);
   DocumentBuffer document(db);
   LedgerSave save(db);
   int result = 1;
@@ -614,7 +608,7 @@ int PostPayment(CQVData* db, const ApDocSnapshot& old, int mode, const char* lat
     if (SeekDocumentSupplier(db) && !MoveSupplierBalance(db, kApGroupPayment, -1, old.net, oldDate, 0, oldDate))
       result = 0;
     PositionForVoucher(db);
-    if (result == 1 && PostApVoucher(db, Blank(FieldText(f->vatdat)) ? kJournalDelete : kJournalCancel, kPaymentType) != 1)
+    if (result == 1 && PostApVoucher(db, IsBlank(FieldText(f->vatdat)) ? kJournalDelete : kJournalCancel, kPaymentType) != 1)
       result = 0;
   } else {
     const double now = RoundedAmount(f4double(f->netamt) + f4double(f->advamt));
@@ -885,11 +879,11 @@ int WritePickedApDocuments(CQVData* db, const std::vector<ApPickedDocument>& pic
     if (f4ptr(f->srv_vattyp)[0] == '2') {
       vatOnPayment = true;
       vatType = f4ptr(f->flgvat)[0];
-      if (!Blank(pick.vatDate)) given.date = pick.vatDate;
-      if (!Blank(pick.vatPeriod)) given.period = pick.vatPeriod;
+      if (!IsBlank(pick.vatDate)) given.date = pick.vatDate;
+      if (!IsBlank(pick.vatPeriod)) given.period = pick.vatPeriod;
       given.late = pick.vatLate;
     }
-    if (!Blank(pick.reference)) reference = pick.reference;
+    if (!IsBlank(pick.reference)) reference = pick.reference;
     if (save.scope().Write(docs, pick.rec) != 0) {
       save.Fail();
       break;
@@ -1033,7 +1027,7 @@ int CancelApPayment(CQVData* db, const ApDocSnapshot& old) {
   if (result == 1) {
     SetFieldText(f->docstat, "C");
     SetFieldText(f->cmplapp, "N");
-    SetFieldText(f->cmpldat, Fixed(WorkingDate(), 8));
+    SetFieldText(f->cmpldat, PadText(WorkingDate(), 8));
     StampAptrnAuthUser(db);
     if (!WriteDocument(db, save.scope())) result = 0;
   }
@@ -1051,7 +1045,7 @@ int vaprcpmk_vatdat(CallbackCall& call) {
   std::string date = *call.text;
   date.resize(8, ' ');
   SetFieldText(f->vatdat, date);
-  if (!Blank(date) && Blank(FieldText(f->vatprd))) {
+  if (!IsBlank(date) && IsBlank(FieldText(f->vatprd))) {
     SetFieldText(f->vatprd, date.substr(0, 6) + "01");
     SetFieldText(f->vatlate, " ");
   }

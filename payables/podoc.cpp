@@ -27,12 +27,7 @@
 
 namespace {
 
-bool Blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
-std::string Fixed(std::string s, size_t n) {
-  s.resize(n, ' ');
-  return s;
-}
-const char* LocationOrNone(const std::string& loc) { return Blank(loc) ? nullptr : loc.c_str(); }
+const char* LocationOrNone(const std::string& loc) { return IsBlank(loc) ? nullptr : loc.c_str(); }
 double RoundedQty(double v) {
   RoundQuantity(&v);
   return v;
@@ -98,7 +93,7 @@ void TakePoSnapshot(PoDoc& doc) {
 int StartPoLine(PoDoc& doc) {
   d4blank(UsePOPRIT(*doc.db));
   POPRIT_FLD* it = GetFldPOPRIT(*doc.db);
-  SetFieldText(it->loccod, Fixed(Blank(doc.defaultLocation) ? "01" : doc.defaultLocation, 4));
+  SetFieldText(it->loccod, PadText(IsBlank(doc.defaultLocation) ? "01" : doc.defaultLocation, 4));
   SetFieldText(it->rcvdat, FieldText(GetFldPOPR(*doc.db)->rcvdat));
   doc.savedAmount = doc.savedOrdered = doc.savedCancelled = doc.savedOutstanding = doc.savedFactor = 0;
   return 1;

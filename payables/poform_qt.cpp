@@ -78,11 +78,6 @@ constexpr int kLogApproved = 565;
 constexpr char kShipToOwner[] = "@@@@@@@@@@";
 
 CPoprForm* FormOf(CallbackCall& call) { return dynamic_cast<CPoprForm*>(call.form); }
-bool Blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
-std::string Fixed(std::string s, size_t n) {
-  s.resize(n, ' ');
-  return s;
-}
 double Typed(CallbackCall& call) { return call.text != nullptr ? std::atof(call.text->c_str()) : 0; }
 void Refresh(CallbackCall& call) {
   if (call.desc != nullptr && call.form != nullptr) call.form->RefreshGridRow(*call.desc);
@@ -148,10 +143,10 @@ int CheckItem(CallbackCall& call) {
   CQVData& db = *form->db;
   ResolveStockCodeByAltTag(call);
   SelectSTMAS1(db);
-  std::string code = Fixed(*call.text, 20);
+  std::string code = PadText(*call.text, 20);
   if (d4seekN(db.STMAS_data, code.data(), 20) != 0) {
     if (call.desc == nullptr || call.desc->selectList == nullptr || call.desc->selectList(call) != 1) return 0;
-    code = Fixed(*call.text, 20);
+    code = PadText(*call.text, 20);
     if (d4seekN(db.STMAS_data, code.data(), 20) != 0) return 0;
   }
   POPRIT_FLD* it = LineOf(*form);
@@ -162,7 +157,7 @@ int CheckItem(CallbackCall& call) {
     if (type == '2') ShowInfoBox(kMsgSetItemChosen);
     f4assignDouble(it->tfactor, f4double(m->pfactor) > 0 ? f4double(m->pfactor) : 1);
     SetFieldText(it->tqucod, FieldText(m->pqucod));
-    SetFieldText(it->stkdes, SessionLanguage() == 'E' && !Blank(FieldText(m->stkdes2)) ? FieldText(m->stkdes2) : FieldText(m->stkdes));
+    SetFieldText(it->stkdes, SessionLanguage() == 'E' && !IsBlank(FieldText(m->stkdes2)) ? FieldText(m->stkdes2) : FieldText(m->stkdes));
     double price = 0;
     char disc[11];
     std::memset(disc, ' ', 10);
@@ -192,8 +187,8 @@ int CheckItem(CallbackCall& call) {
 int CheckLocation(CallbackCall& call) {
   CPoprForm* form = FormOf(call);
   if (form == nullptr || call.text == nullptr) return 0;
-  const std::string loc = Fixed(*call.text, 4);
-  if (Blank(loc)) return 1;
+  const std::string loc = PadText(*call.text, 4);
+  if (IsBlank(loc)) return 1;
   return CheckOrderLineLocation(call, loc);
 }
 
@@ -220,7 +215,7 @@ int CheckUnit(CallbackCall& call) {
   if (form == nullptr || call.text == nullptr) return 0;
   CQVData& db = *form->db;
   POPRIT_FLD* it = LineOf(*form);
-  const std::string unit = Fixed(*call.text, 2);
+  const std::string unit = PadText(*call.text, 2);
   if (unit == FieldText(it->tqucod)) return 1;
   SetLineLookupSource(db.POPRIT_data, WorkingDate());
   if (SeekStockItem(&db, FieldText(it->stkcod).c_str()) == 0) GetUnitFactor(&db, GetFldSTMAS(db)->pqucod, unit.c_str());
@@ -239,14 +234,14 @@ int PickUnit(CallbackCall& call) {
   SetLineLookupSource(db.POPRIT_data, nullptr);
   int answer = PickPriceListUnit(call.text, call.field, call.form, call.desc);
   if (answer == 1) {
-    GetUnitFactor(&db, nullptr, Fixed(*call.text, 2).c_str());
+    GetUnitFactor(&db, nullptr, PadText(*call.text, 2).c_str());
   } else {
     ScreenCallback units = ResolveCallback(nullptr, "qutabsl");
     answer = units != nullptr ? units(call) : 0;
-    const std::string unit = Fixed(*call.text, 2);
+    const std::string unit = PadText(*call.text, 2);
     if (answer == 1 && unit != before) SetLineUnitFactor(call.form, unit.c_str());
   }
-  if (answer == 1) SetFieldText(it->tqucod, Fixed(*call.text, 2));
+  if (answer == 1) SetFieldText(it->tqucod, PadText(*call.text, 2));
   Refresh(call);
   return answer;
 }
@@ -531,7 +526,7 @@ void CPoprForm::RemarkCommand() {
   if (Grid(activeGrid) != nullptr) {
     if (activeGrid == LinesGrid() && GetGridEditState(activeGrid) != 1) {
       const std::string key = FieldText(o->ponum) + FieldText(GetFldPOPRIT(formDb)->seqnum);
-      EditRemarksLong(*this, Fixed(key, 15) + "00");
+      EditRemarksLong(*this, PadText(key, 15) + "00");
     }
     return;
   }

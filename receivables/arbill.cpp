@@ -28,12 +28,6 @@ namespace {
 constexpr int kBillWidth = 12;
 constexpr char kNoBill = '~';
 
-std::string Padded(const std::string& s, size_t n) {
-  std::string out = s.substr(0, std::min(s.size(), n));
-  out.resize(n, ' ');
-  return out;
-}
-
 // The names of skipped records, one message listing them all.
 void NameSkipped(int message, const std::vector<std::string>& names) {
   if (names.empty()) return;
@@ -59,7 +53,7 @@ std::vector<long> DocumentsOfBill(CQVData& db, const std::string& bill) {
   if (docs == nullptr) return recs;
   TablePlace place(docs, TablePlace::kPosition);
   SelectARTRN4(db);
-  const std::string key = Padded(bill, kBillWidth);
+  const std::string key = PadText(bill, kBillWidth);
   for (int rc = d4seek(docs, key.c_str()); rc == 0 && !d4eof(docs); rc = d4skip(docs, 1)) {
     if (FieldText(GetFldARTRN(db)->bilref) != key) break;
     recs.push_back(d4recNo(docs));
@@ -87,7 +81,7 @@ bool HasBillableDocument(CQVData& db, const std::string& customer) {
   if (docs == nullptr) return false;
   TablePlace place(docs, TablePlace::kPosition);
   SelectARTRN11(db);
-  const std::string key = Padded(customer, 10) + "~";
+  const std::string key = PadText(customer, 10) + "~";
   for (int rc = d4seek(docs, key.c_str()); rc == 0 && !d4eof(docs); rc = d4skip(docs, 1)) {
     ARTRN_FLD* t = GetFldARTRN(db);
     if (FieldText(t->cuscod) != key.substr(0, 10) || f4ptr(t->bilref)[0] != kNoBill) break;
@@ -205,7 +199,7 @@ int TakeDocumentOffBill(CQVData* db) {
   WriteScope save;
   if (LockRecord(docs, 0) != 0) return 0;
   d4go(docs, rec);
-  const std::string none = Padded("~", kBillWidth);
+  const std::string none = PadText("~", kBillWidth);
   f4assignN(GetFldARTRN(*db)->bilref, none.data(), kBillWidth);
   StampArtrnUser(db);
   save.Write(docs, rec);
@@ -225,7 +219,7 @@ int CancelBillDocuments(CQVData* db, std::vector<std::string>* held) {
   const long billRec = d4recNo(bills);
   ARTRN_FLD* t = GetFldARTRN(*db);
   const std::string number = FieldText(GetFldARBIL(*db)->bilnum);
-  const std::string none = Padded("~", kBillWidth);
+  const std::string none = PadText("~", kBillWidth);
   std::vector<std::string> left;
   // The documents are listed first and freed after: a held one keeps the
   // slip's number, and seeking the number again would find it for ever.
@@ -270,7 +264,7 @@ int WriteAppointments(CQVData* db, const std::vector<BillAppointment>& chosen, s
       continue;
     }
     d4go(bills, a.record);
-    f4assignN(b->appdat, Padded(a.date, 8).data(), 8);
+    f4assignN(b->appdat, PadText(a.date, 8).data(), 8);
     StampArbilUser(db);
     if (save.Write(bills, a.record) != 0) break;
     ++written;
@@ -290,18 +284,17 @@ void ApproveBillRange(CQVData* db, const BillApprovalRange& r, int rightLevel, i
   TAG4* tag = d4tagSelected(bills);
   const long at = d4recNo(bills);
   SelectARBIL3(*db);
-  const auto blank = [](const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; };
-  const std::string from = Padded(r.bill1, kBillWidth);
-  const std::string to = Padded(r.bill2, kBillWidth);
+  const std::string from = PadText(r.bill1, kBillWidth);
+  const std::string to = PadText(r.bill2, kBillWidth);
   std::vector<long> recs;
-  const int rc0 = blank(r.date1) ? d4top(bills) : d4seek(bills, r.date1.c_str());
+  const int rc0 = IsBlank(r.date1) ? d4top(bills) : d4seek(bills, r.date1.c_str());
   for (int rc = rc0; rc != 3 && rc >= 0 && !d4eof(bills); rc = d4skip(bills, 1)) {
     if (d4deleted(bills)) continue;
     const std::string number = FieldText(b->bilnum);
     const std::string date = FieldText(b->bildat);
-    if (!blank(r.date2) && date > r.date2) break;
+    if (!IsBlank(r.date2) && date > r.date2) break;
     if (number.compare(0, 2, r.prefix, 0, 2) != 0) continue;
-    if ((!blank(r.bill1) && number < from) || (!blank(r.bill2) && number > to)) continue;
+    if ((!IsBlank(r.bill1) && number < from) || (!IsBlank(r.bill2) && number > to)) continue;
     recs.push_back(d4recNo(bills));
   }
   DocApprovalTable t;

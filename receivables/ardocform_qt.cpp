@@ -1135,11 +1135,6 @@ const char* RemarkKindKey(ArDocKind kind) {
   return "99";
 }
 
-std::string Padded(std::string s, size_t n) {
-  s.resize(n, ' ');
-  return s;
-}
-
 }  // namespace
 
 void CArDocForm::Remark() {
@@ -1165,7 +1160,7 @@ void CArDocForm::LineRemark() {
   if (f4double(GetFldARTRN(*db)->prncnt) > 0 && rights[kRightEdit] == 0) return;
   // The line's own remarks, by its document and line key.
   STCRD_FLD* s = GetFldSTCRD(*db);
-  EditRemarksLong(*this, Padded(FieldText(s->docnum) + FieldText(s->seqnum), 15) + "00");
+  EditRemarksLong(*this, PadText(FieldText(s->docnum) + FieldText(s->seqnum), 15) + "00");
   if (QWidget* grid = Grid(lines)->Window()) grid->setFocus();
 }
 
@@ -1175,7 +1170,7 @@ void CArDocForm::SalesOrderRemark() {
   if (lines >= 0 && activeGrid == lines && Grid(lines) != nullptr) {
     if (GetGridEditState(lines) != 0) return;
     // The remark of the order line this line was delivered from.
-    EditRemarksLong(*this, Padded(FieldText(GetFldSTCRD(*db)->refkey), 15) + "00");
+    EditRemarksLong(*this, PadText(FieldText(GetFldSTCRD(*db)->refkey), 15) + "00");
     if (QWidget* grid = Grid(lines)->Window()) grid->setFocus();
     return;
   }

@@ -34,12 +34,6 @@ namespace {
 
 CArDocForm* FormOf(CallbackCall& call) { return dynamic_cast<CArDocForm*>(call.form); }
 
-std::string Padded(const std::string& s, size_t width) {
-  std::string out = s.substr(0, width);
-  out.resize(width, ' ');
-  return out;
-}
-
 bool BlankAfterPrefix(const std::string& number) {
   return number.size() <= 2 || IsBlankText(number.c_str() + 2, static_cast<int>(number.size() - 2));
 }
@@ -47,11 +41,11 @@ bool BlankAfterPrefix(const std::string& number) {
 // The typed document number in its stored form.
 std::string Normalized(const std::string& text) {
   char number[13];
-  const std::string padded = Padded(text, 12);
+  const std::string padded = PadText(text, 12);
   std::memcpy(number, padded.data(), 12);
   number[12] = 0;
   NormalizeDocNumber(number);
-  return Padded(number, 12);
+  return PadText(number, 12);
 }
 
 void SetDueDateAfterTerms(CallbackCall& call) {
@@ -67,7 +61,7 @@ void SetDueDateAfterTerms(CallbackCall& call) {
 // document has none; when both are set and differ, question decides.
 void TakeBillTo(ARTRN_FLD* f, const char* billTo, double branch, int question) {
   const std::string own = FieldText(f->billto);
-  const std::string other = Padded(billTo, 10);
+  const std::string other = PadText(billTo, 10);
   if (IsBlankText(other.c_str(), 10)) return;
   if (IsBlankText(own.c_str(), 10) || (own != other && AskOverwriteOrKeep(question) == 1)) {
     f4assignN(f->billto, other.data(), 10);
@@ -84,7 +78,7 @@ int CheckReceiptCustomer(CallbackCall& call) {
   if (form == nullptr || call.text == nullptr) return 0;
   CQVData& db = *form->db;
   if (!ValidateCustomerCode(call)) return 0;
-  const std::string code = Padded(*call.text, 10);
+  const std::string code = PadText(*call.text, 10);
   ARTRN_FLD* f = GetFldARTRN(db);
   if (code != form->LockedCustomer()) {
     form->ReleaseDocumentLocks();
@@ -108,7 +102,7 @@ int CheckReceiptDate(CallbackCall& call) {
   if (form == nullptr || call.text == nullptr) return 0;
   ARTRN_FLD* f = GetFldARTRN(*form->db);
   if (form->GetMode() == 2 && (f4double(f->ivcamt) > 0 || f4double(f->netamt) > 0)) return 1;
-  return v_datprd(Padded(*call.text, 8).c_str());
+  return v_datprd(PadText(*call.text, 8).c_str());
 }
 
 int CheckReceiveDateField(CallbackCall& call) {
@@ -116,7 +110,7 @@ int CheckReceiveDateField(CallbackCall& call) {
   if (form == nullptr || call.text == nullptr) return 0;
   ARTRN_FLD* f = GetFldARTRN(*form->db);
   const std::string documentDate = FieldText(f->duedat);
-  std::string date = Padded(*call.text, 8);
+  std::string date = PadText(*call.text, 8);
   if (form->GetMode() == 1 || (IsBlankText(date.c_str(), 8) && f4double(f->netamt) == 0)) date = documentDate;
   *call.text = date;
   return CheckReceiveDate(date.c_str(), documentDate.c_str());
@@ -127,13 +121,13 @@ int CheckSalesOrder(CallbackCall& call) {
   if (form == nullptr || call.text == nullptr) return 0;
   CQVData& db = *form->db;
   ARTRN_FLD* f = GetFldARTRN(db);
-  std::string text = Padded(*call.text, 12);
+  std::string text = PadText(*call.text, 12);
   if (BlankAfterPrefix(text) || IsPlaceholderDocNumber(text.c_str())) return 1;
   const int mode = form->GetMode();
   if (mode != 1 && !IsBlankText(f4ptr(f->nxtseq), 3)) {
     // Lines came from the order: a change is asked first.
     if (mode != 2) return 0;
-    if (Normalized(text) == Padded(form->Snapshot().reference, 12)) {
+    if (Normalized(text) == PadText(form->Snapshot().reference, 12)) {
       *call.text = Normalized(text);
       return 1;
     }
@@ -222,12 +216,12 @@ int CheckNoteInvoice(CallbackCall& call) {
   if (form == nullptr || call.text == nullptr) return 0;
   CQVData& db = *form->db;
   ARTRN_FLD* f = GetFldARTRN(db);
-  std::string number = Padded(*call.text, 12);
+  std::string number = PadText(*call.text, 12);
   if (!BlankAfterPrefix(number)) number = Normalized(number);
   *call.text = number;
   f4assignN(f->sonum, number.data(), 12);
   form->ShowRecord(0, 0);
-  const bool changed = number != Padded(form->Snapshot().reference, 12);
+  const bool changed = number != PadText(form->Snapshot().reference, 12);
   if (changed && f4double(f->netamt) > 0) {
     ShowErrorBox(kMsgNoteHasAmount);
     return 0;
@@ -241,7 +235,7 @@ int CheckNoteInvoice(CallbackCall& call) {
   ArDocumentFound invoice;
   const bool found = FindArDocument(&db, number.c_str(), &invoice);
   bool taken = false;
-  if (found && Padded(invoice.customer, 10) == FieldText(f->cuscod)) {
+  if (found && PadText(invoice.customer, 10) == FieldText(f->cuscod)) {
     if (invoice.status == 'C') {
       ShowErrorBox(kMsgInvoiceCancelled);
       return 0;
@@ -303,7 +297,7 @@ int CustomerInvoiceList(CallbackCall& call) {
     prefix = kept;
   }
   d4tagSelect(docs, keptTag);
-  if (result == 1) f4assignN(GetFldARTRN(db)->sonum, Padded(*call.text, 12).data(), 12);
+  if (result == 1) f4assignN(GetFldARTRN(db)->sonum, PadText(*call.text, 12).data(), 12);
   return result;
 }
 
@@ -339,7 +333,7 @@ int CheckDepositNumber(CallbackCall& call) {
   if (form == nullptr || call.text == nullptr) return 0;
   CQVData& db = *form->db;
   ARTRN_FLD* f = GetFldARTRN(db);
-  std::string number = Padded(*call.text, 12);
+  std::string number = PadText(*call.text, 12);
   const int mode = form->GetMode();
   const std::string customer = FieldText(f->cuscod);
   if (BlankAfterPrefix(number)) {
@@ -360,7 +354,7 @@ int CheckDepositNumber(CallbackCall& call) {
   // The deposit must carry the document's VAT type.
   RefDocument ref;
   ref.expectedType = f4ptr(f->flgvat)[0];
-  std::memcpy(ref.partyCode, Padded(customer, 10).data(), 10);
+  std::memcpy(ref.partyCode, PadText(customer, 10).data(), 10);
   if (number.compare(2, 3, "...") == 0) {
     number = number.substr(0, 5) + std::string(7, ' ');
     *call.text = number;
@@ -372,12 +366,12 @@ int CheckDepositNumber(CallbackCall& call) {
   *call.text = number;
   const ArDocSnapshot& s = form->Snapshot();
   if (mode != 1 && f4double(f->advamt) > 0) {
-    if (mode == 2 && number == Padded(s.depositNumber, 12)) return 1;
+    if (mode == 2 && number == PadText(s.depositNumber, 12)) return 1;
     if (BlankAfterPrefix(FieldText(f->advnum))) return 1;
   }
   const std::string typed = number;
   if (!ValidateCode(call)) return 0;
-  number = Padded(*call.text, 12);
+  number = PadText(*call.text, 12);
   f4assignN(f->advnum, number.data(), 12);
   ArDocumentFound deposit;
   if (!FindArDocument(&db, number.c_str(), &deposit) || deposit.type != '0') {
@@ -386,7 +380,7 @@ int CheckDepositNumber(CallbackCall& call) {
   }
   if (!LookupArRefDocument(&db, &ref)) return 0;
   if (mode != 1 && f4double(f->advamt) > 0) return 1;
-  double available = deposit.open + (number == Padded(s.depositNumber, 12) ? s.deposit : 0);
+  double available = deposit.open + (number == PadText(s.depositNumber, 12) ? s.deposit : 0);
   RoundAmount(&available);
   f4assignDouble(f->advamt, available);
   form->Recalculate();

@@ -27,12 +27,6 @@
 
 namespace {
 
-std::string Fixed(const char* s, size_t width) {
-  std::string out = s != nullptr ? std::string(s, strnlen(s, width)) : std::string();
-  out.resize(width, ' ');
-  return out;
-}
-
 std::string Money(double v) { return FixedText(v, 2); }
 
 }  // namespace
@@ -40,7 +34,7 @@ std::string Money(double v) { return FixedText(v, 2); }
 int CheckDocumentNumberFree(CQVData* db, const char* number, long rec) {
   DATA4* docs = UseARTRN(*db);
   if (docs == nullptr) return 0;
-  const std::string key = Fixed(number, 12);
+  const std::string key = PadText(number, 12);
   TablePlace kept(docs);
   SelectARTRN1(*db);
   if (d4seekN(docs, key.data(), 12) != 0 || d4recNo(docs) == rec) return 1;
@@ -66,7 +60,7 @@ int CheckDocumentCustomerTaxId(const char* customerCode, const char* taxId, char
 }
 
 int CustomerChangeAllowed(const char* lineCounter, double chequesReceived) {
-  if (!IsBlankText(Fixed(lineCounter, 3).c_str(), 3) || chequesReceived > 0) {
+  if (!IsBlankText(PadText(lineCounter, 3).c_str(), 3) || chequesReceived > 0) {
     ShowErrorBox(kMsgCustomerFixed);
     return 0;
   }
@@ -107,7 +101,7 @@ void Copy(char* out, size_t size, FIELD4* f) {
 bool FindArDocument(CQVData* db, const char* number, ArDocumentFound* found) {
   DATA4* docs = UseARTRN(*db);
   if (docs == nullptr || found == nullptr) return false;
-  const std::string key = Fixed(number, 12);
+  const std::string key = PadText(number, 12);
   TablePlace kept(docs);
   SelectARTRN1(*db);
   const bool on = d4seekN(docs, key.data(), 12) == 0;
@@ -136,7 +130,7 @@ bool FindArDocument(CQVData* db, const char* number, ArDocumentFound* found) {
 bool CustomerHasDocuments(CQVData* db, const char* customer) {
   if (UseARTRN(*db) == nullptr) return false;
   TAG4* tag = GetTagARTRN(*db)->tag9;
-  return tag != nullptr && KeyExists(tag, Fixed(customer, 10).c_str()) == 1;
+  return tag != nullptr && KeyExists(tag, PadText(customer, 10).c_str()) == 1;
 }
 
 bool CustomerHasOpenDeposit(CQVData* db, const char* customer) {
@@ -147,12 +141,12 @@ bool CustomerHasOpenDeposit(CQVData* db, const char* customer) {
     error4set(&db->cb4, 0);
     return false;
   }
-  return KeyExists(tag, ("0" + Fixed(customer, 10) + "N").c_str()) == 1;
+  return KeyExists(tag, ("0" + PadText(customer, 10) + "N").c_str()) == 1;
 }
 
 int CheckReceiveDate(const char* received, const char* documentDate) {
-  const std::string date = Fixed(received, 8);
-  const std::string docDate = Fixed(documentDate, 8);
+  const std::string date = PadText(received, 8);
+  const std::string docDate = PadText(documentDate, 8);
   if (!IsBlankText(date.c_str(), 8) && !IsBlankText(docDate.c_str(), 8) && date < docDate)
     ShowErrorBox(kMsgReceiveDateEarly);
   return v_datprd(date.c_str());
@@ -168,7 +162,7 @@ int ArDocTypeApprovalLevel(CQVData* db, const char* docType, const char* prefix)
   TAG4* tag = d4tagSelected(run);
   d4tagSelect(run, d4tag(run, "ISRUN1"));
   int level = 0;
-  if (d4seekN(run, (Fixed(docType, 2) + Fixed(prefix, 2)).c_str(), 4) == 0) {
+  if (d4seekN(run, (PadText(docType, 2) + PadText(prefix, 2)).c_str(), 4) == 0) {
     const char c = f4ptr(d4field(run, "APPROV_LEV"))[0];
     if (c >= '0' && c <= '9') level = c - '0';
   }
@@ -234,21 +228,21 @@ void TakeArDocSnapshot(CQVData* db, int kind, ArDocSnapshot* s) {
 
 int CheckArDocumentPeriod(CQVData* db, int kind, int mode) {
   ARTRN_FLD* f = GetFldARTRN(*db);
-  const std::string date = Fixed(f4ptr(f->docdat), 8);
+  const std::string date = PadText(f4ptr(f->docdat), 8);
   const int period = GetPeriodOfDate(date.c_str());
   if (kind != kArReceipt) return CheckFieldDateInPeriod(f->docdat);
   if (period > 0 && GetPeriodStatus(period) == 0) return 1;
   char first[9] = {};
   if (GetPeriodDates(1, first, nullptr) != 0) return CheckFieldDateInPeriod(f->docdat);
   const std::string start(first, 8);
-  if (mode == 2 && Fixed(f4ptr(f->duedat), 8) < start && CompareAmounts(f4double(f->netamt), 0) == 0) return 1;
+  if (mode == 2 && PadText(f4ptr(f->duedat), 8) < start && CompareAmounts(f4double(f->netamt), 0) == 0) return 1;
   if (mode != 3 || date >= start) return CheckFieldDateInPeriod(f->docdat);
   return AskMessage(kMsgReceiptBeforePeriods) ? 1 : 0;
 }
 
 long HoldNoteInvoice(CQVData* db) {
   ARTRN_FLD* f = GetFldARTRN(*db);
-  const std::string number = Fixed(f4ptr(f->sonum), 12);
+  const std::string number = PadText(f4ptr(f->sonum), 12);
   if (number.size() < 12 || IsBlankText(number.c_str() + 2, 10)) return -1;
   ArDocumentFound invoice;
   long rec = -1;

@@ -58,11 +58,6 @@ constexpr int kMaxPicks = 999;
 constexpr int kEntrySize = 4;  // the record number; the values are kept aside
 constexpr int kKeyShowRow = 135;  // a row shown: its picked quantity in the work column
 
-bool Blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
-std::string Fixed(std::string s, size_t n) {
-  s.resize(n, ' ');
-  return s;
-}
 int Layout(int dialog) { return ActiveResources().FindDialog(dialog) != nullptr ? dialog : 0; }
 std::string QtyText(double qty) {
   char text[64];
@@ -131,9 +126,9 @@ std::string TypeLocation(CArDocForm& form) {
 
 // A line's own location, else the document type's, else "01  ".
 std::string DefaultLocation(CArDocForm& form, const std::string& own) {
-  if (!Blank(own)) return own;
+  if (!IsBlank(own)) return own;
   const std::string type = TypeLocation(form);
-  return Blank(type) ? std::string("01  ") : type;
+  return IsBlank(type) ? std::string("01  ") : type;
 }
 
 // --- Invoice lines -----------------------------------------------------------
@@ -159,7 +154,7 @@ int TakeReturnLine(long rec) {
   f4assign(s->retstk, stockItem ? std::string(1, run.backToStock).c_str() : "N");
   if (run.debitNote) f4assign(s->disc, "");
   // Goods come back to the document type's location when it has one.
-  if (const std::string type = TypeLocation(*run.form); !Blank(type)) f4assign(s->loccod, type.c_str());
+  if (const std::string type = TypeLocation(*run.form); !IsBlank(type)) f4assign(s->loccod, type.c_str());
   // The quantity to return starts at the quantity invoiced.
   f4assignDouble(s->remqty, f4double(s->trnqty));
   ApplyStockLineDiscount(db);
@@ -272,7 +267,7 @@ int StockAllows(CQVData* db, const std::string& item, const std::string& locatio
   double onHand = 0, value = 0;
   const std::string date = FieldText(GetFldARTRN(*db)->docdat);
   const int answer =
-      GetItemStockQty(db, Fixed(item, 20).c_str(), Fixed(location, 4).c_str(), date.c_str(), &onHand, &value);
+      GetItemStockQty(db, PadText(item, 20).c_str(), PadText(location, 4).c_str(), date.c_str(), &onHand, &value);
   if (answer > 0) {
     ShowErrorBox(answer);
     return 0;
@@ -280,7 +275,7 @@ int StockAllows(CQVData* db, const std::string& item, const std::string& locatio
   if (answer < 0) return 0;
   if (onHandOut != nullptr) *onHandOut = onHand;
   if (CompareQuantities(baseQty, onHand) <= 0) return 1;
-  SeekStockItem(db, Fixed(item, 20).c_str());
+  SeekStockItem(db, PadText(item, 20).c_str());
   char policy = f4ptr(GetFldSTMAS(*db)->negallow)[0];
   if (policy == ' ' || policy == '\0') policy = Company().negativeStockPolicy;
   const std::string shownItem = TrimmedRight(item), shownLocation = TrimmedRight(location);
@@ -307,7 +302,7 @@ void WarnBelowReorder(CQVData* db, const std::string& item, const std::string& l
                       double delivered, const std::string& unitCode, int message) {
   if (!Company().warnBelowReorder || db->ISFLD_data == nullptr) return;
   f4assign(GetFldISFLD(*db)->asdate, FieldText(GetFldARTRN(*db)->docdat).c_str());
-  if (FindItemLocation(db, Fixed(item, 20).c_str(), Fixed(location, 4).c_str()) != 0) return;
+  if (FindItemLocation(db, PadText(item, 20).c_str(), PadText(location, 4).c_str()) != 0) return;
   const char* found = FindStockMinRecord(db);
   if (found == nullptr || found[0] != ':') return;
   STLOC_FLD* l = GetFldSTLOC(*db);
@@ -338,7 +333,7 @@ int DeliverWholeOrder(OrderRun& run) {
     records.push_back(d4recNo(lines));
   for (long rec : records) {
     d4go(lines, rec);
-    const std::string location = Blank(FieldText(it->loccod)) ? asked : FieldText(it->loccod);
+    const std::string location = IsBlank(FieldText(it->loccod)) ? asked : FieldText(it->loccod);
     const double qty = f4double(it->remqty);
     double onHand = 0;
     if (!StockAllows(db, FieldText(it->stkcod), location, qty * f4double(it->tfactor), kMsgWholeOrderShort, &onHand))
@@ -388,7 +383,7 @@ int PickInvoiceLinesIntoReturn(CArDocForm& form) {
   DATA4* docs = form.currentTable;
   ARTRN_FLD* f = GetFldARTRN(*db);
   const std::string invoice = FieldText(f->sonum);
-  if (Blank(invoice)) return 0;
+  if (IsBlank(invoice)) return 0;
   // The old invoice's value is confirmed before its lines are offered,
   // unless the header was just saved with it.
   form.ShowRecord(0, 0);
@@ -447,7 +442,7 @@ int PickOrderLinesIntoInvoice(CArDocForm& form) {
   if (!edit.ok()) return 0;
   CQVData* db = form.db;
   std::string order = FieldText(GetFldARTRN(*db)->sonum);
-  if (Blank(order)) return 0;
+  if (IsBlank(order)) return 0;
   // "..." after the series: the order is chosen from the page field's list
   // and kept as the document's order.
   if (order.size() >= 5 && order.compare(2, 3, "...") == 0) {
@@ -460,8 +455,8 @@ int PickOrderLinesIntoInvoice(CArDocForm& form) {
     call.form = &form;
     call.desc = field;
     if (field->selectList(call) != 1) return 0;
-    order = Fixed(chosen, order.size());
-    if (order.compare(2, 3, "...") == 0 || Blank(order)) return 0;
+    order = PadText(chosen, order.size());
+    if (order.compare(2, 3, "...") == 0 || IsBlank(order)) return 0;
     f4assign(GetFldARTRN(*db)->sonum, order.c_str());
     form.ShowRecord(0, 0);
   }

@@ -29,7 +29,6 @@
 
 namespace {
 
-bool Blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
 ARTRN_FLD* Doc(ArPosting& p) { return GetFldARTRN(*p.db); }
 STCRD_FLD* Line(ArPosting& p) { return GetFldSTCRD(*p.db); }
 
@@ -54,20 +53,20 @@ int NumberLine(ArPosting& p) {
   SetFieldText(s->docnum, FieldText(f->docnum));
   SetFieldText(s->docdat, FieldText(f->docdat));
   SetFieldText(s->people, FieldText(f->cuscod));
-  if (!Blank(FieldText(s->seqnum))) return 1;
+  if (!IsBlank(FieldText(s->seqnum))) return 1;
   DATA4* cards = p.db->STCRD_data;
   TAG4* old = d4tagSelected(cards);
   d4tagSelect(cards, d4tag(cards, "STCRD3"));
   char number[4], copy[4];
   std::memcpy(number, f4ptr(f->nxtseq), 3);
   number[3] = 0;
-  if (Blank(number)) std::memcpy(number, "000", 4);
+  if (IsBlank(number)) std::memcpy(number, "000", 4);
   const std::string doc = FieldText(f->docnum);
   const int ok = NextFreeLineNumber(number, copy, cards, doc.c_str());
   d4tagSelect(cards, old);
   if (!ok) return 0;
   SetFieldText(s->seqnum, std::string(number, 3));
-  if (std::string(number, 3) > FieldText(f->nxtseq) || Blank(FieldText(f->nxtseq))) SetFieldText(f->nxtseq, std::string(number, 3));
+  if (std::string(number, 3) > FieldText(f->nxtseq) || IsBlank(FieldText(f->nxtseq))) SetFieldText(f->nxtseq, std::string(number, 3));
   return 1;
 }
 
@@ -99,7 +98,7 @@ int StartArLine(ArPosting& p, const char* defaultLocation) {
   DATA4* cards = p.db->STCRD_data;
   d4blank(cards);
   STCRD_FLD* s = Line(p);
-  const std::string loc = defaultLocation != nullptr && !Blank(PadText(defaultLocation, 4)) ? defaultLocation : "01";
+  const std::string loc = defaultLocation != nullptr && !IsBlank(PadText(defaultLocation, 4)) ? defaultLocation : "01";
   SetFieldText(s->loccod, PadText(loc, 4));
   const char move = ArLineMovement(p.kind);
   if (move != ' ') f4assignN(s->posopr, &move, 1);
@@ -119,7 +118,7 @@ int AddArSalesLine(ArPosting& p) {
   // Nor with a customer the header would not take, or a quantity its
   // column would not.
   const std::string customer = FieldText(Doc(p)->cuscod);
-  if (!Blank(customer) && !KeyOnFile(UseARMAS(*db), "ARMAS1", customer)) {
+  if (!IsBlank(customer) && !KeyOnFile(UseARMAS(*db), "ARMAS1", customer)) {
     ShowErrorBox(kMsgArCustomerNotOnFile, TrimmedRight(customer).c_str());
     return -1;
   }
@@ -198,7 +197,7 @@ int ChangeArSalesLine(ArPosting& p) {
   const std::string ref = FieldText(s->refkey);
   DATA4* orders = db->OESO_data;
   DATA4* orderLines = db->OESOIT_data;
-  const bool fromOrder = !Blank(ref) && orders != nullptr && orderLines != nullptr;
+  const bool fromOrder = !IsBlank(ref) && orders != nullptr && orderLines != nullptr;
   LedgerSave save(db);
   bool checkOrderLine = false;
   if (fromOrder) {
@@ -245,7 +244,7 @@ int ChangeArSalesLine(ArPosting& p) {
     const double change = p.savedQty * p.savedFactor - f4double(s->trnqty) * f4double(s->tfactor);
     if (CompareQuantities(change, 0) != 0) {
       const std::string loc = FieldText(it->loccod);
-      const int rc = AddBackOrderQty(db, FieldText(s->stkcod).c_str(), Blank(loc) ? nullptr : loc.c_str(), change);
+      const int rc = AddBackOrderQty(db, FieldText(s->stkcod).c_str(), IsBlank(loc) ? nullptr : loc.c_str(), change);
       if (rc != 0) {
         if (rc > 0) ShowErrorBox(rc, TrimmedRight(FieldText(s->stkcod)).c_str());
         save.Fail();
@@ -327,7 +326,7 @@ int EndArLines(ArPosting& p) {
     const std::string number = FieldText(f->docnum);
     if (!SpreadDocumentToLines(p, number.c_str())) result = 0;
     if (result == 1) {
-      if (Blank(FieldText(f->nxtseq))) SetFieldText(f->srv_vattyp, "-");
+      if (IsBlank(FieldText(f->nxtseq))) SetFieldText(f->srv_vattyp, "-");
       WarnLinesBelowCost(p, number.c_str());
       if (!CheckRemainingAndDeposit(p)) result = 0;
     }

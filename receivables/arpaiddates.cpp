@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/textutil.h"
 #include "data/writescope.h"
 #include "qvtable_arrcpcq.h"
 #include "qvtable_arrcpit.h"
@@ -15,7 +16,6 @@
 
 namespace {
 
-bool Blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
 std::string Key(const char* s, size_t width) {
   std::string out = s != nullptr ? std::string(s, strnlen(s, width)) : std::string();
   out.resize(width, ' ');
@@ -94,14 +94,14 @@ int SetInvoicePaidDates(CQVData* db, const char* rcpnum) {
   auto read = [&](FIELD4* field) { return inBuffer ? kept.field(field) : FieldText(field); };
   ReceiptFacts r;
   r.baseDate = read(f->docdat);
-  if (Blank(r.baseDate)) r.baseDate = read(f->duedat);
+  if (IsBlank(r.baseDate)) r.baseDate = read(f->duedat);
   r.status = read(f->docstat)[0];
   r.cheques = inBuffer ? std::atof(kept.field(f->chqrcv).c_str()) : f4double(f->chqrcv);
 
   WriteScope save;
   std::string settled;
   if (ChequeSettlementDate(db, save, receipt, r, &settled) != 0) save.Fail();
-  if (!Blank(settled)) settled = std::max(settled, r.baseDate);
+  if (!IsBlank(settled)) settled = std::max(settled, r.baseDate);
 
   // The documents the receipt settles.
   TAG4* itemTag = d4tagSelected(items);
@@ -120,7 +120,7 @@ int SetInvoicePaidDates(CQVData* db, const char* rcpnum) {
     std::string now = was;
     if (kind == '0')
       now = !full ? std::string(8, ' ') : std::max(was, r.baseDate);
-    else if (Blank(settled))
+    else if (IsBlank(settled))
       now.assign(8, ' ');
     else if (full && was < settled)
       now = settled;

@@ -17,12 +17,6 @@
 
 namespace {
 
-bool Blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
-std::string Pad(std::string s, size_t width) {
-  s.resize(width, ' ');
-  return s;
-}
-
 // BKTRN on the cheque of a payment number (tag 3), or false with the
 // buffer and the table's place as they were.
 bool SeekPayment(CQVData* db, const std::string& number) {
@@ -48,7 +42,7 @@ bool ChooseArPaymentType(CQVData* db, const std::string& type, ArPayEntry* entry
   if (run == nullptr || entry == nullptr) return false;
   const long rec = d4recNo(run);
   TAG4* tag = d4tagSelected(run);
-  const std::string code = Pad(type, 2);
+  const std::string code = PadText(type, 2);
   const bool found = SeekRunningNumber(db, code.c_str(), "ZR") == 0;
   if (found) {
     ISRUN_FLD* r = GetFldISRUN(*db);
@@ -60,7 +54,7 @@ bool ChooseArPaymentType(CQVData* db, const std::string& type, ArPayEntry* entry
     entry->existing = false;
     entry->bankRecord.clear();
     if (number != nullptr) {
-      std::string n = Pad(*number, 12);
+      std::string n = PadText(*number, 12);
       n.replace(0, 2, code);
       if (!entry->banked) n.replace(2, 10, FieldText(GetFldARTRN(*db)->docnum).substr(0, 10));
       *number = n;
@@ -89,11 +83,11 @@ int CheckArPaymentNumber(CQVData* db, ArPayEntry* entry, const std::string& type
   DATA4* bank = UseBKTRN(*db);
   if (bank == nullptr || entry == nullptr) return 0;
   BKTRN_FLD* b = GetFldBKTRN(*db);
-  const std::string number = Pad(typed, 12);
+  const std::string number = PadText(typed, 12);
   const std::string shown = TrimmedRight(number);
   entry->newCheque = false;
   entry->existing = false;
-  if (Blank(number.substr(2))) {
+  if (IsBlank(number.substr(2))) {
     ShowErrorBox(kMsgNotOnFile, shown.c_str());
     return 0;
   }
@@ -106,7 +100,7 @@ int CheckArPaymentNumber(CQVData* db, ArPayEntry* entry, const std::string& type
     ARTRN_FLD* f = GetFldARTRN(*db);
     d4blank(bank);
     SetFieldText(b->chqnum, number);
-    SetFieldText(b->chqdat, Blank(FieldText(f->docdat)) ? FieldText(f->duedat) : FieldText(f->docdat));
+    SetFieldText(b->chqdat, IsBlank(FieldText(f->docdat)) ? FieldText(f->duedat) : FieldText(f->docdat));
     return 1;
   }
   if (!used) {

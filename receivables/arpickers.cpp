@@ -22,12 +22,6 @@
 
 namespace {
 
-std::string Fixed(const std::string& s, size_t n) {
-  std::string out = s.substr(0, std::min(s.size(), n));
-  out.resize(n, ' ');
-  return out;
-}
-
 // The document header's buffer, put back when a save of lines failed (the
 // lines added their amounts to it).
 class KeptHeader {
@@ -73,7 +67,7 @@ int AddInvoiceLineFromOrderLine(ArPosting& p, const OrderLinePick& pick, bool al
   f4assignDouble(s->unitpr, pick.price);
   SetFieldText(s->free, pick.free ? "Y" : " ");
   SetFieldText(s->tqucod, FieldText(it->tqucod));
-  SetFieldText(s->disc, Fixed(pick.disc, 10));
+  SetFieldText(s->disc, PadText(pick.disc, 10));
   if (alternativeForm) SetFieldText(s->vatcod, FieldText(it->itemvat));
   ApplyStockLineDiscount(db);
 
@@ -144,8 +138,8 @@ int WritePickedReturnLines(ArPosting& p, const std::vector<ReturnLinePick>& pick
     f4assignDouble(s->trnqty, pick.qty);
     f4assignDouble(s->unitpr, pick.price);
     f4assignDouble(s->tfactor, pick.factor);
-    SetFieldText(s->tqucod, Fixed(pick.unit, 2));
-    SetFieldText(s->disc, Fixed(pick.disc, 10));
+    SetFieldText(s->tqucod, PadText(pick.unit, 2));
+    SetFieldText(s->disc, PadText(pick.disc, 10));
     SetFieldText(s->free, pick.free ? "Y" : " ");
     SetFieldText(s->vatcod, std::string(1, pick.vatFlag));
     ApplyStockLineDiscount(db);

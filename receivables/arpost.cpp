@@ -40,8 +40,6 @@
 
 namespace {
 
-bool Blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
-
 ARTRN_FLD* Doc(ArPosting& p) { return GetFldARTRN(*p.db); }
 STCRD_FLD* Line(ArPosting& p) { return GetFldSTCRD(*p.db); }
 bool IsNote(ArDocKind k) { return k == kArDebitNote || k == kArCreditNote; }
@@ -88,7 +86,7 @@ char Movement(ArDocKind k) { return ArLineMovement(k); }
 // ARMAS on the customer: whether it exists.
 bool OnCustomer(CQVData* db, const std::string& code) {
   DATA4* mas = UseARMAS(*db);
-  if (mas == nullptr || Blank(code)) return false;
+  if (mas == nullptr || IsBlank(code)) return false;
   TAG4* old = d4tagSelected(mas);
   d4tagSelect(mas, d4tag(mas, "ARMAS1"));
   const bool found = d4seek(mas, PadText(code, 10).c_str()) == 0;
@@ -171,7 +169,7 @@ std::vector<long> DocumentLines(CQVData* db, const std::string& docNumber) {
 
 // Stand-ins of the settlement parts.
 bool HasDeposit(ArPosting& p) {
-  return !Blank(FieldText(Doc(p)->advnum).substr(2)) && CompareAmounts(f4double(Doc(p)->advamt), 0) != 0;
+  return !IsBlank(FieldText(Doc(p)->advnum).substr(2)) && CompareAmounts(f4double(Doc(p)->advamt), 0) != 0;
 }
 bool HasPayments(ArPosting& p) { return CompareAmounts(f4double(Doc(p)->chqrcv), 0) != 0; }
 int NotYet(const char* name) {
@@ -190,7 +188,7 @@ int StandInApplication(ArPosting&, const char*, double, int) { return NotYet("Wr
 int StandInRemoveCheque(ArPosting&) { return NotYet("RemoveChequeLine"); }
 int StandInCheques(ArPosting& p) { return HasPayments(p) ? NotYet("PostReceiptChequesToGl") : 1; }
 int StandInOrderStatus(ArPosting&, const char* order) {
-  return order == nullptr || Blank(std::string(order, strnlen(order, 12))) ? 1 : NotYet("UpdateSalesOrderStatus");
+  return order == nullptr || IsBlank(std::string(order, strnlen(order, 12))) ? 1 : NotYet("UpdateSalesOrderStatus");
 }
 
 ArSettlementHooks& Settlement() {
@@ -511,7 +509,7 @@ void ReleaseDocumentLocks(ArPosting& p) {
   CQVData* db = p.db;
   if (p.kind != kArOtherIncome && p.kind != kArDeposit && p.kind != kArReceipt && db->OESO_data != nullptr)
     d4unlock(db->OESO_data);
-  if (!Blank(FieldText(Doc(p)->cuscod)))
+  if (!IsBlank(FieldText(Doc(p)->cuscod)))
     UnlockArCustomer(db);
   else if (Company().ledgerLink)
     UnlockJournal(db);
@@ -628,8 +626,8 @@ int PostArSalesDocument(ArPosting& p, int mode) {
       const int group = p.kind == kArCashSale ? kArGroupCashSale : kArGroupCreditSale;
       const double now = f4double(f->netamt);
       const std::string oldCustomer = ImageText(img.customer, 10), oldDate = ImageText(img.date, 8);
-      if (!MoveBalance(db, group, 1, Blank(oldCustomer) ? FieldText(f->cuscod) : oldCustomer,
-                       Blank(oldDate) ? FieldText(f->docdat) : oldDate, img.net, FieldText(f->cuscod), FieldText(f->docdat), now,
+      if (!MoveBalance(db, group, 1, IsBlank(oldCustomer) ? FieldText(f->cuscod) : oldCustomer,
+                       IsBlank(oldDate) ? FieldText(f->docdat) : oldDate, img.net, FieldText(f->cuscod), FieldText(f->docdat), now,
                        number)) {
         save.Fail();
         result = 0;
@@ -653,7 +651,7 @@ int PostArSalesDocument(ArPosting& p, int mode) {
       PutVoucherFields(f, kept);
       if (f4ptr(f->flgvat)[0] == '0') SetFieldText(f->srv_vattyp, "-");
       CalcArDocAmounts(p.kind, db);
-      if (result == 1 && mode == 2 && Blank(FieldText(f->nxtseq))) result = PostArVoucher(db, kJournalDelete, type);
+      if (result == 1 && mode == 2 && IsBlank(FieldText(f->nxtseq))) result = PostArVoucher(db, kJournalDelete, type);
       if (result != 1) {
         save.Fail();
         result = 0;
@@ -696,7 +694,7 @@ namespace {
 
 // The referenced invoice of a note on a second handle; -1 when missing.
 long FindInvoice(CQVData* db, DATA4* docs, const std::string& number) {
-  if (Blank(number.substr(std::min<size_t>(2, number.size())))) return -1;
+  if (IsBlank(number.substr(std::min<size_t>(2, number.size())))) return -1;
   TAG4* old = d4tagSelected(docs);
   d4tagSelect(docs, d4tag(docs, "ARTRN1"));
   const long rec = d4seek(docs, PadText(number, 12).c_str()) == 0 ? d4recNo(docs) : -1;
@@ -731,7 +729,7 @@ int PostArNote(ArPosting& p, int mode, int spread) {
       invoiceRec = FindInvoice(db, docs, invoice);
       if (invoiceRec > 0) {
         d4go(docs, invoiceRec);
-        invoiceWithoutTaxDate = Blank(FieldText(f->vatdat));
+        invoiceWithoutTaxDate = IsBlank(FieldText(f->vatdat));
         invoiceOpen = f4double(f->remamt);
         invoiceNet = f4double(f->netamt);
         invoicePaidDate = FieldText(f->cmpldat);
@@ -752,7 +750,7 @@ int PostArNote(ArPosting& p, int mode, int spread) {
         code = answer == 2 ? '2' : '3';
       }
       if (code == '1') {
-        if (Blank(invoice.substr(2)) || (!debit && invoiceRec < 0)) {
+        if (IsBlank(invoice.substr(2)) || (!debit && invoiceRec < 0)) {
           ShowErrorBox(kMsgNoteWithoutInvoice, TrimmedRight(invoice).c_str());
           result = 0;
         } else if (debit) {
@@ -834,8 +832,8 @@ int PostArNote(ArPosting& p, int mode, int spread) {
       const double oldAmount = oldCode == '3' || oldCode == '~' ? 0 : img.net;
       const double newAmount = code == '3' ? 0 : net;
       const std::string oldCustomer = ImageText(img.customer, 10), oldDate = ImageText(img.date, 8);
-      if (!MoveBalance(db, group, sign, Blank(oldCustomer) ? FieldText(f->cuscod) : oldCustomer,
-                       Blank(oldDate) ? FieldText(f->docdat) : oldDate, oldAmount, FieldText(f->cuscod), FieldText(f->docdat),
+      if (!MoveBalance(db, group, sign, IsBlank(oldCustomer) ? FieldText(f->cuscod) : oldCustomer,
+                       IsBlank(oldDate) ? FieldText(f->docdat) : oldDate, oldAmount, FieldText(f->cuscod), FieldText(f->docdat),
                        newAmount, FieldText(f->docnum)))
         result = 0;
     }
@@ -855,7 +853,7 @@ int PostArNote(ArPosting& p, int mode, int spread) {
         f4assignDouble(f->payamt, f4double(f->netamt));
         f4assignDouble(f->remamt, 0);
       }
-      if (result == 1 && mode == 2 && Blank(FieldText(f->nxtseq))) result = PostArVoucher(db, kJournalDelete, type);
+      if (result == 1 && mode == 2 && IsBlank(FieldText(f->nxtseq))) result = PostArVoucher(db, kJournalDelete, type);
       if (result != 1) result = 0;
     }
     if (result == 1) {
@@ -955,7 +953,7 @@ int RemoveSalesLine(ArPosting& p, int mode) {
   DATA4* orders = db->OESO_data != nullptr ? db->OESO_data : UseOESO(*db);
   DATA4* orderLines = db->OESOIT_data != nullptr ? db->OESOIT_data : UseOESOIT(*db);
   long orderRec = -1, orderLineRec = -1;
-  if (!Blank(ref) && orders != nullptr && orderLines != nullptr) {
+  if (!IsBlank(ref) && orders != nullptr && orderLines != nullptr) {
     d4tagSelect(orders, d4tag(orders, "OESO1"));
     if (d4seek(orders, ref.substr(0, 12).c_str()) != 0) {
       if (!ConfirmMessageF(4062, TrimmedRight(ref).c_str())) {
@@ -974,7 +972,7 @@ int RemoveSalesLine(ArPosting& p, int mode) {
         f4assignDouble(it->remqty, f4double(it->remqty) + restored);
         orderLocation = FieldText(it->loccod);
         OESO_FLD* o = GetFldOESO(*db);
-        if (!Blank(FieldText(o->cmpdat))) {
+        if (!IsBlank(FieldText(o->cmpdat))) {
           SetFieldText(o->cmpdat, "        ");
           SetFieldText(o->docstat, "N");
         }
@@ -986,7 +984,7 @@ int RemoveSalesLine(ArPosting& p, int mode) {
   if (ApplyArStockLine(p, mode, 0) != 0) return 0;
   if (orderLineRec > 0) {
     const double baseQty = restored * f4double(s->tfactor);
-    const int rc = AddBackOrderQty(db, FieldText(s->stkcod).c_str(), Blank(orderLocation) ? nullptr : orderLocation.c_str(),
+    const int rc = AddBackOrderQty(db, FieldText(s->stkcod).c_str(), IsBlank(orderLocation) ? nullptr : orderLocation.c_str(),
                                    baseQty);
     if (rc != 0) {
       if (rc > 0) ShowErrorBox(rc, TrimmedRight(FieldText(s->stkcod)).c_str());

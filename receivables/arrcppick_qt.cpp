@@ -36,8 +36,6 @@ constexpr int kMaxPicks = 999;
 constexpr int kEntrySize = 4;  // the record number; the amounts are kept aside
 constexpr int kKeyShowRow = 135;  // a row shown: its picked amount in the work column
 
-bool Blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
-
 // What one run of the picker knows while its list is open.
 struct PickRun {
   CArDocForm* form = nullptr;
@@ -71,12 +69,12 @@ int TakeRow(long rec) {
     ShowErrorBox(kMsgNotOpenForSettlement);
     return 0;
   }
-  if (!Blank(run.receiptDate) && FieldText(f->docdat) > run.receiptDate)
+  if (!IsBlank(run.receiptDate) && FieldText(f->docdat) > run.receiptDate)
     ShowWarningBox(kMsgDatedAfterReceipt, number.c_str());
   const std::string salesman = FieldText(f->slmcod);
-  if (Blank(run.salesman)) {
+  if (IsBlank(run.salesman)) {
     run.salesman = salesman;
-  } else if (salesman != run.salesman && !Blank(salesman)) {
+  } else if (salesman != run.salesman && !IsBlank(salesman)) {
     QApplication::beep();
     const int choice = AskCodeConflict(kMsgSalesmanDiffers);
     if (choice == 1) return 0;

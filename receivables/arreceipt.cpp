@@ -36,12 +36,6 @@ namespace {
 constexpr int kReceiptType = 3;
 constexpr int kReceiptVatMessage = 4501;
 
-bool Blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
-std::string Fixed(const char* s, size_t n) {
-  std::string out = s != nullptr ? std::string(s, strnlen(s, n)) : std::string();
-  out.resize(n, ' ');
-  return out;
-}
 // Invoices and debit notes add to what a receipt settles; the rest subtract.
 int SignOf(char kind) { return kind == '3' || kind == '4' ? 1 : -1; }
 
@@ -51,7 +45,7 @@ ARTRN_FLD* Doc(ArPosting& p) { return GetFldARTRN(*p.db); }
 // voucher writer reads its accounts.
 void PositionForVoucher(CQVData* db) {
   const std::string customer = FieldText(GetFldARTRN(*db)->cuscod);
-  if (DATA4* mas = UseARMAS(*db); mas != nullptr && !Blank(customer)) {
+  if (DATA4* mas = UseARMAS(*db); mas != nullptr && !IsBlank(customer)) {
     TAG4* old = d4tagSelected(mas);
     SelectARMAS1(*db);
     d4seekN(mas, customer.data(), 10);
@@ -76,7 +70,7 @@ void LoadDepositAccount(CQVData* db) {
 
 std::string BaseDate(ARTRN_FLD* f) {
   const std::string d = FieldText(f->docdat);
-  return Blank(d) ? FieldText(f->duedat) : d;
+  return IsBlank(d) ? FieldText(f->duedat) : d;
 }
 
 // Field 43 against field 28: 'R' with the open difference, else settled.
@@ -116,10 +110,10 @@ int WriteReceipt(CQVData* db, WriteScope& save) {
 
 double StartAmount(ArPosting& p) { return p.image != nullptr ? RoundedAmount(p.image->net + p.image->deposit) : 0; }
 std::string StartDate(ArPosting& p) {
-  return p.image != nullptr ? Fixed(p.image->date, 8) : std::string(8, ' ');
+  return p.image != nullptr ? PadText(p.image->date, 8) : std::string(8, ' ');
 }
 std::string StartCustomer(ArPosting& p) {
-  return p.image != nullptr ? Fixed(p.image->customer, 10) : std::string(10, ' ');
+  return p.image != nullptr ? PadText(p.image->customer, 10) : std::string(10, ' ');
 }
 
 // The cheques and payments of the receipt: received, cleared and the
@@ -178,7 +172,7 @@ void SettledMark(ArPosting& p, const char* latestClearing) {
   ARTRN_FLD* f = Doc(p);
   if (CompareAmounts(f4double(f->ivcamt), f4double(f->netamt)) == 0 && CompareAmounts(f4double(f->chqclr), f4double(f->chqrcv)) >= 0) {
     std::string date = BaseDate(f);
-    if (latestClearing != nullptr && !Blank(Fixed(latestClearing, 8))) date = std::max(date, Fixed(latestClearing, 8));
+    if (latestClearing != nullptr && !IsBlank(PadText(latestClearing, 8))) date = std::max(date, PadText(latestClearing, 8));
     SetFieldText(f->cmpldat, date);
     SetFieldText(f->docstat, "M");
   } else {
@@ -219,8 +213,8 @@ int PostReceipt(ArPosting& p, int mode, const char* latestClearing) {
   CQVData* db = p.db;
   ARTRN_FLD* f = Doc(p);
   const std::string number = FieldText(f->docnum), date = FieldText(f->docdat), customer = FieldText(f->cuscod);
-  const std::string oldCustomer = Blank(StartCustomer(p)) ? customer : StartCustomer(p);
-  const std::string oldDate = Blank(StartDate(p)) ? date : StartDate(p);
+  const std::string oldCustomer = IsBlank(StartCustomer(p)) ? customer : StartCustomer(p);
+  const std::string oldDate = IsBlank(StartDate(p)) ? date : StartDate(p);
   LedgerSave save(db);
   int result = 1;
   if (mode == 3) {
@@ -228,7 +222,7 @@ int PostReceipt(ArPosting& p, int mode, const char* latestClearing) {
                        oldCustomer.c_str(), oldDate.c_str(), 0, number.c_str()))
       result = 0;
     PositionForVoucher(db);
-    if (result == 1 && PostArVoucher(db, Blank(FieldText(f->vatdat)) ? kJournalDelete : kJournalCancel, kReceiptType) != 1)
+    if (result == 1 && PostArVoucher(db, IsBlank(FieldText(f->vatdat)) ? kJournalDelete : kJournalCancel, kReceiptType) != 1)
       result = 0;
   } else {
     const double now = RoundedAmount(f4double(f->netamt) + f4double(f->advamt));
@@ -485,7 +479,7 @@ int WritePickedDocuments(ArPosting& p, const std::vector<PickedDocument>& picks,
   CalcReceiptNet(db);
   AssignAmount(f->remamt, f4double(f->ivcamt) - f4double(f->netamt));
   ReceiptVatDate(p, vatOnPayment, vatType);
-  SetFieldText(f->slmcod, Fixed(salesman, 10));
+  SetFieldText(f->slmcod, PadText(salesman, 10));
   StampArtrnUser(db);
   if (!save.failed() && !WriteWithPostedDeposit(db, save.scope())) save.Fail();
   if (save.Commit() != 1) {
@@ -573,7 +567,7 @@ int CancelReceipt(ArPosting& p) {
     if (result == 1) {
       SetFieldText(f->docstat, "C");
       SetFieldText(f->cmplapp, "N");
-      SetFieldText(f->cmpldat, Fixed(WorkingDate(), 8));
+      SetFieldText(f->cmpldat, PadText(WorkingDate(), 8));
       StampArtrnAuthUser(db);
       if (!WriteReceipt(db, save.scope())) result = 0;
     }

@@ -37,14 +37,13 @@ constexpr int kLogMissingChequeRemoved = 563;
 
 constexpr int kChequeVoucher = 13;
 
-bool Blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
 std::string Key(const char* s, size_t width) {
   std::string out = s != nullptr ? std::string(s, strnlen(s, width)) : std::string();
   out.resize(width, ' ');
   return out;
 }
 // A document number names something when its number part is not blank.
-bool Names(const std::string& number) { return number.size() > 2 && !Blank(number.substr(2)); }
+bool Names(const std::string& number) { return number.size() > 2 && !IsBlank(number.substr(2)); }
 
 // The recalculation after a payment moved: the cash part of the cash kinds,
 // the receipt's settled amount otherwise.
@@ -61,7 +60,7 @@ bool OnCurrentCustomer(CQVData* db) {
   DATA4* mas = UseARMAS(*db);
   if (mas == nullptr || d4recNo(mas) < 1 || d4eof(mas)) return false;
   const std::string code = FieldText(GetFldARMAS(*db)->cuscod);
-  return !Blank(code) && code == FieldText(GetFldARTRN(*db)->cuscod);
+  return !IsBlank(code) && code == FieldText(GetFldARTRN(*db)->cuscod);
 }
 
 // The customer's cheques on hand moved by delta, written in the save.
@@ -253,7 +252,7 @@ std::string ArChequeClearingAccount(CQVData* db, const std::string& paymentNumbe
   const std::string type = Key(paymentNumber.c_str(), 2);
   if (SeekRunningNumber(db, type.c_str(), "ZR") == 0) {
     ISRUN_FLD* r = GetFldISRUN(*db);
-    if (!Blank(FieldText(r->accnum01))) {
+    if (!IsBlank(FieldText(r->accnum01))) {
       account = FieldText(r->accnum01);
     } else if (DATA4* banks = UseBKMAS(*db)) {
       const std::string bank = FieldText(r->shortnam).substr(0, 2);
@@ -437,13 +436,13 @@ int AddArPaymentLine(ArPosting& p, const ArPaymentLine& line) {
     SetFieldText(b->cuscod, FieldText(f->cuscod));
     SetFieldText(b->chqnum, number);
     SetFieldText(b->getdat, FieldText(f->docdat));
-    if (Blank(FieldText(b->chqdat))) SetFieldText(b->chqdat, Blank(FieldText(f->docdat)) ? FieldText(f->duedat) : FieldText(f->docdat));
+    if (IsBlank(FieldText(b->chqdat))) SetFieldText(b->chqdat, IsBlank(FieldText(f->docdat)) ? FieldText(f->duedat) : FieldText(f->docdat));
     SetFieldText(b->trndat, FieldText(b->chqdat));
     SetFieldText(b->refdoc, "~");
     SetFieldText(b->rcpnum, FieldText(f->docnum));
     SetFieldText(b->depcod, FieldText(f->depcod));
     SetFieldText(b->inout, "0");
-    if (Blank(FieldText(b->remark))) SetFieldText(b->remark, FieldText(f->youref));
+    if (IsBlank(FieldText(b->remark))) SetFieldText(b->remark, FieldText(f->youref));
     if (OnCurrentCustomer(db)) {
       ARMAS_FLD* m = GetFldARMAS(*db);
       std::string name = TrimmedRight(FieldText(m->prenam));
@@ -531,7 +530,7 @@ int UpdateArSalesOrderStatus(CQVData* db, const char* orderNumber) {
       break;
     }
   }
-  const bool dated = !Blank(FieldText(o->cmpdat));
+  const bool dated = !IsBlank(FieldText(o->cmpdat));
   // Complete and dated, or open and not dated: nothing to change.
   if (open != dated) return 1;
   WriteScope save;

@@ -26,12 +26,7 @@
 
 namespace {
 
-bool Blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
-std::string Fixed(std::string s, size_t n) {
-  s.resize(n, ' ');
-  return s;
-}
-const char* LocationOrNone(const std::string& loc) { return Blank(loc) ? nullptr : loc.c_str(); }
+const char* LocationOrNone(const std::string& loc) { return IsBlank(loc) ? nullptr : loc.c_str(); }
 
 // A sales order's back orders of the current line moved by qty stock units.
 int MoveLineBackOrders(OeDoc& doc, double qty) {
@@ -48,7 +43,7 @@ int MoveLineBackOrders(OeDoc& doc, double qty) {
 int WriteOeApproval(CQVData* db, WriteScope& save) {
   DATA4* docs = UseOESO(*db);
   OESO_FLD* o = GetFldOESO(*db);
-  SetFieldText(o->authid, Fixed(AuthorizingUserId(), 8));
+  SetFieldText(o->authid, PadText(AuthorizingUserId(), 8));
   char today[9] = {};
   date4today(today);
   SetFieldText(o->approve, std::string(today, 8));
@@ -64,13 +59,13 @@ int ApproveOeDocument(OeDoc& doc, int right, bool askUnprinted) {
     ShowErrorBox(kMsgNotOpenForApproval);
     return 0;
   }
-  if (askUnprinted && Blank(FieldText(o->prndat)) && !ConfirmMessage(kMsgApproveUnprinted)) return 0;
+  if (askUnprinted && IsBlank(FieldText(o->prndat)) && !ConfirmMessage(kMsgApproveUnprinted)) return 0;
   const long rec = d4recNo(docs);
   if (LockRecord(docs, 0) != 0) return 0;
   d4go(docs, rec);
   const std::string number = FieldText(o->sonum);
   if (right == 2) {
-    if (Blank(FieldText(o->approve)))
+    if (IsBlank(FieldText(o->approve)))
       WriteActivityLogKey(db, kLogApproved, number.c_str(), TrimmedRight(number).c_str());
     else
       WriteActivityLogKey(db, kLogApprovedAgain, number.c_str(), TrimmedRight(number).c_str());
@@ -110,8 +105,8 @@ void ApproveOeRange(OeDoc& doc, const OeApprovalRange& range, bool askUnprinted,
   OESO_FLD* o = GetFldOESO(*db);
   *approved = *failed = 0;
   const char kind = OeKindChar(doc.kind);
-  const std::string from = Fixed(range.numberFrom, 12), to = Fixed(range.numberTo, 12);
-  const std::string dateFrom = Fixed(range.dateFrom, 8), dateTo = Fixed(range.dateTo, 8);
+  const std::string from = PadText(range.numberFrom, 12), to = PadText(range.numberTo, 12);
+  const std::string dateFrom = PadText(range.dateFrom, 8), dateTo = PadText(range.dateTo, 8);
   std::vector<long> records;
   {
     TablePlace kept(docs);
@@ -134,7 +129,7 @@ void ApproveOeRange(OeDoc& doc, const OeApprovalRange& range, bool askUnprinted,
       ShowErrorBox(kMsgNotOpenForApproval);
       continue;
     }
-    if (askUnprinted && Blank(FieldText(o->prndat)) && !ConfirmMessage(kMsgApproveUnprinted)) {
+    if (askUnprinted && IsBlank(FieldText(o->prndat)) && !ConfirmMessage(kMsgApproveUnprinted)) {
       ++*failed;
       continue;
     }
@@ -180,7 +175,7 @@ int AutoAdjustBackOrder(OeDoc& doc) {
            rc = d4skip(cards, 1)) {
         if (FieldText(c->refkey) + FieldText(c->stkcod) != key) break;
         // Component lines of a set count against the set's own line.
-        if (!d4deleted(cards) && Blank(FieldText(c->pstkcod))) delivered += f4double(c->trnqty);
+        if (!d4deleted(cards) && IsBlank(FieldText(c->pstkcod))) delivered += f4double(c->trnqty);
       }
     }
     double outstanding = f4double(it->ordqty) - delivered - f4double(it->canqty);
@@ -261,7 +256,7 @@ int ConvertQuoteToOrder(OeDoc& doc, const QuoteConversion& how, long quoteRecord
     SetFieldText(it->sonum, number);
     SetFieldText(it->sodat, orderDate);
     SetFieldText(it->dlvdat, orderShip);
-    SetFieldText(it->loccod, Fixed(how.location, 4));
+    SetFieldText(it->loccod, PadText(how.location, 4));
     f4assignDouble(it->ordqty, f4double(it->remqty));
     f4assignDouble(it->canqty, 0);
     SetFieldText(it->canceldat, std::string(8, ' '));

@@ -36,13 +36,8 @@
 
 namespace {
 
-bool Blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
-std::string Fixed(std::string s, size_t n) {
-  s.resize(n, ' ');
-  return s;
-}
 // AddBackOrderQty's location: none when blank.
-const char* LocationOrNone(const std::string& loc) { return Blank(loc) ? nullptr : loc.c_str(); }
+const char* LocationOrNone(const std::string& loc) { return IsBlank(loc) ? nullptr : loc.c_str(); }
 double RoundedQty(double v) {
   RoundQuantity(&v);
   return v;
@@ -114,7 +109,7 @@ void TakeOeSnapshot(OeDoc& doc) {
 int StartOeLine(OeDoc& doc) {
   d4blank(UseOESOIT(*doc.db));
   OESOIT_FLD* it = GetFldOESOIT(*doc.db);
-  if (doc.kind == kOeSalesOrder) SetFieldText(it->loccod, Fixed(Blank(doc.defaultLocation) ? "01" : doc.defaultLocation, 4));
+  if (doc.kind == kOeSalesOrder) SetFieldText(it->loccod, PadText(IsBlank(doc.defaultLocation) ? "01" : doc.defaultLocation, 4));
   SetFieldText(it->dlvdat, FieldText(GetFldOESO(*doc.db)->dlvdat));
   doc.savedOrdered = doc.savedAmount = 0;
   return 1;
@@ -278,7 +273,7 @@ int CheckOeLineStock(OeDoc& doc, double qty, bool withSaved) {
   }
   if (rc < 0) return 0;
   double reserved = 0;
-  if (!Blank(location) && FindItemLocation(db, item.c_str(), location.c_str()) == 0)
+  if (!IsBlank(location) && FindItemLocation(db, item.c_str(), location.c_str()) == 0)
     reserved = f4double(GetFldSTLOC(*db)->locres);
   const double wanted = (qty - (withSaved ? doc.savedOrdered : 0)) * f4double(it->tfactor);
   const double free = RoundedQty(onHand - reserved - wanted);
@@ -287,7 +282,7 @@ int CheckOeLineStock(OeDoc& doc, double qty, bool withSaved) {
     const std::string unit = GetCodeText(db, "20", f4ptr(GetFldSTMAS(*db)->qucod), 0);
     char missing[40];
     std::snprintf(missing, sizeof missing, "%.*f", Company().quantityDecimals, -free);
-    if (!Blank(location))
+    if (!IsBlank(location))
       ShowErrorBox(kMsgShortAtLocation, TrimmedRight(location).c_str(), missing, unit.c_str());
     else
       ShowErrorBox(kMsgShortOfStock, missing, unit.c_str());
@@ -311,15 +306,15 @@ int PickOeLineUnit(CallbackCall& call, CQVData* db) {
   int answer = PickPriceListUnit(call.text, call.field, call.form, call.desc);
   if (answer == 1) {
     // The chosen price-list entry's factor.
-    GetUnitFactor(db, nullptr, Fixed(*call.text, 2).c_str());
+    GetUnitFactor(db, nullptr, PadText(*call.text, 2).c_str());
   } else {
     // The unit code table's list, as every line form offers it.
     ScreenCallback units = ResolveCallback(nullptr, "qutabsl");
     answer = units != nullptr ? units(call) : 0;
-    const std::string unit = Fixed(*call.text, 2);
+    const std::string unit = PadText(*call.text, 2);
     if (answer == 1 && unit != before) SetLineUnitFactor(call.form, unit.c_str());
   }
-  if (answer == 1) SetFieldText(it->tqucod, Fixed(*call.text, 2));
+  if (answer == 1) SetFieldText(it->tqucod, PadText(*call.text, 2));
   return answer;
 }
 

@@ -80,11 +80,6 @@ constexpr int kMsgOrderDateChanged = 4306;
 constexpr int kMsgQuoteDateChanged = 4307;
 
 COeDocForm* FormOf(CallbackCall& call) { return dynamic_cast<COeDocForm*>(call.form); }
-bool Blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
-std::string Fixed(std::string s, size_t n) {
-  s.resize(n, ' ');
-  return s;
-}
 double Typed(CallbackCall& call) { return call.text != nullptr ? std::atof(call.text->c_str()) : 0; }
 void Refresh(CallbackCall& call) {
   if (call.desc != nullptr && call.form != nullptr) call.form->RefreshGridRow(*call.desc);
@@ -116,7 +111,7 @@ int CheckCustomer(CallbackCall& call) {
   SetAuthorizingUser("");
   if (!ValidateCustomerCode(call)) return 0;
   const bool order = form->Kind() == kOeSalesOrder;
-  if (order && Company().lockOrdersOverCredit && !Blank(Fixed(*call.text, 10)) && CheckCustomerCreditLimit(&db) != 1)
+  if (order && Company().lockOrdersOverCredit && !IsBlank(PadText(*call.text, 10)) && CheckCustomerCreditLimit(&db) != 1)
     return 0;
   return TakeOrderParty(call, form->Doc().image.customer, [&db, order](const std::string& code) {
     OESO_FLD* o = GetFldOESO(db);
@@ -148,7 +143,7 @@ int CheckDays(CallbackCall& call) {
     return 1;
   }
   const std::string date = FieldText(o->sodat);
-  if (Blank(date)) return 1;
+  if (IsBlank(date)) return 1;
   char due[9] = {};
   date4assign(due, date4long(date.c_str()) + days);
   if (form->GetMode() != 1 && FieldText(o->dlvdat) != due && !AskMessage(kMsgReplaceShipDate)) return 1;
@@ -176,7 +171,7 @@ int CheckItem(CallbackCall& call) {
   COeDocForm* form = FormOf(call);
   if (form == nullptr || call.text == nullptr) return 0;
   CQVData& db = *form->db;
-  const std::string code = Fixed(*call.text, 20);
+  const std::string code = PadText(*call.text, 20);
   SelectSTMAS1(db);
   if (d4seekN(db.STMAS_data, code.data(), 20) != 0) {
     ShowErrorBox(kMsgNotOnFile, TrimmedRight(code).c_str());
@@ -201,8 +196,8 @@ int CheckLocation(CallbackCall& call) {
   COeDocForm* form = FormOf(call);
   if (form == nullptr || call.text == nullptr) return 0;
   if (form->GetGridEditState(form->activeGrid) == 2) return 1;
-  const std::string loc = Fixed(*call.text, 4);
-  if (Blank(loc)) return Company().salesOrderNeedsLocation ? 0 : 1;
+  const std::string loc = PadText(*call.text, 4);
+  if (IsBlank(loc)) return Company().salesOrderNeedsLocation ? 0 : 1;
   return CheckOrderLineLocation(call, loc);
 }
 
@@ -245,7 +240,7 @@ int CheckUnit(CallbackCall& call) {
   COeDocForm* form = FormOf(call);
   if (form == nullptr || call.text == nullptr) return 0;
   CQVData& db = *form->db;
-  const std::string unit = Fixed(*call.text, 2);
+  const std::string unit = PadText(*call.text, 2);
   if (SeekCodeEntry(&db, "20", unit.c_str()) != 0) {
     // An unknown unit: the unit list decides.
     const int answer = PickOeLineUnit(call, &db);
@@ -326,8 +321,8 @@ int LineAdd(CallbackCall& call) {
 int CheckNewOrderNumber(CallbackCall& call) {
   COeDocForm* form = FormOf(call);
   if (form == nullptr || call.text == nullptr) return 0;
-  std::string text = Fixed(*call.text, 12);
-  if (Blank(text.substr(2))) text.replace(2, 10, Fixed(kNewDocNumber, 10));
+  std::string text = PadText(*call.text, 12);
+  if (IsBlank(text.substr(2))) text.replace(2, 10, PadText(kNewDocNumber, 10));
   if (text.compare(2, 8, kNewDocNumber, 8) == 0) {
     *call.text = text;
     return 1;
@@ -348,8 +343,8 @@ int CheckNewOrderNumber(CallbackCall& call) {
 int CheckOrderLocation(CallbackCall& call) {
   COeDocForm* form = FormOf(call);
   if (form == nullptr || call.text == nullptr) return 0;
-  const std::string loc = Fixed(*call.text, 4);
-  if (Blank(loc)) return Company().salesOrderNeedsLocation ? 0 : 1;
+  const std::string loc = PadText(*call.text, 4);
+  if (IsBlank(loc)) return Company().salesOrderNeedsLocation ? 0 : 1;
   if (SeekCodeEntry(form->db, "21", loc.c_str()) == 0) return 1;
   ShowErrorBox(kMsgNotOnFile, Trimmed(loc).c_str());
   return 0;
@@ -475,7 +470,7 @@ bool COeDocForm::InitialUpdate() {
   if (SeekSeries()) {
     doc_.defaultLocation = FieldText(d4field(formDb.ISRUN_data, "LOCCOD"));
     const std::string own = FieldText(d4field(formDb.ISRUN_data, "VAT_INITEM"));
-    doc_.lineVat = own == "Y" || (Blank(own) && Company().lineVatFromItem);
+    doc_.lineVat = own == "Y" || (IsBlank(own) && Company().lineVatFromItem);
   }
   DATA4* docs = formDb.OESO_data;
   d4tagSelect(docs, d4tag(docs, "OESO3"));
@@ -627,15 +622,15 @@ void COeDocForm::ConvertCommand() {
   const std::string quoteNumber = FieldText(o->sonum);
   DATA4* p = formDb.ISFLD_data;
   SeekRunningNumber(&formDb, "SO", nullptr);
-  const std::string orderType = Blank(FieldText(d4field(formDb.ISRUN_data, "PREFIX")))
+  const std::string orderType = IsBlank(FieldText(d4field(formDb.ISRUN_data, "PREFIX")))
                                     ? std::string("SO")
                                     : FieldText(d4field(formDb.ISRUN_data, "PREFIX"));
   if (FIELD4* f = d4fieldJ(p, 136)) f4assign(f, "N");
   if (FIELD4* f = d4fieldJ(p, 9)) f4assign(f, orderType.c_str());
   if (FIELD4* f = d4fieldJ(p, 19)) f4assign(f, FieldText(d4field(formDb.ISRUN_data, "LOCCOD")).c_str());
-  SetFieldText(o->sonum, Fixed(orderType + kNewDocNumber, 12));
-  SetFieldText(o->sodat, Fixed(WorkingDate(), 8));
-  SetFieldText(o->dlvdat, Fixed(WorkingDate(), 8));
+  SetFieldText(o->sonum, PadText(orderType + kNewDocNumber, 12));
+  SetFieldText(o->sodat, PadText(WorkingDate(), 8));
+  SetFieldText(o->dlvdat, PadText(WorkingDate(), 8));
   f4assignDouble(o->paytrm, f4double(GetFldARMAS(formDb)->paytrm));
   SetFieldText(o->lnknum, quoteNumber);
   SetFieldText(o->areacod, FieldText(GetFldARMAS(formDb)->areacod));
@@ -662,7 +657,7 @@ void COeDocForm::RemarkCommand() {
   if (Grid(activeGrid) != nullptr) {
     if (activeGrid == LinesGrid() && GetGridEditState(activeGrid) == 0) {
       const std::string key = FieldText(o->sonum) + FieldText(GetFldOESOIT(formDb)->seqnum);
-      EditRemarksLong(*this, Fixed(key, 15) + "00");
+      EditRemarksLong(*this, PadText(key, 15) + "00");
     }
     return;
   }

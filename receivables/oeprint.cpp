@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "base/textutil.h"
 #include "data/company.h"
 #include "data/filter.h"
 #include "qvtable_armas.h"
@@ -9,8 +10,6 @@
 #include "stock/stockio.h"
 
 namespace {
-
-bool Blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
 
 // The bill-to customer's tax ID when the document names one, else the
 // customer's; "***" for a bill-to code no longer on file. A Thai user sees
@@ -22,20 +21,20 @@ const void* ReportTaxId(CRwtReport* report, const char*) {
   if (db == nullptr || db->OESO_data == nullptr || UseARMAS(*db) == nullptr) return out.c_str();
   const std::string billTo = FieldText(GetFldOESO(*db)->billto);
   const std::string customer = FieldText(GetFldOESO(*db)->cuscod);
-  const std::string code = Blank(billTo) ? customer : billTo;
+  const std::string code = IsBlank(billTo) ? customer : billTo;
   DATA4* customers = db->ARMAS_data;
   const long was = d4recNo(customers);
   SelectARMAS1(*db);
   if (d4seekN(customers, code.data(), 10) != 0) {
     if (was > 0) d4go(customers, was);
-    out = Blank(billTo) ? "" : "***";
+    out = IsBlank(billTo) ? "" : "***";
     return out.c_str();
   }
   out = FieldText(GetFldARMAS(*db)->taxid);
   if (SessionLanguage() != 'E' && out.size() >= 13 && out.substr(0, 13).find_first_not_of('0') == std::string::npos)
     out.clear();
   // The customer stays current for the template's other fields.
-  if (!Blank(billTo)) d4seekN(customers, customer.data(), 10);
+  if (!IsBlank(billTo)) d4seekN(customers, customer.data(), 10);
   return out.c_str();
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "base/textutil.h"
 #include "data/codechange.h"
 #include "data/qvdata.h"
 #include "forms/partyfile.h"
@@ -14,12 +15,6 @@ namespace {
 constexpr int kFirstTarget = 14;
 constexpr int kTargetsPerYear = 12;
 constexpr int kTotalField = 52;
-
-std::string Padded(const std::string& s, size_t n) {
-  std::string out = s.substr(0, std::min(s.size(), n));
-  out.resize(n, ' ');
-  return out;
-}
 
 }  // namespace
 
@@ -58,14 +53,14 @@ int NewSalesmanCodeCheck(CallbackCall& call) {
 }
 
 std::string SalesmanRemarkKey(const std::string& code) {
-  return kSalesmanRemarkKind + Padded(code, kSalesmanCodeWidth);
+  return kSalesmanRemarkKind + PadText(code, kSalesmanCodeWidth);
 }
 
 int ChangeSalesmanCodeTo(CQVData* db, const char* newCode, std::vector<std::string>* notDone) {
   DATA4* slm = UseOESLM(*db);
   if (slm == nullptr || d4recNo(slm) < 1) return kCascadeRefused;
-  const std::string oldCode = Padded(f4ptr(GetFldOESLM(*db)->slmcod), kSalesmanCodeWidth);
-  const std::string fresh = Padded(newCode, kSalesmanCodeWidth);
+  const std::string oldCode = PadText(f4ptr(GetFldOESLM(*db)->slmcod), kSalesmanCodeWidth);
+  const std::string fresh = PadText(newCode, kSalesmanCodeWidth);
   const int rc = ChangeCodeCascade(db, CodeKind::Salesman, GetFldOESLM(*db)->slmcod, fresh.c_str(), notDone);
   if (rc != kCascadeDone) return rc;
   // The remarks follow only a complete change, so a second run still finds

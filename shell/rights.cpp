@@ -52,7 +52,6 @@ bool hashPassword(const char* text, std::string* hash) {
 
 std::string fieldText(FIELD4* f) { return std::string(f4ptr(f), static_cast<size_t>(f4len(f))); }
 char fieldChar(FIELD4* f) { return f4len(f) > 0 ? f4ptr(f)[0] : ' '; }
-bool isBlank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
 
 // text blank-padded to width; false when it is longer (no key can hold it).
 bool padded(const char* text, size_t width, std::string* out) {
@@ -136,7 +135,7 @@ bool walkBookRights(DATA4* acc, const std::string& module, const std::string& id
   const std::string blank(kIdWidth, ' ');
   const std::string company = g_company;
   std::vector<std::string> companies{blank};
-  if (!isBlank(company)) companies.push_back(company);
+  if (!IsBlank(company)) companies.push_back(company);
   bool found = false;
   for (const std::string& c : companies) {
     for (int part = 0; part < 2; ++part) {
@@ -152,7 +151,7 @@ bool walkBookRights(DATA4* acc, const std::string& module, const std::string& id
         if (d4deleted(acc)) continue;  // a deleted line grants nothing
         found = true;
         applyRecord(f, fieldChar(f->rgtaccess), rights);
-        if (!isBlank(c) && part == 1 && (rights[1] != 0 || !statements)) return true;
+        if (!IsBlank(c) && part == 1 && (rights[1] != 0 || !statements)) return true;
       }
     }
   }
@@ -178,10 +177,10 @@ bool walkRights(DATA4* acc, const std::string& module, const std::string& id, co
     std::string recordCompany = fieldText(f->compcod);
     std::string sub = fieldText(f->submod);
     char access = fieldChar(f->rgtaccess);
-    bool everyCompany = isBlank(recordCompany);
+    bool everyCompany = IsBlank(recordCompany);
     if (book.empty()) {
       if (!everyCompany && recordCompany != company) continue;
-      if (!isBlank(sub)) {
+      if (!IsBlank(sub)) {
         // A book's own record only shows the module's menu entry.
         if (access != 'Y') continue;
         access = 'O';
@@ -189,7 +188,7 @@ bool walkRights(DATA4* acc, const std::string& module, const std::string& id, co
     } else {
       if (!everyCompany && recordCompany > company) break;
       if (!everyCompany && recordCompany != company) continue;
-      if (!isBlank(sub) && sub.compare(0, book.size(), book) != 0) continue;
+      if (!IsBlank(sub) && sub.compare(0, book.size(), book) != 0) continue;
     }
     found = true;
     applyRecord(f, access, rights);
@@ -279,7 +278,7 @@ int CodePassword(int mode, const char* text, FIELD4* field) {
 bool IsAcceptablePassword(const char* text, const char* userId) {
   if (text == nullptr) return false;
   std::string p = text;
-  if (p.empty() || p.size() > static_cast<size_t>(kPasswordMaxLength) || isBlank(p)) return false;
+  if (p.empty() || p.size() > static_cast<size_t>(kPasswordMaxLength) || IsBlank(p)) return false;
   std::string a = TrimmedRight(p), b = TrimmedRight(userId != nullptr ? userId : "");
   return a.size() != b.size() || strncasecmp(a.c_str(), b.c_str(), a.size()) != 0;
 }
@@ -392,7 +391,7 @@ int LoginMessage(LoginResult result) {
 LoginResult CheckLogin(CQVData& db, const char* userId, const char* password) {
   DATA4* users = quietly(SelectSCUSER1, db);
   std::string id;
-  if (users == nullptr || !padded(userId, kIdWidth, &id) || isBlank(id)) return LoginResult::kUnknownOrWrong;
+  if (users == nullptr || !padded(userId, kIdWidth, &id) || IsBlank(id)) return LoginResult::kUnknownOrWrong;
   std::string key = "U" + id;
   // A deleted user stays on file until the table is packed; he is gone.
   if (d4seekN(users, key.c_str(), static_cast<int>(key.size())) != 0 || d4deleted(users))
@@ -546,7 +545,7 @@ int ChangePassword(CQVData* db) {
 void StampUserExit() {
   DATA4* users = quietly(SelectSCUSER1, qv);
   std::string key = std::string("U") + g_profile.userId;
-  if (users != nullptr && !isBlank(g_profile.userId) &&
+  if (users != nullptr && !IsBlank(g_profile.userId) &&
       d4seekN(users, key.c_str(), static_cast<int>(key.size())) == 0 && LockRecord(users, 0) == 0) {
     SCUSER_FLD* f = GetFldSCUSER(qv);
     char today[9] = {}, now[9] = {};
@@ -597,7 +596,7 @@ int GetModuleRights(const char* module, const char* userId, char* rights, const 
   if (!padded(module, kIdWidth, &code)) return -2;
   std::string bookKey = TrimmedRight(book != nullptr ? book : "");
   if (!walkRights(acc, code, id, bookKey, rights) &&
-      (isBlank(group) || !walkRights(acc, code, group, bookKey, rights))) {
+      (IsBlank(group) || !walkRights(acc, code, group, bookKey, rights))) {
     fill(rights, 0);
     return -2;
   }
@@ -613,7 +612,7 @@ int GetCompanyRights(int mode, const char* companyCode, char* rights) {
     return 0;
   }
   std::string company;
-  if (!padded(companyCode, kIdWidth, &company) || isBlank(company)) return -2;
+  if (!padded(companyCode, kIdWidth, &company) || IsBlank(company)) return -2;
   DATA4* acc = quietly(SelectSCACCLV3, qv);
   if (acc == nullptr) return -1;
   SCACCLV_FLD* f = GetFldSCACCLV(qv);
@@ -623,9 +622,9 @@ int GetCompanyRights(int mode, const char* companyCode, char* rights) {
     if (d4deleted(acc)) continue;
     std::string id = fieldText(f->accessid);
     bool own = id == user;
-    if (!own && (isBlank(group) || id != group)) continue;
+    if (!own && (IsBlank(group) || id != group)) continue;
     char access = fieldChar(f->rgtaccess);
-    if (isBlank(fieldText(f->filename))) {
+    if (IsBlank(fieldText(f->filename))) {
       applyRecord(f, access, rights);
       promoteLogged(rights);
     }

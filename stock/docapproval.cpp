@@ -14,12 +14,6 @@
 
 namespace {
 
-bool Blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
-std::string Pad(std::string s, size_t n) {
-  s.resize(n, ' ');
-  return s;
-}
-
 int PutApproval(const DocApprovalTable& t, bool on) {
   WriteScope save;
   if (on) {
@@ -48,11 +42,11 @@ int WriteDocumentApproval(CQVData* db, const DocApprovalTable& t, bool approve, 
   d4go(docs, rec);
   const std::string number = TrimmedRight(FieldText(t.docnum));
   const std::string before = FieldText(t.approve), approver = TrimmedRight(FieldText(t.authid));
-  const bool on = approve && (Blank(before) || t.restamp);
+  const bool on = approve && (IsBlank(before) || t.restamp);
   const int ok = PutApproval(t, on);
   d4unlock(docs);
   if (ok == 1 && rightLevel == 2) {
-    if (on && !Blank(before))
+    if (on && !IsBlank(before))
       WriteActivityLogKey(db, t.logToggledOff, number.c_str(), number.c_str(), ShortDate(before).c_str(),
                           approver.c_str());
     else if (on)
@@ -80,8 +74,8 @@ void ApproveDocumentRange(CQVData* db, const DocApprovalTable& t, const DocAppro
     if (FieldText(t.docdat) > r.date2) break;
     if (FieldText(t.rectyp)[0] != r.type) continue;
     const std::string number = FieldText(t.docnum);
-    if (!Blank(r.doc1) && number < Pad(r.doc1, 12)) continue;
-    if (!Blank(r.doc2) && number > Pad(r.doc2, 12)) continue;
+    if (!IsBlank(r.doc1) && number < PadText(r.doc1, 12)) continue;
+    if (!IsBlank(r.doc2) && number > PadText(r.doc2, 12)) continue;
     if (FieldText(t.docdat) < r.date1) continue;
     chosen.push_back(d4recNo(docs));
   }
@@ -89,13 +83,13 @@ void ApproveDocumentRange(CQVData* db, const DocApprovalTable& t, const DocAppro
     d4go(docs, rec);
     const char status = FieldText(t.docstat)[0];
     const std::string number = TrimmedRight(FieldText(t.docnum));
-    if (!Blank(FieldText(t.approve)) && !t.restamp) continue;
+    if (!IsBlank(FieldText(t.approve)) && !t.restamp) continue;
     if (status != 'N' && status != 'M') {
       ShowErrorBox(kMsgDocNotApprovable);
       ++*failed;
       continue;
     }
-    if (r.askUnprinted && Blank(FieldText(t.prndat)) && !AskMessage(r.unprintedQuestion)) {
+    if (r.askUnprinted && IsBlank(FieldText(t.prndat)) && !AskMessage(r.unprintedQuestion)) {
       ++*failed;
       continue;
     }

@@ -33,14 +33,8 @@ constexpr int kMsgNotStockMethod = 2685;
 
 CQVData* Db(CallbackCall& call) { return call.form != nullptr ? call.form->db : nullptr; }
 
-std::string Padded(const std::string& s, size_t width) {
-  std::string out = s.substr(0, std::min(s.size(), width));
-  out.resize(width, ' ');
-  return out;
-}
-
 bool BlankByPicture(const std::string& text, const char* picture, int width) {
-  const std::string padded = Padded(text, static_cast<size_t>(width));
+  const std::string padded = PadText(text, static_cast<size_t>(width));
   return IsBlankMasked(padded.c_str(), picture != nullptr && *picture != '\0' ? picture : nullptr, width) != 0;
 }
 
@@ -73,7 +67,7 @@ int NewItemCode(CallbackCall& call) {
 int UniqueBarCode(CallbackCall& call) {
   CQVData* db = Db(call);
   if (db == nullptr || call.text == nullptr || db->STMAS_data == nullptr) return 0;
-  if (Padded(*call.text, 20) == std::string(20, ' ')) return 1;
+  if (PadText(*call.text, 20) == std::string(20, ' ')) return 1;
   f4assign(GetFldSTMAS(*db)->barcod, call.text->c_str());
   return CheckDuplicateKey(call.form, call.text->c_str(), 20, nullptr, d4tag(db->STMAS_data, "STMAS9"), "", 0,
                            call.form->mode == kModeEdit) == 0
@@ -95,14 +89,14 @@ int SmallUnit(CallbackCall& call) {
   STMAS_FLD* m = GetFldSTMAS(*db);
   const char type = ItemType(db);
   const bool noStock = type == '4' || type == '5';
-  if (noStock && Padded(*call.text, 2) == "  ") {
+  if (noStock && PadText(*call.text, 2) == "  ") {
     f4assign(m->pqucod, "");
     f4assign(m->squcod, "");
     call.form->RequestRedisplay();
     return 1;
   }
   if (Global("v_qutab", call) == 0) return 0;
-  const std::string unit = Padded(*call.text, 2);
+  const std::string unit = PadText(*call.text, 2);
   if (noStock || FieldText(m->pqucod) == "  ") {
     f4assign(m->pqucod, unit.c_str());
     f4assignDouble(m->pfactor, 1);
@@ -160,7 +154,7 @@ int CompanySwitchOn(CallbackCall& call) {
 int FreeNewItemCode(CallbackCall& call) {
   CQVData* db = Db(call);
   if (db == nullptr || call.text == nullptr || db->STMAS_data == nullptr) return 0;
-  const std::string code = Padded(*call.text, 20);
+  const std::string code = PadText(*call.text, 20);
   if (code == std::string(20, ' ')) return 0;
   if (KeyExists(d4tag(db->STMAS_data, "STMAS1"), code.c_str())) {
     ShowErrorBox(kMsgExists, code.c_str());
@@ -176,7 +170,7 @@ int ItemAccountSet(CallbackCall& call) {
   if (db == nullptr || call.text == nullptr) return 0;
   const char type = ItemType(db);
   const bool stock = type < '3';
-  const std::string code = Padded(*call.text, 4);
+  const std::string code = PadText(*call.text, 4);
   if (!stock && code == "    ") return 1;
   DATA4* sets = db->ISACC_data;
   char method = 0;
@@ -224,7 +218,7 @@ int GridLocation(CallbackCall& call) {
   TAG4* tag = d4tag(db->STLOC_data, "STLOC1");
   // A row being edited keeps its own location: its key is no duplicate.
   if (tag != nullptr && call.form->mode == kModeEdit && call.form->GridRowEditState(*call.desc) == 2) {
-    const std::string key = Padded(item, 20) + Padded(call.text->substr(0, std::min<size_t>(call.text->size(), 4)), 4);
+    const std::string key = PadText(item, 20) + PadText(call.text->substr(0, std::min<size_t>(call.text->size(), 4)), 4);
     t4versionCheck(tag, 0, 0);
     if (tfile4seek(tag, key.data(), static_cast<int>(key.size())) == 0 &&
         tfile4recNo(tag) == d4recNo(db->STLOC_data))
@@ -238,7 +232,7 @@ int LotDate(CallbackCall& call) {
   if (call.text == nullptr) return 0;
   char start[9] = {0};
   if (GetPeriodDates(1, start, nullptr) != 0) return 1;
-  if (Padded(*call.text, 8) < std::string(start, 8)) return 1;
+  if (PadText(*call.text, 8) < std::string(start, 8)) return 1;
   ShowErrorBox(kMsgLotDateInYear);
   return 0;
 }
@@ -248,7 +242,7 @@ int LotDate(CallbackCall& call) {
 int LotNumber(CallbackCall& call) {
   CQVData* db = Db(call);
   if (call.text == nullptr || db == nullptr || db->STCRD_data == nullptr) return 0;
-  std::string number = Padded(call.text->substr(0, std::min<size_t>(call.text->size(), 3)), 3);
+  std::string number = PadText(call.text->substr(0, std::min<size_t>(call.text->size(), 3)), 3);
   if (number == "   ") return 0;
   std::string digits;
   bool allDigits = true;
@@ -275,8 +269,8 @@ int LotNumber(CallbackCall& call) {
   bool taken = false;
   for (int rc = d4seek(x, key.c_str()); rc >= 0 && rc != 3 && !d4eof(x); rc = d4skip(x, 1)) {
     if (FieldText(f->stkcod) + FieldText(f->loccod) != key || FieldText(f->docdat) >= periodStart) break;
-    if (d4recNo(x) != self && Padded(FieldText(f->docnum), 12).substr(0, 3) == number &&
-        Padded(FieldText(f->docnum), 12).substr(3) == std::string(9, ' ')) {
+    if (d4recNo(x) != self && PadText(FieldText(f->docnum), 12).substr(0, 3) == number &&
+        PadText(FieldText(f->docnum), 12).substr(3) == std::string(9, ' ')) {
       taken = true;
       break;
     }
@@ -311,7 +305,7 @@ int SelectOpeningLot(CallbackCall& call) {
 int ChangeStockItemCode(CQVData* db, const std::string& newCode) {
   if (db == nullptr || db->STMAS_data == nullptr) return -1;
   const std::string oldCode = FieldText(GetFldSTMAS(*db)->stkcod);
-  const std::string code = Padded(newCode, 20);
+  const std::string code = PadText(newCode, 20);
   std::vector<std::string> notDone;
   const int rc = ChangeCodeCascade(db, CodeKind::StockItem, GetFldSTMAS(*db)->stkcod, code.c_str(), &notDone);
   if (rc != kCascadeDone) return rc;

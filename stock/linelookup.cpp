@@ -45,13 +45,6 @@ PriceMenuRunner& MenuRunner() {
   return runner;
 }
 
-std::string Fixed(const char* s, size_t width) {
-  std::string out;
-  for (size_t i = 0; i < width && s != nullptr && s[i] != '\0'; ++i) out.push_back(s[i]);
-  out.resize(width, ' ');
-  return out;
-}
-bool IsBlank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
 double RoundTo(double v, int decimals) {
   RoundToDecimals(&v, decimals);
   return v;
@@ -106,7 +99,7 @@ int RunListFrom(LookupSlot& slot, FieldDesc* desc, TAG4* tag, const std::string&
 }
 
 void WriteDiscount(char* out, const std::string& text) {
-  if (out != nullptr) std::memcpy(out, Fixed(text.c_str(), 10).data(), 10);
+  if (out != nullptr) std::memcpy(out, PadText(text.c_str(), 10).data(), 10);
 }
 
 // OESOIT record filter of the quoted-price list: quotation lines only.
@@ -120,7 +113,7 @@ int QuotationLinesOnly(void* data) {
 void SetLineLookupSource(DATA4* source, const char* date) {
   LookupState& s = State();
   s.source = source;
-  const std::string d = date != nullptr ? Fixed(date, 8) : std::string(8, ' ');
+  const std::string d = date != nullptr ? PadText(date, 8) : std::string(8, ' ');
   std::snprintf(s.date, sizeof s.date, "%s", IsBlank(d) ? WorkingDate() : d.c_str());
 }
 DATA4* LineLookupSource() { return State().source; }
@@ -130,7 +123,7 @@ const char* LineLookupDate() {
 }
 
 void MakeQuotePriceKey(const char* customer, const char* item) {
-  State().quoteKey = Fixed(customer, 10) + Fixed(item, 20);
+  State().quoteKey = PadText(customer, 10) + PadText(item, 20);
 }
 
 void SetPriceMenuRunner(PriceMenuRunner runner) { MenuRunner() = std::move(runner); }
@@ -145,8 +138,8 @@ int FindQuotedPrice(CQVData* db, const char* customer, const char* item, const c
                     const char* date, int /*column*/, double* price, char* discount, char* reference) {
   DATA4* lines = db != nullptr ? UseOESOIT(*db) : nullptr;
   if (lines == nullptr) return 0;
-  const std::string key = Fixed(customer, 10) + Fixed(item, 20) + Fixed(unit, 2);
-  const std::string when = Fixed(date, 8);
+  const std::string key = PadText(customer, 10) + PadText(item, 20) + PadText(unit, 2);
+  const std::string when = PadText(date, 8);
   const int qd = GetCompanyQuantityDecimals();
   int found = 0;
   {
@@ -192,8 +185,8 @@ int PickQuotedPrice(const char* unit, const char* date, double* price, char* dis
     LookupSlot* slot = ListSlot(form, desc, lines, "QTPRISL");
     if (slot != nullptr && RunListFrom(*slot, desc, tag, State().quoteKey, State().lastQuoteLine) == 1) {
       OESOIT_FLD* f = GetFldOESOIT(*db);
-      const std::string asked = Fixed(unit, 2), found = FieldText(f->tqucod);
-      const std::string when = Fixed(date, 8), expiry = FieldText(f->dlvdat);
+      const std::string asked = PadText(unit, 2), found = FieldText(f->tqucod);
+      const std::string when = PadText(date, 8), expiry = FieldText(f->dlvdat);
       bool usable = asked == found;
       if (!usable) ShowErrorBox(kMsgOtherUnit, asked.c_str(), found.c_str());
       if (usable && when < FieldText(f->sodat))
@@ -221,10 +214,10 @@ void StockCardKey::Build(CQVData* db, const char* party, const char* item, const
   DATA4* card = db != nullptr ? UseSTCRD(*db) : nullptr;
   withParty = party != nullptr;
   if (withParty) {
-    key = Fixed(party, 10) + Fixed(item, 20) + Fixed(docType, 2) + '\xFF';
+    key = PadText(party, 10) + PadText(item, 20) + PadText(docType, 2) + '\xFF';
     tag = card != nullptr ? d4tag(card, "STCRD7") : nullptr;
   } else {
-    key = Fixed(item, 20);
+    key = PadText(item, 20);
     tag = card != nullptr ? d4tag(card, "STCRD1") : nullptr;
   }
 }
@@ -234,7 +227,7 @@ long FindLastCardLine(const StockCardKey& key, CQVData* db, const char* unit, do
   DATA4* card = db != nullptr ? UseSTCRD(*db) : nullptr;
   if (card == nullptr || key.tag == nullptr) return -1;
   const std::string stem = key.withParty ? key.key.substr(0, key.key.size() - 1) : key.key;
-  const std::string asked = Fixed(unit, 2);
+  const std::string asked = PadText(unit, 2);
   long found = -1;
   TablePlace place(card);
   d4tagSelect(card, key.tag);
@@ -272,7 +265,7 @@ int PickStockCardLine(const StockCardKey& key, const char* unit, double factor, 
     LookupSlot* slot = ListSlot(form, desc, card, "STCRDSL");
     if (slot != nullptr && RunListFrom(*slot, desc, key.tag, prefix, start) == 1) {
       STCRD_FLD* f = GetFldSTCRD(*db);
-      const std::string asked = Fixed(unit, 2), found = FieldText(f->tqucod);
+      const std::string asked = PadText(unit, 2), found = FieldText(f->tqucod);
       if (asked != found) {
         ShowErrorBox(kMsgOtherUnit, asked.c_str(), found.c_str());
       } else {
@@ -297,8 +290,8 @@ int FindListPrice(FormScreen* form, const char* item, const char* unit, double f
 int FindListPrice(CQVData* db, const char* item, const char* unit, double factor, double qty, const char* date,
                   int column, double* price, char* discount) {
   if (db == nullptr || column < 1 || column > 5) return 0;
-  const std::string code = Fixed(item, 20), asked = Fixed(unit, 2);
-  const std::string when = date != nullptr && !IsBlank(Fixed(date, 8)) ? Fixed(date, 8) : Fixed(LineLookupDate(), 8);
+  const std::string code = PadText(item, 20), asked = PadText(unit, 2);
+  const std::string when = date != nullptr && !IsBlank(PadText(date, 8)) ? PadText(date, 8) : PadText(LineLookupDate(), 8);
   const int qd = GetCompanyQuantityDecimals();
   int found = 0;
   double result = price != nullptr ? *price : 0;
@@ -375,7 +368,7 @@ int PickPriceListUnit(std::string* text, FIELD4* /*field*/, FormScreen* form, Fi
   CQVData* db = form != nullptr ? form->db : nullptr;
   DATA4* list = db != nullptr ? UseSTPRI(*db) : nullptr;
   if (list == nullptr || desc == nullptr || text == nullptr) return 0;
-  const std::string item = Fixed(SourceField("STKCOD").c_str(), 20);
+  const std::string item = PadText(SourceField("STKCOD").c_str(), 20);
   int chosen = 0;
   std::string unit;
   {
@@ -398,7 +391,7 @@ int PickPriceListPrice(std::string* text, FIELD4* /*field*/, FormScreen* form, F
   DATA4* list = db != nullptr ? UseSTPRI(*db) : nullptr;
   DATA4* items = db != nullptr ? UseSTMAS(*db) : nullptr;
   if (list == nullptr || items == nullptr || desc == nullptr || text == nullptr) return 0;
-  const std::string item = Fixed(SourceField("STKCOD").c_str(), 20);
+  const std::string item = PadText(SourceField("STKCOD").c_str(), 20);
   bool hasEntries;
   {
     TablePlace place(list);
@@ -449,7 +442,7 @@ int GetUnitFactor(FormScreen* form, FIELD4* hint, const char* unit) {
 
 int GetUnitFactor(CQVData* db, FIELD4* hint, const char* unit) {
   if (db == nullptr || db->STMAS_data == nullptr) return 0;
-  const std::string asked = Fixed(unit, 2);
+  const std::string asked = PadText(unit, 2);
   STMAS_FLD* m = GetFldSTMAS(*db);
   // 1. the unit field the caller names.
   struct UnitPair {
@@ -466,7 +459,7 @@ int GetUnitFactor(CQVData* db, FIELD4* hint, const char* unit) {
   // 2. the price list.
   DATA4* list = UseSTPRI(*db);
   if (list != nullptr) {
-    const std::string key = Fixed(SourceField("STKCOD").c_str(), 20) + asked;
+    const std::string key = PadText(SourceField("STKCOD").c_str(), 20) + asked;
     double factor = 0;
     bool found;
     {
@@ -510,7 +503,7 @@ void SetLineUnitFactor(FormScreen* form, const char* unit) {
   {
     TablePlace place(codes);
     d4tagSelect(codes, d4tag(codes, "ISTAB1"));
-    const std::string key = "20" + Fixed(unit, 2) + "  ";
+    const std::string key = "20" + PadText(unit, 2) + "  ";
     found = d4seekN(codes, key.data(), 6) == 0;
     if (found) factor = f4double(GetFldISTAB(*db)->ratio);
   }

@@ -21,8 +21,6 @@
 
 namespace {
 
-bool IsBlank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
-
 double RoundedQuantity(double v) {
   RoundQuantity(&v);
   return v;

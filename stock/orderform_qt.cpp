@@ -53,7 +53,6 @@ constexpr int kMsgPartyChangedWithLines = 4037;
 OrderForm* OrderFormOf(CallbackCall& call) { return dynamic_cast<OrderForm*>(call.form); }
 OrderForm* OrderFormOf(void* owner) { return dynamic_cast<OrderForm*>(static_cast<CDataForm*>(owner)); }
 
-bool IsBlank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
 double Typed(const CallbackCall& call) { return call.text != nullptr ? std::atof(call.text->c_str()) : 0; }
 void Refresh(CallbackCall& call) {
   if (call.desc != nullptr && call.form != nullptr) call.form->RefreshGridRow(*call.desc);

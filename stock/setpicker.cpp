@@ -69,13 +69,6 @@ SetPickerDetailsRunner& DetailsRunner() {
   return runner;
 }
 
-std::string Fixed(const char* s, size_t width) {
-  std::string out;
-  for (size_t i = 0; i < width && s != nullptr && s[i] != '\0'; ++i) out.push_back(s[i]);
-  out.resize(width, ' ');
-  return out;
-}
-bool IsBlank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
 double RoundQty(double v) {
   RoundQuantity(&v);
   return v;
@@ -121,7 +114,7 @@ DATA4* WorkTable(CQVData* db) { return db->OESOIT_data; }
 
 std::string ItemName(CQVData* db) {
   STMAS_FLD* m = GetFldSTMAS(*db);
-  return Fixed(FieldText(SessionLanguage() == 'E' ? m->stkdes2 : m->stkdes).c_str(), 50);
+  return PadText(FieldText(SessionLanguage() == 'E' ? m->stkdes2 : m->stkdes).c_str(), 50);
 }
 
 // The component of the STBOM row: its STMAS record found (the relation).
@@ -155,9 +148,9 @@ int ComponentDetails(PickerState& p, SetPickerEntry* out) {
     out->unused = 0;
     out->qty = f4double(b->costpr);
     out->price = f4double(b->sellpr);
-    std::memcpy(out->location, Fixed(FieldBytes(work->loccod).c_str(), 4).data(), 4);
-    std::memcpy(out->description, Fixed(FieldBytes(work->stkdes).c_str(), 50).data(), 50);
-    std::memcpy(out->discount, Fixed(FieldBytes(work->disc).c_str(), 10).data(), 10);
+    std::memcpy(out->location, PadText(FieldBytes(work->loccod).c_str(), 4).data(), 4);
+    std::memcpy(out->description, PadText(FieldBytes(work->stkdes).c_str(), 50).data(), 50);
+    std::memcpy(out->discount, PadText(FieldBytes(work->disc).c_str(), 10).data(), 10);
   }
   f4assignDouble(b->sellpr, keptPrice);
   d4changed(bom, 0);
@@ -185,7 +178,7 @@ int AddSelected(PickerState& p, int count) {
     if (d4go(bom, e.record) != 0) continue;
     ReadComponent(db);
     SetComponentValues v;
-    std::memcpy(v.item, Fixed(FieldText(GetFldSTBOM(*db)->stkcod).c_str(), 20).data(), 20);
+    std::memcpy(v.item, PadText(FieldText(GetFldSTBOM(*db)->stkcod).c_str(), 20).data(), 20);
     std::memcpy(v.location, e.location, 4);
     std::memcpy(v.description, e.description, 50);
     std::memcpy(v.discount, e.discount, 10);
@@ -214,10 +207,10 @@ int AddWholeSet(PickerState& p) {
     if (d4go(bom, row) != 0) continue;
     ReadComponent(db);
     SetComponentValues v;
-    std::memcpy(v.item, Fixed(FieldText(b->stkcod).c_str(), 20).data(), 20);
-    std::memcpy(v.location, Fixed(p.setLocation.c_str(), 4).data(), 4);
+    std::memcpy(v.item, PadText(FieldText(b->stkcod).c_str(), 20).data(), 20);
+    std::memcpy(v.location, PadText(p.setLocation.c_str(), 4).data(), 4);
     std::memcpy(v.description, ItemName(db).data(), 50);
-    std::memcpy(v.discount, Fixed(p.discount.c_str(), 10).data(), 10);
+    std::memcpy(v.discount, PadText(p.discount.c_str(), 10).data(), 10);
     v.qty = RoundQty(f4double(b->bomqty) * p.setQty);
     v.price = p.priced ? 0 : f4double(b->sellpr);
     AddAndTotal(p, v);
@@ -239,9 +232,9 @@ int Picker(FormScreen* form, FieldDesc* desc, SetPickerKind kind, bool priced) {
   p.twin = &TwinOf(kind);
   p.priced = priced;
   p.entries.assign(kSetPickerMaxEntries, SetPickerEntry{});
-  p.setCode = Fixed(FieldBytes(d4field(lines, "STKCOD")).c_str(), 20);
-  p.setLocation = Fixed(FieldBytes(d4field(lines, "LOCCOD")).c_str(), 4);
-  p.discount = Fixed(FieldBytes(d4field(lines, "DISC")).c_str(), 10);
+  p.setCode = PadText(FieldBytes(d4field(lines, "STKCOD")).c_str(), 20);
+  p.setLocation = PadText(FieldBytes(d4field(lines, "LOCCOD")).c_str(), 4);
+  p.discount = PadText(FieldBytes(d4field(lines, "DISC")).c_str(), 10);
   p.factor = f4double(d4field(lines, "TFACTOR"));
   p.setQty = f4double(d4field(lines, p.twin->qtyField));
   p.setLine = d4recNo(lines);
@@ -388,7 +381,7 @@ int AddSetComponentLine(FormScreen* form, SetPickerKind kind, const SetComponent
     if (d4seekN(items, v.item, 20) != 0) d4blank(items);
   }
   char seq[4] = {0};
-  std::memcpy(seq, Fixed(FieldBytes(d4field(header, "NXTSEQ")).c_str(), 3).data(), 3);
+  std::memcpy(seq, PadText(FieldBytes(d4field(header, "NXTSEQ")).c_str(), 3).data(), 3);
   d4changed(lines, 0);
   d4tagSelect(lines, d4tag(lines, twin.lineTag));
   if (NextFreeLineNumber(seq, nullptr, lines, number.c_str()) != 1) return 0;
@@ -506,9 +499,9 @@ int v_chkreoder(CallbackCall& call) {
   const ARTRN_FLD noDocument{};
   const OESOIT_FLD* work = GetFldOESOIT(*db) != nullptr ? GetFldOESOIT(*db) : &noLine;
   const ARTRN_FLD* document = GetFldARTRN(*db) != nullptr ? GetFldARTRN(*db) : &noDocument;
-  const std::string item = Fixed(FieldBytes(work->stkcod).c_str(), 20);
-  const std::string location = Fixed(FieldBytes(work->loccod).c_str(), 4);
-  const std::string date = Fixed(FieldBytes(document->docdat).c_str(), 8);
+  const std::string item = PadText(FieldBytes(work->stkcod).c_str(), 20);
+  const std::string location = PadText(FieldBytes(work->loccod).c_str(), 4);
+  const std::string date = PadText(FieldBytes(document->docdat).c_str(), 8);
   double onHand = 0, value = 0;
   const int answer = GetItemStockQty(db, item.c_str(), location.c_str(), date.c_str(), &onHand, &value);
   if (answer > 0) {

@@ -21,12 +21,6 @@ int g_callSerial = 0;
 
 std::string FieldText(FIELD4* f) { return std::string(f4ptr(f), static_cast<size_t>(f4len(f))); }
 
-std::string PadText(const std::string& s, size_t width) {
-  std::string out = s.substr(0, width);
-  out.resize(width, ' ');
-  return out;
-}
-
 void GoBackTo(DATA4* d, long rec) {
   if (rec >= 1 && rec <= d4recCount(d)) d4go(d, rec);
 }

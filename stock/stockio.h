@@ -45,7 +45,6 @@ constexpr int kLogCountPriceKept = 2695;
 
 // The field's bytes at full width.
 std::string FieldText(FIELD4* f);
-std::string PadText(const std::string& s, size_t width);
 // Puts d back on rec after a walk; a record gone since (or none) leaves d
 // where the walk ended.
 void GoBackTo(DATA4* d, long rec);

@@ -35,13 +35,12 @@
 
 namespace {
 
-bool Blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
 bool ValidRec(DATA4* d, long rec) { return rec >= 1 && rec <= d4recCount(d); }
 
 bool InRange(const std::string& value, const std::string& low, const std::string& high, size_t width) {
   const std::string v = PadText(value, width), lo = PadText(low, width);
   if (v < lo) return false;
-  return Blank(high) || v <= PadText(high, width);
+  return IsBlank(high) || v <= PadText(high, width);
 }
 bool InRanges(const CountRange& r, const std::string& location, const std::string& item) {
   return InRange(location, r.location1, r.location2, 4) && InRange(item, r.item1, r.item2, 20);
@@ -80,9 +79,9 @@ int GenerateCountWorksheet(CQVData* db, const WorksheetConditions& c) {
   for (int rc = d4seek(locs, PadText(c.range.location1, 4).c_str()); rc >= 0 && rc != r4eof && !d4eof(locs);
        rc = d4skip(locs, 1)) {
     const std::string location = FieldText(l->loccod), item = FieldText(l->stkcod);
-    if (!Blank(c.range.location2) && location > PadText(c.range.location2, 4)) break;
+    if (!IsBlank(c.range.location2) && location > PadText(c.range.location2, 4)) break;
     if (!InRanges(c.range, location, item)) continue;
-    if (!Blank(c.lastCountBefore) && !Blank(FieldText(l->ltakdat)) && FieldText(l->ltakdat) > c.lastCountBefore)
+    if (!IsBlank(c.lastCountBefore) && !IsBlank(FieldText(l->ltakdat)) && FieldText(l->ltakdat) > c.lastCountBefore)
       continue;
     sources.push_back(d4recNo(locs));
   }
@@ -91,7 +90,7 @@ int GenerateCountWorksheet(CQVData* db, const WorksheetConditions& c) {
     d4go(locs, rec);
     const std::string location = FieldText(l->loccod), item = FieldText(l->stkcod), shelf = FieldText(l->area);
     if (SeekStockItem(db, item.c_str()) != 0 || f4ptr(m->stktyp)[0] != '0') continue;
-    if (!Blank(c.movedAfter) && FieldText(m->lmovdat) < c.movedAfter) continue;
+    if (!IsBlank(c.movedAfter) && FieldText(m->lmovdat) < c.movedAfter) continue;
     if (!c.replace && d4seek(lines, (location + item).c_str()) == 0) continue;
     d4blank(lines);
     SetFieldText(k->loccod, location);
@@ -338,7 +337,7 @@ int PostPhysicalCount(CountPosting& p) {
   for (int rc = d4seek(lines, PadText(p.range.location1, 4).c_str()); rc >= 0 && rc != r4eof && !d4eof(lines);
        rc = d4skip(lines, 1)) {
     const std::string location = FieldText(k->loccod);
-    if (!Blank(p.range.location2) && location > PadText(p.range.location2, 4)) break;
+    if (!IsBlank(p.range.location2) && location > PadText(p.range.location2, 4)) break;
     if (f4ptr(k->takflg)[0] != '3' || f4double(k->totqty) < 0) continue;
     if (!InRanges(p.range, location, FieldText(k->stkcod))) continue;
     todo.push_back(d4recNo(lines));
@@ -539,10 +538,10 @@ int PostedCountReportFilter(void*) {
   DATA4* p = db->ISFLD_data;
   STTAK_FLD* k = GetFldSTTAK(*db);
   const std::string doc = FieldText(k->docnum);
-  if (Blank(doc) || f4ptr(k->takflg)[0] <= '3') return x4skipRecord;
+  if (IsBlank(doc) || f4ptr(k->takflg)[0] <= '3') return x4skipRecord;
   auto text = [p](const char* name) { return FieldText(d4field(p, name)); };
   const std::string low = text("DOCNUM1"), high = text("DOCNUM2");
-  if (doc < PadText(low, 12) || (!Blank(high) && doc > PadText(high, 12))) return x4skipRecord;
+  if (doc < PadText(low, 12) || (!IsBlank(high) && doc > PadText(high, 12))) return x4skipRecord;
   DATA4* docs = db->STTRN_data;
   TAG4* tag = d4tagSelected(docs);
   d4tagSelect(docs, d4tag(docs, "STTRN1"));
@@ -552,9 +551,9 @@ int PostedCountReportFilter(void*) {
   STTRN_FLD* t = GetFldSTTRN(*db);
   const std::string date = FieldText(t->docdat);
   const std::string from = text("DATE1"), to = text("DATE2");
-  if ((!Blank(from) && date < from) || (!Blank(to) && date > to)) return x4skipRecord;
+  if ((!IsBlank(from) && date < from) || (!IsBlank(to) && date > to)) return x4skipRecord;
   FIELD4* pattern = d4field(p, "DEP1");
-  if (pattern != nullptr && !Blank(FieldText(pattern)) && MatchFieldPattern(pattern, t->depcod) != 0)
+  if (pattern != nullptr && !IsBlank(FieldText(pattern)) && MatchFieldPattern(pattern, t->depcod) != 0)
     return x4skipRecord;
   return x4keep;
 }

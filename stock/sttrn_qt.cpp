@@ -117,7 +117,6 @@ const DocKind& KindOf(int command) {
   return kKinds[0];
 }
 
-bool Blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
 CSttrnForm* FormOf(CallbackCall& call) { return dynamic_cast<CSttrnForm*>(call.form); }
 
 // Only the transfer-out lines of a one-step transfer are its rows; the
@@ -154,7 +153,7 @@ int TransferLocation(CallbackCall& call) {
   if (form == nullptr || call.text == nullptr || call.desc == nullptr) return 0;
   std::string typed = *call.text;
   typed.resize(4, ' ');
-  if (Blank(typed)) {
+  if (IsBlank(typed)) {
     ShowErrorBox(kMsgLocationBlank, "", "");
     return 0;
   }
@@ -306,7 +305,7 @@ bool CSttrnForm::ReceiptConfirmable() const {
   const auto* document = static_cast<const STTRN_FLD*>(currentTable->pFld);
   return FieldBytes(document->posopr) == "4" && FieldBytes(document->docstat) != "C" &&
          (rights[kRightAdd] != 0 || edit) && (f4double(document->prncnt) == 0 || edit) &&
-         Blank(FieldBytes(document->approve));
+         IsBlank(FieldBytes(document->approve));
 }
 
 // The form's own callbacks, then the cells of its lines.
@@ -347,7 +346,7 @@ int CSttrnForm::BeforeAdd() {
     f4assign(t->accnumcr, FieldBytes(series->accnum02).c_str());
     f4assign(t->depcod, FieldBytes(series->depcod).c_str());
     const std::string location = FieldBytes(series->loccod);
-    f4assign(t->loccod, Blank(location) ? "01" : location.c_str());
+    f4assign(t->loccod, IsBlank(location) ? "01" : location.c_str());
   } else {
     f4assign(t->loccod, "01");
   }
@@ -376,7 +375,7 @@ int CSttrnForm::CheckStockDocumentEditable() {
     if (rc != 0 && GetMode() != 3 && status != 'C') return 0;
   }
   SetAuthorizingUser(SessionUserId());
-  if (!Blank(FieldBytes(GetFldSTTRN(formDb)->approve))) {
+  if (!IsBlank(FieldBytes(GetFldSTTRN(formDb)->approve))) {
     ShowErrorBox(kMsgStockDocumentApproved);
     return 0;
   }
@@ -601,7 +600,7 @@ void CSttrnForm::Approve(bool approve) {
       return;
     }
     if (SeekSeries() && FieldBytes(GetFldISRUN(formDb)->approv_met) == "1" &&
-        Blank(FieldBytes(GetFldSTTRN(formDb)->prndat)) && !AskMessage(kMsgStockApproveUnprinted))
+        IsBlank(FieldBytes(GetFldSTTRN(formDb)->prndat)) && !AskMessage(kMsgStockApproveUnprinted))
       return;
   } else if (!ConfirmApprovedAction(*this)) {
     return;

@@ -34,8 +34,6 @@ namespace {
 
 constexpr int kKeyTab = 9, kKeyEnter = 13;
 
-bool Blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
-
 CQVData* Db(CallbackCall& call) { return call.form != nullptr ? call.form->db : nullptr; }
 StockDocumentCellHost* Host(CallbackCall& call) { return dynamic_cast<StockDocumentCellHost*>(call.form); }
 bool Ready(CallbackCall& call) {
@@ -53,7 +51,7 @@ double Typed(CallbackCall& call) { return call.text != nullptr ? std::atof(call.
 // The item made current on STMAS without a message: true when on file.
 bool ItemOnFile(CQVData* db, const std::string& item) {
   DATA4* items = UseSTMAS(*db);
-  if (items == nullptr || Blank(item)) return false;
+  if (items == nullptr || IsBlank(item)) return false;
   const std::string code = PadText(item, 20);
   if (d4recNo(items) >= 1 && !d4eof(items) && FieldText(GetFldSTMAS(*db)->stkcod) == code) return true;
   TAG4* old = d4tagSelected(items);
@@ -75,7 +73,7 @@ char LineCostingMethod(CQVData* db) {
 
 std::string ItemName(CQVData* db) {
   STMAS_FLD* m = GetFldSTMAS(*db);
-  return FieldText(SessionLanguage() == 'E' && !Blank(FieldText(m->stkdes2)) ? m->stkdes2 : m->stkdes);
+  return FieldText(SessionLanguage() == 'E' && !IsBlank(FieldText(m->stkdes2)) ? m->stkdes2 : m->stkdes);
 }
 
 // --- Header ----------------------------------------------------------------------
@@ -123,7 +121,7 @@ int LineItem(CallbackCall& call) {
     }
     f4assignDouble(s->unitpr, f4double(m->stnpr));
     if (f4ptr(m->stktyp)[0] == '5' && f4double(m->sellpr1) != 0) f4assignDouble(s->unitpr, f4double(m->sellpr1));
-    if (Blank(FieldText(s->stkdes)) || Company().lineDescriptionsEditable) SetFieldText(s->stkdes, ItemName(db));
+    if (IsBlank(FieldText(s->stkdes)) || Company().lineDescriptionsEditable) SetFieldText(s->stkdes, ItemName(db));
   }
   CheckStockAccountSet(db, 0);
   Redisplay(call);
@@ -137,7 +135,7 @@ int LineLocation(CallbackCall& call) {
   CQVData* db = Db(call);
   const std::string item = FieldText(GetFldSTCRD(*db)->stkcod);
   const std::string location = PadText(*call.text, 4);
-  if (Blank(location)) {
+  if (IsBlank(location)) {
     ShowErrorBox(kMsgLocationBlank, Trimmed(item).c_str(), "");
     return 0;
   }
@@ -363,7 +361,7 @@ int CostReferenceEnterable(CallbackCall& call) {
 // The line a typed reference names: 0 found (STLOTX on it), else 2121.
 int FindReference(CQVData* db, const std::string& typed) {
   const std::string key = PadText(typed, 15);
-  if (Blank(key)) return kMsgCostReferenceMissing;
+  if (IsBlank(key)) return kMsgCostReferenceMissing;
   return FindDocumentCardLine(db, key.c_str(), FieldText(GetFldSTCRD(*db)->stkcod).c_str(), 1);
 }
 
@@ -445,7 +443,7 @@ int ShowLineDescription(CallbackCall& call) {
   const std::string item = FieldText(s->stkcod);
   if (Company().lineDescriptionsEditable) {
     const std::string own = FieldText(s->stkdes);
-    SetFieldText(scratch, !Blank(own) ? own : ItemNameOf(db, item));
+    SetFieldText(scratch, !IsBlank(own) ? own : ItemNameOf(db, item));
   } else {
     // STMAS follows the line for the stock code's picture.
     const std::string name = ItemNameOf(db, item);
@@ -466,7 +464,7 @@ int DescriptionEnterable(CallbackCall& call) {
   if (scratch == nullptr || db->STCRD_data == nullptr) return 0;
   STCRD_FLD* s = GetFldSTCRD(*db);
   const std::string own = FieldText(s->stkdes);
-  SetFieldText(scratch, Company().lineDescriptionsEditable && !Blank(own) ? own : ItemNameOf(db, FieldText(s->stkcod)));
+  SetFieldText(scratch, Company().lineDescriptionsEditable && !IsBlank(own) ? own : ItemNameOf(db, FieldText(s->stkcod)));
   Redisplay(call);
   return StockDescriptionEditable(call);
 }

@@ -27,7 +27,6 @@
 
 namespace {
 
-bool Blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
 STTRN_FLD* Doc(CQVData* db) { return GetFldSTTRN(*db); }
 STCRD_FLD* Line(CQVData* db) { return GetFldSTCRD(*db); }
 std::string Bytes(DATA4* d) { return std::string(d4record(d), static_cast<size_t>(d4recWidth(d))); }
@@ -64,7 +63,7 @@ bool IsSetItem(CQVData* db, const std::string& item) {
 // The line number after the document's last into a blank line key.
 int NumberLine(CQVData* db) {
   STCRD_FLD* s = Line(db);
-  if (!Blank(FieldText(s->seqnum))) return 1;
+  if (!IsBlank(FieldText(s->seqnum))) return 1;
   DATA4* cards = db->STCRD_data;
   TAG4* old = d4tagSelected(cards);
   SelectSTCRD3(*db);
@@ -203,7 +202,7 @@ int StartStockDocumentLine(StockDocumentPosting& p, bool lineDescriptionFromItem
   f4assignChar(s->posopr, p.kind);
   SetFieldText(s->people, FieldText(t->people));
   SetFieldText(s->loccod, FieldText(t->loccod));
-  if (p.kind == '8' && !Blank(p.rememberedItem)) {
+  if (p.kind == '8' && !IsBlank(p.rememberedItem)) {
     SetFieldText(s->stkcod, p.rememberedItem);
     f4assignDouble(s->trnqty, p.rememberedQty);
     SetFieldText(s->loccod, "");
@@ -284,7 +283,7 @@ int ChangeStockDocumentLine(StockDocumentPosting& p) {
 
 int RemoveStockDocumentLine(StockDocumentPosting& p) {
   const std::string item = FieldText(Line(p.db)->stkcod);
-  if (Blank(item) || SeekStockItem(p.db, item.c_str()) != 0) return -1;
+  if (IsBlank(item) || SeekStockItem(p.db, item.c_str()) != 0) return -1;
   const int rc = PostStockTransactionLine(p, kCardRemove);
   if (rc != 1) return rc;
   StampSttrnUser(p.db);
@@ -382,7 +381,7 @@ int CancelStockDocument(StockDocumentPosting& p, int rightLevel) {
       const char code = f4ptr(s->posopr)[0];
       if (FieldText(s->seqnum)[0] == '@' || code == '3') continue;
       const std::string item = FieldText(s->stkcod);
-      if (Blank(item) || SeekStockItem(db, item.c_str()) != 0) {
+      if (IsBlank(item) || SeekStockItem(db, item.c_str()) != 0) {
         // An item deleted since: its line has nothing left to reverse.
         if (StockDelete(cards) != 0) FailSave(save, item);
       } else if (PostLine(p, kCardCancel, save) != 1) {
@@ -557,7 +556,7 @@ int EndStockDocumentLines(StockDocumentPosting& p) {
     d4go(cards, rec);
     STCRD_FLD* s = Line(db);
     const std::string item = FieldText(s->stkcod);
-    if (d4deleted(cards) || Blank(item) || SeekStockItem(db, item.c_str()) != 0) continue;
+    if (d4deleted(cards) || IsBlank(item) || SeekStockItem(db, item.c_str()) != 0) continue;
     if (f4ptr(GetFldSTMAS(*db)->stktyp)[0] != '0' || f4ptr(s->posopr)[0] == '3') continue;
     const int number = std::atoi(FieldText(s->seqnum).c_str());
     if (number > last) last = number;
@@ -586,7 +585,7 @@ int EndStockDocumentLines(StockDocumentPosting& p) {
 namespace {
 
 std::string ShortDate(const std::string& date) {
-  if (date.size() < 8 || Blank(date)) return "";
+  if (date.size() < 8 || IsBlank(date)) return "";
   return date.substr(6, 2) + "/" + date.substr(4, 2) + "/" + date.substr(2, 2);
 }
 
@@ -621,7 +620,7 @@ int WriteStockApproval(CQVData* db, bool approve, int rightLevel) {
   d4unlock(docs);
   if (ok == 1 && rightLevel == 2) {
     if (!approve) WriteActivityLogKey(db, kLogStockApprovalCancelled, number.c_str(), number.c_str());
-    else if (Blank(before)) WriteActivityLogKey(db, kLogStockApproved, number.c_str(), number.c_str());
+    else if (IsBlank(before)) WriteActivityLogKey(db, kLogStockApproved, number.c_str(), number.c_str());
     else
       WriteActivityLogKey(db, kLogStockReapproved, number.c_str(), number.c_str(), ShortDate(before).c_str(),
                           approver.c_str());
@@ -643,8 +642,8 @@ void ApproveStockDocumentRange(CQVData* db, const StockApprovalRange& r, int* ap
     if (FieldText(t->docdat) > r.date2) break;
     const std::string number = FieldText(t->docnum);
     if (number.compare(0, 2, PadText(r.docType, 2)) != 0) continue;
-    if (!Blank(r.doc1) && number < PadText(r.doc1, 12)) continue;
-    if (!Blank(r.doc2) && number > PadText(r.doc2, 12)) continue;
+    if (!IsBlank(r.doc1) && number < PadText(r.doc1, 12)) continue;
+    if (!IsBlank(r.doc2) && number > PadText(r.doc2, 12)) continue;
     chosen.push_back(d4recNo(docs));
   }
   for (long rec : chosen) {
@@ -656,7 +655,7 @@ void ApproveStockDocumentRange(CQVData* db, const StockApprovalRange& r, int* ap
       ++*failed;
       continue;
     }
-    if (r.askUnprinted && Blank(FieldText(t->prndat)) && !AskMessage(kMsgStockApproveUnprinted)) {
+    if (r.askUnprinted && IsBlank(FieldText(t->prndat)) && !AskMessage(kMsgStockApproveUnprinted)) {
       ++*failed;
       continue;
     }
@@ -699,8 +698,8 @@ int RecordStockDocumentPrint(CQVData* db, char reprintLevel, int beforePrintResu
     if (reprintLevel != '0' && count > 0 && (levelSet || Company().reprintLevel > 0)) {
       std::string last = Trimmed(key) + " " + Trimmed(FieldText(t->userprn));
       const std::string date = FieldText(t->prndat);
-      if (!Blank(date)) last += " " + date.substr(6, 2) + "/" + date.substr(4, 2) + "/" + date.substr(2, 2);
-      if (!Blank(FieldText(t->prntim))) last += " " + Trimmed(FieldText(t->prntim));
+      if (!IsBlank(date)) last += " " + date.substr(6, 2) + "/" + date.substr(4, 2) + "/" + date.substr(2, 2);
+      if (!IsBlank(FieldText(t->prntim))) last += " " + Trimmed(FieldText(t->prntim));
       WriteActivityLogKey(db, kLogStockReprint, key.c_str(), last.c_str(), count + 1);
     } else if (beforePrintResult == 2) {
       WriteActivityLogKey(db, kLogStockPrintAuthorised, key.c_str(), Trimmed(key).c_str());

@@ -81,6 +81,48 @@ TEST(FieldText, BlankTests) {
   EXPECT_EQ(IsBlankString(""), 1);
 }
 
+TEST(FieldText, BlankAndPaddedTexts) {
+  struct BlankCase {
+    std::string text;
+    bool expected;
+  } blanks[] = {
+      {"", true},
+      {"     ", true},
+      {"  x ", false},
+      {std::string(" \0 ", 3), false},  // a zero byte is not a blank, wherever it stands
+      {std::string("\0", 1), false},
+      {"\t", false},
+      {"\xa0", false},
+  };
+  for (const BlankCase& c : blanks) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(IsBlank(c.text), c.expected);
+  }
+
+  struct PadCase {
+    std::string text;
+    size_t width;
+    std::string expected;
+  } pads[] = {
+      {"AB", 5, "AB   "},
+      {"ABCDEFG", 5, "ABCDE"},
+      {"", 3, "   "},
+      {"AB", 0, ""},
+      {std::string("A\0B", 3), 4, std::string("A\0B ", 4)},  // a text's own bytes are kept
+      {"\xa1\xa2", 3, "\xa1\xa2 "},
+  };
+  for (const PadCase& c : pads) {
+    SCOPED_TRACE(c.text + "/" + std::to_string(c.width));
+    EXPECT_EQ(PadText(c.text, c.width), c.expected);
+  }
+  // A character pointer: null is empty, and a field's unterminated bytes
+  // are read no further than the width.
+  const char field[4] = {'C', '0', '0', '1'};
+  EXPECT_EQ(PadText(static_cast<const char*>(nullptr), 3), "   ");
+  EXPECT_EQ(PadText(field, 2), "C0");
+  EXPECT_EQ(PadText("C1\0XYZ", 5), "C1   ");
+}
+
 TEST(FieldText, BlankUnderPicture) {
   struct Case {
     const char* text;
