@@ -139,7 +139,6 @@ void CopyRun(DATA4* old, const char* first, int count, DATA4* target, int n) {
   for (int k = 0; k < count && at + k <= d4numFields(old); ++k)
     if (n + k <= d4numFields(target)) f4assignField(d4fieldJ(target, n + k), d4fieldJ(old, at + k));
 }
-bool Blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
 
 // The first two characters one place to the right (over the third), the
 // first a blank.
@@ -282,14 +281,14 @@ std::string NextMonth(const std::string& date) {
 
 int CodesPost(CQVData* db, DATA4*) {
   PeriodSet& p = g_run.periods;
-  if (!Blank(p.end[12])) {
+  if (!IsBlank(p.end[12])) {
     p.begin[13] = DayAfter(p.end[12], 1);
     for (int n = 13; n <= 24; ++n) {
       if (n > 13) p.begin[n] = NextMonth(p.begin[n - 1]);
       p.end[n] = DayAfter(NextMonth(p.begin[n]), -1);
       p.lock[n] = 'N';
     }
-    if (!Blank(g_run.period13End) && p.end[24] < g_run.period13End) p.end[24] = g_run.period13End;
+    if (!IsBlank(g_run.period13End) && p.end[24] < g_run.period13End) p.end[24] = g_run.period13End;
   }
   DATA4* prd = UseISPRD(*db);
   if (prd == nullptr) return 0;
@@ -505,7 +504,7 @@ int ItemsPre(CQVData* db, DATA4* old) {
 int ItemsRecord(CQVData* db, DATA4* old, DATA4* t) {
   if (First(t, 35) != '0' && First(t, 35) != '1') f4assign(d4fieldJ(t, 35), "1");
   std::string account = FieldBytes(Named(old, "ACCNUM"));
-  if (Blank(account)) account = InfoText(db, 59);
+  if (IsBlank(account)) account = InfoText(db, 59);
   account.resize(15, ' ');
   DATA4* acc = UseISACC(*db);
   if (acc == nullptr) return 0;
@@ -668,7 +667,7 @@ int RemarksRecord(CQVData* db, DATA4* old, DATA4* t) {
   owner.resize(12, ' ');
   DATA4* items = SelectSTMAS1(*db);
   std::string f2 = FieldBytes(d4fieldJ(t, 2));
-  if (items != nullptr && !Blank(owner) && d4seekN(items, owner.c_str(), 12) == 0 && f2.size() >= 2) {
+  if (items != nullptr && !IsBlank(owner) && d4seekN(items, owner.c_str(), 12) == 0 && f2.size() >= 2) {
     std::string f1 = FieldBytes(d4fieldJ(t, 1));
     if (f1.size() >= 12) {
       f1[10] = f2[0];
@@ -684,7 +683,7 @@ int RemarksRecord(CQVData* db, DATA4* old, DATA4* t) {
 }
 
 int BankDocsRecord(CQVData*, DATA4*, DATA4* t) {
-  if (!Blank(FieldBytes(d4fieldJ(t, 7)).substr(0, 10))) {
+  if (!IsBlank(FieldBytes(d4fieldJ(t, 7)).substr(0, 10))) {
     f4assign(d4fieldJ(t, 8), FieldBytes(d4fieldJ(t, 23)).c_str());
     f4assign(d4fieldJ(t, 23), "");
   }
@@ -764,7 +763,7 @@ int ChartRecord(CQVData* db, DATA4* old, DATA4* t) {
     g_run.accounts.insert(key);
     return 0;
   }
-  if (Blank(department)) {
+  if (IsBlank(department)) {
     if (!g_run.accounts.insert(key).second) return -1;
     return 0;
   }
@@ -969,13 +968,13 @@ int CardsRecord(CQVData* db, DATA4*, DATA4* t) {
   const char kind = First(t, 9);
   const std::string location = FieldBytes(d4fieldJ(t, 2));
   if (kind == '7' || kind == '2') {
-    if (!Blank(location.substr(0, 4)) && f4double(d4fieldJ(t, 24)) > 0) f4assign(d4fieldJ(t, 23), "Y");
+    if (!IsBlank(location.substr(0, 4)) && f4double(d4fieldJ(t, 24)) > 0) f4assign(d4fieldJ(t, 23), "Y");
   } else if (kind == ' ') {
     DATA4* run = UseISRUN(*db);
     if (run != nullptr && d4seekN(run, FieldBytes(d4fieldJ(t, 3)).substr(0, 2).c_str(), 2) == 0 &&
         FieldBytes(d4fieldJ(run, 1)).substr(0, 2) == "DR")
       f4assign(d4fieldJ(t, 9), "=");
-  } else if (g_run.costing == 'A' && Blank(location)) {
+  } else if (g_run.costing == 'A' && IsBlank(location)) {
     f4assign(d4fieldJ(t, 2), "01  ");
   }
   return 0;

@@ -23,7 +23,6 @@
 #include "qvtable_isprd.h"
 #include "qvtable_istax.h"
 #include "qvtable_isvat.h"
-using partyrun::IsBlank;
 
 namespace {
 

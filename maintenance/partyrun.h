@@ -15,7 +15,6 @@ struct CQVData;
 
 namespace partyrun {
 
-inline bool IsBlank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
 
 // A record buffer as it was: whether it changed since, and putting it back.
 class Image {

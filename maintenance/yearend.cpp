@@ -65,11 +65,11 @@ std::string FirstOfMonth(int year, int month) {
 
 void RollFiscalPeriods(DATA4* isprd) {
   for (int k = 1; k <= 12; ++k) {
-    SetFieldText(Start(isprd, k), FieldText(Start(isprd, k + 12)));
-    SetFieldText(End(isprd, k), FieldText(End(isprd, k + 12)));
-    SetFieldText(Lock(isprd, k), FieldText(Lock(isprd, k + 12)));
+    SetFieldText(Start(isprd, k), FieldBytes(Start(isprd, k + 12)));
+    SetFieldText(End(isprd, k), FieldBytes(End(isprd, k + 12)));
+    SetFieldText(Lock(isprd, k), FieldBytes(Lock(isprd, k + 12)));
   }
-  const std::string yearEnd = FieldText(End(isprd, 12));
+  const std::string yearEnd = FieldBytes(End(isprd, 12));
   const int endMonth = std::stoi(yearEnd.substr(4, 2));
   std::string start = AddDays(yearEnd, 1);
   int year = std::stoi(start.substr(0, 4));
@@ -131,12 +131,12 @@ int BringForwardAssets(CQVData* db, ProgressPanelLogic* panel) {
     d4go(assets, rec);
     if (d4deleted(assets)) continue;
     if (panel != nullptr) {
-      panel->SetDetail(FieldText(d4fieldJ(assets, 1)).c_str());
+      panel->SetDetail(FieldBytes(d4fieldJ(assets, 1)).c_str());
       panel->StepIt();
     }
     double accumulated = get(18);
     for (int j = 29; j <= 40; ++j) accumulated += get(j);
-    const std::string bookedTo = FieldText(d4fieldJ(assets, 21));
+    const std::string bookedTo = FieldBytes(d4fieldJ(assets, 21));
     if (bookedTo.find_first_not_of(' ') != std::string::npos && bookedTo < newYear) {
       accumulated += get(20);
       f4assignDouble(d4fieldJ(assets, 20), 0);
@@ -214,7 +214,7 @@ int PurgeOrphanRemarks(CQVData* db) {
   std::vector<std::pair<long, std::string>> walk;
   d4tagSelect(remarks, d4tagDefault(remarks));
   for (int rc = d4top(remarks); rc == 0 && !d4eof(remarks); rc = d4skip(remarks, 1))
-    if (!d4deleted(remarks)) walk.emplace_back(d4recNo(remarks), (FieldText(d4fieldJ(remarks, 1)) + FieldText(d4fieldJ(remarks, 2))).substr(0, 20));
+    if (!d4deleted(remarks)) walk.emplace_back(d4recNo(remarks), (FieldBytes(d4fieldJ(remarks, 1)) + FieldBytes(d4fieldJ(remarks, 2))).substr(0, 20));
   WriteScope save;
   for (size_t i = 0; i < walk.size();) {
     const std::string& key = walk[i].second;

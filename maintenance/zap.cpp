@@ -55,7 +55,7 @@ int ResetParty(CQVData* db, DATA4* mas, WriteScope& save, const char* balance, s
   BlankFields(mas, fields);
   DATA4* bal = Open(db, balance);
   if (bal == nullptr) return -1;
-  const std::string code = FieldText(d4fieldJ(mas, 1));
+  const std::string code = FieldBytes(d4fieldJ(mas, 1));
   const bool found = d4seekN(bal, code.c_str(), static_cast<int>(code.size())) == 0 && !d4deleted(bal);
   const long rec = found ? d4recNo(bal) : 0;
   d4blank(bal);
@@ -74,14 +74,14 @@ int ResetStockItem(CQVData*, DATA4* d, WriteScope&) {
 }
 int ResetItemLocation(CQVData*, DATA4* d, WriteScope&) {
   std::vector<std::pair<int, std::string>> kept;
-  for (int j : {1, 2, 3, 67, 68}) kept.emplace_back(j, FieldText(d4fieldJ(d, j)));
+  for (int j : {1, 2, 3, 67, 68}) kept.emplace_back(j, FieldBytes(d4fieldJ(d, j)));
   d4blank(d);
   for (const auto& [j, value] : kept) f4assignN(d4fieldJ(d, j), value.data(), value.size());
   return 0;
 }
 int RewriteAsset(CQVData*, DATA4*, WriteScope&) { return 0; }
 int RestartRunningNumber(CQVData*, DATA4* d, WriteScope&) {
-  if (FieldText(d4fieldJ(d, 1)).compare(0, 2, "GL") != 0) f4assign(d4fieldJ(d, 7), "0000001 ");
+  if (FieldBytes(d4fieldJ(d, 1)).compare(0, 2, "GL") != 0) f4assign(d4fieldJ(d, 7), "0000001 ");
   return 0;
 }
 
@@ -140,7 +140,7 @@ int ClearLedger(Run& r) {
   WriteScope save;
   for (int rc = d4top(inv); rc == 0 && !d4eof(inv); rc = d4skip(inv, 1)) {
     if (d4deleted(inv)) continue;
-    const std::string account = FieldText(d4fieldJ(inv, 1)), second = FieldText(d4fieldJ(inv, 2));
+    const std::string account = FieldBytes(d4fieldJ(inv, 1)), second = FieldBytes(d4fieldJ(inv, 2));
     const long rec = d4recNo(inv);
     d4blank(inv);
     f4assignN(d4fieldJ(inv, 1), account.data(), account.size());

@@ -95,7 +95,7 @@ void CalcBroughtForwardAmounts(CQVData* db) {
       break;
   }
   // A paid amount below zero is kept on a document brought forward.
-  if (f4double(a->payamt) < 0 && FieldText(a->nxtseq) != kBfNextLine) f4assignDouble(a->payamt, 0);
+  if (f4double(a->payamt) < 0 && FieldBytes(a->nxtseq) != kBfNextLine) f4assignDouble(a->payamt, 0);
   double open = RoundedAmount(f4double(a->netamt) - f4double(a->payamt));
   if (GetAmountSign(&open) == 0) {
     f4assignN(a->cmplapp, "Y", 1);
@@ -115,10 +115,10 @@ int PostBroughtForwardDocument(CQVData* db, int mode, const BfSnapshot& old) {
   DATA4* mas = UseAPMAS(*db);
   if (docs == nullptr || mas == nullptr || UseAPBAL(*db) == nullptr) return 0;
   APTRN_FLD* a = GetFldAPTRN(*db);
-  const std::string supplier = FieldText(a->supcod), number = FieldText(a->docnum);
-  if (FieldText(GetFldAPMAS(*db)->supcod) != supplier) return 0;
+  const std::string supplier = FieldBytes(a->supcod), number = FieldBytes(a->docnum);
+  if (FieldBytes(GetFldAPMAS(*db)->supcod) != supplier) return 0;
   const long supplierRec = d4recNo(mas);
-  const Contribution now{FieldText(a->docdat), f4double(a->netamt), f4double(a->payamt)};
+  const Contribution now{FieldBytes(a->docdat), f4double(a->netamt), f4double(a->payamt)};
   // The remembered values at their field widths.
   std::string oldSupplier = old.supplier, oldNumber = old.number.empty() ? number : old.number;
   oldSupplier.resize(10, ' ');

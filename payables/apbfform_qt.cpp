@@ -125,7 +125,7 @@ int CheckVatDate(CallbackCall& call) {
   CAptrnForm* form = FormOf(call);
   if (form == nullptr || call.text == nullptr) return 1;
   APTRN_FLD* a = GetFldAPTRN(*form->db);
-  if (f4ptr(a->flgvat)[0] == '0') *call.text = FieldText(a->docdat);
+  if (f4ptr(a->flgvat)[0] == '0') *call.text = FieldBytes(a->docdat);
   f4assign(a->vatdat, call.text->c_str());
   f4assignN(a->srv_vattyp, IsBlank(*call.text) ? "2" : "1", 1);
   return 1;
@@ -144,7 +144,7 @@ int CheckSupplier(CallbackCall& call) {
   if (form->GetMode() == 1) {
     f4assignDouble(a->paytrm, f4double(m->paytrm));
     char due[9] = {};
-    date4assign(due, date4long(FieldText(a->docdat).c_str()) + static_cast<long>(f4long(m->paytrm)));
+    date4assign(due, date4long(FieldBytes(a->docdat).c_str()) + static_cast<long>(f4long(m->paytrm)));
     f4assign(a->duedat, due);
     f4assignDouble(a->orgnum, f4double(m->orgnum));
     f4assignN(a->disc, f4ptr(m->disc), 10);
@@ -296,8 +296,8 @@ int CAptrnForm::CanClose() {
 
 int CAptrnForm::BeforeAdd() {
   DATA4* docs = currentTable;
-  const std::string number = !IsNoRecord() ? FieldText(GetFldAPTRN(formDb)->docnum) : std::string(12, ' ');
-  const std::string supplier = !IsNoRecord() ? FieldText(GetFldAPTRN(formDb)->supcod) : std::string(10, ' ');
+  const std::string number = !IsNoRecord() ? FieldBytes(GetFldAPTRN(formDb)->docnum) : std::string(12, ' ');
+  const std::string supplier = !IsNoRecord() ? FieldBytes(GetFldAPTRN(formDb)->supcod) : std::string(10, ' ');
   d4goEof(docs);
   d4blank(docs);
   APTRN_FLD* a = GetFldAPTRN(formDb);
@@ -328,9 +328,9 @@ int CAptrnForm::BeforeEdit() {
     ShowErrorBox(kMsgCancelledDocument);
     return 0;
   }
-  const std::string supplier = FieldText(a->supcod);
-  if (mode == 2 && FieldText(GetFldAPMAS(formDb)->supcod) != supplier) {
-    ShowErrorBox(kMsgSupplierMissing, TrimmedRight(supplier).c_str(), TrimmedRight(FieldText(a->docnum)).c_str());
+  const std::string supplier = FieldBytes(a->supcod);
+  if (mode == 2 && FieldBytes(GetFldAPMAS(formDb)->supcod) != supplier) {
+    ShowErrorBox(kMsgSupplierMissing, TrimmedRight(supplier).c_str(), TrimmedRight(FieldBytes(a->docnum)).c_str());
     return 0;
   }
   SetAuthorizingUser(SessionUserId());
@@ -340,15 +340,15 @@ int CAptrnForm::BeforeEdit() {
       ShowErrorBox(kMsgBfPaidDocument);
       return 0;
     }
-  } else if (CheckLevelNineEditRight(*this, FieldText(a->docnum).c_str()) < 1) {
+  } else if (CheckLevelNineEditRight(*this, FieldBytes(a->docnum).c_str()) < 1) {
     editAmounts_ = editAmountsRequest_ = false;
     return 0;
   }
   // A brought-forward document has no voucher of its own; one under its
   // number that the audit has closed still keeps it as it is.
-  if (!editAmounts_ && Company().ledgerLink && AuditMode() && CheckVoucherFree(&formDb, FieldText(a->docnum).c_str()) == -3)
+  if (!editAmounts_ && Company().ledgerLink && AuditMode() && CheckVoucherFree(&formDb, FieldBytes(a->docnum).c_str()) == -3)
     return 0;
-  saved_ = BfSnapshot{supplier, FieldText(a->docdat), FieldText(a->docnum), f4double(a->netamt), f4double(a->payamt)};
+  saved_ = BfSnapshot{supplier, FieldBytes(a->docdat), FieldBytes(a->docnum), f4double(a->netamt), f4double(a->payamt)};
   if (LockSupplierBalance(&formDb) != 1) return 0;
   if (editAmountsRequest_) editAmountsRequest_ = false;
   return 1;
@@ -383,7 +383,7 @@ int CAptrnForm::OnEdit() {
 
 int CAptrnForm::OnDelete() {
   APTRN_FLD* a = GetFldAPTRN(formDb);
-  const std::string number = FieldText(a->docnum);
+  const std::string number = FieldBytes(a->docnum);
   if (BfDocumentHasPayments(&formDb, number)) {
     ShowErrorBox(kMsgBfPaymentItems);
     return kOpRefused;
@@ -423,7 +423,7 @@ void CAptrnForm::ReferencesCommand() {
 
 void CAptrnForm::EndReferences() {
   constexpr int kLogReferencesChanged = 561;
-  const std::string number = FieldText(GetFldAPTRN(formDb)->docnum);
+  const std::string number = FieldBytes(GetFldAPTRN(formDb)->docnum);
   WriteScope save;
   if (save.Write(currentTable, d4recNo(currentTable)) != 0) save.Fail();
   save.Commit();
@@ -437,7 +437,7 @@ void CAptrnForm::EndReferences() {
 void CAptrnForm::RemarkCommand() {
   if (IsNoRecord() || GetMode() == 1) return;
   APTRN_FLD* a = GetFldAPTRN(formDb);
-  EditDocRemarks(*this, FieldText(a->docnum), "83", FieldText(a->approve));
+  EditDocRemarks(*this, FieldBytes(a->docnum), "83", FieldBytes(a->approve));
 }
 
 void CAptrnForm::ApproveCommand(bool approve) {

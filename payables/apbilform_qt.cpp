@@ -99,8 +99,8 @@ int CheckSupplier(CallbackCall& call) {
   const std::string code = PadText(*call.text, 10);
   APBIL_FLD* b = GetFldAPBIL(db);
   if (form->GetMode() == 1 || code != form->RememberedSupplier())
-    f4assignN(b->paycond, FieldText(GetFldAPMAS(db)->paycond).data(), f4len(b->paycond));
-  const bool hasDocuments = f4double(b->netamt) != 0 || SlipTotal(&db, FieldText(b->bilnum)) != 0;
+    f4assignN(b->paycond, FieldBytes(GetFldAPMAS(db)->paycond).data(), f4len(b->paycond));
+  const bool hasDocuments = f4double(b->netamt) != 0 || SlipTotal(&db, FieldBytes(b->bilnum)) != 0;
   if (!CheckSlipSupplier(&db, form->GetMode(), form->RememberedSupplier(), code, hasDocuments)) return 0;
   f4assignN(b->supcod, code.data(), 10);
   return 1;
@@ -162,7 +162,7 @@ CApbilForm* OwnerForm(void* owner) { return dynamic_cast<CApbilForm*>(static_cas
 int KeepPrefixSlips(void* owner) {
   CApbilForm* form = OwnerForm(owner);
   if (form == nullptr) return 1;
-  return FieldText(GetFldAPBIL(*form->db)->bilnum).compare(0, 2, std::string(form->Settings().prefix, 2)) == 0 ? 1 : 0;
+  return FieldBytes(GetFldAPBIL(*form->db)->bilnum).compare(0, 2, std::string(form->Settings().prefix, 2)) == 0 ? 1 : 0;
 }
 
 // The slip's stamps, as a document's.
@@ -237,7 +237,7 @@ void CApbilForm::ShowLineItems() {
   grid->LoadFocusRowRecord(false);
   DATA4* docs = formDb.APTRN_data;
   if (docs == nullptr || d4recNo(docs) < 1 || d4eof(docs)) return;
-  const std::string document = FieldText(GetFldAPTRN(formDb)->docnum);
+  const std::string document = FieldBytes(GetFldAPTRN(formDb)->docnum);
   CallbackCall call;
   call.form = this;
   call.desc = FindField("BILNUM");
@@ -269,7 +269,7 @@ int CApbilForm::LinesGrid() const {
 
 int CApbilForm::ApprovalLevel() {
   const int own = SeekRunningNumber(&formDb, settings_.docType, nullptr) == 0
-                      ? std::atoi(FieldText(d4field(formDb.ISRUN_data, "APPROV_LEV")).c_str())
+                      ? std::atoi(FieldBytes(d4field(formDb.ISRUN_data, "APPROV_LEV")).c_str())
                       : 0;
   return own >= 1 ? own : Company().approvalLevel;
 }
@@ -299,18 +299,18 @@ int CApbilForm::BeforeAdd() {
 int CApbilForm::BeforeEdit() {
   RereadRecord();
   APBIL_FLD* b = GetFldAPBIL(formDb);
-  v_datprd(FieldText(b->bildat).c_str());
+  v_datprd(FieldBytes(b->bildat).c_str());
   const int mode = GetMode();
   if (f4ptr(b->docstat)[0] == 'C' && mode != 3) {
     ShowErrorBox(kMsgCancelledDocument);
     return 0;
   }
-  const std::string supplier = FieldText(b->supcod);
-  if (mode != 3 && !IsBlank(supplier) && FieldText(GetFldAPMAS(formDb)->supcod) != supplier) {
-    ShowErrorBox(kMsgSupplierMissingOnDoc, TrimmedRight(supplier).c_str(), TrimmedRight(FieldText(b->bilnum)).c_str());
+  const std::string supplier = FieldBytes(b->supcod);
+  if (mode != 3 && !IsBlank(supplier) && FieldBytes(GetFldAPMAS(formDb)->supcod) != supplier) {
+    ShowErrorBox(kMsgSupplierMissingOnDoc, TrimmedRight(supplier).c_str(), TrimmedRight(FieldBytes(b->bilnum)).c_str());
     return 0;
   }
-  if (ApprovalLevel() >= 1 && !IsBlank(FieldText(b->approve))) {
+  if (ApprovalLevel() >= 1 && !IsBlank(FieldBytes(b->approve))) {
     ShowErrorBox(kMsgApprovedDocument);
     return 0;
   }
@@ -325,7 +325,7 @@ int CApbilForm::OnAdd() {
     ShowRecord(0, 0);
     return kOpRefused;
   }
-  supplier_ = FieldText(GetFldAPBIL(formDb)->supcod);
+  supplier_ = FieldBytes(GetFldAPBIL(formDb)->supcod);
   EnableAllTabPages();
   PostCommand(kCmdSlipPick);
   return kOpDone;
@@ -343,7 +343,7 @@ int CApbilForm::OnDelete() {
   const int right = CheckDeleteCancelledRight(*this);
   if (right < 1) return kOpRefused;
   StampApbilAuthUser(&formDb);
-  const std::string number = FieldText(GetFldAPBIL(formDb)->bilnum);
+  const std::string number = FieldBytes(GetFldAPBIL(formDb)->bilnum);
   if (DeleteDocRemarks(&formDb, number.c_str(), true) != 0) return kOpRefused;
   if (right == 2 && rights[kRightDelete] < 2)
     WriteActivityLogKey(&formDb, kLogAuthorisedDelete, number.c_str(), TrimmedRight(number).c_str());
@@ -365,7 +365,7 @@ int CApbilForm::PickDocuments() {
   DATA4* docs = formDb.APTRN_data;
   DATA4* slips = currentTable;
   const long slipRec = d4recNo(slips);
-  const std::string supplier = FieldText(GetFldAPBIL(formDb)->supcod);
+  const std::string supplier = FieldBytes(GetFldAPBIL(formDb)->supcod);
   TAG4* previous = d4tagSelected(docs);
   SetDbfFilter(docs, &BillableFilter, &formDb);
   d4tagSelect(docs, d4tag(docs, "APTRN9"));
@@ -439,7 +439,7 @@ void CApbilForm::EndLines() {
   DATA4* slips = currentTable;
   const long rec = d4recNo(slips);
   APBIL_FLD* b = GetFldAPBIL(formDb);
-  f4assignDouble(b->netamt, SlipTotal(&formDb, FieldText(b->bilnum)));
+  f4assignDouble(b->netamt, SlipTotal(&formDb, FieldBytes(b->bilnum)));
   f4assign(b->docstat, "N");
   WriteScope save;
   if (save.Write(slips, rec) != 0) save.Fail();
@@ -471,7 +471,7 @@ void CApbilForm::CancelCommand() {
 void CApbilForm::RemarkCommand() {
   if (IsNoRecord() || GetMode() == 1 || Grid(activeGrid) != nullptr) return;
   APBIL_FLD* b = GetFldAPBIL(formDb);
-  EditDocRemarks(*this, FieldText(b->bilnum), "85", FieldText(b->approve));
+  EditDocRemarks(*this, FieldBytes(b->bilnum), "85", FieldBytes(b->approve));
 }
 
 void CApbilForm::ApproveCommand(bool approve) {

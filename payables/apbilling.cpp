@@ -54,7 +54,7 @@ std::string Percent(double v) {
 void TakeBilledSupplier(CQVData* db, const char* billbe, double branch, int question) {
   APTRN_FLD* f = GetFldAPTRN(*db);
   const std::string theirs = PadText(billbe != nullptr ? billbe : "", 10);
-  const std::string ours = FieldText(f->billbe);
+  const std::string ours = FieldBytes(f->billbe);
   if (IsBlankString(ours.c_str())) {
     if (IsBlankString(theirs.c_str())) return;
   } else if (theirs == ours || !AskMessage(question)) {
@@ -101,7 +101,7 @@ int TakePurchaseOrderNumber(CallbackCall& call, const char* rememberedOrder) {
   f4assignDouble(f->paytrm, f4double(o->paytrm));
   f4assignN(f->disc, f4ptr(o->disc), static_cast<size_t>(f4len(f->disc)));
   f4assignDouble(f->vatrat, f4double(o->vatrat));
-  TakeBilledSupplier(&db, FieldText(o->billbe).c_str(), f4double(o->orgnum), kMsgReplaceBilledByOrder);
+  TakeBilledSupplier(&db, FieldBytes(o->billbe).c_str(), f4double(o->orgnum), kMsgReplaceBilledByOrder);
   form->RequestRedisplay();
   return 1;
 }
@@ -130,7 +130,7 @@ int ShowBilledSupplier(CallbackCall& call) {
   DATA4* fields = db.ISFLD_data;
   const int targets[4] = {68, 69, 70, 67};
   for (int n : targets) f4assign(d4fieldJ(fields, n), "");
-  const std::string code = FieldText(GetFldAPTRN(db)->billbe);
+  const std::string code = FieldBytes(GetFldAPTRN(db)->billbe);
   if (IsBlankString(code.c_str())) return 1;
   KeptSupplier supplier(&db);
   if (!supplier.Seek(code)) {
@@ -139,7 +139,7 @@ int ShowBilledSupplier(CallbackCall& call) {
   }
   APMAS_FLD* m = GetFldAPMAS(db);
   FIELD4* sources[4] = {m->supnam, m->addr01, m->addr02, m->addr03};
-  for (int i = 0; i < 4; ++i) f4assign(d4fieldJ(fields, targets[i]), TrimmedRight(FieldText(sources[i])).c_str());
+  for (int i = 0; i < 4; ++i) f4assign(d4fieldJ(fields, targets[i]), TrimmedRight(FieldBytes(sources[i])).c_str());
   return 1;
 }
 
@@ -151,7 +151,7 @@ int CheckBilledSupplier(CallbackCall& call) {
   const std::string code = PadText(*call.text, 10);
   KeptSupplier supplier(&db);
   if (IsBlankString(code.c_str())) {
-    if (supplier.Seek(FieldText(f->supcod))) {
+    if (supplier.Seek(FieldBytes(f->supcod))) {
       const double own = f4double(GetFldAPMAS(db)->orgnum);
       char shown[16];
       std::snprintf(shown, sizeof shown, "%05.0f", f4double(f->orgnum));
@@ -179,7 +179,7 @@ bool StartPurchaseProrating(CQVData* db, char* setting) {
   if (DATA4* run = UseISRUN(*db)) {
     const long rec = d4recNo(run);
     TAG4* tag = d4tagSelected(run);
-    const std::string prefix = FieldText(f->docnum).substr(0, 2);
+    const std::string prefix = FieldBytes(f->docnum).substr(0, 2);
     if (SeekRunningNumber(db, prefix.c_str(), nullptr) == 0) rule = f4ptr(d4field(run, "PVATPRORAT"))[0];
     d4tagSelect(run, tag);
     if (rec >= 1 && rec <= d4recCount(run)) d4go(run, rec);

@@ -69,7 +69,7 @@ bool QuantityDetailRefused(CallbackCall& call, double qty) {
   const int key = call.form->GetLastKey();
   if (key != kKeyEnter && key != kKeyTab) return false;
   // The item's own unit shows beside the purchase unit.
-  SeekStockItem(Db(call), FieldText(GetFldSTCRD(*Db(call))->stkcod).c_str());
+  SeekStockItem(Db(call), FieldBytes(GetFldSTCRD(*Db(call))->stkcod).c_str());
   return RunLineSubScreen(call, "GPQU", kPurchaseQuantityDialog) != 1;
 }
 
@@ -91,8 +91,8 @@ void TakeItemForNewLine(CQVData* db, ApDocKind kind) {
   STCRD_FLD* s = GetFldSTCRD(*db);
   f4assignN(s->stkcod, f4ptr(m->stkcod), 20);
   const bool english = Company().languageValue != 13;
-  const std::string name = TrimmedRight(FieldText(english && !IsBlankField(m->stkdes2) ? m->stkdes2 : m->stkdes));
-  f4assign(s->stkdes, kind == kApOtherExpense ? TrimmedRight(FieldText(m->stkdes)).c_str() : name.c_str());
+  const std::string name = TrimmedRight(FieldBytes(english && !IsBlankField(m->stkdes2) ? m->stkdes2 : m->stkdes));
+  f4assign(s->stkdes, kind == kApOtherExpense ? TrimmedRight(FieldBytes(m->stkdes)).c_str() : name.c_str());
   f4assignN(s->tqucod, f4ptr(m->pqucod), 2);
   f4assignDouble(s->tfactor, f4double(m->pfactor) > 0 ? f4double(m->pfactor) : 1);
 }
@@ -107,9 +107,9 @@ void PriceNewLine(CQVData* db) {
   std::memset(disc, ' ', 10);
   if (f4ptr(m->stktyp)[0] == '5' && f4double(m->stnpr) > 0) {
     price = f4double(m->stnpr);
-  } else if (LineLookups().findLastCardPrice(db, FieldText(GetFldAPTRN(*db)->supcod).c_str(), FieldText(s->stkcod).c_str(),
-                                             FieldText(s->tqucod).c_str(), f4double(s->tfactor), &price, disc) == 1) {
-  } else if (FieldText(s->tqucod) == FieldText(m->pqucod) && f4double(m->lpurpr) > 0) {
+  } else if (LineLookups().findLastCardPrice(db, FieldBytes(GetFldAPTRN(*db)->supcod).c_str(), FieldBytes(s->stkcod).c_str(),
+                                             FieldBytes(s->tqucod).c_str(), f4double(s->tfactor), &price, disc) == 1) {
+  } else if (FieldBytes(s->tqucod) == FieldBytes(m->pqucod) && f4double(m->lpurpr) > 0) {
     char shown[11] = {};
     date4format(f4ptr(m->lpurdat), shown, "DD/MM/YY");
     ShowInfoBox(kMsgLastPurchasePrice, shown);
@@ -152,7 +152,7 @@ int ItemCode(CallbackCall& call) {
     }
   }
   if (Company().lineVatFromItem) f4assignN(s->vatcod, f4ptr(m->vatcod), 1);
-  *call.text = FieldText(m->stkcod);
+  *call.text = FieldBytes(m->stkcod);
   Redisplay(call);
   return 1;
 }
@@ -176,7 +176,7 @@ int NoteItemCode(CallbackCall& call) {
     ShowWarningBox(kMsgLotItemWithoutReceiving);
   if (RowState(call) == 1) TakeItemForNewLine(db, ApKindOfDocument(db));
   if (Company().lineVatFromItem) f4assignN(GetFldSTCRD(*db)->vatcod, f4ptr(m->vatcod), 1);
-  *call.text = FieldText(m->stkcod);
+  *call.text = FieldBytes(m->stkcod);
   Redisplay(call);
   return 1;
 }
@@ -201,11 +201,11 @@ int ExpenseDepartment(CallbackCall& call) {
   if (Company().ledgerLink) {
     DATA4* sets = UseISACC(*db);
     DATA4* accounts = UseGLACC(*db);
-    const std::string item = FieldText(GetFldSTCRD(*db)->stkcod);
+    const std::string item = FieldBytes(GetFldSTCRD(*db)->stkcod);
     if (sets != nullptr && accounts != nullptr && !IsBlankString(item.c_str()) && SeekStockItem(db, item.c_str()) == 0) {
       d4tagSelect(sets, d4tag(sets, "ISACC1"));
-      if (d4seek(sets, ("S" + FieldText(GetFldSTMAS(*db)->acccod)).c_str()) == 0) {
-        const std::string account = FieldText(GetFldISACC(*db)->accnum01);
+      if (d4seek(sets, ("S" + FieldBytes(GetFldSTMAS(*db)->acccod)).c_str()) == 0) {
+        const std::string account = FieldBytes(GetFldISACC(*db)->accnum01);
         d4tagSelect(accounts, d4tag(accounts, "GLACC1"));
         if (IsBlankString(account.c_str()) || d4seek(accounts, account.c_str()) != 0) {
           ShowErrorBox(kMsgAccountSetWithoutAccount, TrimmedRight(account).c_str());
@@ -257,7 +257,7 @@ int ReturnedQuantity(CallbackCall& call) {
   }
   f4assignDouble(s->trnqty, qty);
   if (QuantityDetailRefused(call, qty)) return 0;
-  const bool found = SeekStockItem(db, FieldText(s->stkcod).c_str()) == 0;
+  const bool found = SeekStockItem(db, FieldBytes(s->stkcod).c_str()) == 0;
   const char type = found ? f4ptr(GetFldSTMAS(*db)->stktyp)[0] : '0';
   if (CompareQuantities(qty, 0) == 0) {
     f4assignDouble(s->unitpr, 0);
@@ -280,7 +280,7 @@ int ReturnedQuantity(CallbackCall& call) {
   }
   if (CompareQuantities(qty, 0) > 0) {
     double onHand = 0, value = 0;
-    const std::string item = FieldText(s->stkcod), location = FieldText(s->loccod);
+    const std::string item = FieldBytes(s->stkcod), location = FieldBytes(s->loccod);
     const int rc = GetItemStockQty(db, item.c_str(), location.c_str(), f4ptr(s->docdat), &onHand, &value);
     if (rc > 0) ShowErrorBox(rc);
     if (rc != 0) return 0;
@@ -337,7 +337,7 @@ int UnitPrice(CallbackCall& call) {
   if (key == kKeyF7 + kCtrl && CompareAmounts(price, 0) == 0) {
     // The price of the order line the line receives.
     DATA4* lines = UsePOPRIT(*db);
-    const std::string ref = FieldText(s->refkey);
+    const std::string ref = FieldBytes(s->refkey);
     bool found = false;
     if (lines != nullptr && !IsBlankString(ref.c_str())) {
       d4tagSelect(lines, d4tag(lines, "POPRIT1"));
@@ -372,7 +372,7 @@ int ReturnPickItem(CallbackCall& call) {
   if (!FindTypedItem(call) || CheckStockAccountSet(db, 0) < 0) return 0;
   STMAS_FLD* m = GetFldSTMAS(*db);
   STCRD_FLD* s = GetFldSTCRD(*db);
-  const std::string item = FieldText(m->stkcod);
+  const std::string item = FieldBytes(m->stkcod);
   const char type = f4ptr(m->stktyp)[0];
   // A lot-costed item has lots only under the code it was received as.
   if ((type == '0' || type == '1') && CostedByLots(db) && item != PadText(g_receivedItem, 20))

@@ -43,7 +43,7 @@ void TakeType(CQVData* db, const std::string& type, ApChequeEntry* entry) {
   entry->bank.clear();
   if (DATA4* run = UseISRUN(*db)) {
     TablePlace kept(run);
-    if (SeekRunningNumber(db, entry->type.c_str(), "ZP") == 0) entry->bank = FieldText(d4fieldJ(run, 3)).substr(0, 2);
+    if (SeekRunningNumber(db, entry->type.c_str(), "ZP") == 0) entry->bank = FieldBytes(d4fieldJ(run, 3)).substr(0, 2);
   }
 }
 
@@ -74,7 +74,7 @@ void Redisplay(CallbackCall& call) {
     call.form->RequestRedisplay();
 }
 
-std::string LineNumber(CQVData* db) { return FieldText(GetFldAPRCPCQ(*db)->chqnum); }
+std::string LineNumber(CQVData* db) { return FieldBytes(GetFldAPRCPCQ(*db)->chqnum); }
 
 }  // namespace
 
@@ -104,7 +104,7 @@ int TypeChoice(CallbackCall& call) {
   entry = ApChequeEntry{};
   TakeType(db, code.substr(0, 2), &entry);
   // A method without cheques of its own is numbered by the document.
-  const std::string rest = entry.separate ? std::string(10, ' ') : FieldText(GetFldAPTRN(*db)->docnum).substr(0, 10);
+  const std::string rest = entry.separate ? std::string(10, ' ') : FieldBytes(GetFldAPTRN(*db)->docnum).substr(0, 10);
   const std::string chosen = entry.type + rest;
   SetFieldText(GetFldAPRCPCQ(*db)->chqnum, chosen);
   if (call.text != nullptr) *call.text = chosen;
@@ -136,7 +136,7 @@ int NumberCheck(CallbackCall& call) {
       SetFieldText(b->chqdat, WorkingDate());
       SetFieldText(b->bnkacc, IsBlank(entry.bank) ? std::string(Company().paidChequeBank, 2) : entry.bank);
       entry.newCheque = true;
-    } else if (FieldText(b->bktrntyp).compare(0, 2, "QP") != 0) {
+    } else if (FieldBytes(b->bktrntyp).compare(0, 2, "QP") != 0) {
       // The number belongs to another kind of bank document.
       ShowErrorBox(kMsgChequeNumberUsed, TrimmedRight(number).c_str());
       return 0;
@@ -151,7 +151,7 @@ int NumberCheck(CallbackCall& call) {
     d4blank(db->BKTRN_data);
     if (!IsBlank(entry.bank)) {
       SetFieldText(b->chqnum, number);
-      SetFieldText(b->chqdat, IsBlank(FieldText(f->docdat)) ? FieldText(f->duedat) : FieldText(f->docdat));
+      SetFieldText(b->chqdat, IsBlank(FieldBytes(f->docdat)) ? FieldBytes(f->duedat) : FieldBytes(f->docdat));
       SetFieldText(b->bnkacc, entry.bank);
     }
   }
@@ -260,8 +260,8 @@ int PaidAmount(CallbackCall& call) {
   APTRN_FLD* f = GetFldAPTRN(*db);
   SetFieldText(b->chqnum, number);
   if (CompareAmounts(f4double(b->amount), 0) == 0 || !entry.separate) f4assignDouble(b->amount, amount);
-  SetFieldText(b->cuscod, FieldText(f->supcod));
-  SetFieldText(b->depcod, FieldText(f->depcod));
+  SetFieldText(b->cuscod, FieldBytes(f->supcod));
+  SetFieldText(b->depcod, FieldBytes(f->depcod));
   const bool cheque = entry.separate;
   if (RunSubScreen(*form, cheque ? kPaymentChequeScreen : kPaymentRecordScreen,
                    cheque ? kLayoutPaymentCheque : kLayoutPaymentRecord, nullptr, 1, nullptr, nullptr, 0) != 1)

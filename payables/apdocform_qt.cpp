@@ -195,7 +195,7 @@ int CheckSupplier(CallbackCall& call) {
   APTRN_FLD* f = GetFldAPTRN(db);
   APMAS_FLD* m = GetFldAPMAS(db);
   const ApDocKind k = form->Kind();
-  const std::string before = FieldText(f->supcod);
+  const std::string before = FieldBytes(f->supcod);
   if (form->GetMode() == 2 && code != form->Snapshot().supplier &&
       !(IsBlankText(f4ptr(f->nxtseq), 3) && f4double(f->chqpay) == 0)) {
     ShowMessage(kMsgError, kMsgSupplierFixed);
@@ -265,7 +265,7 @@ int SetDueDate(CallbackCall& call) {
   APTRN_FLD* f = GetFldAPTRN(*form->db);
   const std::string due = ApDueDate(form->Kind(), f4ptr(f->docdat), static_cast<int>(f4long(f->paytrm)));
   if (IsBlankText(due.c_str(), 8)) return 1;
-  if (form->GetMode() == 1 || FieldText(f->duedat) == due || AskMessage(kMsgReplaceDueDate)) f4assign(f->duedat, due.c_str());
+  if (form->GetMode() == 1 || FieldBytes(f->duedat) == due || AskMessage(kMsgReplaceDueDate)) f4assign(f->duedat, due.c_str());
   form->RequestRedisplay();
   return 1;
 }
@@ -313,9 +313,9 @@ int CheckDepositNumber(CallbackCall& call) {
       {
         TablePlace kept(other);
         d4tagSelect(other, d4tag(other, "APTRN3"));
-        const std::string key = "0" + FieldText(f->supcod) + "N";
+        const std::string key = "0" + FieldBytes(f->supcod) + "N";
         if (d4seek(other, key.c_str()) == 0) {
-          found = FieldText(d4field(other, "DOCNUM"));
+          found = FieldBytes(d4field(other, "DOCNUM"));
           open = f4double(d4field(other, "REMAMT"));
         }
       }
@@ -373,7 +373,7 @@ int CheckPaymentDate(CallbackCall& call) {
   if (form == nullptr || call.text == nullptr) return 0;
   APTRN_FLD* f = GetFldAPTRN(*form->db);
   std::string date = PadText(*call.text, 8);
-  const std::string documentDate = FieldText(f->duedat);
+  const std::string documentDate = FieldBytes(f->duedat);
   const bool blank = IsBlankText(date.c_str(), 8);
   if (!blank && date < documentDate) ShowMessage(kMsgWarning, kMsgPaidBeforeDocument);
   if (blank && (form->GetMode() == 1 || f4double(f->netamt) == 0)) date = documentDate;
@@ -411,8 +411,8 @@ int CheckVatDate(CallbackCall& call) {
   APTRN_FLD* f = GetFldAPTRN(*form->db);
   const std::string date = PadText(*call.text, 8);
   if (IsBlankText(date.c_str(), 8)) return 1;
-  const std::string documentDate = FieldText(f->docdat);
-  const std::string period = FieldText(f->vatprd);
+  const std::string documentDate = FieldBytes(f->docdat);
+  const std::string period = FieldBytes(f->vatprd);
   std::string month;
   if (form->GetMode() == 1 && date.substr(0, 6) == documentDate.substr(0, 6))
     month = date.substr(0, 6);
@@ -455,7 +455,7 @@ int CheckReceivingDocument(CallbackCall& call) {
     if (form->GetMode() == 1 || f4double(f->netamt) == 0) f4assignDouble(f->rcvamt, 0);
     return RunSubScreen(*form, "APRCVAMT", kOldInvoiceDialog, nullptr, 0, nullptr, nullptr, 0) == 1 ? 1 : 0;
   }
-  if (FieldText(d4field(other, "SUPCOD")) != FieldText(f->supcod)) {
+  if (FieldBytes(d4field(other, "SUPCOD")) != FieldBytes(f->supcod)) {
     ShowMessage(kMsgError, kMsgReceivingOtherSupplier);
     return 0;
   }
@@ -463,8 +463,8 @@ int CheckReceivingDocument(CallbackCall& call) {
     ShowMessage(kMsgError, kMsgReceivingCancelled);
     return 0;
   }
-  const std::string received = FieldText(d4field(other, "DOCDAT"));
-  if (form->Kind() == kApReturn && FieldText(f->docdat) < received) {
+  const std::string received = FieldBytes(d4field(other, "DOCDAT"));
+  if (form->Kind() == kApReturn && FieldBytes(f->docdat) < received) {
     const std::string shown = received.substr(6, 2) + "/" + received.substr(4, 2) + "/" + received.substr(2, 2);
     ShowMessage(kMsgWarning, kMsgReturnBeforeReceiving, shown.c_str());
   }
@@ -475,7 +475,7 @@ int CheckReceivingDocument(CallbackCall& call) {
     char secondYear[9] = {};
     if (GetPeriodDates(13, secondYear, nullptr) == 0) {
       const std::string start(secondYear, 8);
-      if (received >= start && FieldText(f->docdat) < start) {
+      if (received >= start && FieldBytes(f->docdat) < start) {
         ShowMessage(kMsgError, kMsgCreditNoteAcrossYears);
         return 0;
       }
@@ -489,7 +489,7 @@ int CheckReceivingDocument(CallbackCall& call) {
     f4assignN(f->disc, f4ptr(d4field(other, "DISC")), f4len(f->disc));
     f4assignN(f->flgvat, f4ptr(d4field(other, "FLGVAT")), 1);
     f4assignDouble(f->vatrat, f4double(d4field(other, "VATRAT")));
-    TakeBilledSupplier(&db, FieldText(d4field(other, "BILLBE")).c_str(), f4double(d4field(other, "ORGNUM")),
+    TakeBilledSupplier(&db, FieldBytes(d4field(other, "BILLBE")).c_str(), f4double(d4field(other, "ORGNUM")),
                        kMsgReplaceBilledByReceiving);
   }
   form->RequestRedisplay();
@@ -635,7 +635,7 @@ int ChequeLineAdd(CallbackCall& call) {
   CQVData* db = form->db;
   APRCPCQ_FLD* l = GetFldAPRCPCQ(*db);
   ApChequeLine line;
-  line.number = FieldText(l->chqnum);
+  line.number = FieldBytes(l->chqnum);
   line.amount = f4double(l->payamt);
   if (DATA4* bank = UseBKTRN(*db)) {
     TAG4* tag = d4tagSelected(bank);
@@ -714,12 +714,12 @@ int NewVatEntry(CallbackCall& call) {
   d4blank(db->ISVAT_data);
   f4assignN(v->vattyp, "P", 1);
   f4assignN(v->rectyp, f4ptr(f->rectyp), 1);
-  std::string month = FieldText(f->docdat).substr(0, 6) + "01";
+  std::string month = FieldBytes(f->docdat).substr(0, 6) + "01";
   f4assignN(v->vatprd, month.data(), 8);
   f4assignN(v->vatdat, f4ptr(f->docdat), 8);
   f4assignN(v->docdat, f4ptr(f->docdat), 8);
   f4assignN(v->docnum, f4ptr(f->docnum), 12);
-  f4assign(v->refnum, TrimmedRight(FieldText(f->refnum)).c_str());
+  f4assign(v->refnum, TrimmedRight(FieldBytes(f->refnum)).c_str());
   f4assignN(v->depcod, f4ptr(f->depcod), 4);
   f4assignN(v->selfadd, "Y", 1);
   return 1;
@@ -733,7 +733,7 @@ int LeaveVatGrid(CallbackCall& call) {
   if (form != nullptr && form->db->ISVAT_data != nullptr) {
     CQVData* db = form->db;
     DATA4* vat = db->ISVAT_data;
-    const std::string key = "P" + FieldText(GetFldAPTRN(*db)->docnum);
+    const std::string key = "P" + FieldBytes(GetFldAPTRN(*db)->docnum);
     int count = 0;
     double sum = 0;
     {
@@ -778,7 +778,7 @@ int LeaveReferences(CallbackCall& call) {
   CQVData* db = form->db;
   DATA4* docs = form->currentTable;
   APTRN_FLD* f = GetFldAPTRN(*db);
-  const std::string number = FieldText(f->docnum);
+  const std::string number = FieldBytes(f->docnum);
   if (form->Kind() == kApDeposit && docs != nullptr && db->APRCPIT_data != nullptr) {
     const long rec = d4recNo(docs);
     if (LockRecord(docs, rec) == 0) {
@@ -1127,14 +1127,14 @@ int CApDocForm::BeforeEdit() {
     return 0;
   };
   if (!cancelling && f4ptr(f->docstat)[0] == 'C') return refuse(kMsgCancelledNoEdit);
-  const std::string supplier = FieldText(f->supcod);
+  const std::string supplier = FieldBytes(f->supcod);
   if (!cancelling && !IsBlankText(supplier.c_str(), 10)) {
     DATA4* suppliers = UseAPMAS(*db);
     TAG4* tag = d4tagSelected(suppliers);
     d4tagSelect(suppliers, d4tag(suppliers, "APMAS1"));
     const int found = d4seek(suppliers, supplier.c_str());
     d4tagSelect(suppliers, tag);
-    if (found != 0) return refuse(kMsgSupplierMissing, TrimmedRight(supplier).c_str(), TrimmedRight(FieldText(f->docnum)).c_str());
+    if (found != 0) return refuse(kMsgSupplierMissing, TrimmedRight(supplier).c_str(), TrimmedRight(FieldBytes(f->docnum)).c_str());
   }
   if (kind_ == kApPayment) {
     if (!CheckFieldDateInPeriod(f->duedat)) return refuse(0);
@@ -1150,12 +1150,12 @@ int CApDocForm::BeforeEdit() {
     if (kind_ == kApDeposit) return refuse(kMsgDepositPaidNoEdit);
     if (IsApReturnKind(kind_) && noteType == '2') return refuse(kMsgNotePaidNoEdit);
   }
-  if (editAmounts_ && CheckLevelNineEditRight(*this, FieldText(f->docnum).c_str()) < 1) return refuse(0);
+  if (editAmounts_ && CheckLevelNineEditRight(*this, FieldBytes(f->docnum).c_str()) < 1) return refuse(0);
   if (!IsBlankText(f4ptr(f->approve), 8) && ApApprovalLevel(db, settings_.prefix) > 0) return refuse(kMsgApprovedNoEdit);
   if (!editAmounts_ && Company().ledgerLink && CheckVoucherFree(db, f4ptr(f->docnum)) == -3) return refuse(0);
   snapshot_ = RememberApDocument(db, kind_, GetApDocVatRate(db));
   // The deposit the document applies is held for its edit.
-  const std::string deposit = FieldText(f->advnum);
+  const std::string deposit = FieldBytes(f->advnum);
   if (!cancelling && !editAmounts_ && kind_ == kApCreditPurchase && !IsBlankText(deposit.c_str() + 2, 10)) {
     RefDocument ref;
     std::memcpy(ref.partyCode, supplier.data(), 10);
@@ -1250,7 +1250,7 @@ int CApDocForm::BeforeDelete() { return CancelledForDelete(*this) ? 1 : 0; }
 int CApDocForm::OnDelete() {
   const int right = CheckDeleteCancelledRight(*this);
   if (right < 1) return kOpRefused;
-  const std::string number = FieldText(GetFldAPTRN(*db)->docnum);
+  const std::string number = FieldBytes(GetFldAPTRN(*db)->docnum);
   const int own = rights[kRightDelete];
   if (!DeleteCancelledApDocument(db, AuthorizingUserId())) return kOpRefused;
   if (right == 2 && own < 2) WriteActivityLogKey(db, kLogDeleteAuthorised, number.c_str(), TrimmedRight(number).c_str());
@@ -1328,9 +1328,9 @@ int TakePaymentRow(CApDocForm& form, long rec) {
     RoundAmount(&part);
     ApPickedDocument pick{rec, amount, part};
     if (onPayment) {
-      pick.reference = FieldText(f->refnum);
-      pick.vatDate = FieldText(f->vatdat);
-      pick.vatPeriod = FieldText(f->vatprd);
+      pick.reference = FieldBytes(f->refnum);
+      pick.vatDate = FieldBytes(f->vatdat);
+      pick.vatPeriod = FieldBytes(f->vatprd);
       pick.vatLate = f4ptr(f->vatlate)[0];
     }
     g_pickValues[rec] = pick;
@@ -1368,8 +1368,8 @@ int CApDocForm::PickPaymentDocuments() {
   APTRN_FLD* f = GetFldAPTRN(*db);
   const long payment = d4recNo(docs);
   const std::string kept(d4record(docs), static_cast<size_t>(d4recWidth(docs)));
-  const std::string supplier = FieldText(f->supcod);
-  g_pickDue = FieldText(f->duedat);
+  const std::string supplier = FieldBytes(f->supcod);
+  g_pickDue = FieldBytes(f->duedat);
   TAG4* previous = d4tagSelected(docs);
   const ApPaymentPickList pickList = ApPaymentPickListOf(db, supplier);
   SetDbfFilter(docs, &OfferedForPayment, db);
@@ -1423,7 +1423,7 @@ int CApDocForm::CancelDocument() {
   int done = 0;
   SetMode(3);
   if (BeforeEdit() == 1 && AskMessage(kMsgAskCancelPayment) && CheckCancelRight(*this) > 0) {
-    const std::string number = FieldText(GetFldAPTRN(*db)->docnum);
+    const std::string number = FieldBytes(GetFldAPTRN(*db)->docnum);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     done = kind_ == kApPayment ? CancelApPayment(db, snapshot_) : CancelApDocument(db, kind_, snapshot_);
     QApplication::restoreOverrideCursor();
@@ -1470,7 +1470,7 @@ int CApDocForm::Approve(bool approve) {
   const long rec = d4recNo(docs);
   d4go(docs, rec);
   APTRN_FLD* f = GetFldAPTRN(*db);
-  const bool broughtForward = FieldText(f->nxtseq).compare(0, 3, " -1") == 0;
+  const bool broughtForward = FieldBytes(f->nxtseq).compare(0, 3, " -1") == 0;
   if (!broughtForward && CheckFieldDateInPeriod(kind_ == kApPayment ? f->duedat : f->docdat) != 1) return 0;
   const bool approved = !IsBlankText(f4ptr(f->approve), 8);
   if (approve) {
@@ -1536,7 +1536,7 @@ void CApDocForm::OpenJournalEntry() {
     d4tagSelect(run, tag);
     if (rec >= 1 && rec <= d4recCount(run)) d4go(run, rec);
   }
-  PrepareVoucherView(db, book.c_str(), FieldText(GetFldAPTRN(*db)->docnum).c_str());
+  PrepareVoucherView(db, book.c_str(), FieldBytes(GetFldAPTRN(*db)->docnum).c_str());
   if (CMainFrame* main = CMainFrame::Instance()) main->OnCommand(kCmdJournalEntryView);
 }
 
@@ -1553,7 +1553,7 @@ void CApDocForm::LineRemark() {
   STCRD_FLD* s = GetFldSTCRD(*db);
   if (IsBlankText(f4ptr(s->seqnum), 3)) return;
   // The line's own remarks, by its document and line key.
-  EditRemarksLong(*this, PadText(FieldText(s->docnum) + FieldText(s->seqnum), 15) + "00");
+  EditRemarksLong(*this, PadText(FieldBytes(s->docnum) + FieldBytes(s->seqnum), 15) + "00");
 }
 
 void CApDocForm::Remark() {
@@ -1570,7 +1570,7 @@ void CApDocForm::Remark() {
     if (QWidget* grid = Grid(lines)->Window()) grid->setFocus();
     return;
   }
-  EditDocRemarks(*this, FieldText(f->docnum), ApDocKindInfoOf(kind_).remarkCode, FieldText(f->approve));
+  EditDocRemarks(*this, FieldBytes(f->docnum), ApDocKindInfoOf(kind_).remarkCode, FieldBytes(f->approve));
 }
 
 void CApDocForm::PurchaseOrderRemark() {
@@ -1580,14 +1580,14 @@ void CApDocForm::PurchaseOrderRemark() {
   if (lines >= 0 && activeGrid == lines && Grid(lines) != nullptr) {
     if (GetGridEditState(lines) != 0) return;
     // The remark of the order line this line received.
-    EditRemarksLong(*this, PadText(FieldText(GetFldSTCRD(*db)->refkey), 15) + "00");
+    EditRemarksLong(*this, PadText(FieldBytes(GetFldSTCRD(*db)->refkey), 15) + "00");
     if (QWidget* grid = Grid(lines)->Window()) grid->setFocus();
     return;
   }
   if (GetMode() != 0 && GetMode() != 2) return;
   APTRN_FLD* f = GetFldAPTRN(*db);
   if (f4ptr(f->docstat)[0] == 'C' || !IsBlankText(f4ptr(f->approve), 8)) return;
-  const std::string order = FieldText(f->ponum);
+  const std::string order = FieldBytes(f->ponum);
   if (IsBlankText(order.c_str() + 2, 10) || GetRemarkLineByKey(db, (order + "@82").c_str(), 15, 1) == nullptr) {
     ShowErrorBox(kMsgOrderHasNoRemark);
     return;
@@ -1598,7 +1598,7 @@ void CApDocForm::PurchaseOrderRemark() {
     const long was = d4recNo(orders);
     TAG4* tag = d4tagSelected(orders);
     d4tagSelect(orders, d4tag(orders, "POPR1"));
-    if (d4seekN(orders, order.c_str(), 12) == 0) approved = FieldText(d4field(orders, "APPROVE"));
+    if (d4seekN(orders, order.c_str(), 12) == 0) approved = FieldBytes(d4field(orders, "APPROVE"));
     d4tagSelect(orders, tag);
     if (was > 0 && was <= d4recCount(orders)) d4go(orders, was);
   }
@@ -1615,11 +1615,11 @@ void CApDocForm::PrintWithholdingCertificate(int command) {
   static const int kTaxGrid[] = {4, 4, 3, 4, 4, 5, 3};
   FormGrid* grid = Grid(kTaxGrid[kind_]);
   if (grid == nullptr || grid->GoToFocusedRecord() != 1 ||
-      FieldText(GetFldISTAX(*db)->refnum).substr(0, 12) != FieldText(GetFldAPTRN(*db)->docnum).substr(0, 12)) {
+      FieldBytes(GetFldISTAX(*db)->refnum).substr(0, 12) != FieldBytes(GetFldAPTRN(*db)->docnum).substr(0, 12)) {
     // The document's first slip; none prints a blank one.
     TAG4* tag = d4tagSelected(slips);
     d4tagSelect(slips, d4tag(slips, "ISTAX1"));
-    const std::string number = FieldText(GetFldAPTRN(*db)->docnum);
+    const std::string number = FieldBytes(GetFldAPTRN(*db)->docnum);
     if (d4seekN(slips, number.c_str(), 12) != 0) d4goEof(slips);
     d4tagSelect(slips, tag);
   }

@@ -59,7 +59,7 @@ std::vector<long> DocumentLines(CQVData* db, const std::string& number) {
   d4tagSelect(cards, d4tag(cards, "STCRD3"));
   const std::string key = PadText(number, 12);
   for (int rc = d4seek(cards, key.c_str()); rc == 0 && !d4eof(cards); rc = d4skip(cards, 1)) {
-    if (FieldText(Line(db)->docnum) != key) break;
+    if (FieldBytes(Line(db)->docnum) != key) break;
     out.push_back(d4recNo(cards));
   }
   d4tagSelect(cards, old);
@@ -68,7 +68,7 @@ std::vector<long> DocumentLines(CQVData* db, const std::string& number) {
 
 // The item type of the current line's item ('0' when it is not on file).
 char LineItemType(CQVData* db) {
-  const std::string item = FieldText(Line(db)->stkcod);
+  const std::string item = FieldBytes(Line(db)->stkcod);
   if (IsBlankString(item.c_str()) || SeekStockItem(db, item.c_str()) != 0) return '0';
   return f4ptr(GetFldSTMAS(*db)->stktyp)[0];
 }
@@ -96,8 +96,8 @@ int ApplyLineMovement(CQVData* db, int mode) {
   StockCardRecord record;
   LoadCardRecord(db, &record);
   if (mode == kCardAdd) record.oldQty = record.oldValue = record.oldPosted = record.oldAmount = 0;
-  const std::string item = TrimmedRight(FieldText(s->stkcod)), location = TrimmedRight(FieldText(s->loccod)),
-                    number = TrimmedRight(FieldText(s->docnum));
+  const std::string item = TrimmedRight(FieldBytes(s->stkcod)), location = TrimmedRight(FieldBytes(s->loccod)),
+                    number = TrimmedRight(FieldBytes(s->docnum));
   const int rc = RecalcStockCard(db, mode, &record);
   if (rc <= 0) return rc;
   if (rc != kMsgStockShortage) {
@@ -110,7 +110,7 @@ int ApplyLineMovement(CQVData* db, int mode) {
     return kMsgLineShortage;
   }
   char policy = Company().negativeStockPolicy;
-  if (SeekStockItem(db, FieldText(s->stkcod).c_str()) == 0) policy = ItemStockPolicy(db);
+  if (SeekStockItem(db, FieldBytes(s->stkcod).c_str()) == 0) policy = ItemStockPolicy(db);
   if (policy == 'A') {
     if (AskAuthorization(db, Company().negativeStockLevel, kMsgStockAskAuthorisation, item.c_str(),
                          location.c_str()) == 0)
@@ -145,13 +145,13 @@ OrderLink FindOrderLine(CQVData* db, const std::string& reference) {
 }
 
 std::string OrderLocation(CQVData* db) {
-  const std::string location = FieldText(GetFldPOPRIT(*db)->loccod);
+  const std::string location = FieldBytes(GetFldPOPRIT(*db)->loccod);
   return location;
 }
 
 int AddOnOrder(CQVData* db, const std::string& location, double qty) {
   if (Rq(qty) == 0) return 0;
-  const std::string item = FieldText(Line(db)->stkcod);
+  const std::string item = FieldBytes(Line(db)->stkcod);
   const int rc = AddOnOrderQty(db, item.c_str(), IsBlankString(location.c_str()) ? nullptr : location.c_str(), qty);
   if (rc > 0) Refusal(rc, TrimmedRight(item).c_str());
   return rc;
@@ -275,7 +275,7 @@ int SpreadApDocumentToLines(CQVData* db, ApDocKind kind, bool rewriteAll) {
   DATA4* cards = UseSTCRD(*db);
   if (cards == nullptr) return 0;
   f4assignN(f->nxtseq, "   ", 3);
-  const std::vector<long> recs = DocumentLines(db, FieldText(f->docnum));
+  const std::vector<long> recs = DocumentLines(db, FieldBytes(f->docnum));
   if (recs.empty()) {
     f4assignDouble(f->amount, 0);
     CalcApDocAmounts(kind, db);
@@ -308,7 +308,7 @@ int SpreadApDocumentToLines(CQVData* db, ApDocKind kind, bool rewriteAll) {
     const double v = values[i];
     const double base = Rq(f4double(s->trnqty) * f4double(s->tfactor));
     if (!rewriteAll && CompareAmounts(f4double(s->netval), v) == 0 && CompareQuantities(f4double(s->xtrnqty), base) == 0 &&
-        f4ptr(s->posopr)[0] == move && FieldText(s->refnum) == FieldText(f->refnum))
+        f4ptr(s->posopr)[0] == move && FieldBytes(s->refnum) == FieldBytes(f->refnum))
       continue;
     f4assignDouble(s->netval, v);
     f4assignN(s->refnum, f4ptr(f->refnum), static_cast<size_t>(f4len(s->refnum)));
@@ -324,10 +324,10 @@ int SpreadApDocumentToLines(CQVData* db, ApDocKind kind, bool rewriteAll) {
     if (rc == kMsgStockShortage) {
       f4assignDouble(s->xtrnqty, kind == kApCreditNote ? 0 : base);
       if (StockWrite(cards) != 0) return 0;
-      ShowErrorBox(kMsgLineShortage, TrimmedRight(FieldText(s->stkcod)).c_str(), TrimmedRight(FieldText(s->loccod)).c_str(),
-                   TrimmedRight(FieldText(s->docnum)).c_str());
+      ShowErrorBox(kMsgLineShortage, TrimmedRight(FieldBytes(s->stkcod)).c_str(), TrimmedRight(FieldBytes(s->loccod)).c_str(),
+                   TrimmedRight(FieldBytes(s->docnum)).c_str());
     } else if (rc > 0) {
-      ShowErrorBox(rc, TrimmedRight(FieldText(s->stkcod)).c_str(), TrimmedRight(FieldText(s->docnum)).c_str(), TrimmedRight(FieldText(s->loccod)).c_str());
+      ShowErrorBox(rc, TrimmedRight(FieldBytes(s->stkcod)).c_str(), TrimmedRight(FieldBytes(s->docnum)).c_str(), TrimmedRight(FieldBytes(s->loccod)).c_str());
     }
   }
   return 1;
@@ -337,7 +337,7 @@ int ApportionOtherExpense(CQVData* db) {
   APTRN_FLD* f = Doc(db);
   DATA4* cards = UseSTCRD(*db);
   if (cards == nullptr) return 0;
-  const std::vector<long> recs = DocumentLines(db, FieldText(f->docnum));
+  const std::vector<long> recs = DocumentLines(db, FieldBytes(f->docnum));
   if (recs.empty()) return 1;
   double sum = 0;
   for (long rec : recs) {
@@ -415,10 +415,10 @@ int AddApLine(CQVData* db, ApDocKind kind) {
   if (cards == nullptr) return 0;
   // The window refuses such a date at the header; a caller that skipped it
   // must not post before the first period or after the last.
-  if (v_datprd(FieldText(f->docdat).c_str()) != 1) return 0;
+  if (v_datprd(FieldBytes(f->docdat).c_str()) != 1) return 0;
   // Nor with a supplier the header would not take, or a quantity its
   // column would not.
-  const std::string supplier = FieldText(f->supcod);
+  const std::string supplier = FieldBytes(f->supcod);
   if (!IsBlankString(supplier.c_str()) && !KeyOnFile(UseAPMAS(*db), "APMAS1", supplier)) {
     ShowErrorBox(kMsgApSupplierNotOnFile, TrimmedRight(supplier).c_str());
     return 0;
@@ -441,7 +441,7 @@ int AddApLine(CQVData* db, ApDocKind kind) {
     if (ok == 0) return 0;
     f4assignN(s->seqnum, number, 3);
   }
-  if (FieldText(s->seqnum) > FieldText(f->nxtseq) || IsBlankField(f->nxtseq)) f4assignN(f->nxtseq, f4ptr(s->seqnum), 3);
+  if (FieldBytes(s->seqnum) > FieldBytes(f->nxtseq) || IsBlankField(f->nxtseq)) f4assignN(f->nxtseq, f4ptr(s->seqnum), 3);
   AddApLineToDocument(db, kind, f4double(s->trnval));
   return 1;
 }
@@ -453,7 +453,7 @@ int ChangeApLine(CQVData* db, ApDocKind kind, const ApLineEdit& edit) {
   if (cards == nullptr || docs == nullptr) return 0;
   const std::string header(d4record(docs), static_cast<size_t>(d4recWidth(docs)));
   LedgerSave save(db);
-  const std::string reference = FieldText(s->refkey);
+  const std::string reference = FieldBytes(s->refkey);
   if (IsApReturnKind(kind)) {
     const char move = ApLineMovement(kind);
     f4assignN(s->posopr, &move, 1);
@@ -505,16 +505,16 @@ int RemoveApLine(CQVData* db, ApDocKind kind, int mode) {
   DATA4* cards = UseSTCRD(*db);
   DATA4* docs = UseAPTRN(*db);
   if (cards == nullptr || docs == nullptr) return 0;
-  if (FieldText(s->seqnum)[0] == '@') return 1;
+  if (FieldBytes(s->seqnum)[0] == '@') return 1;
   const std::string header(d4record(docs), static_cast<size_t>(d4recWidth(docs)));
   const long lineRec = d4recNo(cards);
   const std::string line(d4record(cards), static_cast<size_t>(d4recWidth(cards)));
-  const std::string reference = FieldText(s->refkey);
+  const std::string reference = FieldBytes(s->refkey);
   const double amount = f4double(s->trnval);
   LedgerSave save(db);
   bool cardRemoved = false;
   if (IsApReturnKind(kind) || kind == kApOtherExpense) {
-    if (HasItem(db) && SeekStockItem(db, FieldText(s->stkcod).c_str()) == 0) {
+    if (HasItem(db) && SeekStockItem(db, FieldBytes(s->stkcod).c_str()) == 0) {
       if (ApplyLineMovement(db, mode) != 0) save.Fail();
       cardRemoved = true;
     }
@@ -560,7 +560,7 @@ int RemoveApLine(CQVData* db, ApDocKind kind, int mode) {
   }
   if (!save.failed()) {
     std::memcpy(d4record(cards), line.data(), line.size());
-    DeleteDocRemarks(db, (FieldText(s->docnum) + FieldText(s->seqnum)).c_str(), false);
+    DeleteDocRemarks(db, (FieldBytes(s->docnum) + FieldBytes(s->seqnum)).c_str(), false);
   }
   // The header's amounts in its buffer only, as for a changed line.
   if (!save.failed()) {
@@ -588,7 +588,7 @@ int UpdatePurchaseOrderCompletion(CQVData* db, const char* order) {
   d4tagSelect(lines, d4tag(lines, "POPRIT1"));
   bool open = false;
   for (int rc = d4seek(lines, key.c_str()); rc == 0 && !d4eof(lines); rc = d4skip(lines, 1)) {
-    if (FieldText(GetFldPOPRIT(*db)->ponum) != key) break;
+    if (FieldBytes(GetFldPOPRIT(*db)->ponum) != key) break;
     if (CompareQuantities(f4double(GetFldPOPRIT(*db)->remqty), 0) > 0) open = true;
   }
   d4tagSelect(lines, tag);
@@ -610,9 +610,9 @@ int UpdatePurchaseOrderCompletion(CQVData* db, const char* order) {
 
 bool RepostDueToHeaderChange(CQVData* db, ApDocKind kind, const ApDocSnapshot& old) {
   const std::string number = PadText(old.number, 12);
-  if (IsBlankText(number.c_str() + 2, 10) || FieldText(Doc(db)->nxtseq).compare(0, 3, " -1") == 0) return false;
+  if (IsBlankText(number.c_str() + 2, 10) || FieldBytes(Doc(db)->nxtseq).compare(0, 3, " -1") == 0) return false;
   APTRN_FLD* f = Doc(db);
-  if (FieldText(f->depcod) != PadText(old.department, 4)) return true;
+  if (FieldBytes(f->depcod) != PadText(old.department, 4)) return true;
   if (IsApReturnKind(kind) && old.noteType != '~' && f4ptr(f->dntyp)[0] != old.noteType) return true;
   return f4ptr(f->pvatprorat)[0] != old.prorating;
 }
@@ -622,7 +622,7 @@ int SaveApDocumentWithLines(CQVData* db, ApDocKind kind, const ApDocSnapshot& ol
   // A document brought forward (" -1") has no lines of its own. A note's
   // posting spreads its value itself.
   const bool note = IsApReturnKind(kind);
-  if (!note && FieldText(Doc(db)->nxtseq).compare(0, 3, " -1") != 0 && SpreadApDocumentToLines(db, kind, false) != 1)
+  if (!note && FieldBytes(Doc(db)->nxtseq).compare(0, 3, " -1") != 0 && SpreadApDocumentToLines(db, kind, false) != 1)
     save.Fail();
   if (!save.failed() && kind == kApOtherExpense && ApportionOtherExpense(db) != 1) save.Fail();
   if (!save.failed()) {
@@ -638,7 +638,7 @@ int SaveApDocumentWithLines(CQVData* db, ApDocKind kind, const ApDocSnapshot& ol
   if (!save.failed() && RepostDueToHeaderChange(db, kind, old) && RepostApDocument(db, kind) != 1) save.Fail();
   // A renumbered document's VAT entry under its old number goes with the save.
   const std::string oldNumber = PadText(old.number, 12);
-  if (!save.failed() && old.number[0] != 0 && oldNumber != FieldText(Doc(db)->docnum) &&
+  if (!save.failed() && old.number[0] != 0 && oldNumber != FieldBytes(Doc(db)->docnum) &&
       DeletePurchaseVat(db, oldNumber.c_str()) != 1)
     save.Fail();
   return save.Commit() == 1 ? 1 : 0;
@@ -668,13 +668,13 @@ namespace {
 // The stock lines differ from the lines total on file.
 bool ApLinesUnfinished(CQVData* db, ApDocKind kind) {
   APTRN_FLD* f = Doc(db);
-  if (kind == kApDeposit || kind == kApPayment || FieldText(f->nxtseq).compare(0, 3, " -1") == 0) return false;
+  if (kind == kApDeposit || kind == kApPayment || FieldBytes(f->nxtseq).compare(0, 3, " -1") == 0) return false;
   DATA4* cards = UseSTCRD(*db);
   if (cards == nullptr) return false;
   // The lines as the end of the lines totals them.
   TablePlace kept(cards);
   std::vector<ApSpreadLine> lines;
-  for (long rec : DocumentLines(db, FieldText(f->docnum))) {
+  for (long rec : DocumentLines(db, FieldBytes(f->docnum))) {
     d4go(cards, rec);
     lines.push_back({f4double(Line(db)->trnval), false});
   }
@@ -685,8 +685,8 @@ bool ApLinesUnfinished(CQVData* db, ApDocKind kind) {
 // The cheque lines differ from the cheque total on file.
 bool ApChequesUnfinished(CQVData* db, ApDocKind kind) {
   APTRN_FLD* f = Doc(db);
-  if (!IsApChequeKind(kind) || FieldText(f->nxtseq).compare(0, 3, " -1") == 0) return false;
-  return CompareAmounts(ApChequeLinesTotal(db, FieldText(f->docnum)), f4double(f->chqpay)) != 0;
+  if (!IsApChequeKind(kind) || FieldBytes(f->nxtseq).compare(0, 3, " -1") == 0) return false;
+  return CompareAmounts(ApChequeLinesTotal(db, FieldBytes(f->docnum)), f4double(f->chqpay)) != 0;
 }
 
 }  // namespace
@@ -719,10 +719,10 @@ int PostApDocumentForJournal(CQVData* db, CompareModule, int type, int mode) {
   const double net = f4double(f->netamt), deposit = f4double(f->advamt), netValue = f4double(f->netval);
   int result = 1;
   if (kind != kApDeposit && kind != kApPayment &&
-      PostStockVoucher(db, FieldText(f->docnum).c_str(), FieldText(f->depcod).c_str()) != 0)
+      PostStockVoucher(db, FieldBytes(f->docnum).c_str(), FieldBytes(f->depcod).c_str()) != 0)
     result = 0;
   if (result == 1 && !IsApReturnKind(kind)) {
-    if (kind != kApCreditPurchase && PostPaymentChequesToGl(db, FieldText(f->docnum).c_str()) != 1) result = 0;
+    if (kind != kApCreditPurchase && PostPaymentChequesToGl(db, FieldBytes(f->docnum).c_str()) != 1) result = 0;
     f4assignDouble(f->netamt, RoundedAmount(net - f4double(f->tax)));
     if (f4ptr(f->flgvat)[0] == '1' && deposit != 0) {
       const double part = RoundedAmount(deposit * 100 / (100 + f4double(f->vatrat)));
@@ -740,7 +740,7 @@ int PostApDocumentForJournal(CQVData* db, CompareModule, int type, int mode) {
 int CheckApPickOrder(CQVData* db) {
   DATA4* orders = UsePOPR(*db);
   if (orders == nullptr) return 0;
-  const std::string order = FieldText(Doc(db)->ponum);
+  const std::string order = FieldBytes(Doc(db)->ponum);
   d4tagSelect(orders, d4tag(orders, "POPR1"));
   if (IsBlankString(order.substr(2).c_str()) || d4seek(orders, order.c_str()) != 0) {
     ShowErrorBox(2, TrimmedRight(order).c_str());
@@ -763,15 +763,15 @@ std::vector<ApOrderLinePick> AllOpenApOrderLines(CQVData* db, const char* order,
   TAG4* tag = d4tagSelected(lines);
   d4tagSelect(lines, d4tag(lines, "POPRIT1"));
   for (int rc = d4seek(lines, key.c_str()); rc == 0 && !d4eof(lines); rc = d4skip(lines, 1)) {
-    if (FieldText(it->ponum) != key) break;
+    if (FieldBytes(it->ponum) != key) break;
     if (CompareQuantities(f4double(it->remqty), 0) <= 0) continue;
     ApOrderLinePick p;
     p.lineRec = d4recNo(lines);
     p.qty = f4double(it->remqty);
     p.price = f4double(it->unitpr);
-    p.disc = FieldText(it->disc);
-    p.location = IsBlankField(it->loccod) ? PadText(location != nullptr ? location : "01", 4) : FieldText(it->loccod);
-    p.description = FieldText(it->stkdes);
+    p.disc = FieldBytes(it->disc);
+    p.location = IsBlankField(it->loccod) ? PadText(location != nullptr ? location : "01", 4) : FieldBytes(it->loccod);
+    p.description = FieldBytes(it->stkdes);
     p.vatFlag = f4ptr(it->itemvat)[0];
     picks.push_back(p);
   }
@@ -805,14 +805,14 @@ int WritePickedApOrderLines(CQVData* db, ApDocKind kind, const std::vector<ApOrd
       save.Fail();
       break;
     }
-    order = FieldText(it->ponum);
+    order = FieldBytes(it->ponum);
     d4blank(cards);
     f4assignN(s->stkcod, f4ptr(it->stkcod), static_cast<size_t>(f4len(s->stkcod)));
     f4assign(s->loccod, PadText(pick.location.c_str(), 4).c_str());
     const char move = ApLineMovement(kind);
     f4assignN(s->posopr, &move, 1);
     f4assignN(s->depcod, f4ptr(f->depcod), 4);
-    f4assign(s->refkey, (FieldText(it->ponum) + FieldText(it->seqnum)).c_str());
+    f4assign(s->refkey, (FieldBytes(it->ponum) + FieldBytes(it->seqnum)).c_str());
     f4assign(s->stkdes, pick.description.c_str());
     f4assignDouble(s->trnqty, Rq(pick.qty));
     f4assignDouble(s->tfactor, f4double(it->tfactor));
@@ -876,8 +876,8 @@ int WritePickedApReturnLines(CQVData* db, ApDocKind kind, const std::vector<ApRe
       save.Fail();
       break;
     }
-    const std::string received = FieldText(s->docnum) + FieldText(s->seqnum);
-    const std::string receivedDate = FieldText(s->docdat);
+    const std::string received = FieldBytes(s->docnum) + FieldBytes(s->seqnum);
+    const std::string receivedDate = FieldBytes(s->docdat);
     d4blank(cards);
     const char move = ApLineMovement(kind);
     f4assignN(s->posopr, &move, 1);
@@ -895,7 +895,7 @@ int WritePickedApReturnLines(CQVData* db, ApDocKind kind, const std::vector<ApRe
     f4assignN(s->retstk, &pick.backToStock, 1);
     f4assignN(s->free, &pick.free, 1);
     f4assignN(s->vatcod, &pick.vatFlag, 1);
-    if (KeepsReceivedReference(receivedDate, FieldText(f->docdat))) f4assign(s->refkey, received.c_str());
+    if (KeepsReceivedReference(receivedDate, FieldBytes(f->docdat))) f4assign(s->refkey, received.c_str());
     // The card takes the line when the document is spread at the end.
     if (AddApLine(db, kind) != 1) {
       NoteLedgerMessageShown();  // 23 was shown
@@ -930,7 +930,7 @@ int CancelApDocument(CQVData* db, ApDocKind kind, const ApDocSnapshot& old) {
     ShowErrorBox(kMsgNotePaidNoCancel);
     return 0;
   }
-  const std::string number = FieldText(f->docnum);
+  const std::string number = FieldBytes(f->docnum);
   const long rec = d4recNo(docs);
   const std::string header(d4record(docs), static_cast<size_t>(d4recWidth(docs)));
   LedgerSave save(db);

@@ -30,7 +30,7 @@ int RunList(CallbackCall& call, const char* name, DATA4* table, const char* tag,
   return result;
 }
 
-std::string Supplier(CallbackCall& call) { return FieldText(GetFldAPTRN(*call.form->db)->supcod); }
+std::string Supplier(CallbackCall& call) { return FieldBytes(GetFldAPTRN(*call.form->db)->supcod); }
 
 }  // namespace
 

@@ -56,7 +56,7 @@ int CheckSupplierType(CallbackCall& call) {
   CApmasForm* form = FormOf(call);
   if (form == nullptr || call.text == nullptr) return 0;
   if (!CheckCodeOfType(call, kSupplierTypeTable)) return 0;
-  return CheckSupplierTypeChange(form->StoredType(), *call.text, FieldText(GetFldAPMAS(*form->db)->accnum));
+  return CheckSupplierTypeChange(form->StoredType(), *call.text, FieldBytes(GetFldAPMAS(*form->db)->accnum));
 }
 
 // "v_taxdes": the description with its options.
@@ -142,7 +142,7 @@ void CApmasForm::ChangeCode() {
 
 void CApmasForm::EditSupplierRemarks() {
   if (GetMode() == 1 || GetMode() == 3 || IsNoRecord()) return;
-  std::string key = FieldText(GetFldAPMAS(*db)->supcod);
+  std::string key = FieldBytes(GetFldAPMAS(*db)->supcod);
   key.resize(kRemarkKeyWidth, ' ');
   EditRemarks(*this, key, kRemarkKeyWidth);
 }

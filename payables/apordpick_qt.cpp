@@ -64,7 +64,7 @@ std::string TypeLocation(CApDocForm& form) {
   CQVData* db = form.db;
   std::string type;
   if (SeekRunningNumber(db, form.Settings().docType, nullptr) == 0 && db->ISRUN_data != nullptr)
-    if (FIELD4* f = d4field(db->ISRUN_data, "LOCCOD")) type = FieldText(f);
+    if (FIELD4* f = d4field(db->ISRUN_data, "LOCCOD")) type = FieldBytes(f);
   return IsBlank(type) ? std::string("01  ") : type;
 }
 
@@ -82,10 +82,10 @@ int TakeOrderLine(long rec) {
   DATA4* lines = db->POPRIT_data;
   if (d4go(lines, rec) != 0) return 0;
   POPRIT_FLD* it = GetFldPOPRIT(*db);
-  SeekStockItem(db, FieldText(it->stkcod).c_str());
+  SeekStockItem(db, FieldBytes(it->stkcod).c_str());
   SetPickRowMaximum(f4double(it->remqty));
   f4assignDouble(it->canqty, f4double(it->remqty));
-  if (IsBlank(FieldText(it->loccod))) f4assign(it->loccod, TypeLocation(*run.form).c_str());
+  if (IsBlank(FieldBytes(it->loccod))) f4assign(it->loccod, TypeLocation(*run.form).c_str());
   const int ok =
       RunSubScreen(*run.form, "APRCVMKX", Layout(run.form->Settings().lineVatFromItem ? kOrderLineVatDialog : kOrderLineDialog),
                    nullptr, 0, nullptr, nullptr, 0) == 1;
@@ -94,9 +94,9 @@ int TakeOrderLine(long rec) {
     pick.lineRec = rec;
     pick.qty = f4double(it->canqty);
     pick.price = f4double(it->unitpr);
-    pick.disc = FieldText(it->disc);
-    pick.location = FieldText(it->loccod);
-    pick.description = FieldText(it->stkdes);
+    pick.disc = FieldBytes(it->disc);
+    pick.location = FieldBytes(it->loccod);
+    pick.description = FieldBytes(it->stkdes);
     pick.vatFlag = f4ptr(it->itemvat)[0];
     run.values[rec] = pick;
   }
@@ -111,7 +111,7 @@ int TakeWholeOrder(OrderRun& run) {
   f4assign(w->loccod1, TypeLocation(*run.form).c_str());
   if (RunSubScreen(*run.form, "APRCVMKY", Layout(kWholeOrderDialog), nullptr, 0, nullptr, nullptr, 0) != 1) return 0;
   run.values.clear();
-  for (const ApOrderLinePick& pick : AllOpenApOrderLines(db, run.order.c_str(), FieldText(w->loccod1).c_str()))
+  for (const ApOrderLinePick& pick : AllOpenApOrderLines(db, run.order.c_str(), FieldBytes(w->loccod1).c_str()))
     run.values[pick.lineRec] = pick;
   run.wholeOrder = true;
   return run.values.empty() ? 0 : 1;
@@ -137,11 +137,11 @@ int CApDocForm::PickOrderLines() {
   if (BeforeEdit() != 1) return 0;
   // "..." in the order number: the supplier's orders listed first; the
   // one chosen goes into the document.
-  if (FieldText(GetFldAPTRN(*db)->ponum).compare(2, 3, "...") == 0 && ChooseListedOrder() != 1) {
+  if (FieldBytes(GetFldAPTRN(*db)->ponum).compare(2, 3, "...") == 0 && ChooseListedOrder() != 1) {
     ReleaseDocumentLocks();
     return 0;
   }
-  const std::string order = FieldText(GetFldAPTRN(*db)->ponum);
+  const std::string order = FieldBytes(GetFldAPTRN(*db)->ponum);
   if (IsBlankText(order.c_str() + 2, 10) || CheckApPickOrder(db) != 1) {
     ReleaseDocumentLocks();
     return 0;

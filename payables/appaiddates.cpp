@@ -36,24 +36,24 @@ int SetPurchasePaidDates(CQVData* db, const char* paynum) {
   if (f4ptr(a->docstat)[0] == 'R') return 0;
 
   WriteScope save;
-  std::string payDate = FieldText(a->docdat);
-  if (IsBlank(payDate)) payDate = FieldText(a->duedat);
+  std::string payDate = FieldBytes(a->docdat);
+  if (IsBlank(payDate)) payDate = FieldBytes(a->duedat);
   std::string settled = payDate;
   if (f4double(a->chqpay) > 0) {
     d4tagSelect(cheques, d4tag(cheques, "APRCPCQ1"));
     d4tagSelect(bank, d4tag(bank, "BKTRN3"));
     bool waiting = false;
     for (int rc = d4seekN(cheques, number.c_str(), 12); rc == 0 && !d4eof(cheques); rc = d4skip(cheques, 1)) {
-      if (FieldText(cq->rcpnum) != number) break;
+      if (FieldBytes(cq->rcpnum) != number) break;
       if (d4seekN(bank, f4ptr(cq->chqnum), 12) != 0) continue;  // counts with the payment's date
-      if (FieldText(bk->rcpnum) == number && FieldText(bk->getdat) != payDate) {
+      if (FieldBytes(bk->rcpnum) == number && FieldBytes(bk->getdat) != payDate) {
         f4assignN(bk->getdat, payDate.c_str(), 8);
         save.Write(bank, d4recNo(bank));
       }
       if (std::memcmp(f4ptr(bk->chqstat), "05", 2) == 0) {
         waiting = true;
-      } else if (FieldText(bk->chqdat) > settled) {
-        settled = FieldText(bk->chqdat);
+      } else if (FieldBytes(bk->chqdat) > settled) {
+        settled = FieldBytes(bk->chqdat);
       }
     }
     if (waiting) settled.assign(8, ' ');
@@ -64,13 +64,13 @@ int SetPurchasePaidDates(CQVData* db, const char* paynum) {
   d4tagSelect(items, d4tag(items, "APRCPIT1"));
   std::vector<std::string> paid;
   for (int rc = d4seekN(items, number.c_str(), 12); rc == 0 && !d4eof(items); rc = d4skip(items, 1)) {
-    if (FieldText(it->rcpnum) != number) break;
-    if (!d4deleted(items)) paid.push_back(FieldText(it->docnum));
+    if (FieldBytes(it->rcpnum) != number) break;
+    if (!d4deleted(items)) paid.push_back(FieldBytes(it->docnum));
   }
   for (const std::string& doc : paid) {
     if (d4seekN(trn, doc.c_str(), 12) != 0) continue;
     const bool inFull = f4double(a->remamt) == 0;
-    const std::string stored = FieldText(a->cmpldat);
+    const std::string stored = FieldBytes(a->cmpldat);
     const std::string want = SettledDocumentDate(f4ptr(a->rectyp)[0], inFull, stored, settled);
     if (want == stored) continue;
     f4assignN(a->cmpldat, want.c_str(), 8);

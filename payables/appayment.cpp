@@ -79,7 +79,7 @@ void PositionForVoucher(CQVData* db) {
   SeekDocumentSupplier(db);
   if (DATA4* run = UseISRUN(*db)) {
     TAG4* old = d4tagSelected(run);
-    if (SeekRunningNumber(db, FieldText(Doc(db)->docnum).substr(0, 2).c_str(), nullptr) != 0) {
+    if (SeekRunningNumber(db, FieldBytes(Doc(db)->docnum).substr(0, 2).c_str(), nullptr) != 0) {
       d4goEof(run);
       d4blank(run);
     }
@@ -88,13 +88,13 @@ void PositionForVoucher(CQVData* db) {
 }
 
 void LoadDepositAccount(CQVData* db) {
-  LoadApRunDefault(db, FieldText(Doc(db)->advnum).c_str());
+  LoadApRunDefault(db, FieldBytes(Doc(db)->advnum).c_str());
   SetAdvanceAccount(PostingDefaultAccount());
 }
 
 std::string BaseDate(APTRN_FLD* f) {
-  const std::string d = FieldText(f->docdat);
-  return IsBlank(d) ? FieldText(f->duedat) : d;
+  const std::string d = FieldBytes(f->docdat);
+  return IsBlank(d) ? FieldBytes(f->duedat) : d;
 }
 
 // RCVAMT against NETAMT: 'R' with the difference open, else matched.
@@ -146,7 +146,7 @@ void PaymentVatDate(CQVData* db, bool vatOnPayment, char vatType, const PickedVa
     return;
   }
   if (!IsBlank(given.date)) SetFieldText(f->vatdat, given.date);
-  if (IsBlank(FieldText(f->vatdat))) SetFieldText(f->vatdat, FieldText(f->docdat));
+  if (IsBlank(FieldBytes(f->vatdat))) SetFieldText(f->vatdat, FieldBytes(f->docdat));
   if (given.period.size() >= 6 && !IsBlank(given.period)) SetFieldText(f->vatprd, given.period.substr(0, 6) + "01");
   if (!IsBlank(given.date) || !IsBlank(given.period)) SetFieldText(f->vatlate, std::string(1, given.late == 0 ? ' ' : given.late));
   SetFieldText(f->flgvat, std::string(1, vatType));
@@ -157,7 +157,7 @@ void PaymentVatDate(CQVData* db, bool vatOnPayment, char vatType, const PickedVa
 // the payment's buffer stays as written.
 int WritePaymentAndDates(CQVData* db, WriteScope& save) {
   if (!WriteDocument(db, save)) return 0;
-  return SetPurchasePaidDates(db, FieldText(Doc(db)->docnum).c_str()) == 0 ? 1 : 0;
+  return SetPurchasePaidDates(db, FieldBytes(Doc(db)->docnum).c_str()) == 0 ? 1 : 0;
 }
 
 int WritePaymentVat(CQVData* db) {
@@ -217,7 +217,7 @@ int MoveSupplierCheques(CQVData* db, WriteScope& save, double delta) {
 
 // The voucher of the current APRCPCQ line with its clearing account.
 int PostChequeLineVoucher(CQVData* db) {
-  SetChequeClearingAccount(ApChequeClearingAccount(db, FieldText(GetFldAPRCPCQ(*db)->chqnum)).c_str());
+  SetChequeClearingAccount(ApChequeClearingAccount(db, FieldBytes(GetFldAPRCPCQ(*db)->chqnum)).c_str());
   return PostApVoucher(db, kJournalMerge, kChequeLineType) == 1 ? 1 : 0;
 }
 
@@ -239,17 +239,17 @@ ChequeSums SumChequeLines(CQVData* db, const std::string& number) {
   d4tagSelect(lines, d4tag(lines, "APRCPCQ1"));
   d4tagSelect(bank, d4tag(bank, "BKTRN3"));
   for (int rc = d4seekN(lines, number.data(), 12); rc == 0 && !d4eof(lines); rc = d4skip(lines, 1)) {
-    if (FieldText(l->rcpnum) != number) break;
+    if (FieldBytes(l->rcpnum) != number) break;
     if (d4deleted(lines)) continue;
     const double amount = f4double(l->payamt);
-    const std::string cheque = FieldText(l->chqnum);
+    const std::string cheque = FieldBytes(l->chqnum);
     // Tax withheld is no cheque: it stands in the payment's TAX.
     if (ApLineWithholds(db, kApPayment, cheque)) continue;
     s.paid += amount;
     const bool found = d4seekN(bank, cheque.data(), 12) == 0;
     if (!found || f4ptr(b->chqstat)[0] == '1') {
       s.cleared += amount;
-      if (found) s.latest = std::max(s.latest, FieldText(b->chqdat));
+      if (found) s.latest = std::max(s.latest, FieldBytes(b->chqdat));
     }
   }
   s.paid = RoundedAmount(s.paid);
@@ -281,7 +281,7 @@ std::string ApChequeClearingAccount(CQVData* db, const std::string& chequeNumber
   if (run == nullptr) return account;
   TablePlace kept(run);
   if (SeekRunningNumber(db, PadText(chequeNumber, 2).c_str(), "ZP") != 0) return account;
-  const std::string bank = FieldText(d4fieldJ(run, 3)).substr(0, 2);
+  const std::string bank = FieldBytes(d4fieldJ(run, 3)).substr(0, 2);
   const char separate = f4ptr(d4fieldJ(run, 26))[0];
   if (!IsBlank(bank) && separate != 'Y' && separate != 'T') {
     DATA4* banks = UseBKMAS(*db);
@@ -289,11 +289,11 @@ std::string ApChequeClearingAccount(CQVData* db, const std::string& chequeNumber
     TablePlace keptBanks(banks);
     d4tagSelect(banks, d4tag(banks, "BKMAS1"));
     if (d4seekN(banks, bank.data(), 2) == 0)
-      account = FieldText(d4fieldJ(banks, 8));
+      account = FieldBytes(d4fieldJ(banks, 8));
     else
       ShowErrorBox(kMsgChequeBankMissing, bank.c_str(), TrimmedRight(chequeNumber).c_str());
   } else {
-    account = FieldText(d4fieldJ(run, 12));
+    account = FieldBytes(d4fieldJ(run, 12));
   }
   return PadText(account, 15);
 }
@@ -346,7 +346,7 @@ int ApplyApChequeToBankRecord(CQVData* db, ApDocKind kind, int sign) {
   if (bank == nullptr) return 0;
   BKTRN_FLD* b = GetFldBKTRN(*db);
   APTRN_FLD* f = Doc(db);
-  const std::string number = FieldText(GetFldAPRCPCQ(*db)->chqnum);
+  const std::string number = FieldBytes(GetFldAPRCPCQ(*db)->chqnum);
   const double amount = f4double(GetFldAPRCPCQ(*db)->payamt);
   TAG4* bankTag = d4tagSelected(bank);
   d4tagSelect(bank, d4tag(bank, "BKTRN3"));
@@ -367,7 +367,7 @@ int ApplyApChequeToBankRecord(CQVData* db, ApDocKind kind, int sign) {
   WriteScope save;
   if (LockRecord(bank, 0) != 0) return 0;  // nothing changed: the line stays as it was
   d4go(bank, rec);
-  const std::string status = FieldText(b->chqstat);
+  const std::string status = FieldBytes(b->chqstat);
   const bool cleared = status == "10";
   if (sign < 0 && cleared && Company().ledgerLink) {
     if (!Company().paidChequesClearedAutomatically) {
@@ -379,9 +379,9 @@ int ApplyApChequeToBankRecord(CQVData* db, ApDocKind kind, int sign) {
   }
   double open = RoundedAmount(f4double(b->remamt) - sign * amount);
   AssignAmount(b->remamt, open);
-  if (CompareAmounts(open, f4double(b->amount)) == 0 && !IsBlank(FieldText(b->rcpnum)) && FieldText(b->rcpnum) != FieldText(b->chqnum)) {
+  if (CompareAmounts(open, f4double(b->amount)) == 0 && !IsBlank(FieldBytes(b->rcpnum)) && FieldBytes(b->rcpnum) != FieldBytes(b->chqnum)) {
     // A payment made it and nothing of it is applied any more.
-    std::string n = FieldText(b->chqnum);
+    std::string n = FieldBytes(b->chqnum);
     n[0] = '*';
     SetFieldText(b->chqnum, n);
     if (save.Delete(bank) != 0) save.Fail();
@@ -420,7 +420,7 @@ int AddApChequeLine(CQVData* db, ApDocKind kind, const ApChequeLine& line) {
   std::string typeBank;
   if (DATA4* run = UseISRUN(*db)) {
     TablePlace kept(run);
-    if (SeekRunningNumber(db, number.substr(0, 2).c_str(), "ZP") == 0) typeBank = FieldText(d4fieldJ(run, 3)).substr(0, 2);
+    if (SeekRunningNumber(db, number.substr(0, 2).c_str(), "ZP") == 0) typeBank = FieldBytes(d4fieldJ(run, 3)).substr(0, 2);
   }
   DocumentBuffer document(db);
   LedgerSave save(db);
@@ -428,28 +428,28 @@ int AddApChequeLine(CQVData* db, ApDocKind kind, const ApChequeLine& line) {
     // The cheque's bank record, from what the sub-screen left.
     SetFieldText(b->bktrntyp, separate ? "QP" : "bP");
     SetFieldText(b->chqstat, separate ? "05" : "19");
-    if (IsBlank(FieldText(b->bnkacc))) SetFieldText(b->bnkacc, IsBlank(typeBank) ? std::string(Company().paidChequeBank) : typeBank);
+    if (IsBlank(FieldBytes(b->bnkacc))) SetFieldText(b->bnkacc, IsBlank(typeBank) ? std::string(Company().paidChequeBank) : typeBank);
     AssignAmount(b->amount, line.amount);
     AssignAmount(b->netamt, line.amount);
     AssignAmount(b->remamt, separate ? line.amount : 0);
     SetFieldText(b->cmplapp, separate ? "N" : "Y");
-    SetFieldText(b->depcod, FieldText(f->depcod));
+    SetFieldText(b->depcod, FieldBytes(f->depcod));
     SetFieldText(b->chqnum, number);
-    SetFieldText(b->cuscod, FieldText(f->supcod));
-    SetFieldText(b->getdat, FieldText(f->docdat));
-    if (IsBlank(FieldText(b->chqdat))) SetFieldText(b->chqdat, BaseDate(f));
-    if (IsBlank(FieldText(b->trndat))) SetFieldText(b->trndat, FieldText(b->chqdat));
-    SetFieldText(b->rcpnum, FieldText(f->docnum));
+    SetFieldText(b->cuscod, FieldBytes(f->supcod));
+    SetFieldText(b->getdat, FieldBytes(f->docdat));
+    if (IsBlank(FieldBytes(b->chqdat))) SetFieldText(b->chqdat, BaseDate(f));
+    if (IsBlank(FieldBytes(b->trndat))) SetFieldText(b->trndat, FieldBytes(b->chqdat));
+    SetFieldText(b->rcpnum, FieldBytes(f->docnum));
     SetFieldText(b->refdoc, "~");
     SetFieldText(b->inout, "1");
     if (SeekDocumentSupplier(db)) {
       APMAS_FLD* m = GetFldAPMAS(*db);
-      std::string name = TrimmedRight(FieldText(m->prenam));
+      std::string name = TrimmedRight(FieldBytes(m->prenam));
       if (!name.empty()) name += '\xA0';
-      name += FieldText(m->supnam);
+      name += FieldBytes(m->supnam);
       SetFieldText(b->name, name.substr(0, static_cast<size_t>(f4len(b->name))));
     }
-    if (Company().paidChequesClearedAutomatically && separate && !IsBlank(FieldText(b->chqdat))) {
+    if (Company().paidChequesClearedAutomatically && separate && !IsBlank(FieldBytes(b->chqdat))) {
       DATA4* run = UseISRUN(*db);
       TablePlace keptRun(run);
       SeekRunningNumber(db, number.substr(0, 2).c_str(), "ZP");
@@ -467,7 +467,7 @@ int AddApChequeLine(CQVData* db, ApDocKind kind, const ApChequeLine& line) {
     if (!save.failed() && separate && !MoveSupplierCheques(db, save.scope(), line.amount)) save.Fail();
   }
   d4blank(lines);
-  SetFieldText(l->rcpnum, FieldText(f->docnum));
+  SetFieldText(l->rcpnum, FieldBytes(f->docnum));
   SetFieldText(l->chqnum, number);
   AssignAmount(l->payamt, line.amount);
   if (!save.failed() && save.scope().Append(lines) != 0) save.Fail();
@@ -500,7 +500,7 @@ int RemoveApChequeLine(CQVData* db, ApDocKind kind, bool withoutVoucher) {
   APRCPCQ_FLD* l = GetFldAPRCPCQ(*db);
   BKTRN_FLD* b = GetFldBKTRN(*db);
   const long lineRec = d4recNo(lines);
-  const std::string number = FieldText(l->chqnum);
+  const std::string number = FieldBytes(l->chqnum);
   const double amount = f4double(l->payamt);
   const bool withholds = ApLineWithholds(db, kind, number);
   DocumentBuffer document(db);
@@ -513,13 +513,13 @@ int RemoveApChequeLine(CQVData* db, ApDocKind kind, bool withoutVoucher) {
   } else {
     TablePlace keptBank(bank);
     d4tagSelect(bank, d4tag(bank, "BKTRN3"));
-    if (d4seekN(bank, number.data(), 12) == 0 && FieldText(b->chqstat) == "19") {
+    if (d4seekN(bank, number.data(), 12) == 0 && FieldBytes(b->chqstat) == "19") {
       const long rec = d4recNo(bank);
       if (LockRecord(bank, 0) != 0) {
         save.Fail();
       } else {
         d4go(bank, rec);
-        std::string n = FieldText(b->chqnum);
+        std::string n = FieldBytes(b->chqnum);
         n[0] = '*';
         SetFieldText(b->chqnum, n);
         SetFieldText(b->cmplapp, "Y");
@@ -567,7 +567,7 @@ std::vector<long> OpenApDocumentsOf(CQVData* db, const char* supplier, bool audi
   TablePlace kept(docs);
   d4tagSelect(docs, d4tag(docs, "APTRN9"));
   for (int rc = d4seekN(docs, key.data(), 10); rc == 0 && !d4eof(docs); rc = d4skip(docs, 1)) {
-    if (FieldText(f->supcod) != key) break;
+    if (FieldBytes(f->supcod) != key) break;
     if (d4deleted(docs) || CompareAmounts(f4double(f->remamt), 0) == 0) continue;
     if (ApDocumentOfferedForPayment(db, auditMode)) out.push_back(d4recNo(docs));
   }
@@ -581,7 +581,7 @@ int CheckApDocumentMark(CQVData* db, const char* paymentDue) {
     return 0;
   }
   const std::string due = paymentDue != nullptr ? PadText(paymentDue, 8) : std::string(8, ' ');
-  if (!IsBlank(due) && FieldText(f->docdat) > due) ShowWarningBox(kMsgPickDatedAfterPayment, TrimmedRight(FieldText(f->docnum)).c_str());
+  if (!IsBlank(due) && FieldBytes(f->docdat) > due) ShowWarningBox(kMsgPickDatedAfterPayment, TrimmedRight(FieldBytes(f->docnum)).c_str());
   return 1;
 }
 
@@ -599,7 +599,7 @@ double ApPaymentVatPart(CQVData* db, double amount) {
 
 int PostPayment(CQVData* db, const ApDocSnapshot& old, int mode, const char* latestCleared) {
   APTRN_FLD* f = Doc(db);
-  const std::string date = FieldText(f->docdat);
+  const std::string date = FieldBytes(f->docdat);
   const std::string oldDate = IsBlank(PadText(old.date, 8)) ? date : PadText(old.date, 8);
   DocumentBuffer document(db);
   LedgerSave save(db);
@@ -608,7 +608,7 @@ int PostPayment(CQVData* db, const ApDocSnapshot& old, int mode, const char* lat
     if (SeekDocumentSupplier(db) && !MoveSupplierBalance(db, kApGroupPayment, -1, old.net, oldDate, 0, oldDate))
       result = 0;
     PositionForVoucher(db);
-    if (result == 1 && PostApVoucher(db, IsBlank(FieldText(f->vatdat)) ? kJournalDelete : kJournalCancel, kPaymentType) != 1)
+    if (result == 1 && PostApVoucher(db, IsBlank(FieldBytes(f->vatdat)) ? kJournalDelete : kJournalCancel, kPaymentType) != 1)
       result = 0;
   } else {
     const double now = RoundedAmount(f4double(f->netamt) + f4double(f->advamt));
@@ -653,7 +653,7 @@ int RepostPayment(CQVData* db, bool recalculate) {
     if (!RecalcPaymentFromItems(db, none, false)) result = 0;
     if (result == 1 && CompareAmounts(f4double(f->rcvamt), f4double(f->netamt)) != 0) ShowWarningBox(kMsgPaymentDiffers);
   }
-  const std::string number = FieldText(f->docnum);
+  const std::string number = FieldBytes(f->docnum);
   PositionForVoucher(db);
   if (result == 1 && PostApVoucher(db, kJournalDelete, kPaymentType) != 1) result = 0;
   if (result == 1 && f4ptr(f->docstat)[0] == 'R' && AuditMode()) {
@@ -687,7 +687,7 @@ int RecalcPaymentFromItems(CQVData* db, const ApDocSnapshot& old, bool posting, 
   if (docs == nullptr || items == nullptr) return 0;
   APTRN_FLD* f = Doc(db);
   APRCPIT_FLD* it = GetFldAPRCPIT(*db);
-  const std::string number = FieldText(f->docnum);
+  const std::string number = FieldBytes(f->docnum);
 
   struct Item {
     std::string doc;
@@ -699,8 +699,8 @@ int RecalcPaymentFromItems(CQVData* db, const ApDocSnapshot& old, bool posting, 
     TablePlace kept(items);
     d4tagSelect(items, d4tag(items, "APRCPIT1"));
     for (int rc = d4seekN(items, number.data(), 12); rc == 0 && !d4eof(items); rc = d4skip(items, 1)) {
-      if (FieldText(it->rcpnum) != number) break;
-      if (!d4deleted(items)) list.push_back({FieldText(it->docnum), f4ptr(it->rectyp)[0], f4double(it->payamt), f4double(it->vatamt)});
+      if (FieldBytes(it->rcpnum) != number) break;
+      if (!d4deleted(items)) list.push_back({FieldBytes(it->docnum), f4ptr(it->rectyp)[0], f4double(it->payamt), f4double(it->vatamt)});
     }
   }
 
@@ -771,7 +771,7 @@ int RemoveApPaymentItem(CQVData* db) {
   APRCPIT_FLD* it = GetFldAPRCPIT(*db);
   const double amount = f4double(it->payamt);
   const char kind = f4ptr(it->rectyp)[0];
-  const std::string paid = FieldText(it->docnum);
+  const std::string paid = FieldBytes(it->docnum);
   const long itemRec = d4recNo(items);
   DocumentBuffer document(db);
   LedgerSave save(db);
@@ -813,7 +813,7 @@ int GiveBackPaymentDocuments(CQVData* db) {
   DocumentBuffer document(db);
   LedgerSave save(db);
   TablePlace payment(UseAPTRN(*db), TablePlace::kBuffer | TablePlace::kOnlyWhenAsked);
-  if (!GiveBackPayingItems(paying, FieldText(Doc(db)->docnum), save.scope(), [&](double paid, const std::string& doc) {
+  if (!GiveBackPayingItems(paying, FieldBytes(Doc(db)->docnum), save.scope(), [&](double paid, const std::string& doc) {
         return GiveBackPaid(db, save.scope(), paid, doc);
       }))
     save.Fail();
@@ -841,7 +841,7 @@ int WritePickedApDocuments(CQVData* db, const std::vector<ApPickedDocument>& pic
   if (docs == nullptr || items == nullptr) return 0;
   APTRN_FLD* f = Doc(db);
   const PayingDocFields paying = TradePayingDocFields(TradeSide::Payables, db);
-  const std::string number = FieldText(f->docnum);
+  const std::string number = FieldBytes(f->docnum);
   PaidTotals totals;
   std::string reference;
   PickedVat given;
@@ -855,7 +855,7 @@ int WritePickedApDocuments(CQVData* db, const std::vector<ApPickedDocument>& pic
       save.Fail();
       break;
     }
-    const std::string doc = FieldText(f->docnum);
+    const std::string doc = FieldBytes(f->docnum);
     // Read again under the lock: another clerk may have paid part of it
     // since it was listed, and a document is never paid beyond its net.
     if (LockRecord(docs, 0) != 0) {
@@ -911,13 +911,13 @@ int WritePickedApDocuments(CQVData* db, const std::vector<ApPickedDocument>& pic
 double ApChequeLinesTotal(CQVData* db, const std::string& number) { return SumChequeLines(db, number).paid; }
 
 bool ApPaymentDepositsUnposted(CQVData* db) {
-  const ItemDeposits deposits = DepositsOfItems(db, FieldText(Doc(db)->docnum));
+  const ItemDeposits deposits = DepositsOfItems(db, FieldBytes(Doc(db)->docnum));
   return deposits.any && CompareAmounts(deposits.total, f4double(Doc(db)->advamt)) != 0;
 }
 
 void SumApChequeLines(CQVData* db, ApDocKind kind) {
   APTRN_FLD* f = Doc(db);
-  const ChequeSums sums = SumChequeLines(db, FieldText(f->docnum));
+  const ChequeSums sums = SumChequeLines(db, FieldBytes(f->docnum));
   AssignAmount(f->chqpay, sums.paid);
   AssignAmount(f->chqclr, sums.cleared);
   RecalcChequePart(db, kind);
@@ -936,15 +936,15 @@ int EndApChequeLines(CQVData* db, ApDocKind kind, const ApDocSnapshot& old) {
 
 int EndPaymentCheques(CQVData* db, const ApDocSnapshot& old) {
   APTRN_FLD* f = Doc(db);
-  const ChequeSums sums = SumChequeLines(db, FieldText(f->docnum));
+  const ChequeSums sums = SumChequeLines(db, FieldBytes(f->docnum));
   DocumentBuffer document(db);
   AssignAmount(f->chqpay, sums.paid);
   AssignAmount(f->chqclr, sums.cleared);
   // The deposits its items apply, as the end of its items takes them.
-  const ItemDeposits deposits = DepositsOfItems(db, FieldText(f->docnum));
+  const ItemDeposits deposits = DepositsOfItems(db, FieldBytes(f->docnum));
   if (deposits.any) {
     AssignAmount(f->advamt, deposits.total);
-    SetFieldText(f->advnum, deposits.last.empty() ? FieldText(f->advnum).substr(0, 2) + std::string(10, ' ') : deposits.last);
+    SetFieldText(f->advnum, deposits.last.empty() ? FieldBytes(f->advnum).substr(0, 2) + std::string(10, ' ') : deposits.last);
   }
   LoadDepositAccount(db);
   if (!CalcPaymentNet(db)) {
@@ -966,7 +966,7 @@ int CancelApPayment(CQVData* db, const ApDocSnapshot& old) {
   APTRN_FLD* f = Doc(db);
   APRCPIT_FLD* it = GetFldAPRCPIT(*db);
   APRCPCQ_FLD* l = GetFldAPRCPCQ(*db);
-  const std::string number = FieldText(f->docnum);
+  const std::string number = FieldBytes(f->docnum);
   DocumentBuffer document(db);
   LedgerSave save(db);
   int result = 1;
@@ -976,7 +976,7 @@ int CancelApPayment(CQVData* db, const ApDocSnapshot& old) {
     TablePlace kept(items);
     d4tagSelect(items, d4tag(items, "APRCPIT1"));
     for (int rc = d4seekN(items, number.data(), 12); rc == 0 && !d4eof(items); rc = d4skip(items, 1)) {
-      if (FieldText(it->rcpnum) != number) break;
+      if (FieldBytes(it->rcpnum) != number) break;
       if (!d4deleted(items)) paid.push_back(d4recNo(items));
     }
   }
@@ -985,7 +985,7 @@ int CancelApPayment(CQVData* db, const ApDocSnapshot& old) {
     for (long rec : paid) {
       d4go(items, rec);
       const double amount = f4double(it->payamt);
-      const std::string doc = FieldText(it->docnum);
+      const std::string doc = FieldBytes(it->docnum);
       if (!GiveBackPaid(db, save.scope(), amount, doc)) {
         result = 0;
         break;
@@ -1005,7 +1005,7 @@ int CancelApPayment(CQVData* db, const ApDocSnapshot& old) {
       TablePlace kept(lines);
       d4tagSelect(lines, d4tag(lines, "APRCPCQ1"));
       for (int rc = d4seekN(lines, number.data(), 12); rc == 0 && !d4eof(lines); rc = d4skip(lines, 1)) {
-        if (FieldText(l->rcpnum) != number) break;
+        if (FieldBytes(l->rcpnum) != number) break;
         if (!d4deleted(lines)) cheques.push_back(d4recNo(lines));
       }
     }
@@ -1045,7 +1045,7 @@ int vaprcpmk_vatdat(CallbackCall& call) {
   std::string date = *call.text;
   date.resize(8, ' ');
   SetFieldText(f->vatdat, date);
-  if (!IsBlank(date) && IsBlank(FieldText(f->vatprd))) {
+  if (!IsBlank(date) && IsBlank(FieldBytes(f->vatprd))) {
     SetFieldText(f->vatprd, date.substr(0, 6) + "01");
     SetFieldText(f->vatlate, " ");
   }

@@ -59,7 +59,7 @@ double RoundedQty(double v, int decimals) {
 bool SeekDocumentSupplier(CQVData* db) {
   DATA4* suppliers = UseAPMAS(*db);
   if (suppliers == nullptr) return false;
-  const std::string code = FieldText(GetFldAPTRN(*db)->supcod);
+  const std::string code = FieldBytes(GetFldAPTRN(*db)->supcod);
   if (IsBlankText(code.c_str(), 10)) return false;
   TAG4* tag = d4tagSelected(suppliers);
   d4tagSelect(suppliers, d4tag(suppliers, "APMAS1"));
@@ -75,13 +75,13 @@ char FirstLineItemType(CQVData* db) {
   DATA4* lines = UseSTCRD(*db);
   DATA4* items = UseSTMAS(*db);
   if (lines == nullptr || items == nullptr) return 0;
-  const std::string number = FieldText(GetFldAPTRN(*db)->docnum);
+  const std::string number = FieldBytes(GetFldAPTRN(*db)->docnum);
   const long rec = d4recNo(lines);
   TAG4* tag = d4tagSelected(lines);
   d4tagSelect(lines, d4tag(lines, "STCRD5"));
   char type = 0;
   if (d4seek(lines, number.c_str()) == 0) {
-    const std::string item = FieldText(d4field(lines, "STKCOD"));
+    const std::string item = FieldBytes(d4field(lines, "STKCOD"));
     const long itemRec = d4recNo(items);
     TAG4* itemTag = d4tagSelected(items);
     d4tagSelect(items, d4tag(items, "STMAS1"));
@@ -100,7 +100,7 @@ char SeriesVatClass(CQVData* db) {
   if (DATA4* run = UseISRUN(*db)) {
     const long rec = d4recNo(run);
     TAG4* tag = d4tagSelected(run);
-    const std::string prefix = FieldText(GetFldAPTRN(*db)->docnum).substr(0, 2);
+    const std::string prefix = FieldBytes(GetFldAPTRN(*db)->docnum).substr(0, 2);
     if (SeekRunningNumber(db, prefix.c_str(), nullptr) == 0) digit = f4ptr(d4field(run, "SRV_VATTYP"))[0];
     d4tagSelect(run, tag);
     if (rec >= 1 && rec <= d4recCount(run)) d4go(run, rec);
@@ -140,14 +140,14 @@ class VatBufferForVoucher {
   explicit VatBufferForVoucher(CQVData* db) : vat_(UseISVAT(*db)) {
     if (vat_ == nullptr) return;
     APTRN_FLD* f = GetFldAPTRN(*db);
-    const std::string key = "P" + FieldText(f->docnum);
+    const std::string key = "P" + FieldBytes(f->docnum);
     tag_ = d4tagSelected(vat_);
     d4tagSelect(vat_, d4tag(vat_, "ISVAT1"));
     if (d4seek(vat_, key.c_str()) != 0) {
       d4tagSelect(vat_, tag_);
       // A document whose VAT waits for its tax invoice has no entry yet;
       // its VAT still posts, to the tax not yet due.
-      SetUnenteredPurchaseVat(FieldText(f->docnum).c_str(), f4double(f->vatamt), 0);
+      SetUnenteredPurchaseVat(FieldBytes(f->docnum).c_str(), f4double(f->vatamt), 0);
       unentered_ = true;
       return;
     }
@@ -179,7 +179,7 @@ class VatBufferForVoucher {
 // A voucher whose sides differ refuses the save.
 bool VoucherBalances(CQVData* db) {
   if (!Company().ledgerLink) return true;
-  const std::string number = FieldText(GetFldAPTRN(*db)->docnum);
+  const std::string number = FieldBytes(GetFldAPTRN(*db)->docnum);
   double debit = 0, credit = 0;
   if (SumVoucherSides(db, number.c_str(), &debit, &credit) != 0) return true;  // no voucher
   if (std::fabs(RoundedAmount(debit - credit)) < 0.005) return true;
@@ -193,7 +193,7 @@ bool VoucherBalances(CQVData* db) {
 
 bool MoveSupplierBalance(CQVData* db, int group, int sign, double oldAmount, const std::string& oldDate,
                          double newAmount, const std::string& newDate) {
-  const std::string number = FieldText(GetFldAPTRN(*db)->docnum);
+  const std::string number = FieldBytes(GetFldAPTRN(*db)->docnum);
   const bool moved = !IsBlankText(oldDate.c_str(), 8) && oldDate != newDate && oldAmount != 0;
   if (moved) {
     if (UpdateApBalance(db, group, sign, -oldAmount, oldDate.c_str(), number.c_str()) != 1) return false;
@@ -277,7 +277,7 @@ int PostPurchaseDocument(CQVData* db, ApDocKind kind, const ApDocSnapshot& old, 
   LedgerSave save(db);
   bool posted = true;
   if ((kind == kApCashPurchase || kind == kApCreditPurchase) && SeekDocumentSupplier(db)) {
-    const std::string date = FieldText(f->docdat);
+    const std::string date = FieldBytes(f->docdat);
     const bool cash = kind == kApCashPurchase;
     const double now = cash ? f4double(f->netamt) : f4double(f->netamt) - f4double(f->tax);
     const double before = cash ? old.net : old.net - old.tax;
@@ -351,7 +351,7 @@ ApNoteDecision DecideNoteSettlement(const ApNoteFacts& facts) {
 
 ApNoteDecision DecideApNoteSettlement(CQVData* db, ApDocKind kind, const ApDocSnapshot& old, bool asking) {
   APTRN_FLD* f = GetFldAPTRN(*db);
-  const std::string receiving = FieldText(f->ponum);
+  const std::string receiving = FieldBytes(f->ponum);
   ApNoteFacts facts;
   facts.kind = kind;
   facts.type = f4ptr(f->dntyp)[0];
@@ -370,7 +370,7 @@ ApNoteDecision DecideApNoteSettlement(CQVData* db, ApDocKind kind, const ApDocSn
     if (d4seek(other, receiving.c_str()) == 0 && f4ptr(d4field(other, "RECTYP"))[0] == '3') {
       rec = d4recNo(other);
       withoutVatDate = IsBlankText(f4ptr(d4field(other, "VATDAT")), 8);
-      dueDate = FieldText(d4field(other, "DUEDAT"));
+      dueDate = FieldBytes(d4field(other, "DUEDAT"));
       facts.open = f4double(d4field(other, "REMAMT"));
     }
   }
@@ -392,8 +392,8 @@ int PostReturnDocument(CQVData* db, ApDocKind kind, const ApDocSnapshot& old, in
   // when the supplier's invoice number changed), then the negative net
   // check; a cancel has taken its lines out already.
   if (mode == kApPostSave) {
-    const bool rewriteAll = FieldText(f->refnum) != PadText(old.invoice, static_cast<size_t>(f4len(f->refnum)));
-    if (FieldText(f->nxtseq).compare(0, 3, " -1") != 0 && SpreadApDocumentToLines(db, kind, rewriteAll) != 1) {
+    const bool rewriteAll = FieldBytes(f->refnum) != PadText(old.invoice, static_cast<size_t>(f4len(f->refnum)));
+    if (FieldBytes(f->nxtseq).compare(0, 3, " -1") != 0 && SpreadApDocumentToLines(db, kind, rewriteAll) != 1) {
       save.Fail();
       save.Commit();
       return 0;
@@ -402,8 +402,8 @@ int PostReturnDocument(CQVData* db, ApDocKind kind, const ApDocSnapshot& old, in
     CalcApDocAmounts(kind, db);
   }
 
-  const std::string number = FieldText(f->docnum);
-  const std::string receiving = FieldText(f->ponum);
+  const std::string number = FieldBytes(f->docnum);
+  const std::string receiving = FieldBytes(f->ponum);
   const bool firstPosting = old.noteType == '~';
   ApDocSnapshot before = old;
   if (firstPosting) {
@@ -436,7 +436,7 @@ int PostReturnDocument(CQVData* db, ApDocKind kind, const ApDocSnapshot& old, in
       f4assignN(d4field(other, "CMPLDAT"), "", 0);
     } else {
       f4assignN(d4field(other, "CMPLAPP"), "Y", 1);
-      if (FieldText(f->docdat) > FieldText(d4field(other, "CMPLDAT"))) f4assignN(d4field(other, "CMPLDAT"), f4ptr(f->docdat), 8);
+      if (FieldBytes(f->docdat) > FieldBytes(d4field(other, "CMPLDAT"))) f4assignN(d4field(other, "CMPLDAT"), f4ptr(f->docdat), 8);
     }
     if (save.scope().Write(other, decision.receivingRec) != 0) save.Fail();
     // The payment item links the note to what it settles, so the payment
@@ -493,7 +493,7 @@ int PostReturnDocument(CQVData* db, ApDocKind kind, const ApDocSnapshot& old, in
     const double shareBefore = firstPosting || old.noteType == '3' ? 0 : before.net;
     const int group = kind == kApCreditNote ? kApGroupCreditNote : kApGroupReturn;
     const int sign = kind == kApCreditNote ? 1 : -1;
-    posted = MoveSupplierBalance(db, group, sign, shareBefore, old.date, shareNow, FieldText(f->docdat));
+    posted = MoveSupplierBalance(db, group, sign, shareBefore, old.date, shareNow, FieldBytes(f->docdat));
   }
   MarkStatus(f, mode, posted);
   int warn = 1;
@@ -535,9 +535,9 @@ int ApplyApStockLine(CQVData* db, int mode, int quiet, double rememberedQty) {
     const double now = RoundedQty(f4double(d4field(lines, "TRNQTY")) * f4double(d4field(lines, "TFACTOR")), decimals);
     reduced = now < RoundedQty(rememberedQty, decimals);
   }
-  const std::string item = TrimmedRight(FieldText(d4field(lines, "STKCOD")));
-  const std::string location = TrimmedRight(FieldText(d4field(lines, "LOCCOD")));
-  const std::string number = TrimmedRight(FieldText(d4field(lines, "DOCNUM")));
+  const std::string item = TrimmedRight(FieldBytes(d4field(lines, "STKCOD")));
+  const std::string location = TrimmedRight(FieldBytes(d4field(lines, "LOCCOD")));
+  const std::string number = TrimmedRight(FieldBytes(d4field(lines, "DOCNUM")));
   const int result = RecalcStockCard(db, mode, &record);
   if (result <= 0) return result;
   if (result != kMsgShortage) {
@@ -587,25 +587,25 @@ int PostPaymentChequesToGl(CQVData* db, const char* number) {
   const ApDocKind kind = f4ptr(GetFldAPTRN(*db)->rectyp)[0] == '9' ? kApPayment : kApCashPurchase;
   int result = 1;
   for (int rc = d4seek(cheques, key.c_str()); rc == 0 && !d4eof(cheques); rc = d4skip(cheques, 1)) {
-    if (FieldText(d4field(cheques, "RCPNUM")) != key) break;
-    const std::string cheque = FieldText(d4field(cheques, "CHQNUM"));
+    if (FieldBytes(d4field(cheques, "RCPNUM")) != key) break;
+    const std::string cheque = FieldBytes(d4field(cheques, "CHQNUM"));
     if (ApLineWithholds(db, kind, cheque)) continue;
     std::string account(15, ' ');
     if (SeekRunningNumber(db, cheque.substr(0, 2).c_str(), "ZP") == 0) {
-      const std::string bank = FieldText(d4fieldJ(run, 3));
+      const std::string bank = FieldBytes(d4fieldJ(run, 3));
       if (!IsBlankText(bank.c_str(), static_cast<int>(bank.size())) && f4ptr(d4fieldJ(run, 26))[0] != 'Y') {
         account.assign(15, ' ');
         if (banks != nullptr) {
           TAG4* bankTag = d4tagSelected(banks);
           d4tagSelect(banks, d4tag(banks, "BKMAS1"));
           if (d4seek(banks, bank.substr(0, 2).c_str()) == 0)
-            account = FieldText(d4fieldJ(banks, 8));
+            account = FieldBytes(d4fieldJ(banks, 8));
           else
             ShowMessage(kMsgError, kMsgChequeBankMissing, bank.c_str(), TrimmedRight(cheque).c_str());
           d4tagSelect(banks, bankTag);
         }
       } else {
-        account = FieldText(d4fieldJ(run, 12));
+        account = FieldBytes(d4fieldJ(run, 12));
       }
     }
     if (runRec >= 1 && runRec <= d4recCount(run)) d4go(run, runRec);
@@ -639,7 +639,7 @@ int RepostApDocument(CQVData* db, ApDocKind kind) {
   const int type = ApPostingType(f4ptr(f->rectyp)[0]);
   LedgerSave save(db);
   bool ok = true;
-  if (FieldText(f->nxtseq).compare(0, 3, " -1") != 0 && SpreadApDocumentToLines(db, kind, true) != 1) ok = false;
+  if (FieldBytes(f->nxtseq).compare(0, 3, " -1") != 0 && SpreadApDocumentToLines(db, kind, true) != 1) ok = false;
   int warn = 1;
   // The entry first: the voucher reads its VAT from it.
   if (ok && WritePurchaseVat(db, ApPostingMessage(type), &warn) != 1) ok = false;

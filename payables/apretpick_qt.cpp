@@ -71,7 +71,7 @@ int TakeReceivedLine(long rec) {
   DATA4* cards = db->STCRD_data;
   if (d4go(cards, rec) != 0) return 0;
   STCRD_FLD* s = GetFldSTCRD(*db);
-  const std::string item = FieldText(s->stkcod);
+  const std::string item = FieldBytes(s->stkcod);
   SetReturnPickReceivedItem(item);
   const bool stockItem = !(SeekStockItem(db, item.c_str()) == 0 && f4ptr(GetFldSTMAS(*db)->stktyp)[0] >= '3');
   if (stockItem) f4assign(s->retstk, std::string(1, run.backToStock).c_str());
@@ -83,16 +83,16 @@ int TakeReceivedLine(long rec) {
   if (ok) {
     ApReturnLinePick pick;
     pick.lineRec = rec;
-    pick.item = FieldText(s->stkcod);
+    pick.item = FieldBytes(s->stkcod);
     pick.qty = f4double(s->remqty);
     pick.price = f4double(s->unitpr);
     pick.factor = f4double(s->tfactor);
     pick.discount = f4double(s->discamt);
     pick.amount = f4double(s->trnval);
-    pick.location = FieldText(s->loccod);
-    pick.unit = FieldText(s->tqucod);
-    pick.disc = FieldText(s->disc);
-    pick.description = FieldText(s->stkdes);
+    pick.location = FieldBytes(s->loccod);
+    pick.unit = FieldBytes(s->tqucod);
+    pick.disc = FieldBytes(s->disc);
+    pick.description = FieldBytes(s->stkdes);
     pick.backToStock = f4ptr(s->retstk)[0];
     pick.free = f4ptr(s->free)[0];
     pick.vatFlag = f4ptr(s->vatcod)[0];
@@ -120,7 +120,7 @@ int CApDocForm::PickReceivedLines() {
   if (rights[kRightEdit] == 0 && rights[kRightAdd] == 0) return 0;
   if (BeforeEdit() != 1) return 0;
   APTRN_FLD* f = GetFldAPTRN(*db);
-  const std::string receipt = FieldText(f->ponum);
+  const std::string receipt = FieldBytes(f->ponum);
   DATA4* docs = currentTable;
   DATA4* received = db->APTRNX_data;
   DATA4* cards = UseSTCRD(*db);
@@ -183,7 +183,7 @@ int CApDocForm::PickReceivedLines() {
   if (!picks.empty()) {
     // The lines written and the document posted in one save.
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const std::string number = FieldText(f->docnum);
+    const std::string number = FieldBytes(f->docnum);
     LedgerSave save(db);
     if (WritePickedApReturnLines(db, kind_, picks) != 1) save.Fail();
     f4assignDouble(f->rcvamt, invoiceAmount);

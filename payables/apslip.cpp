@@ -28,7 +28,7 @@ std::vector<long> SlipDocuments(CQVData* db, const std::string& slip) {
   TablePlace kept(docs);
   d4tagSelect(docs, d4tag(docs, "APTRN4"));
   for (int rc = d4seekN(docs, slip.data(), 12); rc == 0 && !d4eof(docs); rc = d4skip(docs, 1)) {
-    if (FieldText(GetFldAPTRN(*db)->bilref) != slip) break;
+    if (FieldBytes(GetFldAPTRN(*db)->bilref) != slip) break;
     if (!d4deleted(docs)) out.push_back(d4recNo(docs));
   }
   return out;
@@ -39,7 +39,7 @@ int WriteSlipTotal(CQVData* db, WriteScope& save, long slipRec) {
   DATA4* slips = UseAPBIL(*db);
   d4go(slips, slipRec);
   APBIL_FLD* b = GetFldAPBIL(*db);
-  f4assignDouble(b->netamt, SlipTotal(db, FieldText(b->bilnum)));
+  f4assignDouble(b->netamt, SlipTotal(db, FieldBytes(b->bilnum)));
   f4assignN(b->docstat, "N", 1);
   StampApbilUser(db);
   return save.Write(slips, slipRec);
@@ -86,8 +86,8 @@ int PickSlipDocuments(CQVData* db, const std::vector<long>& records, std::vector
   if (docs == nullptr || slips == nullptr) return 0;
   const long slipRec = d4recNo(slips);
   const std::vector<char> slipBuffer(d4record(slips), d4record(slips) + d4recWidth(slips));
-  const std::string slip = FieldText(GetFldAPBIL(*db)->bilnum);
-  const std::string supplier = FieldText(GetFldAPBIL(*db)->supcod);
+  const std::string slip = FieldBytes(GetFldAPBIL(*db)->bilnum);
+  const std::string supplier = FieldBytes(GetFldAPBIL(*db)->supcod);
   WriteScope save;
   for (long rec : records) {
     if (save.failed()) break;
@@ -95,12 +95,12 @@ int PickSlipDocuments(CQVData* db, const std::vector<long>& records, std::vector
     // Another slip may have taken it since the list was shown: read again
     // under the lock.
     if (LockRecord(docs, 0) != 0) {
-      if (skipped != nullptr) skipped->push_back(TrimmedRight(FieldText(GetFldAPTRN(*db)->docnum)));
+      if (skipped != nullptr) skipped->push_back(TrimmedRight(FieldBytes(GetFldAPTRN(*db)->docnum)));
       continue;
     }
     d4go(docs, rec);
-    if (d4deleted(docs) || !IsBillableDocument(db) || FieldText(GetFldAPTRN(*db)->supcod) != supplier) {
-      if (skipped != nullptr) skipped->push_back(TrimmedRight(FieldText(GetFldAPTRN(*db)->docnum)));
+    if (d4deleted(docs) || !IsBillableDocument(db) || FieldBytes(GetFldAPTRN(*db)->supcod) != supplier) {
+      if (skipped != nullptr) skipped->push_back(TrimmedRight(FieldBytes(GetFldAPTRN(*db)->docnum)));
       continue;
     }
     f4assignN(GetFldAPTRN(*db)->bilref, slip.data(), 12);
@@ -139,7 +139,7 @@ int CancelSlip(CQVData* db, int right) {
   APBIL_FLD* b = GetFldAPBIL(*db);
   const long slipRec = d4recNo(slips);
   const std::vector<char> slipBuffer(d4record(slips), d4record(slips) + d4recWidth(slips));
-  const std::string slip = FieldText(b->bilnum);
+  const std::string slip = FieldBytes(b->bilnum);
   const char oldStatus = f4ptr(b->docstat)[0];
   WriteScope save;
   for (long rec : SlipDocuments(db, slip)) {
@@ -181,7 +181,7 @@ int CheckSlipSupplier(CQVData* db, int mode, const std::string& before, const st
     d4tagSelect(docs, d4tag(docs, "APTRN12"));
     const std::string key = supplier + "~";
     for (int rc = d4seekN(docs, key.data(), 11); rc == 0 && !d4eof(docs); rc = d4skip(docs, 1)) {
-      if (FieldText(GetFldAPTRN(*db)->supcod) != supplier || f4ptr(GetFldAPTRN(*db)->bilref)[0] != '~') break;
+      if (FieldBytes(GetFldAPTRN(*db)->supcod) != supplier || f4ptr(GetFldAPTRN(*db)->bilref)[0] != '~') break;
       if (!d4deleted(docs) && IsBillableDocument(db)) {
         found = true;
         break;

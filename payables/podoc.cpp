@@ -82,10 +82,10 @@ double TakePoLineAmount(CQVData* db, double typed) { return TakeOrderLineAmount(
 
 void TakePoSnapshot(PoDoc& doc) {
   POPR_FLD* o = GetFldPOPR(*doc.db);
-  doc.image.supplier = FieldText(o->supcod);
-  doc.image.date = FieldText(o->podat);
-  doc.image.receiveDate = FieldText(o->rcvdat);
-  doc.image.department = FieldText(o->depcod);
+  doc.image.supplier = FieldBytes(o->supcod);
+  doc.image.date = FieldBytes(o->podat);
+  doc.image.receiveDate = FieldBytes(o->rcvdat);
+  doc.image.department = FieldBytes(o->depcod);
   doc.image.net = f4double(o->netamt);
   doc.linesChanged = false;
 }
@@ -94,7 +94,7 @@ int StartPoLine(PoDoc& doc) {
   d4blank(UsePOPRIT(*doc.db));
   POPRIT_FLD* it = GetFldPOPRIT(*doc.db);
   SetFieldText(it->loccod, PadText(IsBlank(doc.defaultLocation) ? "01" : doc.defaultLocation, 4));
-  SetFieldText(it->rcvdat, FieldText(GetFldPOPR(*doc.db)->rcvdat));
+  SetFieldText(it->rcvdat, FieldBytes(GetFldPOPR(*doc.db)->rcvdat));
   doc.savedAmount = doc.savedOrdered = doc.savedCancelled = doc.savedOutstanding = doc.savedFactor = 0;
   return 1;
 }
@@ -102,10 +102,10 @@ int StartPoLine(PoDoc& doc) {
 int NumberPoLine(PoDoc& doc) {
   POPR_FLD* o = GetFldPOPR(*doc.db);
   POPRIT_FLD* it = GetFldPOPRIT(*doc.db);
-  SetFieldText(it->ponum, FieldText(o->ponum));
-  SetFieldText(it->supcod, FieldText(o->supcod));
-  SetFieldText(it->depcod, FieldText(o->depcod));
-  SetFieldText(it->rectyp, FieldText(o->rectyp));
+  SetFieldText(it->ponum, FieldBytes(o->ponum));
+  SetFieldText(it->supcod, FieldBytes(o->supcod));
+  SetFieldText(it->depcod, FieldBytes(o->depcod));
+  SetFieldText(it->rectyp, FieldBytes(o->rectyp));
   return NumberNewOrderLine(PoOrderSide(doc.db));
 }
 
@@ -151,7 +151,7 @@ int RecalcPoFromLines(PoDoc& doc, const char* number, WriteScope& save) {
   POPR_FLD* o = GetFldPOPR(*doc.db);
   POPRIT_FLD* it = GetFldPOPRIT(*doc.db);
   const bool ownDates = f4ptr(o->rcvdat_it)[0] == 'Y';
-  const std::string receive = FieldText(o->rcvdat), dept = FieldText(o->depcod);
+  const std::string receive = FieldBytes(o->rcvdat), dept = FieldBytes(o->depcod);
   return RecalcOrderFromLines(PoOrderSide(doc.db), number, save, [&] {
     if (!ownDates) SetFieldText(it->rcvdat, receive);
     SetFieldText(it->depcod, dept);
@@ -159,7 +159,7 @@ int RecalcPoFromLines(PoDoc& doc, const char* number, WriteScope& save) {
 }
 
 int EndPoLines(PoDoc& doc) {
-  const std::string number = FieldText(GetFldPOPR(*doc.db)->ponum);
+  const std::string number = FieldBytes(GetFldPOPR(*doc.db)->ponum);
   return EndOrderLines(doc, PoOrderSide(doc.db),
                        [&](WriteScope& save) { return RecalcPoFromLines(doc, number.c_str(), save); });
 }
@@ -171,9 +171,9 @@ int SavePoHeaderEdit(PoDoc& doc) {
   const OrderSide side = PoOrderSide(db);
   const long rec = d4recNo(side.docs);
   WriteScope save;
-  if (FieldText(o->rcvdat) != doc.image.receiveDate || FieldText(o->depcod) != doc.image.department) {
+  if (FieldBytes(o->rcvdat) != doc.image.receiveDate || FieldBytes(o->depcod) != doc.image.department) {
     const bool ownDates = f4ptr(o->rcvdat_it)[0] == 'Y';
-    const std::string receive = FieldText(o->rcvdat), dept = FieldText(o->depcod);
+    const std::string receive = FieldBytes(o->rcvdat), dept = FieldBytes(o->depcod);
     bool open = false;
     CarryHeaderIntoLines(side, save, [&] {
       if (!ownDates) SetFieldText(it->rcvdat, receive);

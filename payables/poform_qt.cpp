@@ -110,10 +110,10 @@ int CheckSupplier(CallbackCall& call) {
     POPR_FLD* o = GetFldPOPR(db);
     APMAS_FLD* m = GetFldAPMAS(db);
     f4assignDouble(o->paytrm, f4double(m->paytrm));
-    SetFieldText(o->flgvat, FieldText(m->flgvat));
+    SetFieldText(o->flgvat, FieldBytes(m->flgvat));
     f4assignDouble(o->vatrat, f4double(m->vatrat));
-    SetFieldText(o->disc, FieldText(m->disc));
-    SetFieldText(o->dlvby, FieldText(m->dlvby));
+    SetFieldText(o->disc, FieldBytes(m->disc));
+    SetFieldText(o->dlvby, FieldBytes(m->dlvby));
     f4assignDouble(o->orgnum, f4double(m->orgnum));
     if (!CheckDocumentSupplierTaxId(code.c_str(), f4ptr(m->taxid), f4ptr(o->flgvat)[0], f4ptr(o->podat))) return false;
     RecalcPoTotals(&db);
@@ -156,8 +156,8 @@ int CheckItem(CallbackCall& call) {
     const char type = f4ptr(m->stktyp)[0];
     if (type == '2') ShowInfoBox(kMsgSetItemChosen);
     f4assignDouble(it->tfactor, f4double(m->pfactor) > 0 ? f4double(m->pfactor) : 1);
-    SetFieldText(it->tqucod, FieldText(m->pqucod));
-    SetFieldText(it->stkdes, SessionLanguage() == 'E' && !IsBlank(FieldText(m->stkdes2)) ? FieldText(m->stkdes2) : FieldText(m->stkdes));
+    SetFieldText(it->tqucod, FieldBytes(m->pqucod));
+    SetFieldText(it->stkdes, SessionLanguage() == 'E' && !IsBlank(FieldBytes(m->stkdes2)) ? FieldBytes(m->stkdes2) : FieldBytes(m->stkdes));
     double price = 0;
     char disc[11];
     std::memset(disc, ' ', 10);
@@ -166,8 +166,8 @@ int CheckItem(CallbackCall& call) {
       price = f4double(m->stnpr);
     } else {
       StockCardKey key;
-      key.Build(&db, FieldText(GetFldPOPR(db)->supcod).c_str(), code.c_str(), "RR");
-      if (FindLastCardLine(key, &db, FieldText(it->tqucod).c_str(), f4double(it->tfactor), &price, disc) <= 0) {
+      key.Build(&db, FieldBytes(GetFldPOPR(db)->supcod).c_str(), code.c_str(), "RR");
+      if (FindLastCardLine(key, &db, FieldBytes(it->tqucod).c_str(), f4double(it->tfactor), &price, disc) <= 0) {
         SeekStockItem(&db, code.c_str());
         price = f4double(m->stnpr);
         std::memcpy(disc, f4ptr(m->lpdisc), 10);
@@ -175,7 +175,7 @@ int CheckItem(CallbackCall& call) {
     }
     f4assignDouble(it->unitpr, price);
     SetFieldText(it->disc, std::string(disc, 10));
-    if (form->AltLayout()) SetFieldText(it->itemvat, FieldText(m->vatcod));
+    if (form->AltLayout()) SetFieldText(it->itemvat, FieldBytes(m->vatcod));
     ApplyPoLineDiscount(&db);
   }
   *call.text = code;
@@ -216,9 +216,9 @@ int CheckUnit(CallbackCall& call) {
   CQVData& db = *form->db;
   POPRIT_FLD* it = LineOf(*form);
   const std::string unit = PadText(*call.text, 2);
-  if (unit == FieldText(it->tqucod)) return 1;
+  if (unit == FieldBytes(it->tqucod)) return 1;
   SetLineLookupSource(db.POPRIT_data, WorkingDate());
-  if (SeekStockItem(&db, FieldText(it->stkcod).c_str()) == 0) GetUnitFactor(&db, GetFldSTMAS(db)->pqucod, unit.c_str());
+  if (SeekStockItem(&db, FieldBytes(it->stkcod).c_str()) == 0) GetUnitFactor(&db, GetFldSTMAS(db)->pqucod, unit.c_str());
   SetFieldText(it->tqucod, unit);
   Refresh(call);
   return 1;
@@ -230,7 +230,7 @@ int PickUnit(CallbackCall& call) {
   if (form == nullptr || call.text == nullptr) return 0;
   CQVData& db = *form->db;
   POPRIT_FLD* it = LineOf(*form);
-  const std::string before = FieldText(it->tqucod);
+  const std::string before = FieldBytes(it->tqucod);
   SetLineLookupSource(db.POPRIT_data, nullptr);
   int answer = PickPriceListUnit(call.text, call.field, call.form, call.desc);
   if (answer == 1) {
@@ -265,15 +265,15 @@ int CheckPrice(CallbackCall& call) {
   POPRIT_FLD* it = LineOf(*form);
   constexpr int kF6 = 117, kF7 = 118, kCtrlF6 = 0x1000 + 117;
   const int key = form->GetLastKey();
-  const std::string item = FieldText(it->stkcod);
+  const std::string item = FieldBytes(it->stkcod);
   if (key == kF6 || key == kCtrlF6) {
     StockCardKey k;
-    k.Build(&db, key == kF6 ? FieldText(GetFldPOPR(db)->supcod).c_str() : nullptr, item.c_str(), "RR");
+    k.Build(&db, key == kF6 ? FieldBytes(GetFldPOPR(db)->supcod).c_str() : nullptr, item.c_str(), "RR");
     double price = 0;
     char disc[11];
     std::memset(disc, ' ', 10);
     disc[10] = 0;
-    if (PickStockCardLine(k, FieldText(it->tqucod).c_str(), f4double(it->tfactor), &price, disc, call.text, call.field,
+    if (PickStockCardLine(k, FieldBytes(it->tqucod).c_str(), f4double(it->tfactor), &price, disc, call.text, call.field,
                           call.form, call.desc) == 1) {
       char text[40];
       std::snprintf(text, sizeof text, "%.*f", GetCompanyPriceDecimals(), price);
@@ -302,7 +302,7 @@ int LineAdd(CallbackCall& call) {
   CPoprForm* form = FormOf(call);
   if (form == nullptr) return -1;
   CQVData& db = *form->db;
-  const std::string item = FieldText(LineOf(*form)->stkcod);
+  const std::string item = FieldBytes(LineOf(*form)->stkcod);
   if (SeekStockItem(&db, item.c_str()) == 0 && f4ptr(GetFldSTMAS(db)->stktyp)[0] == '2') {
     // A set: its components come in through the picker; the set's own line
     // stays, unpriced, when the user keeps it.
@@ -409,7 +409,7 @@ bool CPoprForm::InitialUpdate() {
   SetTitleText(settings_.prefix, settings_.description);
   OpenStockClones(&formDb);
   doc_.db = &formDb;
-  if (SeekSeries()) doc_.defaultLocation = FieldText(d4field(formDb.ISRUN_data, "LOCCOD"));
+  if (SeekSeries()) doc_.defaultLocation = FieldBytes(d4field(formDb.ISRUN_data, "LOCCOD"));
   DATA4* docs = formDb.POPR_data;
   d4tagSelect(docs, d4tag(docs, "POPR3"));
   AddDbfRelation(formDb.POPRIT_data, "STKCOD", formDb.STMAS_data, d4tag(formDb.STMAS_data, "STMAS1"));
@@ -511,7 +511,7 @@ void CPoprForm::CancelGoodsCommand() {
     if (FIELD4* f = d4field(p, "ASDATE")) f4assign(f, WorkingDate());
   RunOrderCancel(kMsgPoAskCancelGoods, [this, p](int right) {
     if (SubScreen(*this, "GPOCANTY.G", 1002) != 1) return;
-    const std::string reason = FieldText(d4field(p, "POCANCEL1")), date = FieldText(d4field(p, "ASDATE"));
+    const std::string reason = FieldBytes(d4field(p, "POCANCEL1")), date = FieldBytes(d4field(p, "ASDATE"));
     CancelPoGoods(doc_, reason.c_str(), date.c_str(), right);
   });
 }
@@ -525,13 +525,13 @@ void CPoprForm::RemarkCommand() {
   POPR_FLD* o = GetFldPOPR(formDb);
   if (Grid(activeGrid) != nullptr) {
     if (activeGrid == LinesGrid() && GetGridEditState(activeGrid) != 1) {
-      const std::string key = FieldText(o->ponum) + FieldText(GetFldPOPRIT(formDb)->seqnum);
+      const std::string key = FieldBytes(o->ponum) + FieldBytes(GetFldPOPRIT(formDb)->seqnum);
       EditRemarksLong(*this, PadText(key, 15) + "00");
     }
     return;
   }
   if (GetMode() == 1) return;
-  EditDocRemarks(*this, FieldText(o->ponum), "82", FieldText(o->approve));
+  EditDocRemarks(*this, FieldBytes(o->ponum), "82", FieldBytes(o->approve));
 }
 
 void PrintOrderOrSlip(CDataForm& form, int command, const OrderOrSlipPrint& how, const char* docType,
@@ -558,7 +558,7 @@ void PrintOrderOrSlip(CDataForm& form, int command, const OrderOrSlipPrint& how,
   report->SetAfterPrintCallback(how.afterPrint);
   SetAuthorizingUser(SessionUserId());
   const std::string control = SeekRunningNumber(&form.formDb, docType, nullptr) == 0
-                                  ? FieldText(d4field(form.formDb.ISRUN_data, "REPRN_LEV"))
+                                  ? FieldBytes(d4field(form.formDb.ISRUN_data, "REPRN_LEV"))
                                   : " ";
   // An order over its limits ('O') shows in the preview but never prints
   // from it, whatever the series' print control.

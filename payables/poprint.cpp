@@ -18,7 +18,7 @@ const void* ReportTaxId(CRwtReport* report, const char*) {
   out.clear();
   CQVData* db = report != nullptr ? report->TableSet() : nullptr;
   if (db == nullptr || db->POPR_data == nullptr) return out.c_str();
-  out = PrintedSupplierTaxId(db, FieldText(GetFldPOPR(*db)->supcod), FieldText(GetFldPOPR(*db)->billbe));
+  out = PrintedSupplierTaxId(db, FieldBytes(GetFldPOPR(*db)->supcod), FieldBytes(GetFldPOPR(*db)->billbe));
   return out.c_str();
 }
 

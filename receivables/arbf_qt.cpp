@@ -83,7 +83,7 @@ int CheckNumber(CallbackCall& call) {
   if (form == nullptr || call.text == nullptr) return 0;
   std::string text = *call.text;
   text.resize(kNumberWidth, ' ');
-  const std::string old = FieldText(GetFldARTRN(*form->db)->docnum);
+  const std::string old = FieldBytes(GetFldARTRN(*form->db)->docnum);
   if (form->GetMode() == 2 && text != old && BfDocumentInReceipts(*form->db, old)) {
     ShowErrorBox(kMsgBfInReceipts);
     return 0;
@@ -115,7 +115,7 @@ int CheckDate(CallbackCall& call) {
   ARTRN_FLD* f = GetFldARTRN(*form->db);
   if (form->GetMode() == 1) {
     f4assignN(f->vatdat, date.data(), 8);
-  } else if (form->GetMode() == 2 && date != FieldText(f->docdat)) {
+  } else if (form->GetMode() == 2 && date != FieldBytes(f->docdat)) {
     ShowErrorBox(kMsgBfDateChanged);
     if (!IsBlankText(f4ptr(f->vatdat), 8)) f4assignN(f->vatdat, date.data(), 8);
   }
@@ -127,7 +127,7 @@ int CheckVatDate(CallbackCall& call) {
   CArtrnForm* form = FormOf(call);
   if (form == nullptr || call.text == nullptr) return 0;
   ARTRN_FLD* f = GetFldARTRN(*form->db);
-  if (f4ptr(f->flgvat)[0] == '0') *call.text = FieldText(f->docdat);
+  if (f4ptr(f->flgvat)[0] == '0') *call.text = FieldBytes(f->docdat);
   f4assign(f->srv_vattyp, IsBlankText(call.text->c_str(), static_cast<int>(std::min<size_t>(8, call.text->size())))
                               ? "2"
                               : "1");
@@ -150,7 +150,7 @@ int CheckCustomer(CallbackCall& call) {
     f4assignN(f->slmcod, f4ptr(m->slmcod), 10);
     f4assignN(f->areacod, f4ptr(m->areacod), 4);
     f4assignN(f->disc, f4ptr(m->disc), f4len(f->disc));
-    const long due = date4long(FieldText(f->docdat).c_str()) + static_cast<long>(f4double(m->paytrm));
+    const long due = date4long(FieldBytes(f->docdat).c_str()) + static_cast<long>(f4double(m->paytrm));
     char text[9] = {};
     date4assign(text, due);
     f4assignN(f->duedat, text, 8);
@@ -288,8 +288,8 @@ bool CArtrnForm::InitialUpdate() {
 bool CArtrnForm::StandOnCustomer() {
   // The relation cannot follow a buffer that is not on file yet: sought.
   DATA4* customers = db->ARMAS_data;
-  const std::string code = FieldText(GetFldARTRN(*db)->cuscod);
-  if (d4recNo(customers) > 0 && !d4eof(customers) && FieldText(GetFldARMAS(*db)->cuscod) == code) return true;
+  const std::string code = FieldBytes(GetFldARTRN(*db)->cuscod);
+  if (d4recNo(customers) > 0 && !d4eof(customers) && FieldBytes(GetFldARMAS(*db)->cuscod) == code) return true;
   SelectARMAS1(*db);
   if (d4seek(customers, code.c_str()) == 0) return true;
   ShowErrorBox(kMsgBfCustomerMissing, TrimmedRight(code).c_str());
@@ -316,8 +316,8 @@ void CArtrnForm::ShowWorkAmounts(const ArVatWork& work) {
 
 int CArtrnForm::BeforeAdd() {
   ARTRN_FLD* f = GetFldARTRN(*db);
-  const std::string shownNumber = IsNoRecord() ? std::string(10, ' ') : FieldText(f->docnum).substr(2);
-  const std::string shownCustomer = IsNoRecord() ? std::string(10, ' ') : FieldText(f->cuscod);
+  const std::string shownNumber = IsNoRecord() ? std::string(10, ' ') : FieldBytes(f->docnum).substr(2);
+  const std::string shownCustomer = IsNoRecord() ? std::string(10, ' ') : FieldBytes(f->cuscod);
   DATA4* docs = currentTable;
   d4goEof(docs);
   d4blank(docs);
@@ -358,7 +358,7 @@ int CArtrnForm::BeforeEdit() {
 
 int CArtrnForm::OnAdd() {
   ARTRN_FLD* f = GetFldARTRN(*db);
-  if (!CheckDocumentNumberFree(db, FieldText(f->docnum).c_str(), 0)) return kOpRefused;
+  if (!CheckDocumentNumberFree(db, FieldBytes(f->docnum).c_str(), 0)) return kOpRefused;
   CalcBfAmounts(db);
   StampArtrnAuthUser(db);
   // The balance moves only under the customer's lock.
@@ -383,7 +383,7 @@ int CArtrnForm::OnEdit() {
 
 int CArtrnForm::OnDelete() {
   ARTRN_FLD* f = GetFldARTRN(*db);
-  const std::string number = FieldText(f->docnum);
+  const std::string number = FieldBytes(f->docnum);
   if (BfDocumentInReceipts(*db, number)) {
     ShowErrorBox(kMsgBfInReceipts);
     return kOpRefused;
@@ -444,7 +444,7 @@ void CArtrnForm::EndReceiptLines() {
     StampArtrnAuthUser(db);
     save.Write(docs, rec);
     save.Commit();
-    const std::string number = FieldText(GetFldARTRN(*db)->docnum);
+    const std::string number = FieldBytes(GetFldARTRN(*db)->docnum);
     if (linesChanged_ && rights[kRightEdit] == 2)
       WriteActivityLogKey(db, kLogLinesChanged, number.c_str(), TrimmedRight(number).c_str());
   }
@@ -459,7 +459,7 @@ void CArtrnForm::EndReceiptLines() {
 
 void CArtrnForm::Remark() {
   if (GetMode() == 1 || IsNoRecord()) return;
-  EditRemarks(*this, FieldText(GetFldARTRN(*db)->docnum), kNumberWidth);
+  EditRemarks(*this, FieldBytes(GetFldARTRN(*db)->docnum), kNumberWidth);
 }
 
 void CArtrnForm::Search() {

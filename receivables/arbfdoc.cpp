@@ -44,7 +44,7 @@ bool PostValues(CQVData* db, double sign, double net, double received, double op
 
 bool OnLockedCustomer(CQVData& db, const std::string& code) {
   DATA4* mas = db.ARMAS_data;
-  return mas != nullptr && d4recNo(mas) > 0 && !d4eof(mas) && FieldText(GetFldARMAS(db)->cuscod) == code;
+  return mas != nullptr && d4recNo(mas) > 0 && !d4eof(mas) && FieldBytes(GetFldARMAS(db)->cuscod) == code;
 }
 
 }  // namespace
@@ -54,9 +54,9 @@ BfStored StoreBfDocument(CQVData& db) {
   BfStored s;
   s.net = f4double(t->netamt);
   s.received = f4double(t->payamt);
-  s.number = FieldText(t->docnum);
-  s.date = FieldText(t->docdat);
-  s.customer = FieldText(t->cuscod);
+  s.number = FieldBytes(t->docnum);
+  s.date = FieldBytes(t->docdat);
+  s.customer = FieldBytes(t->cuscod);
   return s;
 }
 
@@ -129,8 +129,8 @@ int CheckBfDocumentEditable(CQVData* db, int mode, bool correction, int editRigh
     ShowErrorBox(kMsgBfCancelled);
     return 0;
   }
-  if (mode == kBfEdit && !OnLockedCustomer(*db, FieldText(f->cuscod))) {
-    ShowErrorBox(kMsgBfOtherCustomer, TrimmedRight(FieldText(f->cuscod)).c_str(), TrimmedRight(FieldText(f->docnum)).c_str());
+  if (mode == kBfEdit && !OnLockedCustomer(*db, FieldBytes(f->cuscod))) {
+    ShowErrorBox(kMsgBfOtherCustomer, TrimmedRight(FieldBytes(f->cuscod)).c_str(), TrimmedRight(FieldBytes(f->docnum)).c_str());
     return 0;
   }
   if (mode != kBfEdit) return 1;
@@ -155,7 +155,7 @@ bool BfDocumentInReceipts(CQVData& db, const std::string& number) {
   key.resize(kNumberWidth, ' ');
   bool found = false;
   for (int rc = d4seek(items, key.c_str()); rc == 0 && !d4eof(items); rc = d4skip(items, 1)) {
-    if (FieldText(GetFldARRCPIT(db)->docnum) != key) break;
+    if (FieldBytes(GetFldARRCPIT(db)->docnum) != key) break;
     if (!d4deleted(items)) {
       found = true;
       break;
@@ -171,9 +171,9 @@ int PostBfDocument(CQVData* db, int mode, const BfStored& stored) {
   const double net = f4double(t->netamt);
   const double received = f4double(t->payamt);
   const double open = f4double(t->remamt);
-  const std::string number = FieldText(t->docnum);
-  const std::string date = FieldText(t->docdat);
-  const std::string customer = FieldText(t->cuscod);
+  const std::string number = FieldBytes(t->docnum);
+  const std::string date = FieldBytes(t->docdat);
+  const std::string customer = FieldBytes(t->cuscod);
   const double storedOpen = stored.net - stored.received;
   int result = 1;
 
@@ -237,7 +237,7 @@ int SaveBfDocument(CQVData* db, int mode, const BfStored& stored) {
   DATA4* docs = UseARTRN(*db);
   if (docs == nullptr) return 0;
   ARTRN_FLD* t = GetFldARTRN(*db);
-  const std::string number = FieldText(t->docnum);
+  const std::string number = FieldBytes(t->docnum);
   int result = 0;
   {
     LedgerSave save(db);

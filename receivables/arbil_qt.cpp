@@ -185,13 +185,13 @@ int PickNotify(FormScreen*, int code, int, int count) {
 int KeepPrefixBills(void* owner) {
   CArbilForm* form = OwnerForm(owner);
   if (form == nullptr) return 1;
-  return FieldText(GetFldARBIL(*form->db)->bilnum).compare(0, 2, std::string(form->Settings().prefix, 2)) == 0 ? 1 : 0;
+  return FieldBytes(GetFldARBIL(*form->db)->bilnum).compare(0, 2, std::string(form->Settings().prefix, 2)) == 0 ? 1 : 0;
 }
 
 std::string PrintControl(CArbilForm& form) {
   CQVData* db = form.db;
   if (SeekRunningNumber(db, form.Settings().docType, nullptr) != 0 || db->ISRUN_data == nullptr) return " ";
-  return FieldText(d4field(db->ISRUN_data, "REPRN_LEV"));
+  return FieldBytes(d4field(db->ISRUN_data, "REPRN_LEV"));
 }
 
 int BillBeforePrint(CRwtReport* report, void* owner) {
@@ -207,7 +207,7 @@ int BillBeforePrint(CRwtReport* report, void* owner) {
     d4unlock(h);
     return -1;
   }
-  const int right = CheckDocumentPrint(report, *form, TrimmedRight(FieldText(GetFldARBIL(*form->db)->bilnum)).c_str());
+  const int right = CheckDocumentPrint(report, *form, TrimmedRight(FieldBytes(GetFldARBIL(*form->db)->bilnum)).c_str());
   if (right == -1) d4unlock(h);
   form->printingRecord = right == -1 ? 0 : rec;
   return right;
@@ -223,15 +223,15 @@ void BillAfterPrint(CRwtReport* report, void* owner) {
   d4go(h, form->printingRecord);
   form->printingRecord = 0;
   ARBIL_FLD* b = GetFldARBIL(db);
-  const std::string number = FieldText(b->bilnum);
+  const std::string number = FieldBytes(b->bilnum);
   const int count = static_cast<int>(f4long(b->prncnt));
   const std::string control = PrintControl(*form);
   // One entry per print: a controlled re-print, else a logged right's print.
   if (!control.empty() && control[0] != '0' && count > 0 &&
       (std::atoi(control.c_str()) > 0 || Company().reprintLevel > 0))
     WriteActivityLogKey(&db, kLogReprint, number.c_str(), TrimmedRight(number).c_str(), count + 1,
-                        TrimmedRight(FieldText(b->userprn)).c_str(), FieldText(b->prndat).c_str(),
-                        TrimmedRight(FieldText(b->prntim)).c_str());
+                        TrimmedRight(FieldBytes(b->userprn)).c_str(), FieldBytes(b->prndat).c_str(),
+                        TrimmedRight(FieldBytes(b->prntim)).c_str());
   else if (report->GetBeforePrintResult() == 2)
     WriteActivityLogKey(&db, kLogPrintAuthorised, number.c_str(), TrimmedRight(number).c_str());
   std::string user = SessionUserId();
@@ -338,15 +338,15 @@ int CArbilForm::CheckEditable(int forMode) {
     return 0;
   }
   RefreshDbfRelation(currentTable);
-  if (forMode != 3 && FieldText(GetFldARMAS(*db)->cuscod) != FieldText(b->cuscod)) {
-    ShowErrorBox(kMsgOtherCustomer, TrimmedRight(FieldText(b->cuscod)).c_str(), TrimmedRight(FieldText(b->bilnum)).c_str());
+  if (forMode != 3 && FieldBytes(GetFldARMAS(*db)->cuscod) != FieldBytes(b->cuscod)) {
+    ShowErrorBox(kMsgOtherCustomer, TrimmedRight(FieldBytes(b->cuscod)).c_str(), TrimmedRight(FieldBytes(b->bilnum)).c_str());
     return 0;
   }
   if (ApprovalLevel() > 0 && !IsBlankText(f4ptr(b->approve), 8)) {
     ShowErrorBox(kMsgApproved);
     return 0;
   }
-  storedCustomer_ = FieldText(b->cuscod);
+  storedCustomer_ = FieldBytes(b->cuscod);
   return 1;
 }
 
@@ -388,7 +388,7 @@ int CArbilForm::OnDelete() {
   const int own = rights[kRightDelete];
   const int granted = CheckDeleteCancelledRight(*this);
   if (granted < 1) return kOpRefused;
-  const std::string number = FieldText(b->bilnum);
+  const std::string number = FieldBytes(b->bilnum);
   StampArbilAuthUser(db);
   DeleteDocRemarks(db, number.c_str(), true);
   if (granted == 2 && own < 2) WriteActivityLogKey(db, kLogDeleted, number.c_str(), TrimmedRight(number).c_str());
@@ -415,7 +415,7 @@ int CArbilForm::PickBillDocuments() {
   DATA4* bills = currentTable;
   if (docs == nullptr || bills == nullptr || d4recNo(bills) < 1 || d4eof(bills)) return 0;
   const long bill = d4recNo(bills);
-  const std::string customer = FieldText(GetFldARBIL(*db)->cuscod);
+  const std::string customer = FieldBytes(GetFldARBIL(*db)->cuscod);
   TAG4* tag = d4tagSelected(docs);
   SelectARTRN9(*db);
   SetDbfFilter(docs, &BillableDocumentFilter, db);
@@ -461,7 +461,7 @@ void CArbilForm::CancelBill() {
   if (CheckEditable(3) == 1 && f4ptr(GetFldARBIL(*db)->docstat)[0] != 'C' && AskMessage(kMsgCancelQuestion))
     granted = CheckCancelRight(*this);
   if (granted >= 1) {
-    const std::string number = FieldText(GetFldARBIL(*db)->bilnum);
+    const std::string number = FieldBytes(GetFldARBIL(*db)->bilnum);
     // A slip with a document another user holds stays as it is; the
     // message names the document and a second run finishes.
     if (CancelBillDocuments(db) == 1 && granted == 2)
@@ -530,7 +530,7 @@ void CArbilForm::Remark() {
   if (GetMode() == 1 || GetMode() == 3 || IsNoRecord()) return;
   // An approved bill's remarks are only read.
   SetRemarksReadOnly(!IsBlankText(f4ptr(GetFldARBIL(*db)->approve), 8));
-  EditRemarks(*this, FieldText(GetFldARBIL(*db)->bilnum), kBillWidth);
+  EditRemarks(*this, FieldBytes(GetFldARBIL(*db)->bilnum), kBillWidth);
 }
 
 void CArbilForm::ShowLineItems() {
@@ -540,7 +540,7 @@ void CArbilForm::ShowLineItems() {
   grid->LoadFocusRowRecord(false);
   DATA4* docs = db->ARTRN_data;
   if (docs == nullptr || d4recNo(docs) < 1 || d4eof(docs)) return;
-  const std::string document = FieldText(GetFldARTRN(*db)->docnum);
+  const std::string document = FieldBytes(GetFldARTRN(*db)->docnum);
   CallbackCall call;
   call.form = this;
   call.desc = FindField("BILNUM");
@@ -602,7 +602,7 @@ void CArbilForm::OnPrintCommand(int command) {
       status == 'O')
     report->SetPreviewPrintAllowed(0);
   const long rec = d4recNo(currentTable);
-  const std::string number = FieldText(b->bilnum);
+  const std::string number = FieldBytes(b->bilnum);
   PrintDocumentForm(*this, printGroup_.c_str(), kPrintForms, &printForm_, report, directive.c_str(), this,
                     kCmdBillFirstPrint + 4, 0, number.c_str(), number.c_str());
   if (rec > 0 && rec <= d4recCount(currentTable)) d4go(currentTable, rec);

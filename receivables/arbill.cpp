@@ -55,7 +55,7 @@ std::vector<long> DocumentsOfBill(CQVData& db, const std::string& bill) {
   SelectARTRN4(db);
   const std::string key = PadText(bill, kBillWidth);
   for (int rc = d4seek(docs, key.c_str()); rc == 0 && !d4eof(docs); rc = d4skip(docs, 1)) {
-    if (FieldText(GetFldARTRN(db)->bilref) != key) break;
+    if (FieldBytes(GetFldARTRN(db)->bilref) != key) break;
     recs.push_back(d4recNo(docs));
   }
   return recs;
@@ -84,7 +84,7 @@ bool HasBillableDocument(CQVData& db, const std::string& customer) {
   const std::string key = PadText(customer, 10) + "~";
   for (int rc = d4seek(docs, key.c_str()); rc == 0 && !d4eof(docs); rc = d4skip(docs, 1)) {
     ARTRN_FLD* t = GetFldARTRN(db);
-    if (FieldText(t->cuscod) != key.substr(0, 10) || f4ptr(t->bilref)[0] != kNoBill) break;
+    if (FieldBytes(t->cuscod) != key.substr(0, 10) || f4ptr(t->bilref)[0] != kNoBill) break;
     if (!d4deleted(docs) && IsBillableDocument(db)) return true;
   }
   return false;
@@ -107,13 +107,13 @@ int CheckBillCustomerCode(CallbackCall& call) {
   ARBIL_FLD* b = GetFldARBIL(db);
   std::string code = *call.text;
   code.resize(10, ' ');
-  const bool changed = code != FieldText(b->cuscod);
+  const bool changed = code != FieldBytes(b->cuscod);
   if (call.form->mode == 1 || changed) {
-    const std::string cond = FieldText(GetFldARMAS(db)->paycond);
+    const std::string cond = FieldBytes(GetFldARMAS(db)->paycond);
     f4assignN(b->paycond, cond.data(), static_cast<int>(cond.size()));
   }
   if (!changed || HasBillableDocument(db, code)) return 1;
-  if (call.form->mode == 2 && BillHasDocuments(db, FieldText(b->bilnum)) && ConfirmMessage(kMsgKeepBillCustomer)) return 1;
+  if (call.form->mode == 2 && BillHasDocuments(db, FieldBytes(b->bilnum)) && ConfirmMessage(kMsgKeepBillCustomer)) return 1;
   ShowWarningBox(kMsgNoBillableDocument);
   return 0;
 }
@@ -129,7 +129,7 @@ int MakeBill(CQVData* db, const std::vector<long>& records, std::vector<std::str
   ARTRN_FLD* t = GetFldARTRN(*db);
   ARBIL_FLD* b = GetFldARBIL(*db);
   const long billRec = d4recNo(bills);
-  const std::string number = FieldText(b->bilnum);
+  const std::string number = FieldBytes(b->bilnum);
   std::vector<std::string> held;
   std::vector<std::string> passed;
   WriteScope save;
@@ -137,13 +137,13 @@ int MakeBill(CQVData* db, const std::vector<long>& records, std::vector<std::str
   for (long rec : records) {
     if (d4go(docs, rec) != 0) continue;
     if (!TryLock(docs, rec)) {
-      held.push_back(FieldText(t->docnum));
+      held.push_back(FieldBytes(t->docnum));
       continue;
     }
     d4go(docs, rec);
     // Another user may have billed or cancelled it since the list was read.
     if (!IsBillableDocument(*db) || d4deleted(docs)) {
-      passed.push_back(FieldText(t->docnum));
+      passed.push_back(FieldBytes(t->docnum));
       continue;
     }
     f4assignN(t->bilref, number.data(), kBillWidth);
@@ -181,7 +181,7 @@ int RecalcBillTotal(CQVData* db) {
   if (bills == nullptr || d4recNo(bills) < 1) return 0;
   const long rec = d4recNo(bills);
   ARBIL_FLD* b = GetFldARBIL(*db);
-  const double sum = SumBillDocuments(*db, FieldText(b->bilnum));
+  const double sum = SumBillDocuments(*db, FieldBytes(b->bilnum));
   d4go(bills, rec);
   f4assignDouble(b->netamt, sum);
   f4assign(b->docstat, "N");
@@ -218,7 +218,7 @@ int CancelBillDocuments(CQVData* db, std::vector<std::string>* held) {
   if (docs == nullptr || bills == nullptr || d4recNo(bills) < 1) return 0;
   const long billRec = d4recNo(bills);
   ARTRN_FLD* t = GetFldARTRN(*db);
-  const std::string number = FieldText(GetFldARBIL(*db)->bilnum);
+  const std::string number = FieldBytes(GetFldARBIL(*db)->bilnum);
   const std::string none = PadText("~", kBillWidth);
   std::vector<std::string> left;
   // The documents are listed first and freed after: a held one keeps the
@@ -228,11 +228,11 @@ int CancelBillDocuments(CQVData* db, std::vector<std::string>* held) {
   for (long rec : recs) {
     d4go(docs, rec);
     if (!TryLock(docs, rec)) {
-      left.push_back(FieldText(t->docnum));
+      left.push_back(FieldBytes(t->docnum));
       continue;
     }
     d4go(docs, rec);
-    if (FieldText(t->bilref) != number) continue;
+    if (FieldBytes(t->bilref) != number) continue;
     f4assignN(t->bilref, none.data(), kBillWidth);
     StampArtrnUser(db);
     if (save.Write(docs, rec) != 0) break;
@@ -260,7 +260,7 @@ int WriteAppointments(CQVData* db, const std::vector<BillAppointment>& chosen, s
   for (const BillAppointment& a : chosen) {
     if (d4go(bills, a.record) != 0) continue;
     if (!TryLock(bills, a.record)) {
-      left.push_back(FieldText(b->bilnum));
+      left.push_back(FieldBytes(b->bilnum));
       continue;
     }
     d4go(bills, a.record);
@@ -290,8 +290,8 @@ void ApproveBillRange(CQVData* db, const BillApprovalRange& r, int rightLevel, i
   const int rc0 = IsBlank(r.date1) ? d4top(bills) : d4seek(bills, r.date1.c_str());
   for (int rc = rc0; rc != 3 && rc >= 0 && !d4eof(bills); rc = d4skip(bills, 1)) {
     if (d4deleted(bills)) continue;
-    const std::string number = FieldText(b->bilnum);
-    const std::string date = FieldText(b->bildat);
+    const std::string number = FieldBytes(b->bilnum);
+    const std::string date = FieldBytes(b->bildat);
     if (!IsBlank(r.date2) && date > r.date2) break;
     if (number.compare(0, 2, r.prefix, 0, 2) != 0) continue;
     if ((!IsBlank(r.bill1) && number < from) || (!IsBlank(r.bill2) && number > to)) continue;
@@ -320,7 +320,7 @@ void ApproveBillRange(CQVData* db, const BillApprovalRange& r, int rightLevel, i
     }
     if (d4lock(bills, rec) != 0) {
       ++*failed;
-      ShowErrorBox(kMsgDocRangeInUse, TrimmedRight(FieldText(b->bilnum)).c_str());
+      ShowErrorBox(kMsgDocRangeInUse, TrimmedRight(FieldBytes(b->bilnum)).c_str());
       continue;
     }
     d4go(bills, rec);

@@ -71,7 +71,7 @@ void PriceNewLine(CallbackCall& call) {
   STCRD_FLD* s = GetFldSTCRD(*db);
   ARTRN_FLD* f = GetFldARTRN(*db);
   const LineLookupHooks& look = LineLookups();
-  const std::string customer = FieldText(f->cuscod), item = FieldText(s->stkcod), unit = FieldText(s->tqucod);
+  const std::string customer = FieldBytes(f->cuscod), item = FieldBytes(s->stkcod), unit = FieldBytes(s->tqucod);
   double price = 0;
   char disc[11] = {};
   std::memset(disc, ' ', 10);
@@ -82,7 +82,7 @@ void PriceNewLine(CallbackCall& call) {
                                    disc) == 1;
     if (!found && db->STMAS_data != nullptr) {
       STMAS_FLD* m = GetFldSTMAS(*db);
-      if (unit != FieldText(m->squcod) || f4double(m->sellpr1) <= 0) {
+      if (unit != FieldBytes(m->squcod) || f4double(m->sellpr1) <= 0) {
         ShowErrorBox(kMsgNoPriceFound);
         price = 0;
         std::memset(disc, ' ', 10);
@@ -135,9 +135,9 @@ int ItemCode(CallbackCall& call) {
     f4assignN(s->tqucod, f4ptr(m->squcod), 2);
     f4assignDouble(s->trnqty, 1);
     const bool english = Company().languageValue != 13;
-    const std::string name = TrimmedRight(FieldText(english ? m->stkdes2 : m->stkdes));
+    const std::string name = TrimmedRight(FieldBytes(english ? m->stkdes2 : m->stkdes));
     if (kind == kArOtherIncome) {
-      std::string text = name.substr(0, 50) + '\xA0' + FieldText(GetFldARTRN(*db)->youref);
+      std::string text = name.substr(0, 50) + '\xA0' + FieldBytes(GetFldARTRN(*db)->youref);
       f4assign(s->stkdes, text.substr(0, static_cast<size_t>(f4len(s->stkdes))).c_str());
       f4assignDouble(s->trnval, f4double(m->sellpr1));
     } else if (kind != kArDeposit) {
@@ -145,7 +145,7 @@ int ItemCode(CallbackCall& call) {
     }
   }
   if (Company().lineVatFromItem) f4assignN(s->vatcod, f4ptr(m->vatcod), 1);
-  *call.text = FieldText(m->stkcod);
+  *call.text = FieldBytes(m->stkcod);
   Redisplay(call);
   return result;
 }
@@ -179,7 +179,7 @@ int DeliveredQuantity(CallbackCall& call) {
     if (IsNoteKind(kind)) {
       f4assign(s->retstk, " ");
       // Goods of a stocked item may come back into stock: the user says so.
-      if (kind == kArCreditNote && db->STMAS_data != nullptr && SeekStockItem(db, FieldText(s->stkcod).c_str()) == 0 &&
+      if (kind == kArCreditNote && db->STMAS_data != nullptr && SeekStockItem(db, FieldBytes(s->stkcod).c_str()) == 0 &&
           f4ptr(GetFldSTMAS(*db)->stktyp)[0] < '3' &&
           RunLineSubScreen(call, "ARRETSTK", kReturnStockSubScreenDialog) != 1)
         f4assign(s->retstk, " ");
@@ -240,8 +240,8 @@ int IncomeLineDepartment(CallbackCall& call) {
   CQVData* db = Db(call);
   if (Company().ledgerLink) {
     // The item's seek stands ISACC on its account set (2109 when missing).
-    if (SeekStockItem(db, FieldText(GetFldSTCRD(*db)->stkcod).c_str()) != 0 || CheckStockAccountSet(db, 1) != 0) return 0;
-    const std::string account = FieldText(GetFldISACC(*db)->accnum03);
+    if (SeekStockItem(db, FieldBytes(GetFldSTCRD(*db)->stkcod).c_str()) != 0 || CheckStockAccountSet(db, 1) != 0) return 0;
+    const std::string account = FieldBytes(GetFldISACC(*db)->accnum03);
     return CheckDepartmentOfAccount(call, account);
   }
   std::string code = call.text->substr(0, 4);
@@ -275,7 +275,7 @@ void SetArLineSubScreen(ArLineSubScreen run) { g_subScreen = run; }
 
 int CheckDeliveredStock(CQVData* db, double needed, int quiet) {
   STCRD_FLD* s = GetFldSTCRD(*db);
-  const std::string item = FieldText(s->stkcod), location = FieldText(s->loccod);
+  const std::string item = FieldBytes(s->stkcod), location = FieldBytes(s->loccod);
   double onHand = 0, value = 0;
   const int rc = GetItemStockQty(db, item.c_str(), location.c_str(), f4ptr(s->docdat), &onHand, &value);
   if (rc > 0) {

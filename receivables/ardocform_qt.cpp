@@ -188,7 +188,7 @@ int ShowBillTo(CallbackCall& call) {
   if (form == nullptr || form->db->ISFLD_data == nullptr) return 1;
   CQVData& db = *form->db;
   DATA4* p = db.ISFLD_data;
-  const std::string code = FieldText(GetFldARTRN(db)->billto);
+  const std::string code = FieldBytes(GetFldARTRN(db)->billto);
   const int shown[] = {68, 69, 70, 67};
   for (int n : shown)
     if (FIELD4* w = d4fieldJ(p, n)) f4assign(w, "");
@@ -200,7 +200,7 @@ int ShowBillTo(CallbackCall& call) {
   } else {
     const int from[] = {4, 5, 6, 7};
     for (int i = 0; i < 4; ++i)
-      if (FIELD4* w = d4fieldJ(p, shown[i])) f4assign(w, FieldText(d4fieldJ(customers, from[i])).c_str());
+      if (FIELD4* w = d4fieldJ(p, shown[i])) f4assign(w, FieldBytes(d4fieldJ(customers, from[i])).c_str());
   }
   if (was > 0 && was <= d4recCount(customers)) d4go(customers, was);
   return 1;
@@ -227,7 +227,7 @@ int CheckCustomer(CallbackCall& call) {
     else if (!CheckCustomerCreditLimit(&db))
       return 0;
   }
-  if (form->GetMode() == 2 && code != FieldText(f->cuscod) &&
+  if (form->GetMode() == 2 && code != FieldBytes(f->cuscod) &&
       !CustomerChangeAllowed(f4ptr(f->nxtseq), f4double(f->chqrcv)))
     return 0;
   if (!IsBlankText(code.c_str(), 10)) {
@@ -241,17 +241,17 @@ int CheckCustomer(CallbackCall& call) {
     if (form->Kind() != kArOtherIncome && form->Kind() != kArDeposit) f4assignN(f->disc, f4ptr(m->disc), 10);
     ArDueDateCheck(call);
   }
-  const std::string before = FieldText(f->cuscod);
+  const std::string before = FieldBytes(f->cuscod);
   if (code != before) {
     // Another customer's document keeps no deposit of the one before.
-    const std::string deposit = FieldText(f->advnum);
+    const std::string deposit = FieldBytes(f->advnum);
     if (!IsBlankText(deposit.c_str() + 2, 10) && deposit.compare(2, 3, "...") != 0) {
       f4assignN(f->advnum, deposit.data(), 2);
       f4assignDouble(f->advamt, 0);
       ShowWarningBox(kMsgDepositCleared);
     }
     if (form->GetMode() == 2)
-      WriteActivityLogKey(&db, kMsgCustomerChanged, f4ptr(f->docnum), TrimmedRight(FieldText(f->docnum)).c_str(),
+      WriteActivityLogKey(&db, kMsgCustomerChanged, f4ptr(f->docnum), TrimmedRight(FieldBytes(f->docnum)).c_str(),
                           TrimmedRight(before).c_str(), TrimmedRight(code).c_str());
   }
   if (code != form->LockedCustomer()) {
@@ -285,13 +285,13 @@ int ArDueDateCheck(CallbackCall& call) {
     f4assignN(f->duedat, f4ptr(f->docdat), 8);
     return 1;
   }
-  const std::string date = FieldText(f->docdat);
+  const std::string date = FieldBytes(f->docdat);
   if (IsBlankText(date.c_str(), 8)) return 1;
   char due[9] = {};
   date4assign(due, date4long(date.c_str()) + f4long(f->paytrm));
-  if (form->GetMode() == 1 || FieldText(f->duedat) == due || AskMessage(kMsgReplaceDueDate)) f4assignN(f->duedat, due, 8);
+  if (form->GetMode() == 1 || FieldBytes(f->duedat) == due || AskMessage(kMsgReplaceDueDate)) f4assignN(f->duedat, due, 8);
   // On the due date's own field the date worked out is what the field keeps.
-  if (call.text != nullptr && call.field == f->duedat) *call.text = FieldText(f->duedat);
+  if (call.text != nullptr && call.field == f->duedat) *call.text = FieldBytes(f->duedat);
   return 1;
 }
 
@@ -362,7 +362,7 @@ int LineAdd(CallbackCall& call) {
   CArDocForm* form = FormOf(call);
   if (form == nullptr) return -1;
   CQVData& db = *form->db;
-  const std::string item = FieldText(GetFldSTCRD(db)->stkcod);
+  const std::string item = FieldBytes(GetFldSTCRD(db)->stkcod);
   if (form->Kind() != kArDeposit && SeekStockItem(&db, item.c_str()) == 0 &&
       f4ptr(GetFldSTMAS(db)->stktyp)[0] == '2') {
     // A set sold by picking its components: an unpriced set line stays
@@ -755,11 +755,11 @@ int CArDocForm::BeforeEdit() {
                                pageEdit_))
     return 0;
   // A page edited on a saved document is a level-9 correction.
-  if (pageEdit_ && mode != 3 && CheckLevelNineEditRight(*this, FieldText(f->docnum).c_str()) < 1) return 0;
-  const std::string customer = FieldText(f->cuscod);
-  if (mode != 3 && !IsBlankText(customer.c_str(), 10) && FieldText(GetFldARMAS(*db)->cuscod) != customer) {
+  if (pageEdit_ && mode != 3 && CheckLevelNineEditRight(*this, FieldBytes(f->docnum).c_str()) < 1) return 0;
+  const std::string customer = FieldBytes(f->cuscod);
+  if (mode != 3 && !IsBlankText(customer.c_str(), 10) && FieldBytes(GetFldARMAS(*db)->cuscod) != customer) {
     // The message names the customer and the document.
-    ShowErrorBox(kMsgCustomerMissing, TrimmedRight(customer).c_str(), TrimmedRight(FieldText(f->docnum)).c_str());
+    ShowErrorBox(kMsgCustomerMissing, TrimmedRight(customer).c_str(), TrimmedRight(FieldBytes(f->docnum)).c_str());
     return 0;
   }
   if (kind_ == kArReceipt ? !CheckArDocumentPeriod(db, kind_, mode) : mode != 3 && !CheckFieldDateInPeriod(f->docdat))
@@ -882,8 +882,8 @@ int CArDocForm::OnEdit() {
   // The header save is the document's posting; a new department or
   // salesman re-posts the voucher without asking.
   ARTRN_FLD* f = GetFldARTRN(*db);
-  const bool moved = FieldText(f->depcod) != std::string(snapshot_.department, 4) ||
-                     FieldText(f->slmcod) != std::string(snapshot_.salesman, 10);
+  const bool moved = FieldBytes(f->depcod) != std::string(snapshot_.department, 4) ||
+                     FieldBytes(f->slmcod) != std::string(snapshot_.salesman, 10);
   ArPosting& p = Posting();
   const int posted = kind_ == kArDebitNote || kind_ == kArCreditNote ? PostArNote(p, 2, 0) : PostArSalesDocument(p, 2);
   if (posted != 1) return kOpRefused;
@@ -943,7 +943,7 @@ void CArDocForm::Approve(bool approve) {
   const long rec = d4recNo(docs);
   d4go(docs, rec);
   ARTRN_FLD* f = GetFldARTRN(*db);
-  const bool broughtForward = FieldText(f->nxtseq) == " -1";
+  const bool broughtForward = FieldBytes(f->nxtseq) == " -1";
   if (!broughtForward && CheckFieldDateInPeriod(f->docdat) != 1) return;
   const bool approved = !IsBlankText(f4ptr(f->approve), 8);
   if (approve) {
@@ -1149,7 +1149,7 @@ void CArDocForm::Remark() {
     LineRemark();
     return;
   }
-  EditDocRemarks(*this, FieldText(f->docnum), RemarkKindKey(kind_), FieldText(f->approve));
+  EditDocRemarks(*this, FieldBytes(f->docnum), RemarkKindKey(kind_), FieldBytes(f->approve));
 }
 
 void CArDocForm::LineRemark() {
@@ -1160,7 +1160,7 @@ void CArDocForm::LineRemark() {
   if (f4double(GetFldARTRN(*db)->prncnt) > 0 && rights[kRightEdit] == 0) return;
   // The line's own remarks, by its document and line key.
   STCRD_FLD* s = GetFldSTCRD(*db);
-  EditRemarksLong(*this, PadText(FieldText(s->docnum) + FieldText(s->seqnum), 15) + "00");
+  EditRemarksLong(*this, PadText(FieldBytes(s->docnum) + FieldBytes(s->seqnum), 15) + "00");
   if (QWidget* grid = Grid(lines)->Window()) grid->setFocus();
 }
 
@@ -1170,12 +1170,12 @@ void CArDocForm::SalesOrderRemark() {
   if (lines >= 0 && activeGrid == lines && Grid(lines) != nullptr) {
     if (GetGridEditState(lines) != 0) return;
     // The remark of the order line this line was delivered from.
-    EditRemarksLong(*this, PadText(FieldText(GetFldSTCRD(*db)->refkey), 15) + "00");
+    EditRemarksLong(*this, PadText(FieldBytes(GetFldSTCRD(*db)->refkey), 15) + "00");
     if (QWidget* grid = Grid(lines)->Window()) grid->setFocus();
     return;
   }
   if (GetMode() != 0 && GetMode() != 2) return;
-  const std::string order = FieldText(GetFldARTRN(*db)->sonum);
+  const std::string order = FieldBytes(GetFldARTRN(*db)->sonum);
   if (IsBlankText(order.c_str() + 2, 10) || GetRemarkLineByKey(db, (order + "@92").c_str(), 15, 1) == nullptr) {
     ShowErrorBox(kMsgOrderHasNoRemark);
     return;
@@ -1187,7 +1187,7 @@ void CArDocForm::SalesOrderRemark() {
     const long was = d4recNo(orders);
     TAG4* tag = d4tagSelected(orders);
     d4tagSelect(orders, d4tag(orders, "OESO1"));
-    if (d4seekN(orders, order.c_str(), 12) == 0) approved = FieldText(GetFldOESO(*db)->approve);
+    if (d4seekN(orders, order.c_str(), 12) == 0) approved = FieldBytes(GetFldOESO(*db)->approve);
     d4tagSelect(orders, tag);
     if (was > 0 && was <= d4recCount(orders)) d4go(orders, was);
   }
@@ -1203,7 +1203,7 @@ void CArDocForm::PrintWithholdingCertificate(int command) {
   // The document's first slip; none prints a blank one.
   TAG4* tag = d4tagSelected(slips);
   d4tagSelect(slips, d4tag(slips, "ISTAX1"));
-  const std::string number = FieldText(GetFldARTRN(*db)->docnum);
+  const std::string number = FieldBytes(GetFldARTRN(*db)->docnum);
   if (d4seekN(slips, number.c_str(), 12) != 0) d4goEof(slips);
   d4tagSelect(slips, tag);
   PrintWhtCertificate(*this, command);
@@ -1212,8 +1212,8 @@ void CArDocForm::PrintWithholdingCertificate(int command) {
 void CArDocForm::OpenJournalEntry() {
   if (GetMode() != 0 || IsNoRecord() || settings_.postsToLedger == 0) return;
   if (SeekRunningNumber(db, settings_.docType, nullptr) != 0 || db->ISRUN_data == nullptr) return;
-  const std::string book = FieldText(d4field(db->ISRUN_data, "JNLTYP")).substr(0, 2);
-  PrepareVoucherView(db, book.c_str(), FieldText(GetFldARTRN(*db)->docnum).c_str());
+  const std::string book = FieldBytes(d4field(db->ISRUN_data, "JNLTYP")).substr(0, 2);
+  PrepareVoucherView(db, book.c_str(), FieldBytes(GetFldARTRN(*db)->docnum).c_str());
   if (CMainFrame* main = CMainFrame::Instance()) main->OnCommand(kCmdJournalEntryView);
 }
 
@@ -1222,7 +1222,7 @@ int CArDocForm::BeforeDelete() { return CancelledForDelete(*this) ? 1 : 0; }
 int CArDocForm::OnDelete() {
   const int right = CheckDeleteCancelledRight(*this);
   if (right < 1) return kOpRefused;
-  const std::string number = FieldText(GetFldARTRN(*db)->docnum);
+  const std::string number = FieldBytes(GetFldARTRN(*db)->docnum);
   const int own = rights[kRightDelete];
   if (!DeleteCancelledArDocument(db, AuthorizingUserId())) return kOpRefused;
   if (right == 2 && own < 2) WriteActivityLogKey(db, 563, number.c_str(), TrimmedRight(number).c_str());

@@ -60,7 +60,7 @@ void SetDueDateAfterTerms(CallbackCall& call) {
 // The bill-to customer and branch of another document: taken when the
 // document has none; when both are set and differ, question decides.
 void TakeBillTo(ARTRN_FLD* f, const char* billTo, double branch, int question) {
-  const std::string own = FieldText(f->billto);
+  const std::string own = FieldBytes(f->billto);
   const std::string other = PadText(billTo, 10);
   if (IsBlankText(other.c_str(), 10)) return;
   if (IsBlankText(own.c_str(), 10) || (own != other && AskOverwriteOrKeep(question) == 1)) {
@@ -109,7 +109,7 @@ int CheckReceiveDateField(CallbackCall& call) {
   CArDocForm* form = FormOf(call);
   if (form == nullptr || call.text == nullptr) return 0;
   ARTRN_FLD* f = GetFldARTRN(*form->db);
-  const std::string documentDate = FieldText(f->duedat);
+  const std::string documentDate = FieldBytes(f->duedat);
   std::string date = PadText(*call.text, 8);
   if (form->GetMode() == 1 || (IsBlankText(date.c_str(), 8) && f4double(f->netamt) == 0)) date = documentDate;
   *call.text = date;
@@ -149,10 +149,10 @@ int CheckSalesOrder(CallbackCall& call) {
   const bool quotation = f4ptr(o->rectyp)[0] == '5';
   if (!quotation && !ValidateCode(call)) return 0;
   if (quotation) {
-    const std::string docDate = FieldText(f->docdat);
-    if (FieldText(o->cuscod) != FieldText(f->cuscod)) ShowErrorBox(kMsgOrderOfOtherCustomer);
-    if (docDate < FieldText(o->sodat) && AskAuthorization(&db, 5, kMsgQuotationDate) != 0) return 0;
-    if (!IsBlankText(f4ptr(o->dlvdat), 8) && docDate < FieldText(o->dlvdat) &&
+    const std::string docDate = FieldBytes(f->docdat);
+    if (FieldBytes(o->cuscod) != FieldBytes(f->cuscod)) ShowErrorBox(kMsgOrderOfOtherCustomer);
+    if (docDate < FieldBytes(o->sodat) && AskAuthorization(&db, 5, kMsgQuotationDate) != 0) return 0;
+    if (!IsBlankText(f4ptr(o->dlvdat), 8) && docDate < FieldBytes(o->dlvdat) &&
         AskAuthorization(&db, 5, kMsgOrderSecondDate) != 0)
       return 0;
   }
@@ -168,7 +168,7 @@ int CheckSalesOrder(CallbackCall& call) {
   f4assignN(f->shipto, f4ptr(o->shipto), 4);
   f4assignN(f->disc, f4ptr(o->disc), 10);
   f4assignDouble(f->vatrat, f4double(o->vatrat));
-  TakeBillTo(f, FieldText(o->billto).c_str(), f4double(o->orgnum), kMsgOverwriteBillTo);
+  TakeBillTo(f, FieldBytes(o->billto).c_str(), f4double(o->orgnum), kMsgOverwriteBillTo);
   SetDueDateAfterTerms(call);
   form->ShowRecord(0, 0);
   return 1;
@@ -203,7 +203,7 @@ int SalesOrderList(CallbackCall& call) {
   EvaluateKeyPrefixes(*slot);
   std::string& prefix = slot->keys->keys[0].prefix;
   const std::string kept = prefix;
-  prefix = FieldText(GetFldARTRN(db)->cuscod);
+  prefix = FieldBytes(GetFldARTRN(db)->cuscod);
   const int result = RunSelectList(*slot->desc, call.desc, call.text, 12);
   prefix = kept;
   ClearDbfFilter(orders);
@@ -235,12 +235,12 @@ int CheckNoteInvoice(CallbackCall& call) {
   ArDocumentFound invoice;
   const bool found = FindArDocument(&db, number.c_str(), &invoice);
   bool taken = false;
-  if (found && PadText(invoice.customer, 10) == FieldText(f->cuscod)) {
+  if (found && PadText(invoice.customer, 10) == FieldBytes(f->cuscod)) {
     if (invoice.status == 'C') {
       ShowErrorBox(kMsgInvoiceCancelled);
       return 0;
     }
-    if (form->Kind() == kArCreditNote && FieldText(f->docdat) <= std::string(invoice.date)) {
+    if (form->Kind() == kArCreditNote && FieldBytes(f->docdat) <= std::string(invoice.date)) {
       char shown[12] = {};
       date4format(invoice.date, shown, "DD/MM/YY");
       ShowInfoBox(kMsgNoteNotAfterInvoice, shown);
@@ -284,7 +284,7 @@ int CustomerInvoiceList(CallbackCall& call) {
   CQVData& db = *form->db;
   DATA4* docs = form->currentTable;
   TAG4* keptTag = d4tagSelected(docs);
-  const std::string customer = FieldText(GetFldARTRN(db)->cuscod);
+  const std::string customer = FieldBytes(GetFldARTRN(db)->cuscod);
   d4tagSelect(docs, GetTagARTRN(db)->tag3);
   LookupSlot* slot = FieldLookup(*form, *call.desc, "ARIVCSL", docs);
   int result = 0;
@@ -309,7 +309,7 @@ int DepositList(CallbackCall& call) {
   TAG4* keptTag = d4tagSelected(docs);
   const long keptRecord = d4recNo(docs);
   const std::string buffer(d4record(docs), static_cast<size_t>(d4recWidth(docs)));
-  const std::string customer = FieldText(GetFldARTRN(db)->cuscod);
+  const std::string customer = FieldBytes(GetFldARTRN(db)->cuscod);
   d4tagSelect(docs, GetTagARTRN(db)->tag3);
   LookupSlot* slot = FieldLookup(*form, *call.desc, "ARADVSL", docs);
   int result = 0;
@@ -335,7 +335,7 @@ int CheckDepositNumber(CallbackCall& call) {
   ARTRN_FLD* f = GetFldARTRN(db);
   std::string number = PadText(*call.text, 12);
   const int mode = form->GetMode();
-  const std::string customer = FieldText(f->cuscod);
+  const std::string customer = FieldBytes(f->cuscod);
   if (BlankAfterPrefix(number)) {
     if (mode == 1 && number[2] != '?' && CustomerHasOpenDeposit(&db, customer.c_str()) &&
         AskMessage(kMsgApplyOpenDeposit)) {
@@ -367,7 +367,7 @@ int CheckDepositNumber(CallbackCall& call) {
   const ArDocSnapshot& s = form->Snapshot();
   if (mode != 1 && f4double(f->advamt) > 0) {
     if (mode == 2 && number == PadText(s.depositNumber, 12)) return 1;
-    if (BlankAfterPrefix(FieldText(f->advnum))) return 1;
+    if (BlankAfterPrefix(FieldBytes(f->advnum))) return 1;
   }
   const std::string typed = number;
   if (!ValidateCode(call)) return 0;

@@ -101,7 +101,7 @@ class PickEdit {
   // entry ends.
   int Post() {
     posted_ = true;
-    const std::string number = FieldText(GetFldARTRN(*form_.db)->docnum);
+    const std::string number = FieldBytes(GetFldARTRN(*form_.db)->docnum);
     const int posted = EndArLines(form_.Posting());
     // A logged edit right: the pick is a change of the document.
     if (posted == 1 && form_.rights[kRightEdit] == 2)
@@ -121,7 +121,7 @@ std::string TypeLocation(CArDocForm& form) {
   CQVData* db = form.db;
   if (SeekRunningNumber(db, form.Settings().docType, nullptr) != 0 || db->ISRUN_data == nullptr) return "";
   FIELD4* f = d4field(db->ISRUN_data, "LOCCOD");
-  return f != nullptr ? FieldText(f) : std::string();
+  return f != nullptr ? FieldBytes(f) : std::string();
 }
 
 // A line's own location, else the document type's, else "01  ".
@@ -149,7 +149,7 @@ int TakeReturnLine(long rec) {
   DATA4* cards = db->STCRD_data;
   if (d4go(cards, rec) != 0) return 0;
   STCRD_FLD* s = GetFldSTCRD(*db);
-  const std::string item = FieldText(s->stkcod);
+  const std::string item = FieldBytes(s->stkcod);
   const bool stockItem = !(SeekStockItem(db, item.c_str()) == 0 && f4ptr(GetFldSTMAS(*db)->stktyp)[0] >= '3');
   f4assign(s->retstk, stockItem ? std::string(1, run.backToStock).c_str() : "N");
   if (run.debitNote) f4assign(s->disc, "");
@@ -168,9 +168,9 @@ int TakeReturnLine(long rec) {
     pick.factor = f4double(s->tfactor);
     pick.amount = f4double(s->trnval);
     pick.backToStock = f4ptr(s->retstk)[0] == 'Y';
-    pick.location = FieldText(s->loccod);
-    pick.unit = FieldText(s->tqucod);
-    pick.disc = FieldText(s->disc);
+    pick.location = FieldBytes(s->loccod);
+    pick.unit = FieldBytes(s->tqucod);
+    pick.disc = FieldBytes(s->disc);
     pick.free = f4ptr(s->free)[0] == 'Y';
     pick.vatFlag = f4ptr(s->vatcod)[0];
     if (stockItem) run.backToStock = pick.backToStock ? 'Y' : 'N';
@@ -235,13 +235,13 @@ int TakeOrderLine(long rec) {
   DATA4* lines = db->OESOIT_data;
   if (d4go(lines, rec) != 0) return 0;
   OESOIT_FLD* it = GetFldOESOIT(*db);
-  SeekStockItem(db, FieldText(it->stkcod).c_str());
+  SeekStockItem(db, FieldBytes(it->stkcod).c_str());
   // The sub-screen's work values: the most that may go in ORDQTY, the
   // quantity to deliver in CANQTY; neither is stored.
   SetPickRowMaximum(f4double(it->remqty));
   f4assignDouble(it->ordqty, f4double(it->remqty));
   f4assignDouble(it->canqty, f4double(it->remqty));
-  f4assign(it->loccod, DefaultLocation(*run.form, FieldText(it->loccod)).c_str());
+  f4assign(it->loccod, DefaultLocation(*run.form, FieldBytes(it->loccod)).c_str());
   // The description is offered only where the company lets sales lines
   // carry their own, as on the set picker.
   const int dialog = Company().salesItemNamesEditable ? kOrderLineDialog : kOrderLineDialogPlain;
@@ -251,8 +251,8 @@ int TakeOrderLine(long rec) {
     pick.lineRec = rec;
     pick.qty = f4double(it->canqty);
     pick.price = f4double(it->unitpr);
-    pick.disc = FieldText(it->disc);
-    pick.location = FieldText(it->loccod);
+    pick.disc = FieldBytes(it->disc);
+    pick.location = FieldBytes(it->loccod);
     pick.free = f4ptr(it->free)[0] == 'Y';
     run.values[rec] = pick;
   }
@@ -265,7 +265,7 @@ int TakeOrderLine(long rec) {
 int StockAllows(CQVData* db, const std::string& item, const std::string& location, double baseQty, int shortMessage,
                 double* onHandOut = nullptr) {
   double onHand = 0, value = 0;
-  const std::string date = FieldText(GetFldARTRN(*db)->docdat);
+  const std::string date = FieldBytes(GetFldARTRN(*db)->docdat);
   const int answer =
       GetItemStockQty(db, PadText(item, 20).c_str(), PadText(location, 4).c_str(), date.c_str(), &onHand, &value);
   if (answer > 0) {
@@ -301,7 +301,7 @@ int StockAllows(CQVData* db, const std::string& item, const std::string& locatio
 void WarnBelowReorder(CQVData* db, const std::string& item, const std::string& location, double onHand,
                       double delivered, const std::string& unitCode, int message) {
   if (!Company().warnBelowReorder || db->ISFLD_data == nullptr) return;
-  f4assign(GetFldISFLD(*db)->asdate, FieldText(GetFldARTRN(*db)->docdat).c_str());
+  f4assign(GetFldISFLD(*db)->asdate, FieldBytes(GetFldARTRN(*db)->docdat).c_str());
   if (FindItemLocation(db, PadText(item, 20).c_str(), PadText(location, 4).c_str()) != 0) return;
   const char* found = FindStockMinRecord(db);
   if (found == nullptr || found[0] != ':') return;
@@ -311,7 +311,7 @@ void WarnBelowReorder(CQVData* db, const std::string& item, const std::string& l
   if (CompareQuantities(left, f4double(mn->minqty) + f4double(mn->safeqty)) >= 0) return;
   std::string unit = Trimmed(unitCode);
   if (!unit.empty() && SeekCodeEntry(db, "20", unit.c_str()) == 0)
-    unit = Trimmed(FieldText(SessionLanguage() == 'E' ? GetFldISTAB(*db)->typdes2 : GetFldISTAB(*db)->typdes));
+    unit = Trimmed(FieldBytes(SessionLanguage() == 'E' ? GetFldISTAB(*db)->typdes2 : GetFldISTAB(*db)->typdes));
   ShowWarningBox(message, TrimmedRight(item).c_str(), QtyText(left).c_str(), unit.c_str(),
                  QtyText(f4double(mn->minqty)).c_str(), QtyText(f4double(mn->safeqty)).c_str());
 }
@@ -322,30 +322,30 @@ int DeliverWholeOrder(OrderRun& run) {
   ISFLD_FLD* w = GetFldISFLD(*db);
   f4assign(w->loccod1, DefaultLocation(*run.form, "").c_str());
   if (RunSubScreen(*run.form, "ARIVCMKY", Layout(kWholeOrderDialog), nullptr, 0, nullptr, nullptr, 0) != 1) return 0;
-  const std::string asked = FieldText(w->loccod1);
+  const std::string asked = FieldBytes(w->loccod1);
   DATA4* lines = db->OESOIT_data;
   OESOIT_FLD* it = GetFldOESOIT(*db);
   run.values.clear();
   std::vector<long> records;
-  const std::string order = FieldText(GetFldOESO(*db)->sonum);
-  for (int rc = SeekDbf(lines, order.c_str()); rc >= 0 && !d4eof(lines) && FieldText(it->sonum) == order;
+  const std::string order = FieldBytes(GetFldOESO(*db)->sonum);
+  for (int rc = SeekDbf(lines, order.c_str()); rc >= 0 && !d4eof(lines) && FieldBytes(it->sonum) == order;
        rc = SkipDbf(lines, 1))
     records.push_back(d4recNo(lines));
   for (long rec : records) {
     d4go(lines, rec);
-    const std::string location = IsBlank(FieldText(it->loccod)) ? asked : FieldText(it->loccod);
+    const std::string location = IsBlank(FieldBytes(it->loccod)) ? asked : FieldBytes(it->loccod);
     const double qty = f4double(it->remqty);
     double onHand = 0;
-    if (!StockAllows(db, FieldText(it->stkcod), location, qty * f4double(it->tfactor), kMsgWholeOrderShort, &onHand))
+    if (!StockAllows(db, FieldBytes(it->stkcod), location, qty * f4double(it->tfactor), kMsgWholeOrderShort, &onHand))
       continue;
-    WarnBelowReorder(db, FieldText(it->stkcod), location, onHand, qty * f4double(it->tfactor), FieldText(it->tqucod),
+    WarnBelowReorder(db, FieldBytes(it->stkcod), location, onHand, qty * f4double(it->tfactor), FieldBytes(it->tqucod),
                      kMsgWholeOrderBelowReorder);
     d4go(lines, rec);
     OrderLinePick pick;
     pick.lineRec = rec;
     pick.qty = qty;
     pick.price = f4double(it->unitpr);
-    pick.disc = FieldText(it->disc);
+    pick.disc = FieldBytes(it->disc);
     pick.location = location;
     pick.free = f4ptr(it->free)[0] == 'Y';
     run.values[rec] = pick;
@@ -382,7 +382,7 @@ int PickInvoiceLinesIntoReturn(CArDocForm& form) {
   CQVData* db = form.db;
   DATA4* docs = form.currentTable;
   ARTRN_FLD* f = GetFldARTRN(*db);
-  const std::string invoice = FieldText(f->sonum);
+  const std::string invoice = FieldBytes(f->sonum);
   if (IsBlank(invoice)) return 0;
   // The old invoice's value is confirmed before its lines are offered,
   // unless the header was just saved with it.
@@ -441,7 +441,7 @@ int PickOrderLinesIntoInvoice(CArDocForm& form) {
   PickEdit edit(form);
   if (!edit.ok()) return 0;
   CQVData* db = form.db;
-  std::string order = FieldText(GetFldARTRN(*db)->sonum);
+  std::string order = FieldBytes(GetFldARTRN(*db)->sonum);
   if (IsBlank(order)) return 0;
   // "..." after the series: the order is chosen from the page field's list
   // and kept as the document's order.
@@ -554,9 +554,9 @@ int vivcmk_remqty(CallbackCall& call) {
   if (ScreenCallback notZero = call.form->ResolveCallback("notzero"))
     if (notZero(call) != 1) return 0;
   double onHand = 0;
-  if (!StockAllows(db, FieldText(it->stkcod), FieldText(it->loccod), qty * f4double(it->tfactor), kMsgOrderLineShort, &onHand))
+  if (!StockAllows(db, FieldBytes(it->stkcod), FieldBytes(it->loccod), qty * f4double(it->tfactor), kMsgOrderLineShort, &onHand))
     return 0;
-  WarnBelowReorder(db, FieldText(it->stkcod), FieldText(it->loccod), onHand, 0, FieldText(it->tqucod), kMsgOrderLineBelowReorder);
+  WarnBelowReorder(db, FieldBytes(it->stkcod), FieldBytes(it->loccod), onHand, 0, FieldBytes(it->tqucod), kMsgOrderLineBelowReorder);
   f4assignDouble(it->canqty, qty);
   return 1;
 }

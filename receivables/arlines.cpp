@@ -50,10 +50,10 @@ bool EmptyItem(const std::string& code) {
 int NumberLine(ArPosting& p) {
   STCRD_FLD* s = Line(p);
   ARTRN_FLD* f = Doc(p);
-  SetFieldText(s->docnum, FieldText(f->docnum));
-  SetFieldText(s->docdat, FieldText(f->docdat));
-  SetFieldText(s->people, FieldText(f->cuscod));
-  if (!IsBlank(FieldText(s->seqnum))) return 1;
+  SetFieldText(s->docnum, FieldBytes(f->docnum));
+  SetFieldText(s->docdat, FieldBytes(f->docdat));
+  SetFieldText(s->people, FieldBytes(f->cuscod));
+  if (!IsBlank(FieldBytes(s->seqnum))) return 1;
   DATA4* cards = p.db->STCRD_data;
   TAG4* old = d4tagSelected(cards);
   d4tagSelect(cards, d4tag(cards, "STCRD3"));
@@ -61,12 +61,12 @@ int NumberLine(ArPosting& p) {
   std::memcpy(number, f4ptr(f->nxtseq), 3);
   number[3] = 0;
   if (IsBlank(number)) std::memcpy(number, "000", 4);
-  const std::string doc = FieldText(f->docnum);
+  const std::string doc = FieldBytes(f->docnum);
   const int ok = NextFreeLineNumber(number, copy, cards, doc.c_str());
   d4tagSelect(cards, old);
   if (!ok) return 0;
   SetFieldText(s->seqnum, std::string(number, 3));
-  if (std::string(number, 3) > FieldText(f->nxtseq) || IsBlank(FieldText(f->nxtseq))) SetFieldText(f->nxtseq, std::string(number, 3));
+  if (std::string(number, 3) > FieldBytes(f->nxtseq) || IsBlank(FieldBytes(f->nxtseq))) SetFieldText(f->nxtseq, std::string(number, 3));
   return 1;
 }
 
@@ -78,7 +78,7 @@ int AppendAndPost(ArPosting& p, bool onCard, Step step) {
   const long was = d4recNo(cards);
   const std::string buffer(d4record(cards), static_cast<size_t>(d4recWidth(cards)));
   LedgerSave save(p.db);
-  if (onCard && LockItemsBeforeTheirCards(p.db, {FieldText(Line(p)->stkcod)}) != 0) {
+  if (onCard && LockItemsBeforeTheirCards(p.db, {FieldBytes(Line(p)->stkcod)}) != 0) {
     NoteLedgerMessageShown();
     save.Fail();
   }
@@ -102,7 +102,7 @@ int StartArLine(ArPosting& p, const char* defaultLocation) {
   SetFieldText(s->loccod, PadText(loc, 4));
   const char move = ArLineMovement(p.kind);
   if (move != ' ') f4assignN(s->posopr, &move, 1);
-  SetFieldText(s->depcod, FieldText(Doc(p)->depcod));
+  SetFieldText(s->depcod, FieldBytes(Doc(p)->depcod));
   p.savedQty = p.savedFactor = p.savedAmount = 0;
   return 1;
 }
@@ -110,14 +110,14 @@ int StartArLine(ArPosting& p, const char* defaultLocation) {
 int AddArSalesLine(ArPosting& p) {
   CQVData* db = p.db;
   STCRD_FLD* s = Line(p);
-  const std::string item = FieldText(s->stkcod);
+  const std::string item = FieldBytes(s->stkcod);
   if (p.kind != kArDeposit && EmptyItem(item)) return -1;
   // The window refuses such a date at the header; a caller that skipped it
   // must not post before the first period or after the last.
-  if (v_datprd(FieldText(Doc(p)->docdat).c_str()) != 1) return -1;
+  if (v_datprd(FieldBytes(Doc(p)->docdat).c_str()) != 1) return -1;
   // Nor with a customer the header would not take, or a quantity its
   // column would not.
-  const std::string customer = FieldText(Doc(p)->cuscod);
+  const std::string customer = FieldBytes(Doc(p)->cuscod);
   if (!IsBlank(customer) && !KeyOnFile(UseARMAS(*db), "ARMAS1", customer)) {
     ShowErrorBox(kMsgArCustomerNotOnFile, TrimmedRight(customer).c_str());
     return -1;
@@ -194,7 +194,7 @@ int ChangeArSalesLine(ArPosting& p) {
     StampArtrnUser(db);
     return 0;
   }
-  const std::string ref = FieldText(s->refkey);
+  const std::string ref = FieldBytes(s->refkey);
   DATA4* orders = db->OESO_data;
   DATA4* orderLines = db->OESOIT_data;
   const bool fromOrder = !IsBlank(ref) && orders != nullptr && orderLines != nullptr;
@@ -243,14 +243,14 @@ int ChangeArSalesLine(ArPosting& p) {
     OESOIT_FLD* it = GetFldOESOIT(*db);
     const double change = p.savedQty * p.savedFactor - f4double(s->trnqty) * f4double(s->tfactor);
     if (CompareQuantities(change, 0) != 0) {
-      const std::string loc = FieldText(it->loccod);
-      const int rc = AddBackOrderQty(db, FieldText(s->stkcod).c_str(), IsBlank(loc) ? nullptr : loc.c_str(), change);
+      const std::string loc = FieldBytes(it->loccod);
+      const int rc = AddBackOrderQty(db, FieldBytes(s->stkcod).c_str(), IsBlank(loc) ? nullptr : loc.c_str(), change);
       if (rc != 0) {
-        if (rc > 0) ShowErrorBox(rc, TrimmedRight(FieldText(s->stkcod)).c_str());
+        if (rc > 0) ShowErrorBox(rc, TrimmedRight(FieldBytes(s->stkcod)).c_str());
         save.Fail();
       }
     }
-    if (!save.failed() && FieldText(it->sonum) + FieldText(it->seqnum) == ref && StockWrite(orderLines) != 0) save.Fail();
+    if (!save.failed() && FieldBytes(it->sonum) + FieldBytes(it->seqnum) == ref && StockWrite(orderLines) != 0) save.Fail();
     if (!save.failed() && !UpdateSalesOrderStatus(p, ref.substr(0, 12).c_str())) save.Fail();
   }
   if (save.Commit() != 1) {
@@ -300,11 +300,11 @@ int RemoveArReturnLine(ArPosting& p) {
 
 bool ArDocumentUnfinished(ArPosting& p) {
   ARTRN_FLD* f = Doc(p);
-  const std::string number = FieldText(f->docnum);
+  const std::string number = FieldBytes(f->docnum);
   if (f4ptr(f->docstat)[0] == 'C') return false;
   if (p.kind == kArReceipt)
     return CompareAmounts(ArPaymentLinesTotal(p.db, number), f4double(f->chqrcv)) != 0 || ArReceiptDepositsUnposted(p.db);
-  if (p.kind == kArDeposit || FieldText(f->nxtseq).compare(0, 3, " -1") == 0) return false;
+  if (p.kind == kArDeposit || FieldBytes(f->nxtseq).compare(0, 3, " -1") == 0) return false;
   // A document without lines has its amounts typed in its header.
   double total = 0;
   return SumArDocumentLines(p.db, number, &total) && CompareAmounts(total, f4double(f->amount)) != 0;
@@ -323,10 +323,10 @@ int EndArLines(ArPosting& p) {
   int result = 1;
   {
     LedgerSave save(db);
-    const std::string number = FieldText(f->docnum);
+    const std::string number = FieldBytes(f->docnum);
     if (!SpreadDocumentToLines(p, number.c_str())) result = 0;
     if (result == 1) {
-      if (IsBlank(FieldText(f->nxtseq))) SetFieldText(f->srv_vattyp, "-");
+      if (IsBlank(FieldBytes(f->nxtseq))) SetFieldText(f->srv_vattyp, "-");
       WarnLinesBelowCost(p, number.c_str());
       if (!CheckRemainingAndDeposit(p)) result = 0;
     }

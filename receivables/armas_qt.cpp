@@ -109,7 +109,7 @@ int CheckCustomerType(CallbackCall& call) {
   if (form->StoredType() != kSpecialType || typed == kSpecialType) return 1;
   const char* picture = Company().accountPicture;
   const size_t width = picture[0] != '\0' ? std::strlen(picture) : 15;
-  const std::string account = FieldText(GetFldARMAS(*form->db)->accnum);
+  const std::string account = FieldBytes(GetFldARMAS(*form->db)->accnum);
   std::string special(Company().linkAccounts[kSpecialTypeSlot]);
   special.resize(15, ' ');
   if (account.compare(0, width, special, 0, width) == 0) ShowErrorBox(kMsgSpecialTypeAccount);
@@ -277,7 +277,7 @@ int CArmasForm::OnDelete() {
     granted = AuthorizeDelete(db, level, kMsgCustomerDeleted);
     if (granted < 1) return kOpRefused;
   }
-  const std::string code = FieldText(GetFldARMAS(*db)->cuscod);
+  const std::string code = FieldBytes(GetFldARMAS(*db)->cuscod);
   StampUserAndDate(GetFldARMAS(*db)->userid, AuthorizingUserId());
   if (DeleteCustomer(db) != 1) return kOpRefused;
   if (granted == 2 && own < 2) WriteActivityLogKey(db, kMsgCustomerDeleted, code.c_str(), TrimmedRight(code).c_str());
@@ -305,7 +305,7 @@ void CArmasForm::ShowOpenDocumentItems() {
   grid->Ctrl()->LoadFocusRowRecord(false);
   DATA4* documents = formDb.ARTRN_data;
   if (documents == nullptr || d4recNo(documents) < 1 || d4eof(documents)) return;
-  const std::string document = FieldText(GetFldARTRN(formDb)->docnum);
+  const std::string document = FieldBytes(GetFldARTRN(formDb)->docnum);
   CallbackCall call;
   call.form = this;
   call.desc = FindField("CUSNAM");
@@ -327,7 +327,7 @@ bool CArmasForm::eventFilter(QObject* watched, QEvent* event) {
 
 void CArmasForm::EditCustomerRemarks() {
   if (GetMode() == 1 || GetMode() == 3 || IsNoRecord()) return;
-  std::string key = FieldText(GetFldARMAS(*db)->cuscod);
+  std::string key = FieldBytes(GetFldARMAS(*db)->cuscod);
   key.resize(kRemarkKeyWidth, ' ');
   EditRemarks(*this, key, kRemarkKeyWidth);
 }

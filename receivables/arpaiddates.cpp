@@ -52,21 +52,21 @@ int ChequeSettlementDate(CQVData* db, WriteScope& save, const std::string& recei
   std::string latest(8, ' ');
   int rc = 0;
   for (int at = d4seekN(lines, receipt.data(), 12); at == 0 && !d4eof(lines); at = d4skip(lines, 1)) {
-    if (FieldText(l->rcpnum) != receipt) break;
+    if (FieldBytes(l->rcpnum) != receipt) break;
     if (d4deleted(lines)) continue;
-    const std::string number = FieldText(l->chqnum);
+    const std::string number = FieldBytes(l->chqnum);
     if (d4seekN(bank, number.data(), 12) != 0) {
       latest = std::max(latest, r.baseDate);
       continue;
     }
-    if (FieldText(b->getdat) != r.baseDate && FieldText(b->refnum)[0] != '~' && FieldText(b->rcpnum) == receipt) {
+    if (FieldBytes(b->getdat) != r.baseDate && FieldBytes(b->refnum)[0] != '~' && FieldBytes(b->rcpnum) == receipt) {
       SetFieldText(b->getdat, r.baseDate);
       if (save.Write(bank, d4recNo(bank)) != 0) rc = -1;
     }
-    if (FieldText(b->chqstat)[0] == '0')
+    if (FieldBytes(b->chqstat)[0] == '0')
       waiting = true;
     else
-      latest = std::max(latest, FieldText(b->trndat));
+      latest = std::max(latest, FieldBytes(b->trndat));
   }
   d4tagSelect(lines, lineTag);
   d4tagSelect(bank, bankTag);
@@ -91,7 +91,7 @@ int SetInvoicePaidDates(CQVData* db, const char* rcpnum) {
   SelectARTRN1(*db);
   if (d4seekN(docs, receipt.data(), 12) != 0) return 0;
   const long receiptRec = d4recNo(docs);
-  auto read = [&](FIELD4* field) { return inBuffer ? kept.field(field) : FieldText(field); };
+  auto read = [&](FIELD4* field) { return inBuffer ? kept.field(field) : FieldBytes(field); };
   ReceiptFacts r;
   r.baseDate = read(f->docdat);
   if (IsBlank(r.baseDate)) r.baseDate = read(f->duedat);
@@ -108,15 +108,15 @@ int SetInvoicePaidDates(CQVData* db, const char* rcpnum) {
   SelectARRCPIT1(*db);
   std::vector<std::pair<std::string, char>> settledDocs;
   for (int at = d4seekN(items, receipt.data(), 12); at == 0 && !d4eof(items); at = d4skip(items, 1)) {
-    if (FieldText(it->rcpnum) != receipt) break;
-    if (!d4deleted(items)) settledDocs.emplace_back(FieldText(it->docnum), FieldText(it->rectyp)[0]);
+    if (FieldBytes(it->rcpnum) != receipt) break;
+    if (!d4deleted(items)) settledDocs.emplace_back(FieldBytes(it->docnum), FieldBytes(it->rectyp)[0]);
   }
   d4tagSelect(items, itemTag);
   for (const auto& [number, kind] : settledDocs) {
     if (save.failed()) break;
     if (d4seekN(docs, number.data(), 12) != 0) continue;
-    const std::string was = FieldText(f->cmpldat);
-    const bool full = FieldText(f->cmplapp)[0] == 'Y';
+    const std::string was = FieldBytes(f->cmpldat);
+    const bool full = FieldBytes(f->cmplapp)[0] == 'Y';
     std::string now = was;
     if (kind == '0')
       now = !full ? std::string(8, ' ') : std::max(was, r.baseDate);
@@ -129,7 +129,7 @@ int SetInvoicePaidDates(CQVData* db, const char* rcpnum) {
     if (save.Write(docs, d4recNo(docs)) != 0) break;
   }
 
-  if (!save.failed() && d4go(docs, receiptRec) == 0 && FieldText(f->cmpldat) != settled) {
+  if (!save.failed() && d4go(docs, receiptRec) == 0 && FieldBytes(f->cmpldat) != settled) {
     SetFieldText(f->cmpldat, settled);
     if (save.Write(docs, receiptRec) != 0) save.Fail();
   }

@@ -49,14 +49,14 @@ bool ChooseArPaymentType(CQVData* db, const std::string& type, ArPayEntry* entry
     const char c = f4ptr(r->srv_vattyp)[0];
     entry->type = code;
     entry->banked = c == 'Y' || c == 'T';
-    entry->bank = FieldText(r->shortnam).substr(0, 2);
+    entry->bank = FieldBytes(r->shortnam).substr(0, 2);
     entry->newCheque = false;
     entry->existing = false;
     entry->bankRecord.clear();
     if (number != nullptr) {
       std::string n = PadText(*number, 12);
       n.replace(0, 2, code);
-      if (!entry->banked) n.replace(2, 10, FieldText(GetFldARTRN(*db)->docnum).substr(0, 10));
+      if (!entry->banked) n.replace(2, 10, FieldBytes(GetFldARTRN(*db)->docnum).substr(0, 10));
       *number = n;
     }
   }
@@ -100,7 +100,7 @@ int CheckArPaymentNumber(CQVData* db, ArPayEntry* entry, const std::string& type
     ARTRN_FLD* f = GetFldARTRN(*db);
     d4blank(bank);
     SetFieldText(b->chqnum, number);
-    SetFieldText(b->chqdat, IsBlank(FieldText(f->docdat)) ? FieldText(f->duedat) : FieldText(f->docdat));
+    SetFieldText(b->chqdat, IsBlank(FieldBytes(f->docdat)) ? FieldBytes(f->duedat) : FieldBytes(f->docdat));
     return 1;
   }
   if (!used) {
@@ -114,7 +114,7 @@ int CheckArPaymentNumber(CQVData* db, ArPayEntry* entry, const std::string& type
   // left; one used up (or not a received cheque) cannot be taken twice.
   double open = f4double(b->remamt);
   RoundAmount(&open);
-  if (FieldText(b->refdoc)[0] != '~' || open <= 0 || FieldText(b->chqnum)[0] == '*') {
+  if (FieldBytes(b->refdoc)[0] != '~' || open <= 0 || FieldBytes(b->chqnum)[0] == '*') {
     ShowErrorBox(kMsgPaymentNumberInUse, shown.c_str());
     return 0;
   }

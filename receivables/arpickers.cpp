@@ -52,10 +52,10 @@ int AddInvoiceLineFromOrderLine(ArPosting& p, const OrderLinePick& pick, bool al
   }
   const bool salesOrder = f4ptr(o->rectyp)[0] == '0';
   const bool quotationWithoutDays = f4ptr(o->rectyp)[0] == '5' && f4double(o->paytrm) < 1;
-  const std::string item = FieldText(it->stkcod);
+  const std::string item = FieldBytes(it->stkcod);
   const double factor = f4double(it->tfactor);
-  const std::string orderRef = FieldText(it->sonum) + FieldText(it->seqnum);
-  const std::string orderLocation = FieldText(it->loccod);
+  const std::string orderRef = FieldBytes(it->sonum) + FieldBytes(it->seqnum);
+  const std::string orderLocation = FieldBytes(it->loccod);
 
   StartArLine(p, pick.location.c_str());
   STCRD_FLD* s = GetFldSTCRD(*db);
@@ -66,9 +66,9 @@ int AddInvoiceLineFromOrderLine(ArPosting& p, const OrderLinePick& pick, bool al
   f4assignDouble(s->tfactor, factor);
   f4assignDouble(s->unitpr, pick.price);
   SetFieldText(s->free, pick.free ? "Y" : " ");
-  SetFieldText(s->tqucod, FieldText(it->tqucod));
+  SetFieldText(s->tqucod, FieldBytes(it->tqucod));
   SetFieldText(s->disc, PadText(pick.disc, 10));
-  if (alternativeForm) SetFieldText(s->vatcod, FieldText(it->itemvat));
+  if (alternativeForm) SetFieldText(s->vatcod, FieldBytes(it->itemvat));
   ApplyStockLineDiscount(db);
 
   if (salesOrder) {
@@ -93,7 +93,7 @@ int AddInvoiceLineFromOrderLine(ArPosting& p, const OrderLinePick& pick, bool al
 int WritePickedOrderLines(ArPosting& p, const std::vector<OrderLinePick>& picks, bool alternativeForm) {
   CQVData* db = p.db;
   if (db->OESO_data == nullptr) return 0;
-  const std::string order = FieldText(GetFldOESO(*db)->sonum);
+  const std::string order = FieldBytes(GetFldOESO(*db)->sonum);
   KeptHeader header(db);
   LedgerSave save(db);
   for (const OrderLinePick& pick : picks)
@@ -122,8 +122,8 @@ int WritePickedReturnLines(ArPosting& p, const std::vector<ReturnLinePick>& pick
       save.Fail();
       break;
     }
-    const std::string invoiceRef = FieldText(s->docnum) + FieldText(s->seqnum);
-    const std::string item = FieldText(s->stkcod);
+    const std::string invoiceRef = FieldBytes(s->docnum) + FieldBytes(s->seqnum);
+    const std::string item = FieldBytes(s->stkcod);
     // A service or other non-stock item never goes back to stock.
     bool toStock = pick.backToStock;
     if (SeekStockItem(db, item.c_str()) == 0 && f4ptr(GetFldSTMAS(*db)->stktyp)[0] >= '3') toStock = false;
@@ -131,10 +131,10 @@ int WritePickedReturnLines(ArPosting& p, const std::vector<ReturnLinePick>& pick
     SetFieldText(s->stkcod, item);
     SetFieldText(s->refkey, invoiceRef);
     SetFieldText(s->retstk, toStock ? "Y" : "N");
-    SetFieldText(s->docdat, FieldText(f->docdat));
-    SetFieldText(s->depcod, FieldText(f->depcod));
-    SetFieldText(s->people, FieldText(f->cuscod));
-    SetFieldText(s->slmcod, FieldText(f->slmcod));
+    SetFieldText(s->docdat, FieldBytes(f->docdat));
+    SetFieldText(s->depcod, FieldBytes(f->depcod));
+    SetFieldText(s->people, FieldBytes(f->cuscod));
+    SetFieldText(s->slmcod, FieldBytes(f->slmcod));
     f4assignDouble(s->trnqty, pick.qty);
     f4assignDouble(s->unitpr, pick.price);
     f4assignDouble(s->tfactor, pick.factor);

@@ -101,7 +101,7 @@ void OnDocumentType(CQVData* db) {
   TAG4* old = d4tagSelected(run);
   // A document finds its series by its number's first two characters.
   d4tagSelect(run, d4tag(run, "ISRUN2"));
-  if (d4seek(run, FieldText(GetFldARTRN(*db)->docnum).substr(0, 2).c_str()) != 0) {
+  if (d4seek(run, FieldBytes(GetFldARTRN(*db)->docnum).substr(0, 2).c_str()) != 0) {
     d4goEof(run);
     d4blank(run);
   }
@@ -160,7 +160,7 @@ std::vector<long> DocumentLines(CQVData* db, const std::string& docNumber) {
   d4tagSelect(cards, d4tag(cards, "STCRD3"));
   const std::string key = PadText(docNumber, 12);
   for (int rc = d4seek(cards, key.c_str()); rc == 0 && !d4eof(cards); rc = d4skip(cards, 1)) {
-    if (FieldText(GetFldSTCRD(*db)->docnum) != key) break;
+    if (FieldBytes(GetFldSTCRD(*db)->docnum) != key) break;
     out.push_back(d4recNo(cards));
   }
   d4tagSelect(cards, old);
@@ -169,7 +169,7 @@ std::vector<long> DocumentLines(CQVData* db, const std::string& docNumber) {
 
 // Stand-ins of the settlement parts.
 bool HasDeposit(ArPosting& p) {
-  return !IsBlank(FieldText(Doc(p)->advnum).substr(2)) && CompareAmounts(f4double(Doc(p)->advamt), 0) != 0;
+  return !IsBlank(FieldBytes(Doc(p)->advnum).substr(2)) && CompareAmounts(f4double(Doc(p)->advamt), 0) != 0;
 }
 bool HasPayments(ArPosting& p) { return CompareAmounts(f4double(Doc(p)->chqrcv), 0) != 0; }
 int NotYet(const char* name) {
@@ -336,9 +336,9 @@ int SpreadDocumentToLines(ArPosting& p, const char* docNumber, bool recalcAmount
   std::vector<std::string> items;
   for (long rec : recs) {
     d4go(cards, rec);
-    SetFieldText(f->nxtseq, FieldText(Line(p)->seqnum));
+    SetFieldText(f->nxtseq, FieldBytes(Line(p)->seqnum));
     lines.push_back({f4double(Line(p)->trnval), f4ptr(Line(p)->vatcod)[0] == '0'});
-    items.push_back(FieldText(Line(p)->stkcod));
+    items.push_back(FieldBytes(Line(p)->stkcod));
   }
   const char move = Movement(p.kind);
   if (!noRecalc && move != ' ' && LockItemsBeforeTheirCards(db, items) != 0) {
@@ -359,19 +359,19 @@ int SpreadDocumentToLines(ArPosting& p, const char* docNumber, bool recalcAmount
   h.rate = f4double(f->vatrat) != 0 ? f4double(f->vatrat) : p.vatRate;
   h.otherIncome = f4ptr(f->rectyp)[0] == '7';
   const std::vector<double> values = SpreadLineValues(h, lines);
-  const std::string salesman = FieldText(f->slmcod);
+  const std::string salesman = FieldBytes(f->slmcod);
   int result = 1;
   for (size_t i = recs.size(); i-- > 0;) {
     d4go(cards, recs[i]);
     STCRD_FLD* s = Line(p);
     const double v = values[i];
     if (!noRecalc && CompareAmounts(f4double(s->netval), v) == 0 && CompareAmounts(v, 0) != 0 &&
-        FieldText(s->slmcod) == salesman)
+        FieldBytes(s->slmcod) == salesman)
       continue;
     f4assignDouble(s->netval, v);
     SetFieldText(s->slmcod, salesman);
-    if (p.kind != kArOtherIncome) SetFieldText(s->depcod, FieldText(f->depcod));
-    SetFieldText(s->docdat, FieldText(f->docdat));
+    if (p.kind != kArOtherIncome) SetFieldText(s->depcod, FieldBytes(f->depcod));
+    SetFieldText(s->docdat, FieldBytes(f->docdat));
     if (p.kind != kArDeposit) f4assignN(s->posopr, &move, 1);
     if (StockWrite(cards) != 0) {
       result = 0;
@@ -399,7 +399,7 @@ int SpreadDocumentToLinesNoRecalc(ArPosting& p, const char* docNumber) {
 int ApplyArStockLine(ArPosting& p, int lineMode, int quiet) {
   CQVData* db = p.db;
   STCRD_FLD* s = Line(p);
-  SetFieldText(s->slmcod, FieldText(Doc(p)->slmcod));
+  SetFieldText(s->slmcod, FieldBytes(Doc(p)->slmcod));
   LoadCardRecord(db, &p.card);
   bool wentDown = false;
   if (lineMode == kCardAdd) {
@@ -408,12 +408,12 @@ int ApplyArStockLine(ArPosting& p, int lineMode, int quiet) {
   } else if (lineMode == kCardChange) {
     wentDown = CompareQuantities(f4double(s->trnqty) * f4double(s->tfactor), p.card.oldQty) < 0;
   }
-  const std::string item = FieldText(s->stkcod), location = FieldText(s->loccod);
+  const std::string item = FieldBytes(s->stkcod), location = FieldBytes(s->loccod);
   const int rc = RecalcStockCard(db, lineMode, &p.card);
   if (rc == 0) return 0;
   if (rc == -1) return -1;
   if (rc != kMsgStockShortage) {
-    ShowErrorBox(rc, TrimmedRight(location).c_str(), TrimmedRight(FieldText(s->docnum)).c_str(), TrimmedRight(item).c_str());
+    ShowErrorBox(rc, TrimmedRight(location).c_str(), TrimmedRight(FieldBytes(s->docnum)).c_str(), TrimmedRight(item).c_str());
     return -1;
   }
   if (lineMode == kCardRemove || lineMode == kCardCancel || quiet || wentDown) return 0;
@@ -428,7 +428,7 @@ int ApplyArStockLine(ArPosting& p, int lineMode, int quiet) {
                : -1;
   }
   ShowErrorBox(f4ptr(m->stktyp)[0] == '1' ? kMsgSetItemShort : kMsgItemShort, TrimmedRight(item).c_str(),
-               TrimmedRight(location).c_str(), TrimmedRight(FieldText(s->docnum)).c_str());
+               TrimmedRight(location).c_str(), TrimmedRight(FieldBytes(s->docnum)).c_str());
   return -1;
 }
 
@@ -436,8 +436,8 @@ int ApplyOtherIncomeLine(ArPosting& p, int lineMode) {
   CQVData* db = p.db;
   STCRD_FLD* s = Line(p);
   if (lineMode == 1) {
-    SetFieldText(s->docdat, FieldText(Doc(p)->docdat));
-    SetFieldText(s->people, FieldText(Doc(p)->cuscod));
+    SetFieldText(s->docdat, FieldBytes(Doc(p)->docdat));
+    SetFieldText(s->people, FieldBytes(Doc(p)->cuscod));
   }
   LoadCardRecord(db, &p.card);
   // Line mode 1 posts the line as it stands (against what the card had),
@@ -446,7 +446,7 @@ int ApplyOtherIncomeLine(ArPosting& p, int lineMode) {
   const int rc = RecalcStockCard(db, engine, &p.card);
   if (rc == 0) return 1;
   if (rc > 0)
-    ShowErrorBox(rc, TrimmedRight(FieldText(s->loccod)).c_str(), TrimmedRight(FieldText(s->stkcod)).c_str(), TrimmedRight(FieldText(s->docnum)).c_str());
+    ShowErrorBox(rc, TrimmedRight(FieldBytes(s->loccod)).c_str(), TrimmedRight(FieldBytes(s->stkcod)).c_str(), TrimmedRight(FieldBytes(s->docnum)).c_str());
   return 0;
 }
 
@@ -454,7 +454,7 @@ int SpreadNetOverLines(ArPosting& p) {
   CQVData* db = p.db;
   ARTRN_FLD* f = Doc(p);
   DATA4* cards = UseSTCRD(*db);
-  const std::vector<long> recs = DocumentLines(db, FieldText(f->docnum));
+  const std::vector<long> recs = DocumentLines(db, FieldBytes(f->docnum));
   if (recs.empty()) return 1;
   const double total = f4ptr(f->flgvat)[0] == '1' ? f4double(f->aftdisc) - f4double(f->vatamt) : f4double(f->aftdisc);
   const double base = f4double(f->amount);
@@ -490,12 +490,12 @@ void WarnLinesBelowCost(ArPosting& p, const char* docNumber) {
   for (long rec : DocumentLines(db, docNumber)) {
     d4go(cards, rec);
     STCRD_FLD* s = Line(p);
-    if (f4ptr(s->free)[0] == 'Y' || SeekStockItem(db, FieldText(s->stkcod).c_str()) != 0) continue;
+    if (f4ptr(s->free)[0] == 'Y' || SeekStockItem(db, FieldBytes(s->stkcod).c_str()) != 0) continue;
     const double net = f4double(s->netval), cost = f4double(s->xtrnval);
     if (f4ptr(GetFldSTMAS(*db)->stktyp)[0] >= '3' && CompareAmounts(cost, 0) == 0) continue;
     if (CompareAmounts(net, cost) < 0)
-      ShowErrorBox(kMsgLineBelowCost, FieldText(s->seqnum).c_str(), TrimmedRight(FieldText(s->stkcod)).c_str(),
-                   TrimmedRight(FieldText(s->stkdes)).c_str(), net, cost, RoundedAmount(cost - net));
+      ShowErrorBox(kMsgLineBelowCost, FieldBytes(s->seqnum).c_str(), TrimmedRight(FieldBytes(s->stkcod)).c_str(),
+                   TrimmedRight(FieldBytes(s->stkdes)).c_str(), net, cost, RoundedAmount(cost - net));
   }
 }
 
@@ -509,7 +509,7 @@ void ReleaseDocumentLocks(ArPosting& p) {
   CQVData* db = p.db;
   if (p.kind != kArOtherIncome && p.kind != kArDeposit && p.kind != kArReceipt && db->OESO_data != nullptr)
     d4unlock(db->OESO_data);
-  if (!IsBlank(FieldText(Doc(p)->cuscod)))
+  if (!IsBlank(FieldBytes(Doc(p)->cuscod)))
     UnlockArCustomer(db);
   else if (Company().ledgerLink)
     UnlockJournal(db);
@@ -524,20 +524,20 @@ void DecideTaxInvoiceBasis(ArPosting& p) {
       SetFieldText(f->vatdat, "        ");
     } else if (vatType != '0') {
       SetFieldText(f->srv_vattyp, "1");
-      SetFieldText(f->vatdat, FieldText(f->docdat));
+      SetFieldText(f->vatdat, FieldBytes(f->docdat));
     }
     return;
   }
   OnDocumentType(db);
   char basis = db->ISRUN_data != nullptr ? f4ptr(GetFldISRUN(*db)->srv_vattyp)[0] : ' ';
   if (basis == ' ' || basis == '\0') basis = static_cast<char>('0' + Company().serviceVatBasis);
-  const std::vector<long> recs = DocumentLines(db, FieldText(f->docnum));
+  const std::vector<long> recs = DocumentLines(db, FieldBytes(f->docnum));
   if (!recs.empty()) {
     bool cashBasis = false;
     const bool kindAsks = p.kind == kArCreditSale || IsNote(p.kind);
     if (kindAsks && f4double(f->vatamt) >= 0 && vatType != '0') {
       d4go(UseSTCRD(*db), recs.front());
-      if (SeekStockItem(db, FieldText(Line(p)->stkcod).c_str()) == 0 && f4ptr(GetFldSTMAS(*db)->stktyp)[0] >= '3') {
+      if (SeekStockItem(db, FieldBytes(Line(p)->stkcod).c_str()) == 0 && f4ptr(GetFldSTMAS(*db)->stktyp)[0] >= '3') {
         if (basis == '2') cashBasis = true;
         else if (basis == '3') cashBasis = AskVatBasis(kMsgVatBasisQuestion) == 2;
       }
@@ -546,14 +546,14 @@ void DecideTaxInvoiceBasis(ArPosting& p) {
       SetFieldText(f->vatdat, "        ");
       SetFieldText(f->srv_vattyp, "2");
     } else {
-      SetFieldText(f->vatdat, FieldText(f->docdat));
+      SetFieldText(f->vatdat, FieldBytes(f->docdat));
       SetFieldText(f->srv_vattyp, "1");
     }
     return;
   }
   if (basis != '3') f4assignN(f->srv_vattyp, &basis, 1);
   if (f4ptr(f->srv_vattyp)[0] == '1') {
-    SetFieldText(f->vatdat, FieldText(f->docdat));
+    SetFieldText(f->vatdat, FieldBytes(f->docdat));
   } else {
     SetFieldText(f->vatdat, "        ");
     if (IsNote(p.kind)) SetFieldText(f->srv_vattyp, "-");
@@ -621,20 +621,20 @@ int PostArSalesDocument(ArPosting& p, int mode) {
     if (p.kind == kArOtherIncome && !p.pageEdit && mode == 2)
       SetFieldText(f->docstat, SpreadNetOverLines(p) ? "N" : "I");
     DecideTaxInvoiceBasis(p);
-    const std::string number = FieldText(f->docnum);
+    const std::string number = FieldBytes(f->docnum);
     if (p.kind == kArCashSale || p.kind == kArCreditSale) {
       const int group = p.kind == kArCashSale ? kArGroupCashSale : kArGroupCreditSale;
       const double now = f4double(f->netamt);
       const std::string oldCustomer = ImageText(img.customer, 10), oldDate = ImageText(img.date, 8);
-      if (!MoveBalance(db, group, 1, IsBlank(oldCustomer) ? FieldText(f->cuscod) : oldCustomer,
-                       IsBlank(oldDate) ? FieldText(f->docdat) : oldDate, img.net, FieldText(f->cuscod), FieldText(f->docdat), now,
+      if (!MoveBalance(db, group, 1, IsBlank(oldCustomer) ? FieldBytes(f->cuscod) : oldCustomer,
+                       IsBlank(oldDate) ? FieldBytes(f->docdat) : oldDate, img.net, FieldBytes(f->cuscod), FieldBytes(f->docdat), now,
                        number)) {
         save.Fail();
         result = 0;
       }
     }
     if (result == 1) {
-      OnCustomer(db, FieldText(f->cuscod));
+      OnCustomer(db, FieldBytes(f->cuscod));
       OnDocumentType(db);
       const VoucherFields kept = KeepVoucherFields(f);
       f4assignDouble(f->vatamt, RoundedAmount(kept.vat - img.vat));
@@ -651,7 +651,7 @@ int PostArSalesDocument(ArPosting& p, int mode) {
       PutVoucherFields(f, kept);
       if (f4ptr(f->flgvat)[0] == '0') SetFieldText(f->srv_vattyp, "-");
       CalcArDocAmounts(p.kind, db);
-      if (result == 1 && mode == 2 && IsBlank(FieldText(f->nxtseq))) result = PostArVoucher(db, kJournalDelete, type);
+      if (result == 1 && mode == 2 && IsBlank(FieldBytes(f->nxtseq))) result = PostArVoucher(db, kJournalDelete, type);
       if (result != 1) {
         save.Fail();
         result = 0;
@@ -661,13 +661,13 @@ int PostArSalesDocument(ArPosting& p, int mode) {
       if (p.kind == kArCreditSale) {
         if (!p.linesChanged && f4ptr(f->docstat)[0] != 'O') {
           SetFieldText(f->docstat, "N");
-        } else if (OnCustomer(db, FieldText(f->cuscod)) && !CheckCustomerCreditLimit(db)) {
+        } else if (OnCustomer(db, FieldBytes(f->cuscod)) && !CheckCustomerCreditLimit(db)) {
           SetFieldText(f->docstat, "O");
         } else {
           SetFieldText(f->docstat, "N");
           StampArtrnAuthUser(db);
         }
-      } else if (p.kind == kArCashSale && p.linesChanged && OnCustomer(db, FieldText(f->cuscod))) {
+      } else if (p.kind == kArCashSale && p.linesChanged && OnCustomer(db, FieldBytes(f->cuscod))) {
         WarnCustomerCreditLimit(db);
       }
       if (mode == 3) {
@@ -676,7 +676,7 @@ int PostArSalesDocument(ArPosting& p, int mode) {
         SetFieldText(f->cmpldat, WorkingDate());
         SetFieldText(f->nxtseq, "   ");
       }
-      OnCustomer(db, FieldText(f->cuscod));
+      OnCustomer(db, FieldBytes(f->cuscod));
       if (!WriteSalesVat(db, VatMessage(p.kind)) || !WriteHeader(db, save.scope())) {
         save.Fail();
         result = 0;
@@ -716,10 +716,10 @@ int PostArNote(ArPosting& p, int mode, int spread) {
   int result = 1;
   {
     LedgerSave save(db);
-    if (spread && !SpreadDocumentToLines(p, FieldText(f->docnum).c_str())) result = 0;
+    if (spread && !SpreadDocumentToLines(p, FieldBytes(f->docnum).c_str())) result = 0;
     if (result == 1 && spread && !CheckRemainingAndDeposit(p)) result = 0;
     // The referenced invoice.
-    std::string invoice = FieldText(f->sonum);
+    std::string invoice = FieldBytes(f->sonum);
     const std::string noteBuffer(d4record(docs), static_cast<size_t>(d4recWidth(docs)));
     bool invoiceWithoutTaxDate = false;
     long invoiceRec = -1;
@@ -729,10 +729,10 @@ int PostArNote(ArPosting& p, int mode, int spread) {
       invoiceRec = FindInvoice(db, docs, invoice);
       if (invoiceRec > 0) {
         d4go(docs, invoiceRec);
-        invoiceWithoutTaxDate = IsBlank(FieldText(f->vatdat));
+        invoiceWithoutTaxDate = IsBlank(FieldBytes(f->vatdat));
         invoiceOpen = f4double(f->remamt);
         invoiceNet = f4double(f->netamt);
-        invoicePaidDate = FieldText(f->cmpldat);
+        invoicePaidDate = FieldBytes(f->cmpldat);
       }
       d4go(docs, noteRec);
       std::memcpy(d4record(docs), noteBuffer.data(), noteBuffer.size());
@@ -809,7 +809,7 @@ int PostArNote(ArPosting& p, int mode, int spread) {
         f4assignDouble(f->payamt, net);
         f4assignDouble(f->remamt, 0);
         SetFieldText(f->cmplapp, "Y");
-        SetFieldText(f->cmpldat, FieldText(f->docdat));
+        SetFieldText(f->cmpldat, FieldBytes(f->docdat));
       } else {
         f4assignDouble(f->payamt, 0);
         f4assignDouble(f->remamt, net);
@@ -818,7 +818,7 @@ int PostArNote(ArPosting& p, int mode, int spread) {
         if (open) SetFieldText(f->cmpldat, "        ");
       }
       if (code == '3') {
-        SetFieldText(f->vatdat, FieldText(f->docdat));
+        SetFieldText(f->vatdat, FieldBytes(f->docdat));
         SetFieldText(f->srv_vattyp, "1");
       } else if (invoiceRec > 0 && invoiceWithoutTaxDate) {
         SetFieldText(f->vatdat, "        ");
@@ -832,13 +832,13 @@ int PostArNote(ArPosting& p, int mode, int spread) {
       const double oldAmount = oldCode == '3' || oldCode == '~' ? 0 : img.net;
       const double newAmount = code == '3' ? 0 : net;
       const std::string oldCustomer = ImageText(img.customer, 10), oldDate = ImageText(img.date, 8);
-      if (!MoveBalance(db, group, sign, IsBlank(oldCustomer) ? FieldText(f->cuscod) : oldCustomer,
-                       IsBlank(oldDate) ? FieldText(f->docdat) : oldDate, oldAmount, FieldText(f->cuscod), FieldText(f->docdat),
-                       newAmount, FieldText(f->docnum)))
+      if (!MoveBalance(db, group, sign, IsBlank(oldCustomer) ? FieldBytes(f->cuscod) : oldCustomer,
+                       IsBlank(oldDate) ? FieldBytes(f->docdat) : oldDate, oldAmount, FieldBytes(f->cuscod), FieldBytes(f->docdat),
+                       newAmount, FieldBytes(f->docnum)))
         result = 0;
     }
     if (result == 1) {
-      OnCustomer(db, FieldText(f->cuscod));
+      OnCustomer(db, FieldBytes(f->cuscod));
       OnDocumentType(db);
       const VoucherFields kept = KeepVoucherFields(f);
       if (f4ptr(f->flgvat)[0] == '1') f4assignDouble(f->total, RoundedAmount(kept.net - kept.vat));
@@ -853,7 +853,7 @@ int PostArNote(ArPosting& p, int mode, int spread) {
         f4assignDouble(f->payamt, f4double(f->netamt));
         f4assignDouble(f->remamt, 0);
       }
-      if (result == 1 && mode == 2 && IsBlank(FieldText(f->nxtseq))) result = PostArVoucher(db, kJournalDelete, type);
+      if (result == 1 && mode == 2 && IsBlank(FieldBytes(f->nxtseq))) result = PostArVoucher(db, kJournalDelete, type);
       if (result != 1) result = 0;
     }
     if (result == 1) {
@@ -863,7 +863,7 @@ int PostArNote(ArPosting& p, int mode, int spread) {
         SetFieldText(f->cmpldat, WorkingDate());
         SetFieldText(f->nxtseq, "   ");
       }
-      OnCustomer(db, FieldText(f->cuscod));
+      OnCustomer(db, FieldBytes(f->cuscod));
       if (!WriteSalesVat(db, VatMessage(p.kind)) || !WriteHeader(db, save.scope())) result = 0;
     }
     if (result != 1) save.Fail();
@@ -895,12 +895,12 @@ int RepostArVoucher(ArPosting& p, int ask) {
       SetFieldText(f->srv_vattyp, "-");
       DecideTaxInvoiceBasis(p);
     }
-    const std::string number = FieldText(f->docnum);
+    const std::string number = FieldBytes(f->docnum);
     if (!SpreadDocumentToLinesNoRecalc(p, number.c_str())) result = 0;
-    OnCustomer(db, FieldText(f->cuscod));
+    OnCustomer(db, FieldBytes(f->cuscod));
     OnDocumentType(db);
     if (result == 1 && PostArVoucher(db, kJournalDelete, type) != 1) result = 0;
-    if (result == 1 && PostStockVoucher(db, number.c_str(), FieldText(f->depcod).c_str()) != 0) result = 0;
+    if (result == 1 && PostStockVoucher(db, number.c_str(), FieldBytes(f->depcod).c_str()) != 0) result = 0;
     if (result == 1 && !note && !PostReceiptChequesToGl(p)) result = 0;
     if (result == 1) {
       if (!note) {
@@ -914,7 +914,7 @@ int RepostArVoucher(ArPosting& p, int ask) {
       f4assignDouble(f->netval, keptNetValue);
     }
     if (result == 1) {
-      OnCustomer(db, FieldText(f->cuscod));
+      OnCustomer(db, FieldBytes(f->cuscod));
       if (!WriteHeader(db, save.scope()) || !WriteSalesVat(db, VatMessage(p.kind))) result = 0;
     }
     if (result != 1) save.Fail();
@@ -933,7 +933,7 @@ void LineRemoved(ArPosting& p) {
   STCRD_FLD* s = Line(p);
   const double amount = f4double(s->trnval);
   AddLineToDocumentTotals(p, -amount);
-  DeleteDocRemarks(p.db, (FieldText(s->docnum) + FieldText(s->seqnum)).c_str(), false);
+  DeleteDocRemarks(p.db, (FieldBytes(s->docnum) + FieldBytes(s->seqnum)).c_str(), false);
   SetFieldText(s->seqnum, "   ");
   StampArtrnUser(p.db);
   p.linesChanged = true;
@@ -944,10 +944,10 @@ void LineRemoved(ArPosting& p) {
 int RemoveSalesLine(ArPosting& p, int mode) {
   CQVData* db = p.db;
   STCRD_FLD* s = Line(p);
-  if (FieldText(s->seqnum)[0] == '@') return 1;
+  if (FieldBytes(s->seqnum)[0] == '@') return 1;
   if (p.kind == kArDeposit) return 1;
   if (p.kind == kArOtherIncome) return ApplyOtherIncomeLine(p, mode);
-  const std::string ref = FieldText(s->refkey);
+  const std::string ref = FieldBytes(s->refkey);
   double restored = 0;
   std::string orderLocation;
   DATA4* orders = db->OESO_data != nullptr ? db->OESO_data : UseOESO(*db);
@@ -970,9 +970,9 @@ int RemoveSalesLine(ArPosting& p, int mode) {
         const double room = f4double(it->ordqty) - f4double(it->canqty) - f4double(it->remqty);
         restored = std::max(0.0, std::min(qty, room));
         f4assignDouble(it->remqty, f4double(it->remqty) + restored);
-        orderLocation = FieldText(it->loccod);
+        orderLocation = FieldBytes(it->loccod);
         OESO_FLD* o = GetFldOESO(*db);
-        if (!IsBlank(FieldText(o->cmpdat))) {
+        if (!IsBlank(FieldBytes(o->cmpdat))) {
           SetFieldText(o->cmpdat, "        ");
           SetFieldText(o->docstat, "N");
         }
@@ -984,10 +984,10 @@ int RemoveSalesLine(ArPosting& p, int mode) {
   if (ApplyArStockLine(p, mode, 0) != 0) return 0;
   if (orderLineRec > 0) {
     const double baseQty = restored * f4double(s->tfactor);
-    const int rc = AddBackOrderQty(db, FieldText(s->stkcod).c_str(), IsBlank(orderLocation) ? nullptr : orderLocation.c_str(),
+    const int rc = AddBackOrderQty(db, FieldBytes(s->stkcod).c_str(), IsBlank(orderLocation) ? nullptr : orderLocation.c_str(),
                                    baseQty);
     if (rc != 0) {
-      if (rc > 0) ShowErrorBox(rc, TrimmedRight(FieldText(s->stkcod)).c_str());
+      if (rc > 0) ShowErrorBox(rc, TrimmedRight(FieldBytes(s->stkcod)).c_str());
       return 0;
     }
     if (StockWrite(orderLines) != 0) return 0;
@@ -1000,8 +1000,8 @@ int RemoveSalesLine(ArPosting& p, int mode) {
 int RemoveReturnLine(ArPosting& p, int mode) {
   CQVData* db = p.db;
   STCRD_FLD* s = Line(p);
-  if (FieldText(s->seqnum)[0] == '@') return 1;
-  if (SeekStockItem(db, FieldText(s->stkcod).c_str()) != 0) return 1;
+  if (FieldBytes(s->seqnum)[0] == '@') return 1;
+  if (SeekStockItem(db, FieldBytes(s->stkcod).c_str()) != 0) return 1;
   LoadCardRecord(db, &p.card);
   const int rc = RecalcStockCard(db, mode, &p.card);
   if (rc == 0) return 1;
@@ -1009,34 +1009,34 @@ int RemoveReturnLine(ArPosting& p, int mode) {
     if (f4ptr(s->retstk)[0] != 'Y') return 1;
     const char policy = ItemStockPolicy(db);
     if (policy == 'A')
-      return AskAuthorization(db, Company().negativeStockLevel, kMsgAuthoriseShortage, TrimmedRight(FieldText(s->stkcod)).c_str(),
-                              TrimmedRight(FieldText(s->loccod)).c_str()) == 0
+      return AskAuthorization(db, Company().negativeStockLevel, kMsgAuthoriseShortage, TrimmedRight(FieldBytes(s->stkcod)).c_str(),
+                              TrimmedRight(FieldBytes(s->loccod)).c_str()) == 0
                  ? 1
                  : 0;
     if (policy == 'N') {
-      ShowErrorBox(kMsgItemShort, TrimmedRight(FieldText(s->stkcod)).c_str(), TrimmedRight(FieldText(s->loccod)).c_str(),
-                   TrimmedRight(FieldText(s->docnum)).c_str());
+      ShowErrorBox(kMsgItemShort, TrimmedRight(FieldBytes(s->stkcod)).c_str(), TrimmedRight(FieldBytes(s->loccod)).c_str(),
+                   TrimmedRight(FieldBytes(s->docnum)).c_str());
       return 0;
     }
-    ShowErrorBox(kMsgItemShort, TrimmedRight(FieldText(s->stkcod)).c_str(), TrimmedRight(FieldText(s->loccod)).c_str(),
-                 TrimmedRight(FieldText(s->docnum)).c_str());
+    ShowErrorBox(kMsgItemShort, TrimmedRight(FieldBytes(s->stkcod)).c_str(), TrimmedRight(FieldBytes(s->loccod)).c_str(),
+                 TrimmedRight(FieldBytes(s->docnum)).c_str());
     return 1;
   }
-  if (rc > 0) ShowErrorBox(rc, TrimmedRight(FieldText(s->loccod)).c_str(), TrimmedRight(FieldText(s->docnum)).c_str(), TrimmedRight(FieldText(s->stkcod)).c_str());
+  if (rc > 0) ShowErrorBox(rc, TrimmedRight(FieldBytes(s->loccod)).c_str(), TrimmedRight(FieldBytes(s->docnum)).c_str(), TrimmedRight(FieldBytes(s->stkcod)).c_str());
   return 0;
 }
 
 }  // namespace
 
 int RemoveSalesStockLine(ArPosting& p, int mode) {
-  if (FieldText(Line(p)->seqnum)[0] == '@') return 1;
+  if (FieldBytes(Line(p)->seqnum)[0] == '@') return 1;
   if (!RemoveSalesLine(p, mode)) return 0;
   LineRemoved(p);
   return 1;
 }
 
 int RemoveReturnStockLine(ArPosting& p, int mode) {
-  if (FieldText(Line(p)->seqnum)[0] == '@') return 1;
+  if (FieldBytes(Line(p)->seqnum)[0] == '@') return 1;
   if (!RemoveReturnLine(p, mode)) return 0;
   LineRemoved(p);
   return 1;
@@ -1054,7 +1054,7 @@ int CancelArDocument(ArPosting& p) {
   const long rec = d4recNo(docs);
   const std::string before(d4record(docs), static_cast<size_t>(d4recWidth(docs)));
   const bool wasCancelled = f4ptr(f->docstat)[0] == 'C';
-  const std::string number = FieldText(f->docnum);
+  const std::string number = FieldBytes(f->docnum);
   ArDocSnapshot image;
   if (p.image == nullptr) {
     TakeArDocSnapshot(db, &image);
@@ -1067,7 +1067,7 @@ int CancelArDocument(ArPosting& p) {
     const bool note = IsNote(p.kind);
     for (long line : DocumentLines(db, number)) {
       d4go(cards, line);
-      if (FieldText(Line(p)->seqnum)[0] == '@') continue;
+      if (FieldBytes(Line(p)->seqnum)[0] == '@') continue;
       const int ok = note ? RemoveReturnStockLine(p, kCardCancel) : RemoveSalesStockLine(p, kCardCancel);
       if (!ok) {
         result = 0;
@@ -1144,7 +1144,7 @@ int PostArDocumentForJournal(CQVData* db, CompareModule, int type, int mode) {
     f4assignDouble(f->advamt, dep);
     f4assignDouble(f->netval, RoundedAmount(keptNetValue + dep));
   }
-  int result = PostStockVoucher(db, FieldText(f->docnum).c_str(), FieldText(f->depcod).c_str()) == 0 ? 1 : 0;
+  int result = PostStockVoucher(db, FieldBytes(f->docnum).c_str(), FieldBytes(f->depcod).c_str()) == 0 ? 1 : 0;
   if (result == 1 && !IsNote(p.kind)) result = PostReceiptChequesToGl(p);
   if (result == 1) result = PostArVoucher(db, kJournalMerge, type) == 1 ? 1 : 0;
   f4assignDouble(f->advamt, keptDeposit);

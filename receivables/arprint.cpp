@@ -13,7 +13,7 @@ namespace {
 std::string DocumentText(CQVData* db, const char* field) {
   DATA4* docs = db != nullptr ? code4data(&db->cb4, "ARTRN") : nullptr;
   FIELD4* f = docs != nullptr ? d4field(docs, field) : nullptr;
-  return f != nullptr ? FieldText(f) : std::string();
+  return f != nullptr ? FieldBytes(f) : std::string();
 }
 
 const void* ReportTaxId(CRwtReport* report, const char*) {

@@ -64,14 +64,14 @@ int TakeRow(long rec) {
   DATA4* docs = run.docs;
   if (d4go(docs, rec) != 0) return 0;
   ARTRN_FLD* f = GetFldARTRN(*db);
-  const std::string number = TrimmedRight(FieldText(f->docnum));
+  const std::string number = TrimmedRight(FieldBytes(f->docnum));
   if (f4ptr(f->docstat)[0] != 'N') {
     ShowErrorBox(kMsgNotOpenForSettlement);
     return 0;
   }
-  if (!IsBlank(run.receiptDate) && FieldText(f->docdat) > run.receiptDate)
+  if (!IsBlank(run.receiptDate) && FieldBytes(f->docdat) > run.receiptDate)
     ShowWarningBox(kMsgDatedAfterReceipt, number.c_str());
-  const std::string salesman = FieldText(f->slmcod);
+  const std::string salesman = FieldBytes(f->slmcod);
   if (IsBlank(run.salesman)) {
     run.salesman = salesman;
   } else if (salesman != run.salesman && !IsBlank(salesman)) {
@@ -140,12 +140,12 @@ int PickOutstandingDocuments(CArDocForm& form) {
   ARTRN_FLD* f = GetFldARTRN(*db);
   const long receipt = d4recNo(docs);
   const std::string receiptBuffer(d4record(docs), static_cast<size_t>(d4recWidth(docs)));
-  const std::string customer = FieldText(f->cuscod);
+  const std::string customer = FieldBytes(f->cuscod);
   PickRun run;
   run.form = &form;
   run.docs = docs;
-  run.receiptDate = FieldText(f->duedat);
-  run.salesman = FieldText(f->slmcod);
+  run.receiptDate = FieldBytes(f->duedat);
+  run.salesman = FieldBytes(f->slmcod);
   std::vector<char> items(static_cast<size_t>(kEntrySize) * kMaxPicks, 0);
   run.items = items.data();
   TAG4* tag = d4tagSelected(docs);

@@ -44,7 +44,7 @@ ARTRN_FLD* Doc(ArPosting& p) { return GetFldARTRN(*p.db); }
 // ARMAS on the receipt's customer, ISRUN on its document type: where the
 // voucher writer reads its accounts.
 void PositionForVoucher(CQVData* db) {
-  const std::string customer = FieldText(GetFldARTRN(*db)->cuscod);
+  const std::string customer = FieldBytes(GetFldARTRN(*db)->cuscod);
   if (DATA4* mas = UseARMAS(*db); mas != nullptr && !IsBlank(customer)) {
     TAG4* old = d4tagSelected(mas);
     SelectARMAS1(*db);
@@ -64,13 +64,13 @@ void PositionForVoucher(CQVData* db) {
 
 // The deposit type's account for the voucher's deposit row.
 void LoadDepositAccount(CQVData* db) {
-  LoadArRunDefault(db, FieldText(GetFldARTRN(*db)->advnum).c_str());
+  LoadArRunDefault(db, FieldBytes(GetFldARTRN(*db)->advnum).c_str());
   SetAdvanceAccount(PostingDefaultAccount());
 }
 
 std::string BaseDate(ARTRN_FLD* f) {
-  const std::string d = FieldText(f->docdat);
-  return IsBlank(d) ? FieldText(f->duedat) : d;
+  const std::string d = FieldBytes(f->docdat);
+  return IsBlank(d) ? FieldBytes(f->duedat) : d;
 }
 
 // Field 43 against field 28: 'R' with the open difference, else settled.
@@ -98,7 +98,7 @@ void ReceiptVatDate(ArPosting& p, bool vatOnPayment, char vatType) {
     SetFieldText(f->vatdat, "        ");
     return;
   }
-  SetFieldText(f->vatdat, FieldText(f->duedat));
+  SetFieldText(f->vatdat, FieldBytes(f->duedat));
   SetFieldText(f->flgvat, std::string(1, vatType));
   if (DATA4* sup = code4data(&p.db->cb4, "APMAS")) f4assignDouble(d4fieldJ(sup, 21), f4double(f->amtnovat));
 }
@@ -134,15 +134,15 @@ PaymentSums SumPayments(CQVData* db, const std::string& number) {
   SelectARRCPCQ1(*db);
   SelectBKTRN3(*db);
   for (int rc = d4seekN(lines, number.data(), 12); rc == 0 && !d4eof(lines); rc = d4skip(lines, 1)) {
-    if (FieldText(l->rcpnum) != number) break;
+    if (FieldBytes(l->rcpnum) != number) break;
     if (d4deleted(lines)) continue;
     const double amount = f4double(l->rcvamt);
     s.received += amount;
-    const std::string cheque = FieldText(l->chqnum);
+    const std::string cheque = FieldBytes(l->chqnum);
     const bool found = d4seekN(bank, cheque.data(), 12) == 0;
     if (!found || f4ptr(b->chqstat)[0] == '1') {
       s.cleared += amount;
-      if (found) s.latest = std::max(s.latest, FieldText(b->trndat));
+      if (found) s.latest = std::max(s.latest, FieldBytes(b->trndat));
     }
   }
   d4tagSelect(lines, lineTag);
@@ -212,7 +212,7 @@ int GiveBackSettled(CQVData* db, WriteScope& save, double amount, const std::str
 int PostReceipt(ArPosting& p, int mode, const char* latestClearing) {
   CQVData* db = p.db;
   ARTRN_FLD* f = Doc(p);
-  const std::string number = FieldText(f->docnum), date = FieldText(f->docdat), customer = FieldText(f->cuscod);
+  const std::string number = FieldBytes(f->docnum), date = FieldBytes(f->docdat), customer = FieldBytes(f->cuscod);
   const std::string oldCustomer = IsBlank(StartCustomer(p)) ? customer : StartCustomer(p);
   const std::string oldDate = IsBlank(StartDate(p)) ? date : StartDate(p);
   LedgerSave save(db);
@@ -222,7 +222,7 @@ int PostReceipt(ArPosting& p, int mode, const char* latestClearing) {
                        oldCustomer.c_str(), oldDate.c_str(), 0, number.c_str()))
       result = 0;
     PositionForVoucher(db);
-    if (result == 1 && PostArVoucher(db, IsBlank(FieldText(f->vatdat)) ? kJournalDelete : kJournalCancel, kReceiptType) != 1)
+    if (result == 1 && PostArVoucher(db, IsBlank(FieldBytes(f->vatdat)) ? kJournalDelete : kJournalCancel, kReceiptType) != 1)
       result = 0;
   } else {
     const double now = RoundedAmount(f4double(f->netamt) + f4double(f->advamt));
@@ -263,7 +263,7 @@ int RepostReceipt(ArPosting& p, bool recalculate) {
     if (result == 1 && CompareAmounts(f4double(f->ivcamt), f4double(f->netamt)) != 0) ShowWarningBox(kMsgReceiptDiffers);
     if (result == 1 && p.confirmPosting && !p.confirmPosting()) result = 0;
   }
-  const std::string number = FieldText(f->docnum);
+  const std::string number = FieldBytes(f->docnum);
   PositionForVoucher(db);
   if (result == 1 && PostArVoucher(db, kJournalDelete, kReceiptType) != 1) result = 0;
   if (result == 1 && f4ptr(f->docstat)[0] == 'R' && AuditMode()) {
@@ -297,7 +297,7 @@ int RecalcReceiptFromLines(ArPosting& p, bool interactive, ArReceiptEdit* edit) 
   if (docs == nullptr || items == nullptr) return 0;
   ARTRN_FLD* f = Doc(p);
   ARRCPIT_FLD* it = GetFldARRCPIT(*db);
-  const std::string number = FieldText(f->docnum);
+  const std::string number = FieldBytes(f->docnum);
 
   struct Line {
     std::string doc;
@@ -308,8 +308,8 @@ int RecalcReceiptFromLines(ArPosting& p, bool interactive, ArReceiptEdit* edit) 
   TAG4* itemTag = d4tagSelected(items);
   SelectARRCPIT1(*db);
   for (int rc = d4seekN(items, number.data(), 12); rc == 0 && !d4eof(items); rc = d4skip(items, 1)) {
-    if (FieldText(it->rcpnum) != number) break;
-    if (!d4deleted(items)) lines.push_back({FieldText(it->docnum), f4ptr(it->rectyp)[0], f4double(it->payamt), f4double(it->vatamt)});
+    if (FieldBytes(it->rcpnum) != number) break;
+    if (!d4deleted(items)) lines.push_back({FieldBytes(it->docnum), f4ptr(it->rectyp)[0], f4double(it->payamt), f4double(it->vatamt)});
   }
   d4tagSelect(items, itemTag);
 
@@ -372,7 +372,7 @@ int RemoveSettledDocumentFromReceipt(ArPosting& p) {
   ARRCPIT_FLD* it = GetFldARRCPIT(*db);
   const double amount = f4double(it->payamt);
   const char kind = f4ptr(it->rectyp)[0];
-  const std::string settled = FieldText(it->docnum);
+  const std::string settled = FieldBytes(it->docnum);
   const long itemRec = d4recNo(items);
   LedgerSave save(db);
   TablePlace receipt(UseARTRN(*db), TablePlace::kBuffer | TablePlace::kOnlyWhenAsked);
@@ -411,7 +411,7 @@ int GiveBackReceiptDocuments(ArPosting& p) {
   const PayingDocFields paying = TradePayingDocFields(TradeSide::Receivables, db);
   LedgerSave save(db);
   TablePlace receipt(UseARTRN(*db), TablePlace::kBuffer | TablePlace::kOnlyWhenAsked);
-  if (!GiveBackPayingItems(paying, FieldText(Doc(p)->docnum), save.scope(), [&](double paid, const std::string& doc) {
+  if (!GiveBackPayingItems(paying, FieldBytes(Doc(p)->docnum), save.scope(), [&](double paid, const std::string& doc) {
         return GiveBackSettled(db, save.scope(), paid, doc);
       }))
     save.Fail();
@@ -441,7 +441,7 @@ int WritePickedDocuments(ArPosting& p, const std::vector<PickedDocument>& picks,
   if (docs == nullptr || items == nullptr) return 0;
   ARTRN_FLD* f = Doc(p);
   const PayingDocFields paying = TradePayingDocFields(TradeSide::Receivables, db);
-  const std::string number = FieldText(f->docnum);
+  const std::string number = FieldBytes(f->docnum);
   PaidTotals totals;
   bool vatOnPayment = false;
   char vatType = f4ptr(f->flgvat)[0];
@@ -450,7 +450,7 @@ int WritePickedDocuments(ArPosting& p, const std::vector<PickedDocument>& picks,
   for (const PickedDocument& pick : picks) {
     if (save.failed()) break;
     if (d4go(docs, pick.rec) != 0) continue;
-    const std::string doc = FieldText(f->docnum);
+    const std::string doc = FieldBytes(f->docnum);
     if (LockRecord(docs, 0) != 0) {
       if (skipped != nullptr) skipped->push_back(TrimmedRight(doc));
       continue;
@@ -494,20 +494,20 @@ double ArPaymentLinesTotal(CQVData* db, const std::string& number) { return SumP
 
 bool ArReceiptDepositsUnposted(CQVData* db) {
   ARTRN_FLD* f = GetFldARTRN(*db);
-  const ItemDeposits deposits = DepositsOfLines(db, FieldText(f->docnum));
+  const ItemDeposits deposits = DepositsOfLines(db, FieldBytes(f->docnum));
   return deposits.any && CompareAmounts(deposits.total, f4double(f->advamt)) != 0;
 }
 
 int EndReceiptPayments(ArPosting& p) {
   ARTRN_FLD* f = Doc(p);
-  const PaymentSums sums = SumPayments(p.db, FieldText(f->docnum));
+  const PaymentSums sums = SumPayments(p.db, FieldBytes(f->docnum));
   AssignAmount(f->chqrcv, sums.received);
   AssignAmount(f->chqclr, sums.cleared);
   // The deposits its lines apply, as the end of its lines takes them.
-  const ItemDeposits deposits = DepositsOfLines(p.db, FieldText(f->docnum));
+  const ItemDeposits deposits = DepositsOfLines(p.db, FieldBytes(f->docnum));
   if (deposits.any) {
     AssignAmount(f->advamt, deposits.total);
-    SetFieldText(f->advnum, deposits.last.empty() ? FieldText(f->advnum).substr(0, 2) + std::string(10, ' ') : deposits.last);
+    SetFieldText(f->advnum, deposits.last.empty() ? FieldBytes(f->advnum).substr(0, 2) + std::string(10, ' ') : deposits.last);
   }
   CalcReceiptNet(p.db);
   LedgerSave save(p.db);
@@ -524,7 +524,7 @@ int CancelReceipt(ArPosting& p) {
   if (docs == nullptr || items == nullptr) return 0;
   ARTRN_FLD* f = Doc(p);
   ARRCPIT_FLD* it = GetFldARRCPIT(*db);
-  const std::string number = FieldText(f->docnum);
+  const std::string number = FieldBytes(f->docnum);
   ArDocSnapshot image;
   ArDocSnapshot* callerImage = p.image;
   if (p.image == nullptr) {
@@ -541,7 +541,7 @@ int CancelReceipt(ArPosting& p) {
     TAG4* itemTag = d4tagSelected(items);
     SelectARRCPIT1(*db);
     for (int rc = d4seekN(items, number.data(), 12); rc == 0 && !d4eof(items); rc = d4skip(items, 1)) {
-      if (FieldText(it->rcpnum) != number) break;
+      if (FieldBytes(it->rcpnum) != number) break;
       if (!d4deleted(items)) lines.push_back(d4recNo(items));
     }
     d4tagSelect(items, itemTag);
@@ -549,7 +549,7 @@ int CancelReceipt(ArPosting& p) {
     for (long line : lines) {
       d4go(items, line);
       const double amount = f4double(it->payamt);
-      const std::string settled = FieldText(it->docnum);
+      const std::string settled = FieldBytes(it->docnum);
       if (!GiveBackSettled(db, save.scope(), amount, settled) || save.scope().Delete(items) != 0) {
         result = 0;
         break;

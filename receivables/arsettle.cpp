@@ -59,8 +59,8 @@ void RecalcPaymentPart(ArPosting& p) {
 bool OnCurrentCustomer(CQVData* db) {
   DATA4* mas = UseARMAS(*db);
   if (mas == nullptr || d4recNo(mas) < 1 || d4eof(mas)) return false;
-  const std::string code = FieldText(GetFldARMAS(*db)->cuscod);
-  return !IsBlank(code) && code == FieldText(GetFldARTRN(*db)->cuscod);
+  const std::string code = FieldBytes(GetFldARMAS(*db)->cuscod);
+  return !IsBlank(code) && code == FieldBytes(GetFldARTRN(*db)->cuscod);
 }
 
 // The customer's cheques on hand moved by delta, written in the save.
@@ -77,7 +77,7 @@ int MoveChequesOnHand(CQVData* db, WriteScope& save, double delta) {
 // The voucher of one payment line (the current ARRCPCQ record) with its
 // clearing account.
 int PostChequeVoucher(CQVData* db) {
-  SetChequeClearingAccount(ArChequeClearingAccount(db, FieldText(GetFldARRCPCQ(*db)->chqnum)).c_str());
+  SetChequeClearingAccount(ArChequeClearingAccount(db, FieldBytes(GetFldARRCPCQ(*db)->chqnum)).c_str());
   return PostArVoucher(db, kJournalMerge, kChequeVoucher) == 1 ? 1 : 0;
 }
 
@@ -95,7 +95,7 @@ int WriteArDepositApplication(CQVData* db, const char* paying, const char* settl
   WriteScope save;
   std::vector<long> records;
   for (int rc = d4seekN(items, key.data(), 24); rc == 0 && !d4eof(items); rc = d4skip(items, 1)) {
-    if (FieldText(it->rcpnum) + FieldText(it->docnum) != key) break;
+    if (FieldBytes(it->rcpnum) + FieldBytes(it->docnum) != key) break;
     records.push_back(d4recNo(items));
   }
   if (keep && records.empty()) {
@@ -124,10 +124,10 @@ int ReapplyArDeposit(ArPosting& p) {
   CQVData* db = p.db;
   DATA4* docs = UseARTRN(*db);
   ARTRN_FLD* f = GetFldARTRN(*db);
-  const std::string invoice = FieldText(f->docnum), invoiceDate = FieldText(f->docdat);
+  const std::string invoice = FieldBytes(f->docnum), invoiceDate = FieldBytes(f->docdat);
   const std::string oldNumber = p.image != nullptr ? Key(p.image->depositNumber, 12) : std::string(12, ' ');
   const double oldAmount = p.image != nullptr ? p.image->deposit : 0;
-  std::string newNumber = FieldText(f->advnum);
+  std::string newNumber = FieldBytes(f->advnum);
   const double newAmount = f4double(f->advamt);
   const bool hadOne = Names(oldNumber) && CompareAmounts(oldAmount, 0) != 0;
   const bool hasOne = Names(newNumber) && CompareAmounts(newAmount, 0) != 0;
@@ -150,7 +150,7 @@ int ReapplyArDeposit(ArPosting& p) {
       if (LockRecord(docs, 0) != 0) return false;
       AssignAmount(f->payamt, f4double(f->payamt) + delta);
       CalcArDocAmounts(kArDeposit, db);
-      if (FieldText(f->cmplapp)[0] == 'Y') SetFieldText(f->cmpldat, invoiceDate);
+      if (FieldBytes(f->cmplapp)[0] == 'Y') SetFieldText(f->cmpldat, invoiceDate);
       if (save.Write(docs, d4recNo(docs)) != 0) return false;
       return WriteArDepositApplication(db, invoice.c_str(), deposit.c_str(), '0', mode, amount) == 1;
     };
@@ -179,7 +179,7 @@ double ArDepositApplicationsTotal(CQVData* db, const char* deposit) {
   SelectARRCPIT2(*db);
   double total = 0;
   for (int rc = d4seekN(items, key.data(), 12); rc == 0 && !d4eof(items); rc = d4skip(items, 1)) {
-    if (FieldText(it->docnum) != key) break;
+    if (FieldBytes(it->docnum) != key) break;
     if (!d4deleted(items)) total += f4double(it->payamt);
   }
   RoundAmount(&total);
@@ -237,7 +237,7 @@ int CheckArRemainingAndDeposit(ArPosting& p) {
     CalcArDocAmounts(p.kind, db);
     ShowErrorBox(kMsgNegativeNetDiscount);
     // The type stays, as on a document that never named a deposit.
-    SetFieldText(f->advnum, FieldText(f->advnum).substr(0, 2) + std::string(10, ' '));
+    SetFieldText(f->advnum, FieldBytes(f->advnum).substr(0, 2) + std::string(10, ' '));
   }
   LowerDepositToVatBase(p);
   return 1;
@@ -252,14 +252,14 @@ std::string ArChequeClearingAccount(CQVData* db, const std::string& paymentNumbe
   const std::string type = Key(paymentNumber.c_str(), 2);
   if (SeekRunningNumber(db, type.c_str(), "ZR") == 0) {
     ISRUN_FLD* r = GetFldISRUN(*db);
-    if (!IsBlank(FieldText(r->accnum01))) {
-      account = FieldText(r->accnum01);
+    if (!IsBlank(FieldBytes(r->accnum01))) {
+      account = FieldBytes(r->accnum01);
     } else if (DATA4* banks = UseBKMAS(*db)) {
-      const std::string bank = FieldText(r->shortnam).substr(0, 2);
+      const std::string bank = FieldBytes(r->shortnam).substr(0, 2);
       TAG4* bankTag = d4tagSelected(banks);
       SelectBKMAS1(*db);
       if (d4seekN(banks, bank.data(), 2) == 0)
-        account = FieldText(GetFldBKMAS(*db)->accnum);
+        account = FieldBytes(GetFldBKMAS(*db)->accnum);
       else
         ShowErrorBox(kMsgArChequeBankMissing, bank.c_str(), TrimmedRight(paymentNumber).c_str());
       d4tagSelect(banks, bankTag);
@@ -280,7 +280,7 @@ int PostArReceiptChequesToGl(CQVData* db, const char* docNumber) {
   SelectARRCPCQ1(*db);
   std::vector<long> records;
   for (int rc = d4seekN(lines, key.data(), 12); rc == 0 && !d4eof(lines); rc = d4skip(lines, 1)) {
-    if (FieldText(l->rcpnum) != key) break;
+    if (FieldBytes(l->rcpnum) != key) break;
     records.push_back(d4recNo(lines));
   }
   for (long rec : records) {
@@ -311,7 +311,7 @@ int ApplyChequeToBankRecord(ArPosting& p, int sign) {
   if (bank == nullptr) return 0;
   BKTRN_FLD* b = GetFldBKTRN(*db);
   ARTRN_FLD* f = GetFldARTRN(*db);
-  const std::string number = FieldText(GetFldARRCPCQ(*db)->chqnum);
+  const std::string number = FieldBytes(GetFldARRCPCQ(*db)->chqnum);
   const double amount = f4double(GetFldARRCPCQ(*db)->rcvamt);
   TAG4* bankTag = d4tagSelected(bank);
   SelectBKTRN3(*db);
@@ -328,15 +328,15 @@ int ApplyChequeToBankRecord(ArPosting& p, int sign) {
       return 1;
     return 0;
   }
-  const std::string status = FieldText(b->chqstat);
+  const std::string status = FieldBytes(b->chqstat);
   if (sign < 0) {
     if (Company().ledgerLink && status == "10") {
       ShowErrorBox(kMsgChequeCleared, TrimmedRight(number).c_str());
       NoteLedgerMessageShown();
       return 0;
     }
-    if (FieldText(b->refdoc)[0] != '~') {
-      ShowErrorBox(kMsgChequeNotFromSales, TrimmedRight(number).c_str(), FieldText(b->refdoc).substr(0, 1).c_str());
+    if (FieldBytes(b->refdoc)[0] != '~') {
+      ShowErrorBox(kMsgChequeNotFromSales, TrimmedRight(number).c_str(), FieldBytes(b->refdoc).substr(0, 1).c_str());
       NoteLedgerMessageShown();
       return 0;
     }
@@ -347,10 +347,10 @@ int ApplyChequeToBankRecord(ArPosting& p, int sign) {
   double open = f4double(b->remamt) - sign * amount;
   RoundAmount(&open);
   AssignAmount(b->remamt, open);
-  if (CompareAmounts(open, f4double(b->amount)) == 0 && FieldText(b->refnum)[0] != '~') {
+  if (CompareAmounts(open, f4double(b->amount)) == 0 && FieldBytes(b->refnum)[0] != '~') {
     // No document uses the cheque any more.
     if (status != "21") {
-      std::string n = FieldText(b->chqnum);
+      std::string n = FieldBytes(b->chqnum);
       n[0] = '*';
       SetFieldText(b->chqnum, n);
       if (save.Delete(bank) != 0) save.Fail();
@@ -370,7 +370,7 @@ int RemoveArChequeLine(ArPosting& p, bool withoutVoucher) {
   CQVData* db = p.db;
   ARTRN_FLD* f = GetFldARTRN(*db);
   ARRCPCQ_FLD* l = GetFldARRCPCQ(*db);
-  const std::string number = FieldText(l->chqnum);
+  const std::string number = FieldBytes(l->chqnum);
   const double amount = f4double(l->rcvamt);
   if (ArPaymentTypeBanked(db, number)) {
     if (!ApplyChequeToBankRecord(p, -1)) return 0;
@@ -381,12 +381,12 @@ int RemoveArChequeLine(ArPosting& p, bool withoutVoucher) {
     TAG4* bankTag = d4tagSelected(bank);
     SelectBKTRN3(*db);
     WriteScope save;
-    if (d4seekN(bank, number.data(), 12) == 0 && FieldText(b->chqstat) == "19") {
+    if (d4seekN(bank, number.data(), 12) == 0 && FieldBytes(b->chqstat) == "19") {
       const long rec = d4recNo(bank);
       if (LockRecord(bank, 0) != 0) {
         save.Fail();
       } else {
-        std::string n = FieldText(b->chqnum);
+        std::string n = FieldBytes(b->chqnum);
         n[0] = '*';
         SetFieldText(b->chqnum, n);
         SetFieldText(b->cmplapp, "Y");
@@ -433,21 +433,21 @@ int AddArPaymentLine(ArPosting& p, const ArPaymentLine& line) {
     AssignAmount(b->netamt, line.amount);
     AssignAmount(b->remamt, line.amount);
     SetFieldText(b->cmplapp, "N");
-    SetFieldText(b->cuscod, FieldText(f->cuscod));
+    SetFieldText(b->cuscod, FieldBytes(f->cuscod));
     SetFieldText(b->chqnum, number);
-    SetFieldText(b->getdat, FieldText(f->docdat));
-    if (IsBlank(FieldText(b->chqdat))) SetFieldText(b->chqdat, IsBlank(FieldText(f->docdat)) ? FieldText(f->duedat) : FieldText(f->docdat));
-    SetFieldText(b->trndat, FieldText(b->chqdat));
+    SetFieldText(b->getdat, FieldBytes(f->docdat));
+    if (IsBlank(FieldBytes(b->chqdat))) SetFieldText(b->chqdat, IsBlank(FieldBytes(f->docdat)) ? FieldBytes(f->duedat) : FieldBytes(f->docdat));
+    SetFieldText(b->trndat, FieldBytes(b->chqdat));
     SetFieldText(b->refdoc, "~");
-    SetFieldText(b->rcpnum, FieldText(f->docnum));
-    SetFieldText(b->depcod, FieldText(f->depcod));
+    SetFieldText(b->rcpnum, FieldBytes(f->docnum));
+    SetFieldText(b->depcod, FieldBytes(f->depcod));
     SetFieldText(b->inout, "0");
-    if (IsBlank(FieldText(b->remark))) SetFieldText(b->remark, FieldText(f->youref));
+    if (IsBlank(FieldBytes(b->remark))) SetFieldText(b->remark, FieldBytes(f->youref));
     if (OnCurrentCustomer(db)) {
       ARMAS_FLD* m = GetFldARMAS(*db);
-      std::string name = TrimmedRight(FieldText(m->prenam));
+      std::string name = TrimmedRight(FieldBytes(m->prenam));
       if (!name.empty()) name += '\xA0';
-      name += FieldText(m->cusnam);
+      name += FieldBytes(m->cusnam);
       SetFieldText(b->name, name.substr(0, 60));
     }
     StampBktrnUser(db);
@@ -456,7 +456,7 @@ int AddArPaymentLine(ArPosting& p, const ArPaymentLine& line) {
       save.Fail();
   }
   d4blank(lines);
-  SetFieldText(l->rcpnum, FieldText(f->docnum));
+  SetFieldText(l->rcpnum, FieldBytes(f->docnum));
   SetFieldText(l->chqnum, number);
   AssignAmount(l->rcvamt, line.amount);
   if (!save.failed() && save.scope().Append(lines) != 0) save.Fail();
@@ -485,12 +485,12 @@ int RemoveArPaymentLines(ArPosting& p) {
   DATA4* lines = UseARRCPCQ(*db);
   if (lines == nullptr) return 0;
   ARRCPCQ_FLD* l = GetFldARRCPCQ(*db);
-  const std::string key = FieldText(GetFldARTRN(*db)->docnum);
+  const std::string key = FieldBytes(GetFldARTRN(*db)->docnum);
   TAG4* tag = d4tagSelected(lines);
   SelectARRCPCQ1(*db);
   std::vector<long> records;
   for (int rc = d4seekN(lines, key.data(), 12); rc == 0 && !d4eof(lines); rc = d4skip(lines, 1)) {
-    if (FieldText(l->rcpnum) != key) break;
+    if (FieldBytes(l->rcpnum) != key) break;
     if (!d4deleted(lines) && CompareAmounts(f4double(l->rcvamt), 0) != 0) records.push_back(d4recNo(lines));
   }
   WriteScope save;
@@ -524,13 +524,13 @@ int UpdateArSalesOrderStatus(CQVData* db, const char* orderNumber) {
   bool open = false;
   SelectOESOIT1(*db);
   for (int rc = d4seekN(lines, key.data(), 12); rc == 0 && !d4eof(lines); rc = d4skip(lines, 1)) {
-    if (FieldText(l->sonum) != key) break;
+    if (FieldBytes(l->sonum) != key) break;
     if (!d4deleted(lines) && f4double(l->remqty) > 0.0000005) {
       open = true;
       break;
     }
   }
-  const bool dated = !IsBlank(FieldText(o->cmpdat));
+  const bool dated = !IsBlank(FieldBytes(o->cmpdat));
   // Complete and dated, or open and not dated: nothing to change.
   if (open != dated) return 1;
   WriteScope save;
@@ -551,12 +551,12 @@ int HookRemaining(ArPosting& p) { return CheckArRemainingAndDeposit(p); }
 int HookReapply(ArPosting& p) { return ReapplyArDeposit(p); }
 int HookApplication(ArPosting& p, const char* settled, double amount, int mode) {
   ARTRN_FLD* f = GetFldARTRN(*p.db);
-  return WriteArDepositApplication(p.db, FieldText(f->docnum).c_str(), settled, FieldText(f->rectyp)[0], mode == 1 ? 1 : 3,
+  return WriteArDepositApplication(p.db, FieldBytes(f->docnum).c_str(), settled, FieldBytes(f->rectyp)[0], mode == 1 ? 1 : 3,
                                    amount);
 }
 int HookRemoveCheques(ArPosting& p) { return RemoveArPaymentLines(p); }
 int HookCheques(ArPosting& p) {
-  return PostArReceiptChequesToGl(p.db, FieldText(GetFldARTRN(*p.db)->docnum).c_str());
+  return PostArReceiptChequesToGl(p.db, FieldBytes(GetFldARTRN(*p.db)->docnum).c_str());
 }
 int HookOrderStatus(ArPosting& p, const char* order) { return UpdateArSalesOrderStatus(p.db, order); }
 

@@ -170,7 +170,7 @@ int ArPaymentLineAdd(CallbackCall& call) {
   CQVData* db = form->db;
   ArPayEntry& entry = form->payEntry;
   ARRCPCQ_FLD* l = GetFldARRCPCQ(*db);
-  const std::string number = FieldText(l->chqnum);
+  const std::string number = FieldBytes(l->chqnum);
   if (entry.type.empty() || number.compare(0, 2, "??") == 0) return -1;
   // The details as the row left them: the row's redisplay may have read
   // another bank record since.
@@ -188,7 +188,7 @@ int ArPaymentTypeChoice(CallbackCall& call) {
   if (form == nullptr) return 0;
   CQVData* db = form->db;
   ARRCPCQ_FLD* l = GetFldARRCPCQ(*db);
-  std::string number = FieldText(l->chqnum);
+  std::string number = FieldBytes(l->chqnum);
   if (number.compare(0, 2, "??") != 0) return 1;
   std::string code;
   CallbackCall list = call;
@@ -225,15 +225,15 @@ int ArPaymentTypeShown(CallbackCall& call) {
   CQVData* db = form->db;
   if (call.text != nullptr && call.text->find_first_not_of(' ') != std::string::npos) return RunGlobal("w_tab", call);
   // No bank: the payment type's own name.
-  const std::string type = FieldText(GetFldARRCPCQ(*db)->chqnum).substr(0, 2);
+  const std::string type = FieldBytes(GetFldARRCPCQ(*db)->chqnum).substr(0, 2);
   std::string name;
   if (DATA4* run = UseISRUN(*db)) {
     const long rec = d4recNo(run);
     TAG4* tag = d4tagSelected(run);
     if (type != "??" && SeekRunningNumber(db, type.c_str(), "ZR") == 0) {
       ISRUN_FLD* r = GetFldISRUN(*db);
-      name = TrimmedRight(FieldText(SessionLanguage() == 'E' ? r->posdes2 : r->posdes));
-      if (name.empty()) name = TrimmedRight(FieldText(r->posdes));
+      name = TrimmedRight(FieldBytes(SessionLanguage() == 'E' ? r->posdes2 : r->posdes));
+      if (name.empty()) name = TrimmedRight(FieldBytes(r->posdes));
     }
     d4tagSelect(run, tag);
     if (rec >= 1 && rec <= d4recCount(run)) d4go(run, rec);
@@ -325,9 +325,9 @@ int ArReceivedAmountCheck(CallbackCall& call) {
   SetFieldText(b->bnkacc, entry.type);
   f4assignDouble(b->amount, amount);
   f4assignDouble(b->netamt, amount);
-  SetFieldText(b->cuscod, FieldText(f->cuscod));
-  SetFieldText(b->chqnum, FieldText(GetFldARRCPCQ(*db)->chqnum));
-  if (FieldText(b->getdat).find_first_not_of(' ') == std::string::npos) SetFieldText(b->getdat, FieldText(f->docdat));
+  SetFieldText(b->cuscod, FieldBytes(f->cuscod));
+  SetFieldText(b->chqnum, FieldBytes(GetFldARRCPCQ(*db)->chqnum));
+  if (FieldBytes(b->getdat).find_first_not_of(' ') == std::string::npos) SetFieldText(b->getdat, FieldBytes(f->docdat));
   const char* name = entry.newCheque ? "ARRCPCQ" : "ARRCPCQR";
   const int dialog = entry.newCheque ? kNewChequeDialog : kPaymentDialog;
   const int layout = ActiveResources().FindDialog(dialog) != nullptr ? dialog : 0;
@@ -345,8 +345,8 @@ int ArApplicationBeforeAdd(CallbackCall& call) {
   ARTRN_FLD* f = GetFldARTRN(*db);
   ARRCPIT_FLD* it = GetFldARRCPIT(*db);
   d4blank(db->ARRCPIT_data);
-  SetFieldText(it->docnum, FieldText(f->docnum));
-  SetFieldText(it->rectyp, FieldText(f->rectyp));
+  SetFieldText(it->docnum, FieldBytes(f->docnum));
+  SetFieldText(it->rectyp, FieldBytes(f->rectyp));
   return 1;
 }
 
@@ -366,7 +366,7 @@ int ArApplicationsEsc(CallbackCall& call) {
     const long rec = d4recNo(docs);
     if (LockRecord(docs, 0) == 0) {
       d4go(docs, rec);
-      const double used = ArDepositApplicationsTotal(db, FieldText(f->docnum).c_str());
+      const double used = ArDepositApplicationsTotal(db, FieldBytes(f->docnum).c_str());
       if (CompareAmounts(used, f4double(f->payamt)) != 0 && AskMessage(kAskTakeApplications)) {
         LedgerSave save(db);
         f4assignDouble(f->payamt, used);
@@ -380,7 +380,7 @@ int ArApplicationsEsc(CallbackCall& call) {
   }
   ArPosting& p = form->Posting();
   if (p.linesChanged && p.logEdits)
-    WriteActivityLogKey(db, 561, FieldText(f->docnum).c_str(), TrimmedRight(FieldText(f->docnum)).c_str());
+    WriteActivityLogKey(db, 561, FieldBytes(f->docnum).c_str(), TrimmedRight(FieldBytes(f->docnum)).c_str());
   p.linesChanged = false;
   EndEntry(form);
   return 1;

@@ -14,12 +14,12 @@ void StartSalesVatEntry(CQVData* db) {
   d4blank(db->ISVAT_data);
   f4assignN(v->vattyp, "S", 1);
   f4assignN(v->rectyp, f4ptr(doc->rectyp), 1);
-  const std::string date = FieldText(doc->docdat);
+  const std::string date = FieldBytes(doc->docdat);
   const std::string month = date.substr(0, 6) + "01";
   f4assignN(v->vatprd, month.data(), month.size());
   f4assignN(v->vatdat, date.data(), date.size());
   f4assignN(v->docdat, date.data(), date.size());
-  const std::string number = FieldText(doc->docnum);
+  const std::string number = FieldBytes(doc->docnum);
   f4assignN(v->docnum, number.data(), number.size());
   f4assignN(v->refnum, number.data(), number.size());
   f4assignN(v->depcod, f4ptr(doc->depcod), 4);

@@ -77,7 +77,7 @@ int CheckCustomerDeletable(CQVData* db, int* levelNeeded) {
   if (levelNeeded != nullptr) *levelNeeded = 0;
   DATA4* mas = UseARMAS(*db);
   if (mas == nullptr || d4recNo(mas) < 1) return 0;
-  const std::string code = FieldText(GetFldARMAS(*db)->cuscod);
+  const std::string code = FieldBytes(GetFldARMAS(*db)->cuscod);
 
   // Documents of a deleted customer would refuse every later edit.
   if (KeyOnTag(UseARTRN(*db), "ARTRN8", code) || KeyOnTag(UseOESO(*db), "OESO2", code) ||
@@ -104,7 +104,7 @@ int CheckCustomerDeletable(CQVData* db, int* levelNeeded) {
 int DeleteCustomer(CQVData* db) {
   DATA4* mas = UseARMAS(*db);
   if (mas == nullptr || d4recNo(mas) < 1) return -1;
-  const std::string code = FieldText(GetFldARMAS(*db)->cuscod);
+  const std::string code = FieldBytes(GetFldARMAS(*db)->cuscod);
   WriteScope save;
   if (SeekBalance(db, code) && save.Delete(db->ARBAL_data) != 0) save.Fail();
   if (!save.failed() && DeleteRemarks(db, code.c_str(), kRemarkKeyWidth) != 0) save.Fail();

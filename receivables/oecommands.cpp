@@ -32,7 +32,7 @@ const char* LocationOrNone(const std::string& loc) { return IsBlank(loc) ? nullp
 int MoveLineBackOrders(OeDoc& doc, double qty) {
   if (doc.kind != kOeSalesOrder || QuantitySign(qty) == 0) return 0;
   OESOIT_FLD* it = GetFldOESOIT(*doc.db);
-  const std::string item = FieldText(it->stkcod), location = FieldText(it->loccod);
+  const std::string item = FieldBytes(it->stkcod), location = FieldBytes(it->loccod);
   const int rc = AddBackOrderQty(doc.db, item.c_str(), LocationOrNone(location), qty);
   if (rc > 0) ShowErrorBox(rc, TrimmedRight(item).c_str());
   return rc;
@@ -59,13 +59,13 @@ int ApproveOeDocument(OeDoc& doc, int right, bool askUnprinted) {
     ShowErrorBox(kMsgNotOpenForApproval);
     return 0;
   }
-  if (askUnprinted && IsBlank(FieldText(o->prndat)) && !ConfirmMessage(kMsgApproveUnprinted)) return 0;
+  if (askUnprinted && IsBlank(FieldBytes(o->prndat)) && !ConfirmMessage(kMsgApproveUnprinted)) return 0;
   const long rec = d4recNo(docs);
   if (LockRecord(docs, 0) != 0) return 0;
   d4go(docs, rec);
-  const std::string number = FieldText(o->sonum);
+  const std::string number = FieldBytes(o->sonum);
   if (right == 2) {
-    if (IsBlank(FieldText(o->approve)))
+    if (IsBlank(FieldBytes(o->approve)))
       WriteActivityLogKey(db, kLogApproved, number.c_str(), TrimmedRight(number).c_str());
     else
       WriteActivityLogKey(db, kLogApprovedAgain, number.c_str(), TrimmedRight(number).c_str());
@@ -86,7 +86,7 @@ int CancelOeApproval(OeDoc& doc, int right) {
   const long rec = d4recNo(docs);
   if (LockRecord(docs, 0) != 0) return 0;
   d4go(docs, rec);
-  const std::string number = FieldText(o->sonum);
+  const std::string number = FieldBytes(o->sonum);
   if (right == 2) WriteActivityLogKey(db, kLogApprovalCancelled, number.c_str(), TrimmedRight(number).c_str());
   KeptRecord header(docs);
   SetFieldText(o->authid, std::string(8, ' '));
@@ -112,7 +112,7 @@ void ApproveOeRange(OeDoc& doc, const OeApprovalRange& range, bool askUnprinted,
     TablePlace kept(docs);
     d4tagSelect(docs, d4tag(docs, "OESO4"));
     for (int rc = d4seekN(docs, dateFrom.data(), 8); rc >= 0 && !d4eof(docs); rc = d4skip(docs, 1)) {
-      const std::string date = FieldText(o->sodat), number = FieldText(o->sonum);
+      const std::string date = FieldBytes(o->sodat), number = FieldBytes(o->sonum);
       if (date > dateTo) break;
       if (f4ptr(o->rectyp)[0] != kind || d4deleted(docs) || date < dateFrom) continue;
       if (!range.prefix.empty() && number.compare(0, 2, range.prefix, 0, 2) != 0) continue;
@@ -129,14 +129,14 @@ void ApproveOeRange(OeDoc& doc, const OeApprovalRange& range, bool askUnprinted,
       ShowErrorBox(kMsgNotOpenForApproval);
       continue;
     }
-    if (askUnprinted && IsBlank(FieldText(o->prndat)) && !ConfirmMessage(kMsgApproveUnprinted)) {
+    if (askUnprinted && IsBlank(FieldBytes(o->prndat)) && !ConfirmMessage(kMsgApproveUnprinted)) {
       ++*failed;
       continue;
     }
     // A document another user holds is passed over, not waited for.
     if (d4lock(docs, rec) != 0) {
       ++*failed;
-      ShowErrorBox(kMsgRangeDocumentBusy, TrimmedRight(FieldText(o->sonum)).c_str());
+      ShowErrorBox(kMsgRangeDocumentBusy, TrimmedRight(FieldBytes(o->sonum)).c_str());
       continue;
     }
     d4go(docs, rec);
@@ -165,17 +165,17 @@ int AutoAdjustBackOrder(OeDoc& doc) {
   // A quotation without validity days counts no deliveries.
   const bool countDeliveries = !(doc.kind == kOeQuotation && f4long(o->paytrm) < 1);
   return AdjustOrderOutstanding(db, OeOrderSide(doc), [&] {
-    const std::string item = FieldText(it->stkcod);
+    const std::string item = FieldBytes(it->stkcod);
     double delivered = 0;
     if (countDeliveries) {
-      const std::string key = FieldText(it->sonum) + FieldText(it->seqnum) + item;
+      const std::string key = FieldBytes(it->sonum) + FieldBytes(it->seqnum) + item;
       TablePlace kept(cards);
       d4tagSelect(cards, d4tag(cards, "STCRD10"));
       for (int rc = d4seekN(cards, key.data(), static_cast<int>(key.size())); rc == 0 && !d4eof(cards);
            rc = d4skip(cards, 1)) {
-        if (FieldText(c->refkey) + FieldText(c->stkcod) != key) break;
+        if (FieldBytes(c->refkey) + FieldBytes(c->stkcod) != key) break;
         // Component lines of a set count against the set's own line.
-        if (!d4deleted(cards) && IsBlank(FieldText(c->pstkcod))) delivered += f4double(c->trnqty);
+        if (!d4deleted(cards) && IsBlank(FieldBytes(c->pstkcod))) delivered += f4double(c->trnqty);
       }
     }
     double outstanding = f4double(it->ordqty) - delivered - f4double(it->canqty);
@@ -209,9 +209,9 @@ int ConvertQuoteToOrder(OeDoc& doc, const QuoteConversion& how, long quoteRecord
   OESO_FLD* o = GetFldOESO(*db);
   OESOIT_FLD* it = GetFldOESOIT(*db);
   const std::string prepared(d4record(docs), static_cast<size_t>(d4recWidth(docs)));
-  const std::string quoteNumber = FieldText(o->lnknum);
+  const std::string quoteNumber = FieldBytes(o->lnknum);
   // The order's number: the series' next free one, or the typed one.
-  std::string number = FieldText(o->sonum);
+  std::string number = FieldBytes(o->sonum);
   TAG4* numbers = d4tag(docs, "OESO1");
   if (number.compare(2, 8, kNewDocNumber, 8) == 0) {
     for (;;) {
@@ -231,7 +231,7 @@ int ConvertQuoteToOrder(OeDoc& doc, const QuoteConversion& how, long quoteRecord
     TablePlace kept(remarks);
     d4tagSelect(remarks, d4tag(remarks, "ARTRNRM1"));
     for (int rc = d4seekN(remarks, quoteNumber.data(), 12); rc == 0 && !d4eof(remarks); rc = d4skip(remarks, 1)) {
-      if (FieldText(r->docnum) != quoteNumber) break;
+      if (FieldBytes(r->docnum) != quoteNumber) break;
       if (!d4deleted(remarks)) remarkRecords.push_back(d4recNo(remarks));
     }
   }
@@ -247,7 +247,7 @@ int ConvertQuoteToOrder(OeDoc& doc, const QuoteConversion& how, long quoteRecord
   StampOesoUser(db);
   if (how.keep ? save.Append(docs) != 0 : save.Write(docs, quoteRecord) != 0) save.Fail();
   const long orderRecord = d4recNo(docs);
-  const std::string orderDate = FieldText(o->sodat), orderShip = FieldText(o->dlvdat);
+  const std::string orderDate = FieldBytes(o->sodat), orderShip = FieldBytes(o->dlvdat);
   const std::string headerBuffer(d4record(docs), static_cast<size_t>(d4recWidth(docs)));
   for (long rec : lineRecords) {
     if (save.failed()) break;

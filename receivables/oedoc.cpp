@@ -97,10 +97,10 @@ double TakeOeLineAmount(CQVData* db, double typed) { return TakeOrderLineAmount(
 
 void TakeOeSnapshot(OeDoc& doc) {
   OESO_FLD* o = GetFldOESO(*doc.db);
-  doc.image.customer = FieldText(o->cuscod);
-  doc.image.date = FieldText(o->sodat);
-  doc.image.shipDate = FieldText(o->dlvdat);
-  doc.image.department = FieldText(o->depcod);
+  doc.image.customer = FieldBytes(o->cuscod);
+  doc.image.date = FieldBytes(o->sodat);
+  doc.image.shipDate = FieldBytes(o->dlvdat);
+  doc.image.department = FieldBytes(o->depcod);
   doc.image.net = f4double(o->netamt);
   doc.image.days = static_cast<int>(f4long(o->paytrm));
   doc.linesChanged = false;
@@ -110,7 +110,7 @@ int StartOeLine(OeDoc& doc) {
   d4blank(UseOESOIT(*doc.db));
   OESOIT_FLD* it = GetFldOESOIT(*doc.db);
   if (doc.kind == kOeSalesOrder) SetFieldText(it->loccod, PadText(IsBlank(doc.defaultLocation) ? "01" : doc.defaultLocation, 4));
-  SetFieldText(it->dlvdat, FieldText(GetFldOESO(*doc.db)->dlvdat));
+  SetFieldText(it->dlvdat, FieldBytes(GetFldOESO(*doc.db)->dlvdat));
   doc.savedOrdered = doc.savedAmount = 0;
   return 1;
 }
@@ -118,10 +118,10 @@ int StartOeLine(OeDoc& doc) {
 int NumberOeLine(OeDoc& doc) {
   OESO_FLD* o = GetFldOESO(*doc.db);
   OESOIT_FLD* it = GetFldOESOIT(*doc.db);
-  SetFieldText(it->sonum, FieldText(o->sonum));
-  SetFieldText(it->sodat, FieldText(o->sodat));
-  SetFieldText(it->cuscod, FieldText(o->cuscod));
-  SetFieldText(it->depcod, FieldText(o->depcod));
+  SetFieldText(it->sonum, FieldBytes(o->sonum));
+  SetFieldText(it->sodat, FieldBytes(o->sodat));
+  SetFieldText(it->cuscod, FieldBytes(o->cuscod));
+  SetFieldText(it->depcod, FieldBytes(o->depcod));
   SetFieldText(it->rectyp, std::string(1, OeKindChar(doc.kind)));
   return NumberNewOrderLine(OeOrderSide(doc));
 }
@@ -143,7 +143,7 @@ int RecalcOeFromLines(OeDoc& doc, const char* number, WriteScope& save) {
   OESOIT_FLD* it = GetFldOESOIT(*db);
   const bool noDays = doc.kind == kOeQuotation && f4long(o->paytrm) < 1;
   const bool ownDates = f4ptr(o->dlvdat_it)[0] == 'Y';
-  const std::string date = FieldText(o->sodat), ship = FieldText(o->dlvdat), dept = FieldText(o->depcod);
+  const std::string date = FieldBytes(o->sodat), ship = FieldBytes(o->dlvdat), dept = FieldBytes(o->depcod);
   const char status = f4ptr(o->docstat)[0];
   const int rc = RecalcOrderFromLines(OeOrderSide(doc), number, save, [&] {
     if (noDays) f4assignDouble(it->remqty, f4double(it->ordqty) - f4double(it->canqty));
@@ -165,7 +165,7 @@ int RecalcOeFromLines(OeDoc& doc, const char* number, WriteScope& save) {
 }
 
 int EndOeLines(OeDoc& doc) {
-  const std::string number = FieldText(GetFldOESO(*doc.db)->sonum);
+  const std::string number = FieldBytes(GetFldOESO(*doc.db)->sonum);
   return EndOrderLines(doc, OeOrderSide(doc),
                        [&](WriteScope& save) { return RecalcOeFromLines(doc, number.c_str(), save); });
 }
@@ -178,10 +178,10 @@ int SaveOeHeaderEdit(OeDoc& doc) {
   const long rec = d4recNo(side.docs);
   const bool noDays = doc.kind == kOeQuotation && f4long(o->paytrm) < 1;
   WriteScope save;
-  if (FieldText(o->dlvdat) != doc.image.shipDate || FieldText(o->depcod) != doc.image.department || noDays ||
-      FieldText(o->sodat) != doc.image.date) {
+  if (FieldBytes(o->dlvdat) != doc.image.shipDate || FieldBytes(o->depcod) != doc.image.department || noDays ||
+      FieldBytes(o->sodat) != doc.image.date) {
     const bool ownDates = f4ptr(o->dlvdat_it)[0] == 'Y';
-    const std::string date = FieldText(o->sodat), ship = FieldText(o->dlvdat), dept = FieldText(o->depcod);
+    const std::string date = FieldBytes(o->sodat), ship = FieldBytes(o->dlvdat), dept = FieldBytes(o->depcod);
     CarryHeaderIntoLines(side, save, [&] {
       SetFieldText(it->sodat, date);
       if (!ownDates) SetFieldText(it->dlvdat, ship);
@@ -209,8 +209,8 @@ void PriceNewOeLine(OeDoc& doc, double qty) {
   OESO_FLD* o = GetFldOESO(*db);
   OESOIT_FLD* it = GetFldOESOIT(*db);
   STMAS_FLD* m = GetFldSTMAS(*db);
-  const std::string customer = FieldText(o->cuscod), item = FieldText(it->stkcod), unit = FieldText(it->tqucod);
-  const std::string date = FieldText(o->sodat);
+  const std::string customer = FieldBytes(o->cuscod), item = FieldBytes(it->stkcod), unit = FieldBytes(it->tqucod);
+  const std::string date = FieldBytes(o->sodat);
   const double factor = f4double(it->tfactor);
   const int level = static_cast<int>(f4long(GetFldARMAS(*db)->tabpr));
   double price = 0;
@@ -225,12 +225,12 @@ void PriceNewOeLine(OeDoc& doc, double qty) {
       return;
     }
     SeekStockItem(db, item.c_str());
-    if (unit == FieldText(m->lsellqu) && f4double(m->lsellpr) > 0) {
+    if (unit == FieldBytes(m->lsellqu) && f4double(m->lsellpr) > 0) {
       char shown[9] = {};
       date4format(f4ptr(m->lseldat), shown, "DD/MM/YY");
       ShowErrorBox(kMsgLastSalePriceTaken, shown);
       f4assignDouble(it->unitpr, f4double(m->lsellpr));
-      SetFieldText(it->disc, FieldText(m->lsdisc));
+      SetFieldText(it->disc, FieldBytes(m->lsdisc));
       return;
     }
     ShowErrorBox(kMsgNoPriceForCustomer);
@@ -249,7 +249,7 @@ void PriceNewOeLine(OeDoc& doc, double qty) {
   f4assignDouble(it->unitpr, 0);
   SetFieldText(it->disc, std::string(10, ' '));
   SeekStockItem(db, item.c_str());
-  const std::string stocking = FieldText(m->qucod);
+  const std::string stocking = FieldBytes(m->qucod);
   if (factor > 1 && unit != stocking) {
     price = 0;
     std::memset(disc, ' ', 10);
@@ -263,7 +263,7 @@ void PriceNewOeLine(OeDoc& doc, double qty) {
 int CheckOeLineStock(OeDoc& doc, double qty, bool withSaved) {
   CQVData* db = doc.db;
   OESOIT_FLD* it = GetFldOESOIT(*db);
-  const std::string item = FieldText(it->stkcod), location = FieldText(it->loccod);
+  const std::string item = FieldBytes(it->stkcod), location = FieldBytes(it->loccod);
   double onHand = 0, value = 0;
   const int rc = GetItemStockQty(db, item.c_str(), LocationOrNone(location), f4ptr(GetFldOESO(*db)->dlvdat),
                                  &onHand, &value);
@@ -301,7 +301,7 @@ int SaleMovesOnly(void* data) {
 int PickOeLineUnit(CallbackCall& call, CQVData* db) {
   if (call.text == nullptr || db == nullptr) return 0;
   OESOIT_FLD* it = GetFldOESOIT(*db);
-  const std::string before = FieldText(it->tqucod);
+  const std::string before = FieldBytes(it->tqucod);
   SetLineLookupSource(db->OESOIT_data, nullptr);
   int answer = PickPriceListUnit(call.text, call.field, call.form, call.desc);
   if (answer == 1) {
@@ -323,7 +323,7 @@ int PickOeLinePrice(CallbackCall& call, CQVData* db, int key) {
   constexpr int kF6 = 117, kF7 = 118, kF8 = 119, kCtrlF6 = 0x1000 + 117;
   OESO_FLD* o = GetFldOESO(*db);
   OESOIT_FLD* it = GetFldOESOIT(*db);
-  const std::string customer = FieldText(o->cuscod), item = FieldText(it->stkcod), unit = FieldText(it->tqucod);
+  const std::string customer = FieldBytes(o->cuscod), item = FieldBytes(it->stkcod), unit = FieldBytes(it->tqucod);
   double price = 0;
   char disc[11];
   std::memset(disc, ' ', 10);
@@ -348,13 +348,13 @@ int PickOeLinePrice(CallbackCall& call, CQVData* db, int key) {
   }
   if (key == kF7) {
     // The price list shows; a price chosen there or the one typed goes on.
-    SetLineLookupSource(db->OESOIT_data, FieldText(o->sodat).c_str());
+    SetLineLookupSource(db->OESOIT_data, FieldBytes(o->sodat).c_str());
     PickPriceListPrice(call.text, call.field, call.form, call.desc);
     return 1;
   }
   if (key == kF8) {
     MakeQuotePriceKey(customer.c_str(), item.c_str());
-    if (PickQuotedPrice(unit.c_str(), FieldText(o->sodat).c_str(), &price, disc, call.text, call.field, call.form,
+    if (PickQuotedPrice(unit.c_str(), FieldBytes(o->sodat).c_str(), &price, disc, call.text, call.field, call.form,
                         call.desc) != 1)
       return 0;
     take();

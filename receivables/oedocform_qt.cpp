@@ -118,13 +118,13 @@ int CheckCustomer(CallbackCall& call) {
     ARMAS_FLD* m = GetFldARMAS(db);
     f4assignDouble(o->paytrm, f4double(m->paytrm));
     if (order) {
-      SetFieldText(o->areacod, FieldText(m->areacod));
-      SetFieldText(o->dlvby, FieldText(m->dlvby));
+      SetFieldText(o->areacod, FieldBytes(m->areacod));
+      SetFieldText(o->dlvby, FieldBytes(m->dlvby));
     }
     if (!CheckDocumentCustomerTaxId(code.c_str(), f4ptr(m->taxid), f4ptr(o->flgvat)[0], f4ptr(o->sodat))) return false;
     f4assignDouble(o->orgnum, f4double(m->orgnum));
-    SetFieldText(o->disc, FieldText(m->disc));
-    SetFieldText(o->slmcod, FieldText(m->slmcod));
+    SetFieldText(o->disc, FieldBytes(m->disc));
+    SetFieldText(o->slmcod, FieldBytes(m->slmcod));
     return true;
   });
 }
@@ -142,11 +142,11 @@ int CheckDays(CallbackCall& call) {
     form->redisplayRequest = 1;
     return 1;
   }
-  const std::string date = FieldText(o->sodat);
+  const std::string date = FieldBytes(o->sodat);
   if (IsBlank(date)) return 1;
   char due[9] = {};
   date4assign(due, date4long(date.c_str()) + days);
-  if (form->GetMode() != 1 && FieldText(o->dlvdat) != due && !AskMessage(kMsgReplaceShipDate)) return 1;
+  if (form->GetMode() != 1 && FieldBytes(o->dlvdat) != due && !AskMessage(kMsgReplaceShipDate)) return 1;
   SetFieldText(o->dlvdat, std::string(due, 8));
   form->redisplayRequest = 1;
   return 1;
@@ -182,10 +182,10 @@ int CheckItem(CallbackCall& call) {
   SetFieldText(it->stkcod, code);
   if (form->GetGridEditState(form->activeGrid) == 1) {
     f4assignDouble(it->tfactor, f4double(m->sfactor) > 0 ? f4double(m->sfactor) : 1);
-    SetFieldText(it->tqucod, FieldText(m->squcod));
+    SetFieldText(it->tqucod, FieldBytes(m->squcod));
     f4assignDouble(it->ordqty, 1);
-    SetFieldText(it->stkdes, SessionLanguage() == 'E' ? FieldText(m->stkdes2) : FieldText(m->stkdes));
-    if (form->Doc().lineVat) SetFieldText(it->itemvat, FieldText(m->vatcod));
+    SetFieldText(it->stkdes, SessionLanguage() == 'E' ? FieldBytes(m->stkdes2) : FieldBytes(m->stkdes));
+    if (form->Doc().lineVat) SetFieldText(it->itemvat, FieldBytes(m->vatcod));
   }
   Refresh(call);
   return 1;
@@ -248,7 +248,7 @@ int CheckUnit(CallbackCall& call) {
     return answer == 1 ? 1 : 0;
   }
   OESOIT_FLD* it = LineOf(*form);
-  if (unit != FieldText(it->tqucod)) {
+  if (unit != FieldBytes(it->tqucod)) {
     SetLineLookupSource(db.OESOIT_data, WorkingDate());
     GetUnitFactor(&db, GetFldSTMAS(db)->squcod, unit.c_str());
     SetFieldText(it->tqucod, unit);
@@ -292,7 +292,7 @@ int LineAdd(CallbackCall& call) {
   COeDocForm* form = FormOf(call);
   if (form == nullptr) return -1;
   CQVData& db = *form->db;
-  const std::string item = FieldText(LineOf(*form)->stkcod);
+  const std::string item = FieldBytes(LineOf(*form)->stkcod);
   if (SeekStockItem(&db, item.c_str()) == 0 && f4ptr(GetFldSTMAS(db)->stktyp)[0] == '2') {
     // A set sold by picking its components: the components go in through
     // the picker (each with its back orders); the set line itself only
@@ -468,8 +468,8 @@ bool COeDocForm::InitialUpdate() {
   OpenStockClones(&formDb);
   doc_.db = &formDb;
   if (SeekSeries()) {
-    doc_.defaultLocation = FieldText(d4field(formDb.ISRUN_data, "LOCCOD"));
-    const std::string own = FieldText(d4field(formDb.ISRUN_data, "VAT_INITEM"));
+    doc_.defaultLocation = FieldBytes(d4field(formDb.ISRUN_data, "LOCCOD"));
+    const std::string own = FieldBytes(d4field(formDb.ISRUN_data, "VAT_INITEM"));
     doc_.lineVat = own == "Y" || (IsBlank(own) && Company().lineVatFromItem);
   }
   DATA4* docs = formDb.OESO_data;
@@ -589,7 +589,7 @@ void COeDocForm::CancelBackOrderCommand() {
     if (FIELD4* f = d4fieldJ(p, 39)) f4assign(f, WorkingDate());
   RunOrderCancel(kMsgAskCancelBackOrder, [this, p](int right) {
     if (SubScreen(*this, "GSOCANTY.G", 2002) != 1) return;
-    const std::string reason = FieldText(d4fieldJ(p, 48)), date = FieldText(d4fieldJ(p, 39));
+    const std::string reason = FieldBytes(d4fieldJ(p, 48)), date = FieldBytes(d4fieldJ(p, 39));
     CancelOeBackOrder(doc_, reason.c_str(), date.c_str(), right);
   });
 }
@@ -619,27 +619,27 @@ void COeDocForm::ConvertCommand() {
     d4unlock(currentTable);
     return;
   }
-  const std::string quoteNumber = FieldText(o->sonum);
+  const std::string quoteNumber = FieldBytes(o->sonum);
   DATA4* p = formDb.ISFLD_data;
   SeekRunningNumber(&formDb, "SO", nullptr);
-  const std::string orderType = IsBlank(FieldText(d4field(formDb.ISRUN_data, "PREFIX")))
+  const std::string orderType = IsBlank(FieldBytes(d4field(formDb.ISRUN_data, "PREFIX")))
                                     ? std::string("SO")
-                                    : FieldText(d4field(formDb.ISRUN_data, "PREFIX"));
+                                    : FieldBytes(d4field(formDb.ISRUN_data, "PREFIX"));
   if (FIELD4* f = d4fieldJ(p, 136)) f4assign(f, "N");
   if (FIELD4* f = d4fieldJ(p, 9)) f4assign(f, orderType.c_str());
-  if (FIELD4* f = d4fieldJ(p, 19)) f4assign(f, FieldText(d4field(formDb.ISRUN_data, "LOCCOD")).c_str());
+  if (FIELD4* f = d4fieldJ(p, 19)) f4assign(f, FieldBytes(d4field(formDb.ISRUN_data, "LOCCOD")).c_str());
   SetFieldText(o->sonum, PadText(orderType + kNewDocNumber, 12));
   SetFieldText(o->sodat, PadText(WorkingDate(), 8));
   SetFieldText(o->dlvdat, PadText(WorkingDate(), 8));
   f4assignDouble(o->paytrm, f4double(GetFldARMAS(formDb)->paytrm));
   SetFieldText(o->lnknum, quoteNumber);
-  SetFieldText(o->areacod, FieldText(GetFldARMAS(formDb)->areacod));
-  SetFieldText(o->dlvby, FieldText(GetFldARMAS(formDb)->dlvby));
+  SetFieldText(o->areacod, FieldBytes(GetFldARMAS(formDb)->areacod));
+  SetFieldText(o->dlvby, FieldBytes(GetFldARMAS(formDb)->dlvby));
   if (SubScreen(*this, "GQT2SO.G", 2006) == 1) {
     QuoteConversion how;
-    how.keep = FieldText(d4fieldJ(p, 136)) == "Y";
-    how.location = FieldText(d4fieldJ(p, 19));
-    how.docType = FieldText(d4fieldJ(p, 9)).substr(0, 2);
+    how.keep = FieldBytes(d4fieldJ(p, 136)) == "Y";
+    how.location = FieldBytes(d4fieldJ(p, 19));
+    how.docType = FieldBytes(d4fieldJ(p, 9)).substr(0, 2);
     std::string order;
     if (ConvertQuoteToOrder(doc_, how, quote, &order) == 1)
       ShowInfoBox(kMsgQuoteConverted, TrimmedRight(quoteNumber).c_str(), TrimmedRight(order).c_str());
@@ -656,13 +656,13 @@ void COeDocForm::RemarkCommand() {
   OESO_FLD* o = GetFldOESO(formDb);
   if (Grid(activeGrid) != nullptr) {
     if (activeGrid == LinesGrid() && GetGridEditState(activeGrid) == 0) {
-      const std::string key = FieldText(o->sonum) + FieldText(GetFldOESOIT(formDb)->seqnum);
+      const std::string key = FieldBytes(o->sonum) + FieldBytes(GetFldOESOIT(formDb)->seqnum);
       EditRemarksLong(*this, PadText(key, 15) + "00");
     }
     return;
   }
   if (GetMode() == 1) return;
-  EditDocRemarks(*this, FieldText(o->sonum), doc_.kind == kOeSalesOrder ? "92" : "99", FieldText(o->approve));
+  EditDocRemarks(*this, FieldBytes(o->sonum), doc_.kind == kOeSalesOrder ? "92" : "99", FieldBytes(o->approve));
 }
 
 void COeDocForm::OnPrintCommand(int command) {
@@ -686,13 +686,13 @@ void COeDocForm::OnPrintCommand(int command) {
   report->SetBeforePrintCallback(&OrderBeforePrint);
   report->SetAfterPrintCallback(&OrderAfterPrint);
   SetAuthorizingUser(SessionUserId());
-  const std::string reprint = SeekSeries() ? FieldText(d4field(formDb.ISRUN_data, "REPRN_LEV")) : " ";
+  const std::string reprint = SeekSeries() ? FieldBytes(d4field(formDb.ISRUN_data, "REPRN_LEV")) : " ";
   if (!reprint.empty() && reprint[0] != '0' &&
       (std::atoi(reprint.c_str()) > 0 || Company().reprintLevel > 0 || status == 'O'))
     report->SetPreviewPrintAllowed(0);
   const long rec = d4recNo(currentTable);
   // The forms run on the order number: from the order on show to itself.
-  const std::string number = FieldText(o->sonum);
+  const std::string number = FieldBytes(o->sonum);
   PrintDocumentForm(*this, outputKey_.c_str(), 9, &printForm_, report, spec.c_str(), nullptr, -1, 0, number.c_str(),
                     number.c_str());
   if (rec > 0 && rec <= d4recCount(currentTable)) d4go(currentTable, rec);

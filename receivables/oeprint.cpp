@@ -19,8 +19,8 @@ const void* ReportTaxId(CRwtReport* report, const char*) {
   out.clear();
   CQVData* db = report != nullptr ? report->TableSet() : nullptr;
   if (db == nullptr || db->OESO_data == nullptr || UseARMAS(*db) == nullptr) return out.c_str();
-  const std::string billTo = FieldText(GetFldOESO(*db)->billto);
-  const std::string customer = FieldText(GetFldOESO(*db)->cuscod);
+  const std::string billTo = FieldBytes(GetFldOESO(*db)->billto);
+  const std::string customer = FieldBytes(GetFldOESO(*db)->cuscod);
   const std::string code = IsBlank(billTo) ? customer : billTo;
   DATA4* customers = db->ARMAS_data;
   const long was = d4recNo(customers);
@@ -30,7 +30,7 @@ const void* ReportTaxId(CRwtReport* report, const char*) {
     out = IsBlank(billTo) ? "" : "***";
     return out.c_str();
   }
-  out = FieldText(GetFldARMAS(*db)->taxid);
+  out = FieldBytes(GetFldARMAS(*db)->taxid);
   if (SessionLanguage() != 'E' && out.size() >= 13 && out.substr(0, 13).find_first_not_of('0') == std::string::npos)
     out.clear();
   // The customer stays current for the template's other fields.

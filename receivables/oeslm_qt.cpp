@@ -73,7 +73,7 @@ int COeslmForm::OnDelete() {
     granted = AuthorizeDelete(db, kLevelNeeded, kMsgSalesmanDeleted);
     if (granted < 1) return kOpRefused;
   }
-  const std::string code = FieldText(GetFldOESLM(*db)->slmcod);
+  const std::string code = FieldBytes(GetFldOESLM(*db)->slmcod);
   StampOeslmAuthUser(db);
   const std::string key = SalesmanRemarkKey(code);
   DeleteRemarks(db, key.c_str(), static_cast<int>(key.size()));
@@ -85,7 +85,7 @@ void COeslmForm::ChangeCode() {
   if (GetMode() != 0 || IsNoRecord()) return;
   DATA4* params = db->ISFLD_data;
   const long rec = d4recNo(currentTable);
-  const std::string oldCode = FieldText(GetFldOESLM(*db)->slmcod);
+  const std::string oldCode = FieldBytes(GetFldOESLM(*db)->slmcod);
   f4assignN(d4field(params, "SLMCOD1"), oldCode.data(), oldCode.size());
   f4assignN(d4field(params, "SLMCOD2"), oldCode.data(), oldCode.size());
   SetAuthorizingUser(SessionUserId());
@@ -99,7 +99,7 @@ void COeslmForm::ChangeCode() {
     ShowRecord();
     return;
   }
-  const std::string fresh = FieldText(d4field(params, "SLMCOD2"));
+  const std::string fresh = FieldBytes(d4field(params, "SLMCOD2"));
   d4go(currentTable, rec);
   if (right == 2)
     WriteActivityLogKey(db, kMsgSalesmanCodeChanged, oldCode.c_str(), TrimmedRight(oldCode).c_str(),
@@ -111,7 +111,7 @@ void COeslmForm::ChangeCode() {
 
 void COeslmForm::EditSalesmanRemarks() {
   if (GetMode() == 1 || GetMode() == 3 || IsNoRecord()) return;
-  const std::string key = SalesmanRemarkKey(FieldText(GetFldOESLM(*db)->slmcod));
+  const std::string key = SalesmanRemarkKey(FieldBytes(GetFldOESLM(*db)->slmcod));
   EditRemarks(*this, key, static_cast<int>(key.size()));
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/messages.h"
+#include "base/textutil.h"
 #include "data/actlog.h"
 #include "data/company.h"
 #include "data/filter.h"
@@ -48,18 +49,6 @@ const std::vector<CodeTypeInfo> kTypes = {
     {"50", 45379, "ISTABDEP", 4, 7115, "GISFIX", CodeKind::Department, "DEPCOD1", "DEPCOD2"},
 };
 
-bool Blank(const char* text, int n) {
-  for (int i = 0; i < n && text[i] != 0; ++i)
-    if (text[i] != ' ') return false;
-  return true;
-}
-
-std::string Padded(const char* text, int n) {
-  std::string s(text != nullptr ? text : "");
-  s.resize(static_cast<size_t>(n), ' ');
-  return s;
-}
-
 int DefaultAuthorizer(CQVData* db) { return AuthorizeApprove(db, 9, kMsgCodeChangeLogged, 0); }
 CodeChangeAuthorizer g_authorize = &DefaultAuthorizer;
 
@@ -74,7 +63,7 @@ int RunAuthorizedChange(CQVData* db, const std::vector<CodeChangeEntry>& list, F
   const std::string old(f4ptr(codeField), static_cast<size_t>(width));
   const int rc = ChangeCodeCascade(db, list, codeField, newCode, width, notDone);
   if (rc != kCascadeRefused && allowed == 2) {
-    const std::string fresh = Padded(newCode, width);
+    const std::string fresh = PadText(newCode, width);
     WriteActivityLogKey(db, kMsgCodeChangeLogged, old.c_str(), old.c_str(), fresh.c_str());
   }
   return rc;
@@ -159,11 +148,11 @@ int ReservedCodeMessage(const char* type, const char* code) {
 
 int ValidateNewTypeCode(CQVData* db, const char* type, const char* code) {
   const CodeTypeInfo* info = FindCodeType(type);
-  if (info == nullptr || info->width == 0 || code == nullptr || Blank(code, info->width)) return 0;
+  if (info == nullptr || info->width == 0 || code == nullptr || IsBlankText(code, info->width)) return 0;
   DATA4* d = UseISTAB(*db);
   if (d == nullptr) return 0;
   if (IsDuplicateKey(nullptr, code, info->width, nullptr, d4tag(d, "ISTAB1"), info->type, 2, 0, 0)) {
-    ShowErrorBox(kMsgNewCodeExistsForType, Padded(code, info->width).c_str());
+    ShowErrorBox(kMsgNewCodeExistsForType, PadText(code, info->width).c_str());
     return 0;
   }
   return 1;
@@ -184,8 +173,8 @@ int BeginCodeChange(CQVData* db, int right) {
 }
 
 void SetUnitChangeCodes(const char* oldCode, const char* newCode) {
-  g_unit_old = oldCode != nullptr ? Padded(oldCode, 2) : "";
-  g_unit_new = newCode != nullptr ? Padded(newCode, 2) : "";
+  g_unit_old = oldCode != nullptr ? PadText(oldCode, 2) : "";
+  g_unit_new = newCode != nullptr ? PadText(newCode, 2) : "";
 }
 
 namespace {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/textutil.h"
 #include "data/qvdata.h"
 #include "forms/subscreen_qt.h"
 #include "qvtable_gljnl.h"
@@ -31,7 +32,6 @@ DATA4* Books(CallbackCall& call) {
   return form != nullptr ? form->currentTable : nullptr;
 }
 
-bool Blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
 
 int CheckBookCode(CallbackCall& call) {
   CGlbookForm* form = FormOf(call);
@@ -48,7 +48,7 @@ int CheckVoucherPrefix(CallbackCall& call) {
   if (form == nullptr || books == nullptr || call.text == nullptr) return 0;
   std::string prefix = call.text->substr(0, 2);
   prefix.resize(2, ' ');
-  if (Blank(prefix) || prefix == "FA") return 0;
+  if (IsBlank(prefix) || prefix == "FA") return 0;
   const long editing = form->GetMode() == 2 ? d4recNo(books) : 0;
   return CheckSeriesPrefix(&form->formDb, prefix.c_str(), editing);
 }
@@ -57,7 +57,7 @@ int CheckVoucherPrefix(CallbackCall& call) {
 int CheckTemplate(CallbackCall& call) {
   CGlbookForm* form = FormOf(call);
   if (form == nullptr || call.text == nullptr) return 0;
-  if (Blank(*call.text)) return 1;
+  if (IsBlank(*call.text)) return 1;
   DATA4* templates = UseGLTPL(form->formDb);
   if (templates != nullptr) {
     TAG4* saved = d4tagSelected(templates);

@@ -27,8 +27,8 @@ FIELD4* EndOf(DATA4* d, int p) { return d4fieldJ(d, 3 * p + 2); }
 Calendar Read(DATA4* d) {
   Calendar c;
   for (int p = 0; p < kCalendarPeriods; ++p) {
-    c.begin[static_cast<size_t>(p)] = FieldText(StartOf(d, p));
-    c.end[static_cast<size_t>(p)] = FieldText(EndOf(d, p));
+    c.begin[static_cast<size_t>(p)] = FieldBytes(StartOf(d, p));
+    c.end[static_cast<size_t>(p)] = FieldBytes(EndOf(d, p));
   }
   return c;
 }
@@ -96,7 +96,7 @@ bool CIsprdForm::InitialUpdate() {
     emit closeRequested();
     return false;
   }
-  rememberedStart = FieldText(StartOf(currentTable, 0));
+  rememberedStart = FieldBytes(StartOf(currentTable, 0));
   if (DATA4* params = UseISFLD(formDb)) SetKeyField(d4fieldJ(params, 1));
   // Every change of the calendar is logged.
   rights[kRightEdit] = kRightLogged;
@@ -108,7 +108,7 @@ int CIsprdForm::BeforeEdit() {
   const long rec = d4recNo(currentTable);
   d4changed(currentTable, 0);
   d4go(currentTable, rec);
-  rememberedStart = FieldText(StartOf(currentTable, 0));
+  rememberedStart = FieldBytes(StartOf(currentTable, 0));
   if (DATA4* params = formDb.ISFLD_data) {
     char key[32];
     std::snprintf(key, sizeof key, "Old%.8s-%.8s", f4ptr(StartOf(currentTable, 0)),

@@ -34,7 +34,6 @@ CDataForm* FormOf(CallbackCall& call) { return dynamic_cast<CDataForm*>(call.for
 
 DATA4* SeriesOf(CDataForm* form) { return form != nullptr ? UseISRUN(form->formDb) : nullptr; }
 
-bool Blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
 
 // A journal book of module (two characters) and code, read on a second
 // handle so the series being entered stays in the buffer.
@@ -90,7 +89,7 @@ void FillSetupNames(CQVData& db, DATA4* series) {
     TAG4* saved = d4tagSelected(codes);
     d4tagSelect(codes, d4tag(codes, "ISTAB1"));
     const std::string code = FieldBytes(run->depcod);
-    if (!Blank(code) && d4seekN(codes, ("50" + code).c_str(), static_cast<int>(2 + code.size())) == 0) {
+    if (!IsBlank(code) && d4seekN(codes, ("50" + code).c_str(), static_cast<int>(2 + code.size())) == 0) {
       const ISTAB_FLD* t = GetFldISTAB(db);
       department = FieldBytes(english ? t->typdes2 : t->typdes);
     }
@@ -103,7 +102,7 @@ void FillSetupNames(CQVData& db, DATA4* series) {
     std::snprintf(field, sizeof field, "ACCNUM%02d", n);
     const std::string account = FieldBytes(d4field(series, field));
     std::string name;
-    if (accounts != nullptr && !Blank(account)) {
+    if (accounts != nullptr && !IsBlank(account)) {
       TAG4* saved = d4tagSelected(accounts);
       d4tagSelect(accounts, d4tag(accounts, "GLACC1"));
       if (d4seek(accounts, account.c_str()) == 0) {
@@ -202,7 +201,7 @@ int BookList(CallbackCall& call) {
 int CheckBook(CallbackCall& call) {
   CDataForm* form = FormOf(call);
   if (form == nullptr || call.desc == nullptr || call.text == nullptr) return 0;
-  if (Blank(call.text->substr(0, std::min<size_t>(call.text->size(), 2)))) return 1;
+  if (IsBlank(call.text->substr(0, std::min<size_t>(call.text->size(), 2)))) return 1;
   if (FindBook(&form->formDb, call.desc->validArgs, *call.text).found) return 1;
   return BookList(call);
 }

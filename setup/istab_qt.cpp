@@ -37,7 +37,6 @@ constexpr unsigned kCmdDepartments = 45379;
 
 CIstabForm* FormOf(CallbackCall& call) { return dynamic_cast<CIstabForm*>(call.form); }
 
-bool Blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
 
 // The record a grid event is about: the row's, whatever the table was left on.
 DATA4* RowRecord(CallbackCall& call) {
@@ -51,7 +50,7 @@ DATA4* RowRecord(CallbackCall& call) {
 int v_typcod(CallbackCall& call) {
   CIstabForm* form = FormOf(call);
   if (form == nullptr || call.text == nullptr || form->currentTable == nullptr) return 0;
-  if (Blank(*call.text)) {
+  if (IsBlank(*call.text)) {
     ShowErrorBox(kMsgBlankCode);
     return 0;
   }
@@ -258,7 +257,7 @@ std::string GroupCode(const std::string& group) { return group + "  "; }
 int v_msgkey(CallbackCall& call) {
   CIsmsgForm* form = TextFormOf(call);
   if (form == nullptr || call.text == nullptr || form->currentTable == nullptr) return 0;
-  if (Blank(*call.text)) {
+  if (IsBlank(*call.text)) {
     ShowErrorBox(kMsgBlankCode);
     return 0;
   }

@@ -44,11 +44,6 @@ constexpr int kEditPassword = 28557;
 constexpr int kEditRepeated = 28558;
 constexpr size_t kIdWidth = 8;
 
-std::string Padded(std::string s, size_t width) {
-  s.resize(width, ' ');
-  return s;
-}
-
 CDataForm* DataFormOf(CallbackCall& call) { return dynamic_cast<CDataForm*>(call.form); }
 
 // The rights line being entered: the SCACCLV buffer.
@@ -106,7 +101,7 @@ int CheckModule(CallbackCall& call) {
   CDataForm* form = DataFormOf(call);
   DATA4* lines = Lines(call);
   if (form == nullptr || lines == nullptr || call.text == nullptr) return 0;
-  const std::string module = Padded(*call.text, kIdWidth);
+  const std::string module = PadText(*call.text, kIdWidth);
   if (!ModuleExists(form->formDb, module)) {
     ShowLibErrorBox(kLibMsgNotFound, call.text->c_str());
     return 0;

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/textutil.h"
+
 namespace {
 
 // Amounts compared at two decimals, as the screens show them.
@@ -34,7 +36,6 @@ std::string Join(int y, int m, int d) {
   return text;
 }
 
-bool Blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
 
 }  // namespace
 
@@ -175,7 +176,7 @@ bool IsCollection(const MethodRow& row) { return std::strncmp(row.type, "ZR", 2)
 }  // namespace
 
 RuleAnswer ValidateMethodCheque(MethodRow* row, char value, bool onSave) {
-  if (value != 'Y' && !Blank(row->bank)) {
+  if (value != 'Y' && !IsBlank(row->bank)) {
     // The bank's own account is used.
     row->cheque = value;
     row->account.clear();
@@ -183,34 +184,34 @@ RuleAnswer ValidateMethodCheque(MethodRow* row, char value, bool onSave) {
   }
   row->cheque = value;
   if (value == 'Y' && IsCollection(*row)) row->bank.clear();
-  if (onSave && Blank(row->account)) return {false, kMsgMethodNeedsAccount, false};
+  if (onSave && IsBlank(row->account)) return {false, kMsgMethodNeedsAccount, false};
   return {};
 }
 
 RuleAnswer ValidateMethodBank(MethodRow* row, bool onSave) {
   if (!onSave) return {};
-  if (!Blank(row->bank) && row->cheque != 'Y') {
+  if (!IsBlank(row->bank) && row->cheque != 'Y') {
     row->account.clear();
     return {};
   }
-  if (Blank(row->account)) return {false, kMsgMethodNeedsAccount, false};
+  if (IsBlank(row->account)) return {false, kMsgMethodNeedsAccount, false};
   return {};
 }
 
 RuleAnswer ValidateMethodAccount(MethodRow* row, bool onSave, bool linkOn, bool exists) {
-  if (!Blank(row->bank) && row->cheque != 'Y') {
+  if (!IsBlank(row->bank) && row->cheque != 'Y') {
     row->account.clear();
     return {};
   }
-  if (onSave && Blank(row->account)) return {false, kMsgMethodNeedsAccount, false};
-  if (!linkOn || Blank(row->account)) return {};
+  if (onSave && IsBlank(row->account)) return {false, kMsgMethodNeedsAccount, false};
+  if (!linkOn || IsBlank(row->account)) return {};
   return {exists, 0, false};
 }
 
 bool MethodBankActive(const MethodRow& row) { return !(IsCollection(row) && row.cheque == 'Y'); }
 
 bool MethodAccountActive(MethodRow* row) {
-  if (Blank(row->bank) || row->cheque == 'Y') return true;
+  if (IsBlank(row->bank) || row->cheque == 'Y') return true;
   row->account.clear();
   return false;
 }

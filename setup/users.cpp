@@ -22,12 +22,6 @@ constexpr int kMsgPasswordsDiffer = 8901;
 constexpr int kMsgPasswordRefused = 8902;
 constexpr int kIdWidth = 8;
 
-std::string Padded(const std::string& s, size_t width) {
-  std::string out = s.substr(0, width);
-  out.resize(width, ' ');
-  return out;
-}
-
 bool SameId(const std::string& a, const std::string& b) {
   std::string x = TrimmedRight(a), y = TrimmedRight(b);
   if (x.size() != y.size()) return false;
@@ -92,7 +86,7 @@ int AppendSecurityRecord(CQVData& db, char type, const std::string& password) {
     if (CodePassword(kPasswordStore, password.c_str(), f->passwd) != 1) return -1;
     f4assign(f->pwddat, "");
   }
-  const std::string key = std::string(1, type) + Padded(FieldText(f->reccod), kIdWidth);
+  const std::string key = std::string(1, type) + PadText(FieldBytes(f->reccod), kIdWidth);
   if (LockRecord(d, 1) != 0) return -1;
   int rc;
   {
@@ -113,7 +107,7 @@ int ResetUserPassword(CQVData& db, const std::string& password, const std::strin
   DATA4* d = UseSCUSER(db);
   if (d == nullptr || d4recNo(d) <= 0) return -1;
   SCUSER_FLD* f = GetFldSCUSER(db);
-  if (int msg = CheckTemporaryPassword(password, repeated, FieldText(f->reccod))) return msg;
+  if (int msg = CheckTemporaryPassword(password, repeated, FieldBytes(f->reccod))) return msg;
   if (LockRecord(d, 0) != 0) return -1;
   if (CodePassword(kPasswordStore, password.c_str(), f->passwd) != 1) return -1;
   f4assign(f->pwddat, "");
@@ -125,7 +119,7 @@ int DeleteUserWithRights(CQVData& db, const std::string& loggedUser, int loggedL
   DATA4* rights = UseSCACCLV(db);
   if (users == nullptr || rights == nullptr || d4recNo(users) <= 0) return -1;
   SCUSER_FLD* f = GetFldSCUSER(db);
-  const std::string id = Padded(FieldText(f->reccod), kIdWidth);
+  const std::string id = PadText(FieldBytes(f->reccod), kIdWidth);
   if (SameId(id, loggedUser) || Level(f->authlev) > loggedLevel) return kMsgCannotDeleteUser;
   const long userRec = d4recNo(users);
   // The rights first, found on a handle of their own; then the user.
@@ -148,7 +142,7 @@ int CheckGroupDeletion(CQVData& db, const std::string& loggedUser, int loggedLev
   DATA4* users = UseSCUSER(db);
   if (users == nullptr || d4recNo(users) <= 0) return -1;
   SCUSER_FLD* f = GetFldSCUSER(db);
-  const std::string code = Padded(FieldText(f->reccod), kIdWidth);
+  const std::string code = PadText(FieldBytes(f->reccod), kIdWidth);
   if (SameId(code, loggedUser) || Level(f->authlev) > loggedLevel) return kMsgCannotDeleteUser;
   Lookup members(users, "SCUSER2");
   if (members.Has(std::string(1, kUserRecord) + code, 0)) return kMsgGroupInUse;
@@ -163,8 +157,8 @@ bool RightsLineExists(CQVData& db, const std::string& accessId, const std::strin
                       const std::string& module, const std::string* submod, long skipRec) {
   DATA4* rights = UseSCACCLV(db);
   if (rights == nullptr) return false;
-  std::string key = Padded(accessId, kIdWidth) + Padded(company, kIdWidth) + Padded(module, kIdWidth);
-  if (submod != nullptr) key += Padded(*submod, kIdWidth);
+  std::string key = PadText(accessId, kIdWidth) + PadText(company, kIdWidth) + PadText(module, kIdWidth);
+  if (submod != nullptr) key += PadText(*submod, kIdWidth);
   Lookup lines(rights, "SCACCLV4");
   return lines.Has(key, skipRec);
 }
@@ -173,30 +167,30 @@ bool HoldsModuleRights(CQVData& db, const std::string& module, const std::string
   DATA4* rights = UseSCACCLV(db);
   if (rights == nullptr) return false;
   Lookup lines(rights, "SCACCLV1");
-  return lines.Has(Padded(module, kIdWidth) + Padded(accessId, kIdWidth), skipRec);
+  return lines.Has(PadText(module, kIdWidth) + PadText(accessId, kIdWidth), skipRec);
 }
 
 std::string ModuleSubKind(CQVData& db, const std::string& module) {
   DATA4* modules = UseSCMODUL(db);
   if (modules == nullptr) return {};
   Lookup m(modules, "SCMODUL1");
-  const std::string key = Padded(module, kIdWidth);
+  const std::string key = PadText(module, kIdWidth);
   if (m.get() == nullptr || d4seekN(m.get(), key.c_str(), kIdWidth) != 0) return {};
-  return TrimmedRight(FieldText(d4field(m.get(), "SUBKIND")));
+  return TrimmedRight(FieldBytes(d4field(m.get(), "SUBKIND")));
 }
 
 bool ModuleExists(CQVData& db, const std::string& module) {
   DATA4* modules = UseSCMODUL(db);
   if (modules == nullptr) return false;
   Lookup m(modules, "SCMODUL1");
-  return m.Has(Padded(module, kIdWidth), 0);
+  return m.Has(PadText(module, kIdWidth), 0);
 }
 
 int ApplyFontDigitsToUsers(CQVData& db, const char* group, int menuChoice, int dataChoice) {
   DATA4* users = UseSCUSER(db);
   if (users == nullptr) return -1;
   std::string key(1, kUserRecord);
-  if (group != nullptr) key += Padded(group, kIdWidth);
+  if (group != nullptr) key += PadText(group, kIdWidth);
   std::vector<long> recs;
   {
     Lookup walk(users, group != nullptr ? "SCUSER2" : "SCUSER1");
@@ -205,7 +199,7 @@ int ApplyFontDigitsToUsers(CQVData& db, const char* group, int menuChoice, int d
     for (int rc = d4seekN(walk.get(), key.c_str(), len); rc == 0; rc = d4seekNextN(walk.get(), key.c_str(), len)) {
       if (d4deleted(walk.get())) continue;
       int menu = 0, data = 0;
-      ReadUserFontDigits(FieldText(d4field(walk.get(), "LASREPORT")), &menu, &data);
+      ReadUserFontDigits(FieldBytes(d4field(walk.get(), "LASREPORT")), &menu, &data);
       if (menu == 0 || data == 0) recs.push_back(d4recNo(walk.get()));
     }
   }
@@ -216,7 +210,7 @@ int ApplyFontDigitsToUsers(CQVData& db, const char* group, int menuChoice, int d
       save.Fail();
       break;
     }
-    std::string field = FieldText(report);
+    std::string field = FieldBytes(report);
     int menu = 0, data = 0;
     ReadUserFontDigits(field, &menu, &data);
     WriteUserFontDigits(&field, menu != 0 ? menu : menuChoice, data != 0 ? data : dataChoice);
@@ -230,7 +224,7 @@ int ApplyFontDigitsToUsers(CQVData& db, const char* group, int menuChoice, int d
 int WriteOwnFontDigits(CQVData& db, const char* userId, int menuChoice, int dataChoice) {
   DATA4* users = UseSCUSER(db);
   if (users == nullptr) return -1;
-  const std::string key = std::string(1, kUserRecord) + Padded(userId, kIdWidth);
+  const std::string key = std::string(1, kUserRecord) + PadText(userId, kIdWidth);
   long rec = 0;
   {
     Lookup find(users, "SCUSER1");
@@ -241,7 +235,7 @@ int WriteOwnFontDigits(CQVData& db, const char* userId, int menuChoice, int data
   FIELD4* report = GetFldSCUSER(db)->lasreport;
   WriteScope save(sec_path);
   if (d4go(users, rec) != 0) return -1;
-  std::string field = FieldText(report);
+  std::string field = FieldBytes(report);
   WriteUserFontDigits(&field, menuChoice, dataChoice);
   f4assign(report, field.c_str());
   if (save.Write(users, rec) != 0) return -1;

@@ -51,7 +51,7 @@ int ItemFilter(void*) {
   if (db == nullptr || db->STMAS_data == nullptr) return x4skipRecord;
   STMAS_FLD* m = GetFldSTMAS(*db);
   if (f4ptr(m->stktyp)[0] != '0') return x4skipRecord;
-  const std::string code = FieldText(m->stkcod);
+  const std::string code = FieldBytes(m->stkcod);
   if (code < Run().from || code > Run().to) return x4skipRecord;
   Run().last = CheckBalanceForward(db, 0);
   return Run().last == 0 ? x4skipRecord : x4keep;
@@ -60,7 +60,7 @@ int ItemFilter(void*) {
 // The lot handle shows only the opening lots, as the check counts them.
 int OpeningLotFilter(void* data) {
   DATA4* lots = static_cast<DATA4*>(data);
-  return FieldText(d4field(lots, "DOCDAT")) < Run().periodStart ? x4keep : x4skipRecord;
+  return FieldBytes(d4field(lots, "DOCDAT")) < Run().periodStart ? x4keep : x4skipRecord;
 }
 
 }  // namespace
@@ -79,8 +79,8 @@ int PrintBalanceForwardCheck(CQVData* db, const unsigned char* rights, void* own
   if (d4recNo(params) < 1) d4top(params);
   Run() = CheckRun{};
   Run().db = db;
-  Run().from = PadText(FieldText(d4field(params, "STKCOD1")), 20);
-  Run().to = PadText(FieldText(d4field(params, "STKCOD2")), 20);
+  Run().from = PadText(FieldBytes(d4field(params, "STKCOD1")), 20);
+  Run().to = PadText(FieldBytes(d4field(params, "STKCOD2")), 20);
   const std::string name = BalanceForwardTemplate(Company().costByLocation);
   const std::string path = MakeLanguagePath((name + ".RWT").c_str());
   CRwtReport report(db, rights, owner, kBalanceForwardReportCallbacks);

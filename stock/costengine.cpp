@@ -56,7 +56,7 @@ std::vector<long> ItemLocations(CQVData* db, const std::string& item) {
   TAG4* old = d4tagSelected(loc);
   SelectSTLOC1(*db);
   for (int rc = d4seek(loc, item.c_str()); rc == 0 && !d4eof(loc); rc = d4skip(loc, 1)) {
-    if (FieldText(Loc(db)->stkcod) != item) break;
+    if (FieldBytes(Loc(db)->stkcod) != item) break;
     if (!d4deleted(loc)) out.push_back(d4recNo(loc));
   }
   d4tagSelect(loc, old);
@@ -71,7 +71,7 @@ FIELD4* PeriodField(DATA4* loc, const char* stem, int p) {
 
 // A cost source marked as kept ("LY*" or "FIX" after the document key).
 bool IsMarked(STCRD_FLD* c) {
-  std::string marker = FieldText(c->refkey).substr(12, 3);
+  std::string marker = FieldBytes(c->refkey).substr(12, 3);
   return marker == "LY*" || marker == "FIX";
 }
 
@@ -99,10 +99,10 @@ bool FactorKnown(CQVData* db, const std::string& unit, double factor) {
   STMAS_FLD* m = Item(db);
   const int fd = GetCompanyQuantityDecimals();
   auto same = [&](double known) { return CompareRounded(&known, &factor, fd) == 0; };
-  if (unit == FieldText(m->qucod)) return same(1);
-  if (unit == FieldText(m->squcod)) return same(f4double(m->sfactor));
-  if (unit == FieldText(m->pqucod)) return same(f4double(m->pfactor));
-  if (unit == FieldText(m->cqucod)) return same(f4double(m->cfactor));
+  if (unit == FieldBytes(m->qucod)) return same(1);
+  if (unit == FieldBytes(m->squcod)) return same(f4double(m->sfactor));
+  if (unit == FieldBytes(m->pqucod)) return same(f4double(m->pfactor));
+  if (unit == FieldBytes(m->cqucod)) return same(f4double(m->cfactor));
   DATA4* tab = UseISTAB(*db);
   if (tab == nullptr) return false;
   if (!Seek(tab, d4tag(tab, "ISTAB1"), "20" + PadText(unit, 4))) return false;
@@ -159,9 +159,9 @@ bool OutrankedCountLine(CQVData* db, const std::string& key32, const std::string
   d4tagSelect(x, d4tag(x, "STCRD2"));
   bool outranked = false;
   for (int rc = d4seek(x, key32.c_str()); rc == 0 && !d4eof(x); rc = d4skip(x, 1)) {
-    if (FieldText(f->stkcod) + FieldText(f->loccod) + FieldText(f->docdat) != key32) break;
+    if (FieldBytes(f->stkcod) + FieldBytes(f->loccod) + FieldBytes(f->docdat) != key32) break;
     if (d4deleted(x) || f4ptr(f->linstat)[0] != '5') continue;
-    if (FieldText(f->docnum) + FieldText(f->seqnum) > ownKey) outranked = true;
+    if (FieldBytes(f->docnum) + FieldBytes(f->seqnum) > ownKey) outranked = true;
   }
   d4tagSelect(x, old);
   return outranked;
@@ -200,10 +200,10 @@ int RecountLine(CQVData* db, double running) {
     if (!IsMarked(c)) {
       char name[15];
       double p = GetCostPrice(db, 0, nullptr, name);
-      std::string source = FieldText(c->refkey);
+      std::string source = FieldBytes(c->refkey);
       if (source.substr(0, 5) == "STNPR" && std::string(name, 5) == "STNPR" && CompareRounded(&price, &p, pd) != 0) {
-        StockRunLog(kLogCountPriceKept, TrimmedRight(FieldText(c->stkcod)).c_str(), FieldText(c->docdat).c_str(),
-                    TrimmedRight(FieldText(c->docnum)).c_str(), FieldText(c->seqnum).c_str());
+        StockRunLog(kLogCountPriceKept, TrimmedRight(FieldBytes(c->stkcod)).c_str(), FieldBytes(c->docdat).c_str(),
+                    TrimmedRight(FieldBytes(c->docnum)).c_str(), FieldBytes(c->seqnum).c_str());
       } else {
         price = p;
         SetFieldText(c->refkey, std::string(name, 15));
@@ -252,11 +252,11 @@ int RecalcItemCards(CQVData* db, const char* item20, const char* start) {
       result = -1;
       break;
     }
-    std::string location = FieldText(Loc(db)->loccod);
+    std::string location = FieldBytes(Loc(db)->loccod);
     std::string key = byLocation ? item + location + from : item + from;
     int rc = d4seek(cards, key.c_str());
-    bool found = rc >= 0 && !d4eof(cards) && FieldText(c->stkcod) == item &&
-                 (!byLocation || FieldText(c->loccod) == location) && FieldText(c->docdat) >= from;
+    bool found = rc >= 0 && !d4eof(cards) && FieldBytes(c->stkcod) == item &&
+                 (!byLocation || FieldBytes(c->loccod) == location) && FieldBytes(c->docdat) >= from;
     if (found) {
       if (StockLockRecord(loc) != 0) {
         result = -1;
@@ -282,7 +282,7 @@ int RecalcItemCards(CQVData* db, const char* item20, const char* start) {
         STLOC_FLD* l = Loc(db);
         if (QuantitySign(f4double(l->locbal)) > 0 && APos(f4double(l->locval)))
           f4assignDouble(l->locunitpr, ComputeUnitPrice(f4double(l->locval), f4double(l->locbal)));
-        SetFieldText(l->runkey, FieldText(m->mrunkey));
+        SetFieldText(l->runkey, FieldBytes(m->mrunkey));
         f4assignDouble(l->runqty, f4double(m->mrembal));
         f4assignDouble(l->runval, f4double(m->mremval));
       }
@@ -324,7 +324,7 @@ int RebuildPeriodMovements(CQVData* db, const char* item20, const char* start, l
   for (long rec : locations) {
     if (d4go(loc, rec) != 0 || StockLockRecord(loc) != 0) return -1;
     STLOC_FLD* l = Loc(db);
-    if (FieldText(l->loccod) == "    ") {
+    if (FieldBytes(l->loccod) == "    ") {
       if (StockDelete(loc) != 0) return -1;
       continue;
     }
@@ -335,7 +335,7 @@ int RebuildPeriodMovements(CQVData* db, const char* item20, const char* start, l
     f4assignDouble(l->locbal, f4double(l->opnbal));
     f4assignDouble(l->locval, byLocation ? f4double(l->opnval) : 0);
     f4assignDouble(l->locunitpr, ComputeUnitPrice(f4double(l->locval), f4double(l->locbal)));
-    if (FieldText(l->ltakdat) >= p1) SetFieldText(l->ltakdat, std::string(8, ' '));
+    if (FieldBytes(l->ltakdat) >= p1) SetFieldText(l->ltakdat, std::string(8, ' '));
     if (StockWrite(loc) != 0) return -1;
   }
 
@@ -358,8 +358,8 @@ int RebuildPeriodMovements(CQVData* db, const char* item20, const char* start, l
   DATA4* x = db->STCRDX_data;
   for (long rec : lines) {
     if (d4go(cards, rec) != 0) return -1;
-    std::string location = FieldText(c->loccod), date = FieldText(c->docdat), doc = FieldText(c->docnum);
-    std::string seq = FieldText(c->seqnum);
+    std::string location = FieldBytes(c->loccod), date = FieldBytes(c->docdat), doc = FieldBytes(c->docnum);
+    std::string seq = FieldBytes(c->seqnum);
     int code = MovementCodeOf(f4ptr(c->posopr)[0]);
     if (location == "    ") {
       if (code >= 0 && code <= 11)
@@ -400,7 +400,7 @@ int RebuildPeriodMovements(CQVData* db, const char* item20, const char* start, l
       code = MovementCodeOf(f4ptr(c->posopr)[0]);
     }
     static const std::string kNoLink(20, ' ');
-    const std::string link = FieldText(c->pstkcod);
+    const std::string link = FieldBytes(c->pstkcod);
     if (link != kNoLink) {
       if (!Seek(x, d4tag(x, "STCRD5"), doc + seq + link) || d4deleted(x)) {
         if (g_orphanRemoval) {
@@ -453,7 +453,7 @@ int RebuildPeriodMovements(CQVData* db, const char* item20, const char* start, l
     if (f4ptr(c->retstk)[0] != 'N' && sign != 0 && !countLine &&
         !((code == kMoveSalesReturn || code == kMovePurchaseReturn) && !goods)) {
       double factor = f4double(c->tfactor);
-      std::string unit = FieldText(c->tqucod);
+      std::string unit = FieldBytes(c->tqucod);
       if (unitOption && link == kNoLink && !FactorKnown(db, unit, factor)) {
         const int qd = GetCompanyQuantityDecimals();
         if (!g_quiet)
@@ -550,9 +550,9 @@ int RebuildItemTotals(CQVData* db, const char* item20, long lastPurchase, long l
       q += f4double(PeriodField(loc, "QTY", p));
       v += f4double(PeriodField(loc, "VAL", p));
     }
-    later(purchase, FieldText(l->lpurdat));
-    later(sale, FieldText(l->lseldat));
-    later(move, FieldText(l->lmovdat));
+    later(purchase, FieldBytes(l->lpurdat));
+    later(sale, FieldBytes(l->lseldat));
+    later(move, FieldBytes(l->lmovdat));
   }
   STMAS_FLD* m = Item(db);
   if (!purchase.empty()) SetFieldText(m->lpurdat, purchase);
@@ -564,10 +564,10 @@ int RebuildItemTotals(CQVData* db, const char* item20, long lastPurchase, long l
     if (rec <= 0 || d4go(x, rec) != 0) return;
     double p = f4double(xf->unitpr);
     if (!APos(p)) return;
-    SetFieldText(unit, FieldText(xf->tqucod));
+    SetFieldText(unit, FieldBytes(xf->tqucod));
     f4assignDouble(factor, f4double(xf->tfactor));
     f4assignDouble(price, p);
-    SetFieldText(disc, FieldText(xf->disc));
+    SetFieldText(disc, FieldBytes(xf->disc));
   };
   copyLast(lastPurchase, m->lpurqu, m->lpurfac, m->lpurpr, m->lpdisc);
   copyLast(lastSale, m->lsellqu, m->lsellfac, m->lsellpr, m->lsdisc);
@@ -580,7 +580,7 @@ int RebuildItemTotals(CQVData* db, const char* item20, long lastPurchase, long l
 int CostEngineDispatch(CQVData* db, int mode, const char* start) {
   DATA4* items = db->STMAS_data;
   if (items == nullptr || d4recNo(items) < 1 || d4eof(items)) return -1;
-  std::string item = FieldText(Item(db)->stkcod);
+  std::string item = FieldBytes(Item(db)->stkcod);
   long purchase = 0, sale = 0;
   auto round = [&](int m) -> int {
     if (m == 0 && RecalcItemCards(db, item.c_str(), start) != 0) return -1;

@@ -40,8 +40,8 @@ int WriteDocumentApproval(CQVData* db, const DocApprovalTable& t, bool approve, 
   const long rec = d4recNo(docs);
   if (LockRecord(docs, 0) != 0) return 0;
   d4go(docs, rec);
-  const std::string number = TrimmedRight(FieldText(t.docnum));
-  const std::string before = FieldText(t.approve), approver = TrimmedRight(FieldText(t.authid));
+  const std::string number = TrimmedRight(FieldBytes(t.docnum));
+  const std::string before = FieldBytes(t.approve), approver = TrimmedRight(FieldBytes(t.authid));
   const bool on = approve && (IsBlank(before) || t.restamp);
   const int ok = PutApproval(t, on);
   d4unlock(docs);
@@ -71,25 +71,25 @@ void ApproveDocumentRange(CQVData* db, const DocApprovalTable& t, const DocAppro
   d4tagSelect(docs, t.dateTag);
   std::vector<long> chosen;
   for (int rc = d4seek(docs, r.date1.c_str()); rc >= 0 && rc != r4eof && !d4eof(docs); rc = d4skip(docs, 1)) {
-    if (FieldText(t.docdat) > r.date2) break;
-    if (FieldText(t.rectyp)[0] != r.type) continue;
-    const std::string number = FieldText(t.docnum);
+    if (FieldBytes(t.docdat) > r.date2) break;
+    if (FieldBytes(t.rectyp)[0] != r.type) continue;
+    const std::string number = FieldBytes(t.docnum);
     if (!IsBlank(r.doc1) && number < PadText(r.doc1, 12)) continue;
     if (!IsBlank(r.doc2) && number > PadText(r.doc2, 12)) continue;
-    if (FieldText(t.docdat) < r.date1) continue;
+    if (FieldBytes(t.docdat) < r.date1) continue;
     chosen.push_back(d4recNo(docs));
   }
   for (long rec : chosen) {
     d4go(docs, rec);
-    const char status = FieldText(t.docstat)[0];
-    const std::string number = TrimmedRight(FieldText(t.docnum));
-    if (!IsBlank(FieldText(t.approve)) && !t.restamp) continue;
+    const char status = FieldBytes(t.docstat)[0];
+    const std::string number = TrimmedRight(FieldBytes(t.docnum));
+    if (!IsBlank(FieldBytes(t.approve)) && !t.restamp) continue;
     if (status != 'N' && status != 'M') {
       ShowErrorBox(kMsgDocNotApprovable);
       ++*failed;
       continue;
     }
-    if (r.askUnprinted && IsBlank(FieldText(t.prndat)) && !AskMessage(r.unprintedQuestion)) {
+    if (r.askUnprinted && IsBlank(FieldBytes(t.prndat)) && !AskMessage(r.unprintedQuestion)) {
       ++*failed;
       continue;
     }
@@ -113,10 +113,10 @@ void ApproveDocumentRange(CQVData* db, const DocApprovalTable& t, const DocAppro
 
 DocApprovalRange AskedApprovalRange(DATA4* params) {
   DocApprovalRange r;
-  r.doc1 = FieldText(d4field(params, "DOCNUM1"));
-  r.doc2 = FieldText(d4field(params, "DOCNUM2"));
-  r.date1 = FieldText(d4field(params, "DATE1"));
-  r.date2 = FieldText(d4field(params, "DATE2"));
+  r.doc1 = FieldBytes(d4field(params, "DOCNUM1"));
+  r.doc2 = FieldBytes(d4field(params, "DOCNUM2"));
+  r.date1 = FieldBytes(d4field(params, "DATE1"));
+  r.date2 = FieldBytes(d4field(params, "DATE2"));
   return r;
 }
 

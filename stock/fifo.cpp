@@ -37,11 +37,11 @@ size_t KeyLength() { return ByLocation() ? 24 : 20; }
 // Date + movement code + document key: the line's place in the card and
 // layer orders, and the running key that names it.
 std::string OwnKey(STCRD_FLD* c) {
-  return FieldText(c->docdat) + std::string(1, f4ptr(c->posopr)[0]) + FieldText(c->docnum) + FieldText(c->seqnum);
+  return FieldBytes(c->docdat) + std::string(1, f4ptr(c->posopr)[0]) + FieldBytes(c->docnum) + FieldBytes(c->seqnum);
 }
 // Item, or item and location with cost by location.
-std::string CardKey(STCRD_FLD* c) { return (FieldText(c->stkcod) + FieldText(c->loccod)).substr(0, KeyLength()); }
-std::string DocKey(STCRD_FLD* c) { return FieldText(c->docnum) + FieldText(c->seqnum); }
+std::string CardKey(STCRD_FLD* c) { return (FieldBytes(c->stkcod) + FieldBytes(c->loccod)).substr(0, KeyLength()); }
+std::string DocKey(STCRD_FLD* c) { return FieldBytes(c->docnum) + FieldBytes(c->seqnum); }
 char Code(STCRD_FLD* c) { return f4ptr(c->posopr)[0]; }
 bool Goods(STCRD_FLD* c) { return f4ptr(c->retstk)[0] == 'Y'; }
 bool Blank9(const std::string& key) { return key.substr(0, 9) == std::string(9, ' '); }
@@ -55,21 +55,21 @@ void SetRunning(CQVData* db, const std::string& key, double q, double v) {
 }
 
 void TakeRunning(CQVData* db, STCRD_FLD* from) {
-  SetRunning(db, FieldText(from->runkey), f4double(from->runqty), f4double(from->runval));
+  SetRunning(db, FieldBytes(from->runkey), f4double(from->runqty), f4double(from->runval));
 }
 
 int Voucher(CQVData* db, StockCardRecord* r, int flag) { return PostStockMovement(db, r, flag) < 0 ? -1 : 0; }
 
 int Delta(CQVData* db, StockCardRecord* r) {
   STCRD_FLD* c = Card(db);
-  ApplyCardDelta(db, r, FieldText(c->docdat).c_str(), FieldText(c->docnum).c_str());
+  ApplyCardDelta(db, r, FieldBytes(c->docdat).c_str(), FieldBytes(c->docnum).c_str());
   return 0;
 }
 
 void LogLine(int number, STCRD_FLD* c) {
-  std::string source = FieldText(c->refkey);
-  StockRunLog(number, TrimmedRight(FieldText(c->stkcod)).c_str(), FieldText(c->docdat).c_str(),
-              TrimmedRight(FieldText(c->docnum)).c_str(), FieldText(c->seqnum).c_str(), TrimmedRight(source.substr(0, 12)).c_str(),
+  std::string source = FieldBytes(c->refkey);
+  StockRunLog(number, TrimmedRight(FieldBytes(c->stkcod)).c_str(), FieldBytes(c->docdat).c_str(),
+              TrimmedRight(FieldBytes(c->docnum)).c_str(), FieldBytes(c->seqnum).c_str(), TrimmedRight(source.substr(0, 12)).c_str(),
               source.substr(12, 3).c_str());
 }
 
@@ -149,7 +149,7 @@ enum class Applied { Yes, No, Failed };
 Applied PurchaseReturn(CQVData* db, int mode, StockCardRecord* r, Restart* restart, bool* otherLocation) {
   STCRD_FLD* c = Card(db);
   if (otherLocation != nullptr) *otherLocation = false;
-  std::string source = FieldText(c->refkey);
+  std::string source = FieldBytes(c->refkey);
   if (source == std::string(15, ' ')) return Applied::No;
   bool removing = mode == kCardRemove || mode == kCardCancel;
   double newQty = 0, newValue = 0;
@@ -158,7 +158,7 @@ Applied PurchaseReturn(CQVData* db, int mode, StockCardRecord* r, Restart* resta
     newQty = f4double(c->xtrnqty);
     newValue = f4double(c->xtrnval);
   }
-  long rec = FindCardLineByDocument(db, source.c_str(), FieldText(c->stkcod).c_str(), 0);
+  long rec = FindCardLineByDocument(db, source.c_str(), FieldBytes(c->stkcod).c_str(), 0);
   if (rec <= 0) {
     LogLine(kLogReceiptMissing, c);
     return Applied::No;
@@ -181,7 +181,7 @@ Applied PurchaseReturn(CQVData* db, int mode, StockCardRecord* r, Restart* resta
       if (wasApplied) LogLine(kLogNotApplied, c);
       apply = false;
     }
-    if (ByLocation() && FieldText(x->loccod) != FieldText(c->loccod)) {
+    if (ByLocation() && FieldBytes(x->loccod) != FieldBytes(c->loccod)) {
       if (otherLocation != nullptr) *otherLocation = true;
       apply = false;
     }
@@ -236,10 +236,10 @@ Applied ValueAdjustment(CQVData* db, int mode, StockCardRecord* r, Restart* rest
   STCRD_FLD* c = Card(db);
   bool removing = mode == kCardRemove || mode == kCardCancel;
   double newValue = removing ? 0 : f4double(c->xtrnval);
-  std::string source = FieldText(c->refkey);
+  std::string source = FieldBytes(c->refkey);
   long rec = source == std::string(15, ' ')
                  ? -1
-                 : FindCardLineByDocument(db, source.c_str(), FieldText(c->stkcod).c_str(), 1);
+                 : FindCardLineByDocument(db, source.c_str(), FieldBytes(c->stkcod).c_str(), 1);
   if (rec <= 0) {
     LogLine(kLogReceiptMissing, c);
     return Applied::No;
@@ -247,9 +247,9 @@ Applied ValueAdjustment(CQVData* db, int mode, StockCardRecord* r, Restart* rest
   DATA4* xd = db->STCRDX_data;
   STCRD_FLD* x = Fields(xd);
   if (StockLockThrough(db->STCRD_data, xd) != 0) return Applied::Failed;
-  if (FieldText(x->docdat) > FieldText(c->docdat) && f4ptr(c->linstat)[0] != '2') {
-    StockRunLog(kLogAdjustmentBeforeReceipt, TrimmedRight(FieldText(c->stkcod)).c_str(), FieldText(c->docdat).c_str(),
-                TrimmedRight(FieldText(c->docnum)).c_str(), FieldText(c->seqnum).c_str(), FieldText(x->docdat).c_str(),
+  if (FieldBytes(x->docdat) > FieldBytes(c->docdat) && f4ptr(c->linstat)[0] != '2') {
+    StockRunLog(kLogAdjustmentBeforeReceipt, TrimmedRight(FieldBytes(c->stkcod)).c_str(), FieldBytes(c->docdat).c_str(),
+                TrimmedRight(FieldBytes(c->docnum)).c_str(), FieldBytes(c->seqnum).c_str(), FieldBytes(x->docdat).c_str(),
                 TrimmedRight(source.substr(0, 12)).c_str(), source.substr(12, 3).c_str());
   }
   f4assignChar(c->linstat, '2');
@@ -273,7 +273,7 @@ Applied ValueAdjustment(CQVData* db, int mode, StockCardRecord* r, Restart* rest
   f4assignDouble(x->remval, RoundedAmount(f4double(x->xtrnval) + f4double(x->retval)));
   f4assignDouble(x->remunitpr, ComputeUnitPrice(f4double(x->remval), f4double(x->remqty)));
   if (StockWriteThrough(db->STCRD_data, xd) != 0) return Applied::Failed;
-  if (FieldText(c->loccod) == "    ") SetFieldText(c->loccod, FieldText(x->loccod));
+  if (FieldBytes(c->loccod) == "    ") SetFieldText(c->loccod, FieldBytes(x->loccod));
   bool receiptChanged = CompareAmounts(newValue, oldValue) != 0;
   if (receiptChanged || CompareAmounts(newValue, f4double(c->xtrnval)) != 0 || removing) {
     f4assignDouble(c->xtrnval, newValue);
@@ -291,7 +291,7 @@ Applied ValueAdjustment(CQVData* db, int mode, StockCardRecord* r, Restart* rest
 void PlaceCursor(CQVData* db, const std::string& key) {
   DATA4* lot = db->STLOTX_data;
   STMAS_FLD* m = Item(db);
-  std::string runKey = FieldText(m->mrunkey);
+  std::string runKey = FieldBytes(m->mrunkey);
   g_cursorOn = false;
   if (lot == nullptr) return;
   if (runKey[0] == '-') return;
@@ -322,12 +322,12 @@ int RestartAt(CQVData* db, const Restart& restart, int* mode, StockCardRecord* r
   if (restart.cardKey != key) return 1;
   std::string here = OwnKey(c);
   if (restart.ownKey <= here) {
-    if (FindDocumentLineOnCard(db, restart.docKey.c_str(), FieldText(c->stkcod).c_str()) != 0) return 1;
+    if (FindDocumentLineOnCard(db, restart.docKey.c_str(), FieldBytes(c->stkcod).c_str()) != 0) return 1;
     *mode = restartMode;
     LoadCardRecord(db, r);
     return 0;
   }
-  std::string runKey = FieldText(Item(db)->mrunkey);
+  std::string runKey = FieldBytes(Item(db)->mrunkey);
   if (runKey[0] != '-' && runKey < restart.ownKey) return 1;
   int found = FindPriorLayerState(db, restart.ownKey.c_str(), mode);
   if (found < 0) return -1;
@@ -351,7 +351,7 @@ int FindDocumentLineOnCard(CQVData* db, const char* docKey15, const char* item) 
   if (rc == 0) {
     for (; rc == 0 && !d4eof(cards); rc = d4skip(cards, 1)) {
       if (DocKey(c) != key) break;
-      if (FieldText(c->stkcod) == code && Code(c) != '4') {
+      if (FieldBytes(c->stkcod) == code && Code(c) != '4') {
         result = 0;
         break;
       }
@@ -401,7 +401,7 @@ int FindPriorLayerState(CQVData* db, const char* key24, int* mode) {
   for (bool more = haveLine && OnRecord(cards); more && CardKey(c) == key;) {
     met = true;
     earliest = d4recNo(cards);
-    std::string runKey = FieldText(c->runkey);
+    std::string runKey = FieldBytes(c->runkey);
     if (runKey[0] != '-' && runKey < given) {
       TakeRunning(db, c);
       if (*mode != kCardRecalc) *mode = 0;
@@ -432,7 +432,7 @@ int PrepareFifoRunning(CQVData* db, const char* locationKey, int* mode, StockCar
   bool removing = *mode == kCardRemove || *mode == kCardCancel;
   if (*mode == kCardAdd && r->sign > 0 && f4ptr(m->mrunkey)[0] == '-') {
     *mode = kCardChange;
-    std::string own = FieldText(c->runkey);
+    std::string own = FieldBytes(c->runkey);
     own[0] = '-';
     SetFieldText(c->runkey, own);
   }
@@ -448,7 +448,7 @@ int PrepareFifoRunning(CQVData* db, const char* locationKey, int* mode, StockCar
         // A receipt put in among lines already costed: it stands where the
         // state before the next line stood; whether the lines before it
         // reached its place decides where the pass starts.
-        SetFieldText(c->runkey, FieldText(x->runkey));
+        SetFieldText(c->runkey, FieldBytes(x->runkey));
         f4assignDouble(c->runqty, f4double(x->runqty));
         f4assignDouble(c->runval, f4double(x->runval));
         *mode = kCardChange;
@@ -464,7 +464,7 @@ int PrepareFifoRunning(CQVData* db, const char* locationKey, int* mode, StockCar
   }
   bool incoming = r->sign > 0 || r->code == kMoveValueAdjust;
   if (incoming) {
-    std::string own = OwnKey(c), runKey = FieldText(c->runkey);
+    std::string own = OwnKey(c), runKey = FieldBytes(c->runkey);
     bool ran = false;
     int found = 1;
     if (removing) {
@@ -518,12 +518,12 @@ int FifoCardPass(CQVData* db, int mode, StockCardRecord* r, const char* callingL
   long remembered = d4recNo(cards);
   bool byLocation = ByLocation();
   if (byLocation) {
-    SetFieldText(m->mrunkey, FieldText(Loc(db)->runkey));
+    SetFieldText(m->mrunkey, FieldBytes(Loc(db)->runkey));
     f4assignDouble(m->mrembal, f4double(Loc(db)->runqty));
     f4assignDouble(m->mremval, f4double(Loc(db)->runval));
   }
   size_t keyLength = KeyLength();
-  std::string locKey = (FieldText(Loc(db)->stkcod) + FieldText(Loc(db)->loccod)).substr(0, keyLength);
+  std::string locKey = (FieldBytes(Loc(db)->stkcod) + FieldBytes(Loc(db)->loccod)).substr(0, keyLength);
   if (!OnRecord(cards) || CardKey(c) != locKey) {
     if (remembered >= 1 && remembered <= d4recCount(cards)) d4go(cards, remembered);
     return 0;
@@ -533,7 +533,7 @@ int FifoCardPass(CQVData* db, int mode, StockCardRecord* r, const char* callingL
   // The lines after a removed one are gone over as after a restart.
   if (mode == kCardRemove || mode == kCardCancel) mode = 0;
   double q = f4double(m->mrembal), v = f4double(m->mremval);
-  std::string runKey = FieldText(m->mrunkey);
+  std::string runKey = FieldBytes(m->mrunkey);
   char start1[8];
   GetPeriodDates(1, start1, nullptr);
   const int qd = GetCompanyQuantityDecimals();
@@ -546,13 +546,13 @@ int FifoCardPass(CQVData* db, int mode, StockCardRecord* r, const char* callingL
   while (prepared == 0 && OnRecord(cards) && CardKey(c) == locKey) {
     if (!fresh) LoadCardRecord(db, r);
     fresh = false;
-    std::string date = FieldText(c->docdat), doc = FieldText(c->docnum);
+    std::string date = FieldBytes(c->docdat), doc = FieldBytes(c->docnum);
     SetFieldText(c->runkey, runKey);
     f4assignDouble(c->runqty, q);
     f4assignDouble(c->runval, v);
-    std::string ownLocKey = FieldText(c->stkcod) + FieldText(c->loccod);
-    if (!byLocation && mode != kCardRecalc && ownLocKey != FieldText(Loc(db)->stkcod) + FieldText(Loc(db)->loccod)) {
-      bool blankParty = FieldText(c->stkcod) == std::string(20, ' ') || FieldText(c->loccod) == "    ";
+    std::string ownLocKey = FieldBytes(c->stkcod) + FieldBytes(c->loccod);
+    if (!byLocation && mode != kCardRecalc && ownLocKey != FieldBytes(Loc(db)->stkcod) + FieldBytes(Loc(db)->loccod)) {
+      bool blankParty = FieldBytes(c->stkcod) == std::string(20, ' ') || FieldBytes(c->loccod) == "    ";
       if ((r->code == kMoveLedgerOnly && blankParty) || (r->code == kMoveSalesReturn && !Goods(c))) {
         if (StockWrite(cards) != 0) return -1;
         if (d4skip(cards, 1) != 0) break;
@@ -565,8 +565,8 @@ int FifoCardPass(CQVData* db, int mode, StockCardRecord* r, const char* callingL
     }
     double factor = f4double(c->tfactor);
     if (GetRoundedSign(&factor, qd) <= 0 && date >= std::string(start1, 8))
-      StockRunLog(kLogBadFactor, TrimmedRight(FieldText(c->stkcod)).c_str(), date.c_str(), TrimmedRight(doc).c_str(),
-                  FieldText(c->seqnum).c_str());
+      StockRunLog(kLogBadFactor, TrimmedRight(FieldBytes(c->stkcod)).c_str(), date.c_str(), TrimmedRight(doc).c_str(),
+                  FieldBytes(c->seqnum).c_str());
     double unitCost = CursorOnKey(lot, locKey) ? f4double(Fields(lot)->remunitpr) : 0;
     Restart restart;
     bool issue = false, nextLine = false;
@@ -619,7 +619,7 @@ int FifoCardPass(CQVData* db, int mode, StockCardRecord* r, const char* callingL
         break;
       case kMoveLedgerOnly:
         if (StockWrite(cards) != 0) return -1;
-        if (FieldText(c->stkcod) != std::string(20, ' ') && FieldText(c->loccod) != "    ") {
+        if (FieldBytes(c->stkcod) != std::string(20, ' ') && FieldBytes(c->loccod) != "    ") {
           r->newAmount = f4double(c->netval);
           if (Voucher(db, r, 0) < 0) return -1;
           if (mode != kCardRecalc) Delta(db, r);
@@ -654,12 +654,12 @@ int FifoCardPass(CQVData* db, int mode, StockCardRecord* r, const char* callingL
           STCRD_FLD* x = Fields(lot);
           char state = f4ptr(x->linstat)[0];
           if (Code(x) == '2' && state != '3') {
-            if (FieldText(x->refkey) == docKey) {
+            if (FieldBytes(x->refkey) == docKey) {
               f4assignChar(x->linstat, '4');
               if (StockWriteThrough(db->STCRD_data, lot) != 0) return -1;
-              std::string source = FieldText(x->refkey);
-              StockRunLog(kLogReturnTakenBySale, TrimmedRight(FieldText(x->stkcod)).c_str(), FieldText(x->docdat).c_str(),
-                          TrimmedRight(FieldText(x->docnum)).c_str(), FieldText(x->seqnum).c_str(),
+              std::string source = FieldBytes(x->refkey);
+              StockRunLog(kLogReturnTakenBySale, TrimmedRight(FieldBytes(x->stkcod)).c_str(), FieldBytes(x->docdat).c_str(),
+                          TrimmedRight(FieldBytes(x->docnum)).c_str(), FieldBytes(x->seqnum).c_str(),
                           TrimmedRight(source.substr(0, 12)).c_str(), source.substr(12, 3).c_str());
             } else if (state == '4') {
               f4assignChar(x->linstat, '1');
@@ -704,7 +704,7 @@ int FifoCardPass(CQVData* db, int mode, StockCardRecord* r, const char* callingL
       bool late = false;
       if (CursorOnKey(lot, locKey) && runKey[0] != '-') {
         runKey = OwnKey(Fields(lot));
-        late = FieldText(Fields(lot)->docdat) > date;
+        late = FieldBytes(Fields(lot)->docdat) > date;
       } else {
         runKey[0] = '-';
         q = v = 0;
@@ -715,11 +715,11 @@ int FifoCardPass(CQVData* db, int mode, StockCardRecord* r, const char* callingL
       if (late && took) {
         if (policy == 'N' || policy == 'A') {
           if (result != -1) result = kMsgStockShortage;
-          NoteStockShortage(FieldText(c->stkcod));
+          NoteStockShortage(FieldBytes(c->stkcod));
         }
         if (r->code == kMoveTransferOut && mode == kCardRecalc && byLocation)
-          StockRunLog(kLogTransferFromLaterLayer, TrimmedRight(FieldText(c->stkcod)).c_str(), date.c_str(), TrimmedRight(doc).c_str(),
-                      FieldText(c->seqnum).c_str(), FieldText(c->loccod).c_str());
+          StockRunLog(kLogTransferFromLaterLayer, TrimmedRight(FieldBytes(c->stkcod)).c_str(), date.c_str(), TrimmedRight(doc).c_str(),
+                      FieldBytes(c->seqnum).c_str(), FieldBytes(c->loccod).c_str());
       }
       if (r->code == kMoveTransferOut || r->code == kMoveIssue || r->code == kMoveQuantityAdjust ||
           r->code == kMoveCountOut) {
@@ -729,12 +729,12 @@ int FifoCardPass(CQVData* db, int mode, StockCardRecord* r, const char* callingL
       }
       f4assignDouble(c->xunitpr, ComputeUnitPrice(cost, field24));
       f4assignDouble(c->xtrnval, cost);
-      if (FieldText(c->pstkcod) != std::string(20, ' ')) {
+      if (FieldBytes(c->pstkcod) != std::string(20, ' ')) {
         if (mode == kCardRecalc) {
           SetFieldText(c->disc, std::string(10, ' '));
           f4assignDouble(c->discamt, 0);
         } else if (CompareAmounts(cost, r->oldValue) != 0) {
-          AddCardLineValue(db, FieldText(c->pstkcod).c_str(), docKey.c_str(), cost - r->oldValue);
+          AddCardLineValue(db, FieldBytes(c->pstkcod).c_str(), docKey.c_str(), cost - r->oldValue);
         }
       }
     }
@@ -748,7 +748,7 @@ int FifoCardPass(CQVData* db, int mode, StockCardRecord* r, const char* callingL
         bool unchanged = mode != kCardAdd && CompareAmounts(r->oldValue, r->newValue) == 0 &&
                          CompareQuantities(r->oldQty, f4double(c->xtrnqty)) == 0;
         if (!unchanged) {
-          bool same = FieldText(c->people).substr(0, 4) == std::string(callingLocation, 4);
+          bool same = FieldBytes(c->people).substr(0, 4) == std::string(callingLocation, 4);
           // The twin's card may run a pass of its own: the cursor comes back.
           bool cursorWas = g_cursorOn;
           int twinDone = ApplyTransferToTwin(db, mode, r, same ? 1 : 0);
@@ -772,7 +772,7 @@ int FifoCardPass(CQVData* db, int mode, StockCardRecord* r, const char* callingL
         if (prepared < 0) return -1;
         q = f4double(m->mrembal);
         v = f4double(m->mremval);
-        runKey = FieldText(m->mrunkey);
+        runKey = FieldBytes(m->mrunkey);
         continue;
       }
     }
@@ -785,16 +785,16 @@ int FifoCardPass(CQVData* db, int mode, StockCardRecord* r, const char* callingL
 int RecalcFifoLine(CQVData* db, int mode, StockCardRecord* r, const char* callingLocation) {
   STCRD_FLD* c = Card(db);
   DATA4* cards = db->STCRD_data;
-  if (mode == kCardChange && Blank9(FieldText(c->runkey))) mode = kCardAdd;
+  if (mode == kCardChange && Blank9(FieldBytes(c->runkey))) mode = kCardAdd;
   TAG4* oldTag = d4tagSelected(cards);
   d4tagSelect(cards, d4tag(cards, CardTag()));
-  std::string ownKey = FieldText(c->stkcod) + FieldText(c->loccod);
+  std::string ownKey = FieldBytes(c->stkcod) + FieldBytes(c->loccod);
   if (FindAndLockStockLocation(db, ownKey.c_str()) != 0) {
     NoteStockBoxShown();
     d4tagSelect(cards, oldTag);
     return -1;
   }
-  std::string date = FieldText(c->docdat), doc = FieldText(c->docnum);
+  std::string date = FieldBytes(c->docdat), doc = FieldBytes(c->docnum);
   bool removing = mode == kCardRemove || mode == kCardCancel;
   Restart restart;
   int failed = 0;
@@ -817,8 +817,8 @@ int RecalcFifoLine(CQVData* db, int mode, StockCardRecord* r, const char* callin
       if ((QuantitySign(returned) < 0 && QuantitySign(layerQty) < 0) ||
           (GetAmountSign(&taken) < 0 && GetAmountSign(&layerValue) < 0)) {
         int qd = GetCompanyQuantityDecimals();
-        ShowErrorBox(kMsgReceiptBelowReturns, TrimmedRight(FieldText(c->stkcod)).c_str(), date.c_str(), TrimmedRight(doc).c_str(),
-                     FieldText(c->seqnum).c_str(), FixedText(qty, qd).c_str(), FixedText(f4double(c->xtrnval), 2).c_str(),
+        ShowErrorBox(kMsgReceiptBelowReturns, TrimmedRight(FieldBytes(c->stkcod)).c_str(), date.c_str(), TrimmedRight(doc).c_str(),
+                     FieldBytes(c->seqnum).c_str(), FixedText(qty, qd).c_str(), FixedText(f4double(c->xtrnval), 2).c_str(),
                      FixedText(-returned, qd).c_str(), FixedText(-taken, 2).c_str());
         NoteStockBoxShown();
         d4tagSelect(cards, oldTag);
@@ -828,7 +828,7 @@ int RecalcFifoLine(CQVData* db, int mode, StockCardRecord* r, const char* callin
     bool goods = Goods(c);
     if (r->code == kMoveSalesReturn && goods) {
       char changed = ' ';
-      bool keep = mode == kCardChange && FieldText(c->refkey).substr(0, 5) == "AVGPR";
+      bool keep = mode == kCardChange && FieldBytes(c->refkey).substr(0, 5) == "AVGPR";
       GetReturnCost(db, keep ? mode : 0, r, &changed, keep ? f4double(c->xunitpr) : 0);
       r->newValue = f4double(c->xtrnval);
       f4assignDouble(c->remqty, Rq(f4double(c->retqty) + f4double(c->xtrnqty)));
@@ -919,29 +919,29 @@ int RecalcFifoLine(CQVData* db, int mode, StockCardRecord* r, const char* callin
         // that lies later on the card, where the lines before reached it).
         if (removing) {
           // The removed line is gone: stand on the receipt itself.
-          if (FindDocumentLineOnCard(db, restart.docKey.c_str(), FieldText(c->stkcod).c_str()) == 0) {
+          if (FindDocumentLineOnCard(db, restart.docKey.c_str(), FieldBytes(c->stkcod).c_str()) == 0) {
             LoadCardRecord(db, r);
             mode = kCardChange;
           } else {
             pass = false;
           }
         } else {
-          std::string here = FieldText(c->docdat) + std::string(1, f4ptr(c->posopr)[0]) + DocKey(c);
+          std::string here = FieldBytes(c->docdat) + std::string(1, f4ptr(c->posopr)[0]) + DocKey(c);
           if (restart.ownKey <= here) {
-            if (FindDocumentLineOnCard(db, restart.docKey.c_str(), FieldText(c->stkcod).c_str()) == 0) {
+            if (FindDocumentLineOnCard(db, restart.docKey.c_str(), FieldBytes(c->stkcod).c_str()) == 0) {
               LoadCardRecord(db, r);
               mode = kCardChange;
             }
           } else {
             // The state before the line; a new line stands where the next
             // one did.
-            std::string before = FieldText(c->runkey);
+            std::string before = FieldBytes(c->runkey);
             if (mode == kCardAdd) {
               long next = NextLine(db);
               DATA4* xd = db->STCRDX_data;
               long oldRec = d4recNo(xd);
               if (next > 0 && d4go(xd, next) == 0 && CardKey(Fields(xd)) == CardKey(c)) {
-                before = FieldText(Fields(xd)->runkey);
+                before = FieldBytes(Fields(xd)->runkey);
                 SetFieldText(c->runkey, before);
               }
               if (oldRec >= 1 && oldRec <= d4recCount(xd)) d4go(xd, oldRec);
@@ -967,9 +967,9 @@ int RecalcFifoLine(CQVData* db, int mode, StockCardRecord* r, const char* callin
   if (result != -1) {
     if (QuantitySign(f4double(l->locbal)) > 0 && APos(f4double(l->locval)))
       f4assignDouble(l->locunitpr, ComputeUnitPrice(f4double(l->locval), f4double(l->locbal)));
-    if (!removing && FieldText(l->lmovdat) < date) SetFieldText(l->lmovdat, date);
+    if (!removing && FieldBytes(l->lmovdat) < date) SetFieldText(l->lmovdat, date);
     if (ByLocation()) {
-      SetFieldText(l->runkey, FieldText(Item(db)->mrunkey));
+      SetFieldText(l->runkey, FieldBytes(Item(db)->mrunkey));
       f4assignDouble(l->runqty, f4double(Item(db)->mrembal));
       f4assignDouble(l->runval, f4double(Item(db)->mremval));
     }
@@ -977,7 +977,7 @@ int RecalcFifoLine(CQVData* db, int mode, StockCardRecord* r, const char* callin
     STMAS_FLD* m = Item(db);
     if (QuantitySign(f4double(m->totbal)) > 0 && APos(f4double(m->totval)))
       f4assignDouble(m->unitpr, ComputeUnitPrice(f4double(m->totval), f4double(m->totbal)));
-    if (FieldText(m->lmovdat) < date) SetFieldText(m->lmovdat, date);
+    if (FieldBytes(m->lmovdat) < date) SetFieldText(m->lmovdat, date);
   }
   d4tagSelect(cards, oldTag);
   return result;
@@ -993,7 +993,7 @@ int ResetFifoLayers(CQVData* db, const char* item) {
   GetPeriodDates(1, start, nullptr);
   std::string first(start, 8);
   for (int rc = d4seek(lot, code.c_str()); rc >= 0 && !d4eof(lot); rc = d4skip(lot, 1)) {
-    if (FieldText(x->stkcod) != code) break;
+    if (FieldBytes(x->stkcod) != code) break;
     f4assignDouble(x->retqty, 0);
     f4assignDouble(x->retval, 0);
     char mc = Code(x);
@@ -1009,7 +1009,7 @@ int ResetFifoLayers(CQVData* db, const char* item) {
     }
     if (mc == '2' && !Goods(x)) {
       f4assignDouble(x->xunitpr, 0), f4assignDouble(x->xtrnval, 0);
-    } else if (mc != '2' && FieldText(x->docdat) >= first) {
+    } else if (mc != '2' && FieldBytes(x->docdat) >= first) {
       f4assignDouble(x->netval, RoundedAmount(f4double(x->netval)));
       f4assignDouble(x->xtrnval, f4double(x->netval));
     }
@@ -1027,7 +1027,7 @@ int FifoPrePass(CQVData* db, char costingMethod) {
   STMAS_FLD* m = Item(db);
   if (costingMethod != 'F' || f4ptr(m->stktyp)[0] != '0') return 0;
   if (StockLockRecord(db->STMAS_data) != 0) return -1;
-  std::string item = FieldText(m->stkcod);
+  std::string item = FieldBytes(m->stkcod);
   if (ResetFifoLayers(db, item.c_str()) != 0) return -1;
   DATA4* cards = db->STCRD_data;
   STCRD_FLD* c = Card(db);
@@ -1041,7 +1041,7 @@ int FifoPrePass(CQVData* db, char costingMethod) {
   int result = 0;
   if (rc >= 0) {
     for (rc = 0; rc == 0 && !d4eof(cards); rc = d4skip(cards, 1)) {
-      if (FieldText(c->stkcod) != item) break;
+      if (FieldBytes(c->stkcod) != item) break;
       char mc = Code(c);
       if (mc != '5' && mc != '7') continue;
       StockCardRecord r;

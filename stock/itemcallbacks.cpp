@@ -97,11 +97,11 @@ int SmallUnit(CallbackCall& call) {
   }
   if (Global("v_qutab", call) == 0) return 0;
   const std::string unit = PadText(*call.text, 2);
-  if (noStock || FieldText(m->pqucod) == "  ") {
+  if (noStock || FieldBytes(m->pqucod) == "  ") {
     f4assign(m->pqucod, unit.c_str());
     f4assignDouble(m->pfactor, 1);
   }
-  if (noStock || FieldText(m->squcod) == "  ") {
+  if (noStock || FieldBytes(m->squcod) == "  ") {
     f4assign(m->squcod, unit.c_str());
     f4assignDouble(m->sfactor, 1);
   }
@@ -113,7 +113,7 @@ int SmallUnit(CallbackCall& call) {
 int BigUnitRatio(CallbackCall& call) {
   CQVData* db = Db(call);
   if (db == nullptr || call.text == nullptr || db->STMAS_data == nullptr) return 0;
-  if (FieldText(GetFldSTMAS(*db)->cqucod) != "  ") {
+  if (FieldBytes(GetFldSTMAS(*db)->cqucod) != "  ") {
     if (std::atof(call.text->c_str()) <= 0) {
       ShowErrorBox(kMsgMustBePositive);
       return 0;
@@ -183,7 +183,7 @@ int ItemAccountSet(CallbackCall& call) {
     if (rec > 0 && rec <= d4recCount(sets)) d4go(sets, rec);
   }
   if (method == 0 && code != "    ") {
-    ShowErrorBox(kMsgAccountSetMissing, FieldText(GetFldSTMAS(*db)->stkcod).c_str(), code.c_str());
+    ShowErrorBox(kMsgAccountSetMissing, FieldBytes(GetFldSTMAS(*db)->stkcod).c_str(), code.c_str());
     return 0;
   }
   const bool costed = method == 'A' || method == 'F';
@@ -214,7 +214,7 @@ int GridLocation(CallbackCall& call) {
   CQVData* db = Db(call);
   if (db == nullptr || call.text == nullptr || db->STLOC_data == nullptr || db->STMAS_data == nullptr) return 0;
   if (Global("v_tab", call) == 0) return 0;
-  const std::string item = FieldText(GetFldSTMAS(*db)->stkcod);
+  const std::string item = FieldBytes(GetFldSTMAS(*db)->stkcod);
   TAG4* tag = d4tag(db->STLOC_data, "STLOC1");
   // A row being edited keeps its own location: its key is no duplicate.
   if (tag != nullptr && call.form->mode == kModeEdit && call.form->GridRowEditState(*call.desc) == 2) {
@@ -254,7 +254,7 @@ int LotNumber(CallbackCall& call) {
   if (allDigits) number = std::string(3 - digits.size(), ' ') + digits;
   *call.text = number;
   STCRD_FLD* c = GetFldSTCRD(*db);
-  const std::string key = FieldText(c->stkcod) + FieldText(c->loccod);
+  const std::string key = FieldBytes(c->stkcod) + FieldBytes(c->loccod);
   // The row being changed is no duplicate of itself.
   const long self = call.line > 0 ? call.line : 0;
   if (db->STCRDX_data == nullptr) OpenStockClones(db);
@@ -268,9 +268,9 @@ int LotNumber(CallbackCall& call) {
   STCRD_FLD* f = reinterpret_cast<STCRD_FLD*>(x->pFld);
   bool taken = false;
   for (int rc = d4seek(x, key.c_str()); rc >= 0 && rc != 3 && !d4eof(x); rc = d4skip(x, 1)) {
-    if (FieldText(f->stkcod) + FieldText(f->loccod) != key || FieldText(f->docdat) >= periodStart) break;
-    if (d4recNo(x) != self && PadText(FieldText(f->docnum), 12).substr(0, 3) == number &&
-        PadText(FieldText(f->docnum), 12).substr(3) == std::string(9, ' ')) {
+    if (FieldBytes(f->stkcod) + FieldBytes(f->loccod) != key || FieldBytes(f->docdat) >= periodStart) break;
+    if (d4recNo(x) != self && PadText(FieldBytes(f->docnum), 12).substr(0, 3) == number &&
+        PadText(FieldBytes(f->docnum), 12).substr(3) == std::string(9, ' ')) {
       taken = true;
       break;
     }
@@ -295,7 +295,7 @@ int SelectOpeningLot(CallbackCall& call) {
   const int result = RunSelectList(*slot.desc, call.desc, &chosen, 15);
   if (result == 1) {
     STCRD_FLD* f = reinterpret_cast<STCRD_FLD*>(db->STCRDX_data->pFld);
-    *call.text = FieldText(f->docnum) + FieldText(f->seqnum);
+    *call.text = FieldBytes(f->docnum) + FieldBytes(f->seqnum);
   }
   slot.desc->wholeTable = 0;
   slot.desc->foundRow = 0;
@@ -304,7 +304,7 @@ int SelectOpeningLot(CallbackCall& call) {
 
 int ChangeStockItemCode(CQVData* db, const std::string& newCode) {
   if (db == nullptr || db->STMAS_data == nullptr) return -1;
-  const std::string oldCode = FieldText(GetFldSTMAS(*db)->stkcod);
+  const std::string oldCode = FieldBytes(GetFldSTMAS(*db)->stkcod);
   const std::string code = PadText(newCode, 20);
   std::vector<std::string> notDone;
   const int rc = ChangeCodeCascade(db, CodeKind::StockItem, GetFldSTMAS(*db)->stkcod, code.c_str(), &notDone);

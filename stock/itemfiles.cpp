@@ -55,7 +55,7 @@ std::vector<long> RecordsWithKey(DATA4* d, const char* tag, const std::string& k
   TagKeeper keep(d, tag);
   FIELD4* f = d4field(d, keyField);
   for (int rc = d4seek(d, key.c_str()); rc >= 0 && rc != 3 && !d4eof(d); rc = d4skip(d, 1)) {
-    if (FieldText(f) != key) break;
+    if (FieldBytes(f) != key) break;
     out.push_back(d4recNo(d));
   }
   return out;
@@ -86,10 +86,10 @@ void SumLots(CQVData* db, const std::string& key, double* qty, double* value) {
   TagKeeper keep(x, key.size() > 20 ? "STCRD9" : "STCRD8");
   STCRD_FLD* f = Fields(x);
   for (int rc = d4seek(x, key.c_str()); rc >= 0 && rc != 3 && !d4eof(x); rc = d4skip(x, 1)) {
-    std::string k = FieldText(f->stkcod);
-    if (key.size() > 20) k += FieldText(f->loccod);
+    std::string k = FieldBytes(f->stkcod);
+    if (key.size() > 20) k += FieldBytes(f->loccod);
     if (k != key) break;
-    if (FieldText(f->docdat) >= start) break;
+    if (FieldBytes(f->docdat) >= start) break;
     if (d4deleted(x) || f4ptr(f->posopr)[0] < '0') continue;
     *qty += f4double(f->xtrnqty);
     *value += f4double(f->xtrnval);
@@ -107,7 +107,7 @@ const char* FindStockMinRecord(CQVData* db) {
     if (lines != nullptr) d4blank(lines);
     return "}";
   }
-  const std::string key = FieldText(Loc(db)->stkcod) + FieldText(Loc(db)->loccod);
+  const std::string key = FieldBytes(Loc(db)->stkcod) + FieldBytes(Loc(db)->loccod);
   std::string day = "     ";
   if (DATA4* scope = UseISFLD(*db); scope != nullptr) {
     std::string date = FieldBytes(GetFldISFLD(*db)->asdate);
@@ -117,9 +117,9 @@ const char* FindStockMinRecord(CQVData* db) {
   d4tagSelect(lines, d4tag(lines, "STMIN1"));
   long inForce = 0, last = 0;
   for (int rc = d4seek(lines, key.c_str()); rc >= 0 && rc != 3 && !d4eof(lines); rc = d4skip(lines, 1)) {
-    if (FieldText(f->stkcod) + FieldText(f->loccod) != key) break;
+    if (FieldBytes(f->stkcod) + FieldBytes(f->loccod) != key) break;
     last = d4recNo(lines);
-    if (FieldText(f->begday) <= day) inForce = last;
+    if (FieldBytes(f->begday) <= day) inForce = last;
   }
   if (last == 0) {
     d4blank(lines);
@@ -151,7 +151,7 @@ bool IsValidSeasonDay(const std::string& text) {
 
 char ItemCostMethod(CQVData* db) {
   if (db->STMAS_data == nullptr) return 'A';
-  return FifoMethodOf(db, FieldText(Item(db)->acccod)) ? 'F' : 'A';
+  return FifoMethodOf(db, FieldBytes(Item(db)->acccod)) ? 'F' : 'A';
 }
 
 int ItemAccountSetFilter(void* data) {
@@ -170,7 +170,7 @@ int CheckBalanceForward(CQVData* db, int show) {
   DATA4* locs = db->STLOC_data;
   if (db->STMAS_data == nullptr || locs == nullptr) return 0;
   STMAS_FLD* item = Item(db);
-  const std::string code = FieldText(item->stkcod);
+  const std::string code = FieldBytes(item->stkcod);
   const double q0 = f4double(item->opnbal), v0 = f4double(item->opnval);
   if (GetAmountSign(&q0) < 0 || GetAmountSign(&v0) < 0) {
     if (show) ShowErrorBox(kMsgOpeningNegative, TrimmedFieldText(code).c_str());
@@ -186,12 +186,12 @@ int CheckBalanceForward(CQVData* db, int show) {
     TagKeeper keep(locs, "STLOC1");
     STLOC_FLD* l = Loc(db);
     for (int rc = d4seek(locs, code.c_str()); rc >= 0 && rc != 3 && !d4eof(locs); rc = d4skip(locs, 1)) {
-      if (FieldText(l->stkcod) != code) break;
+      if (FieldBytes(l->stkcod) != code) break;
       any = true;
       const double q = f4double(l->opnbal), v = f4double(l->opnval);
       sq += q;
       sv += v;
-      const std::string location = FieldText(l->loccod);
+      const std::string location = FieldBytes(l->loccod);
       if (GetAmountSign(&q) < 0 || GetAmountSign(&v) < 0) {
         if (error == 0) error = kMsgLocationOpeningNegative;
         if (show) ShowErrorBox(kMsgLocationOpeningNegative, TrimmedFieldText(code).c_str(), location.c_str());
@@ -276,7 +276,7 @@ int SaveLocationOpening(CQVData* db, bool adding, double oldQty, double oldValue
   }
   if (!save.failed() && save.Write(locs, locRec) != 0) save.Fail();
   if (save.Commit() != 0) {
-    ShowErrorBox(kMsgStockNotWritten, TrimmedFieldText(FieldText(m->stkcod)).c_str());
+    ShowErrorBox(kMsgStockNotWritten, TrimmedFieldText(FieldBytes(m->stkcod)).c_str());
     return -1;
   }
   return 0;
@@ -288,7 +288,7 @@ int DeleteItemLocation(CQVData* db) {
   if (locs == nullptr || items == nullptr) return -1;
   STLOC_FLD* l = Loc(db);
   STMAS_FLD* m = Item(db);
-  const std::string code = FieldText(l->stkcod), location = FieldText(l->loccod);
+  const std::string code = FieldBytes(l->stkcod), location = FieldBytes(l->loccod);
   int error = 0;
   if (location == kMainLocation) {
     error = kMsgMainLocationKept;
@@ -311,7 +311,7 @@ int DeleteItemLocation(CQVData* db) {
     {
       TagKeeper keep(locs, "STLOC1");
       if (d4go(locs, rec) == 0 && d4skip(locs, -1) == 0 && !d4bof(locs))
-        duplicate = FieldText(l->stkcod) == code && FieldText(l->loccod) == location;
+        duplicate = FieldBytes(l->stkcod) == code && FieldBytes(l->loccod) == location;
     }
     d4go(locs, rec);
     if (!duplicate) {
@@ -352,8 +352,8 @@ int CheckItemLocationsAndSets(CQVData* db, WriteScope* save, const std::string& 
   STLOC_FLD* l = Loc(db);
   for (long rec : RecordsWithKey(locs, "STLOC1", code)) {
     d4go(locs, rec);
-    if (FieldText(l->stkcod) != code) break;
-    *where = FieldText(l->loccod);
+    if (FieldBytes(l->stkcod) != code) break;
+    *where = FieldBytes(l->loccod);
     if (!QZero(f4double(l->locbal))) return kMsgLocationHoldsStock;
     if (StockLockRecord(locs) != 0) return kMsgLocationLocked;
     d4go(locs, rec);
@@ -396,7 +396,7 @@ int DeleteStockItem(CQVData* db) {
   if (items == nullptr || cards == nullptr || db->STLOC_data == nullptr) return -1;
   const long itemRec = d4recNo(items);
   d4go(items, itemRec);
-  const std::string code = FieldText(Item(db)->stkcod);
+  const std::string code = FieldBytes(Item(db)->stkcod);
   std::string where(4, ' ');
   int error = 0;
   {
@@ -433,7 +433,7 @@ int SaveStockItem(CQVData* db, bool adding, double rememberedQty, double remembe
   DATA4* locs = db->STLOC_data;
   if (items == nullptr || locs == nullptr) return -1;
   STMAS_FLD* m = Item(db);
-  const std::string code = FieldText(m->stkcod);
+  const std::string code = FieldBytes(m->stkcod);
   ResetStockLockCount();
   // A new code is checked again under the append lock: another user may
   // have stored it since the field was left.
@@ -450,14 +450,14 @@ int SaveStockItem(CQVData* db, bool adding, double rememberedQty, double remembe
       if (s[i] != ' ' && (i >= picture.size() || s[i] != picture[i])) return false;
     return true;
   };
-  if (blankByPicture(FieldText(m->stkcods))) SetFieldText(m->stkcods, "");
+  if (blankByPicture(FieldBytes(m->stkcods))) SetFieldText(m->stkcods, "");
   StampStmasUser(db);
   if (adding) {
-    SetFieldText(m->creby, FieldText(m->userid));
-    SetFieldText(m->credat, FieldText(m->chgdat));
+    SetFieldText(m->creby, FieldBytes(m->userid));
+    SetFieldText(m->credat, FieldBytes(m->chgdat));
   }
   const bool opening = QDiffers(f4double(m->opnbal), rememberedQty) || ADiffers(f4double(m->opnval), rememberedValue);
-  const bool recalc = !adding && opening && TrimmedFieldText(FieldText(m->lmovdat)).size() > 0;
+  const bool recalc = !adding && opening && TrimmedFieldText(FieldBytes(m->lmovdat)).size() > 0;
 
   // The item's main location, made when missing.
   STLOC_FLD* l = Loc(db);
@@ -521,16 +521,16 @@ int AddReorderLine(CQVData* db) {
   DATA4* lines = UseSTMIN(*db);
   if (lines == nullptr || db->STLOC_data == nullptr) return -1;
   STMIN_FLD* f = GetFldSTMIN(*db);
-  const std::string item = FieldText(Loc(db)->stkcod);
+  const std::string item = FieldBytes(Loc(db)->stkcod);
   SetFieldText(f->stkcod, item);
-  SetFieldText(f->loccod, FieldText(Loc(db)->loccod));
+  SetFieldText(f->loccod, FieldBytes(Loc(db)->loccod));
   return AppendItemLine(lines, item);
 }
 
 int AddPriceEntry(CQVData* db) {
   DATA4* entries = UseSTPRI(*db);
   if (entries == nullptr || db->STMAS_data == nullptr) return -1;
-  const std::string item = FieldText(Item(db)->stkcod);
+  const std::string item = FieldBytes(Item(db)->stkcod);
   SetFieldText(GetFldSTPRI(*db)->stkcod, item);
   StampStpriUser(db);
   return AppendItemLine(entries, item);
@@ -552,7 +552,7 @@ void DeriveLotFields(CQVData* db) {
 
 std::string LotName(CQVData* db) {
   STCRD_FLD* c = GetFldSTCRD(*db);
-  return TrimmedFieldText(FieldText(c->stkcod)) + " " + TrimmedFieldText(FieldText(c->loccod)) + " " + TrimmedFieldText(FieldText(c->docnum));
+  return TrimmedFieldText(FieldBytes(c->stkcod)) + " " + TrimmedFieldText(FieldBytes(c->loccod)) + " " + TrimmedFieldText(FieldBytes(c->docnum));
 }
 
 // The item's stamp written into the open save.
@@ -569,7 +569,7 @@ int StampLotItem(CQVData* db, WriteScope& save, const std::string& item) {
 int RunLot(CQVData* db, int mode, StockCardRecord* r, bool appendFirst) {
   DATA4* cards = db->STCRD_data;
   STCRD_FLD* c = GetFldSTCRD(*db);
-  const std::string item = FieldText(c->stkcod);
+  const std::string item = FieldBytes(c->stkcod);
   const std::string name = LotName(db);
   ResetStockLockCount();
   WriteScope save;
@@ -624,7 +624,7 @@ int ChangeOpeningLot(CQVData* db, double oldQty, double oldValue) {
 int DeleteOpeningLot(CQVData* db) {
   if (db->STCRD_data == nullptr || db->STMAS_data == nullptr) return -1;
   if (ItemCostMethod(db) != 'F') {
-    ShowErrorBox(kMsgLotsOnlyFifo, TrimmedFieldText(FieldText(Item(db)->stkcod)).c_str());
+    ShowErrorBox(kMsgLotsOnlyFifo, TrimmedFieldText(FieldBytes(Item(db)->stkcod)).c_str());
     return -1;
   }
   StockCardRecord r;
@@ -665,8 +665,8 @@ int MaintainItemAccountSet(CQVData* db, int mode, char* setCode) {
   }
   ISACC_FLD* a = GetFldISACC(*db);
   auto fill = [&] {
-    SetFieldText(a->accdes, FieldText(m->stkdes));
-    SetFieldText(a->accdes2, FieldText(m->stkdes2));
+    SetFieldText(a->accdes, FieldBytes(m->stkdes));
+    SetFieldText(a->accdes2, FieldBytes(m->stkdes2));
     const std::string picture = Company().accountPicture;
     for (FIELD4* account : {a->accnum01, a->accnum02, a->accnum03, a->accnum04, a->accnum05, a->accnum06}) {
       std::string s = FieldBytes(account);
@@ -770,9 +770,9 @@ int SaveServiceItem(CQVData* db, bool adding) {
   DATA4* items = db->STMAS_data;
   if (items == nullptr || db->ISACC_data == nullptr) return -1;
   STMAS_FLD* m = Item(db);
-  const std::string code = FieldText(m->stkcod);
-  SetFieldText(m->pqucod, FieldText(m->qucod));
-  SetFieldText(m->squcod, FieldText(m->qucod));
+  const std::string code = FieldBytes(m->stkcod);
+  SetFieldText(m->pqucod, FieldBytes(m->qucod));
+  SetFieldText(m->squcod, FieldBytes(m->qucod));
   f4assignDouble(m->pfactor, 1.0);
   f4assignDouble(m->sfactor, 1.0);
   ResetStockLockCount();
@@ -785,19 +785,19 @@ int SaveServiceItem(CQVData* db, bool adding) {
   }
   StampStmasUser(db);
   if (adding) {
-    SetFieldText(m->creby, FieldText(m->userid));
-    SetFieldText(m->credat, FieldText(m->chgdat));
+    SetFieldText(m->creby, FieldBytes(m->userid));
+    SetFieldText(m->credat, FieldBytes(m->chgdat));
   }
   const std::string record(d4record(items), static_cast<size_t>(d4recWidth(items)));
   WriteScope save;
   char set[5] = {0};
-  std::memcpy(set, PadText(FieldText(m->acccod), 4).data(), 4);
+  std::memcpy(set, PadText(FieldBytes(m->acccod), 4).data(), 4);
   const bool setDone = MaintainItemAccountSet(db, adding ? 1 : 2, set) == 1;
   // Without its set the item is refused; a failed write fails the save.
   int rc = save.failed() ? -1 : 1;
   if (!setDone) save.Fail();
   if (setDone) {
-    const std::string acccod = FieldText(m->acccod);
+    const std::string acccod = FieldBytes(m->acccod);
     std::memcpy(d4record(items), record.data(), record.size());
     SetFieldText(m->acccod, acccod);
     rc = (adding ? save.Append(items) : save.Write(items, d4recNo(items))) == 0 ? 0 : -1;
@@ -818,9 +818,9 @@ int DeleteServiceItem(CQVData* db) {
   const long itemRec = d4recNo(items);
   d4go(items, itemRec);
   STMAS_FLD* m = Item(db);
-  const std::string code = FieldText(m->stkcod);
+  const std::string code = FieldBytes(m->stkcod);
   char set[5] = {0};
-  std::memcpy(set, PadText(FieldText(m->acccod), 4).data(), 4);
+  std::memcpy(set, PadText(FieldBytes(m->acccod), 4).data(), 4);
   ResetStockLockCount();
   WriteScope save;
   if (DeleteRemarks(db, code.c_str(), 20) != 0) save.Fail();
@@ -878,8 +878,8 @@ int AdjustBasePrices(CQVData* db) {
   {
     TagKeeper keep(items, "STMAS1");
     for (int rc = d4seek(items, from.c_str()); rc >= 0 && rc != 3 && !d4eof(items); rc = d4skip(items, 1)) {
-      if (FieldText(Item(db)->stkcod) > to) break;
-      const std::string group = FieldText(Item(db)->stkgrp);
+      if (FieldBytes(Item(db)->stkcod) > to) break;
+      const std::string group = FieldBytes(Item(db)->stkgrp);
       if (group < groupFrom || group > groupTo) continue;
       recs.push_back(d4recNo(items));
     }
@@ -888,7 +888,7 @@ int AdjustBasePrices(CQVData* db) {
   for (long rec : recs) {
     d4go(items, rec);
     if (StockLockRecord(items) != 0) {
-      ShowErrorBox(kMsgPriceItemLocked, TrimmedFieldText(FieldText(Item(db)->stkcod)).c_str());
+      ShowErrorBox(kMsgPriceItemLocked, TrimmedFieldText(FieldBytes(Item(db)->stkcod)).c_str());
       continue;
     }
     d4go(items, rec);

@@ -34,7 +34,7 @@ std::vector<long> FieldRecords(DATA4* d, const char* tag, const char* name, cons
   d4tagSelect(d, d4tag(d, tag));
   FIELD4* f = d4field(d, name);
   for (int rc = d4seekN(d, key.c_str(), static_cast<int>(key.size())); rc == 0 && !d4eof(d); rc = d4skip(d, 1)) {
-    if (FieldText(f) != key) break;
+    if (FieldBytes(f) != key) break;
     out.push_back(d4recNo(d));
   }
   d4tagSelect(d, old);
@@ -144,12 +144,12 @@ int SaveProductSet(CQVData* db, bool adding, const std::string& levelBefore) {
   DATA4* items = db->STMAS_data;
   if (items == nullptr) return -1;
   STMAS_FLD* m = GetFldSTMAS(*db);
-  const std::string code = FieldText(m->stkcod);
-  const std::string level = FieldText(m->stklev);
+  const std::string code = FieldBytes(m->stkcod);
+  const std::string level = FieldBytes(m->stklev);
   ResetStockLockCount();
   if (adding) {
     // Fresh set: only the remark stays of what follows the line count.
-    const std::string remark = FieldText(m->remark);
+    const std::string remark = FieldBytes(m->remark);
     FIELD4* from = m->numelem;
     for (char* p = f4ptr(from); p < d4record(items) + d4recWidth(items); ++p) *p = ' ';
     SetFieldText(m->remark, remark);
@@ -184,8 +184,8 @@ int SaveProductSet(CQVData* db, bool adding, const std::string& levelBefore) {
       return 1;
     }
   }
-  SetFieldText(m->pqucod, FieldText(m->qucod));
-  SetFieldText(m->squcod, FieldText(m->qucod));
+  SetFieldText(m->pqucod, FieldBytes(m->qucod));
+  SetFieldText(m->squcod, FieldBytes(m->qucod));
   f4assignDouble(m->pfactor, 1.0);
   f4assignDouble(m->sfactor, 1.0);
   if (adding) {
@@ -198,8 +198,8 @@ int SaveProductSet(CQVData* db, bool adding, const std::string& levelBefore) {
   }
   StampStmasUser(db);
   if (adding) {
-    SetFieldText(m->creby, FieldText(m->userid));
-    SetFieldText(m->credat, FieldText(m->chgdat));
+    SetFieldText(m->creby, FieldBytes(m->userid));
+    SetFieldText(m->credat, FieldBytes(m->chgdat));
   }
   WriteScope save;
   if ((adding ? save.Append(items) : save.Write(items, d4recNo(items))) != 0) save.Fail();
@@ -218,7 +218,7 @@ int StoreSetLineCount(CQVData* db) {
   DATA4* items = db->STMAS_data;
   if (items == nullptr) return -1;
   STMAS_FLD* m = GetFldSTMAS(*db);
-  const int count = CountSetLines(db, FieldText(m->stkcod));
+  const int count = CountSetLines(db, FieldBytes(m->stkcod));
   if (count == 0)
     f4blank(m->numelem);
   else
@@ -233,7 +233,7 @@ int DeleteProductSet(CQVData* db) {
   if (items == nullptr || lines == nullptr) return -1;
   const long rec = d4recNo(items);
   STMAS_FLD* m = GetFldSTMAS(*db);
-  const std::string code = FieldText(m->stkcod);
+  const std::string code = FieldBytes(m->stkcod);
   ResetStockLockCount();
   WriteScope save;
   int error = 0;
@@ -297,8 +297,8 @@ int CopyProductSet(CQVData* db, const std::string& source, const std::string& ne
   STMAS_FLD* m = GetFldSTMAS(*db);
   SetFieldText(m->stkcod, to);
   StampStmasUser(db);
-  SetFieldText(m->creby, FieldText(m->userid));
-  SetFieldText(m->credat, FieldText(m->chgdat));
+  SetFieldText(m->creby, FieldBytes(m->userid));
+  SetFieldText(m->credat, FieldBytes(m->chgdat));
   if (save.Append(items) != 0) save.Fail();
   const long copyRec = d4recNo(items);
   for (long line : FieldRecords(lines, "STBOM1", "PSTKCOD", from)) {
@@ -443,7 +443,7 @@ int RemoveBlankItemCodes(CQVData* db) {
   if (items == nullptr) return 0;
   std::vector<long> blank;
   for (int rc = d4top(items); rc == 0 && !d4eof(items); rc = d4skip(items, 1)) {
-    if (FieldText(GetFldSTMAS(*db)->stkcod).find_first_not_of(' ') != std::string::npos) break;
+    if (FieldBytes(GetFldSTMAS(*db)->stkcod).find_first_not_of(' ') != std::string::npos) break;
     blank.push_back(d4recNo(items));
   }
   if (blank.empty()) return 0;
@@ -463,13 +463,13 @@ int AddSetLine(CQVData* db, const std::string& seq, const std::string& component
   DATA4* lines = UseSTBOM(*db);
   if (items == nullptr || lines == nullptr) return -1;
   STMAS_FLD* m = GetFldSTMAS(*db);
-  const std::string setCode = FieldText(m->stkcod);
+  const std::string setCode = FieldBytes(m->stkcod);
   d4blank(lines);
   STBOM_FLD* line = GetFldSTBOM(*db);
   SetFieldText(line->pstkcod, setCode);
   SetFieldText(line->seqnum, seq);
   SetFieldText(line->stkcod, component);
-  if (const int refused = CheckSetLine(db, setCode, FieldText(m->stklev)); refused != 0) return refused;
+  if (const int refused = CheckSetLine(db, setCode, FieldBytes(m->stklev)); refused != 0) return refused;
   DATA4* x = db->STMASX_data;
   f4assignDouble(line->bomqty, qty);
   f4assignDouble(line->costpr, f4double(d4field(x, "STNPR")));

@@ -49,7 +49,7 @@ int LastCardPrice(CQVData* db, const char* customer, const char* item, const cha
                   double* price, char* disc10) {
   if (!LinesOpen(db)) return 0;
   StockCardKey key;
-  const std::string docType = FieldText(GetFldSTCRD(*db)->docnum).substr(0, 2);
+  const std::string docType = FieldBytes(GetFldSTCRD(*db)->docnum).substr(0, 2);
   key.Build(db, customer, item, docType.c_str());
   return FindLastCardLine(key, db, unit2, factor, price, disc10) >= 0 ? 1 : 0;
 }
@@ -71,14 +71,14 @@ int PricePick(CallbackCall& call, int key, double* price) {
   if (!LinesOpen(db) || call.text == nullptr) return 0;
   constexpr int kF6 = 117, kF7 = 118, kF8 = 119, kCtrlF6 = 0x1000 + 117;
   STCRD_FLD* s = GetFldSTCRD(*db);
-  const std::string item = FieldText(s->stkcod), unit = FieldText(s->tqucod), party = FieldText(s->people);
+  const std::string item = FieldBytes(s->stkcod), unit = FieldBytes(s->tqucod), party = FieldBytes(s->people);
   char disc[11];
   std::memset(disc, ' ', 10);
   disc[10] = '\0';
   LinesAsSource(db, nullptr);
   if (key == kF6 || key == kCtrlF6) {
     StockCardKey k;
-    const std::string docType = FieldText(s->docnum).substr(0, 2);
+    const std::string docType = FieldBytes(s->docnum).substr(0, 2);
     k.Build(db, key == kF6 ? party.c_str() : nullptr, item.c_str(), docType.c_str());
     return PickStockCardLine(k, unit.c_str(), f4double(s->tfactor), price, disc, call.text, call.field, call.form,
                              call.desc);
@@ -168,7 +168,7 @@ int vIT_disc(CallbackCall& call) {
   STCRD_FLD* s = GetFldSTCRD(*db);
   f4assign(s->disc, call.text->c_str());
   ApplyStockLineDiscount(db);
-  *call.text = FieldText(s->disc);
+  *call.text = FieldBytes(s->disc);
   Redisplay(call);
   return 1;
 }
@@ -211,7 +211,7 @@ int LineUnit(CallbackCall& call, bool purchase) {
     f4assign(s->tqucod, PadText(*call.text, 2).c_str());
     return 1;
   }
-  if (unit == FieldText(s->tqucod)) return 1;
+  if (unit == FieldBytes(s->tqucod)) return 1;
   f4assign(s->tqucod, unit.c_str());
   FIELD4* hint = nullptr;
   if (db->STMAS_data != nullptr) hint = purchase ? GetFldSTMAS(*db)->pqucod : GetFldSTMAS(*db)->squcod;

@@ -54,7 +54,7 @@ bool SameAt(double a, double b, int decimals) { return RoundTo(a, decimals) == R
 std::string SourceField(const char* name) {
   DATA4* src = State().source;
   FIELD4* f = src != nullptr ? d4field(src, name) : nullptr;
-  return f != nullptr ? FieldText(f) : std::string();
+  return f != nullptr ? FieldBytes(f) : std::string();
 }
 void SetSourceFactor(double factor) {
   DATA4* src = State().source;
@@ -147,20 +147,20 @@ int FindQuotedPrice(CQVData* db, const char* customer, const char* item, const c
     d4tagSelect(lines, d4tag(lines, "OESOIT4"));
     OESOIT_FLD* f = GetFldOESOIT(*db);
     for (int rc = d4seekN(lines, key.data(), 32); rc == 0 && !d4eof(lines); rc = d4skip(lines, 1)) {
-      if (FieldText(f->cuscod) + FieldText(f->stkcod) + FieldText(f->tqucod) != key) break;
-      if (FieldText(f->rectyp)[0] != '5') continue;
-      if (FieldText(f->sodat) > when) continue;
-      const std::string expiry = FieldText(f->dlvdat);
+      if (FieldBytes(f->cuscod) + FieldBytes(f->stkcod) + FieldBytes(f->tqucod) != key) break;
+      if (FieldBytes(f->rectyp)[0] != '5') continue;
+      if (FieldBytes(f->sodat) > when) continue;
+      const std::string expiry = FieldBytes(f->dlvdat);
       if (!IsBlank(expiry) && expiry < when) continue;
       if (RoundTo(f4double(f->ordqty), qd) > RoundTo(qty, qd)) continue;
-      const std::string number = Trimmed(FieldText(f->sonum));
+      const std::string number = Trimmed(FieldBytes(f->sonum));
       if (Company().quotedPriceWithoutAsking) {
         ShowWarningBox(kMsgQuotedPrice, number.c_str());
       } else if (!AskMessageF(kMsgQuotedPrice, number.c_str())) {
         break;
       }
       if (price != nullptr) *price = f4double(f->unitpr);
-      WriteDiscount(discount, FieldText(f->disc));
+      WriteDiscount(discount, FieldBytes(f->disc));
       if (reference != nullptr) std::memset(reference, ' ', 15);
       State().lastQuoteLine = d4recNo(lines);
       found = 1;
@@ -185,17 +185,17 @@ int PickQuotedPrice(const char* unit, const char* date, double* price, char* dis
     LookupSlot* slot = ListSlot(form, desc, lines, "QTPRISL");
     if (slot != nullptr && RunListFrom(*slot, desc, tag, State().quoteKey, State().lastQuoteLine) == 1) {
       OESOIT_FLD* f = GetFldOESOIT(*db);
-      const std::string asked = PadText(unit, 2), found = FieldText(f->tqucod);
-      const std::string when = PadText(date, 8), expiry = FieldText(f->dlvdat);
+      const std::string asked = PadText(unit, 2), found = FieldBytes(f->tqucod);
+      const std::string when = PadText(date, 8), expiry = FieldBytes(f->dlvdat);
       bool usable = asked == found;
       if (!usable) ShowErrorBox(kMsgOtherUnit, asked.c_str(), found.c_str());
-      if (usable && when < FieldText(f->sodat))
+      if (usable && when < FieldBytes(f->sodat))
         usable = AskAuthorization(db, kAuthorizationLevel, kMsgQuoteNotYetValid) == 0;
       if (usable && !IsBlank(expiry) && expiry < when)
         usable = AskAuthorization(db, kAuthorizationLevel, kMsgQuoteExpired) == 0;
       if (usable) {
         newPrice = f4double(f->unitpr);
-        newDiscount = FieldText(f->disc);
+        newDiscount = FieldBytes(f->disc);
         taken = 1;
       }
     }
@@ -236,9 +236,9 @@ long FindLastCardLine(const StockCardKey& key, CQVData* db, const char* unit, do
   STCRD_FLD* f = GetFldSTCRD(*db);
   for (; step == 0 && !d4bof(card) && !d4eof(card); step = d4skip(card, -1)) {
     if (ExpressionKeyText(t4expr(key.tag)).compare(0, stem.size(), stem) != 0) break;
-    if (FieldText(f->tqucod) != asked || !SameAt(f4double(f->tfactor), factor, 2)) continue;
+    if (FieldBytes(f->tqucod) != asked || !SameAt(f4double(f->tfactor), factor, 2)) continue;
     if (price != nullptr) *price = f4double(f->unitpr);
-    WriteDiscount(discount, FieldText(f->disc));
+    WriteDiscount(discount, FieldBytes(f->disc));
     found = d4recNo(card);
     break;
   }
@@ -265,12 +265,12 @@ int PickStockCardLine(const StockCardKey& key, const char* unit, double factor, 
     LookupSlot* slot = ListSlot(form, desc, card, "STCRDSL");
     if (slot != nullptr && RunListFrom(*slot, desc, key.tag, prefix, start) == 1) {
       STCRD_FLD* f = GetFldSTCRD(*db);
-      const std::string asked = PadText(unit, 2), found = FieldText(f->tqucod);
+      const std::string asked = PadText(unit, 2), found = FieldBytes(f->tqucod);
       if (asked != found) {
         ShowErrorBox(kMsgOtherUnit, asked.c_str(), found.c_str());
       } else {
         newPrice = f4double(f->unitpr);
-        newDiscount = FieldText(f->disc);
+        newDiscount = FieldBytes(f->disc);
         taken = 1;
       }
     }
@@ -304,7 +304,7 @@ int FindListPrice(CQVData* db, const char* item, const char* unit, double factor
     STMAS_FLD* m = GetFldSTMAS(*db);
     TablePlace place(items);
     d4tagSelect(items, d4tag(items, "STMAS1"));
-    if (d4seekN(items, code.data(), 20) == 0 && FieldText(m->squcod) == asked) {
+    if (d4seekN(items, code.data(), 20) == 0 && FieldBytes(m->squcod) == asked) {
       FIELD4* prices[] = {m->sellpr1, m->sellpr2, m->sellpr3, m->sellpr4, m->sellpr5};
       const double base = f4double(prices[column - 1]);
       if (RoundTo(base, 2) != 0) {
@@ -323,16 +323,16 @@ int FindListPrice(CQVData* db, const char* item, const char* unit, double factor
     d4tagSelect(list, d4tag(list, "STPRI1"));
     const std::string key = code + asked;
     for (int rc = d4seekN(list, key.data(), 22); rc == 0 && !d4eof(list); rc = d4skip(list, 1)) {
-      if (FieldText(p->stkcod) + FieldText(p->qu) != key) break;
-      if (when < FieldText(p->begdat)) continue;
+      if (FieldBytes(p->stkcod) + FieldBytes(p->qu) != key) break;
+      if (when < FieldBytes(p->begdat)) continue;
       if (!SameAt(f4double(p->factor), factor, qd)) continue;
-      const std::string until = FieldText(p->enddat);
+      const std::string until = FieldBytes(p->enddat);
       if (!IsBlank(until) && when > until) {
         expiredSeen = true;
         continue;
       }
       const double minimum = f4double(p->minqty);
-      const bool isDiscount = FieldText(p->discflg)[0] == 'Y';
+      const bool isDiscount = FieldBytes(p->discflg)[0] == 'Y';
       const double value = f4double(columns[column - 1]);
       if (minimum == 1 && !isDiscount) {
         result = value;
@@ -378,7 +378,7 @@ int PickPriceListUnit(std::string* text, FIELD4* /*field*/, FormScreen* form, Fi
     if (d4seekN(list, item.data(), 20) != 0) return 0;
     LookupSlot* slot = ListSlot(form, desc, list, "STPRI_SQUSL");
     if (slot != nullptr && RunListFrom(*slot, desc, tag, item, 0) == 1) {
-      unit = FieldText(GetFldSTPRI(*db)->qu);
+      unit = FieldBytes(GetFldSTPRI(*db)->qu);
       chosen = 1;
     }
   }
@@ -451,7 +451,7 @@ int GetUnitFactor(CQVData* db, FIELD4* hint, const char* unit) {
   };
   const UnitPair pairs[] = {{m->squcod, m->sfactor}, {m->pqucod, m->pfactor}, {m->cqucod, m->cfactor}};
   for (const UnitPair& p : pairs) {
-    if (hint == p.unit && FieldText(p.unit) == asked) {
+    if (hint == p.unit && FieldBytes(p.unit) == asked) {
       SetSourceFactor(f4double(p.factor));
       return 1;
     }
@@ -476,7 +476,7 @@ int GetUnitFactor(CQVData* db, FIELD4* hint, const char* unit) {
   // 3. the item's units: second, selling, purchase.
   const UnitPair order[] = {{m->cqucod, m->cfactor}, {m->squcod, m->sfactor}, {m->pqucod, m->pfactor}};
   for (const UnitPair& p : order) {
-    if (FieldText(p.unit) == asked) {
+    if (FieldBytes(p.unit) == asked) {
       SetSourceFactor(f4double(p.factor));
       return 1;
     }

@@ -28,7 +28,7 @@ double RoundedQuantity(double v) {
 
 int MoveLineOpen(const OrderSide& side, double qty) {
   if (QuantitySign(qty) == 0) return 0;
-  return side.moveOpen(FieldText(side.stkcod), FieldText(side.loccod), qty);
+  return side.moveOpen(FieldBytes(side.stkcod), FieldBytes(side.loccod), qty);
 }
 
 
@@ -61,14 +61,14 @@ std::vector<long> LiveOrderLines(const OrderSide& side, const std::string& numbe
   TablePlace kept(lines);
   d4tagSelect(lines, d4tag(lines, side.lineTag));
   for (int rc = d4seekN(lines, number.data(), 12); rc == 0 && !d4eof(lines); rc = d4skip(lines, 1)) {
-    if (FieldText(side.lineNumber) != number) break;
+    if (FieldBytes(side.lineNumber) != number) break;
     if (!d4deleted(lines) && f4ptr(side.seqnum)[0] != '@') out.push_back(d4recNo(lines));
   }
   return out;
 }
 
 int NumberNewOrderLine(const OrderSide& side) {
-  if (!IsBlank(FieldText(side.seqnum))) return 1;
+  if (!IsBlank(FieldBytes(side.seqnum))) return 1;
   DATA4* lines = side.lines;
   TAG4* old = d4tagSelected(lines);
   d4tagSelect(lines, d4tag(lines, side.lineTag));
@@ -76,13 +76,13 @@ int NumberNewOrderLine(const OrderSide& side) {
   std::memcpy(number, f4ptr(side.nxtseq), 3);
   number[3] = 0;
   if (IsBlank(number)) std::memcpy(number, "000", 4);
-  const std::string docNumber = FieldText(side.number);
+  const std::string docNumber = FieldBytes(side.number);
   const int ok = NextFreeLineNumber(number, copy, lines, docNumber.c_str());
   d4tagSelect(lines, old);
   if (!ok) return 0;
   const std::string taken(number, 3);
   SetFieldText(side.seqnum, taken);
-  const std::string last = FieldText(side.nxtseq);
+  const std::string last = FieldBytes(side.nxtseq);
   if (IsBlank(last) || taken > last) SetFieldText(side.nxtseq, taken);
   return 1;
 }
@@ -95,7 +95,7 @@ void AddOrderAmount(const OrderSide& side, double amount, char itemVat) {
 
 int AddOrderLine(OrderDoc& doc, const OrderSide& side, const std::function<int()>& numberLine, double openQty) {
   DATA4* lines = side.lines;
-  const std::string lastLine = FieldText(side.nxtseq);
+  const std::string lastLine = FieldBytes(side.nxtseq);
   if (!numberLine()) return -1;
   const std::string buffer(d4record(lines), static_cast<size_t>(d4recWidth(lines)));
   const long was = d4recNo(lines);
@@ -159,7 +159,7 @@ int ChangeOrderLine(OrderDoc& doc, const OrderSide& side) {
 int RemoveOrderLine(OrderDoc& doc, const OrderSide& side) {
   DATA4* lines = side.lines;
   const long rec = d4recNo(lines);
-  const std::string seq = FieldText(side.seqnum);
+  const std::string seq = FieldBytes(side.seqnum);
   if (!seq.empty() && seq[0] == '@') {
     WriteScope save;
     if (save.Delete(lines) != 0) save.Fail();
@@ -169,7 +169,7 @@ int RemoveOrderLine(OrderDoc& doc, const OrderSide& side) {
     ShowErrorBox(side.msgBelowDone);
     if (!side.removesPartlyDone) return -1;
   }
-  const std::string key = FieldText(side.lineNumber) + seq;
+  const std::string key = FieldBytes(side.lineNumber) + seq;
   const double amount = f4double(side.trnval);
   const char vat = f4ptr(side.itemvat)[0];
   WriteScope save;
@@ -197,12 +197,12 @@ int RecalcOrderFromLines(const OrderSide& side, const char* number, WriteScope& 
   TablePlace kept(lines);
   d4tagSelect(lines, d4tag(lines, side.lineTag));
   for (int rc = d4seekN(lines, key.data(), 12); rc == 0 && !d4eof(lines); rc = d4skip(lines, 1)) {
-    if (FieldText(side.lineNumber) != key) break;
+    if (FieldBytes(side.lineNumber) != key) break;
     if (d4deleted(lines)) continue;
     const std::string before(d4record(lines), static_cast<size_t>(d4recWidth(lines)));
     fillLine();
     if (QuantitySign(f4double(side.remqty)) > 0) complete = false;
-    SetFieldText(side.nxtseq, FieldText(side.seqnum));
+    SetFieldText(side.nxtseq, FieldBytes(side.seqnum));
     amount += f4double(side.trnval);
     if (f4ptr(side.itemvat)[0] == '0') exempt += f4double(side.trnval);
     if (std::memcmp(before.data(), d4record(lines), before.size()) != 0 && save.Write(lines, d4recNo(lines)) != 0)
@@ -217,7 +217,7 @@ int RecalcOrderFromLines(const OrderSide& side, const char* number, WriteScope& 
 
 void SetOrderCompleted(const OrderSide& side, bool complete) {
   if (complete) {
-    if (IsBlank(FieldText(side.cmpdat))) SetFieldText(side.cmpdat, PadText(WorkingDate(), 8));
+    if (IsBlank(FieldBytes(side.cmpdat))) SetFieldText(side.cmpdat, PadText(WorkingDate(), 8));
     SetFieldText(side.docstat, "M");
   } else {
     SetFieldText(side.cmpdat, std::string(8, ' '));
@@ -227,11 +227,11 @@ void SetOrderCompleted(const OrderSide& side, bool complete) {
 
 int CarryHeaderIntoLines(const OrderSide& side, WriteScope& save, const std::function<void()>& fillLine) {
   DATA4* lines = side.lines;
-  const std::string key = FieldText(side.number);
+  const std::string key = FieldBytes(side.number);
   TablePlace kept(lines);
   d4tagSelect(lines, d4tag(lines, side.lineTag));
   for (int rc = d4seekN(lines, key.data(), 12); rc == 0 && !d4eof(lines); rc = d4skip(lines, 1)) {
-    if (FieldText(side.lineNumber) != key) break;
+    if (FieldBytes(side.lineNumber) != key) break;
     if (d4deleted(lines)) continue;
     fillLine();
     if (save.Write(lines, d4recNo(lines)) != 0) {
@@ -269,7 +269,7 @@ int CancelOrderDocument(OrderDoc& doc, const OrderSide& side, int right) {
   DATA4* docs = side.docs;
   DATA4* lines = side.lines;
   KeptRecord header(docs);
-  const std::string number = FieldText(side.number);
+  const std::string number = FieldBytes(side.number);
   const char oldStatus = f4ptr(side.docstat)[0];
   const std::vector<long> records = LiveOrderLines(side, number);
   bool closing = false;
@@ -317,7 +317,7 @@ int CancelOrderOutstanding(OrderDoc& doc, const OrderSide& side, const char* rea
   DATA4* docs = side.docs;
   DATA4* lines = side.lines;
   KeptRecord header(docs);
-  const std::string number = FieldText(side.number);
+  const std::string number = FieldBytes(side.number);
   WriteScope save;
   for (long rec : LiveOrderLines(side, number)) {
     if (save.failed()) break;
@@ -348,7 +348,7 @@ int CancelOrderOutstanding(OrderDoc& doc, const OrderSide& side, const char* rea
 int AdjustOrderOutstanding(CQVData* db, const OrderSide& side, const std::function<double()>& outstandingOfLine,
                            int logEvent) {
   KeptRecord header(side.docs);
-  const std::string number = FieldText(side.number);
+  const std::string number = FieldBytes(side.number);
   bool complete = true;
   WriteScope save;
   for (long rec : LiveOrderLines(side, number)) {
@@ -359,7 +359,7 @@ int AdjustOrderOutstanding(CQVData* db, const OrderSide& side, const std::functi
     if (QuantitySign(outstanding) != 0) complete = false;
     if (CompareQuantities(outstanding, before) == 0) continue;
     // The open totals follow the line, so they stay equal to the lines.
-    if (side.moveOpen(FieldText(side.stkcod), FieldText(side.loccod), f4double(side.tfactor) * (outstanding - before)) !=
+    if (side.moveOpen(FieldBytes(side.stkcod), FieldBytes(side.loccod), f4double(side.tfactor) * (outstanding - before)) !=
         0) {
       save.Fail();
       break;

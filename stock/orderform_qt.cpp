@@ -66,12 +66,12 @@ bool OrderForm::SeekSeries() {
 
 int OrderForm::ApprovalLevel() {
   DATA4* series = OrderDataForm().formDb.ISRUN_data;
-  const int own = SeekSeries() ? std::atoi(FieldText(d4field(series, "APPROV_LEV")).c_str()) : 0;
+  const int own = SeekSeries() ? std::atoi(FieldBytes(d4field(series, "APPROV_LEV")).c_str()) : 0;
   return own >= 1 ? own : Company().approvalLevel;
 }
 
 bool OrderForm::AsksBeforeApprovingUnprinted() {
-  return SeekSeries() && FieldText(d4field(OrderDataForm().formDb.ISRUN_data, "APPROV_MET")) == "1";
+  return SeekSeries() && FieldBytes(d4field(OrderDataForm().formDb.ISRUN_data, "APPROV_MET")) == "1";
 }
 
 int OrderForm::ApproveRight(int event) { return SettledApproveRight(OrderDataForm(), ApprovalLevel(), event); }
@@ -212,7 +212,7 @@ int OrderForm::DeleteCancelledOrder() {
   if (right < 1) return kOpRefused;
   const OrderSide side = OrderTables();
   side.stampAuthUser();
-  const std::string number = FieldText(side.number);
+  const std::string number = FieldBytes(side.number);
   if (DeleteDocRemarks(&form.formDb, number.c_str(), true) != 0) return kOpRefused;
   if (right == 2 && form.rights[kRightDelete] < 2)
     WriteActivityLogKey(&form.formDb, kLogAuthorisedDelete, number.c_str(), TrimmedRight(number).c_str());
@@ -234,15 +234,15 @@ bool OrderForm::OrderEditable(bool exemptFromPeriods) {
     ShowErrorBox(kMsgCancelledDocument);
     return refuse();
   }
-  const std::string party = FieldText(d4field(docs, names.partyField));
+  const std::string party = FieldBytes(d4field(docs, names.partyField));
   DATA4* parties = code4data(&form.formDb.cb4, names.partyTable);
-  const std::string onFile = parties != nullptr ? FieldText(d4field(parties, names.partyField)) : std::string();
+  const std::string onFile = parties != nullptr ? FieldBytes(d4field(parties, names.partyField)) : std::string();
   if (mode != 3 && !IsBlank(party) && onFile != party) {
     ShowErrorBox(names.msgPartyMissing, TrimmedRight(party).c_str(),
-                 TrimmedRight(FieldText(d4field(docs, names.numberField))).c_str());
+                 TrimmedRight(FieldBytes(d4field(docs, names.numberField))).c_str());
     return refuse();
   }
-  if (ApprovalLevel() >= 1 && !IsBlank(FieldText(d4field(docs, "APPROVE")))) {
+  if (ApprovalLevel() >= 1 && !IsBlank(FieldBytes(d4field(docs, "APPROVE")))) {
     ShowErrorBox(kMsgApprovedDocument);
     return refuse();
   }
@@ -262,7 +262,7 @@ void OrderForm::RunApproveCommand(bool approve, const std::function<void(int rig
       ShowErrorBox(kMsgNotOpenForApproval);
       return;
     }
-    if (AsksBeforeApprovingUnprinted() && IsBlank(FieldText(d4field(docs, "PRNDAT"))) &&
+    if (AsksBeforeApprovingUnprinted() && IsBlank(FieldBytes(d4field(docs, "PRNDAT"))) &&
         !ConfirmMessage(OrderNames().msgApproveUnprinted))
       return;
     right = ApproveRight(kLogApproved);
@@ -285,7 +285,7 @@ void OrderForm::RunAutoAdjust(const std::function<void()>& adjust) {
   DATA4* docs = form.currentTable;
   char start[9] = {};
   if (GetPeriodDates(1, start, nullptr) == 0 &&
-      FieldText(d4field(docs, names.dateField)).substr(0, 8) < std::string(start, 8)) {
+      FieldBytes(d4field(docs, names.dateField)).substr(0, 8) < std::string(start, 8)) {
     ShowErrorBox(names.msgBeforeFirstPeriod);
     return;
   }
@@ -310,7 +310,7 @@ int TakeOrderParty(CallbackCall& call, const std::string& savedParty,
   const std::string code = PadText(*call.text, kPartyCodeWidth);
   if (data.GetMode() == 2) {
     if (code == savedParty) return 1;
-    if (!IsBlank(FieldText(side.nxtseq))) {
+    if (!IsBlank(FieldBytes(side.nxtseq))) {
       ShowErrorBox(kMsgPartyChangedWithLines);
       return 0;
     }
@@ -359,7 +359,7 @@ int ShowOrderBillParty(CallbackCall& call) {
   DATA4* p = data.formDb.ISFLD_data;
   DATA4* parties = code4data(&data.formDb.cb4, names.partyTable);
   if (p == nullptr || parties == nullptr) return 1;
-  const std::string code = FieldText(d4field(form->OrderTables().docs, names.billField));
+  const std::string code = FieldBytes(d4field(form->OrderTables().docs, names.billField));
   const int shown[] = {68, 69, 70, 67};
   for (int n : shown)
     if (FIELD4* f = d4fieldJ(p, n)) f4assign(f, "");
@@ -369,7 +369,7 @@ int ShowOrderBillParty(CallbackCall& call) {
     if (FIELD4* f = d4fieldJ(p, 69)) f4assign(f, names.billNotFound);
   } else {
     for (int i = 0; i < 4; ++i)
-      if (FIELD4* f = d4fieldJ(p, shown[i])) f4assign(f, FieldText(d4field(parties, names.billShown[i])).c_str());
+      if (FIELD4* f = d4fieldJ(p, shown[i])) f4assign(f, FieldBytes(d4field(parties, names.billShown[i])).c_str());
   }
   RefreshDbfRelation(data.currentTable);
   return 1;
@@ -451,7 +451,7 @@ int CheckOrderLineLocation(CallbackCall& call, const std::string& loc) {
   OrderForm* form = OrderFormOf(call);
   if (form == nullptr) return 0;
   CQVData* db = form->OrderDocument().db;
-  const std::string item = FieldText(form->OrderTables().stkcod);
+  const std::string item = FieldBytes(form->OrderTables().stkcod);
   if (SeekStockItem(db, item.c_str()) != 0) return 0;
   const char type = f4ptr(GetFldSTMAS(*db)->stktyp)[0];
   if (type >= '3') return 1;
@@ -470,7 +470,7 @@ int CheckOrderLineDiscount(CallbackCall& call) {
   const OrderSide side = form->OrderTables();
   SetFieldText(side.amounts.disc, PadText(*call.text, 10));
   ApplyOrderLineDiscount(side.amounts);
-  *call.text = FieldText(side.amounts.disc);
+  *call.text = FieldBytes(side.amounts.disc);
   Refresh(call);
   return 1;
 }
@@ -488,7 +488,7 @@ int CheckOrderLineAmount(CallbackCall& call) {
   Refresh(call);
   if (CompareAmounts(f4double(side.trnval), 0) != 0) return 1;
   // A set's own line is priced by its components.
-  if (SeekStockItem(db, FieldText(side.stkcod).c_str()) == 0 && f4ptr(GetFldSTMAS(*db)->stktyp)[0] == '2') return 1;
+  if (SeekStockItem(db, FieldBytes(side.stkcod).c_str()) == 0 && f4ptr(GetFldSTMAS(*db)->stktyp)[0] == '2') return 1;
   const int answer =
       AskZeroPriceLine(data.GetGridEditState(data.activeGrid) == 1 ? 1 : f4ptr(side.free)[0] == 'Y' ? 2 : 3);
   if (answer == 1) return 0;
@@ -514,7 +514,7 @@ int AskOrderCancelDate(CallbackCall& call) {
     SetFieldText(side.canceltyp, "  ");
     return 1;
   }
-  if (IsBlank(FieldText(side.canceldat))) SetFieldText(side.canceldat, PadText(WorkingDate(), 8));
+  if (IsBlank(FieldBytes(side.canceldat))) SetFieldText(side.canceldat, PadText(WorkingDate(), 8));
   Refresh(call);
   const OrderFormNames& names = form->OrderNames();
   const int layout = ActiveResources().FindDialog(names.cancelDialog) != nullptr ? names.cancelDialog : 0;
@@ -541,7 +541,7 @@ int AskOrderLineDate(CallbackCall& call) {
   const OrderSide side = form->OrderTables();
   if (names.lineDateSwitch != nullptr && f4ptr(d4field(side.docs, names.lineDateSwitch))[0] == 'Y') {
     FIELD4* date = d4field(side.lines, names.lineDateField);
-    if (IsBlank(FieldText(date))) SetFieldText(date, FieldText(d4field(side.docs, names.lineDateField)));
+    if (IsBlank(FieldBytes(date))) SetFieldText(date, FieldBytes(d4field(side.docs, names.lineDateField)));
     CDataForm& data = form->OrderDataForm();
     const int layout = ActiveResources().FindDialog(names.lineDateDialog) != nullptr ? names.lineDateDialog : 0;
     RunSubScreen(data, names.lineDateScreen, layout, nullptr, data.GetMode() == 1 ? 1 : 0, nullptr, nullptr, 0);
@@ -588,7 +588,7 @@ int OrderLineDelete(CallbackCall& call) {
 int KeepSeriesOrders(void* owner) {
   OrderForm* form = OrderFormOf(owner);
   if (form == nullptr) return 1;
-  const std::string number = FieldText(d4field(form->OrderDataForm().currentTable, form->OrderNames().numberField));
+  const std::string number = FieldBytes(d4field(form->OrderDataForm().currentTable, form->OrderNames().numberField));
   return number.compare(0, 2, std::string(form->OrderSettings().prefix, 2)) == 0 ? 1 : 0;
 }
 

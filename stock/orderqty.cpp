@@ -60,7 +60,7 @@ double SumOfCard(CQVData* db, const std::string& key35) {
   double sum = 0;
   STCRD_FLD* f = reinterpret_cast<STCRD_FLD*>(x->pFld);
   for (int rc = d4seek(x, key35.c_str()); rc == 0 && !d4eof(x); rc = d4skip(x, 1)) {
-    if (FieldText(f->refkey) + FieldText(f->stkcod) != key35) break;
+    if (FieldBytes(f->refkey) + FieldBytes(f->stkcod) != key35) break;
     if (!d4deleted(x)) sum += f4double(f->trnqty);
   }
   d4tagSelect(x, old);
@@ -274,7 +274,7 @@ int CloseFinishedOrders(const OrderSide& side, const std::set<std::string>& coun
 std::string RangeField(CQVData* db, const char* name, char fill) {
   DATA4* f = db->ISFLD_data;
   std::string value;
-  if (f != nullptr && d4field(f, name) != nullptr) value = FieldText(d4field(f, name));
+  if (f != nullptr && d4field(f, name) != nullptr) value = FieldBytes(d4field(f, name));
   if (TrimmedRight(value).empty()) return std::string(20, fill);
   return PadText(value, 20);
 }
@@ -301,7 +301,7 @@ double ReceivedOnOrderLine(CQVData* db) {
   double units = 0;
   STCRD_FLD* f = reinterpret_cast<STCRD_FLD*>(x->pFld);
   for (int rc = d4seek(x, key.c_str()); rc == 0 && !d4eof(x); rc = d4skip(x, 1)) {
-    if (FieldText(f->refkey) + FieldText(f->stkcod) != key) break;
+    if (FieldBytes(f->refkey) + FieldBytes(f->stkcod) != key) break;
     if (!d4deleted(x)) units += f4double(f->xtrnqty);
   }
   d4tagSelect(x, old);
@@ -330,9 +330,9 @@ int RecalcItemOrderQuantities(CQVData* db, const char* item20) {
     TAG4* old = d4tagSelected(loc);
     SelectSTLOC1(*db);
     for (int rc = d4seek(loc, item.c_str()); rc == 0 && !d4eof(loc); rc = d4skip(loc, 1)) {
-      if (FieldText(GetFldSTLOC(*db)->stkcod) != item) break;
+      if (FieldBytes(GetFldSTLOC(*db)->stkcod) != item) break;
       if (d4deleted(loc)) continue;
-      passes.push_back(FieldText(GetFldSTLOC(*db)->loccod));
+      passes.push_back(FieldBytes(GetFldSTLOC(*db)->loccod));
       locRecs.push_back(d4recNo(loc));
     }
     d4tagSelect(loc, old);
@@ -417,10 +417,10 @@ int RecalcOrderQuantitiesRange(CQVData* db, OrderRunProgress* progress) {
   {
     TAG4* old = d4tagSelected(items);
     SelectSTMAS1(*db);
-    if (d4top(items) == 0 && !d4eof(items)) first = FieldText(GetFldSTMAS(*db)->stkcod);
-    if (d4bottom(items) == 0 && !d4eof(items)) last = FieldText(GetFldSTMAS(*db)->stkcod);
+    if (d4top(items) == 0 && !d4eof(items)) first = FieldBytes(GetFldSTMAS(*db)->stkcod);
+    if (d4bottom(items) == 0 && !d4eof(items)) last = FieldBytes(GetFldSTMAS(*db)->stkcod);
     for (int rc = d4seek(items, from.c_str()); rc >= 0 && !d4eof(items); rc = d4skip(items, 1)) {
-      std::string code = FieldText(GetFldSTMAS(*db)->stkcod);
+      std::string code = FieldBytes(GetFldSTMAS(*db)->stkcod);
       if (code > to) break;
       if (!d4deleted(items) && (codes.empty() || codes.back() != code)) codes.push_back(code);
     }
@@ -452,7 +452,7 @@ int RecalcOrderQuantitiesCmd(CQVData* db, int oneItem, OrderRunProgress* progres
   if (oneItem) {
     DATA4* items = UseSTMAS(*db);
     if (items == nullptr || d4recNo(items) < 1) return -1;
-    std::string item = FieldText(GetFldSTMAS(*db)->stkcod);
+    std::string item = FieldBytes(GetFldSTMAS(*db)->stkcod);
     RecalcItemOrderQuantities(db, item.c_str());
     ShowMessage(kMsgStatus, 633);
     return 0;
@@ -494,7 +494,7 @@ int UpdateItemBalanceForward(CQVData* db) {
   DATA4* lots = db->STLOTX_data;
   if (items == nullptr || loc == nullptr || lots == nullptr) return -1;
   long itemRec = d4recNo(items);
-  std::string item = FieldText(GetFldSTMAS(*db)->stkcod);
+  std::string item = FieldBytes(GetFldSTMAS(*db)->stkcod);
   if (SeekAndLockStockItem(db, item.c_str()) != 0) return -1;
   const bool fifo = GetItemCostingMethod(db) == 'F';
   char start[8];
@@ -509,7 +509,7 @@ int UpdateItemBalanceForward(CQVData* db) {
     TAG4* old = d4tagSelected(loc);
     SelectSTLOC1(*db);
     for (int rc = d4seek(loc, item.c_str()); rc == 0 && !d4eof(loc); rc = d4skip(loc, 1)) {
-      if (FieldText(GetFldSTLOC(*db)->stkcod) != item) break;
+      if (FieldBytes(GetFldSTLOC(*db)->stkcod) != item) break;
       if (!d4deleted(loc)) locRecs.push_back(d4recNo(loc));
     }
     d4tagSelect(loc, old);
@@ -518,10 +518,10 @@ int UpdateItemBalanceForward(CQVData* db) {
     if (d4go(loc, rec) != 0) continue;
     STLOC_FLD* l = GetFldSTLOC(*db);
     if (fifo && StockLockRecord(loc) == 0 && d4go(loc, rec) == 0) {
-      std::string key = item + FieldText(l->loccod);
+      std::string key = item + FieldBytes(l->loccod);
       double lotQty = 0, lotValue = 0;
       for (int rc = d4seek(lots, key.c_str()); rc == 0 && !d4eof(lots); rc = d4skip(lots, 1)) {
-        if (FieldText(f->stkcod) + FieldText(f->loccod) != key || FieldText(f->docdat) >= p1) break;
+        if (FieldBytes(f->stkcod) + FieldBytes(f->loccod) != key || FieldBytes(f->docdat) >= p1) break;
         if (d4deleted(lots)) continue;
         lotQty += f4double(f->xtrnqty);
         lotValue += f4double(f->xtrnval);
@@ -552,7 +552,7 @@ int UpdateBalanceForwardRange(CQVData* db) {
   TAG4* old = d4tagSelected(items);
   SelectSTMAS1(*db);
   for (int rc = d4seek(items, from.c_str()); rc >= 0 && !d4eof(items); rc = d4skip(items, 1)) {
-    if (FieldText(GetFldSTMAS(*db)->stkcod) > to) break;
+    if (FieldBytes(GetFldSTMAS(*db)->stkcod) > to) break;
     if (!d4deleted(items)) recs.push_back(d4recNo(items));
   }
   d4tagSelect(items, old);
@@ -570,7 +570,7 @@ int UpdateBalanceForwardCmd(CQVData* db, int oneItem) {
   bool marker = switches.size() >= 27 && switches[26] == 'Y';
   bool average = false;
   if (oneItem && UseSTMAS(*db) != nullptr && d4recNo(db->STMAS_data) >= 1) {
-    std::string item = FieldText(GetFldSTMAS(*db)->stkcod);
+    std::string item = FieldBytes(GetFldSTMAS(*db)->stkcod);
     if (SeekStockItem(db, item.c_str()) == 0) average = GetItemCostingMethod(db) == 'A';
   }
   if (marker && (!oneItem || !average)) {

@@ -21,7 +21,7 @@ constexpr int kRightLogged = 2;
 PartyEditStart BeginPartyEdit(TradeSide side, CQVData* db) {
   SetAuthorizingUser(SessionUserId());
   PartyEditStart out;
-  out.type = FieldText(side == TradeSide::Receivables ? GetFldARMAS(*db)->custyp : GetFldAPMAS(*db)->suptyp);
+  out.type = FieldBytes(side == TradeSide::Receivables ? GetFldARMAS(*db)->custyp : GetFldAPMAS(*db)->suptyp);
   out.opening = TradePartyOpeningOnFile(side, db);
   return out;
 }
@@ -32,7 +32,7 @@ void ChangePartyCode(CDataForm& form, const PartyCodeScreen& screen) {
   DATA4* params = db->ISFLD_data;
   DATA4* parties = form.currentTable;
   const long rec = d4recNo(parties);
-  const std::string oldCode = FieldText(TradePartyFileRecords(screen.side, db).code);
+  const std::string oldCode = FieldBytes(TradePartyFileRecords(screen.side, db).code);
   SetFieldText(d4field(params, screen.oldField), oldCode);
   SetFieldText(d4field(params, screen.newField), oldCode);
   SetAuthorizingUser(SessionUserId());
@@ -44,7 +44,7 @@ void ChangePartyCode(CDataForm& form, const PartyCodeScreen& screen) {
   const bool confirmed = RunSubScreen(form, screen.screen, screen.dialog, nullptr, 0, nullptr, nullptr, 0) == 1;
   d4go(parties, rec);
   if (confirmed) {
-    const std::string fresh = FieldText(d4field(params, screen.newField));
+    const std::string fresh = FieldBytes(d4field(params, screen.newField));
     ChangeTradePartyCode(screen.side, db, fresh.c_str(), right == kRightLogged);
     d4go(parties, rec);
     RefreshDbfRelation(parties);

@@ -20,7 +20,7 @@ constexpr int kCodeWidth = 20;
 
 // An alternative code the user left at the picture's literals is no code.
 void BlankLiteralAlternativeCode(STMAS_FLD* m) {
-  const std::string alt = FieldText(m->stkcods);
+  const std::string alt = FieldBytes(m->stkcods);
   const char* picture = Company().stockPicture;
   if (IsBlankMasked(alt.c_str(), picture, static_cast<int>(alt.size())) != 0) f4blank(m->stkcods);
 }
@@ -34,13 +34,13 @@ int SaveQuickAddedItem(CQVData* db) {
   STMAS_FLD* m = GetFldSTMAS(*db);
   // An item added from a document is always a stock item.
   f4assign(m->stktyp, "0");
-  const std::string code = FieldText(m->stkcod);
+  const std::string code = FieldBytes(m->stkcod);
   if (CheckDuplicateKey(nullptr, code.c_str(), kCodeWidth, nullptr, d4tag(items, "STMAS1"), nullptr, 0, 0) != 0)
     return -1;
   BlankLiteralAlternativeCode(m);
   StampStmasUser(db);
-  f4assign(m->creby, FieldText(m->userid).c_str());
-  f4assign(m->credat, FieldText(m->chgdat).c_str());
+  f4assign(m->creby, FieldBytes(m->userid).c_str());
+  f4assign(m->credat, FieldBytes(m->chgdat).c_str());
   WriteScope save;
   if (save.Append(items) != 0) save.Fail();
   // The main location, unless one is on file already (a code reused after

@@ -40,7 +40,7 @@ bool ByLocation() { return Company().costByLocation; }
 int Voucher(CQVData* db, StockCardRecord* r, int flag) { return PostStockMovement(db, r, flag); }
 
 bool HasMarker(CQVData* db) {
-  std::string source = FieldText(Card(db)->refkey);
+  std::string source = FieldBytes(Card(db)->refkey);
   std::string marker = source.substr(12, 3);
   return marker == "LY*" || marker == "FIX";
 }
@@ -94,25 +94,25 @@ int VoucherRemoval(CQVData* db, int mode, StockCardRecord* r) {
 int AverageLineStep(CQVData* db, int mode, StockCardRecord* r, const char* callingLocation) {
   STCRD_FLD* c = Card(db);
   DATA4* cards = db->STCRD_data;
-  if (mode == kCardChange && FieldText(c->runkey).substr(0, 9) == std::string(9, ' ')) mode = kCardAdd;
+  if (mode == kCardChange && FieldBytes(c->runkey).substr(0, 9) == std::string(9, ' ')) mode = kCardAdd;
   // Another user's pass went over the line between its append and this
   // call and gave it a value (an issue of nothing taking what value was
   // left): the running state after it counts that value, so the line is
   // changed from the state stored before it rather than added again. A pass
   // that left no value, or a copied line carrying another line's running
   // key, changes nothing: the state comes from the lines after it.
-  else if (mode == kCardAdd && FieldText(c->runkey).substr(0, 9) != std::string(9, ' ') && !AZero(f4double(c->xtrnval)))
+  else if (mode == kCardAdd && FieldBytes(c->runkey).substr(0, 9) != std::string(9, ' ') && !AZero(f4double(c->xtrnval)))
     mode = kCardChange;
   TAG4* oldTag = d4tagSelected(cards);
   // Selecting a tag keeps the record and the caller's entries in its buffer.
   d4tagSelect(cards, d4tag(cards, ByLocation() ? "STCRD2" : "STCRD1"));
-  std::string ownKey = FieldText(c->stkcod) + FieldText(c->loccod);
+  std::string ownKey = FieldBytes(c->stkcod) + FieldBytes(c->loccod);
   if (FindAndLockStockLocation(db, ownKey.c_str()) != 0) {
     g_boxShown = true;
     d4tagSelect(cards, oldTag);
     return -1;
   }
-  std::string date = FieldText(c->docdat), doc = FieldText(c->docnum);
+  std::string date = FieldBytes(c->docdat), doc = FieldBytes(c->docnum);
   int failed = 0;
   if (r->sign > 0) {
     double qty = Rq(f4double(c->trnqty) * f4double(c->tfactor));
@@ -128,7 +128,7 @@ int AverageLineStep(CQVData* db, int mode, StockCardRecord* r, const char* calli
     bool goods = f4ptr(c->retstk)[0] == 'Y';
     if (r->code == kMoveSalesReturn && goods) {
       char changed = ' ';
-      bool keep = mode == kCardChange && FieldText(c->refkey).substr(0, 5) == "AVGPR";
+      bool keep = mode == kCardChange && FieldBytes(c->refkey).substr(0, 5) == "AVGPR";
       GetReturnCost(db, keep ? mode : 0, r, &changed, keep ? f4double(c->xunitpr) : 0);
       r->newValue = f4double(c->xtrnval);
       if (Voucher(db, r, 1) < 0) failed = -1;
@@ -180,9 +180,9 @@ int AverageLineStep(CQVData* db, int mode, StockCardRecord* r, const char* calli
   if (result != -1) {
     if (QuantitySign(f4double(l->locbal)) > 0 && APos(f4double(l->locval)))
       f4assignDouble(l->locunitpr, ComputeUnitPrice(f4double(l->locval), f4double(l->locbal)));
-    if (mode != kCardRemove && mode != kCardCancel && FieldText(l->lmovdat) < date) SetFieldText(l->lmovdat, date);
+    if (mode != kCardRemove && mode != kCardCancel && FieldBytes(l->lmovdat) < date) SetFieldText(l->lmovdat, date);
     if (ByLocation()) {
-      SetFieldText(l->runkey, FieldText(Item(db)->mrunkey));
+      SetFieldText(l->runkey, FieldBytes(Item(db)->mrunkey));
       f4assignDouble(l->runqty, f4double(Item(db)->mrembal));
       f4assignDouble(l->runval, f4double(Item(db)->mremval));
     }
@@ -190,7 +190,7 @@ int AverageLineStep(CQVData* db, int mode, StockCardRecord* r, const char* calli
     STMAS_FLD* m = Item(db);
     if (QuantitySign(f4double(m->totbal)) > 0 && APos(f4double(m->totval)))
       f4assignDouble(m->unitpr, ComputeUnitPrice(f4double(m->totval), f4double(m->totbal)));
-    if (FieldText(m->lmovdat) < date) SetFieldText(m->lmovdat, date);
+    if (FieldBytes(m->lmovdat) < date) SetFieldText(m->lmovdat, date);
   }
   d4tagSelect(cards, oldTag);
   return result;
@@ -209,7 +209,7 @@ void RefreshStoredLine(CQVData* db, StockCardRecord* r) {
   if (d4go(x, rec) != 0) return;
   static const char* const kPassFields[] = {"XTRNQTY", "XUNITPR", "XTRNVAL", "POSTAMT", "RUNKEY", "RUNQTY",
                                             "RUNVAL",  "RETQTY",  "RETVAL",  "REMQTY",  "REMVAL", "REMUNITPR"};
-  for (const char* name : kPassFields) SetFieldText(d4field(cards, name), FieldText(d4field(x, name)));
+  for (const char* name : kPassFields) SetFieldText(d4field(cards, name), FieldBytes(d4field(x, name)));
   if (oldRec >= 1 && oldRec <= d4recCount(x)) d4go(x, oldRec);
   STCRD_FLD* c = Card(db);
   r->newQty = r->oldQty = f4double(c->xtrnqty);
@@ -239,19 +239,19 @@ void NoteStockShortage(const std::string& item) {
 void NoteStockBoxShown() { g_boxShown = true; }
 void UpdateLastTrade(CQVData* db, bool purchase) {
   STCRD_FLD* c = Card(db);
-  const std::string date = FieldText(c->docdat);
+  const std::string date = FieldBytes(c->docdat);
   FIELD4* lastDate = purchase ? Loc(db)->lpurdat : Loc(db)->lseldat;
   double price = f4double(c->unitpr);
-  if (FieldText(lastDate) > date || GetRoundedSign(&price, GetCompanyPriceDecimals()) <= 0) return;
+  if (FieldBytes(lastDate) > date || GetRoundedSign(&price, GetCompanyPriceDecimals()) <= 0) return;
   SetFieldText(lastDate, date);
   STMAS_FLD* m = Item(db);
   // The item's last one is the latest of its locations': a line dated
   // before another location's last leaves the item as it is.
-  if (FieldText(purchase ? m->lpurdat : m->lseldat) > date) return;
-  SetFieldText(purchase ? m->lpurqu : m->lsellqu, FieldText(c->tqucod));
+  if (FieldBytes(purchase ? m->lpurdat : m->lseldat) > date) return;
+  SetFieldText(purchase ? m->lpurqu : m->lsellqu, FieldBytes(c->tqucod));
   f4assignDouble(purchase ? m->lpurfac : m->lsellfac, f4double(c->tfactor));
   f4assignDouble(purchase ? m->lpurpr : m->lsellpr, price);
-  SetFieldText(purchase ? m->lpdisc : m->lsdisc, FieldText(c->disc));
+  SetFieldText(purchase ? m->lpdisc : m->lsdisc, FieldBytes(c->disc));
   SetFieldText(purchase ? m->lpurdat : m->lseldat, date);
 }
 
@@ -316,8 +316,8 @@ long FindCardLineByDocument(CQVData* db, const char* docKey15, const char* item,
   d4tagSelect(clone, d4tag(clone, "STCRD3"));
   long found = -1;
   for (int rc = d4seek(clone, key.c_str()); rc == 0 && !d4eof(clone); rc = d4skip(clone, 1)) {
-    if (FieldText(c->docnum) + FieldText(c->seqnum) != key) break;
-    if (FieldText(c->stkcod) != code) continue;
+    if (FieldBytes(c->docnum) + FieldBytes(c->seqnum) != key) break;
+    if (FieldBytes(c->stkcod) != code) continue;
     if (notTransferOut && f4ptr(c->posopr)[0] == '4') continue;
     found = d4recNo(clone);
     break;
@@ -342,12 +342,12 @@ void GetReturnCost(CQVData* db, int mode, StockCardRecord* r, char* changed, dou
     f4assignDouble(c->xunitpr, ComputeUnitPrice(r->oldValue, returned));
     return;
   }
-  std::string date = FieldText(c->docdat);
+  std::string date = FieldBytes(c->docdat);
   char start[8];
   GetPeriodDates(1, start, nullptr);
   if (date < std::string(start, 8)) return;
-  std::string source = FieldText(c->refkey);
-  std::string item = FieldText(c->stkcod);
+  std::string source = FieldBytes(c->refkey);
+  std::string item = FieldBytes(c->stkcod);
   bool priced = false;
   if (source != std::string(15, ' ')) {
     long rec = FindCardLineByDocument(db, source.c_str(), item.c_str(), 0);
@@ -355,17 +355,17 @@ void GetReturnCost(CQVData* db, int mode, StockCardRecord* r, char* changed, dou
     // A sale of the same date in the same pass stands after its return in
     // the card order: its value is still the last run's, so the return takes
     // the cost the pass has reached, keeping its link to the sale.
-    const bool saleLater = rec > 0 && f4ptr(s->posopr)[0] == '9' && FieldText(s->docdat) == date &&
-                           (!ByLocation() || FieldText(s->loccod) == FieldText(c->loccod));
+    const bool saleLater = rec > 0 && f4ptr(s->posopr)[0] == '9' && FieldBytes(s->docdat) == date &&
+                           (!ByLocation() || FieldBytes(s->loccod) == FieldBytes(c->loccod));
     if (saleLater) {
       value = RoundedAmount(GetCostPrice(db, average, nullptr, nullptr) * returned);
       f4assignChar(c->linstat, '1');
       priced = true;
     } else if (rec > 0 && f4ptr(s->posopr)[0] == '9') {
-      std::string saleDate = FieldText(s->docdat);
+      std::string saleDate = FieldBytes(s->docdat);
       if (saleDate > date && state != '2')
-        StockRunLog(kLogReturnBeforeSale, TrimmedRight(item).c_str(), date.c_str(), TrimmedRight(FieldText(c->docnum)).c_str(),
-                    FieldText(c->seqnum).c_str(), saleDate.c_str(), TrimmedRight(source.substr(0, 12)).c_str(),
+        StockRunLog(kLogReturnBeforeSale, TrimmedRight(item).c_str(), date.c_str(), TrimmedRight(FieldBytes(c->docnum)).c_str(),
+                    FieldBytes(c->seqnum).c_str(), saleDate.c_str(), TrimmedRight(source.substr(0, 12)).c_str(),
                     source.substr(12, 3).c_str());
       double saleQty = f4double(s->xtrnqty);
       if (CompareQuantities(saleQty, returned) == 0) {
@@ -375,8 +375,8 @@ void GetReturnCost(CQVData* db, int mode, StockCardRecord* r, char* changed, dou
         if (CompareQuantities(saleQty, returned) < 0 && state != '2') {
           std::string q1 = FixedText(returned, GetCompanyQuantityDecimals());
           std::string q2 = FixedText(saleQty, GetCompanyQuantityDecimals());
-          StockRunLog(kLogReturnMoreThanSold, TrimmedRight(item).c_str(), date.c_str(), TrimmedRight(FieldText(c->docnum)).c_str(),
-                      FieldText(c->seqnum).c_str(), q1.c_str(), TrimmedRight(source.substr(0, 12)).c_str(),
+          StockRunLog(kLogReturnMoreThanSold, TrimmedRight(item).c_str(), date.c_str(), TrimmedRight(FieldBytes(c->docnum)).c_str(),
+                      FieldBytes(c->seqnum).c_str(), q1.c_str(), TrimmedRight(source.substr(0, 12)).c_str(),
                       source.substr(12, 3).c_str(), q2.c_str());
         }
       }
@@ -419,9 +419,9 @@ int PrepareRunningBalance(CQVData* db, const char* locationKey, int mode, StockC
   STCRD_FLD* c = Card(db);
   STMAS_FLD* m = Item(db);
   std::string key(locationKey, static_cast<size_t>(keyLength));
-  auto lineKey = [&](STCRD_FLD* f) { return (FieldText(f->stkcod) + FieldText(f->loccod)).substr(0, key.size()); };
+  auto lineKey = [&](STCRD_FLD* f) { return (FieldBytes(f->stkcod) + FieldBytes(f->loccod)).substr(0, key.size()); };
   auto take = [&](STCRD_FLD* f) {
-    SetFieldText(m->mrunkey, FieldText(f->runkey));
+    SetFieldText(m->mrunkey, FieldBytes(f->runkey));
     f4assignDouble(m->mrembal, f4double(f->runqty));
     f4assignDouble(m->mremval, f4double(f->runval));
   };
@@ -437,7 +437,7 @@ int PrepareRunningBalance(CQVData* db, const char* locationKey, int mode, StockC
     d4tagSelect(clone, d4tag(clone, ByLocation() ? "STCRD2" : "STCRD1"));
     if (d4go(clone, d4recNo(cards)) == 0) {
       while (d4skip(clone, 1) == 0 && !d4eof(clone) && lineKey(x) == key) {
-        if (FirstNineBlank(FieldText(x->runkey))) continue;
+        if (FirstNineBlank(FieldBytes(x->runkey))) continue;
         take(x);
         break;
       }
@@ -450,7 +450,7 @@ int PrepareRunningBalance(CQVData* db, const char* locationKey, int mode, StockC
     takeFollowing();
   } else if (mode == kCardRemove || mode == kCardCancel) {
     // A line no pass has reached holds no state of its own.
-    if (FirstNineBlank(FieldText(c->runkey))) takeFollowing();
+    if (FirstNineBlank(FieldBytes(c->runkey))) takeFollowing();
     else take(c);
     // The next line found before the removal: the order loses this one.
     DATA4* clone = db->STCRDX_data;
@@ -470,7 +470,7 @@ int PrepareRunningBalance(CQVData* db, const char* locationKey, int mode, StockC
   } else {
     take(c);
   }
-  if (FirstNineBlank(FieldText(m->mrunkey))) {
+  if (FirstNineBlank(FieldBytes(m->mrunkey))) {
     if (ByLocation()) {
       f4assignDouble(m->mrembal, f4double(Loc(db)->opnbal));
       f4assignDouble(m->mremval, f4double(Loc(db)->opnval));
@@ -492,20 +492,20 @@ int AverageCardPass(CQVData* db, int mode, StockCardRecord* r, const char* calli
   long remembered = d4recNo(cards);
   bool byLocation = ByLocation();
   if (byLocation) {
-    SetFieldText(m->mrunkey, FieldText(Loc(db)->runkey));
+    SetFieldText(m->mrunkey, FieldBytes(Loc(db)->runkey));
     f4assignDouble(m->mrembal, f4double(Loc(db)->runqty));
     f4assignDouble(m->mremval, f4double(Loc(db)->runval));
   }
   size_t keyLength = byLocation ? 24 : 20;
-  std::string locKey = (FieldText(Loc(db)->stkcod) + FieldText(Loc(db)->loccod)).substr(0, keyLength);
-  auto lineKey = [&] { return (FieldText(c->stkcod) + FieldText(c->loccod)).substr(0, keyLength); };
+  std::string locKey = (FieldBytes(Loc(db)->stkcod) + FieldBytes(Loc(db)->loccod)).substr(0, keyLength);
+  auto lineKey = [&] { return (FieldBytes(c->stkcod) + FieldBytes(c->loccod)).substr(0, keyLength); };
   if (lineKey() != locKey) {
     d4go(cards, remembered);
     return 0;
   }
   if (PrepareRunningBalance(db, locKey.c_str(), mode, r, static_cast<int>(keyLength)) != 0) return -1;
   double q = f4double(m->mrembal), v = f4double(m->mremval);
-  std::string runKey = FieldText(m->mrunkey);
+  std::string runKey = FieldBytes(m->mrunkey);
   char start1[8];
   GetPeriodDates(1, start1, nullptr);
   const int qd = GetCompanyQuantityDecimals();
@@ -514,15 +514,15 @@ int AverageCardPass(CQVData* db, int mode, StockCardRecord* r, const char* calli
   int lineNo = 0;
   for (; !d4eof(cards) && d4recNo(cards) >= 1 && lineKey() == locKey; ++lineNo) {
     if (lineNo > 0) LoadCardRecord(db, r);
-    std::string date = FieldText(c->docdat), doc = FieldText(c->docnum);
+    std::string date = FieldBytes(c->docdat), doc = FieldBytes(c->docnum);
     SetFieldText(c->runkey, runKey);
     f4assignDouble(c->runqty, q);
     f4assignDouble(c->runval, v);
     // Lines of another location of the item: balances go to that location.
-    std::string ownLocKey = FieldText(c->stkcod) + FieldText(c->loccod);
+    std::string ownLocKey = FieldBytes(c->stkcod) + FieldBytes(c->loccod);
     if (!byLocation && mode != kCardRecalc &&
-        ownLocKey != FieldText(Loc(db)->stkcod) + FieldText(Loc(db)->loccod)) {
-      bool blankParty = FieldText(c->stkcod) == std::string(20, ' ') || FieldText(c->loccod) == "    ";
+        ownLocKey != FieldBytes(Loc(db)->stkcod) + FieldBytes(Loc(db)->loccod)) {
+      bool blankParty = FieldBytes(c->stkcod) == std::string(20, ' ') || FieldBytes(c->loccod) == "    ";
       if ((r->code == kMoveLedgerOnly && blankParty) ||
           (r->code == kMoveSalesReturn && f4ptr(c->retstk)[0] != 'Y')) {
         if (StockWrite(cards) != 0) return -1;
@@ -536,8 +536,8 @@ int AverageCardPass(CQVData* db, int mode, StockCardRecord* r, const char* calli
     }
     double factor = f4double(c->tfactor);
     if (GetRoundedSign(&factor, qd) <= 0 && date >= std::string(start1, 8))
-      StockRunLog(kLogBadFactor, TrimmedRight(FieldText(c->stkcod)).c_str(), date.c_str(), TrimmedRight(doc).c_str(),
-                  FieldText(c->seqnum).c_str());
+      StockRunLog(kLogBadFactor, TrimmedRight(FieldBytes(c->stkcod)).c_str(), date.c_str(), TrimmedRight(doc).c_str(),
+                  FieldBytes(c->seqnum).c_str());
     // A count line: its quantity is what the count finds against the run.
     if (f4ptr(c->linstat)[0] == '5' && byLocation) {
       double qty = Rq(f4double(c->cntqty) - q);
@@ -557,12 +557,12 @@ int AverageCardPass(CQVData* db, int mode, StockCardRecord* r, const char* calli
         if (!HasMarker(db)) {
           char name[15];
           double p = GetCostPrice(db, 0, nullptr, name);
-          std::string stored = FieldText(c->refkey);
+          std::string stored = FieldBytes(c->refkey);
           double storedPrice = f4double(c->unitpr);
           if (stored.substr(0, 5) == "STNPR" && std::string(name, 5) == "STNPR" &&
               CompareRounded(&storedPrice, &p, pd) != 0)
-            StockRunLog(kLogCountPriceKept, TrimmedRight(FieldText(c->stkcod)).c_str(), date.c_str(), TrimmedRight(doc).c_str(),
-                        FieldText(c->seqnum).c_str());
+            StockRunLog(kLogCountPriceKept, TrimmedRight(FieldBytes(c->stkcod)).c_str(), date.c_str(), TrimmedRight(doc).c_str(),
+                        FieldBytes(c->seqnum).c_str());
           else
             f4assignDouble(c->unitpr, p);
           SetFieldText(c->refkey, std::string(name, 15));
@@ -573,7 +573,7 @@ int AverageCardPass(CQVData* db, int mode, StockCardRecord* r, const char* calli
       }
     }
     // The running quantity and value.
-    std::string lineRunKey = date + f4ptr(c->posopr)[0] + doc + FieldText(c->seqnum);
+    std::string lineRunKey = date + f4ptr(c->posopr)[0] + doc + FieldBytes(c->seqnum);
     if (r->sign > 0) {
       if (r->code == kMoveSalesReturn || (r->code == kMoveTransferIn && !byLocation)) {
         f4assignDouble(c->retval, 0);
@@ -668,7 +668,7 @@ int AverageCardPass(CQVData* db, int mode, StockCardRecord* r, const char* calli
         break;
       case kMoveLedgerOnly:
         if (StockWrite(cards) != 0) return -1;
-        if (FieldText(c->stkcod) != std::string(20, ' ') && FieldText(c->loccod) != "    ") {
+        if (FieldBytes(c->stkcod) != std::string(20, ' ') && FieldBytes(c->loccod) != "    ") {
           r->newAmount = f4double(c->netval);
           if (Voucher(db, r, 0) < 0) return -1;
           if (mode != kCardRecalc) ApplyCardDelta(db, r, date.c_str(), doc.c_str());
@@ -711,7 +711,7 @@ int AverageCardPass(CQVData* db, int mode, StockCardRecord* r, const char* calli
         runKey[0] = '-';
         if (policy == 'N' || policy == 'A') {
           result = result == -1 ? -1 : kMsgStockShortage;
-          std::snprintf(g_shortage, sizeof g_shortage, "%-20.20s", FieldText(c->stkcod).c_str());
+          std::snprintf(g_shortage, sizeof g_shortage, "%-20.20s", FieldBytes(c->stkcod).c_str());
         }
         f4assignDouble(c->xunitpr, ComputeUnitPrice(cost, field24));
       } else {
@@ -727,10 +727,10 @@ int AverageCardPass(CQVData* db, int mode, StockCardRecord* r, const char* calli
       }
       f4assignDouble(c->xtrnval, cost);
       double oldValue = r->oldValue;
-      if (FieldText(c->pstkcod) != std::string(20, ' ') && mode != kCardRecalc &&
+      if (FieldBytes(c->pstkcod) != std::string(20, ' ') && mode != kCardRecalc &&
           CompareAmounts(cost, oldValue) != 0) {
-        std::string docKey = doc + FieldText(c->seqnum);
-        AddCardLineValue(db, FieldText(c->pstkcod).c_str(), docKey.c_str(), cost - oldValue);
+        std::string docKey = doc + FieldBytes(c->seqnum);
+        AddCardLineValue(db, FieldBytes(c->pstkcod).c_str(), docKey.c_str(), cost - oldValue);
       }
     } else if (issue) {
       f4assignDouble(c->xunitpr, 0), f4assignDouble(c->xtrnval, 0);
@@ -748,7 +748,7 @@ int AverageCardPass(CQVData* db, int mode, StockCardRecord* r, const char* calli
         // The removed line itself never gets here (it went before the
         // pass): a later transfer re-costed by a removal updates its twin.
         if (!unchanged) {
-          bool same = FieldText(c->people).substr(0, 4) == std::string(callingLocation, 4);
+          bool same = FieldBytes(c->people).substr(0, 4) == std::string(callingLocation, 4);
           // A box the twin's own step showed is noted there.
           if (ApplyTransferToTwin(db, mode, r, same ? 1 : 0) != 1) return -1;
         }
@@ -777,7 +777,7 @@ int RecalcStockCard(CQVData* db, int mode, StockCardRecord* record) {
   long cardRec = d4recNo(cards), locRec = d4recNo(locs), itemRec = d4recNo(items);
   TAG4* cardTag = d4tagSelected(cards);
   TAG4* itemTag = d4tagSelected(items);
-  std::string item = FieldText(Card(db)->stkcod);
+  std::string item = FieldBytes(Card(db)->stkcod);
   std::string restoreBuffer(d4record(cards), static_cast<size_t>(d4recWidth(cards)));
   int result;
   int committed;
@@ -823,6 +823,6 @@ int RecalcStockCard(CQVData* db, int mode, StockCardRecord* record) {
   if (itemRec >= 1 && itemRec <= d4recCount(items)) d4go(items, itemRec);
   // The caller judges a set's shortage by the policy its components ended
   // with: put into the buffer only, never written.
-  if (setLine && FieldText(Item(db)->stkcod) == item) f4assignChar(Item(db)->negallow, SetResultPolicy());
+  if (setLine && FieldBytes(Item(db)->stkcod) == item) f4assignChar(Item(db)->negallow, SetResultPolicy());
   return committed != 0 ? -1 : result;
 }

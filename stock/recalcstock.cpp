@@ -66,7 +66,7 @@ bool OpenRecalcRunLog() {
 std::string RangeField(CQVData* db, const char* name, char fill) {
   DATA4* f = db->ISFLD_data;
   std::string value;
-  if (f != nullptr && d4field(f, name) != nullptr) value = FieldText(d4field(f, name));
+  if (f != nullptr && d4field(f, name) != nullptr) value = FieldBytes(d4field(f, name));
   if (TrimmedRight(value).empty()) return std::string(20, fill);
   return PadText(value, 20);
 }
@@ -90,7 +90,7 @@ void RecalcRange(CQVData* db, const std::string& from, const std::string& to, Pr
   std::vector<ItemRef> all;
   for (int rc = d4seek(items, from.c_str()); rc >= 0 && !d4eof(items); rc = d4skip(items, 1)) {
     if (d4deleted(items)) continue;
-    std::string code = FieldText(m->stkcod);
+    std::string code = FieldBytes(m->stkcod);
     if (code > to) break;
     all.push_back({d4recNo(items), code, f4ptr(m->stktyp)[0]});
   }
@@ -156,11 +156,11 @@ int RecalcSetLineFromComponents(CQVData* db, const char* item20, const char* doc
   double sum = 0;
   long own = 0;
   for (int rc = d4seek(x, key.c_str()); rc == 0 && !d4eof(x); rc = d4skip(x, 1)) {
-    if (FieldText(f->docnum) + FieldText(f->seqnum) != key) break;
+    if (FieldBytes(f->docnum) + FieldBytes(f->seqnum) != key) break;
     if (d4deleted(x)) continue;
-    if (FieldText(f->stkcod) == item)
+    if (FieldBytes(f->stkcod) == item)
       own = d4recNo(x);
-    else if (FieldText(f->pstkcod) == item)
+    else if (FieldBytes(f->pstkcod) == item)
       sum += f4double(f->xtrnval);
   }
   d4tagSelect(x, old);
@@ -188,7 +188,7 @@ int RecalcSetIssueLines(CQVData* db, const char* item20) {
   d4tagSelect(cards, d4tag(cards, "STCRD1"));
   std::vector<long> lines;
   for (int rc = d4seek(cards, item.c_str()); rc >= 0 && !d4eof(cards); rc = d4skip(cards, 1)) {
-    if (FieldText(c->stkcod) != item) break;
+    if (FieldBytes(c->stkcod) != item) break;
     if (!d4deleted(cards)) lines.push_back(d4recNo(cards));
   }
   d4tagSelect(cards, old);
@@ -199,7 +199,7 @@ int RecalcSetIssueLines(CQVData* db, const char* item20) {
       f4assignDouble(c->xtrnval, f4double(c->netval));
       if (StockWrite(cards) != 0) return -1;
     } else if (code == '2' || code == '6' || code == '9' || (code == '8' && QuantitySign(f4double(c->trnqty)) < 0)) {
-      std::string doc = FieldText(c->docnum), seq = FieldText(c->seqnum);
+      std::string doc = FieldBytes(c->docnum), seq = FieldBytes(c->seqnum);
       if (RecalcSetLineFromComponents(db, item.c_str(), doc.c_str(), seq.c_str()) != 0) return -1;
     }
   }
@@ -209,7 +209,7 @@ int RecalcSetIssueLines(CQVData* db, const char* item20) {
 int ClearNonStockBalances(CQVData* db) {
   DATA4* loc = db->STLOC_data;
   STMAS_FLD* m = Item(db);
-  std::string item = FieldText(m->stkcod);
+  std::string item = FieldBytes(m->stkcod);
   TAG4* old = d4tagSelected(loc);
   SelectSTLOC1(*db);
   int result = 0;
@@ -237,7 +237,7 @@ int RecalcItemStock(CQVData* db, int flag) {
   TAG4* oldTag = d4tagSelected(cards);
   d4tagSelect(cards, d4tag(cards, Company().costByLocation ? "STCRD2" : "STCRD1"));
   long itemRec = d4recNo(items);
-  std::string item = FieldText(Item(db)->stkcod);
+  std::string item = FieldBytes(Item(db)->stkcod);
   char type = f4ptr(Item(db)->stktyp)[0];
   int result = 0;
   {
@@ -285,12 +285,12 @@ int CheckTransferPairs(CQVData* db, int ask) {
   for (size_t i = 0; result == 0 && i < outs.size(); ++i) {
     WriteScope save;
     if (d4go(cards, outs[i]) != 0) break;
-    std::string item = FieldText(c->stkcod), date = FieldText(c->docdat), doc = FieldText(c->docnum);
-    std::string seq = FieldText(c->seqnum);
+    std::string item = FieldBytes(c->stkcod), date = FieldBytes(c->docdat), doc = FieldBytes(c->docnum);
+    std::string seq = FieldBytes(c->seqnum);
     bool changed = false;
     if (QuantitySign(f4double(c->xtrnqty)) < 0)
       StockRunLog(kLogTransferNegative, TrimmedRight(item).c_str(), date.c_str(), TrimmedRight(doc).c_str(), seq.c_str(),
-                  FieldText(c->loccod).c_str());
+                  FieldBytes(c->loccod).c_str());
     if (CompareAmounts(f4double(c->xtrnval), f4double(c->trnval)) != 0) {
       f4assignDouble(c->trnval, f4double(c->xtrnval));
       f4assignDouble(c->unitpr, ComputeUnitPrice(f4double(c->trnval), f4double(c->trnqty)));
@@ -298,10 +298,10 @@ int CheckTransferPairs(CQVData* db, int ask) {
     }
     if (docs != nullptr && d4seek(docs, doc.c_str()) == 0) {
       STTRN_FLD* h = GetFldSTTRN(*db);
-      std::string hDate = FieldText(h->docdat), hLoc = FieldText(h->loccod), hDest = FieldText(h->people);
-      if (hDate != date || hLoc != FieldText(c->loccod) || hDest != FieldText(c->people).substr(0, 4)) {
+      std::string hDate = FieldBytes(h->docdat), hLoc = FieldBytes(h->loccod), hDest = FieldBytes(h->people);
+      if (hDate != date || hLoc != FieldBytes(c->loccod) || hDest != FieldBytes(c->people).substr(0, 4)) {
         StockRunLog(kLogTransferHeader, TrimmedRight(item).c_str(), date.c_str(), TrimmedRight(doc).c_str(), seq.c_str(),
-                    FieldText(c->loccod).c_str());
+                    FieldBytes(c->loccod).c_str());
         SetFieldText(c->docdat, hDate);
         SetFieldText(c->loccod, hLoc);
         SetFieldText(c->people, PadText(hDest, 10));
@@ -316,18 +316,18 @@ int CheckTransferPairs(CQVData* db, int ask) {
       changed = true;
     }
     if (changed) save.Write(cards, outs[i]);
-    std::string dest = FieldText(c->people).substr(0, 4), from = FieldText(c->loccod);
+    std::string dest = FieldBytes(c->people).substr(0, 4), from = FieldBytes(c->loccod);
     std::string outRecord(d4record(cards), static_cast<size_t>(d4recWidth(cards)));
     bool found = false;
     std::vector<long> twins;
     for (int rc = d4seek(x, (doc + seq).c_str()); rc == 0 && !d4eof(x); rc = d4skip(x, 1)) {
-      if (FieldText(xf->docnum) + FieldText(xf->seqnum) != doc + seq) break;
-      if (d4deleted(x) || FieldText(xf->stkcod) != item || d4recNo(x) == outs[i]) continue;
+      if (FieldBytes(xf->docnum) + FieldBytes(xf->seqnum) != doc + seq) break;
+      if (d4deleted(x) || FieldBytes(xf->stkcod) != item || d4recNo(x) == outs[i]) continue;
       twins.push_back(d4recNo(x));
     }
     for (long rec : twins) {
       if (d4go(cards, rec) != 0) continue;
-      if (!found && f4ptr(c->posopr)[0] == '3' && FieldText(c->loccod) == dest) {
+      if (!found && f4ptr(c->posopr)[0] == '3' && FieldBytes(c->loccod) == dest) {
         found = true;
         if (f4ptr(c->calcpass)[0] == stamp) continue;
         // The twin takes the out line's quantities and value.
@@ -335,7 +335,7 @@ int CheckTransferPairs(CQVData* db, int ask) {
         d4go(o, outs[i]);
         STCRD_FLD* of = Fields(o);
         for (auto pick : {&STCRD_FLD::depcod, &STCRD_FLD::docdat, &STCRD_FLD::tqucod})
-          SetFieldText(c->*pick, FieldText(of->*pick));
+          SetFieldText(c->*pick, FieldBytes(of->*pick));
         for (auto pick : {&STCRD_FLD::trnqty, &STCRD_FLD::tfactor, &STCRD_FLD::trnval, &STCRD_FLD::unitpr,
                           &STCRD_FLD::xtrnqty, &STCRD_FLD::xtrnval})
           f4assignDouble(c->*pick, f4double(of->*pick));
@@ -372,12 +372,12 @@ int CheckTransferPairs(CQVData* db, int ask) {
     const std::string p1 = PeriodOneStart();
     std::vector<long> strays;
     for (int rc = d4top(cards); rc == 0 && !d4eof(cards); rc = d4skip(cards, 1)) {
-      if (d4deleted(cards) || f4ptr(c->posopr)[0] != '3' || FieldText(c->docdat) < p1) continue;
+      if (d4deleted(cards) || f4ptr(c->posopr)[0] != '3' || FieldBytes(c->docdat) < p1) continue;
       if (f4ptr(c->calcpass)[0] != stamp) strays.push_back(d4recNo(cards));
     }
     for (long rec : strays) {
       if (d4go(cards, rec) != 0) continue;
-      std::string item = FieldText(c->stkcod);
+      std::string item = FieldBytes(c->stkcod);
       DATA4* items = db->STMAS_data;
       long itemRec = d4recNo(items);
       bool isSet = SeekStockItem(db, item.c_str()) == 0 && f4ptr(Item(db)->stktyp)[0] == '1';
@@ -386,8 +386,8 @@ int CheckTransferPairs(CQVData* db, int ask) {
       if (isSet) {
         StockDelete(cards);
       } else {
-        StockRunLog(kLogTransferInAlone, TrimmedRight(item).c_str(), FieldText(c->docdat).c_str(),
-                    TrimmedRight(FieldText(c->docnum)).c_str(), FieldText(c->seqnum).c_str(), FieldText(c->loccod).c_str());
+        StockRunLog(kLogTransferInAlone, TrimmedRight(item).c_str(), FieldBytes(c->docdat).c_str(),
+                    TrimmedRight(FieldBytes(c->docnum)).c_str(), FieldBytes(c->seqnum).c_str(), FieldBytes(c->loccod).c_str());
       }
     }
   }
@@ -403,7 +403,7 @@ int ClearCode13Values(CQVData* db) {
   FIELD4* switches = d4field(info, "SWITCHES");
   if (d4recNo(info) < 1 || d4eof(info)) d4top(info);
   int result = 0;
-  if (switches != nullptr && FieldText(switches).size() >= 24 && FieldText(switches)[23] != 'Y') {
+  if (switches != nullptr && FieldBytes(switches).size() >= 24 && FieldBytes(switches)[23] != 'Y') {
     DATA4* cards = db->STCRD_data;
     STCRD_FLD* c = Card(db);
     TAG4* old = d4tagSelected(cards);
@@ -428,7 +428,7 @@ int ClearCode13Values(CQVData* db) {
     // stands now.
     long rec = d4recNo(info);
     if (!save.failed() && StockLockRecord(info) == 0 && d4go(info, rec) == 0) {
-      std::string text = FieldText(switches);
+      std::string text = FieldBytes(switches);
       text[23] = 'Y';
       SetFieldText(switches, text);
       save.Write(info, rec);

@@ -29,7 +29,7 @@ char g_setPolicy = 'N';
 
 bool ByLocation() { return Company().costByLocation; }
 
-std::string DocKey(STCRD_FLD* c) { return FieldText(c->docnum) + FieldText(c->seqnum); }
+std::string DocKey(STCRD_FLD* c) { return FieldBytes(c->docnum) + FieldBytes(c->seqnum); }
 bool ValidRec(DATA4* d, long rec) { return rec >= 1 && rec <= d4recCount(d); }
 
 // The costing step of one component or twin line, by its item's type and
@@ -64,14 +64,14 @@ char SetResultPolicy() { return g_setPolicy; }
 
 void SaveLocationRunning(CQVData* db) {
   if (!ByLocation()) return;
-  SetFieldText(Loc(db)->runkey, FieldText(Item(db)->mrunkey));
+  SetFieldText(Loc(db)->runkey, FieldBytes(Item(db)->mrunkey));
   f4assignDouble(Loc(db)->runqty, f4double(Item(db)->mrembal));
   f4assignDouble(Loc(db)->runval, f4double(Item(db)->mremval));
 }
 
 void RestoreLocationRunning(CQVData* db) {
   if (!ByLocation()) return;
-  SetFieldText(Item(db)->mrunkey, FieldText(Loc(db)->runkey));
+  SetFieldText(Item(db)->mrunkey, FieldBytes(Loc(db)->runkey));
   f4assignDouble(Item(db)->mrembal, f4double(Loc(db)->runqty));
   f4assignDouble(Item(db)->mremval, f4double(Loc(db)->runval));
 }
@@ -81,7 +81,7 @@ int RecalcSetCard(CQVData* db, int mode, StockCardRecord* r) {
   STCRD_FLD* c = Card(db);
   if (mode == kCardRemove || mode == kCardCancel) return RemoveSetComponents(db, mode, DocKey(c).c_str());
   std::string kept(d4record(cards), static_cast<size_t>(d4recWidth(cards)));
-  std::string setItem = FieldText(c->stkcod), location = FieldText(c->loccod), source = FieldText(c->refkey);
+  std::string setItem = FieldBytes(c->stkcod), location = FieldBytes(c->loccod), source = FieldBytes(c->refkey);
   std::string docKey = DocKey(c);
   double q = Rq(f4double(c->trnqty) * f4double(c->tfactor));
   double amount = f4double(c->trnval);
@@ -104,7 +104,7 @@ int RecalcSetCard(CQVData* db, int mode, StockCardRecord* r) {
     std::vector<SetComponent> components = SetComponents();
     for (const SetComponent& part : components) {
       d4go(db->STMAS_data, part.itemRec);
-      std::string item = FieldText(Item(db)->stkcod);
+      std::string item = FieldBytes(Item(db)->stkcod);
       if (SeekAndLockStockItem(db, item.c_str()) != 0) {
         failure = -1;
         NoteStockBoxShown();
@@ -118,7 +118,7 @@ int RecalcSetCard(CQVData* db, int mode, StockCardRecord* r) {
       for (long candidate : LinesOfDocument(db, docKey)) {
         STCRD_FLD* x = Fields(db->STCRDX_data);
         d4go(db->STCRDX_data, candidate);
-        if (FieldText(x->stkcod) != item || FieldText(x->pstkcod) != setItem) continue;
+        if (FieldBytes(x->stkcod) != item || FieldBytes(x->pstkcod) != setItem) continue;
         if (setCode == '4' && f4ptr(x->posopr)[0] == '3') continue;
         rec = candidate;
         break;
@@ -140,7 +140,7 @@ int RecalcSetCard(CQVData* db, int mode, StockCardRecord* r) {
       f4assignDouble(c->unitpr, part.spreadAmount1);
       f4assignDouble(c->trnval, RoundedAmount(q * part.spreadAmount1));
       f4assignDouble(c->netval, part.spreadAmount2);
-      SetFieldText(c->tqucod, FieldText(Item(db)->qucod));
+      SetFieldText(c->tqucod, FieldBytes(Item(db)->qucod));
       SetFieldText(c->refkey, source);
       SetFieldText(c->disc, std::string(10, ' '));
       f4assignDouble(c->discamt, 0);
@@ -201,15 +201,15 @@ int RemoveSetComponents(CQVData* db, int mode, const char* docKey15) {
   std::string docKey(docKey15, 15);
   long setRec = d4recNo(cards);
   TAG4* cardTag = d4tagSelected(cards);
-  std::string setItem = FieldText(c->stkcod);
+  std::string setItem = FieldBytes(c->stkcod);
   const char setPolicy = StockPolicy();
   int result = 0;
   for (long rec : LinesOfDocument(db, docKey)) {
     d4go(cards, rec);
-    if (d4deleted(cards) || FieldText(c->pstkcod) == std::string(20, ' ')) continue;
+    if (d4deleted(cards) || FieldBytes(c->pstkcod) == std::string(20, ' ')) continue;
     StockCardRecord cr;
     LoadCardRecord(db, &cr);
-    std::string item = FieldText(c->stkcod), location = FieldText(c->loccod), doc = FieldText(c->docnum);
+    std::string item = FieldBytes(c->stkcod), location = FieldBytes(c->loccod), doc = FieldBytes(c->docnum);
     if (SeekAndLockStockItem(db, item.c_str()) != 0) {
       NoteStockBoxShown();
       result = -1;
@@ -257,12 +257,12 @@ int ApplyTransferToTwin(CQVData* db, int mode, StockCardRecord* r, int sameLocat
   }
   TAG4* cardTag = d4tagSelected(cards);
   b->docKey = DocKey(c);
-  b->item = FieldText(c->stkcod);
-  b->source = FieldText(c->loccod);
-  b->destination = FieldText(c->people).substr(0, 4);
-  b->date = FieldText(c->docdat);
-  b->unit = FieldText(c->tqucod);
-  b->department = FieldText(c->depcod);
+  b->item = FieldBytes(c->stkcod);
+  b->source = FieldBytes(c->loccod);
+  b->destination = FieldBytes(c->people).substr(0, 4);
+  b->date = FieldBytes(c->docdat);
+  b->unit = FieldBytes(c->tqucod);
+  b->department = FieldBytes(c->depcod);
   b->outRec = d4recNo(cards);
   b->qty = f4double(c->trnqty);
   b->factor = f4double(c->tfactor);
@@ -281,8 +281,8 @@ int ApplyTransferToTwin(CQVData* db, int mode, StockCardRecord* r, int sameLocat
   for (long rec : LinesOfDocument(db, b->docKey)) {
     if (rec == b->outRec) continue;
     d4go(cards, rec);
-    if (FieldText(c->stkcod) != b->item) continue;
-    if (twin == 0 && f4ptr(c->posopr)[0] == '3' && FieldText(c->loccod) == b->destination)
+    if (FieldBytes(c->stkcod) != b->item) continue;
+    if (twin == 0 && f4ptr(c->posopr)[0] == '3' && FieldBytes(c->loccod) == b->destination)
       twin = rec;
     else
       strays.push_back(rec);

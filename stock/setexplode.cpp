@@ -45,9 +45,9 @@ void ExplodeLevel(Explosion& x, const std::string& set, double multiplier) {
   bool stopped = false;
   STBOM_FLD* b = GetFldSTBOM(*db);
   for (int rc = d4seek(bom, set.c_str()); rc == 0 && !d4eof(bom) && !stopped; rc = d4skip(bom, 1)) {
-    if (FieldText(b->pstkcod) != set) break;
+    if (FieldBytes(b->pstkcod) != set) break;
     if (d4deleted(bom)) continue;
-    std::string component = FieldText(b->stkcod);
+    std::string component = FieldBytes(b->stkcod);
     long here = d4recNo(bom);
     if (SeekStockItem(db, component.c_str()) != 0) {
       x.failure = kMsgItemMissing;
@@ -125,7 +125,7 @@ int ExplodeSet(CQVData* db, const char* set, const char* location) {
   g_list.clear();
   g_current = 0;
   if (UseSTMAS(*db) == nullptr || UseSTLOC(*db) == nullptr || UseSTBOM(*db) == nullptr) return -1;
-  std::string code = set != nullptr && *set ? Code(set, 20) : FieldText(GetFldSTMAS(*db)->stkcod);
+  std::string code = set != nullptr && *set ? Code(set, 20) : FieldBytes(GetFldSTMAS(*db)->stkcod);
   SelectSTMAS1(*db);
   SelectSTLOC1(*db);
   SelectSTBOM1(*db);
@@ -213,8 +213,8 @@ int AddCardLineValue(CQVData* db, const char* item, const char* docKey15, double
   std::string key = Code(docKey15, 15), code = Code(item, 20);
   TAG4* old = d4tagSelected(clone);
   d4tagSelect(clone, d4tag(clone, "STCRD5"));
-  if (d4seek(clone, (key + code).c_str()) == 0 && FieldText(c->docnum) + FieldText(c->seqnum) == key &&
-      FieldText(c->stkcod) == code) {
+  if (d4seek(clone, (key + code).c_str()) == 0 && FieldBytes(c->docnum) + FieldBytes(c->seqnum) == key &&
+      FieldBytes(c->stkcod) == code) {
     double value = f4double(c->xtrnval) + amount;
     RoundAmount(&value);
     f4assignDouble(c->xtrnval, value);

@@ -114,7 +114,7 @@ DATA4* WorkTable(CQVData* db) { return db->OESOIT_data; }
 
 std::string ItemName(CQVData* db) {
   STMAS_FLD* m = GetFldSTMAS(*db);
-  return PadText(FieldText(SessionLanguage() == 'E' ? m->stkdes2 : m->stkdes).c_str(), 50);
+  return PadText(FieldBytes(SessionLanguage() == 'E' ? m->stkdes2 : m->stkdes).c_str(), 50);
 }
 
 // The component of the STBOM row: its STMAS record found (the relation).
@@ -129,7 +129,7 @@ int ComponentDetails(PickerState& p, SetPickerEntry* out) {
   OESOIT_FLD* work = GetFldOESOIT(*db);
   STBOM_FLD* b = GetFldSTBOM(*db);
   ReadComponent(db);
-  SetFieldText(work->stkcod, FieldText(b->stkcod));
+  SetFieldText(work->stkcod, FieldBytes(b->stkcod));
   SetFieldText(work->loccod, p.setLocation);
   f4assignDouble(work->tfactor, p.factor);
   const double qty = RoundQty(f4double(b->bomqty) * p.setQty);
@@ -178,7 +178,7 @@ int AddSelected(PickerState& p, int count) {
     if (d4go(bom, e.record) != 0) continue;
     ReadComponent(db);
     SetComponentValues v;
-    std::memcpy(v.item, PadText(FieldText(GetFldSTBOM(*db)->stkcod).c_str(), 20).data(), 20);
+    std::memcpy(v.item, PadText(FieldBytes(GetFldSTBOM(*db)->stkcod).c_str(), 20).data(), 20);
     std::memcpy(v.location, e.location, 4);
     std::memcpy(v.description, e.description, 50);
     std::memcpy(v.discount, e.discount, 10);
@@ -199,7 +199,7 @@ int AddWholeSet(PickerState& p) {
     TablePlace place(bom);
     d4tagSelect(bom, d4tag(bom, "STBOM1"));
     for (int rc = d4seekN(bom, p.setCode.data(), 20); rc == 0 && !d4eof(bom); rc = d4skip(bom, 1)) {
-      if (FieldText(b->pstkcod) != p.setCode) break;
+      if (FieldBytes(b->pstkcod) != p.setCode) break;
       rows.push_back(d4recNo(bom));
     }
   }
@@ -207,7 +207,7 @@ int AddWholeSet(PickerState& p) {
     if (d4go(bom, row) != 0) continue;
     ReadComponent(db);
     SetComponentValues v;
-    std::memcpy(v.item, PadText(FieldText(b->stkcod).c_str(), 20).data(), 20);
+    std::memcpy(v.item, PadText(FieldBytes(b->stkcod).c_str(), 20).data(), 20);
     std::memcpy(v.location, PadText(p.setLocation.c_str(), 4).data(), 4);
     std::memcpy(v.description, ItemName(db).data(), 50);
     std::memcpy(v.discount, PadText(p.discount.c_str(), 10).data(), 10);
@@ -303,8 +303,8 @@ void FillStockCardLine(CQVData* db, SetPickerKind kind, const SetComponentValues
   f4assignDouble(f->trnqty, RoundQty(v.qty));
   f4assignDouble(f->tfactor, factor);
   f4assignDouble(f->unitpr, v.price);
-  SetFieldText(f->tqucod, FieldText(GetFldSTMAS(*db)->qucod));
-  if (lineVat) SetFieldText(f->vatcod, FieldText(GetFldSTMAS(*db)->vatcod));
+  SetFieldText(f->tqucod, FieldBytes(GetFldSTMAS(*db)->qucod));
+  if (lineVat) SetFieldText(f->vatcod, FieldBytes(GetFldSTMAS(*db)->vatcod));
 }
 
 }  // namespace
@@ -426,8 +426,8 @@ int AddSetComponentLine(FormScreen* form, SetPickerKind kind, const SetComponent
     f4assignDouble(d4field(lines, "REMQTY"), qty);
     f4assignDouble(d4field(lines, "TFACTOR"), factor);
     f4assignDouble(d4field(lines, "UNITPR"), v.price);
-    SetFieldText(d4field(lines, "TQUCOD"), FieldText(GetFldSTMAS(*db)->qucod));
-    if (lineVat) SetFieldText(d4field(lines, "ITEMVAT"), FieldText(GetFldSTMAS(*db)->vatcod));
+    SetFieldText(d4field(lines, "TQUCOD"), FieldBytes(GetFldSTMAS(*db)->qucod));
+    if (lineVat) SetFieldText(d4field(lines, "ITEMVAT"), FieldBytes(GetFldSTMAS(*db)->vatcod));
   }
   SetFieldText(d4field(lines, "DISC"), disc);
   f4assignDouble(d4field(lines, "DISCAMT"), discountAmount);

@@ -204,8 +204,8 @@ int CStbomForm::BeforeAdd() {
 }
 
 int CStbomForm::BeforeEdit() {
-  setCode = ::FieldText(GetFldSTMAS(formDb)->stkcod);
-  setLevel = ::FieldText(GetFldSTMAS(formDb)->stklev);
+  setCode = ::FieldBytes(GetFldSTMAS(formDb)->stkcod);
+  setLevel = ::FieldBytes(GetFldSTMAS(formDb)->stklev);
   if (gridToResume < 0) gridToResume = 0;
   return 1;
 }
@@ -213,8 +213,8 @@ int CStbomForm::BeforeEdit() {
 int CStbomForm::OnAdd() {
   const int rc = SaveProductSet(&formDb, true, "");
   if (rc != 0) return -1;
-  setCode = ::FieldText(GetFldSTMAS(formDb)->stkcod);
-  setLevel = ::FieldText(GetFldSTMAS(formDb)->stklev);
+  setCode = ::FieldBytes(GetFldSTMAS(formDb)->stkcod);
+  setLevel = ::FieldBytes(GetFldSTMAS(formDb)->stklev);
   // Going on into the lines, the set's own fields stay as saved.
   if (Grid(activeGrid) != nullptr) SetFieldsEditable(0);
   return 1;
@@ -223,7 +223,7 @@ int CStbomForm::OnAdd() {
 int CStbomForm::OnEdit() {
   const int rc = SaveProductSet(&formDb, false, setLevel);
   if (rc != 0) return -1;
-  setLevel = ::FieldText(GetFldSTMAS(formDb)->stklev);
+  setLevel = ::FieldBytes(GetFldSTMAS(formDb)->stklev);
   if (Grid(activeGrid) != nullptr) SetFieldsEditable(0);
   return 1;
 }
@@ -244,13 +244,13 @@ void CStbomForm::CopySet() {
   if (params == nullptr) return;
   if (d4recNo(params) < 1) d4top(params);
   const long rec = d4recNo(currentTable);
-  const std::string code = ::FieldText(GetFldSTMAS(formDb)->stkcod);
+  const std::string code = ::FieldBytes(GetFldSTMAS(formDb)->stkcod);
   f4assign(d4field(params, "STKCOD1"), code.c_str());
   f4assign(d4field(params, "STKCOD2"), code.c_str());
   const int confirmed = RunSubScreen(*this, "StbomCpy", kCopyDialog, nullptr, 0, nullptr, nullptr, 0);
   d4go(currentTable, rec);
-  if (confirmed == 1 && CopyProductSet(&formDb, ::FieldText(d4field(params, "STKCOD1")),
-                                       ::FieldText(d4field(params, "STKCOD2"))) != 0)
+  if (confirmed == 1 && CopyProductSet(&formDb, ::FieldBytes(d4field(params, "STKCOD1")),
+                                       ::FieldBytes(d4field(params, "STKCOD2"))) != 0)
     d4go(currentTable, rec);
   RefreshDbfRelation(currentTable);
   ShowRecord();
@@ -264,7 +264,7 @@ void CStbomForm::SwitchOrphanRemoval() {
 
 void CStbomForm::EditSetRemarks() {
   if (GetMode() == 1 || GetMode() == 3 || IsNoRecord()) return;
-  EditRemarks(*this, ::FieldText(GetFldSTMAS(formDb)->stkcod), 20);
+  EditRemarks(*this, ::FieldBytes(GetFldSTMAS(formDb)->stkcod), 20);
 }
 
 CStbomFrame::CStbomFrame(QWidget* parent) : CModuleFrame(parent) {

@@ -82,8 +82,8 @@ constexpr int kStrBarCode = 28511;
 CStfixForm* FormOf(CallbackCall& call) { return dynamic_cast<CStfixForm*>(call.form); }
 ScreenCallback Item(const char* name) { return FindCallback(kStockItemCallbacks, name); }
 STCRD_FLD* Card(CStfixForm* form) { return GetFldSTCRD(form->formDb); }
-std::string ItemCode(CStfixForm* form) { return ::FieldText(GetFldSTMAS(form->formDb)->stkcod); }
-bool OnCountDocument(CStfixForm* form) { return ::FieldText(Card(form)->docnum).rfind("TK", 0) == 0; }
+std::string ItemCode(CStfixForm* form) { return ::FieldBytes(GetFldSTMAS(form->formDb)->stkcod); }
+bool OnCountDocument(CStfixForm* form) { return ::FieldBytes(Card(form)->docnum).rfind("TK", 0) == 0; }
 
 DATA4* GoRow(DATA4* d, CallbackCall& call) {
   if (d != nullptr && call.line > 0 && d4recNo(d) != call.line) d4go(d, call.line);
@@ -126,7 +126,7 @@ int CardFactor(CallbackCall& call) {
     f4assignDouble(c->xtrnqty, factor * f4double(c->trnqty));
     return 1;
   }
-  if (::FieldText(c->docdat) < FirstPeriodStart()) return 1;
+  if (::FieldBytes(c->docdat) < FirstPeriodStart()) return 1;
   ShowErrorBox(kMsgMustBePositive);
   return 0;
 }
@@ -218,7 +218,7 @@ int CardSave(CallbackCall& call, bool adding) {
       return AskCountedQuantity(form) ? 0 : -1;
     }
     // A count line priced at the standard cost may have its price fixed.
-    std::string ref = ::FieldText(c->refkey);
+    std::string ref = ::FieldBytes(c->refkey);
     if (ref.rfind("STNPR", 0) == 0 && AskMessage(kMsgFixStandardPrice)) {
       ref.resize(15, ' ');
       ref.replace(12, 3, "FIX");
@@ -234,7 +234,7 @@ int CardSave(CallbackCall& call, bool adding) {
     }
     return 0;
   }
-  const std::string unit = ::FieldText(GetFldSTMAS(form->formDb)->qucod);
+  const std::string unit = ::FieldBytes(GetFldSTMAS(form->formDb)->qucod);
   SetCardLineFigures(&form->formDb, adding, unit.c_str());
   if (!adding && code == 2) {
     const bool changed = CompareAmounts(f4double(c->xtrnval), form->keptValue) != 0;

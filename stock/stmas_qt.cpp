@@ -78,7 +78,7 @@ int LocationBeforeAdd(CallbackCall& call) {
   form->locOpenQty = form->locOpenValue = 0;
   DATA4* locs = form->formDb.STLOC_data;
   d4blank(locs);
-  f4assign(GetFldSTLOC(form->formDb)->stkcod, FieldText(GetFldSTMAS(form->formDb)->stkcod).c_str());
+  f4assign(GetFldSTLOC(form->formDb)->stkcod, FieldBytes(GetFldSTMAS(form->formDb)->stkcod).c_str());
   f4assign(GetFldSTLOC(form->formDb)->locstat, "A");
   return 1;
 }
@@ -86,7 +86,7 @@ int LocationBeforeAdd(CallbackCall& call) {
 int LocationAdd(CallbackCall& call) {
   CStmasForm* form = FormOf(call);
   if (form == nullptr) return -1;
-  f4assign(GetFldSTLOC(form->formDb)->stkcod, FieldText(GetFldSTMAS(form->formDb)->stkcod).c_str());
+  f4assign(GetFldSTLOC(form->formDb)->stkcod, FieldBytes(GetFldSTMAS(form->formDb)->stkcod).c_str());
   return SaveLocationOpening(&form->formDb, true, 0, 0) == 0 ? 1 : -1;
 }
 
@@ -150,7 +150,7 @@ int LotBeforeAdd(CallbackCall& call) {
   if (db == nullptr) return 0;
   d4blank(db->STCRD_data);
   STCRD_FLD* c = GetFldSTCRD(*db);
-  f4assign(c->stkcod, FieldText(GetFldSTMAS(*db)->stkcod).c_str());
+  f4assign(c->stkcod, FieldBytes(GetFldSTMAS(*db)->stkcod).c_str());
   f4assign(c->posopr, "1");
   f4assign(c->loccod, kMainLocation);
   return 1;
@@ -159,7 +159,7 @@ int LotBeforeAdd(CallbackCall& call) {
 int LotAdd(CallbackCall& call) {
   CQVData* db = call.form != nullptr ? call.form->db : nullptr;
   if (db == nullptr) return -1;
-  f4assign(GetFldSTCRD(*db)->stkcod, FieldText(GetFldSTMAS(*db)->stkcod).c_str());
+  f4assign(GetFldSTCRD(*db)->stkcod, FieldBytes(GetFldSTMAS(*db)->stkcod).c_str());
   return AddOpeningLot(db) == 0 ? 1 : -1;
 }
 
@@ -167,8 +167,8 @@ int LotBeforeEdit(CallbackCall& call) {
   OpeningLotRow* row = LotForm(call);
   if (row == nullptr || RowLot(call) == nullptr) return 0;
   STCRD_FLD* c = GetFldSTCRD(*call.form->db);
-  if (FieldText(c->docdat) >= FirstPeriodStart()) {
-    ShowErrorBox(kMsgLotNotEditable, TrimmedRight(FieldText(c->stkcod)).c_str(), FieldText(c->loccod).c_str());
+  if (FieldBytes(c->docdat) >= FirstPeriodStart()) {
+    ShowErrorBox(kMsgLotNotEditable, TrimmedRight(FieldBytes(c->stkcod)).c_str(), FieldBytes(c->loccod).c_str());
     return 0;
   }
   row->lotQty = f4double(c->xtrnqty);
@@ -281,10 +281,10 @@ int CStmasForm::BeforeAdd() {
 }
 
 int CStmasForm::BeforeEdit() {
-  const std::string key = ::FieldText(GetFldSTMAS(formDb)->stkcod) + kMainLocation;
+  const std::string key = ::FieldBytes(GetFldSTMAS(formDb)->stkcod) + kMainLocation;
   const long rec = d4recNo(formDb.STLOC_data);
   if (FindOrAddStockLocation(&formDb, key.c_str()) != 0) {
-    ShowErrorBox(kMsgNoMainLocation, ::FieldText(GetFldSTMAS(formDb)->stkcod).c_str(), kMainLocation);
+    ShowErrorBox(kMsgNoMainLocation, ::FieldBytes(GetFldSTMAS(formDb)->stkcod).c_str(), kMainLocation);
     return 0;
   }
   if (rec > 0) d4go(formDb.STLOC_data, rec);
@@ -319,7 +319,7 @@ void CStmasForm::EditLocations() {
 void CStmasForm::EditLots() {
   if (GetMode() != 0 || IsNoRecord()) return;
   if (ItemCostMethod(&formDb) != 'F') {
-    ShowErrorBox(kMsgLotsOnlyFifo, TrimmedRight(::FieldText(GetFldSTMAS(formDb)->stkcod)).c_str());
+    ShowErrorBox(kMsgLotsOnlyFifo, TrimmedRight(::FieldBytes(GetFldSTMAS(formDb)->stkcod)).c_str());
     return;
   }
   BeginGridEdit(1, 1);
@@ -362,7 +362,7 @@ void CStmasForm::RecalculateCost() { RecalculateItemCost(*this); }
 
 void CStmasForm::OpenReorder() {
   if (GetMode() == 1 || GetMode() == 3 || IsNoRecord() || !reorderAllowed) return;
-  SetReorderItem(::FieldText(GetFldSTMAS(formDb)->stkcod).c_str());
+  SetReorderItem(::FieldBytes(GetFldSTMAS(formDb)->stkcod).c_str());
   // The main window opens the reorder window, or brings it forward, on the item.
   QTimer::singleShot(0, this, [] {
     if (CMainFrame* main = CMainFrame::Instance()) main->OnCommand(static_cast<int>(kCommandReorderItem));
@@ -377,7 +377,7 @@ void ChangeItemCode(CDataForm& form) {
   if (params == nullptr || items == nullptr) return;
   if (d4recNo(params) < 1) d4top(params);
   const long rec = d4recNo(items);
-  const std::string oldCode = ::FieldText(GetFldSTMAS(*db)->stkcod);
+  const std::string oldCode = ::FieldBytes(GetFldSTMAS(*db)->stkcod);
   std::string offered = oldCode;
   if (const int length = Company().stockPictureLength; length > 0 && length < static_cast<int>(offered.size()))
     offered.resize(static_cast<size_t>(length));
@@ -392,7 +392,7 @@ void ChangeItemCode(CDataForm& form) {
   const int confirmed = RunSubScreen(form, "GSTFIX", kChangeCodeDialog, nullptr, 0, nullptr, nullptr, 0);
   d4go(items, rec);
   if (confirmed == 1) {
-    const std::string fresh = ::FieldText(d4field(params, "STKCOD2"));
+    const std::string fresh = ::FieldBytes(d4field(params, "STKCOD2"));
     if (ChangeStockItemCode(db, fresh) == 0 && right == 2)
       WriteActivityLogKey(db, kMsgCodeChanged, oldCode.c_str(), TrimmedRight(oldCode).c_str(),
                           TrimmedRight(fresh).c_str());
@@ -417,7 +417,7 @@ CStmasFrame::CStmasFrame(QWidget* parent) : CModuleFrame(parent) {
 
 void CStmasForm::EditItemRemarks() {
   if (GetMode() == 1 || GetMode() == 3 || IsNoRecord()) return;
-  EditRemarks(*this, ::FieldText(GetFldSTMAS(formDb)->stkcod), 20);
+  EditRemarks(*this, ::FieldBytes(GetFldSTMAS(formDb)->stkcod), 20);
 }
 
 bool CStmasFrame::OnFrameCommand(int command) {

@@ -26,7 +26,7 @@ const char* Empty(CRwtReport* report) {
 }
 
 std::string AsOfDate(CQVData* db) {
-  std::string date = db->ISFLD_data != nullptr ? FieldText(GetFldISFLD(*db)->inq_date) : std::string();
+  std::string date = db->ISFLD_data != nullptr ? FieldBytes(GetFldISFLD(*db)->inq_date) : std::string();
   if (date.find_first_not_of(' ') == std::string::npos) date = WorkingDate();
   return PadText(date, 8);
 }
@@ -52,7 +52,7 @@ const void* MasterBalance(CRwtReport* report, const char*) {
   CQVData* db = report->TableSet();
   if (db == nullptr || db->STMAS_data == nullptr) return Empty(report);
   STMAS_FLD* m = GetFldSTMAS(*db);
-  const std::string item = FieldText(m->stkcod);
+  const std::string item = FieldBytes(m->stkcod);
   double qty = 0, value = 0, average = 0;
   GetItemBalanceAtDate(db, item.c_str(), AsOfDate(db).c_str(), &qty, &value, &average);
   Show(db->STMAS_data, m->totbal, qty);
@@ -66,7 +66,7 @@ const void* LocationBalance(CRwtReport* report, const char*) {
   if (db == nullptr || db->STLOC_data == nullptr) return Empty(report);
   STLOC_FLD* l = GetFldSTLOC(*db);
   const long record = d4recNo(db->STLOC_data);
-  const std::string item = FieldText(l->stkcod), location = FieldText(l->loccod);
+  const std::string item = FieldBytes(l->stkcod), location = FieldBytes(l->loccod);
   double qty = 0, value = 0;
   GetLocationBalanceAtDate(db, item.c_str(), location.c_str(), AsOfDate(db).c_str(), &qty, &value);
   if (d4recNo(db->STLOC_data) != record) d4go(db->STLOC_data, record);
@@ -80,7 +80,7 @@ const void* FirstComponent(CRwtReport* report, const char*) {
   if (db == nullptr || State().exploded) return Empty(report);
   State().exploded = true;
   ISFLD_FLD* p = GetFldISFLD(*db);
-  const std::string set = FieldText(p->inq_stkcod), location = FieldText(p->inq_loccod);
+  const std::string set = FieldBytes(p->inq_stkcod), location = FieldBytes(p->inq_loccod);
   if (SeekStockItem(db, set.c_str()) != 0) return Empty(report);
   State().setRecord = d4recNo(db->STMAS_data);
   if (ExplodeSet(db, set.c_str(), location.c_str()) != 0) return Empty(report);
@@ -103,8 +103,8 @@ const void* ComponentLine(CRwtReport* report, const char*) {
   for (const SetComponent& c : SetComponents())
     if (c.itemRec == item) current = &c;
   if (current == nullptr) return Empty(report);
-  const std::string code = FieldText(GetFldSTMAS(*db)->stkcod);
-  const std::string location = FieldText(GetFldISFLD(*db)->inq_loccod);
+  const std::string code = FieldBytes(GetFldSTMAS(*db)->stkcod);
+  const std::string location = FieldBytes(GetFldISFLD(*db)->inq_loccod);
   double qty = 0, value = 0;
   GetLocationBalanceAtDate(db, code.c_str(), location.c_str(), AsOfDate(db).c_str(), &qty, &value);
   Show(db->STCRD_data, GetFldSTCRD(*db)->trnqty, f4double(GetFldISFLD(*db)->inq_qty) * current->quantity);
@@ -142,10 +142,10 @@ std::string StockInquiryTemplate(char itemType, bool secondRight) {
 
 int PrintStockInquiry(CQVData* db, const unsigned char* rights, void* owner, const std::string& outputFile) {
   if (db == nullptr || db->ISFLD_data == nullptr || UseSTMAS(*db) == nullptr) return 1;
-  const std::string item = FieldText(GetFldISFLD(*db)->inq_stkcod);
+  const std::string item = FieldBytes(GetFldISFLD(*db)->inq_stkcod);
   if (SeekStockItem(db, item.c_str()) != 0) return 1;
   const std::string name =
-      StockInquiryTemplate(FieldText(GetFldSTMAS(*db)->stktyp)[0], rights != nullptr && rights[1] != 0);
+      StockInquiryTemplate(FieldBytes(GetFldSTMAS(*db)->stktyp)[0], rights != nullptr && rights[1] != 0);
   if (name.empty()) return 1;
   State() = InquiryState{};
   const std::string to = name == "STSETQ" ? std::string(1, '\xF9') : item;

@@ -19,8 +19,6 @@ int g_callSerial = 0;
 
 }  // namespace
 
-std::string FieldText(FIELD4* f) { return std::string(f4ptr(f), static_cast<size_t>(f4len(f))); }
-
 void GoBackTo(DATA4* d, long rec) {
   if (rec >= 1 && rec <= d4recCount(d)) d4go(d, rec);
 }

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "base/textutil.h"  // SetFieldText
+#include "base/textutil.h"  // FieldBytes, SetFieldText
 
 struct CQVData;
 struct DATA4;
@@ -44,7 +44,6 @@ constexpr int kLogReturnMoreThanSold = 2678;
 constexpr int kLogCountPriceKept = 2695;
 
 // The field's bytes at full width.
-std::string FieldText(FIELD4* f);
 // Puts d back on rec after a walk; a record gone since (or none) leaves d
 // where the walk ended.
 void GoBackTo(DATA4* d, long rec);

@@ -124,9 +124,9 @@ void WalkCard(CQVData* db, const std::string& item, const std::string& location,
   d4tagSelect(cards, d4tag(cards, atLocation ? "STCRD2" : "STCRD1"));
   int rc = d4seek(cards, (item + location + from).c_str());
   for (; rc >= 0 && !d4eof(cards); rc = d4skip(cards, 1)) {
-    if (FieldText(f->stkcod) != item) break;
-    if (atLocation && FieldText(f->loccod) != location) break;
-    std::string date = FieldText(f->docdat);
+    if (FieldBytes(f->stkcod) != item) break;
+    if (atLocation && FieldBytes(f->loccod) != location) break;
+    std::string date = FieldBytes(f->docdat);
     if (date > to) break;
     if (d4deleted(cards) || date < from) continue;
     ApplyCardLine(MovementCodeOf(f4ptr(f->posopr)[0]), f4ptr(f->retstk)[0] == 'Y', f4double(f->xtrnqty),
@@ -166,7 +166,7 @@ int AddOrderTotal(CQVData* db, const char* item, const char* location, double qt
     for (const SetComponent& c : SetComponents()) {
       d4go(mas, c.itemRec);
       if (f4ptr(GetFldSTMAS(*db)->stktyp)[0] != '0') continue;
-      std::string component = FieldText(GetFldSTMAS(*db)->stkcod);
+      std::string component = FieldBytes(GetFldSTMAS(*db)->stkcod);
       std::string key = component + Code(location, 4);
       if (FindAndLockStockLocation(db, key.c_str()) != 0) {
         result = -1;
@@ -223,7 +223,7 @@ int SeekStockItem(CQVData* db, const char* item) {
   if (mas == nullptr) return -1;
   std::string code = Code(item, 20);
   STMAS_FLD* m = GetFldSTMAS(*db);
-  if (d4recNo(mas) < 1 || d4eof(mas) || FieldText(m->stkcod) != code) {
+  if (d4recNo(mas) < 1 || d4eof(mas) || FieldBytes(m->stkcod) != code) {
     TAG4* old = d4tagSelected(mas);
     SelectSTMAS1(*db);
     int rc = d4seek(mas, code.c_str());
@@ -279,7 +279,7 @@ int FindOrAddStockLocation(CQVData* db, const char* key24) {
   if (loc == nullptr) return -1;
   std::string key = Code(key24, 24);
   STLOC_FLD* l = GetFldSTLOC(*db);
-  if (d4recNo(loc) >= 1 && !d4eof(loc) && FieldText(l->stkcod) + FieldText(l->loccod) == key) return 0;
+  if (d4recNo(loc) >= 1 && !d4eof(loc) && FieldBytes(l->stkcod) + FieldBytes(l->loccod) == key) return 0;
   TAG4* old = d4tagSelected(loc);
   SelectSTLOC1(*db);
   int rc = d4seek(loc, key.c_str());
@@ -348,13 +348,13 @@ int GetItemPeriodBalance(CQVData* db, const char* item, int n, double* qty, doub
   if (item != nullptr && SeekStockItem(db, item) != 0) return -1;
   DATA4* loc = UseSTLOC(*db);
   if (loc == nullptr) return -1;
-  std::string code = FieldText(GetFldSTMAS(*db)->stkcod);
+  std::string code = FieldBytes(GetFldSTMAS(*db)->stkcod);
   TAG4* old = d4tagSelected(loc);
   long oldRec = d4recNo(loc);
   SelectSTLOC1(*db);
   STLOC_FLD* l = GetFldSTLOC(*db);
   for (int rc = d4seek(loc, code.c_str()); rc >= 0 && !d4eof(loc); rc = d4skip(loc, 1)) {
-    if (FieldText(l->stkcod) != code) break;
+    if (FieldBytes(l->stkcod) != code) break;
     double q, v;
     GetLocationPeriodBalance(db, nullptr, nullptr, n, &q, &v);
     *qty += q;
@@ -380,7 +380,7 @@ int GetItemBalanceAtDate(CQVData* db, const char* item, const char* date, double
     return GetItemPeriodBalance(db, nullptr, n, qty, value, average);
   int rc = GetItemPeriodBalance(db, nullptr, n - 1, qty, value, average);
   if (rc == 0 && n <= kPeriodCount) {
-    WalkCard(db, FieldText(GetFldSTMAS(*db)->stkcod), "", std::string(start, 8), day, qty, value);
+    WalkCard(db, FieldBytes(GetFldSTMAS(*db)->stkcod), "", std::string(start, 8), day, qty, value);
     Finish(qty, value);
     if (average) *average = ComputeUnitPrice(*value, *qty);
   }
@@ -400,7 +400,7 @@ int GetLocationBalanceAtDate(CQVData* db, const char* item, const char* location
     return GetLocationPeriodBalance(db, nullptr, nullptr, n, qty, value);
   int rc = GetLocationPeriodBalance(db, nullptr, nullptr, n - 1, qty, value);
   if (rc == 0 && n <= kPeriodCount) {
-    WalkCard(db, FieldText(l->stkcod), FieldText(l->loccod), std::string(start, 8), day, qty, value);
+    WalkCard(db, FieldBytes(l->stkcod), FieldBytes(l->loccod), std::string(start, 8), day, qty, value);
     Finish(qty, value);
   }
   return rc;
@@ -417,7 +417,7 @@ int GetItemStockQty(CQVData* db, const char* item, const char* location, const c
     *value = 999999999;
     return 0;
   }
-  std::string itemCode = item ? Code(item, 20) : FieldText(GetFldSTMAS(*db)->stkcod);
+  std::string itemCode = item ? Code(item, 20) : FieldBytes(GetFldSTMAS(*db)->stkcod);
   if (location != nullptr && FindItemLocation(db, itemCode.c_str(), location) != 0) return -1;
   if (mode == 1 && type == '0') {
     if (location != nullptr && Code(location, 4) != "    ") {
@@ -466,8 +466,8 @@ int FindDocumentCardLine(CQVData* db, const char* docKey15, const char* item, in
   d4tagSelect(lots, d4tag(lots, "STCRD3"));
   int result = kMsgCardLineMissing;
   for (int rc = d4seek(lots, key.c_str()); rc == 0 && !d4eof(lots); rc = d4skip(lots, 1)) {
-    if (FieldText(c->docnum) + FieldText(c->seqnum) != key) break;
-    if (FieldText(c->stkcod) != code) continue;
+    if (FieldBytes(c->docnum) + FieldBytes(c->seqnum) != key) break;
+    if (FieldBytes(c->stkcod) != code) continue;
     if (notTransferOut && f4ptr(c->posopr)[0] == '4') continue;
     result = 0;
     break;
@@ -695,7 +695,7 @@ int StockDateBalances::ItemAtDate(const char* date, double* qty, double* value, 
   if (!d.usable) return GetItemBalanceAtDate(db_, nullptr, date, qty, value, average);
   *qty = *value = 0;
   if (average) *average = 0;
-  const std::string item = FieldText(GetFldSTMAS(*db_)->stkcod);
+  const std::string item = FieldBytes(GetFldSTMAS(*db_)->stkcod);
   if (item.size() != d.itemWidth) return GetItemBalanceAtDate(db_, nullptr, date, qty, value, average);
   auto [location, locationsEnd] = EntriesOf(d.locations, item);
   for (; location != locationsEnd; ++location) {

@@ -55,7 +55,7 @@ std::string RunAccount(CQVData* db, int field) {  // ISRUN field 11 + n
   char name[12];
   std::snprintf(name, sizeof name, "ACCNUM%02d", field - 11);
   FIELD4* f = d4field(db->ISRUN_data, name);
-  return f ? PadText(FieldText(f), 15) : std::string(15, ' ');
+  return f ? PadText(FieldBytes(f), 15) : std::string(15, ' ');
 }
 std::string RunOr(CQVData* db, int field, int slot) {
   std::string a = RunAccount(db, field);
@@ -64,7 +64,7 @@ std::string RunOr(CQVData* db, int field, int slot) {
 std::string SetAccount(CQVData* db, int field) {  // ISACC field 6..11
   char name[12];
   std::snprintf(name, sizeof name, "ACCNUM%02d", field - 5);
-  return PadText(FieldText(d4field(db->ISACC_data, name)), 15);
+  return PadText(FieldBytes(d4field(db->ISACC_data, name)), 15);
 }
 
 // Where a blank account should have come from, for the warning: the item's
@@ -72,7 +72,7 @@ std::string SetAccount(CQVData* db, int field) {  // ISACC field 6..11
 std::string SetSource(CQVData* db, int field) {
   char name[48];
   std::snprintf(name, sizeof name, "ISACC->ACCNUM%02d (%s)", field - 5,
-                TrimmedRight(FieldText(GetFldSTMAS(*db)->acccod)).c_str());
+                TrimmedRight(FieldBytes(GetFldSTMAS(*db)->acccod)).c_str());
   return name;
 }
 std::string SlotSource(int slot) {
@@ -129,9 +129,9 @@ bool AZeroValue(double v) { return GetAmountSign(&v) == 0; }
 }  // namespace
 
 void GetStockJournalBook(CQVData* db, char* book2) {
-  std::string book = db->ISRUN_data ? FieldText(GetFldISRUN(*db)->jnltyp) : "  ";
+  std::string book = db->ISRUN_data ? FieldBytes(GetFldISRUN(*db)->jnltyp) : "  ";
   if (!Filled(book)) {
-    ShowErrorBox(kMsgNoJournalBook, TrimmedRight(FieldText(GetFldSTCRD(*db)->docnum)).c_str(), "00");
+    ShowErrorBox(kMsgNoJournalBook, TrimmedRight(FieldBytes(GetFldSTCRD(*db)->docnum)).c_str(), "00");
     book = "00";
   }
   std::memcpy(book2, book.data(), 2);
@@ -198,7 +198,7 @@ void SetNonStockAccounts(CQVData* db, StockCardRecord* r) {
 
 void BuildStockJournalText(CQVData* db, const StockCardRecord* r, char* text50) {
   STCRD_FLD* c = GetFldSTCRD(*db);
-  std::string type = FieldText(c->docnum).substr(0, 2);
+  std::string type = FieldBytes(c->docnum).substr(0, 2);
   int msg = 0;
   bool customer = false;
   switch (r->code) {
@@ -219,8 +219,8 @@ void BuildStockJournalText(CQVData* db, const StockCardRecord* r, char* text50) 
   }
   if ((r->code == 1 || r->code == 3 || (r->code == 5 && type != "CP") || r->code == 6 || r->code == 8 ||
        r->code == 10 || r->code == 11) &&
-      db->STTRN_data != nullptr && FieldText(GetFldSTTRN(*db)->docnum) == FieldText(c->docnum) &&
-      Filled(FieldText(GetFldSTTRN(*db)->remark)))
+      db->STTRN_data != nullptr && FieldBytes(GetFldSTTRN(*db)->docnum) == FieldBytes(c->docnum) &&
+      Filled(FieldBytes(GetFldSTTRN(*db)->remark)))
     msg = 2510;
   // The partner of the line, for the expression's names.
   bool supplier = r->code == 0 || (r->code == 5 && type == "CP") || r->code == 7 || r->code == 14;
@@ -229,10 +229,10 @@ void BuildStockJournalText(CQVData* db, const StockCardRecord* r, char* text50) 
   if (partner != nullptr) {
     TAG4* old = d4tagSelected(partner);
     d4tagSelect(partner, d4tagDefault(partner));
-    if (d4seek(partner, FieldText(c->people).c_str()) != 0) d4blank(partner);
+    if (d4seek(partner, FieldBytes(c->people).c_str()) != 0) d4blank(partner);
     d4tagSelect(partner, old);
   }
-  std::string expression = db->ISRUN_data ? TrimmedRight(FieldText(GetFldISRUN(*db)->jnlexp)) : "";
+  std::string expression = db->ISRUN_data ? TrimmedRight(FieldBytes(GetFldISRUN(*db)->jnlexp)) : "";
   if (expression.empty() && msg != 0) expression = MessageText(MessageFileKind::Application, msg);
   std::string text;
   if (!expression.empty()) {
@@ -245,7 +245,7 @@ void BuildStockJournalText(CQVData* db, const StockCardRecord* r, char* text50) 
     if (value != nullptr && *value) {
       text = value;
     } else {
-      ShowErrorBox(kMsgDescriptionExpression, db->ISRUN_data ? TrimmedRight(FieldText(GetFldISRUN(*db)->prefix)).c_str() : "",
+      ShowErrorBox(kMsgDescriptionExpression, db->ISRUN_data ? TrimmedRight(FieldBytes(GetFldISRUN(*db)->prefix)).c_str() : "",
                    expression.c_str());
       text = expression;
     }
@@ -260,13 +260,13 @@ int PostStockMovement(CQVData* db, StockCardRecord* r, int writerFlag) {
   if (!company.ledgerLink) return 0;
   if (r->code < 0 || r->code > 14) return -1;
   STCRD_FLD* c = GetFldSTCRD(*db);
-  std::string date = FieldText(c->docdat);
+  std::string date = FieldBytes(c->docdat);
   char start1[8];
   if (GetPeriodDates(1, start1, nullptr) != 0 || date < std::string(start1, 8)) return 0;
   DATA4* run = UseISRUN(*db);
   if (run == nullptr) return -1;
   long runRec = d4recNo(run);
-  std::string doc = FieldText(c->docnum);
+  std::string doc = FieldBytes(c->docnum);
   std::string type = doc.substr(0, 2);
   if (SeekRunningNumber(db, type.c_str(), nullptr) != 0) d4blank(run);
   GetItemCostingMethod(db);  // ISACC on the item's set
@@ -329,7 +329,7 @@ int PostStockMovement(CQVData* db, StockCardRecord* r, int writerFlag) {
   bool describe = AZeroValue(r->oldValue) || ((line[2] || line[3]) && AZeroValue(r->oldPosted));
   if (describe) BuildStockJournalText(db, r, text);
   std::string description(text, 50);
-  std::string dept = FieldText(c->depcod).substr(0, 4);
+  std::string dept = FieldBytes(c->depcod).substr(0, 4);
   const CodeRow& row = kRows[code];
   // Blank stock accounts take the table's slots.
   auto fill = [&](std::string* account, int slot) {
@@ -392,9 +392,9 @@ int PostStockMovement(CQVData* db, StockCardRecord* r, int writerFlag) {
   auto missing = [&](const std::string& where, double amount) {
     if (GetAmountSign(&amount) == 0) return;
     if (g_warnedCall != StockCallSerial()) g_warned.clear(), g_warnedCall = StockCallSerial();
-    if (!g_warned.insert(FieldText(c->stkcod) + where).second) return;
+    if (!g_warned.insert(FieldBytes(c->stkcod) + where).second) return;
     std::string shown = FixedText(std::fabs(amount), 2);
-    ShowWarningBox(kMsgPostingAccountBlank, TrimmedRight(FieldText(c->stkcod)).c_str(), where.c_str(), shown.c_str(),
+    ShowWarningBox(kMsgPostingAccountBlank, TrimmedRight(FieldBytes(c->stkcod)).c_str(), where.c_str(), shown.c_str(),
                    TrimmedRight(doc).c_str());
   };
   auto valueSource = [&](int side) {
@@ -501,7 +501,7 @@ int PostStockVoucher(CQVData* db, const char* docNumber, const char* department)
   int result = 0;
   if (trn != nullptr) {
     STTRN_FLD* t = GetFldSTTRN(*db);
-    if (FieldText(t->docnum) != doc || d4eof(trn) || d4recNo(trn) < 1) {
+    if (FieldBytes(t->docnum) != doc || d4eof(trn) || d4recNo(trn) < 1) {
       TAG4* old = d4tagSelected(trn);
       SelectSTTRN1(*db);
       header = d4seek(trn, doc.c_str()) == 0;
@@ -517,8 +517,8 @@ int PostStockVoucher(CQVData* db, const char* docNumber, const char* department)
   }
   int rc = d4seek(cards, doc.c_str());
   for (; rc >= 0 && rc != r4eof && !d4eof(cards) && result == 0; rc = d4skip(cards, 1)) {
-    if (FieldText(c->docnum) != doc) break;
-    std::string item = FieldText(c->stkcod);
+    if (FieldBytes(c->docnum) != doc) break;
+    std::string item = FieldBytes(c->stkcod);
     DATA4* mas = UseSTMAS(*db);
     TAG4* mt = d4tagSelected(mas);
     SelectSTMAS1(*db);
@@ -531,7 +531,7 @@ int PostStockVoucher(CQVData* db, const char* docNumber, const char* department)
     char type = f4ptr(GetFldSTMAS(*db)->stktyp)[0];
     if (type == '1' || type == '2') continue;
     if (CheckStockAccountSet(db, 1) != 0) {
-      ShowErrorBox(kMsgAccountSetMissing, TrimmedRight(item).c_str(), TrimmedRight(FieldText(GetFldSTMAS(*db)->acccod)).c_str());
+      ShowErrorBox(kMsgAccountSetMissing, TrimmedRight(item).c_str(), TrimmedRight(FieldBytes(GetFldSTMAS(*db)->acccod)).c_str());
       continue;
     }
     int code = MovementCodeOf(f4ptr(c->posopr)[0]);
@@ -541,7 +541,7 @@ int PostStockVoucher(CQVData* db, const char* docNumber, const char* department)
       SetFieldText(c->accnumdr, RunAccount(db, 12));
       SetFieldText(c->accnumcr, RunAccount(db, 13));
       if (header && !Company().lineDescriptionsEditable)
-        SetFieldText(c->stkdes, PadText(FieldText(GetFldSTTRN(*db)->remark), 60));
+        SetFieldText(c->stkdes, PadText(FieldBytes(GetFldSTTRN(*db)->remark), 60));
       if (Company().perpetualStock) {
         if (code == 1 || code == 8) SetFieldText(c->accnumdr, std::string(15, ' '));
         if (code == 6) SetFieldText(c->accnumcr, std::string(15, ' '));
@@ -571,8 +571,8 @@ int DeleteTransferVoucher(CQVData* db) {
   STTRN_FLD* t = GetFldSTTRN(*db);
   char book[2];
   GetStockJournalBook(db, book);
-  VoucherHeader h = MakeVoucherHeader(std::string(book, 2).c_str(), FieldText(t->docdat).c_str(),
-                                      TrimmedRight(FieldText(t->docnum)).c_str());
+  VoucherHeader h = MakeVoucherHeader(std::string(book, 2).c_str(), FieldBytes(t->docdat).c_str(),
+                                      TrimmedRight(FieldBytes(t->docnum)).c_str());
   WriteJournalVoucher(db, kJournalDelete, &h, nullptr, 0, 1);
   return 0;
 }
@@ -583,7 +583,7 @@ int ClearMovementVoucher(CQVData* db, StockCardRecord* r) {
   char book[2];
   GetStockJournalBook(db, book);
   VoucherHeader h = MakeVoucherHeader(std::string(book, 2).c_str(), std::string(r->date, 8).c_str(),
-                                      TrimmedRight(FieldText(c->docnum)).c_str());
+                                      TrimmedRight(FieldBytes(c->docnum)).c_str());
   return WriteJournalVoucher(db, kJournalCancel, &h, nullptr, 0, 1) == 1 ? 0 : -1;
 }
 
@@ -594,7 +594,7 @@ int DeleteDocumentCardLines(CQVData* db, const char* docNumber) {
   TAG4* old = d4tagSelected(cards);
   SelectSTCRD3(*db);
   int result = 0;
-  while (d4seek(cards, doc.c_str()) == 0 && FieldText(GetFldSTCRD(*db)->docnum) == doc) {
+  while (d4seek(cards, doc.c_str()) == 0 && FieldBytes(GetFldSTCRD(*db)->docnum) == doc) {
     if (StockDelete(cards) != 0) {
       result = -1;
       break;

@@ -58,8 +58,8 @@ void FirstAndLast(DATA4* d, const char* tag, const char* field, std::string* fir
   TAG4* old = d4tagSelected(d);
   const long rec = d4recNo(d);
   d4tagSelect(d, d4tag(d, tag));
-  if (d4top(d) == 0 && !d4eof(d)) *first = FieldText(d4field(d, field));
-  if (d4bottom(d) == 0 && !d4eof(d)) *last = FieldText(d4field(d, field));
+  if (d4top(d) == 0 && !d4eof(d)) *first = FieldBytes(d4field(d, field));
+  if (d4bottom(d) == 0 && !d4eof(d)) *last = FieldBytes(d4field(d, field));
   d4tagSelect(d, old);
   if (rec >= 1 && rec <= d4recCount(d)) d4go(d, rec);
 }

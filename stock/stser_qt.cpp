@@ -123,8 +123,8 @@ int CStserForm::BeforeAdd() {
 
 int CStserForm::BeforeEdit() {
   DATA4* sets = formDb.ISACC_data;
-  const std::string set = ::FieldText(GetFldSTMAS(formDb)->acccod);
-  if (d4eof(sets) || d4recNo(sets) < 1 || PadText(::FieldText(d4field(sets, "ACCCOD")), 4) != PadText(set, 4))
+  const std::string set = ::FieldBytes(GetFldSTMAS(formDb)->acccod);
+  if (d4eof(sets) || d4recNo(sets) < 1 || PadText(::FieldBytes(d4field(sets, "ACCCOD")), 4) != PadText(set, 4))
     return 0;
   return LockRecord(sets, 0) == 0 ? 1 : 0;
 }
@@ -151,7 +151,7 @@ bool CStserFrame::OnFrameCommand(int command) {
   switch (command) {
     case kCmdRemark:
       if (form_->GetMode() != 1 && form_->GetMode() != 3 && !form_->IsNoRecord() && form_->activeGrid < 0)
-        EditRemarks(*form_, ::FieldText(GetFldSTMAS(form_->formDb)->stkcod), 20);
+        EditRemarks(*form_, ::FieldBytes(GetFldSTMAS(form_->formDb)->stkcod), 20);
       return true;
     case kCmdChangeCode:
     case 53551: ChangeItemCode(*form_); return true;

@@ -333,7 +333,7 @@ void CSttakForm::PrintReport() {
     DATA4* p = formDb.ISFLD_data;
     if (forms > 1) {
       CSelectFormDlg choose(forms, this);
-      const int kept = std::atoi(::FieldText(d4field(p, field)).c_str());
+      const int kept = std::atoi(::FieldBytes(d4field(p, field)).c_str());
       choose.chosen = kept >= 1 && kept <= forms ? kept : 1;
       if (choose.exec() != 1) {
         running_ = false;
@@ -412,7 +412,7 @@ int EditCountReportForm(CSttakForm& form, int command) {
   DATA4* p = db.ISFLD_data;
   if (p == nullptr) return 0;
   if (d4recNo(p) < 1 && d4recCount(p) > 0) d4top(p);
-  int number = std::atoi(::FieldText(d4field(p, field)).c_str());
+  int number = std::atoi(::FieldBytes(d4field(p, field)).c_str());
   if (number < 1 || number > 3) number = 1;
   auto* report = new CRwtReport(&db, reinterpret_cast<const unsigned char*>(form.rights.data()), &form,
                                 kCountReportCallbacks);

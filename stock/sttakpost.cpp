@@ -72,25 +72,25 @@ int GenerateCountWorksheet(CQVData* db, const WorksheetConditions& c) {
     // Only the lines of the chosen ranges make way.
     for (long rec : Records(lines)) {
       d4go(lines, rec);
-      if (InRanges(c.range, FieldText(k->loccod), FieldText(k->stkcod)) && save.Delete(lines) != 0) save.Fail();
+      if (InRanges(c.range, FieldBytes(k->loccod), FieldBytes(k->stkcod)) && save.Delete(lines) != 0) save.Fail();
     }
   }
   std::vector<long> sources;
   for (int rc = d4seek(locs, PadText(c.range.location1, 4).c_str()); rc >= 0 && rc != r4eof && !d4eof(locs);
        rc = d4skip(locs, 1)) {
-    const std::string location = FieldText(l->loccod), item = FieldText(l->stkcod);
+    const std::string location = FieldBytes(l->loccod), item = FieldBytes(l->stkcod);
     if (!IsBlank(c.range.location2) && location > PadText(c.range.location2, 4)) break;
     if (!InRanges(c.range, location, item)) continue;
-    if (!IsBlank(c.lastCountBefore) && !IsBlank(FieldText(l->ltakdat)) && FieldText(l->ltakdat) > c.lastCountBefore)
+    if (!IsBlank(c.lastCountBefore) && !IsBlank(FieldBytes(l->ltakdat)) && FieldBytes(l->ltakdat) > c.lastCountBefore)
       continue;
     sources.push_back(d4recNo(locs));
   }
   for (long rec : sources) {
     if (save.failed()) break;
     d4go(locs, rec);
-    const std::string location = FieldText(l->loccod), item = FieldText(l->stkcod), shelf = FieldText(l->area);
+    const std::string location = FieldBytes(l->loccod), item = FieldBytes(l->stkcod), shelf = FieldBytes(l->area);
     if (SeekStockItem(db, item.c_str()) != 0 || f4ptr(m->stktyp)[0] != '0') continue;
-    if (!IsBlank(c.movedAfter) && FieldText(m->lmovdat) < c.movedAfter) continue;
+    if (!IsBlank(c.movedAfter) && FieldBytes(m->lmovdat) < c.movedAfter) continue;
     if (!c.replace && d4seek(lines, (location + item).c_str()) == 0) continue;
     d4blank(lines);
     SetFieldText(k->loccod, location);
@@ -99,7 +99,7 @@ int GenerateCountWorksheet(CQVData* db, const WorksheetConditions& c) {
     SetFieldText(k->takdat, c.countDate);
     for (FIELD4* f : {k->ctakqty, k->takqty, k->totqty, k->takqty3}) f4assignDouble(f, -1.0);
     if (f4double(m->cfactor) > 0) {
-      SetFieldText(k->cqucod, FieldText(m->cqucod));
+      SetFieldText(k->cqucod, FieldBytes(m->cqucod));
       f4assignDouble(k->cfactor, f4double(m->cfactor));
     }
     f4assignChar(k->takflg, '1');
@@ -145,7 +145,7 @@ long CountLinesToPost(CQVData* db, const CountRange& r) {
   long n = 0;
   for (long each : Records(lines)) {
     d4go(lines, each);
-    if (f4ptr(k->takflg)[0] == '3' && InRanges(r, FieldText(k->loccod), FieldText(k->stkcod))) ++n;
+    if (f4ptr(k->takflg)[0] == '3' && InRanges(r, FieldBytes(k->loccod), FieldBytes(k->stkcod))) ++n;
   }
   if (ValidRec(lines, rec)) d4go(lines, rec);
   return n > 0 ? n : d4recCount(lines);
@@ -164,11 +164,11 @@ bool GetCountDocumentLine(CountPosting& p, const std::string& location, const st
   bool current = false;
   if (p.documentRec > 0 && !p.full) {
     d4go(docs, p.documentRec);
-    current = FieldText(t->loccod) == location && FieldText(t->docdat) == date;
+    current = FieldBytes(t->loccod) == location && FieldBytes(t->docdat) == date;
   }
   if (!current) {
     if (SeekRunningNumber(db, "TK", nullptr) != 0) return false;
-    const std::string department = FieldText(d4field(db->ISRUN_data, "DEPCOD"));
+    const std::string department = FieldBytes(d4field(db->ISRUN_data, "DEPCOD"));
     char number[13] = {};
     TAG4* numbers = d4tag(docs, "STTRN1");
     for (;;) {
@@ -192,10 +192,10 @@ bool GetCountDocumentLine(CountPosting& p, const std::string& location, const st
   SelectSTCRD3(*db);
   char line[8], copy[8];
   std::snprintf(line, sizeof line, "%03d", static_cast<int>(f4double(t->nxtseq)) % 1000);
-  const int ok = NextFreeLineNumber(line, copy, cards, FieldText(t->docnum).c_str());
+  const int ok = NextFreeLineNumber(line, copy, cards, FieldBytes(t->docnum).c_str());
   d4tagSelect(cards, old);
   if (!ok) return false;
-  *doc = FieldText(t->docnum);
+  *doc = FieldBytes(t->docnum);
   *seq = std::string(line, 3);
   f4assignDouble(t->nxtseq, std::atoi(seq->c_str()));
   if (std::atoi(seq->c_str()) >= kCountLinesPerDocument) p.full = true;
@@ -211,7 +211,7 @@ int PostCountLine(CountPosting& p, long lineRec) {
   DATA4* docs = UseSTTRN(*db);
   STTAK_FLD* k = GetFldSTTAK(*db);
   d4go(lines, lineRec);
-  const std::string location = FieldText(k->loccod), item = FieldText(k->stkcod), date = FieldText(k->takdat);
+  const std::string location = FieldBytes(k->loccod), item = FieldBytes(k->stkcod), date = FieldBytes(k->takdat);
   const double counted = f4double(k->totqty);
   if (SeekStockItem(db, item.c_str()) != 0) return 0;  // deleted since: stays counted
   double book = 0, value = 0;
@@ -241,7 +241,7 @@ int PostCountLine(CountPosting& p, long lineRec) {
       f4assignChar(s->linstat, '5');
       f4assignDouble(s->cntqty, counted);
       f4assignDouble(s->trnqty, diff);
-      SetFieldText(s->tqucod, FieldText(m->qucod));
+      SetFieldText(s->tqucod, FieldBytes(m->qucod));
       f4assignDouble(s->tfactor, 1.0);
       if (diff >= 0) {
         f4assignChar(s->posopr, ':');
@@ -336,10 +336,10 @@ int PostPhysicalCount(CountPosting& p) {
   std::vector<long> todo;
   for (int rc = d4seek(lines, PadText(p.range.location1, 4).c_str()); rc >= 0 && rc != r4eof && !d4eof(lines);
        rc = d4skip(lines, 1)) {
-    const std::string location = FieldText(k->loccod);
+    const std::string location = FieldBytes(k->loccod);
     if (!IsBlank(p.range.location2) && location > PadText(p.range.location2, 4)) break;
     if (f4ptr(k->takflg)[0] != '3' || f4double(k->totqty) < 0) continue;
-    if (!InRanges(p.range, location, FieldText(k->stkcod))) continue;
+    if (!InRanges(p.range, location, FieldBytes(k->stkcod))) continue;
     todo.push_back(d4recNo(lines));
   }
   bool stopped = false;
@@ -349,7 +349,7 @@ int PostPhysicalCount(CountPosting& p) {
       break;
     }
     d4go(lines, rec);
-    if (p.progress) p.progress(FieldText(k->loccod), FieldText(k->stkcod));
+    if (p.progress) p.progress(FieldBytes(k->loccod), FieldBytes(k->stkcod));
     if (PostCountLine(p, rec) == 1) ++p.posted;
     else ++p.failed;
   }
@@ -369,8 +369,8 @@ int UndoPostedCountLine(CQVData* db) {
     return 1;
   }
   const long lineRec = d4recNo(lines);
-  const std::string item = FieldText(k->stkcod), location = FieldText(k->loccod);
-  const std::string cardKey = FieldText(k->docnum) + FieldText(k->seqnum);
+  const std::string item = FieldBytes(k->stkcod), location = FieldBytes(k->loccod);
+  const std::string cardKey = FieldBytes(k->docnum) + FieldBytes(k->seqnum);
   int result = 1;
   {
     LedgerSave save(db);
@@ -381,8 +381,8 @@ int UndoPostedCountLine(CQVData* db) {
     if (found) {
       found = false;
       for (int rc = d4seek(cards, cardKey.c_str()); rc == 0 && !d4eof(cards); rc = d4skip(cards, 1)) {
-        if (FieldText(GetFldSTCRD(*db)->docnum) + FieldText(GetFldSTCRD(*db)->seqnum) != cardKey) break;
-        if (FieldText(GetFldSTCRD(*db)->stkcod) == item) {
+        if (FieldBytes(GetFldSTCRD(*db)->docnum) + FieldBytes(GetFldSTCRD(*db)->seqnum) != cardKey) break;
+        if (FieldBytes(GetFldSTCRD(*db)->stkcod) == item) {
           found = true;
           break;
         }
@@ -473,7 +473,7 @@ const void* CountAsOfDate(CRwtReport* report, const char*) {
   if (db == nullptr || db->ISFLD_data == nullptr || db->STTAK_data == nullptr) return NoText(db);
   DATA4* p = db->ISFLD_data;
   const int changed = d4changed(p, -1);
-  SetFieldText(GetFldISFLD(*db)->asdate, FieldText(GetFldSTTAK(*db)->takdat));
+  SetFieldText(GetFldISFLD(*db)->asdate, FieldBytes(GetFldSTTAK(*db)->takdat));
   d4changed(p, changed);
   return NoText(db);
 }
@@ -482,10 +482,10 @@ const void* LocationBalanceAtDate(CRwtReport* report, const char*) {
   CQVData* db = report->TableSet();
   if (db == nullptr || db->STLOC_data == nullptr || db->ISFLD_data == nullptr) return NoText(db);
   STLOC_FLD* l = GetFldSTLOC(*db);
-  const std::string item = FieldText(l->stkcod), location = FieldText(l->loccod);
+  const std::string item = FieldBytes(l->stkcod), location = FieldBytes(l->loccod);
   const long rec = d4recNo(db->STLOC_data);
   double qty = 0, value = 0;
-  GetLocationBalanceAtDate(db, item.c_str(), location.c_str(), FieldText(GetFldISFLD(*db)->asdate).c_str(), &qty,
+  GetLocationBalanceAtDate(db, item.c_str(), location.c_str(), FieldBytes(GetFldISFLD(*db)->asdate).c_str(), &qty,
                            &value);
   // The walk may have moved the location record: back on it before showing.
   if (ValidRec(db->STLOC_data, rec) && d4recNo(db->STLOC_data) != rec) d4go(db->STLOC_data, rec);
@@ -523,10 +523,10 @@ int CountReportFilter(void*) {
   if (db == nullptr || db->ISFLD_data == nullptr) return x4keep;
   DATA4* p = db->ISFLD_data;
   STTAK_FLD* k = GetFldSTTAK(*db);
-  auto text = [p](const char* name) { return FieldText(d4field(p, name)); };
+  auto text = [p](const char* name) { return FieldBytes(d4field(p, name)); };
   const CountRange r{text("LOCCOD1"), text("LOCCOD2"), text("STKCOD1"), text("STKCOD2")};
-  if (!InRanges(r, FieldText(k->loccod), FieldText(k->stkcod))) return x4skipRecord;
-  return InRange(FieldText(k->area), text("AREALOC1"), text("AREALOC2"), 8) ? x4keep : x4skipRecord;
+  if (!InRanges(r, FieldBytes(k->loccod), FieldBytes(k->stkcod))) return x4skipRecord;
+  return InRange(FieldBytes(k->area), text("AREALOC1"), text("AREALOC2"), 8) ? x4keep : x4skipRecord;
 }
 
 // The posted lines of the count documents of the scope: number, date and
@@ -537,9 +537,9 @@ int PostedCountReportFilter(void*) {
   if (db == nullptr || db->ISFLD_data == nullptr || db->STTRN_data == nullptr) return x4keep;
   DATA4* p = db->ISFLD_data;
   STTAK_FLD* k = GetFldSTTAK(*db);
-  const std::string doc = FieldText(k->docnum);
+  const std::string doc = FieldBytes(k->docnum);
   if (IsBlank(doc) || f4ptr(k->takflg)[0] <= '3') return x4skipRecord;
-  auto text = [p](const char* name) { return FieldText(d4field(p, name)); };
+  auto text = [p](const char* name) { return FieldBytes(d4field(p, name)); };
   const std::string low = text("DOCNUM1"), high = text("DOCNUM2");
   if (doc < PadText(low, 12) || (!IsBlank(high) && doc > PadText(high, 12))) return x4skipRecord;
   DATA4* docs = db->STTRN_data;
@@ -549,11 +549,11 @@ int PostedCountReportFilter(void*) {
   d4tagSelect(docs, tag);
   if (found != 0) return x4skipRecord;
   STTRN_FLD* t = GetFldSTTRN(*db);
-  const std::string date = FieldText(t->docdat);
+  const std::string date = FieldBytes(t->docdat);
   const std::string from = text("DATE1"), to = text("DATE2");
   if ((!IsBlank(from) && date < from) || (!IsBlank(to) && date > to)) return x4skipRecord;
   FIELD4* pattern = d4field(p, "DEP1");
-  if (pattern != nullptr && !IsBlank(FieldText(pattern)) && MatchFieldPattern(pattern, t->depcod) != 0)
+  if (pattern != nullptr && !IsBlank(FieldBytes(pattern)) && MatchFieldPattern(pattern, t->depcod) != 0)
     return x4skipRecord;
   return x4keep;
 }
@@ -640,7 +640,7 @@ int PrintCountReport(CQVData* db, int command, const unsigned char* rights, void
                      const std::string& outputFile) {
   const CountReportKind* kind = CountReportOf(command);
   if (kind == nullptr || db == nullptr || db->ISFLD_data == nullptr) return 1;
-  const char number = kind->formField != nullptr ? FieldText(d4field(db->ISFLD_data, kind->formField))[0] : '1';
+  const char number = kind->formField != nullptr ? FieldBytes(d4field(db->ISFLD_data, kind->formField))[0] : '1';
   const std::string path = CountReportTemplate(command, number);
   CRwtReport report(db, rights, owner, kCountReportCallbacks);
   if (!PrepareCountReport(db, command, &report)) return 1;

@@ -53,7 +53,7 @@ bool ItemOnFile(CQVData* db, const std::string& item) {
   DATA4* items = UseSTMAS(*db);
   if (items == nullptr || IsBlank(item)) return false;
   const std::string code = PadText(item, 20);
-  if (d4recNo(items) >= 1 && !d4eof(items) && FieldText(GetFldSTMAS(*db)->stkcod) == code) return true;
+  if (d4recNo(items) >= 1 && !d4eof(items) && FieldBytes(GetFldSTMAS(*db)->stkcod) == code) return true;
   TAG4* old = d4tagSelected(items);
   SelectSTMAS1(*db);
   const int rc = d4seek(items, code.c_str());
@@ -61,7 +61,7 @@ bool ItemOnFile(CQVData* db, const std::string& item) {
   return rc == 0;
 }
 // The line's item made current on STMAS: true when it is on file.
-bool LineItemOnFile(CQVData* db) { return ItemOnFile(db, FieldText(GetFldSTCRD(*db)->stkcod)); }
+bool LineItemOnFile(CQVData* db) { return ItemOnFile(db, FieldBytes(GetFldSTCRD(*db)->stkcod)); }
 char LineItemType(CQVData* db) { return LineItemOnFile(db) ? f4ptr(GetFldSTMAS(*db)->stktyp)[0] : '0'; }
 
 // The costing method of the line's item by its account set, read quietly.
@@ -73,7 +73,7 @@ char LineCostingMethod(CQVData* db) {
 
 std::string ItemName(CQVData* db) {
   STMAS_FLD* m = GetFldSTMAS(*db);
-  return FieldText(SessionLanguage() == 'E' && !IsBlank(FieldText(m->stkdes2)) ? m->stkdes2 : m->stkdes);
+  return FieldBytes(SessionLanguage() == 'E' && !IsBlank(FieldBytes(m->stkdes2)) ? m->stkdes2 : m->stkdes);
 }
 
 // --- Header ----------------------------------------------------------------------
@@ -121,7 +121,7 @@ int LineItem(CallbackCall& call) {
     }
     f4assignDouble(s->unitpr, f4double(m->stnpr));
     if (f4ptr(m->stktyp)[0] == '5' && f4double(m->sellpr1) != 0) f4assignDouble(s->unitpr, f4double(m->sellpr1));
-    if (IsBlank(FieldText(s->stkdes)) || Company().lineDescriptionsEditable) SetFieldText(s->stkdes, ItemName(db));
+    if (IsBlank(FieldBytes(s->stkdes)) || Company().lineDescriptionsEditable) SetFieldText(s->stkdes, ItemName(db));
   }
   CheckStockAccountSet(db, 0);
   Redisplay(call);
@@ -133,7 +133,7 @@ int LineItem(CallbackCall& call) {
 int LineLocation(CallbackCall& call) {
   if (!Ready(call) || call.text == nullptr) return 0;
   CQVData* db = Db(call);
-  const std::string item = FieldText(GetFldSTCRD(*db)->stkcod);
+  const std::string item = FieldBytes(GetFldSTCRD(*db)->stkcod);
   const std::string location = PadText(*call.text, 4);
   if (IsBlank(location)) {
     ShowErrorBox(kMsgLocationBlank, Trimmed(item).c_str(), "");
@@ -150,8 +150,8 @@ int ReadLocationBalance(CallbackCall& call) {
   CQVData* db = Db(call);
   StockDocumentPosting& p = Host(call)->CellPosting();
   STCRD_FLD* s = GetFldSTCRD(*db);
-  const std::string item = PadText(FieldText(s->stkcod), 20);
-  const std::string location = PadText(FieldText(GetFldSTTRN(*db)->loccod), 4);
+  const std::string item = PadText(FieldBytes(s->stkcod), 20);
+  const std::string location = PadText(FieldBytes(GetFldSTTRN(*db)->loccod), 4);
   FindOrAddStockLocation(db, (item + location).c_str());
   if (GetItemStockQty(db, item.c_str(), location.c_str(), f4ptr(s->docdat), &p.onHand, &p.onHandValue) != 0)
     ShowErrorBox(kMsgStockOnHandUnreadable, Trimmed(item).c_str(), Trimmed(location).c_str());
@@ -164,10 +164,10 @@ int ReadLocationBalance(CallbackCall& call) {
 void PriceFromItemCost(CQVData* db) {
   STMAS_FLD* m = GetFldSTMAS(*db);
   STCRD_FLD* s = GetFldSTCRD(*db);
-  const std::string unit = FieldText(s->tqucod).substr(0, 2);
+  const std::string unit = FieldBytes(s->tqucod).substr(0, 2);
   double price = f4double(m->stnpr);
-  if (unit == FieldText(m->qucod)) {
-  } else if (unit == FieldText(m->cqucod)) {
+  if (unit == FieldBytes(m->qucod)) {
+  } else if (unit == FieldBytes(m->cqucod)) {
     price *= f4double(s->tfactor);
   } else if (f4double(s->tfactor) != 1.0) {
     price = 0;
@@ -187,7 +187,7 @@ int ShortageByPolicy(CQVData* db, const std::string& item, const std::string& lo
     return 0;
   }
   if (policy == 'N') {
-    ShowErrorBox(kMsgStockShortageNotAllowed, Trimmed(FieldText(GetFldSTMAS(*db)->stkcods)).c_str());
+    ShowErrorBox(kMsgStockShortageNotAllowed, Trimmed(FieldBytes(GetFldSTMAS(*db)->stkcods)).c_str());
     ShowErrorBox(kMsgStockShortageRefused, Trimmed(item).c_str(), Trimmed(location).c_str());
     return 0;
   }
@@ -200,7 +200,7 @@ void WarnBelowReorder(CQVData* db, const StockDocumentPosting& p, double q, doub
                       const std::string& location) {
   if (!Company().warnBelowReorder || db->ISFLD_data == nullptr) return;
   STCRD_FLD* s = GetFldSTCRD(*db);
-  SetFieldText(GetFldISFLD(*db)->asdate, FieldText(GetFldSTTRN(*db)->docdat));
+  SetFieldText(GetFldISFLD(*db)->asdate, FieldBytes(GetFldSTTRN(*db)->docdat));
   if (FindItemLocation(db, item.c_str(), location.c_str()) != 0) return;
   const double onOrder = f4double(GetFldSTLOC(*db)->locreo), backOrder = f4double(GetFldSTLOC(*db)->locres);
   const char* status = FindStockMinRecord(db);
@@ -210,9 +210,9 @@ void WarnBelowReorder(CQVData* db, const StockDocumentPosting& p, double q, doub
   double projected = onHand + onOrder - backOrder;
   if (p.kind != '4') projected -= std::fabs(q * f4double(s->tfactor) - p.savedQty * p.savedFactor);
   if (CompareQuantities(projected, f4double(mn->minqty) + f4double(mn->safeqty)) >= 0) return;
-  std::string unit = FieldText(s->tqucod).substr(0, 2);
+  std::string unit = FieldBytes(s->tqucod).substr(0, 2);
   if (SeekCodeEntry(db, "20", unit.c_str()) == 0)
-    unit = Trimmed(FieldText(SessionLanguage() == 'E' ? GetFldISTAB(*db)->typdes2 : GetFldISTAB(*db)->typdes));
+    unit = Trimmed(FieldBytes(SessionLanguage() == 'E' ? GetFldISTAB(*db)->typdes2 : GetFldISTAB(*db)->typdes));
   ShowWarningBox(p.kind == '4' ? kMsgReorderAfterTransfer : kMsgReorderAfterLine, projected, Trimmed(unit).c_str(),
                  f4double(mn->minqty), f4double(mn->safeqty));
 }
@@ -240,8 +240,8 @@ int LineQuantity(CallbackCall& call) {
     if (host->RunUnitSubScreen() != 1) return 0;
   }
   const double base = f4double(s->tfactor) * q;
-  const std::string item = PadText(FieldText(s->stkcod), 20);
-  const std::string location = PadText(FieldText(s->loccod), 4);
+  const std::string item = PadText(FieldBytes(s->stkcod), 20);
+  const std::string location = PadText(FieldBytes(s->loccod), 4);
   const bool onFile = LineItemOnFile(db);
   if (onFile && f4ptr(GetFldSTMAS(*db)->stktyp)[0] == '5') {
     f4assignDouble(s->trnval, f4double(s->unitpr) * q);
@@ -249,7 +249,7 @@ int LineQuantity(CallbackCall& call) {
     return 1;
   }
   if (onFile && (q > 0 || p.kind == '8')) {
-    const bool sameUnit = RowState(call) == 2 && FieldText(s->tqucod).substr(0, 2) == p.savedUnit &&
+    const bool sameUnit = RowState(call) == 2 && FieldBytes(s->tqucod).substr(0, 2) == p.savedUnit &&
                           f4double(s->tfactor) == factorAtEntry;
     if (!sameUnit) PriceFromItemCost(db);
     f4assignDouble(s->trnval, f4double(s->unitpr) * f4double(s->trnqty));
@@ -344,8 +344,8 @@ int ShowCostReference(CallbackCall& call) {
     d4blank(db->STLOTX_data);
     return 1;
   }
-  const std::string key = PadText(FieldText(s->refkey), 15);
-  if (FindDocumentCardLineBySeq(db, key.substr(0, 12).c_str(), key.substr(12, 3).c_str(), FieldText(s->stkcod).c_str(),
+  const std::string key = PadText(FieldBytes(s->refkey), 15);
+  if (FindDocumentCardLineBySeq(db, key.substr(0, 12).c_str(), key.substr(12, 3).c_str(), FieldBytes(s->stkcod).c_str(),
                                 1) != 0)
     d4blank(db->STLOTX_data);
   return 1;
@@ -362,7 +362,7 @@ int CostReferenceEnterable(CallbackCall& call) {
 int FindReference(CQVData* db, const std::string& typed) {
   const std::string key = PadText(typed, 15);
   if (IsBlank(key)) return kMsgCostReferenceMissing;
-  return FindDocumentCardLine(db, key.c_str(), FieldText(GetFldSTCRD(*db)->stkcod).c_str(), 1);
+  return FindDocumentCardLine(db, key.c_str(), FieldBytes(GetFldSTCRD(*db)->stkcod).c_str(), 1);
 }
 
 // v_rdocnum_ca
@@ -371,7 +371,7 @@ int CostReference(CallbackCall& call) {
   if (db == nullptr || db->STCRD_data == nullptr || call.text == nullptr) return 0;
   if (LineCostingMethod(db) == 'A') return 1;
   STCRD_FLD* s = GetFldSTCRD(*db);
-  const std::string item = Trimmed(FieldText(s->stkcod));
+  const std::string item = Trimmed(FieldBytes(s->stkcod));
   const int state = RowState(call);
   int found = FindReference(db, *call.text);
   if (found != 0 && state == 1) {
@@ -383,9 +383,9 @@ int CostReference(CallbackCall& call) {
   int problem = found != 0 ? kMsgCostReferenceMissing : 0;
   if (found == 0) {
     STCRD_FLD* ref = reinterpret_cast<STCRD_FLD*>(db->STLOTX_data->pFld);
-    SetFieldText(s->loccod, FieldText(ref->loccod));
+    SetFieldText(s->loccod, FieldBytes(ref->loccod));
     SetFieldText(s->refkey, PadText(*call.text, 15));
-    const std::string docDate = FieldText(GetFldSTTRN(*db)->docdat), refDate = FieldText(ref->docdat);
+    const std::string docDate = FieldBytes(GetFldSTTRN(*db)->docdat), refDate = FieldBytes(ref->docdat);
     char next[9] = {};
     if (docDate < refDate) {
       problem = kMsgCostReferenceLater;
@@ -415,7 +415,7 @@ int CostValue(CallbackCall& call) {
   f4assignDouble(s->trnval, v);
   if (LineCostingMethod(db) == 'A' || v > 0) return 1;
   double left = 0;
-  if (FindReference(db, FieldText(s->refkey)) == 0)
+  if (FindReference(db, FieldBytes(s->refkey)) == 0)
     left = f4double(reinterpret_cast<STCRD_FLD*>(db->STLOTX_data->pFld)->remval);
   if (CompareAmounts(left + v - p.savedValue, 0) < 0) {
     ShowErrorBox(kMsgCostBelowRemaining);
@@ -440,16 +440,16 @@ int ShowLineDescription(CallbackCall& call) {
   FIELD4* scratch = DescriptionScratch(db);
   if (scratch == nullptr || db->STCRD_data == nullptr) return 1;
   STCRD_FLD* s = GetFldSTCRD(*db);
-  const std::string item = FieldText(s->stkcod);
+  const std::string item = FieldBytes(s->stkcod);
   if (Company().lineDescriptionsEditable) {
-    const std::string own = FieldText(s->stkdes);
+    const std::string own = FieldBytes(s->stkdes);
     SetFieldText(scratch, !IsBlank(own) ? own : ItemNameOf(db, item));
   } else {
     // STMAS follows the line for the stock code's picture.
     const std::string name = ItemNameOf(db, item);
     if (RowState(call) != 1) SetFieldText(scratch, name);
   }
-  if (call.text != nullptr) *call.text = FieldText(scratch);
+  if (call.text != nullptr) *call.text = FieldBytes(scratch);
   return 1;
 }
 
@@ -463,8 +463,8 @@ int DescriptionEnterable(CallbackCall& call) {
   FIELD4* scratch = DescriptionScratch(db);
   if (scratch == nullptr || db->STCRD_data == nullptr) return 0;
   STCRD_FLD* s = GetFldSTCRD(*db);
-  const std::string own = FieldText(s->stkdes);
-  SetFieldText(scratch, Company().lineDescriptionsEditable && !IsBlank(own) ? own : ItemNameOf(db, FieldText(s->stkcod)));
+  const std::string own = FieldBytes(s->stkdes);
+  SetFieldText(scratch, Company().lineDescriptionsEditable && !IsBlank(own) ? own : ItemNameOf(db, FieldBytes(s->stkcod)));
   Redisplay(call);
   return StockDescriptionEditable(call);
 }
@@ -476,7 +476,7 @@ int LineDescription(CallbackCall& call) {
   if (scratch == nullptr || db->STCRD_data == nullptr) return 1;
   STCRD_FLD* s = GetFldSTCRD(*db);
   if (Company().lineDescriptionsEditable && call.text != nullptr) SetFieldText(s->stkdes, *call.text);
-  SetFieldText(scratch, ItemNameOf(db, FieldText(s->stkcod)));
+  SetFieldText(scratch, ItemNameOf(db, FieldBytes(s->stkcod)));
   Redisplay(call);
   return 1;
 }
@@ -497,15 +497,15 @@ void ComputeStockDocumentTotals(CQVData* db, bool warnMissing, double* total, do
       items != nullptr ? std::string(d4record(items), static_cast<size_t>(d4recWidth(items))) : std::string();
   SelectSTCRD3(*db);
   STCRD_FLD* s = GetFldSTCRD(*db);
-  const std::string doc = FieldText(GetFldSTTRN(*db)->docnum);
+  const std::string doc = FieldBytes(GetFldSTTRN(*db)->docnum);
   bool warned = false;
   for (int rc = d4seek(cards, doc.c_str()); rc == 0 && !d4eof(cards); rc = d4skip(cards, 1)) {
-    if (FieldText(s->docnum) != doc) break;
+    if (FieldBytes(s->docnum) != doc) break;
     if (d4deleted(cards)) continue;
-    const std::string item = FieldText(s->stkcod);
+    const std::string item = FieldBytes(s->stkcod);
     const bool onFile = ItemOnFile(db, item);
     if (!onFile && warnMissing && !warned) {
-      ShowWarningBox(kMsgStockLineItemMissing, FieldText(s->seqnum).c_str(), Trimmed(item).c_str());
+      ShowWarningBox(kMsgStockLineItemMissing, FieldBytes(s->seqnum).c_str(), Trimmed(item).c_str());
       warned = true;
     }
     if (!onFile || f4ptr(GetFldSTMAS(*db)->stktyp)[0] != '1') *total += f4double(s->xtrnval);

@@ -41,7 +41,7 @@ std::vector<long> DocumentLines(CQVData* db, const std::string& doc) {
   SelectSTCRD3(*db);
   std::vector<long> out;
   for (int rc = d4seek(cards, doc.c_str()); rc >= 0 && rc != r4eof && !d4eof(cards); rc = d4skip(cards, 1)) {
-    if (FieldText(Line(db)->docnum) != doc) break;
+    if (FieldBytes(Line(db)->docnum) != doc) break;
     out.push_back(d4recNo(cards));
   }
   d4tagSelect(cards, old);
@@ -63,13 +63,13 @@ bool IsSetItem(CQVData* db, const std::string& item) {
 // The line number after the document's last into a blank line key.
 int NumberLine(CQVData* db) {
   STCRD_FLD* s = Line(db);
-  if (!IsBlank(FieldText(s->seqnum))) return 1;
+  if (!IsBlank(FieldBytes(s->seqnum))) return 1;
   DATA4* cards = db->STCRD_data;
   TAG4* old = d4tagSelected(cards);
   SelectSTCRD3(*db);
   char number[8], copy[8];
   std::snprintf(number, sizeof number, "%03d", static_cast<int>(f4double(Doc(db)->nxtseq)) % 1000);
-  const int ok = NextFreeLineNumber(number, copy, cards, FieldText(Doc(db)->docnum).c_str());
+  const int ok = NextFreeLineNumber(number, copy, cards, FieldBytes(Doc(db)->docnum).c_str());
   d4tagSelect(cards, old);
   if (!ok) return 0;
   SetFieldText(s->seqnum, std::string(number, 3));
@@ -90,7 +90,7 @@ bool ShortageAccepted(StockDocumentPosting& p, int mode, char code, double qty, 
   const bool set = IsSetItem(db, item);
   const char policy = SeekStockItem(db, item.c_str()) == 0 ? ItemStockPolicy(db) : 'N';
   const bool transfer = code == '4';
-  const std::string where = transfer ? (removal ? destination : Trimmed(FieldText(Doc(db)->loccod))) : location;
+  const std::string where = transfer ? (removal ? destination : Trimmed(FieldBytes(Doc(db)->loccod))) : location;
   if (policy == 'A') {
     // The quantity cell has dealt with the shortage already.
     const int check = Company().stockCheckMode;
@@ -121,11 +121,11 @@ int PostLine(StockDocumentPosting& p, int mode, LedgerSave& save) {
     }
     if (save.scope().Append(cards) != 0) return -1;
   }
-  const std::string item = FieldText(s->stkcod);
-  const std::string location = FieldText(s->loccod).substr(0, 4);
-  const std::string docKey = FieldText(s->docnum) + FieldText(s->seqnum);
-  const std::string destination = FieldText(s->people).substr(0, 4);
-  const bool ownLine = FieldText(s->docnum) == FieldText(Doc(db)->docnum);
+  const std::string item = FieldBytes(s->stkcod);
+  const std::string location = FieldBytes(s->loccod).substr(0, 4);
+  const std::string docKey = FieldBytes(s->docnum) + FieldBytes(s->seqnum);
+  const std::string destination = FieldBytes(s->people).substr(0, 4);
+  const bool ownLine = FieldBytes(s->docnum) == FieldBytes(Doc(db)->docnum);
   char code = f4ptr(s->posopr)[0];
   const double qty = f4double(s->trnqty);
   int rc;
@@ -159,13 +159,13 @@ int PostLine(StockDocumentPosting& p, int mode, LedgerSave& save) {
     return -1;
   if (mode == kCardAdd && ownLine) {
     STTRN_FLD* t = Doc(db);
-    f4assignDouble(t->nxtseq, std::atoi(FieldText(s->seqnum).c_str()));
+    f4assignDouble(t->nxtseq, std::atoi(FieldBytes(s->seqnum).c_str()));
     if (code != '4') SetFieldText(t->loccod, location);
     if (StockWrite(db->STTRN_data) != 0) return -1;
   } else if (mode == kCardRemove) {
     // The engine took the line out; its remarks go with it.
-    if (ValidRec(cards, d4recNo(cards)) && !d4deleted(cards) && FieldText(s->docnum) + FieldText(s->seqnum) == docKey &&
-        FieldText(s->stkcod) == item && StockDelete(cards) != 0)
+    if (ValidRec(cards, d4recNo(cards)) && !d4deleted(cards) && FieldBytes(s->docnum) + FieldBytes(s->seqnum) == docKey &&
+        FieldBytes(s->stkcod) == item && StockDelete(cards) != 0)
       return -1;
     if (DeleteRemarks(db, docKey.c_str(), 15) != 0) return -1;
   }
@@ -193,23 +193,23 @@ int StartStockDocumentLine(StockDocumentPosting& p, bool lineDescriptionFromItem
   d4blank(cards);
   STCRD_FLD* s = Line(db);
   STTRN_FLD* t = Doc(db);
-  SetFieldText(s->docnum, FieldText(t->docnum));
-  SetFieldText(s->docdat, FieldText(t->docdat));
+  SetFieldText(s->docnum, FieldBytes(t->docnum));
+  SetFieldText(s->docdat, FieldBytes(t->docdat));
   // The description column shows this scratch field: a new row must not
   // show the previous line's text.
   if (db->ISFLD_data != nullptr) SetFieldText(GetFldISFLD(*db)->desc, "");
-  if (!lineDescriptionFromItem) SetFieldText(s->stkdes, FieldText(t->remark));
+  if (!lineDescriptionFromItem) SetFieldText(s->stkdes, FieldBytes(t->remark));
   f4assignChar(s->posopr, p.kind);
-  SetFieldText(s->people, FieldText(t->people));
-  SetFieldText(s->loccod, FieldText(t->loccod));
+  SetFieldText(s->people, FieldBytes(t->people));
+  SetFieldText(s->loccod, FieldBytes(t->loccod));
   if (p.kind == '8' && !IsBlank(p.rememberedItem)) {
     SetFieldText(s->stkcod, p.rememberedItem);
     f4assignDouble(s->trnqty, p.rememberedQty);
     SetFieldText(s->loccod, "");
   }
-  SetFieldText(s->depcod, FieldText(t->depcod));
-  SetFieldText(s->accnumdr, FieldText(t->accnumdr));
-  SetFieldText(s->accnumcr, FieldText(t->accnumcr));
+  SetFieldText(s->depcod, FieldBytes(t->depcod));
+  SetFieldText(s->accnumdr, FieldBytes(t->accnumdr));
+  SetFieldText(s->accnumcr, FieldBytes(t->accnumcr));
   p.saved = StockCardRecord{};
   p.savedBaseQty = p.savedValue = p.savedQty = p.savedFactor = 0;
   p.savedUnit.clear();
@@ -222,7 +222,7 @@ int RememberStockDocumentLine(StockDocumentPosting& p) {
   p.savedValue = f4double(s->xtrnval);
   p.savedQty = f4double(s->trnqty);
   p.savedFactor = f4double(s->tfactor);
-  p.savedUnit = FieldText(s->tqucod).substr(0, 2);
+  p.savedUnit = FieldBytes(s->tqucod).substr(0, 2);
   SaveCardAmounts(p.db, &p.saved);
   return 1;
 }
@@ -236,7 +236,7 @@ int PostStockTransactionLine(StockDocumentPosting& p, int mode) {
   const long lineRec = d4recNo(cards);
   const std::string lineBuffer = Bytes(cards);
   TAG4* cardTag = d4tagSelected(cards);
-  const std::string item = FieldText(Line(db)->stkcod);
+  const std::string item = FieldBytes(Line(db)->stkcod);
   int result = 1;
   {
     LedgerSave save(db);
@@ -261,7 +261,7 @@ int AddStockDocumentLine(StockDocumentPosting& p) {
   if (p.kind == '8') {
     const double qty = f4double(s->trnqty);
     if (qty < 0.0001) {
-      p.rememberedItem = FieldText(s->stkcod);
+      p.rememberedItem = FieldBytes(s->stkcod);
       p.rememberedQty = -qty;
     } else {
       p.rememberedItem.clear();
@@ -282,7 +282,7 @@ int ChangeStockDocumentLine(StockDocumentPosting& p) {
 }
 
 int RemoveStockDocumentLine(StockDocumentPosting& p) {
-  const std::string item = FieldText(Line(p.db)->stkcod);
+  const std::string item = FieldBytes(Line(p.db)->stkcod);
   if (IsBlank(item) || SeekStockItem(p.db, item.c_str()) != 0) return -1;
   const int rc = PostStockTransactionLine(p, kCardRemove);
   if (rc != 1) return rc;
@@ -297,19 +297,19 @@ int RemoveTransferLine(StockDocumentPosting& p, int mode) {
   STCRD_FLD* s = Line(db);
   TAG4* old = d4tagSelected(cards);
   const long outRec = d4recNo(cards);
-  const std::string item = FieldText(s->stkcod);
-  const std::string docKey = FieldText(s->docnum) + FieldText(s->seqnum);
+  const std::string item = FieldBytes(s->stkcod);
+  const std::string docKey = FieldBytes(s->docnum) + FieldBytes(s->seqnum);
   std::vector<long> twins;
   SelectSTCRD3(*db);
   for (int rc = d4seek(cards, docKey.c_str()); rc >= 0 && rc != r4eof && !d4eof(cards); rc = d4skip(cards, 1)) {
-    if (FieldText(s->docnum) + FieldText(s->seqnum) != docKey) break;
-    if (d4recNo(cards) != outRec && f4ptr(s->posopr)[0] == '3' && FieldText(s->stkcod) == item)
+    if (FieldBytes(s->docnum) + FieldBytes(s->seqnum) != docKey) break;
+    if (d4recNo(cards) != outRec && f4ptr(s->posopr)[0] == '3' && FieldBytes(s->stkcod) == item)
       twins.push_back(d4recNo(cards));
   }
   int result = 0;
   for (long twin : twins) {
     d4go(cards, twin);
-    const std::string destination = FieldText(s->loccod);
+    const std::string destination = FieldBytes(s->loccod);
     StockCardRecord r;
     LoadCardRecord(db, &r);
     const int rc = RecalcStockCard(db, mode, &r);
@@ -348,7 +348,7 @@ int RemoveTransferLine(StockDocumentPosting& p, int mode) {
     const int rc = RecalcStockCard(db, mode, &p.card);
     if (rc == -1 || (rc != 0 && rc != kMsgStockShortage)) {
       if (rc > 0) {
-        ShowErrorBox(rc, Trimmed(item).c_str(), Trimmed(FieldText(s->loccod)).c_str(), Trimmed(docKey).c_str());
+        ShowErrorBox(rc, Trimmed(item).c_str(), Trimmed(FieldBytes(s->loccod)).c_str(), Trimmed(docKey).c_str());
         NoteLedgerMessageShown();
       }
       result = -1;
@@ -367,7 +367,7 @@ int CancelStockDocument(StockDocumentPosting& p, int rightLevel) {
   if (docs == nullptr || cards == nullptr) return 0;
   STTRN_FLD* t = Doc(db);
   const long docRec = d4recNo(docs);
-  const std::string doc = FieldText(t->docnum);
+  const std::string doc = FieldBytes(t->docnum);
   const bool wasCancelled = f4ptr(t->docstat)[0] == 'C';
   TAG4* cardTag = d4tagSelected(cards);
   int result = 1;
@@ -379,8 +379,8 @@ int CancelStockDocument(StockDocumentPosting& p, int rightLevel) {
       if (d4deleted(cards)) continue;  // a twin its transfer took along
       STCRD_FLD* s = Line(db);
       const char code = f4ptr(s->posopr)[0];
-      if (FieldText(s->seqnum)[0] == '@' || code == '3') continue;
-      const std::string item = FieldText(s->stkcod);
+      if (FieldBytes(s->seqnum)[0] == '@' || code == '3') continue;
+      const std::string item = FieldBytes(s->stkcod);
       if (IsBlank(item) || SeekStockItem(db, item.c_str()) != 0) {
         // An item deleted since: its line has nothing left to reverse.
         if (StockDelete(cards) != 0) FailSave(save, item);
@@ -431,7 +431,7 @@ int SumCostAdjustmentValues(CQVData* db) {
   DATA4* cards = db->STCRD_data;
   STTRN_FLD* t = Doc(db);
   double total = 0;
-  for (long rec : DocumentLines(db, FieldText(t->docnum))) {
+  for (long rec : DocumentLines(db, FieldBytes(t->docnum))) {
     d4go(cards, rec);
     STCRD_FLD* s = Line(db);
     const double value = f4double(s->trnval);
@@ -454,8 +454,8 @@ int UpdateDocumentCardLines(CQVData* db, const char* docNumber, const char* depa
     if (department != nullptr) {
       SetFieldText(s->depcod, std::string(department, strnlen(department, 4)));
     } else {
-      SetFieldText(s->accnumdr, FieldText(t->accnumdr));
-      SetFieldText(s->accnumcr, FieldText(t->accnumcr));
+      SetFieldText(s->accnumdr, FieldBytes(t->accnumdr));
+      SetFieldText(s->accnumcr, FieldBytes(t->accnumcr));
     }
     if (StockWrite(cards) != 0) return -1;
   }
@@ -466,7 +466,7 @@ int DeleteCancelledStockDocument(CQVData* db) {
   DATA4* docs = UseSTTRN(*db);
   if (docs == nullptr || d4recNo(docs) < 1 || d4eof(docs)) return 0;
   const long docRec = d4recNo(docs);
-  const std::string doc = FieldText(Doc(db)->docnum);
+  const std::string doc = FieldBytes(Doc(db)->docnum);
   LedgerSave save(db);
   if (DeleteTransferVoucher(db) != 0 || DeleteDocRemarks(db, doc.c_str(), true) != 0) save.Fail();
   if (!save.failed()) {
@@ -490,8 +490,8 @@ int RepostStockDocument(StockDocumentPosting& p) {
     return 0;
   }
   const long docRec = d4recNo(docs);
-  const std::string doc = FieldText(t->docnum);
-  const std::string department = FieldText(t->depcod);
+  const std::string doc = FieldBytes(t->docnum);
+  const std::string department = FieldBytes(t->depcod);
   int result = 1;
   {
     LedgerSave save(db);
@@ -499,9 +499,9 @@ int RepostStockDocument(StockDocumentPosting& p) {
     if (!save.failed() && DeleteTransferVoucher(db) != 0) save.Fail();
     if (!save.failed() && db->ISRUN_data != nullptr) {
       DATA4* run = db->ISRUN_data;
-      const std::string debit = PadText(FieldText(d4field(run, "ACCNUM01")), 15);
-      const std::string credit = PadText(FieldText(d4field(run, "ACCNUM02")), 15);
-      if (FieldText(t->accnumdr) != debit || FieldText(t->accnumcr) != credit) {
+      const std::string debit = PadText(FieldBytes(d4field(run, "ACCNUM01")), 15);
+      const std::string credit = PadText(FieldBytes(d4field(run, "ACCNUM02")), 15);
+      if (FieldBytes(t->accnumdr) != debit || FieldBytes(t->accnumcr) != credit) {
         SetFieldText(t->accnumdr, debit);
         SetFieldText(t->accnumcr, credit);
         if (StockWrite(docs) != 0 || UpdateDocumentCardLines(db, doc.c_str(), nullptr) != 0) save.Fail();
@@ -523,8 +523,8 @@ int ChangeStockDocumentDepartment(StockDocumentPosting& p) {
   CQVData* db = p.db;
   DATA4* docs = UseSTTRN(*db);
   STTRN_FLD* t = Doc(db);
-  const std::string doc = FieldText(t->docnum);
-  const std::string department = FieldText(t->depcod).substr(0, 4);
+  const std::string doc = FieldBytes(t->docnum);
+  const std::string department = FieldBytes(t->depcod).substr(0, 4);
   const long docRec = d4recNo(docs);
   int result = 1;
   {
@@ -547,7 +547,7 @@ int EndStockDocumentLines(StockDocumentPosting& p) {
   STTRN_FLD* t = Doc(db);
   const long docRec = d4recNo(docs);
   if (ValidRec(docs, docRec)) d4go(docs, docRec);
-  const std::string doc = FieldText(t->docnum);
+  const std::string doc = FieldBytes(t->docnum);
   TAG4* cardTag = d4tagSelected(cards);
   const long cardRec = d4recNo(cards);
   int last = 0;
@@ -555,10 +555,10 @@ int EndStockDocumentLines(StockDocumentPosting& p) {
   for (long rec : DocumentLines(db, doc)) {
     d4go(cards, rec);
     STCRD_FLD* s = Line(db);
-    const std::string item = FieldText(s->stkcod);
+    const std::string item = FieldBytes(s->stkcod);
     if (d4deleted(cards) || IsBlank(item) || SeekStockItem(db, item.c_str()) != 0) continue;
     if (f4ptr(GetFldSTMAS(*db)->stktyp)[0] != '0' || f4ptr(s->posopr)[0] == '3') continue;
-    const int number = std::atoi(FieldText(s->seqnum).c_str());
+    const int number = std::atoi(FieldBytes(s->seqnum).c_str());
     if (number > last) last = number;
     total += f4double(s->trnval);
   }
@@ -614,8 +614,8 @@ int WriteStockApproval(CQVData* db, bool approve, int rightLevel) {
   if (LockRecord(docs, 0) != 0) return 0;
   d4go(docs, rec);
   STTRN_FLD* t = Doc(db);
-  const std::string number = Trimmed(FieldText(t->docnum));
-  const std::string before = FieldText(t->approve), approver = Trimmed(FieldText(t->authid));
+  const std::string number = Trimmed(FieldBytes(t->docnum));
+  const std::string before = FieldBytes(t->approve), approver = Trimmed(FieldBytes(t->authid));
   const int ok = PutApproval(db, approve);
   d4unlock(docs);
   if (ok == 1 && rightLevel == 2) {
@@ -639,8 +639,8 @@ void ApproveStockDocumentRange(CQVData* db, const StockApprovalRange& r, int* ap
   d4tagSelect(docs, d4tag(docs, "STTRN3"));
   std::vector<long> chosen;
   for (int rc = d4seek(docs, r.date1.c_str()); rc >= 0 && rc != r4eof && !d4eof(docs); rc = d4skip(docs, 1)) {
-    if (FieldText(t->docdat) > r.date2) break;
-    const std::string number = FieldText(t->docnum);
+    if (FieldBytes(t->docdat) > r.date2) break;
+    const std::string number = FieldBytes(t->docnum);
     if (number.compare(0, 2, PadText(r.docType, 2)) != 0) continue;
     if (!IsBlank(r.doc1) && number < PadText(r.doc1, 12)) continue;
     if (!IsBlank(r.doc2) && number > PadText(r.doc2, 12)) continue;
@@ -649,13 +649,13 @@ void ApproveStockDocumentRange(CQVData* db, const StockApprovalRange& r, int* ap
   for (long rec : chosen) {
     d4go(docs, rec);
     const char status = f4ptr(t->docstat)[0];
-    const std::string number = Trimmed(FieldText(t->docnum));
+    const std::string number = Trimmed(FieldBytes(t->docnum));
     if (status != 'N' && status != 'M') {
       ShowErrorBox(kMsgStockNotApprovable);
       ++*failed;
       continue;
     }
-    if (r.askUnprinted && IsBlank(FieldText(t->prndat)) && !AskMessage(kMsgStockApproveUnprinted)) {
+    if (r.askUnprinted && IsBlank(FieldBytes(t->prndat)) && !AskMessage(kMsgStockApproveUnprinted)) {
       ++*failed;
       continue;
     }
@@ -690,16 +690,16 @@ int RecordStockDocumentPrint(CQVData* db, char reprintLevel, int beforePrintResu
   d4go(docs, rec);
   STTRN_FLD* t = Doc(db);
   const int count = static_cast<int>(f4double(t->prncnt));
-  const std::string key = FieldText(t->docnum);
+  const std::string key = FieldBytes(t->docnum);
   const bool levelSet = reprintLevel >= '1' && reprintLevel <= '9';
   int result = -1;
   {
     LedgerSave save(db);
     if (reprintLevel != '0' && count > 0 && (levelSet || Company().reprintLevel > 0)) {
-      std::string last = Trimmed(key) + " " + Trimmed(FieldText(t->userprn));
-      const std::string date = FieldText(t->prndat);
+      std::string last = Trimmed(key) + " " + Trimmed(FieldBytes(t->userprn));
+      const std::string date = FieldBytes(t->prndat);
       if (!IsBlank(date)) last += " " + date.substr(6, 2) + "/" + date.substr(4, 2) + "/" + date.substr(2, 2);
-      if (!IsBlank(FieldText(t->prntim))) last += " " + Trimmed(FieldText(t->prntim));
+      if (!IsBlank(FieldBytes(t->prntim))) last += " " + Trimmed(FieldBytes(t->prntim));
       WriteActivityLogKey(db, kLogStockReprint, key.c_str(), last.c_str(), count + 1);
     } else if (beforePrintResult == 2) {
       WriteActivityLogKey(db, kLogStockPrintAuthorised, key.c_str(), Trimmed(key).c_str());

@@ -58,7 +58,7 @@ int CheckTradeDocDeposit(CallbackCall& call) {
   TradeDocForm* form = TradeDocFormOf(call);
   if (form == nullptr || call.text == nullptr) return 0;
   CQVData* db = form->DocDataForm().db;
-  const std::string number = FieldText(d4field(TradeDocAmountFields(form->DocSide(), db).doc, "ADVNUM"));
+  const std::string number = FieldBytes(d4field(TradeDocAmountFields(form->DocSide(), db).doc, "ADVNUM"));
   if (CheckTradeDepositAmount(form->DocSide(), db, number.c_str(), std::atof(call.text->c_str()),
                               form->DepositNumberAtStart(), form->DepositAtStart()) == 0)
     return 0;

@@ -39,7 +39,7 @@ int KeepSeriesDocuments(void* owner) {
   TradeDocForm* form = DocFormOf(owner);
   if (form == nullptr) return 1;
   const PrintedDocs docs = PrintedDocsOf(form->DocSide(), form->DocDataForm().db);
-  return FieldText(docs.number).compare(0, 2, std::string(form->Settings().prefix, 2)) == 0 ? 1 : 0;
+  return FieldBytes(docs.number).compare(0, 2, std::string(form->Settings().prefix, 2)) == 0 ? 1 : 0;
 }
 
 // At the printer and after the first copy: the document's print stamps.
@@ -82,7 +82,7 @@ void TradeDocForm::PrintShownDocument(int command, const RwtCallback* callbacks,
     report->SetPreviewPrintAllowed(0);
   const long rec = d4recNo(form.currentTable);
   // The forms run on the document number: from the document on show to itself.
-  const std::string number = FieldText(docs.number);
+  const std::string number = FieldBytes(docs.number);
   PrintDocumentForm(form, forms.name.c_str(), forms.count, forms.number, report, directive.c_str(), &form,
                     forms.testCommand, 0, number.c_str(), number.c_str());
   if (rec > 0 && rec <= d4recCount(form.currentTable)) d4go(form.currentTable, rec);

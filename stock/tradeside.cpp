@@ -240,14 +240,14 @@ PartyFileRecords TradePartyFileRecords(TradeSide side, CQVData* db) {
 double TradePartyOpeningOnFile(TradeSide side, CQVData* db) {
   const PartyFileRecords r = TradePartyFileRecords(side, db);
   if (r.code == nullptr || r.balanceCode == nullptr) return 0;
-  return FieldText(r.balanceCode) == FieldText(r.code) ? f4double(r.opening) : 0;
+  return FieldBytes(r.balanceCode) == FieldBytes(r.code) ? f4double(r.opening) : 0;
 }
 
 int ChangeTradePartyCode(TradeSide side, CQVData* db, const char* newCode, bool logged,
                          std::vector<std::string>* notDone) {
   const PartyFileRecords r = TradePartyFileRecords(side, db);
   if (r.master == nullptr || d4recNo(r.master) < 1) return kCascadeRefused;
-  const std::string oldCode = PadText(FieldText(r.code), kPartyCodeWidth);
+  const std::string oldCode = PadText(FieldBytes(r.code), kPartyCodeWidth);
   const std::string fresh = PadText(newCode != nullptr ? newCode : "", kPartyCodeWidth);
   const CodeKind kind = side == TradeSide::Receivables ? CodeKind::Customer : CodeKind::Supplier;
   const int rc = ChangeCodeCascade(db, kind, r.code, fresh.c_str(), notDone);
@@ -270,7 +270,7 @@ void SeekDocumentParty(TradeSide side, CQVData* db) {
   const bool customers = side == TradeSide::Receivables;
   DATA4* docs = code4data(&db->cb4, customers ? "ARTRN" : "APTRN");
   FIELD4* party = docs != nullptr ? d4field(docs, customers ? "CUSCOD" : "SUPCOD") : nullptr;
-  std::string code = party != nullptr ? FieldText(party) : std::string();
+  std::string code = party != nullptr ? FieldBytes(party) : std::string();
   code.resize(10, ' ');
   TAG4* tag = d4tagSelected(parties);
   d4tagSelect(parties, d4tag(parties, customers ? "ARMAS1" : "APMAS1"));
@@ -292,7 +292,7 @@ std::string PrintedPartyTaxId(TradeSide side, CQVData* db, const std::string& pa
   if (d4seekN(parties, (billed ? billTo : party).data(), 10) != 0) {
     out = billed ? "***" : "";
   } else {
-    out = FieldText(d4field(parties, "TAXID"));
+    out = FieldBytes(d4field(parties, "TAXID"));
     if (Company().blankTaxIdAllowed && out.size() >= 13 &&
         out.substr(0, 13).find_first_not_of('0') == std::string::npos)
       out.clear();
@@ -340,7 +340,7 @@ int UnlockTradeParty(TradeSide side, CQVData* db) {
 
 bool HoldTradeDocumentParty(TradeSide side, CQVData* db, DATA4* docs, bool takesParty, std::string* held) {
   const std::string party =
-      FieldText(side == TradeSide::Receivables ? GetFldARTRN(*db)->cuscod : GetFldAPTRN(*db)->supcod);
+      FieldBytes(side == TradeSide::Receivables ? GetFldARTRN(*db)->cuscod : GetFldAPTRN(*db)->supcod);
   if (!held->empty() || IsBlankText(party.c_str(), 10) || !takesParty) return true;
   RefreshDbfRelation(docs);
   if (LockTradeParty(side, db) != 1) return false;
@@ -407,8 +407,8 @@ bool GiveBackPayingItems(const PayingDocFields& f, const std::string& number, Wr
   d4tagSelect(items, d4tag(items, f.items.byPayingTag));
   for (int rc = d4seekN(items, number.data(), static_cast<int>(number.size())); rc == 0 && !d4eof(items);
        rc = d4skip(items, 1)) {
-    if (FieldText(f.items.paying) != number) break;
-    if (!d4deleted(items)) live.push_back({d4recNo(items), FieldText(f.items.settled), f4double(f.items.amount)});
+    if (FieldBytes(f.items.paying) != number) break;
+    if (!d4deleted(items)) live.push_back({d4recNo(items), FieldBytes(f.items.settled), f4double(f.items.amount)});
   }
   d4tagSelect(items, kept);
   for (const Item& item : live)
@@ -418,7 +418,7 @@ bool GiveBackPayingItems(const PayingDocFields& f, const std::string& number, Wr
 
 void ClearPayingDocTotals(const PayingDocFields& f) {
   for (FIELD4* amount : {f.documents, f.total, f.netval, f.exempt, f.vatamt, f.advamt}) f4assignDouble(amount, 0);
-  const std::string prefix = FieldText(f.advnum).substr(0, 2);
+  const std::string prefix = FieldBytes(f.advnum).substr(0, 2);
   f4assignN(f.advnum, prefix.c_str(), prefix.size());
   f4assignN(f.vatdat, "", 0);
 }
@@ -426,7 +426,7 @@ void ClearPayingDocTotals(const PayingDocFields& f) {
 int DropEmptyPayingDoc(const PayingDocFields& f, CQVData* db, const std::function<int()>& unpost) {
   DATA4* docs = f.doc;
   if (docs == nullptr || d4recNo(docs) < 1 || d4eof(docs) || d4deleted(docs)) return 0;
-  const std::string number = FieldText(f.docnum);
+  const std::string number = FieldBytes(f.docnum);
   if (f4ptr(f.docstat)[0] == 'C') return 0;
   for (FIELD4* amount : {f.documents, f.netamt, f.cash, f.cheques, f.tax, f.advamt})
     if (!Zero(amount)) return 0;
@@ -456,7 +456,7 @@ void PaidTotals::Add(char kind, const std::string& doc, double paid, double vatP
 
 void SetPaidTotals(const PayingDocFields& f, const PaidTotals& t) {
   const std::string deposit =
-      t.depositDoc.empty() ? FieldText(f.advnum).substr(0, 2) + std::string(10, ' ') : t.depositDoc;
+      t.depositDoc.empty() ? FieldBytes(f.advnum).substr(0, 2) + std::string(10, ' ') : t.depositDoc;
   f4assignN(f.advnum, deposit.data(), deposit.size());
   AssignAmount(f.documents, t.settled);
   AssignAmount(f.total, t.base);

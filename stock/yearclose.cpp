@@ -49,8 +49,8 @@ bool Locked(DATA4* d) { return d != nullptr && LockTable(d) == 0; }
 struct Card {
   explicit Card(DATA4* d) : d(d) {}
   FIELD4* f(int j) const { return d4fieldJ(d, j); }
-  std::string item() const { return FieldText(f(1)); }
-  std::string date() const { return FieldText(f(5)); }
+  std::string item() const { return FieldBytes(f(1)); }
+  std::string date() const { return FieldBytes(f(5)); }
   char kind() const { return f4ptr(f(9))[0]; }
   double get(int j) const { return f4double(f(j)); }
   void set(int j, double v) const { f4assignDouble(f(j), v); }
@@ -112,7 +112,7 @@ int BringForwardLocations(CQVData* db, WriteScope& save, const std::string& item
   DATA4* loc = SelectSTLOC1(*db);
   std::vector<long> records;
   for (int rc = d4seek(loc, item.c_str()); rc == 0 && !d4eof(loc); rc = d4skip(loc, 1)) {
-    if (FieldText(d4fieldJ(loc, 1)) != item) break;
+    if (FieldBytes(d4fieldJ(loc, 1)) != item) break;
     records.push_back(d4recNo(loc));
   }
   for (long rec : records) {
@@ -134,8 +134,8 @@ int BringForwardFifoLots(CQVData* db, WriteScope& save, const std::string& item,
   };
   std::vector<Place> places;
   for (int rc = d4seek(loc, item.c_str()); rc == 0 && !d4eof(loc); rc = d4skip(loc, 1)) {
-    if (FieldText(d4fieldJ(loc, 1)) != item) break;
-    places.push_back({FieldText(d4fieldJ(loc, 2)), f4double(d4fieldJ(loc, 17)), f4double(d4fieldJ(loc, 18))});
+    if (FieldBytes(d4fieldJ(loc, 1)) != item) break;
+    places.push_back({FieldBytes(d4fieldJ(loc, 2)), f4double(d4fieldJ(loc, 17)), f4double(d4fieldJ(loc, 18))});
   }
   DATA4* cards = db->STCRD_data;
   for (const Place& p : places) {
@@ -151,7 +151,7 @@ int PurgeStockTransactions(CQVData* db, WriteScope& save, const std::string& sta
   for (long rec = 1; rec <= d4recCount(trn); ++rec) {
     if (d4go(trn, rec) != 0) return -1;
     Step(panel, "");
-    if (d4deleted(trn) || FieldText(d4fieldJ(trn, 2)) >= start) continue;
+    if (d4deleted(trn) || FieldBytes(d4fieldJ(trn, 2)) >= start) continue;
     if (save.Delete(trn) != 0) return -1;
   }
   return 0;
@@ -249,7 +249,7 @@ int StockYearEnd(CQVData* db, ProgressPanelLogic* panel) {
   std::string previous;
   for (long rec : records) {
     if (save.failed() || d4go(items, rec) != 0) break;
-    const std::string item = FieldText(d4fieldJ(items, 1));
+    const std::string item = FieldBytes(d4fieldJ(items, 1));
     if (item == previous) {
       save.Delete(items);
       continue;
@@ -294,7 +294,7 @@ int MarkLastYearLots(CQVData* db, const char* start) {
   WriteScope save;
   for (long rec : lots) {
     if (save.failed() || d4go(cards, rec) != 0) break;
-    std::string ref = FieldText(c.f(6));
+    std::string ref = FieldBytes(c.f(6));
     if (ref.compare(12, 3, "LY ") == 0) {
       ref.replace(12, 3, "LY*");
       f4assign(c.f(6), ref.c_str());
@@ -302,11 +302,11 @@ int MarkLastYearLots(CQVData* db, const char* start) {
     }
     if (c.date() >= s || (c.get(33) == 0 && c.get(32) == 0)) continue;
     const std::string item = c.item();
-    const std::string key = FieldText(c.f(3)) + FieldText(c.f(4)).substr(0, 3) + item;
+    const std::string key = FieldBytes(c.f(3)) + FieldBytes(c.f(4)).substr(0, 3) + item;
     const double qty = c.get(24), value = c.get(26), retQty = c.get(32), retValue = c.get(33);
     double qa = 0, va = 0;
     for (int rc = d4seek(cards, key.c_str()); rc >= 0 && !d4eof(cards); rc = d4skip(cards, 1)) {
-      if (FieldText(c.f(6)).compare(0, 15, key, 0, 15) != 0 || c.item() != item) break;
+      if (FieldBytes(c.f(6)).compare(0, 15, key, 0, 15) != 0 || c.item() != item) break;
       if (c.date() < s) continue;
       if (c.kind() == '5') va += c.get(26);
       else if (c.kind() == '7') qa -= c.get(24), va -= c.get(26);
@@ -331,7 +331,7 @@ int DistributeItemValue(CQVData* db) {
   if (items == nullptr || loc == nullptr) return -1;
   WriteScope save;
   for (int rc = d4top(items); rc == 0 && !d4eof(items) && !save.failed(); rc = d4skip(items, 1)) {
-    const std::string item = FieldText(d4fieldJ(items, 1));
+    const std::string item = FieldBytes(d4fieldJ(items, 1));
     const double qty = f4double(d4fieldJ(items, 48)), value = f4double(d4fieldJ(items, 50));
     const double unit = qty != 0 ? value / qty : 0;
     double rest = value;
@@ -339,13 +339,13 @@ int DistributeItemValue(CQVData* db) {
     bool homeHasStock = false;
     std::vector<long> records;
     for (int r = d4seek(loc, item.c_str()); r == 0 && !d4eof(loc); r = d4skip(loc, 1)) {
-      if (FieldText(d4fieldJ(loc, 1)) != item) break;
+      if (FieldBytes(d4fieldJ(loc, 1)) != item) break;
       records.push_back(d4recNo(loc));
     }
     for (long rec : records) {
       d4go(loc, rec);
       const double q = f4double(d4fieldJ(loc, 17));
-      if (FieldText(d4fieldJ(loc, 2)) == "01  ") home = rec, homeHasStock = q != 0;
+      if (FieldBytes(d4fieldJ(loc, 2)) == "01  ") home = rec, homeHasStock = q != 0;
       if (q != 0) {
         const double v = RoundedAmount(q * unit);
         f4assignDouble(d4fieldJ(loc, 18), v);

@@ -155,7 +155,7 @@ TEST_F(ArLinesTest, ChangeRemoveAndEndOfEntry) {
   makeSale('Y');
   ASSERT_EQ(addSale(2, 100), 1);
   ASSERT_EQ(addSale(1, 50), 1);
-  EXPECT_EQ(FieldText(GetFldARTRN(db)->nxtseq), "  2");
+  EXPECT_EQ(FieldBytes(GetFldARTRN(db)->nxtseq), "  2");
   ASSERT_TRUE(seekLine("IV0000001", "  1"));
   RememberArLine(p);
   f4assignDouble(GetFldSTCRD(db)->trnqty, 1);

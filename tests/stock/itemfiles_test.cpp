@@ -1052,7 +1052,7 @@ TEST_F(ItemCallbacksTest, TheSmallUnitFillsThePurchaseAndSalesUnits) {
   addItem("E", "", {{"STKTYP", "5"}, {"PQUCOD", "BX"}, {"SQUCOD", "BX"}}, {});
   auto units = [&] {
     STMAS_FLD* m = GetFldSTMAS(db);
-    return FieldText(m->pqucod) + FieldText(m->squcod) + std::to_string(int(f4double(m->pfactor))) +
+    return FieldBytes(m->pqucod) + FieldBytes(m->squcod) + std::to_string(int(f4double(m->pfactor))) +
            std::to_string(int(f4double(m->sfactor)));
   };
   goItem("S");
@@ -1085,8 +1085,8 @@ TEST_F(ItemCallbacksTest, BigUnitRatioSeasonDaysAndReorderLines) {
   f4assign(GetFldSTMIN(db)->stkcod, "B");  // whatever the row showed before
   f4assign(GetFldSTMIN(db)->begday, "03/01");
   EXPECT_EQ(Call("stmin_Add", ""), 1);
-  EXPECT_EQ(FieldText(GetFldSTMIN(db)->stkcod), Pad("A", 20));
-  EXPECT_EQ(FieldText(GetFldSTMIN(db)->loccod), "01  ");
+  EXPECT_EQ(FieldBytes(GetFldSTMIN(db)->stkcod), Pad("A", 20));
+  EXPECT_EQ(FieldBytes(GetFldSTMIN(db)->loccod), "01  ");
   EXPECT_EQ(count("STMIN", "A"), 1);
   EXPECT_EQ(count("STMIN", "B"), 0);
 }

@@ -639,8 +639,8 @@ TEST_F(PostedCountReportTest, PrintsThePostedLinesOfItsScope) {
   const std::vector<std::string> docs = countDocuments();
   ASSERT_EQ(docs.size(), 3u);
   PresetPostedCountScope(&db);
-  EXPECT_EQ(FieldText(d4field(db.ISFLD_data, "DOCNUM1")), Pad("TK", 12));
-  EXPECT_EQ(FieldText(d4field(db.ISFLD_data, "DOCNUM2")), "TK" + std::string(10, '\xF9'));
+  EXPECT_EQ(FieldBytes(d4field(db.ISFLD_data, "DOCNUM1")), Pad("TK", 12));
+  EXPECT_EQ(FieldBytes(d4field(db.ISFLD_data, "DOCNUM2")), "TK" + std::string(10, '\xF9'));
   struct Case {
     const char* what;
     std::string doc1, doc2, date1, date2, dep;
@@ -667,7 +667,7 @@ TEST_F(PostedCountReportTest, PrintsThePostedLinesOfItsScope) {
   // Later windows keep the last scope.
   scope("TK0000002", "TK0000002", "", "", "");
   PresetPostedCountScope(&db);
-  EXPECT_EQ(FieldText(d4field(db.ISFLD_data, "DOCNUM1")), Pad("TK0000002", 12));
+  EXPECT_EQ(FieldBytes(d4field(db.ISFLD_data, "DOCNUM1")), Pad("TK0000002", 12));
   // A count line taken back is no longer in the report.
   DATA4* d = db.STTAK_data;
   d4tagSelect(d, d4tag(d, "STTAK1"));

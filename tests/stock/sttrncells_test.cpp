@@ -359,7 +359,7 @@ TEST_F(SttrnCellsTest, TheDescriptionColumnFollowsTheCompanySetting) {
     f4assign(scratch, "");
     EXPECT_EQ(cell("wit_stkdes", "", c.state), 1);
     EXPECT_EQ(Trimmed(text), c.shown);
-    EXPECT_EQ(Trimmed(FieldText(scratch)), c.shown);
+    EXPECT_EQ(Trimmed(FieldBytes(scratch)), c.shown);
     EXPECT_EQ(std::to_string(cell("fit_stkdes", "", c.state)), c.enterable);
     EXPECT_EQ(std::to_string(cell("br_noEditStkdes", "", c.state)), c.enterable);
   }
@@ -368,25 +368,25 @@ TEST_F(SttrnCellsTest, TheDescriptionColumnFollowsTheCompanySetting) {
   setting("RESERVE1", "N");
   f4assign(scratch, "");
   EXPECT_EQ(cell("wit_stkdes", "", 1), 1);
-  EXPECT_EQ(Trimmed(FieldText(scratch)), "");
+  EXPECT_EQ(Trimmed(FieldBytes(scratch)), "");
   // Typed with the setting: the line keeps it; without: the line's text
   // stays as it was.
   setting("RESERVE1", "Y");
   SetSessionUser("ADMIN", 9, 'E');
   f4assign(s->stkdes, "");
   EXPECT_EQ(cell("vit_stkdes", "Blue pen", 2), 1);
-  EXPECT_EQ(Trimmed(FieldText(s->stkdes)), "Blue pen");
+  EXPECT_EQ(Trimmed(FieldBytes(s->stkdes)), "Blue pen");
   EXPECT_EQ(cell("wit_stkdes", "", 0), 1);
   EXPECT_EQ(Trimmed(text), "Blue pen");
   setting("RESERVE1", "N");
   EXPECT_EQ(cell("vit_stkdes", "Other", 2), 1);
-  EXPECT_EQ(Trimmed(FieldText(s->stkdes)), "Blue pen");
+  EXPECT_EQ(Trimmed(FieldBytes(s->stkdes)), "Blue pen");
   // The next row starts without the description the last one showed, and a
   // new row being drawn shows none.
   EXPECT_EQ(cell("wit_stkdes", "", 0), 1);
-  ASSERT_EQ(Trimmed(FieldText(scratch)), "Pen");
+  ASSERT_EQ(Trimmed(FieldBytes(scratch)), "Pen");
   newLine("");
-  EXPECT_EQ(Trimmed(FieldText(scratch)), "");
+  EXPECT_EQ(Trimmed(FieldBytes(scratch)), "");
   EXPECT_EQ(cell("wit_stkdes", "", 1), 1);
   EXPECT_EQ(Trimmed(text), "");
   SetSessionUser("", 0, language);
