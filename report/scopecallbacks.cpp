@@ -48,12 +48,6 @@ bool TypedBlank(const CallbackCall& call) {
   return call.text == nullptr || IsBlankText(call.text->c_str(), static_cast<int>(call.text->size())) != 0;
 }
 
-std::string Padded(const std::string& text, size_t width) {
-  std::string key = text.substr(0, width);
-  key.resize(width, ' ');
-  return key;
-}
-
 // A callback the form resolves: the scope table first, then the global one.
 int RunNamed(CallbackCall& call, const char* name) {
   ScreenCallback f = call.form != nullptr ? call.form->ResolveCallback(name) : ResolveCallback(nullptr, name);
@@ -73,7 +67,7 @@ int CodeOnFileOrChosen(CallbackCall& call, TableOpener open, size_t width, const
   }
   TAG4* kept = d4tagSelected(table);
   d4tagSelect(table, d4tagDefault(table));
-  const std::string key = Padded(*call.text, width);
+  const std::string key = PadText(*call.text, width);
   int result = 1;
   if (d4seekN(table, key.c_str(), static_cast<int>(width)) != 0) result = RunNamed(call, list) == 1 ? 1 : 0;
   if (keepTag) d4tagSelect(table, kept);
@@ -226,7 +220,7 @@ int CheckSupplierCodeOrBlank(CallbackCall& call) { return TypedBlank(call) ? 1 :
 
 int CheckAccountNumberOrBlank(CallbackCall& call) {
   if (call.text == nullptr) return 0;
-  const std::string account = Padded(*call.text, 15);
+  const std::string account = PadText(*call.text, 15);
   if (IsBlankMasked(account.c_str(), Company().accountPicture, 15) != 0) return 1;
   return RunNamed(call, "vgl_accnum");
 }
@@ -242,7 +236,7 @@ int CheckAccountSetCode(CallbackCall& call) {
   // The kind letter of the set ('S' stock, 'F' fixed assets) comes from the
   // screen's argument.
   const char kind = call.desc != nullptr && !call.desc->validArgs.empty() ? call.desc->validArgs[0] : ' ';
-  const std::string key = std::string(1, kind) + Padded(*call.text, 4);
+  const std::string key = std::string(1, kind) + PadText(*call.text, 4);
   d4tagSelect(sets, GetTagISACC(*db)->tag1);
   if (d4seekN(sets, key.c_str(), static_cast<int>(key.size())) == 0) return 1;
   return RunNamed(call, "isaccsl") == 1 ? 1 : 0;

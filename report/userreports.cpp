@@ -39,12 +39,6 @@ struct EditState {
 };
 EditState g_edit;
 
-std::string Padded(const std::string& text, size_t width) {
-  std::string s = text.substr(0, width);
-  s.resize(width, ' ');
-  return s;
-}
-
 std::string Upper(std::string s) {
   for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return s;
@@ -192,7 +186,7 @@ std::vector<long> RightsRecords(DATA4* rights, const std::string& code) {
   std::vector<long> records;
   FIELD4* module = d4field(rights, "FILENAME");
   FIELD4* sub = d4field(rights, "SUBMOD");
-  const std::string key = Padded(code, kUserReportCodeWidth);
+  const std::string key = PadText(code, kUserReportCodeWidth);
   TAG4* saved = d4tagSelected(rights);
   d4tagSelect(rights, nullptr);
   for (int rc = d4top(rights); rc == 0 && !d4eof(rights); rc = d4skip(rights, 1)) {
@@ -206,7 +200,7 @@ std::vector<long> RightsRecords(DATA4* rights, const std::string& code) {
 
 bool SeekCode(DATA4* d, const char* tag, const std::string& code) {
   d4tagSelect(d, d4tag(d, tag));
-  return d4seek(d, Padded(code, kUserReportCodeWidth).c_str()) == 0;
+  return d4seek(d, PadText(code, kUserReportCodeWidth).c_str()) == 0;
 }
 
 bool HasReportRecord(DATA4* reports, const std::string& code) { return SeekCode(reports, "ISREP1", code); }
@@ -293,13 +287,13 @@ void SetUserReportEditCode(CQVData* db, const char* code) {
   ReleaseUserReportLock();
   g_edit.db = db;
   const std::string trimmed = TrimmedRightText(code);
-  g_edit.code = trimmed.empty() ? std::string() : Padded(trimmed, kUserReportCodeWidth);
+  g_edit.code = trimmed.empty() ? std::string() : PadText(trimmed, kUserReportCodeWidth);
 }
 
 int v_fname(CallbackCall& call) {
   if (call.text == nullptr) return 0;
   ReleaseUserReportLock();
-  const std::string code = Padded(TrimmedRight(*call.text), kUserReportCodeWidth);
+  const std::string code = PadText(TrimmedRight(*call.text), kUserReportCodeWidth);
   const bool editing = !g_edit.code.empty();
   const bool same = editing && code == g_edit.code;
   CQVData& db = EditDb();
@@ -415,7 +409,7 @@ int AddUserReport(CQVData& db, const char* rowKey, const char* source, const Use
     DATA4* d;
     ~AppendLock() { d4unlockAppend(d); }
   } appendLock{reports};
-  if (CheckDuplicateKey(nullptr, Padded(code, kUserReportCodeWidth).c_str(), kUserReportCodeWidth, nullptr,
+  if (CheckDuplicateKey(nullptr, PadText(code, kUserReportCodeWidth).c_str(), kUserReportCodeWidth, nullptr,
                         d4tag(reports, "ISREP1"), nullptr, 0, 0))
     return 0;
 
@@ -472,7 +466,7 @@ int EditUserReport(CQVData& db, const char* code, const UserReportDialog& dialog
   if (edit != nullptr) {
     edit->code = FieldTrimmed(f->fname);
     edit->description = FieldTrimmed(f->desc);
-    edit->codeChanged = Padded(edit->code, kUserReportCodeWidth) != Padded(oldCode, kUserReportCodeWidth);
+    edit->codeChanged = PadText(edit->code, kUserReportCodeWidth) != PadText(oldCode, kUserReportCodeWidth);
     edit->descriptionChanged = edit->description != oldDesc;
     edit->sourceChanged = FieldTrimmed(f->repid) != oldRepid;
   }
@@ -485,7 +479,7 @@ int SaveUserReportRecord(CQVData& db, long rec, const char* rememberedCode) {
   ISREP_FLD* f = GetFldISREP(db);
   const std::string oldCode = TrimmedRightText(rememberedCode);
   const std::string newCode = FieldTrimmed(f->fname);
-  const bool codeChanged = Padded(newCode, kUserReportCodeWidth) != Padded(oldCode, kUserReportCodeWidth);
+  const bool codeChanged = PadText(newCode, kUserReportCodeWidth) != PadText(oldCode, kUserReportCodeWidth);
   auto refuse = [] { return 0; };
 
   FileJournal journal;

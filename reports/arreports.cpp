@@ -58,7 +58,7 @@ int ReceivedChequeFilter(void* data) {
   CQVData& db = ScopeOf(data).ScopeTables();
   DATA4* cheques = UseBKTRN(db);
   const std::string status = FieldBytes(FieldAt(cheques, 19));
-  if (ScopeYes(db, 151) && (!(FieldNumber(FieldAt(cheques, 16)) > 0.005) || status == "21")) return x4skipRecord;
+  if (ScopeYes(db, 151) && (!(f4double(FieldAt(cheques, 16)) > 0.005) || status == "21")) return x4skipRecord;
   if (!Within(status, db, 49, 50, 2)) return x4skipRecord;
   if (!Within(FieldBytes(FieldAt(cheques, 3)), db, 10, 11, 8)) return x4skipRecord;
   return DepartmentPasses(db, FieldAt(cheques, 8)) ? x4keep : x4skipRecord;
@@ -74,7 +74,7 @@ int ReceivedChequeStart(ReportScope& scope) {
 int PaidChequeFilter(void* data) {
   CQVData& db = ScopeOf(data).ScopeTables();
   DATA4* cheques = UseBKTRN(db);
-  if (ScopeYes(db, 151) && !(FieldNumber(FieldAt(cheques, 16)) > 0.005)) return x4skipRecord;
+  if (ScopeYes(db, 151) && !(f4double(FieldAt(cheques, 16)) > 0.005)) return x4skipRecord;
   return DepartmentPasses(db, FieldAt(cheques, 8)) ? x4keep : x4skipRecord;
 }
 int PaidChequeStart(ReportScope& scope) {
@@ -110,7 +110,7 @@ const void* ReceiptLineMark(CRwtReport* r, const char*) {
   OpenArClones(&db, false);
   DATA4* docs = db.ARTRNX_data;
   if (docs == nullptr || d4seek(docs, FieldBytes(FieldAt(lines, 1)).c_str()) != 0) return Run(r).Text("");
-  if (CompareAmounts(FieldNumber(FieldAt(lines, 3)), FieldNumber(FieldAt(docs, 27))) != 0) return Run(r).Text("?");
+  if (CompareAmounts(f4double(FieldAt(lines, 3)), f4double(FieldAt(docs, 27))) != 0) return Run(r).Text("?");
   if (FirstChar(FieldAt(docs, 32)) == 'N') return Run(r).Text("!");
   return Run(r).Text("");
 }

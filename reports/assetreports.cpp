@@ -39,7 +39,7 @@ std::string Date(DATA4* fa, int n) {
 }
 
 
-double Depreciation(DATA4* fa, int p) { return p >= 1 && p <= 24 ? FieldNumber(FieldAt(fa, kPeriod1 + p - 1)) : 0; }
+double Depreciation(DATA4* fa, int p) { return p >= 1 && p <= 24 ? f4double(FieldAt(fa, kPeriod1 + p - 1)) : 0; }
 
 DATA4* Assets(CQVData& db) { return UseFAMAS(db); }
 
@@ -49,10 +49,10 @@ double AssetValueBroughtForward(DATA4* fa, int period) {
   const std::string start = PeriodStartDate(period);
   const std::string sold = Date(fa, kSold);
   if (!sold.empty() && sold < start) return 0;
-  double value = FieldNumber(FieldAt(fa, kCost)) - FieldNumber(FieldAt(fa, kBroughtIn));
+  double value = f4double(FieldAt(fa, kCost)) - f4double(FieldAt(fa, kBroughtIn));
   for (int p = 1; p < period && p <= 24; ++p) value -= Depreciation(fa, p);
   const std::string dated = Date(fa, kAmountDate);
-  if (!dated.empty() && dated < start) value -= FieldNumber(FieldAt(fa, kDatedAmount));
+  if (!dated.empty() && dated < start) value -= f4double(FieldAt(fa, kDatedAmount));
   return Round(value, 2);
 }
 
@@ -66,7 +66,7 @@ double AssetDepreciationOfPeriods(DATA4* fa, int from, int to) {
   double sum = 0;
   for (int p = from; p <= to; ++p) sum += Depreciation(fa, p);
   const std::string dated = Date(fa, kAmountDate);
-  if (!dated.empty() && dated >= PeriodStartDate(from)) sum += FieldNumber(FieldAt(fa, kDatedAmount));
+  if (!dated.empty() && dated >= PeriodStartDate(from)) sum += f4double(FieldAt(fa, kDatedAmount));
   return Round(sum, 2);
 }
 
@@ -77,7 +77,7 @@ double AssetBookValueAtEnd(DATA4* fa, int from, int to) {
 }
 
 void AssetMonthValues(DATA4* fa, int asOfPeriod, double* broughtForward, double* month) {
-  double bf = FieldNumber(FieldAt(fa, kDatedAmount));
+  double bf = f4double(FieldAt(fa, kDatedAmount));
   for (int p = 1; p < asOfPeriod && p <= 23; ++p) bf += Depreciation(fa, p);
   *broughtForward = Round(bf, 2);
   *month = Depreciation(fa, asOfPeriod);
@@ -85,13 +85,13 @@ void AssetMonthValues(DATA4* fa, int asOfPeriod, double* broughtForward, double*
 
 double AssetMonthlyBookValue(DATA4* fa, const std::string& asOf, double broughtForward, double month) {
   const double value =
-      Round(FieldNumber(FieldAt(fa, kCost)) - FieldNumber(FieldAt(fa, kBroughtIn)) - broughtForward - month, 2);
+      Round(f4double(FieldAt(fa, kCost)) - f4double(FieldAt(fa, kBroughtIn)) - broughtForward - month, 2);
   const std::string sold = Date(fa, kSold);
   if (!sold.empty() && sold <= asOf) return 0;
   const std::string reportFrom = Date(fa, kReportFrom);
   if (!reportFrom.empty() && reportFrom > asOf) return value;
   if (value > 0) return value;
-  const double salvage = FieldNumber(FieldAt(fa, kSalvage));
+  const double salvage = f4double(FieldAt(fa, kSalvage));
   return salvage > 0 ? salvage : 0;
 }
 
@@ -106,7 +106,7 @@ int AssetFirstDepreciationFix(DATA4* fa) {
   // The buffer is the print's working copy: it is read again from the
   // file at the next record and never written.
   const int changed = d4changed(fa, -1);
-  f4assignDouble(slot, Round(f4double(slot) + FieldNumber(FieldAt(fa, kFirstDepr)), 2));
+  f4assignDouble(slot, Round(f4double(slot) + f4double(FieldAt(fa, kFirstDepr)), 2));
   d4changed(fa, changed);
   return 1;
 }

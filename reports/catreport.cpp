@@ -32,7 +32,6 @@ char FirstChar(FIELD4* f) {
   return f4ptr(f)[0];
 }
 
-double FieldNumber(FIELD4* f) { return f != nullptr ? f4double(f) : 0.0; }
 
 long FieldDay(FIELD4* f) {
   if (f == nullptr) return 0;

@@ -87,7 +87,6 @@ FIELD4* ScopeField(CQVData& db, int n);
 // Field n of table d counted from 0; null past the last.
 FIELD4* FieldAt(DATA4* d, int n);
 char FirstChar(FIELD4* f);             // ' ' when empty or null
-double FieldNumber(FIELD4* f);         // 0 when null
 // Day number of a CCYYMMDD field: 0 blank, -1 invalid.
 long FieldDay(FIELD4* f);
 bool ScopeYes(CQVData& db, int n);     // first character 'Y'

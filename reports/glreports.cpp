@@ -459,7 +459,7 @@ const void* EndingInventory(CRwtReport* r, const char*) {
   const std::string account = FieldBytes(a->accnum);
   double sum = 0;
   d4seekN(inv, account.c_str(), static_cast<int>(kAccount));
-  for (; !d4eof(inv) && FieldBytes(FieldAt(inv, 0)) == account; d4skip(inv, 1)) sum += FieldNumber(FieldAt(inv, 14 + p));
+  for (; !d4eof(inv) && FieldBytes(FieldAt(inv, 0)) == account; d4skip(inv, 1)) sum += f4double(FieldAt(inv, 14 + p));
   return Run(r).Number(sum);
 }
 

@@ -28,17 +28,11 @@ const char* const kUserReportModule = "\xC3/\xA7" "91";  // the rights module of
 
 LookupListRunner g_listRunner = nullptr;
 
-std::string Padded(const std::string& text) {
-  std::string s = text.substr(0, kUserReportCodeWidth);
-  s.resize(kUserReportCodeWidth, ' ');
-  return s;
-}
-
 bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
 
 bool SeekCode(DATA4* d, const char* tag, const std::string& code) {
   d4tagSelect(d, d4tag(d, tag));
-  return d4seek(d, Padded(code).c_str()) == 0;
+  return d4seek(d, PadText(code, kUserReportCodeWidth).c_str()) == 0;
 }
 
 // The folder whose ISREPORT the program opens: the program folder, else
@@ -53,7 +47,7 @@ std::vector<long> RightsOf(DATA4* rights, const std::string& code) {
   std::vector<long> records;
   TAG4* saved = d4tagSelected(rights);
   d4tagSelect(rights, nullptr);
-  const std::string key = Padded(code);
+  const std::string key = PadText(code, kUserReportCodeWidth);
   for (int rc = d4top(rights); rc == 0 && !d4eof(rights); rc = d4skip(rights, 1)) {
     if (d4deleted(rights)) continue;
     if (FieldTrimmed(d4field(rights, "FILENAME")) == kUserReportModule &&

@@ -53,7 +53,7 @@ const PartySide kReceivables{false, &UseARTRN, &UseARMAS, &ArBalancesByCode, &Ar
 
 bool IsZero(double v) { return GetAmountSign(&v) == 0; }
 
-int ScopeInt(CQVData& db, int n) { return static_cast<int>(std::lround(FieldNumber(ScopeField(db, n)))); }
+int ScopeInt(CQVData& db, int n) { return static_cast<int>(std::lround(f4double(ScopeField(db, n)))); }
 
 }  // namespace
 
@@ -88,7 +88,7 @@ void AgeDocument(CCatalogueReport& run, CQVData& db, const PartySide& side, doub
   run.documentAge = due > 0 ? static_cast<double>(run.ageDay - due) : kUnknownAge;
   for (double& b : run.documentBuckets) b = 0;
   const int bucket = BucketOfAge(run.thresholds, run.documentAge);
-  double amount = FieldNumber(FieldAt(docs, side.remaining));
+  double amount = f4double(FieldAt(docs, side.remaining));
   if (FirstChar(FieldAt(docs, 0)) == '5') amount = -amount;
   run.documentBuckets[bucket] = amount;
   bucketTotals[bucket] += amount;
@@ -121,7 +121,7 @@ double MasterTotal(CCatalogueReport& run, CQVData& db, const PartySide& side, co
     }
   }
   DATA4* masters = side.masters(db);
-  const double stored = FieldNumber(FieldAt(masters, side.balance));
+  const double stored = f4double(FieldAt(masters, side.balance));
   if (CompareAmounts(sum, stored) != 0)
     run.mismatch = FieldDay(ScopeField(db, 224)) != 0 ? "???" : "***";
   else
@@ -133,7 +133,7 @@ namespace {
 
 double GroupAmount(DATA4* balances, int group, int period) {
   if (balances == nullptr || period < 1 || period > 24 || d4eof(balances)) return 0;
-  return FieldNumber(FieldAt(balances, 1 + group * 24 + period));
+  return f4double(FieldAt(balances, 1 + group * 24 + period));
 }
 
 }  // namespace
@@ -157,7 +157,7 @@ double BroughtForward(CCatalogueReport& run, CQVData& db, const PartySide& side,
     run.runningBalance = 0;
     return kNoBalanceRecord;
   }
-  double result = FieldNumber(FieldAt(balances, 1));
+  double result = f4double(FieldAt(balances, 1));
   for (int i = 1; i < period; ++i) {
     result += GroupAmount(balances, 1, i) + GroupAmount(balances, 2, i) - GroupAmount(balances, 3, i) -
               GroupAmount(balances, 4, i);
@@ -200,7 +200,7 @@ double RangeBalanceAsOf(CCatalogueReport& run, CQVData& db, const PartySide& sid
       if (party < from || party > to) continue;
       const char kind = FirstChar(FieldAt(docs, 0));
       const bool cashNote = FirstChar(FieldAt(docs, side.noteKind)) == '3';
-      const double net = FieldNumber(FieldAt(docs, side.net));
+      const double net = f4double(FieldAt(docs, side.net));
       if (kind == '3' || (kind == '4' && !cashNote)) total += net;
       else if ((kind == '5' && !cashNote) || kind == '9') total -= net;
     }
@@ -265,8 +265,8 @@ int BalanceAsOfFilter(ReportScope& scope, const PartySide& side) {
   const char noteType = FirstChar(FieldAt(docs, side.noteKind));
   if ((kind == '4' || kind == '5') && (noteType == '1' || noteType == '3')) return x4skipRecord;
   if (run != nullptr) run->paymentError[side.errorSlot] = 0;
-  const double net = FieldNumber(FieldAt(docs, side.net));
-  const double tax = side.tax >= 0 ? FieldNumber(FieldAt(docs, side.tax)) : 0.0;
+  const double net = f4double(FieldAt(docs, side.net));
+  const double tax = side.tax >= 0 ? f4double(FieldAt(docs, side.tax)) : 0.0;
   double remaining = net - tax;
   DATA4* lines = side.paymentLines(db);
   DATA4* payments = db.*side.clone;
@@ -281,9 +281,9 @@ int BalanceAsOfFilter(ReportScope& scope, const PartySide& side) {
       double settled = 0;
       for (int rc = d4seek(lines, number.c_str()); rc == 0 && !d4eof(lines); d4skip(lines, 1)) {
         if (FieldBytes(FieldAt(lines, 1)) != number) break;
-        if (!d4deleted(lines)) settled += FieldNumber(FieldAt(lines, 3));
+        if (!d4deleted(lines)) settled += f4double(FieldAt(lines, 3));
       }
-      const double paidBefore = RoundedAmount(FieldNumber(FieldAt(docs, side.paid)) - settled);
+      const double paidBefore = RoundedAmount(f4double(FieldAt(docs, side.paid)) - settled);
       if (paidBefore > 0) remaining -= paidBefore;
     }
     for (int rc = d4seek(lines, number.c_str()); rc == 0 && !d4eof(lines); d4skip(lines, 1)) {
@@ -291,7 +291,7 @@ int BalanceAsOfFilter(ReportScope& scope, const PartySide& side) {
       if (payments == nullptr || d4deleted(lines)) continue;
       if (d4seek(payments, FieldBytes(FieldAt(lines, 0)).c_str()) != 0) continue;
       if (FieldBytes(FieldAt(payments, 2)) > asOf) continue;
-      remaining -= FieldNumber(FieldAt(lines, 3));
+      remaining -= f4double(FieldAt(lines, 3));
       if (FirstChar(FieldAt(payments, side.status)) == 'R' && run != nullptr) run->paymentError[side.errorSlot] = 1.0;
     }
   }
@@ -302,7 +302,7 @@ int BalanceAsOfFilter(ReportScope& scope, const PartySide& side) {
     f4assignDouble(FieldAt(docs, side.paid), RoundedAmount(net - tax - remaining));
   } else {
     if (status != 'R') return x4skipRecord;
-    const double returned = FieldNumber(FieldAt(docs, side.returned));
+    const double returned = f4double(FieldAt(docs, side.returned));
     f4assignDouble(FieldAt(docs, side.remaining), RoundedAmount(returned - net));
     f4assignDouble(FieldAt(docs, side.paid), net);
     f4assignDouble(FieldAt(docs, side.net), returned);
@@ -324,7 +324,7 @@ double SlipRemaining(CQVData& db, const PartySide& side) {
   for (int rc = d4seek(docs, slip.c_str()); rc == 0 && !d4eof(docs); d4skip(docs, 1)) {
     if (FieldBytes(FieldAt(docs, side.slipNumber)) != slip) break;
     const char kind = FirstChar(FieldAt(docs, 0));
-    const double rem = FieldNumber(FieldAt(docs, side.remaining));
+    const double rem = f4double(FieldAt(docs, side.remaining));
     total += (kind == '3' || kind == '4') ? rem : -rem;
   }
   return RoundedAmount(total);

@@ -307,8 +307,8 @@ int OverLimitFilter(void* data) {
   CQVData& db = ScopeOf(data).ScopeTables();
   const PartySide& side = Side<P>();
   DATA4* masters = side.masters(db);
-  const double limit = FieldNumber(FieldAt(masters, side.creditLimit));
-  const double used = FieldNumber(FieldAt(masters, side.balance)) + FieldNumber(FieldAt(masters, side.pending));
+  const double limit = f4double(FieldAt(masters, side.creditLimit));
+  const double used = f4double(FieldAt(masters, side.balance)) + f4double(FieldAt(masters, side.pending));
   return limit > 0.005 && CompareAmounts(limit, used) <= 0 ? x4keep : x4skipRecord;
 }
 template <bool P, bool Details>

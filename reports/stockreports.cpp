@@ -925,7 +925,7 @@ const void* SalesmanTarget(CRwtReport* r, const char*) {
       if (p < 1 || p > 24) continue;
       // Periods 13 to 24 are the next year's targets.
       const std::string name = "TARGET" + std::to_string(p > 12 ? p - 12 : p) + (p > 12 ? "NY" : "");
-      sum += FieldNumber(d4field(salesmen, name.c_str()));
+      sum += f4double(d4field(salesmen, name.c_str()));
     }
   return Run(r).Number(sum);
 }

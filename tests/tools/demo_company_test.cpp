@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/rounding.h"
+#include "base/textutil.h"
 #include "data/company.h"
 #include "data/periods.h"
 #include "ledger/balances.h"
@@ -64,11 +65,6 @@ TEST(DemoCompanyTest, OpensWithItsSettings) {
 using Record = std::map<std::string, std::string>;
 
 long Satang(double amount) { return std::lround(amount * 100); }
-
-std::string Padded(std::string text, size_t width) {
-  text.resize(width, ' ');
-  return text;
-}
 
 // The live records of a table of the data folder, read on an engine of
 // their own: trimmed texts by field name.
@@ -149,7 +145,7 @@ TEST(DemoGeneratorTest, SavesBalancedVouchersWhoseBalancesAndBanksAgreeWithTheJo
   int february = 0;
   for (const Record& h : headers) {
     double debit = 0, credit = 0;
-    ASSERT_EQ(SumVoucherSides(db, Padded(h.at("VOUCHER"), 12).c_str(), &debit, &credit), 0) << h.at("VOUCHER");
+    ASSERT_EQ(SumVoucherSides(db, PadText(h.at("VOUCHER"), 12).c_str(), &debit, &credit), 0) << h.at("VOUCHER");
     EXPECT_GT(Satang(debit), 0) << h.at("VOUCHER");
     EXPECT_EQ(Satang(debit), Satang(credit)) << h.at("VOUCHER");
     // The fixed assets' depreciation vouchers cover every period; the rest
@@ -213,7 +209,7 @@ TEST(DemoGeneratorTest, SavesBalancedVouchersWhoseBalancesAndBanksAgreeWithTheJo
   EXPECT_EQ(cashOpening, 45000000);
   for (const auto& [key, sums] : journal) EXPECT_NE(key.first, "3100-00") << "the capital is an opening balance only";
   DATA4* cash = SelectGLBAL1(*db);
-  ASSERT_EQ(d4seekN(cash, Padded("1111-00", 19).c_str(), 19), 0);
+  ASSERT_EQ(d4seekN(cash, PadText("1111-00", 19).c_str(), 19), 0);
   const auto& month = journal[{"1111-00", 1}];
   EXPECT_EQ(Satang(GetBalanceAtPeriod(db, 1)), cashOpening + month.first - month.second);
 
@@ -406,7 +402,7 @@ TEST(DemoGeneratorTest, TheOpeningStockIsInOrderAndARecalculationChangesNothing)
     if (d4recCount(scope) < 1) d4appendBlank(scope);
     d4top(scope);
     d4tagSelect(db->STLOC_data, d4tag(db->STLOC_data, "STLOC1"));
-    ASSERT_EQ(d4seek(db->STLOC_data, (Padded("RIC-0001", 20) + "01  ").c_str()), 0);
+    ASSERT_EQ(d4seek(db->STLOC_data, (PadText("RIC-0001", 20) + "01  ").c_str()), 0);
     for (const auto& [date, minimum] : std::vector<std::pair<const char*, double>>{
              {"20260301", 60}, {"20261101", 120}, {"20261231", 150}, {"20260101", 60}}) {
       SCOPED_TRACE(date);
@@ -944,7 +940,7 @@ TEST(DemoGeneratorTest, WhatThePartiesBringForwardIsTheLedgersOpeningBalance) {
   for (const auto& [account, amount] : broughtForward) {
     DATA4* balances = SelectGLBAL1(company.db);
     ASSERT_NE(balances, nullptr);
-    ASSERT_EQ(d4seekN(balances, Padded(account, 19).c_str(), 19), 0) << account;
+    ASSERT_EQ(d4seekN(balances, PadText(account, 19).c_str(), 19), 0) << account;
     EXPECT_EQ(Satang(GetOpeningBalance(&company.db)), amount) << account;
   }
 }
