@@ -22,13 +22,6 @@ bool IsNameChar(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
 
-std::string PadTo(std::string_view s, int width) {
-  size_t n = static_cast<size_t>(std::max(width, 0));
-  std::string out(s.substr(0, n));
-  out.resize(n, ' ');
-  return out;
-}
-
 }  // namespace
 
 int NoActionCallback(CallbackCall&) { return -1; }
@@ -200,15 +193,16 @@ int ValidateCodeLookup(CallbackCall& call, bool withList) {
   TAG4* tag = FindTableTag(table, args.tag);
   if (tag == nullptr && !args.tag.empty()) return 0;
 
-  const int width = desc->width;
-  const std::string at_width = PadTo(value, width);
+  // A numeric picture such as "-5" reads as a negative width: no characters.
+  const int width = std::max(desc->width, 0);
+  const std::string at_width = PadText(value, static_cast<size_t>(width));
   const bool blank = IsBlankMasked(at_width.c_str(), desc->picture.empty() ? nullptr : desc->picture.c_str(), width);
   // On the form's own table the buffer is the entry being typed: blanking
   // it would throw the entry away.
   const bool own = table == form->currentTable;
   if (args.blankAllowed && blank) {
     if (!own) d4blank(table);
-    value.assign(static_cast<size_t>(std::max(width, 0)), ' ');
+    value.assign(static_cast<size_t>(width), ' ');
     CopyToParameter(*form, args);
     form->RequestRedisplay();
     return 1;
@@ -229,7 +223,7 @@ int ValidateCodeLookup(CallbackCall& call, bool withList) {
   d4tagSelect(table, tag);
   const std::string prefix = EvaluatePrefix(table, args.prefix);
   int result = 0;
-  if (SeekDbf(table, (prefix + PadTo(value, width)).c_str()) == 0) {
+  if (SeekDbf(table, (prefix + PadText(value, static_cast<size_t>(width))).c_str()) == 0) {
     result = 1;
   } else if (withList && desc->selectList != nullptr) {
     CallbackCall list;
@@ -240,7 +234,7 @@ int ValidateCodeLookup(CallbackCall& call, bool withList) {
     int picked = desc->selectList(list);
     if (picked == 1) {
       if (TrimmedRight(value) != TrimmedRight(form->entryValue)) form->dirty = 1;
-      result = SeekDbf(table, (prefix + PadTo(value, width)).c_str()) == 0 ? 1 : 0;
+      result = SeekDbf(table, (prefix + PadText(value, static_cast<size_t>(width))).c_str()) == 0 ? 1 : 0;
       if (result == 0) d4go(table, 0);
     } else {
       if (picked == 0) d4go(table, 0);

@@ -17,12 +17,6 @@
 #include "qvtable_istab.h"
 namespace {
 
-std::string PadTo(std::string_view s, int width) {
-  std::string out(s.substr(0, static_cast<size_t>(std::max(width, 0))));
-  out.resize(static_cast<size_t>(std::max(width, 0)), ' ');
-  return out;
-}
-
 FIELD4* FieldAt(DATA4* table, int position) {
   if (table == nullptr || position < 0 || position >= d4numFields(table)) return nullptr;
   return d4fieldJ(table, position + 1);
@@ -47,7 +41,7 @@ struct CodeArgs {
 
 CodeArgs ParseCodeArgs(const std::string& args) {
   CodeArgs a;
-  a.type = PadTo(args, 2);
+  a.type = PadText(args, 2);
   if (args.size() > 3) {
     std::string rest = args.substr(3);
     std::replace(rest.begin(), rest.end(), ',', ' ');
@@ -99,8 +93,8 @@ int SeekOnFirstTag(DATA4* codes, const std::string& type, const std::string& cod
     return -1;
   }
   d4tagSelect(codes, first);
-  std::string key = PadTo(type, 2) + code;
-  key = PadTo(key, std::min(10, t4keyLen(first)));
+  std::string key = PadText(type, 2) + code;
+  key = PadText(key, static_cast<size_t>(std::min(10, t4keyLen(first))));
   const int rc = SeekDbf(codes, key.c_str());
   if (kept != nullptr) d4tagSelect(codes, kept);
   if (error4code(codes->codeBase) < 0) error4set(codes->codeBase, 0);
@@ -108,6 +102,9 @@ int SeekOnFirstTag(DATA4* codes, const std::string& type, const std::string& cod
 }
 
 int DisplayWidth(const FieldDesc& desc) { return desc.displayLength > 0 ? desc.displayLength : desc.width; }
+// The display width as a text's length: a numeric picture such as "-5"
+// reads as a negative width, which holds no characters.
+size_t DisplayTextWidth(const FieldDesc& desc) { return static_cast<size_t>(std::max(DisplayWidth(desc), 0)); }
 
 void CopyTextToParameter(CQVData* db, const CodeArgs& args, int position) {
   if (!args.more || args.param.empty() || db == nullptr) return;
@@ -132,7 +129,7 @@ int RunList(const char* lookupName, CallbackCall& call, const CodeArgs& args) {
   slot.keys->keys[0].prefix = args.type;
   const int result = RunSelectList(*slot.desc, desc, call.text, DisplayWidth(*desc));
   if (result == 1 && args.more && codes != nullptr) {
-    SeekOnFirstTag(codes, args.type, PadTo(*call.text, GetCodeWidth(args.type.c_str())));
+    SeekOnFirstTag(codes, args.type, PadText(*call.text, static_cast<size_t>(GetCodeWidth(args.type.c_str()))));
     CopyTextToParameter(form->db, args, args.flag != 0 ? 4 : 2);
   }
   slot.keys->keys[0].prefix.clear();
@@ -147,7 +144,7 @@ int CheckInTable(CallbackCall& call, const char* lookupName, const CodeArgs& arg
   if (codes == nullptr) return 0;
   {
     KeptCodeRecord kept(form, codes);
-    if (SeekOnFirstTag(codes, args.type, PadTo(*call.text, DisplayWidth(*desc))) == 0) return 1;
+    if (SeekOnFirstTag(codes, args.type, PadText(*call.text, DisplayTextWidth(*desc))) == 0) return 1;
   }
   if (lookupName == nullptr) return 0;
   return RunList(lookupName, call, args);
@@ -180,8 +177,8 @@ int DepartmentList(CallbackCall& call) { return ListCall("ISDEPXSL", call); }
 
 bool BlankOverDisplay(CallbackCall& call) {
   if (call.desc == nullptr || call.text == nullptr) return false;
-  const int width = DisplayWidth(*call.desc);
-  return IsBlankText(PadTo(*call.text, width).c_str(), width) != 0;
+  const size_t width = DisplayTextWidth(*call.desc);
+  return IsBlankText(PadText(*call.text, width).c_str(), static_cast<int>(width)) != 0;
 }
 
 int TabCode(CallbackCall& call) { return TableCode(call, ValidArgs(call)); }
@@ -200,7 +197,7 @@ int UnitCode(CallbackCall& call) {
   if (!args.more) return 1;
   DATA4* codes = CodeTable(form->db);
   if (codes == nullptr) return 1;
-  SeekOnFirstTag(codes, args.type, PadTo(*call.text, DisplayWidth(*call.desc)));
+  SeekOnFirstTag(codes, args.type, PadText(*call.text, DisplayTextWidth(*call.desc)));
   CopyTextToParameter(form->db, args, args.flag != 0 ? 4 : 2);
   DATA4* target = args.alias.empty() ? nullptr : code4data(&form->db->cb4, args.alias.c_str());
   FIELD4* factor = FieldAt(codes, 7);
@@ -219,7 +216,7 @@ int CodeText(CallbackCall& call) {
   if (codes == nullptr) return 1;
   const CodeArgs args = ParseCodeArgs(desc->displayArgs);
   KeptCodeRecord kept(form, codes);
-  if (SeekOnFirstTag(codes, args.type, PadTo(*call.text, DisplayWidth(*desc))) != 0) d4blank(codes);
+  if (SeekOnFirstTag(codes, args.type, PadText(*call.text, DisplayTextWidth(*desc))) != 0) d4blank(codes);
   const bool english = SessionLanguage() == 'E';
   CopyTextToParameter(form->db, args, args.flag != 0 ? (english ? 5 : 4) : (english ? 3 : 2));
   return 1;
@@ -252,8 +249,8 @@ void SetCodeKindWidth(DATA4* codes, int width) {
 int SeekCodeEntry(CQVData* db, const char* type, const char* code) {
   DATA4* codes = CodeTable(db);
   if (codes == nullptr) return -1;
-  const std::string t = PadTo(type != nullptr ? type : "", 2);
-  const std::string c = PadTo(code != nullptr ? code : "", GetCodeWidth(t.c_str()));
+  const std::string t = PadText(type, 2);
+  const std::string c = PadText(code, static_cast<size_t>(GetCodeWidth(t.c_str())));
   if (SeekOnFirstTag(codes, t, c) == 0) return 0;
   d4blank(codes);
   return -1;
@@ -291,7 +288,7 @@ int SeekDepartmentCode(CQVData* db, const char* code) {
     return -1;
   }
   d4tagSelect(codes, departments);
-  std::string key = PadTo(PadTo(code != nullptr ? code : "", 4), std::min(10, t4keyLen(departments)));
+  std::string key = PadText(PadText(code, 4), static_cast<size_t>(std::min(10, t4keyLen(departments))));
   const int rc = SeekDbf(codes, key.c_str());
   if (rc != 0) d4blank(codes);
   d4tagSelect(codes, kept);
@@ -350,7 +347,7 @@ int CheckCodeInTable(CallbackCall& call, const char* lookup) { return CheckInTab
 
 int CheckCodeOfType(CallbackCall& call, const char* type) {
   CodeArgs args = ValidArgs(call);
-  args.type = PadTo(type, 2);
+  args.type = PadText(type, 2);
   return TableCode(call, args);
 }
 

@@ -51,12 +51,6 @@ int ToInt(std::string_view s) {
   return static_cast<int>(std::strtol(text.c_str(), nullptr, 10));
 }
 
-std::string PadTo(std::string_view s, int width) {
-  std::string out(s.substr(0, static_cast<size_t>(std::max(width, 0))));
-  out.resize(static_cast<size_t>(std::max(width, 0)), ' ');
-  return out;
-}
-
 bool HasExtension(std::string_view name) {
   size_t slash = name.find_last_of("/\\");
   size_t dot = name.rfind('.');
@@ -508,7 +502,8 @@ int FormScreen::ReadComboValues(ScreenFile& file, FieldDesc& desc) {
         tokens = TokenReader(lines[at].text);
         if (!tokens.Next(&value)) break;
       }
-      desc.comboValues += PadTo(value, desc.width);
+      // A numeric picture such as "-5" reads as a negative width: no characters.
+      desc.comboValues += PadText(value, static_cast<size_t>(std::max(desc.width, 0)));
       desc.comboTexts.push_back(tokens.Next());
       ++items;
     }

@@ -38,12 +38,6 @@ constexpr int kMsgStatusTexts = 710;
 // The tax-ID check's refusal that it left its caller to tell.
 int g_taxIdRefusal = 0;
 
-std::string PadTo(std::string_view s, int width) {
-  std::string out(s.substr(0, static_cast<size_t>(std::max(width, 0))));
-  out.resize(static_cast<size_t>(std::max(width, 0)), ' ');
-  return out;
-}
-
 bool English() { return SessionLanguage() == 'E'; }
 
 FIELD4* FieldAt(DATA4* table, int position) {
@@ -68,13 +62,15 @@ void ClearEngineError(DATA4* d) {
 
 int DuplicateOnTable(FormScreen* form, DATA4* table, const char* value, int width, const char* picture, TAG4* tag,
                      const char* prefix, int prefixLength, int message, int editing) {
-  const std::string padded = PadTo(value != nullptr ? value : "", width);
+  // Callers pass a field's width, which a numeric picture such as "-5" makes
+  // negative: no characters then.
+  const std::string padded = PadText(value, static_cast<size_t>(std::max(width, 0)));
   const bool blank = picture != nullptr && *picture != '\0' ? IsBlankMasked(padded.c_str(), picture, width) != 0
                                                             : IsBlankText(padded.c_str(), width) != 0;
   if (blank) return 1;
   if (tag == nullptr) return 0;
   std::string key;
-  if (prefix != nullptr && prefixLength > 0) key.assign(PadTo(prefix, prefixLength));
+  if (prefix != nullptr && prefixLength > 0) key.assign(PadText(prefix, static_cast<size_t>(prefixLength)));
   key += padded;
   t4versionCheck(tag, 0, 0);
   const int keyLen = std::min(static_cast<int>(key.size()), t4keyLen(tag));
@@ -89,7 +85,7 @@ int DuplicateOnTable(FormScreen* form, DATA4* table, const char* value, int widt
 
 bool IsBlankFieldValue(const FieldDesc& desc, const std::string& value) {
   const int width = std::max(desc.width, 0);
-  const std::string padded = PadTo(value, width);
+  const std::string padded = PadText(value, static_cast<size_t>(width));
   if (!desc.picture.empty()) return IsBlankMasked(padded.c_str(), desc.picture.c_str(), width) != 0;
   return IsBlankText(padded.c_str(), width) != 0;
 }
@@ -115,7 +111,7 @@ int CheckGridKeyUnique(CallbackCall& call) {
   FieldDesc* desc = call.desc;
   if (form == nullptr || desc == nullptr || call.text == nullptr) return 0;
   const int length = desc->displayLength > 0 ? desc->displayLength : desc->width;
-  const std::string padded = PadTo(*call.text, length);
+  const std::string padded = PadText(*call.text, static_cast<size_t>(std::max(length, 0)));
   const char* picture = desc->picture.empty() ? nullptr : desc->picture.c_str();
   const bool blank = picture != nullptr ? IsBlankMasked(padded.c_str(), picture, length) != 0
                                         : IsBlankText(padded.c_str(), length) != 0;
@@ -167,7 +163,7 @@ int NextFreeLineNumber(char* number, char* copy, DATA4* lines, const char* prefi
   for (int n = std::atoi(typed) + 1; n <= 999; ++n) {
     char digits[16];
     std::snprintf(digits, sizeof digits, "%3d", n);
-    const std::string key = PadTo(prefix != nullptr ? prefix : "", 12) + digits;
+    const std::string key = PadText(prefix, 12) + digits;
     if (d4seek(clone, key.c_str()) != 0) {
       std::memcpy(number, digits, 3);
       if (copy != nullptr) std::memcpy(copy, digits, 3);
@@ -194,7 +190,7 @@ int CheckChequeNumberFree(const char* number, FIELD4* field, FormScreen* form, F
     return 1;
   }
   d4tagSelect(bank, third);
-  const bool found = d4seek(bank, PadTo(number != nullptr ? number : "", 12).c_str()) == 0;
+  const bool found = d4seek(bank, PadText(number, 12).c_str()) == 0;
   d4tagSelect(bank, keptTag);
   ClearEngineError(bank);
   if (!found || keepPosition) {
@@ -230,7 +226,7 @@ int ResolveStockCodeByAltTag(CallbackCall& call) {
   FieldDesc* desc = call.desc;
   if (form == nullptr || desc == nullptr || call.text == nullptr || form->db == nullptr) return 1;
   if (!Company().freeStockCodes) return 1;
-  if (IsBlankText(PadTo(*call.text, 20).c_str(), 20)) return 1;
+  if (IsBlankText(PadText(*call.text, 20).c_str(), 20)) return 1;
   if (desc->IsColumn() && form->GridRowEditState(*desc) != 1) return 1;
   DATA4* items = form->db->STMASX_data;
   if (items == nullptr) return 1;
@@ -340,7 +336,8 @@ int Pickup(CallbackCall& call) {
 
 int PickupOrBlank(CallbackCall& call) {
   if (call.desc == nullptr || call.text == nullptr) return 0;
-  if (IsBlankText(PadTo(*call.text, call.desc->width).c_str(), call.desc->width)) return 1;
+  const int width = std::max(call.desc->width, 0);
+  if (IsBlankText(PadText(*call.text, static_cast<size_t>(width)).c_str(), width)) return 1;
   return Pickup(call);
 }
 
@@ -374,7 +371,7 @@ int LineNumber(CallbackCall& call) {
   FieldDesc* desc = call.desc;
   if (form == nullptr || desc == nullptr || call.text == nullptr) return 0;
   if (form->GridRowEditState(*desc) != 1) return 1;
-  if (IsBlankText(PadTo(*call.text, 3).c_str(), 3)) return 1;
+  if (IsBlankText(PadText(*call.text, 3).c_str(), 3)) return 1;
   char digits[16];
   std::snprintf(digits, sizeof digits, "%3d", std::atoi(call.text->c_str()));
   *call.text = digits;
@@ -385,7 +382,7 @@ int LineNumber(CallbackCall& call) {
 
 int Department(CallbackCall& call) {
   if (call.text == nullptr || call.desc == nullptr) return 0;
-  const std::string head = PadTo(*call.text, 4);
+  const std::string head = PadText(*call.text, 4);
   if (IsBlankText(head.c_str(), 4)) return 1;
   if (head.find_first_of("*?") != std::string::npos) return 1;
   return CheckCodeOfType(call, "50");
@@ -405,7 +402,7 @@ int TaxId(CallbackCall& call) {
   g_taxIdRefusal = 0;
   if (call.text == nullptr || call.desc == nullptr) return 0;
   std::string& value = *call.text;
-  const std::string id13 = PadTo(value, 13).substr(0, 13);
+  const std::string id13 = PadText(value, 13);
   if (!IsBlankText(id13.c_str(), 13)) {
     const bool digits = std::all_of(id13.begin(), id13.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; });
     // Thai IDs are 13 digits; a 13-digit ID in any language must carry its
@@ -453,11 +450,11 @@ int NewCodeTableCode(CallbackCall& call) {
     value[2] = ' ';
     value[3] = ' ';
   }
-  if (IsBlankText(PadTo(value, desc->width).c_str(), desc->width)) {
+  if (IsBlankText(PadText(value, static_cast<size_t>(std::max(desc->width, 0))).c_str(), desc->width)) {
     ShowErrorBox(kMsgCodeBlank);
     return 0;
   }
-  const std::string type = PadTo(f4str(FieldAt(codes, 0)), 2);
+  const std::string type = PadText(f4str(FieldAt(codes, 0)), 2);
   return CheckDuplicateKey(form, value.c_str(), desc->width, desc->picture.empty() ? nullptr : desc->picture.c_str(),
                            d4tag(codes, "ISTAB1"), type.c_str(), 2, form->mode == 2)
              ? 0

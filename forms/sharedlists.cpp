@@ -34,12 +34,6 @@ bool AskReplace() {
   return AskYesNoMessage(kMsgReplaceLink);
 }
 
-std::string PadTo(std::string_view s, int width) {
-  std::string out(s.substr(0, static_cast<size_t>(std::max(width, 0))));
-  out.resize(static_cast<size_t>(std::max(width, 0)), ' ');
-  return out;
-}
-
 // A field's text that is a link, or the name of a file that exists, is
 // replaced only after the user agreed.
 bool HoldsLink(const std::string& text) {
@@ -90,11 +84,13 @@ int MessageList(CallbackCall& call) {
   TAG4* kept = d4tagSelected(codes);
   if (TAG4* third = d4tag(codes, "ISTAB3")) d4tagSelect(codes, third);
   else error4set(codes->codeBase, 0);
-  const std::string prefix = PadTo(desc->validArgs, 2) + "  ";
+  const std::string prefix = PadText(desc->validArgs, 2) + "  ";
   // An Add from the list adds a note of this type.
-  RemarkEditor().noteType = PadTo(desc->validArgs, 4);
+  RemarkEditor().noteType = PadText(desc->validArgs, 4);
   RemarkEditor().currentLine = 0;
   const int width = desc->width;
+  // A numeric picture such as "-5" reads as a negative width: no characters.
+  const size_t textWidth = static_cast<size_t>(std::max(width, 0));
   const std::string previous = *call.text;
   int result = 0;
   form->SelectFieldLookup(codes, *desc);
@@ -108,10 +104,9 @@ int MessageList(CallbackCall& call) {
     if (result == 1 && HoldsLink(previous) && !AskReplace()) result = 0;
     if (result == 1) {
       FIELD4* message = d4numFields(codes) > 4 ? d4fieldJ(codes, 5) : nullptr;
-      *call.text = PadTo(message != nullptr ? std::string(f4ptr(message), static_cast<size_t>(f4len(message))) : "",
-                         width);
+      *call.text = PadText(FieldBytes(message), textWidth);
     } else {
-      *call.text = PadTo(previous, width);
+      *call.text = PadText(previous, textWidth);
     }
     slot.keys->keys[0].prefix.clear();
   }
