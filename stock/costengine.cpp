@@ -56,7 +56,7 @@ std::vector<long> ItemLocations(CQVData* db, const std::string& item) {
   TAG4* old = d4tagSelected(loc);
   SelectSTLOC1(*db);
   for (int rc = d4seek(loc, item.c_str()); rc == 0 && !d4eof(loc); rc = d4skip(loc, 1)) {
-    if (FieldBytes(Loc(db)->stkcod) != item) break;
+    if (FieldBytes(GetFldSTLOC(*db)->stkcod) != item) break;
     if (!d4deleted(loc)) out.push_back(d4recNo(loc));
   }
   d4tagSelect(loc, old);
@@ -96,7 +96,7 @@ bool DocumentExists(CQVData* db, DATA4* (*use)(CQVData&), const char* tag, const
 // Whether the factor is the one the item (or the unit's code-table entry)
 // gives the line's unit.
 bool FactorKnown(CQVData* db, const std::string& unit, double factor) {
-  STMAS_FLD* m = Item(db);
+  STMAS_FLD* m = GetFldSTMAS(*db);
   const int fd = GetCompanyQuantityDecimals();
   auto same = [&](double known) { return CompareRounded(&known, &factor, fd) == 0; };
   if (unit == FieldBytes(m->qucod)) return same(1);
@@ -129,7 +129,7 @@ struct LocationRun {
 int FinishLocation(CQVData* db, LocationRun& run, int startPeriod) {
   DATA4* loc = db->STLOC_data;
   if (d4recNo(loc) != run.rec && d4go(loc, run.rec) != 0) return -1;
-  STLOC_FLD* l = Loc(db);
+  STLOC_FLD* l = GetFldSTLOC(*db);
   double q = f4double(l->opnbal), v = f4double(l->opnval);
   for (int p = 1; p <= 24; ++p) {
     FIELD4* fq = PeriodField(loc, "QTY", p);
@@ -170,7 +170,7 @@ bool OutrankedCountLine(CQVData* db, const std::string& key32, const std::string
 // Works a count line out again against the running quantity before it. 0,
 // or -1 when the write failed.
 int RecountLine(CQVData* db, double running) {
-  STCRD_FLD* c = Card(db);
+  STCRD_FLD* c = GetFldSTCRD(*db);
   const int pd = GetCompanyPriceDecimals();
   char code = f4ptr(c->posopr)[0];
   double counted = f4double(c->cntqty), stored = f4double(c->xtrnqty);
@@ -233,7 +233,7 @@ void SetOrphanRemoval(bool on) { g_orphanRemoval = on; }
 int RecalcItemCards(CQVData* db, const char* item20, const char* start) {
   std::string item(item20, 20);
   if (SeekAndLockStockItem(db, item.c_str()) != 0) return -1;
-  STMAS_FLD* m = Item(db);
+  STMAS_FLD* m = GetFldSTMAS(*db);
   if (f4ptr(m->stktyp)[0] != '0') return 0;
   char method = GetItemCostingMethod(db);
   std::string from = start != nullptr ? std::string(start, 8) : method == 'F' ? std::string(8, ' ') : PeriodOneStart();
@@ -242,7 +242,7 @@ int RecalcItemCards(CQVData* db, const char* item20, const char* start) {
   if (method == 'F' && start == nullptr && FifoPrePass(db, method) != 0) return -1;
   DATA4* cards = db->STCRD_data;
   DATA4* loc = db->STLOC_data;
-  STCRD_FLD* c = Card(db);
+  STCRD_FLD* c = GetFldSTCRD(*db);
   const bool byLocation = ByLocation();
   TAG4* oldTag = d4tagSelected(cards);
   d4tagSelect(cards, d4tag(cards, byLocation ? "STCRD2" : "STCRD1"));
@@ -252,7 +252,7 @@ int RecalcItemCards(CQVData* db, const char* item20, const char* start) {
       result = -1;
       break;
     }
-    std::string location = FieldBytes(Loc(db)->loccod);
+    std::string location = FieldBytes(GetFldSTLOC(*db)->loccod);
     std::string key = byLocation ? item + location + from : item + from;
     int rc = d4seek(cards, key.c_str());
     bool found = rc >= 0 && !d4eof(cards) && FieldBytes(c->stkcod) == item &&
@@ -262,7 +262,7 @@ int RecalcItemCards(CQVData* db, const char* item20, const char* start) {
         result = -1;
         break;
       }
-      SetFieldText(Loc(db)->runkey, std::string(24, ' '));
+      SetFieldText(GetFldSTLOC(*db)->runkey, std::string(24, ' '));
       SetFieldText(c->runkey, std::string(24, ' '));
       f4assignDouble(c->runqty, 0);
       f4assignDouble(c->runval, 0);
@@ -279,7 +279,7 @@ int RecalcItemCards(CQVData* db, const char* item20, const char* start) {
           result = -1;
           break;
         }
-        STLOC_FLD* l = Loc(db);
+        STLOC_FLD* l = GetFldSTLOC(*db);
         if (QuantitySign(f4double(l->locbal)) > 0 && APos(f4double(l->locval)))
           f4assignDouble(l->locunitpr, ComputeUnitPrice(f4double(l->locval), f4double(l->locbal)));
         SetFieldText(l->runkey, FieldBytes(m->mrunkey));
@@ -304,7 +304,7 @@ int RebuildPeriodMovements(CQVData* db, const char* item20, const char* start, l
   std::string item(item20, 20);
   DATA4* cards = db->STCRD_data;
   DATA4* loc = db->STLOC_data;
-  STCRD_FLD* c = Card(db);
+  STCRD_FLD* c = GetFldSTCRD(*db);
   const bool byLocation = ByLocation();
   const std::string p1 = PeriodOneStart();
   int startPeriod = 1;
@@ -323,7 +323,7 @@ int RebuildPeriodMovements(CQVData* db, const char* item20, const char* start, l
   }
   for (long rec : locations) {
     if (d4go(loc, rec) != 0 || StockLockRecord(loc) != 0) return -1;
-    STLOC_FLD* l = Loc(db);
+    STLOC_FLD* l = GetFldSTLOC(*db);
     if (FieldBytes(l->loccod) == "    ") {
       if (StockDelete(loc) != 0) return -1;
       continue;
@@ -372,7 +372,7 @@ int RebuildPeriodMovements(CQVData* db, const char* item20, const char* start, l
       run = LocationRun();
       run.location = location;
       run.rec = d4recNo(loc);
-      run.running = f4double(Loc(db)->opnbal);
+      run.running = f4double(GetFldSTLOC(*db)->opnbal);
       open = true;
       if (d4go(cards, rec) != 0) return -1;
     }
@@ -395,7 +395,7 @@ int RebuildPeriodMovements(CQVData* db, const char* item20, const char* start, l
         continue;
       }
       if (d4recNo(loc) != run.rec && d4go(loc, run.rec) != 0) return -1;
-      SetFieldText(Loc(db)->ltakdat, date);
+      SetFieldText(GetFldSTLOC(*db)->ltakdat, date);
       if (RecountLine(db, Rq(run.running)) != 0) return -1;
       code = MovementCodeOf(f4ptr(c->posopr)[0]);
     }
@@ -543,7 +543,7 @@ int RebuildItemTotals(CQVData* db, const char* item20, long lastPurchase, long l
   };
   for (long rec : ItemLocations(db, item)) {
     if (d4go(loc, rec) != 0) return -1;
-    STLOC_FLD* l = Loc(db);
+    STLOC_FLD* l = GetFldSTLOC(*db);
     q += f4double(l->opnbal);
     v += f4double(l->opnval);
     for (int p = 1; p <= 24; ++p) {
@@ -554,7 +554,7 @@ int RebuildItemTotals(CQVData* db, const char* item20, long lastPurchase, long l
     later(sale, FieldBytes(l->lseldat));
     later(move, FieldBytes(l->lmovdat));
   }
-  STMAS_FLD* m = Item(db);
+  STMAS_FLD* m = GetFldSTMAS(*db);
   if (!purchase.empty()) SetFieldText(m->lpurdat, purchase);
   if (!sale.empty()) SetFieldText(m->lseldat, sale);
   if (!move.empty()) SetFieldText(m->lmovdat, move);
@@ -580,7 +580,7 @@ int RebuildItemTotals(CQVData* db, const char* item20, long lastPurchase, long l
 int CostEngineDispatch(CQVData* db, int mode, const char* start) {
   DATA4* items = db->STMAS_data;
   if (items == nullptr || d4recNo(items) < 1 || d4eof(items)) return -1;
-  std::string item = FieldBytes(Item(db)->stkcod);
+  std::string item = FieldBytes(GetFldSTMAS(*db)->stkcod);
   long purchase = 0, sale = 0;
   auto round = [&](int m) -> int {
     if (m == 0 && RecalcItemCards(db, item.c_str(), start) != 0) return -1;
@@ -593,7 +593,7 @@ int CostEngineDispatch(CQVData* db, int mode, const char* start) {
     case 2: {
       if (round(mode) != 0) return -1;
       if (!g_repeat) return 0;
-      SetFieldText(Item(db)->mrunkey, PadText("***", 24));
+      SetFieldText(GetFldSTMAS(*db)->mrunkey, PadText("***", 24));
       g_quiet = true;
       int rc = round(0);
       g_quiet = false;

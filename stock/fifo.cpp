@@ -49,9 +49,9 @@ bool Blank9(const std::string& key) { return key.substr(0, 9) == std::string(9, 
 bool OnRecord(DATA4* d) { return d4recNo(d) >= 1 && d4recNo(d) <= d4recCount(d) && !d4eof(d) && !d4bof(d); }
 
 void SetRunning(CQVData* db, const std::string& key, double q, double v) {
-  SetFieldText(Item(db)->mrunkey, PadText(key, 24));
-  f4assignDouble(Item(db)->mrembal, q);
-  f4assignDouble(Item(db)->mremval, v);
+  SetFieldText(GetFldSTMAS(*db)->mrunkey, PadText(key, 24));
+  f4assignDouble(GetFldSTMAS(*db)->mrembal, q);
+  f4assignDouble(GetFldSTMAS(*db)->mremval, v);
 }
 
 void TakeRunning(CQVData* db, STCRD_FLD* from) {
@@ -61,7 +61,7 @@ void TakeRunning(CQVData* db, STCRD_FLD* from) {
 int Voucher(CQVData* db, StockCardRecord* r, int flag) { return PostStockMovement(db, r, flag) < 0 ? -1 : 0; }
 
 int Delta(CQVData* db, StockCardRecord* r) {
-  STCRD_FLD* c = Card(db);
+  STCRD_FLD* c = GetFldSTCRD(*db);
   ApplyCardDelta(db, r, FieldBytes(c->docdat).c_str(), FieldBytes(c->docnum).c_str());
   return 0;
 }
@@ -147,7 +147,7 @@ struct Restart {
 enum class Applied { Yes, No, Failed };
 
 Applied PurchaseReturn(CQVData* db, int mode, StockCardRecord* r, Restart* restart, bool* otherLocation) {
-  STCRD_FLD* c = Card(db);
+  STCRD_FLD* c = GetFldSTCRD(*db);
   if (otherLocation != nullptr) *otherLocation = false;
   std::string source = FieldBytes(c->refkey);
   if (source == std::string(15, ' ')) return Applied::No;
@@ -233,7 +233,7 @@ Applied PurchaseReturn(CQVData* db, int mode, StockCardRecord* r, Restart* resta
 }
 
 Applied ValueAdjustment(CQVData* db, int mode, StockCardRecord* r, Restart* restart) {
-  STCRD_FLD* c = Card(db);
+  STCRD_FLD* c = GetFldSTCRD(*db);
   bool removing = mode == kCardRemove || mode == kCardCancel;
   double newValue = removing ? 0 : f4double(c->xtrnval);
   std::string source = FieldBytes(c->refkey);
@@ -290,7 +290,7 @@ Applied ValueAdjustment(CQVData* db, int mode, StockCardRecord* r, Restart* rest
 // preparation).
 void PlaceCursor(CQVData* db, const std::string& key) {
   DATA4* lot = db->STLOTX_data;
-  STMAS_FLD* m = Item(db);
+  STMAS_FLD* m = GetFldSTMAS(*db);
   std::string runKey = FieldBytes(m->mrunkey);
   g_cursorOn = false;
   if (lot == nullptr) return;
@@ -318,7 +318,7 @@ void PlaceCursor(CQVData* db, const std::string& key) {
 // restart needed, 2 no line of the key left, -1 failure.
 int RestartAt(CQVData* db, const Restart& restart, int* mode, StockCardRecord* r, const std::string& key,
               int restartMode) {
-  STCRD_FLD* c = Card(db);
+  STCRD_FLD* c = GetFldSTCRD(*db);
   if (restart.cardKey != key) return 1;
   std::string here = OwnKey(c);
   if (restart.ownKey <= here) {
@@ -327,7 +327,7 @@ int RestartAt(CQVData* db, const Restart& restart, int* mode, StockCardRecord* r
     LoadCardRecord(db, r);
     return 0;
   }
-  std::string runKey = FieldBytes(Item(db)->mrunkey);
+  std::string runKey = FieldBytes(GetFldSTMAS(*db)->mrunkey);
   if (runKey[0] != '-' && runKey < restart.ownKey) return 1;
   int found = FindPriorLayerState(db, restart.ownKey.c_str(), mode);
   if (found < 0) return -1;
@@ -341,7 +341,7 @@ int RestartAt(CQVData* db, const Restart& restart, int* mode, StockCardRecord* r
 
 int FindDocumentLineOnCard(CQVData* db, const char* docKey15, const char* item) {
   DATA4* cards = db->STCRD_data;
-  STCRD_FLD* c = Card(db);
+  STCRD_FLD* c = GetFldSTCRD(*db);
   TAG4* old = d4tagSelected(cards);
   long remembered = d4recNo(cards);
   std::string key(docKey15, 15), code(item, 20);
@@ -381,7 +381,7 @@ int ApplyFifoValueAdjustment(CQVData* db, int mode, StockCardRecord* record, cha
 
 int FindPriorLayerState(CQVData* db, const char* key24, int* mode) {
   DATA4* cards = db->STCRD_data;
-  STCRD_FLD* c = Card(db);
+  STCRD_FLD* c = GetFldSTCRD(*db);
   std::string given(key24, 24);
   std::string key = CardKey(c);
   bool haveLine = true;
@@ -426,8 +426,8 @@ int FindPriorLayerState(CQVData* db, const char* key24, int* mode) {
 }
 
 int PrepareFifoRunning(CQVData* db, const char* locationKey, int* mode, StockCardRecord* r, int keyLength) {
-  STCRD_FLD* c = Card(db);
-  STMAS_FLD* m = Item(db);
+  STCRD_FLD* c = GetFldSTCRD(*db);
+  STMAS_FLD* m = GetFldSTMAS(*db);
   std::string key(locationKey, static_cast<size_t>(keyLength));
   bool removing = *mode == kCardRemove || *mode == kCardCancel;
   if (*mode == kCardAdd && r->sign > 0 && f4ptr(m->mrunkey)[0] == '-') {
@@ -512,18 +512,19 @@ int PrepareFifoRunning(CQVData* db, const char* locationKey, int* mode, StockCar
 int FifoCardPass(CQVData* db, int mode, StockCardRecord* r, const char* callingLocation) {
   DATA4* cards = db->STCRD_data;
   DATA4* lot = db->STLOTX_data;
-  STCRD_FLD* c = Card(db);
-  STMAS_FLD* m = Item(db);
+  STCRD_FLD* c = GetFldSTCRD(*db);
+  STMAS_FLD* m = GetFldSTMAS(*db);
   int result = 0;
   long remembered = d4recNo(cards);
   bool byLocation = ByLocation();
   if (byLocation) {
-    SetFieldText(m->mrunkey, FieldBytes(Loc(db)->runkey));
-    f4assignDouble(m->mrembal, f4double(Loc(db)->runqty));
-    f4assignDouble(m->mremval, f4double(Loc(db)->runval));
+    SetFieldText(m->mrunkey, FieldBytes(GetFldSTLOC(*db)->runkey));
+    f4assignDouble(m->mrembal, f4double(GetFldSTLOC(*db)->runqty));
+    f4assignDouble(m->mremval, f4double(GetFldSTLOC(*db)->runval));
   }
   size_t keyLength = KeyLength();
-  std::string locKey = (FieldBytes(Loc(db)->stkcod) + FieldBytes(Loc(db)->loccod)).substr(0, keyLength);
+  std::string locKey =
+      (FieldBytes(GetFldSTLOC(*db)->stkcod) + FieldBytes(GetFldSTLOC(*db)->loccod)).substr(0, keyLength);
   if (!OnRecord(cards) || CardKey(c) != locKey) {
     if (remembered >= 1 && remembered <= d4recCount(cards)) d4go(cards, remembered);
     return 0;
@@ -551,7 +552,8 @@ int FifoCardPass(CQVData* db, int mode, StockCardRecord* r, const char* callingL
     f4assignDouble(c->runqty, q);
     f4assignDouble(c->runval, v);
     std::string ownLocKey = FieldBytes(c->stkcod) + FieldBytes(c->loccod);
-    if (!byLocation && mode != kCardRecalc && ownLocKey != FieldBytes(Loc(db)->stkcod) + FieldBytes(Loc(db)->loccod)) {
+    if (!byLocation && mode != kCardRecalc &&
+        ownLocKey != FieldBytes(GetFldSTLOC(*db)->stkcod) + FieldBytes(GetFldSTLOC(*db)->loccod)) {
       bool blankParty = FieldBytes(c->stkcod) == std::string(20, ' ') || FieldBytes(c->loccod) == "    ";
       if ((r->code == kMoveLedgerOnly && blankParty) || (r->code == kMoveSalesReturn && !Goods(c))) {
         if (StockWrite(cards) != 0) return -1;
@@ -783,7 +785,7 @@ int FifoCardPass(CQVData* db, int mode, StockCardRecord* r, const char* callingL
 }
 
 int RecalcFifoLine(CQVData* db, int mode, StockCardRecord* r, const char* callingLocation) {
-  STCRD_FLD* c = Card(db);
+  STCRD_FLD* c = GetFldSTCRD(*db);
   DATA4* cards = db->STCRD_data;
   if (mode == kCardChange && Blank9(FieldBytes(c->runkey))) mode = kCardAdd;
   TAG4* oldTag = d4tagSelected(cards);
@@ -963,18 +965,18 @@ int RecalcFifoLine(CQVData* db, int mode, StockCardRecord* r, const char* callin
     if (failed == 0 && pass) result = FifoCardPass(db, mode, r, callingLocation);
   }
   if (result != -1 && FindOrAddStockLocation(db, ownKey.c_str()) != 0) result = -1;
-  STLOC_FLD* l = Loc(db);
+  STLOC_FLD* l = GetFldSTLOC(*db);
   if (result != -1) {
     if (QuantitySign(f4double(l->locbal)) > 0 && APos(f4double(l->locval)))
       f4assignDouble(l->locunitpr, ComputeUnitPrice(f4double(l->locval), f4double(l->locbal)));
     if (!removing && FieldBytes(l->lmovdat) < date) SetFieldText(l->lmovdat, date);
     if (ByLocation()) {
-      SetFieldText(l->runkey, FieldBytes(Item(db)->mrunkey));
-      f4assignDouble(l->runqty, f4double(Item(db)->mrembal));
-      f4assignDouble(l->runval, f4double(Item(db)->mremval));
+      SetFieldText(l->runkey, FieldBytes(GetFldSTMAS(*db)->mrunkey));
+      f4assignDouble(l->runqty, f4double(GetFldSTMAS(*db)->mrembal));
+      f4assignDouble(l->runval, f4double(GetFldSTMAS(*db)->mremval));
     }
     if (StockWrite(db->STLOC_data) != 0) result = -1;
-    STMAS_FLD* m = Item(db);
+    STMAS_FLD* m = GetFldSTMAS(*db);
     if (QuantitySign(f4double(m->totbal)) > 0 && APos(f4double(m->totval)))
       f4assignDouble(m->unitpr, ComputeUnitPrice(f4double(m->totval), f4double(m->totbal)));
     if (FieldBytes(m->lmovdat) < date) SetFieldText(m->lmovdat, date);
@@ -1024,13 +1026,13 @@ int ResetFifoLayers(CQVData* db, const char* item) {
 }
 
 int FifoPrePass(CQVData* db, char costingMethod) {
-  STMAS_FLD* m = Item(db);
+  STMAS_FLD* m = GetFldSTMAS(*db);
   if (costingMethod != 'F' || f4ptr(m->stktyp)[0] != '0') return 0;
   if (StockLockRecord(db->STMAS_data) != 0) return -1;
   std::string item = FieldBytes(m->stkcod);
   if (ResetFifoLayers(db, item.c_str()) != 0) return -1;
   DATA4* cards = db->STCRD_data;
-  STCRD_FLD* c = Card(db);
+  STCRD_FLD* c = GetFldSTCRD(*db);
   TAG4* old = d4tagSelected(cards);
   long remembered = d4recNo(cards);
   d4tagSelect(cards, d4tag(cards, "STCRD1"));

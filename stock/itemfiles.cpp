@@ -107,7 +107,7 @@ const char* FindStockMinRecord(CQVData* db) {
     if (lines != nullptr) d4blank(lines);
     return "}";
   }
-  const std::string key = FieldBytes(Loc(db)->stkcod) + FieldBytes(Loc(db)->loccod);
+  const std::string key = FieldBytes(GetFldSTLOC(*db)->stkcod) + FieldBytes(GetFldSTLOC(*db)->loccod);
   std::string day = "     ";
   if (DATA4* scope = UseISFLD(*db); scope != nullptr) {
     std::string date = FieldBytes(GetFldISFLD(*db)->asdate);
@@ -151,7 +151,7 @@ bool IsValidSeasonDay(const std::string& text) {
 
 char ItemCostMethod(CQVData* db) {
   if (db->STMAS_data == nullptr) return 'A';
-  return FifoMethodOf(db, FieldBytes(Item(db)->acccod)) ? 'F' : 'A';
+  return FifoMethodOf(db, FieldBytes(GetFldSTMAS(*db)->acccod)) ? 'F' : 'A';
 }
 
 int ItemAccountSetFilter(void* data) {
@@ -169,7 +169,7 @@ std::string FirstPeriodStart() {
 int CheckBalanceForward(CQVData* db, int show) {
   DATA4* locs = db->STLOC_data;
   if (db->STMAS_data == nullptr || locs == nullptr) return 0;
-  STMAS_FLD* item = Item(db);
+  STMAS_FLD* item = GetFldSTMAS(*db);
   const std::string code = FieldBytes(item->stkcod);
   const double q0 = f4double(item->opnbal), v0 = f4double(item->opnval);
   if (GetAmountSign(&q0) < 0 || GetAmountSign(&v0) < 0) {
@@ -184,7 +184,7 @@ int CheckBalanceForward(CQVData* db, int show) {
   bool any = false;
   {
     TagKeeper keep(locs, "STLOC1");
-    STLOC_FLD* l = Loc(db);
+    STLOC_FLD* l = GetFldSTLOC(*db);
     for (int rc = d4seek(locs, code.c_str()); rc >= 0 && rc != 3 && !d4eof(locs); rc = d4skip(locs, 1)) {
       if (FieldBytes(l->stkcod) != code) break;
       any = true;
@@ -238,8 +238,8 @@ int SaveLocationOpening(CQVData* db, bool adding, double oldQty, double oldValue
   DATA4* locs = db->STLOC_data;
   DATA4* items = db->STMAS_data;
   if (locs == nullptr || items == nullptr) return -1;
-  STLOC_FLD* l = Loc(db);
-  STMAS_FLD* m = Item(db);
+  STLOC_FLD* l = GetFldSTLOC(*db);
+  STMAS_FLD* m = GetFldSTMAS(*db);
   const double dq = Rq(f4double(l->opnbal) - oldQty), dv = RoundedAmount(f4double(l->opnval) - oldValue);
   const long locRec = adding ? 0 : d4recNo(locs);
   WriteScope save;
@@ -286,8 +286,8 @@ int DeleteItemLocation(CQVData* db) {
   DATA4* locs = db->STLOC_data;
   DATA4* items = db->STMAS_data;
   if (locs == nullptr || items == nullptr) return -1;
-  STLOC_FLD* l = Loc(db);
-  STMAS_FLD* m = Item(db);
+  STLOC_FLD* l = GetFldSTLOC(*db);
+  STMAS_FLD* m = GetFldSTMAS(*db);
   const std::string code = FieldBytes(l->stkcod), location = FieldBytes(l->loccod);
   int error = 0;
   if (location == kMainLocation) {
@@ -349,7 +349,7 @@ namespace {
 // location it concerns.
 int CheckItemLocationsAndSets(CQVData* db, WriteScope* save, const std::string& code, std::string* where) {
   DATA4* locs = db->STLOC_data;
-  STLOC_FLD* l = Loc(db);
+  STLOC_FLD* l = GetFldSTLOC(*db);
   for (long rec : RecordsWithKey(locs, "STLOC1", code)) {
     d4go(locs, rec);
     if (FieldBytes(l->stkcod) != code) break;
@@ -396,7 +396,7 @@ int DeleteStockItem(CQVData* db) {
   if (items == nullptr || cards == nullptr || db->STLOC_data == nullptr) return -1;
   const long itemRec = d4recNo(items);
   d4go(items, itemRec);
-  const std::string code = FieldBytes(Item(db)->stkcod);
+  const std::string code = FieldBytes(GetFldSTMAS(*db)->stkcod);
   std::string where(4, ' ');
   int error = 0;
   {
@@ -432,7 +432,7 @@ int SaveStockItem(CQVData* db, bool adding, double rememberedQty, double remembe
   DATA4* items = db->STMAS_data;
   DATA4* locs = db->STLOC_data;
   if (items == nullptr || locs == nullptr) return -1;
-  STMAS_FLD* m = Item(db);
+  STMAS_FLD* m = GetFldSTMAS(*db);
   const std::string code = FieldBytes(m->stkcod);
   ResetStockLockCount();
   // A new code is checked again under the append lock: another user may
@@ -460,7 +460,7 @@ int SaveStockItem(CQVData* db, bool adding, double rememberedQty, double remembe
   const bool recalc = !adding && opening && TrimmedFieldText(FieldBytes(m->lmovdat)).size() > 0;
 
   // The item's main location, made when missing.
-  STLOC_FLD* l = Loc(db);
+  STLOC_FLD* l = GetFldSTLOC(*db);
   const long locRec = d4recNo(locs);
   bool haveMain;
   {
@@ -521,16 +521,16 @@ int AddReorderLine(CQVData* db) {
   DATA4* lines = UseSTMIN(*db);
   if (lines == nullptr || db->STLOC_data == nullptr) return -1;
   STMIN_FLD* f = GetFldSTMIN(*db);
-  const std::string item = FieldBytes(Loc(db)->stkcod);
+  const std::string item = FieldBytes(GetFldSTLOC(*db)->stkcod);
   SetFieldText(f->stkcod, item);
-  SetFieldText(f->loccod, FieldBytes(Loc(db)->loccod));
+  SetFieldText(f->loccod, FieldBytes(GetFldSTLOC(*db)->loccod));
   return AppendItemLine(lines, item);
 }
 
 int AddPriceEntry(CQVData* db) {
   DATA4* entries = UseSTPRI(*db);
   if (entries == nullptr || db->STMAS_data == nullptr) return -1;
-  const std::string item = FieldBytes(Item(db)->stkcod);
+  const std::string item = FieldBytes(GetFldSTMAS(*db)->stkcod);
   SetFieldText(GetFldSTPRI(*db)->stkcod, item);
   StampStpriUser(db);
   return AppendItemLine(entries, item);
@@ -624,7 +624,7 @@ int ChangeOpeningLot(CQVData* db, double oldQty, double oldValue) {
 int DeleteOpeningLot(CQVData* db) {
   if (db->STCRD_data == nullptr || db->STMAS_data == nullptr) return -1;
   if (ItemCostMethod(db) != 'F') {
-    ShowErrorBox(kMsgLotsOnlyFifo, TrimmedFieldText(FieldBytes(Item(db)->stkcod)).c_str());
+    ShowErrorBox(kMsgLotsOnlyFifo, TrimmedFieldText(FieldBytes(GetFldSTMAS(*db)->stkcod)).c_str());
     return -1;
   }
   StockCardRecord r;
@@ -653,7 +653,7 @@ int MaintainItemAccountSet(CQVData* db, int mode, char* setCode) {
   DATA4* sets = db->ISACC_data;
   DATA4* items = db->STMAS_data;
   if (sets == nullptr || items == nullptr) return 0;
-  STMAS_FLD* m = Item(db);
+  STMAS_FLD* m = GetFldSTMAS(*db);
   const std::string given(setCode, 4);
   // The set related to the item: 'S' + its code.
   long setRec = 0;
@@ -769,7 +769,7 @@ int MaintainItemAccountSet(CQVData* db, int mode, char* setCode) {
 int SaveServiceItem(CQVData* db, bool adding) {
   DATA4* items = db->STMAS_data;
   if (items == nullptr || db->ISACC_data == nullptr) return -1;
-  STMAS_FLD* m = Item(db);
+  STMAS_FLD* m = GetFldSTMAS(*db);
   const std::string code = FieldBytes(m->stkcod);
   SetFieldText(m->pqucod, FieldBytes(m->qucod));
   SetFieldText(m->squcod, FieldBytes(m->qucod));
@@ -817,7 +817,7 @@ int DeleteServiceItem(CQVData* db) {
   if (items == nullptr || db->ISACC_data == nullptr) return -1;
   const long itemRec = d4recNo(items);
   d4go(items, itemRec);
-  STMAS_FLD* m = Item(db);
+  STMAS_FLD* m = GetFldSTMAS(*db);
   const std::string code = FieldBytes(m->stkcod);
   char set[5] = {0};
   std::memcpy(set, PadText(FieldBytes(m->acccod), 4).data(), 4);
@@ -878,8 +878,8 @@ int AdjustBasePrices(CQVData* db) {
   {
     TagKeeper keep(items, "STMAS1");
     for (int rc = d4seek(items, from.c_str()); rc >= 0 && rc != 3 && !d4eof(items); rc = d4skip(items, 1)) {
-      if (FieldBytes(Item(db)->stkcod) > to) break;
-      const std::string group = FieldBytes(Item(db)->stkgrp);
+      if (FieldBytes(GetFldSTMAS(*db)->stkcod) > to) break;
+      const std::string group = FieldBytes(GetFldSTMAS(*db)->stkgrp);
       if (group < groupFrom || group > groupTo) continue;
       recs.push_back(d4recNo(items));
     }
@@ -888,18 +888,18 @@ int AdjustBasePrices(CQVData* db) {
   for (long rec : recs) {
     d4go(items, rec);
     if (StockLockRecord(items) != 0) {
-      ShowErrorBox(kMsgPriceItemLocked, TrimmedFieldText(FieldBytes(Item(db)->stkcod)).c_str());
+      ShowErrorBox(kMsgPriceItemLocked, TrimmedFieldText(FieldBytes(GetFldSTMAS(*db)->stkcod)).c_str());
       continue;
     }
     d4go(items, rec);
-    STMAS_FLD* m = Item(db);
+    STMAS_FLD* m = GetFldSTMAS(*db);
     FIELD4* const columns[] = {m->sellpr1, m->sellpr2, m->sellpr3, m->sellpr4, m->sellpr5};
     for (int c = 0; c < 5; ++c) {
       if (which != '0' && which - '1' != c) continue;
       f4assignDouble(columns[c], AdjustedPrice(f4double(columns[c]), method, value, step, mode));
     }
-    if (TrimmedFieldText(unit).size() > 0) SetFieldText(Item(db)->squcod, unit);
-    if (factor > 0) f4assignDouble(Item(db)->sfactor, factor);
+    if (TrimmedFieldText(unit).size() > 0) SetFieldText(GetFldSTMAS(*db)->squcod, unit);
+    if (factor > 0) f4assignDouble(GetFldSTMAS(*db)->sfactor, factor);
     if (StockWrite(items) == 0) ++changed;
     d4unlock(items);
   }

@@ -40,19 +40,19 @@ bool ByLocation() { return Company().costByLocation; }
 int Voucher(CQVData* db, StockCardRecord* r, int flag) { return PostStockMovement(db, r, flag); }
 
 bool HasMarker(CQVData* db) {
-  std::string source = FieldBytes(Card(db)->refkey);
+  std::string source = FieldBytes(GetFldSTCRD(*db)->refkey);
   std::string marker = source.substr(12, 3);
   return marker == "LY*" || marker == "FIX";
 }
 
 int ServiceLine(CQVData* db, int mode, StockCardRecord* r) {
-  STCRD_FLD* c = Card(db);
+  STCRD_FLD* c = GetFldSTCRD(*db);
   int rc = 0;
   if (mode == kCardAdd || mode == kCardChange) {
     double qty = Rq(f4double(c->trnqty) * f4double(c->tfactor));
     f4assignDouble(c->xtrnqty, qty);
     if (r->code == kMoveSale || r->code == kMoveSalesReturn || r->code == kMoveNoStock)
-      f4assignDouble(c->xtrnval, RoundedAmount(f4double(Item(db)->stnpr) * f4double(c->trnqty)));
+      f4assignDouble(c->xtrnval, RoundedAmount(f4double(GetFldSTMAS(*db)->stnpr) * f4double(c->trnqty)));
     else if (r->code != kMoveLedgerOnly)
       f4assignDouble(c->xtrnval, f4double(c->netval));
     f4assignDouble(c->xunitpr, ComputeUnitPrice(f4double(c->xtrnval), qty));
@@ -69,7 +69,7 @@ int ServiceLine(CQVData* db, int mode, StockCardRecord* r) {
 }
 
 int TypeTwoLine(CQVData* db, int mode, StockCardRecord* r) {
-  STCRD_FLD* c = Card(db);
+  STCRD_FLD* c = GetFldSTCRD(*db);
   if (mode == kCardAdd || mode == kCardChange) {
     double qty = Rq(f4double(c->trnqty) * f4double(c->tfactor));
     f4assignDouble(c->xtrnqty, qty);
@@ -92,7 +92,7 @@ int VoucherRemoval(CQVData* db, int mode, StockCardRecord* r) {
 }
 
 int AverageLineStep(CQVData* db, int mode, StockCardRecord* r, const char* callingLocation) {
-  STCRD_FLD* c = Card(db);
+  STCRD_FLD* c = GetFldSTCRD(*db);
   DATA4* cards = db->STCRD_data;
   if (mode == kCardChange && FieldBytes(c->runkey).substr(0, 9) == std::string(9, ' ')) mode = kCardAdd;
   // Another user's pass went over the line between its append and this
@@ -176,18 +176,18 @@ int AverageLineStep(CQVData* db, int mode, StockCardRecord* r, const char* calli
   int result = failed != 0 ? -1 : AverageCardPass(db, mode, r, callingLocation);
   // The pass may have left STLOC on another location of the item.
   if (result != -1 && FindOrAddStockLocation(db, ownKey.c_str()) != 0) result = -1;
-  STLOC_FLD* l = Loc(db);
+  STLOC_FLD* l = GetFldSTLOC(*db);
   if (result != -1) {
     if (QuantitySign(f4double(l->locbal)) > 0 && APos(f4double(l->locval)))
       f4assignDouble(l->locunitpr, ComputeUnitPrice(f4double(l->locval), f4double(l->locbal)));
     if (mode != kCardRemove && mode != kCardCancel && FieldBytes(l->lmovdat) < date) SetFieldText(l->lmovdat, date);
     if (ByLocation()) {
-      SetFieldText(l->runkey, FieldBytes(Item(db)->mrunkey));
-      f4assignDouble(l->runqty, f4double(Item(db)->mrembal));
-      f4assignDouble(l->runval, f4double(Item(db)->mremval));
+      SetFieldText(l->runkey, FieldBytes(GetFldSTMAS(*db)->mrunkey));
+      f4assignDouble(l->runqty, f4double(GetFldSTMAS(*db)->mrembal));
+      f4assignDouble(l->runval, f4double(GetFldSTMAS(*db)->mremval));
     }
     if (StockWrite(db->STLOC_data) != 0) result = -1;
-    STMAS_FLD* m = Item(db);
+    STMAS_FLD* m = GetFldSTMAS(*db);
     if (QuantitySign(f4double(m->totbal)) > 0 && APos(f4double(m->totval)))
       f4assignDouble(m->unitpr, ComputeUnitPrice(f4double(m->totval), f4double(m->totbal)));
     if (FieldBytes(m->lmovdat) < date) SetFieldText(m->lmovdat, date);
@@ -211,7 +211,7 @@ void RefreshStoredLine(CQVData* db, StockCardRecord* r) {
                                             "RUNVAL",  "RETQTY",  "RETVAL",  "REMQTY",  "REMVAL", "REMUNITPR"};
   for (const char* name : kPassFields) SetFieldText(d4field(cards, name), FieldBytes(d4field(x, name)));
   if (oldRec >= 1 && oldRec <= d4recCount(x)) d4go(x, oldRec);
-  STCRD_FLD* c = Card(db);
+  STCRD_FLD* c = GetFldSTCRD(*db);
   r->newQty = r->oldQty = f4double(c->xtrnqty);
   r->newValue = r->oldValue = f4double(c->xtrnval);
   r->oldPosted = f4double(c->postamt);
@@ -228,7 +228,7 @@ const char* StockShortageItem() { return g_shortage; }
 char StockPolicy() { return g_policy; }
 void SetStockPolicy(char policy) { g_policy = policy; }
 char ItemStockPolicy(CQVData* db) {
-  char policy = f4ptr(Item(db)->negallow)[0];
+  char policy = f4ptr(GetFldSTMAS(*db)->negallow)[0];
   if (policy != 'Y' && policy != 'N' && policy != 'A') policy = Company().negativeStockPolicy;
   if (policy != 'Y' && policy != 'N' && policy != 'A') policy = 'N';
   return policy;
@@ -238,13 +238,13 @@ void NoteStockShortage(const std::string& item) {
 }
 void NoteStockBoxShown() { g_boxShown = true; }
 void UpdateLastTrade(CQVData* db, bool purchase) {
-  STCRD_FLD* c = Card(db);
+  STCRD_FLD* c = GetFldSTCRD(*db);
   const std::string date = FieldBytes(c->docdat);
-  FIELD4* lastDate = purchase ? Loc(db)->lpurdat : Loc(db)->lseldat;
+  FIELD4* lastDate = purchase ? GetFldSTLOC(*db)->lpurdat : GetFldSTLOC(*db)->lseldat;
   double price = f4double(c->unitpr);
   if (FieldBytes(lastDate) > date || GetRoundedSign(&price, GetCompanyPriceDecimals()) <= 0) return;
   SetFieldText(lastDate, date);
-  STMAS_FLD* m = Item(db);
+  STMAS_FLD* m = GetFldSTMAS(*db);
   // The item's last one is the latest of its locations': a line dated
   // before another location's last leaves the item as it is.
   if (FieldBytes(purchase ? m->lpurdat : m->lseldat) > date) return;
@@ -270,8 +270,8 @@ int ApplyCardDelta(CQVData* db, StockCardRecord* r, const char* date, const char
     dv = -dv;
   }
   std::string day(date, 8);
-  STLOC_FLD* l = Loc(db);
-  STMAS_FLD* m = Item(db);
+  STLOC_FLD* l = GetFldSTLOC(*db);
+  STMAS_FLD* m = GetFldSTMAS(*db);
   char start[8];
   GetPeriodDates(1, start, nullptr);
   if (day < std::string(start, 8)) {
@@ -328,7 +328,7 @@ long FindCardLineByDocument(CQVData* db, const char* docKey15, const char* item,
 }
 
 void GetReturnCost(CQVData* db, int mode, StockCardRecord* r, char* changed, double average) {
-  STCRD_FLD* c = Card(db);
+  STCRD_FLD* c = GetFldSTCRD(*db);
   double returned = r->newQty;
   if (QuantitySign(returned) <= 0) {
     r->newValue = 0;
@@ -416,8 +416,8 @@ void GetReturnCost(CQVData* db, int mode, StockCardRecord* r, char* changed, dou
 
 int PrepareRunningBalance(CQVData* db, const char* locationKey, int mode, StockCardRecord* r, int keyLength) {
   DATA4* cards = db->STCRD_data;
-  STCRD_FLD* c = Card(db);
-  STMAS_FLD* m = Item(db);
+  STCRD_FLD* c = GetFldSTCRD(*db);
+  STMAS_FLD* m = GetFldSTMAS(*db);
   std::string key(locationKey, static_cast<size_t>(keyLength));
   auto lineKey = [&](STCRD_FLD* f) { return (FieldBytes(f->stkcod) + FieldBytes(f->loccod)).substr(0, key.size()); };
   auto take = [&](STCRD_FLD* f) {
@@ -472,8 +472,8 @@ int PrepareRunningBalance(CQVData* db, const char* locationKey, int mode, StockC
   }
   if (FirstNineBlank(FieldBytes(m->mrunkey))) {
     if (ByLocation()) {
-      f4assignDouble(m->mrembal, f4double(Loc(db)->opnbal));
-      f4assignDouble(m->mremval, f4double(Loc(db)->opnval));
+      f4assignDouble(m->mrembal, f4double(GetFldSTLOC(*db)->opnbal));
+      f4assignDouble(m->mremval, f4double(GetFldSTLOC(*db)->opnval));
     } else {
       f4assignDouble(m->mrembal, f4double(m->opnbal));
       f4assignDouble(m->mremval, f4double(m->opnval));
@@ -485,19 +485,20 @@ int PrepareRunningBalance(CQVData* db, const char* locationKey, int mode, StockC
 
 int AverageCardPass(CQVData* db, int mode, StockCardRecord* r, const char* callingLocation) {
   DATA4* cards = db->STCRD_data;
-  STCRD_FLD* c = Card(db);
-  STMAS_FLD* m = Item(db);
+  STCRD_FLD* c = GetFldSTCRD(*db);
+  STMAS_FLD* m = GetFldSTMAS(*db);
   int result = 0;
   double average = 0;
   long remembered = d4recNo(cards);
   bool byLocation = ByLocation();
   if (byLocation) {
-    SetFieldText(m->mrunkey, FieldBytes(Loc(db)->runkey));
-    f4assignDouble(m->mrembal, f4double(Loc(db)->runqty));
-    f4assignDouble(m->mremval, f4double(Loc(db)->runval));
+    SetFieldText(m->mrunkey, FieldBytes(GetFldSTLOC(*db)->runkey));
+    f4assignDouble(m->mrembal, f4double(GetFldSTLOC(*db)->runqty));
+    f4assignDouble(m->mremval, f4double(GetFldSTLOC(*db)->runval));
   }
   size_t keyLength = byLocation ? 24 : 20;
-  std::string locKey = (FieldBytes(Loc(db)->stkcod) + FieldBytes(Loc(db)->loccod)).substr(0, keyLength);
+  std::string locKey =
+      (FieldBytes(GetFldSTLOC(*db)->stkcod) + FieldBytes(GetFldSTLOC(*db)->loccod)).substr(0, keyLength);
   auto lineKey = [&] { return (FieldBytes(c->stkcod) + FieldBytes(c->loccod)).substr(0, keyLength); };
   if (lineKey() != locKey) {
     d4go(cards, remembered);
@@ -521,7 +522,7 @@ int AverageCardPass(CQVData* db, int mode, StockCardRecord* r, const char* calli
     // Lines of another location of the item: balances go to that location.
     std::string ownLocKey = FieldBytes(c->stkcod) + FieldBytes(c->loccod);
     if (!byLocation && mode != kCardRecalc &&
-        ownLocKey != FieldBytes(Loc(db)->stkcod) + FieldBytes(Loc(db)->loccod)) {
+        ownLocKey != FieldBytes(GetFldSTLOC(*db)->stkcod) + FieldBytes(GetFldSTLOC(*db)->loccod)) {
       bool blankParty = FieldBytes(c->stkcod) == std::string(20, ' ') || FieldBytes(c->loccod) == "    ";
       if ((r->code == kMoveLedgerOnly && blankParty) ||
           (r->code == kMoveSalesReturn && f4ptr(c->retstk)[0] != 'Y')) {
@@ -609,7 +610,7 @@ int AverageCardPass(CQVData* db, int mode, StockCardRecord* r, const char* calli
         break;
       case kMoveSalesReturn:
         if (goods) {
-          f4assignDouble(byLocation ? Loc(db)->locunitpr : m->unitpr, average);
+          f4assignDouble(byLocation ? GetFldSTLOC(*db)->locunitpr : m->unitpr, average);
           char changed = ' ';
           GetReturnCost(db, mode, r, &changed, average);
           r->newAmount = f4double(c->netval);
@@ -777,7 +778,7 @@ int RecalcStockCard(CQVData* db, int mode, StockCardRecord* record) {
   long cardRec = d4recNo(cards), locRec = d4recNo(locs), itemRec = d4recNo(items);
   TAG4* cardTag = d4tagSelected(cards);
   TAG4* itemTag = d4tagSelected(items);
-  std::string item = FieldBytes(Card(db)->stkcod);
+  std::string item = FieldBytes(GetFldSTCRD(*db)->stkcod);
   std::string restoreBuffer(d4record(cards), static_cast<size_t>(d4recWidth(cards)));
   int result;
   int committed;
@@ -793,7 +794,7 @@ int RecalcStockCard(CQVData* db, int mode, StockCardRecord* record) {
     } else {
       g_policy = ItemStockPolicy(db);
       RefreshStoredLine(db, record);
-      char type = f4ptr(Item(db)->stktyp)[0];
+      char type = f4ptr(GetFldSTMAS(*db)->stktyp)[0];
       if (type == '0') {
         if (GetItemCostingMethod(db) == 'F')
           result = RecalcFifoLine(db, mode, record, "DUMY");
@@ -823,6 +824,7 @@ int RecalcStockCard(CQVData* db, int mode, StockCardRecord* record) {
   if (itemRec >= 1 && itemRec <= d4recCount(items)) d4go(items, itemRec);
   // The caller judges a set's shortage by the policy its components ended
   // with: put into the buffer only, never written.
-  if (setLine && FieldBytes(Item(db)->stkcod) == item) f4assignChar(Item(db)->negallow, SetResultPolicy());
+  if (setLine && FieldBytes(GetFldSTMAS(*db)->stkcod) == item)
+    f4assignChar(GetFldSTMAS(*db)->negallow, SetResultPolicy());
   return committed != 0 ? -1 : result;
 }

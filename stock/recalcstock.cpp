@@ -84,7 +84,7 @@ struct ItemRef {
 void RecalcRange(CQVData* db, const std::string& from, const std::string& to, ProgressPanelLogic* progress,
                  bool rangeRun, const char* heading = nullptr) {
   DATA4* items = db->STMAS_data;
-  STMAS_FLD* m = Item(db);
+  STMAS_FLD* m = GetFldSTMAS(*db);
   TAG4* oldTag = d4tagSelected(items);
   SelectSTMAS1(*db);
   std::vector<ItemRef> all;
@@ -166,7 +166,7 @@ int RecalcSetLineFromComponents(CQVData* db, const char* item20, const char* doc
   d4tagSelect(x, old);
   int rc = 0;
   if (own > 0 && d4go(cards, own) == 0) {
-    STCRD_FLD* c = Card(db);
+    STCRD_FLD* c = GetFldSTCRD(*db);
     f4assignDouble(c->xtrnval, RoundedAmount(sum));
     f4assignDouble(c->xtrnqty, Rq(f4double(c->trnqty) * f4double(c->tfactor)));
     char code = f4ptr(c->posopr)[0];
@@ -183,7 +183,7 @@ int RecalcSetLineFromComponents(CQVData* db, const char* item20, const char* doc
 int RecalcSetIssueLines(CQVData* db, const char* item20) {
   std::string item(item20, 20);
   DATA4* cards = db->STCRD_data;
-  STCRD_FLD* c = Card(db);
+  STCRD_FLD* c = GetFldSTCRD(*db);
   TAG4* old = d4tagSelected(cards);
   d4tagSelect(cards, d4tag(cards, "STCRD1"));
   std::vector<long> lines;
@@ -208,7 +208,7 @@ int RecalcSetIssueLines(CQVData* db, const char* item20) {
 
 int ClearNonStockBalances(CQVData* db) {
   DATA4* loc = db->STLOC_data;
-  STMAS_FLD* m = Item(db);
+  STMAS_FLD* m = GetFldSTMAS(*db);
   std::string item = FieldBytes(m->stkcod);
   TAG4* old = d4tagSelected(loc);
   SelectSTLOC1(*db);
@@ -237,8 +237,8 @@ int RecalcItemStock(CQVData* db, int flag) {
   TAG4* oldTag = d4tagSelected(cards);
   d4tagSelect(cards, d4tag(cards, Company().costByLocation ? "STCRD2" : "STCRD1"));
   long itemRec = d4recNo(items);
-  std::string item = FieldBytes(Item(db)->stkcod);
-  char type = f4ptr(Item(db)->stktyp)[0];
+  std::string item = FieldBytes(GetFldSTMAS(*db)->stkcod);
+  char type = f4ptr(GetFldSTMAS(*db)->stktyp)[0];
   int result = 0;
   {
     // One save for the item: its cards, locations, record and vouchers
@@ -267,7 +267,7 @@ int CheckTransferPairs(CQVData* db, int ask) {
   DATA4* cards = db->STCRD_data;
   DATA4* x = db->STCRDX_data;
   if (cards == nullptr || x == nullptr) return -1;
-  STCRD_FLD* c = Card(db);
+  STCRD_FLD* c = GetFldSTCRD(*db);
   STCRD_FLD* xf = Fields(x);
   DATA4* docs = UseSTTRN(*db);
   TAG4* oldTag = d4tagSelected(cards);
@@ -352,7 +352,7 @@ int CheckTransferPairs(CQVData* db, int ask) {
       bool isSet = false;
       DATA4* items = db->STMAS_data;
       long itemRec = d4recNo(items);
-      if (SeekStockItem(db, item.c_str()) == 0) isSet = f4ptr(Item(db)->stktyp)[0] == '1';
+      if (SeekStockItem(db, item.c_str()) == 0) isSet = f4ptr(GetFldSTMAS(*db)->stktyp)[0] == '1';
       GoBackTo(items, itemRec);
       if (!isSet) {
         std::memcpy(d4record(cards), outRecord.data(), outRecord.size());
@@ -380,7 +380,7 @@ int CheckTransferPairs(CQVData* db, int ask) {
       std::string item = FieldBytes(c->stkcod);
       DATA4* items = db->STMAS_data;
       long itemRec = d4recNo(items);
-      bool isSet = SeekStockItem(db, item.c_str()) == 0 && f4ptr(Item(db)->stktyp)[0] == '1';
+      bool isSet = SeekStockItem(db, item.c_str()) == 0 && f4ptr(GetFldSTMAS(*db)->stktyp)[0] == '1';
       GoBackTo(items, itemRec);
       if (d4go(cards, rec) != 0) continue;
       if (isSet) {
@@ -405,7 +405,7 @@ int ClearCode13Values(CQVData* db) {
   int result = 0;
   if (switches != nullptr && FieldBytes(switches).size() >= 24 && FieldBytes(switches)[23] != 'Y') {
     DATA4* cards = db->STCRD_data;
-    STCRD_FLD* c = Card(db);
+    STCRD_FLD* c = GetFldSTCRD(*db);
     TAG4* old = d4tagSelected(cards);
     d4tagSelect(cards, d4tag(cards, "STCRD13"));
     std::vector<long> lines;

@@ -35,7 +35,7 @@ bool ValidRec(DATA4* d, long rec) { return rec >= 1 && rec <= d4recCount(d); }
 // The costing step of one component or twin line, by its item's type and
 // method; the item stands on STMAS.
 int CostLine(CQVData* db, int mode, StockCardRecord* r, const char* callingLocation) {
-  if (f4ptr(Item(db)->stktyp)[0] != '0') return RecalcServiceLine(db, mode, r);
+  if (f4ptr(GetFldSTMAS(*db)->stktyp)[0] != '0') return RecalcServiceLine(db, mode, r);
   if (GetItemCostingMethod(db) == 'F') return RecalcFifoLine(db, mode, r, callingLocation);
   return RecalcAverageLine(db, mode, r, callingLocation);
 }
@@ -64,21 +64,21 @@ char SetResultPolicy() { return g_setPolicy; }
 
 void SaveLocationRunning(CQVData* db) {
   if (!ByLocation()) return;
-  SetFieldText(Loc(db)->runkey, FieldBytes(Item(db)->mrunkey));
-  f4assignDouble(Loc(db)->runqty, f4double(Item(db)->mrembal));
-  f4assignDouble(Loc(db)->runval, f4double(Item(db)->mremval));
+  SetFieldText(GetFldSTLOC(*db)->runkey, FieldBytes(GetFldSTMAS(*db)->mrunkey));
+  f4assignDouble(GetFldSTLOC(*db)->runqty, f4double(GetFldSTMAS(*db)->mrembal));
+  f4assignDouble(GetFldSTLOC(*db)->runval, f4double(GetFldSTMAS(*db)->mremval));
 }
 
 void RestoreLocationRunning(CQVData* db) {
   if (!ByLocation()) return;
-  SetFieldText(Item(db)->mrunkey, FieldBytes(Loc(db)->runkey));
-  f4assignDouble(Item(db)->mrembal, f4double(Loc(db)->runqty));
-  f4assignDouble(Item(db)->mremval, f4double(Loc(db)->runval));
+  SetFieldText(GetFldSTMAS(*db)->mrunkey, FieldBytes(GetFldSTLOC(*db)->runkey));
+  f4assignDouble(GetFldSTMAS(*db)->mrembal, f4double(GetFldSTLOC(*db)->runqty));
+  f4assignDouble(GetFldSTMAS(*db)->mremval, f4double(GetFldSTLOC(*db)->runval));
 }
 
 int RecalcSetCard(CQVData* db, int mode, StockCardRecord* r) {
   DATA4* cards = db->STCRD_data;
-  STCRD_FLD* c = Card(db);
+  STCRD_FLD* c = GetFldSTCRD(*db);
   if (mode == kCardRemove || mode == kCardCancel) return RemoveSetComponents(db, mode, DocKey(c).c_str());
   std::string kept(d4record(cards), static_cast<size_t>(d4recWidth(cards)));
   std::string setItem = FieldBytes(c->stkcod), location = FieldBytes(c->loccod), source = FieldBytes(c->refkey);
@@ -104,7 +104,7 @@ int RecalcSetCard(CQVData* db, int mode, StockCardRecord* r) {
     std::vector<SetComponent> components = SetComponents();
     for (const SetComponent& part : components) {
       d4go(db->STMAS_data, part.itemRec);
-      std::string item = FieldBytes(Item(db)->stkcod);
+      std::string item = FieldBytes(GetFldSTMAS(*db)->stkcod);
       if (SeekAndLockStockItem(db, item.c_str()) != 0) {
         failure = -1;
         NoteStockBoxShown();
@@ -140,7 +140,7 @@ int RecalcSetCard(CQVData* db, int mode, StockCardRecord* r) {
       f4assignDouble(c->unitpr, part.spreadAmount1);
       f4assignDouble(c->trnval, RoundedAmount(q * part.spreadAmount1));
       f4assignDouble(c->netval, part.spreadAmount2);
-      SetFieldText(c->tqucod, FieldBytes(Item(db)->qucod));
+      SetFieldText(c->tqucod, FieldBytes(GetFldSTMAS(*db)->qucod));
       SetFieldText(c->refkey, source);
       SetFieldText(c->disc, std::string(10, ' '));
       f4assignDouble(c->discamt, 0);
@@ -197,7 +197,7 @@ int RecalcSetCard(CQVData* db, int mode, StockCardRecord* r) {
 
 int RemoveSetComponents(CQVData* db, int mode, const char* docKey15) {
   DATA4* cards = db->STCRD_data;
-  STCRD_FLD* c = Card(db);
+  STCRD_FLD* c = GetFldSTCRD(*db);
   std::string docKey(docKey15, 15);
   long setRec = d4recNo(cards);
   TAG4* cardTag = d4tagSelected(cards);
@@ -242,7 +242,7 @@ int RemoveSetComponents(CQVData* db, int mode, const char* docKey15) {
 int ApplyTransferToTwin(CQVData* db, int mode, StockCardRecord* r, int sameLocation) {
   DATA4* cards = db->STCRD_data;
   DATA4* locs = db->STLOC_data;
-  STCRD_FLD* c = Card(db);
+  STCRD_FLD* c = GetFldSTCRD(*db);
   // The work block: what the twin takes from the out line.
   struct Block {
     std::string docKey, item, source, destination, date, unit, department, buffer;

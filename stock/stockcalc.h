@@ -1,6 +1,6 @@
 // Short forms the stock passes write their arithmetic in: the company's
-// quantity rounding and signs, and the generated field views of the stock
-// tables.
+// quantity rounding and signs, and the card fields of a second handle on
+// the card table.
 #pragma once
 
 #include "base/rounding.h"
@@ -20,10 +20,7 @@ inline bool QZero(double v) { return QuantitySign(v) == 0; }
 inline bool AZero(double v) { return GetAmountSign(&v) == 0; }
 inline bool APos(double v) { return GetAmountSign(&v) > 0; }
 
-inline STCRD_FLD* Card(CQVData* db) { return GetFldSTCRD(*db); }
 // The card fields of a second handle (clone) on STCRD.
 inline STCRD_FLD* Fields(DATA4* d) { return reinterpret_cast<STCRD_FLD*>(d->pFld); }
-inline STMAS_FLD* Item(CQVData* db) { return GetFldSTMAS(*db); }
-inline STLOC_FLD* Loc(CQVData* db) { return GetFldSTLOC(*db); }
 
 }  // namespace stockcalc
