@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <iconv.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -477,5 +478,14 @@ std::string RecordFieldBytes(FIELD4* f) {
 }
 
 double RecordFieldDouble(FIELD4* f) { return f != nullptr && IsOnRecord(f4data(f)) ? f4double(f) : 0.0; }
+
+FIELD4* FieldNamed(DATA4* d, const char* name) {
+  if (d == nullptr || name == nullptr) return nullptr;
+  for (int j = 1; j <= d4numFields(d); ++j) {
+    FIELD4* f = d4fieldJ(d, j);
+    if (strcasecmp(f4name(f), name) == 0) return f;
+  }
+  return nullptr;
+}
 
 std::string TrimmedRightText(const char* text) { return TrimmedRight(text != nullptr ? text : ""); }

@@ -173,6 +173,11 @@ int IsOnRecord(DATA4* d);
 std::string RecordFieldBytes(FIELD4* f);
 // A numeric field's value while its table stands on a record, else 0.
 double RecordFieldDouble(FIELD4* f);
+// The field of that name in any case, or null when there is no table or it
+// has no such field. Unlike d4field it leaves no engine error behind, which
+// would stop every later call on the table: for fields that only some
+// layouts of a table hold.
+FIELD4* FieldNamed(DATA4* d, const char* name);
 
 // ---------------------------------------------------------------------------
 // A C text that may be null (a table row's optional name): its characters up

@@ -1,11 +1,10 @@
 #include "forms/questions_qt.h"
 
-#include <strings.h>
-
 #include <algorithm>
 #include <string>
 
 #include "base/messages.h"
+#include "base/textutil.h"
 #include "data/actlog.h"
 #include "data/company.h"
 #include "forms/dataform_qt.h"
@@ -35,10 +34,7 @@ CQVData* FormDb(CDataForm& form) { return form.db != nullptr ? form.db : &form.f
 // The first character of a field of the current record; blank when the
 // table lacks the field or has no record.
 char FirstChar(CDataForm& form, const char* name) {
-  if (form.currentTable == nullptr) return ' ';
-  FIELD4* f = nullptr;
-  for (int j = 1; j <= d4numFields(form.currentTable) && f == nullptr; ++j)
-    if (strcasecmp(f4name(d4fieldJ(form.currentTable, j)), name) == 0) f = d4fieldJ(form.currentTable, j);
+  FIELD4* f = FieldNamed(form.currentTable, name);
   if (f == nullptr) return ' ';
   const char* p = f4ptr(f);
   return p != nullptr && f4len(f) > 0 ? p[0] : ' ';

@@ -1,19 +1,9 @@
 #include "forms/recinfo.h"
 
+#include "base/textutil.h"
 #include "engine/date4.h"
-#include <cstring>
 
 namespace {
-
-// Quietly: a missing stamp field is no error.
-FIELD4* Field(DATA4* table, const char* name) {
-  if (table == nullptr) return nullptr;
-  for (int j = 1; j <= d4numFields(table); ++j) {
-    FIELD4* f = d4fieldJ(table, j);
-    if (f != nullptr && std::strcmp(f4name(f), name) == 0) return f;
-  }
-  return nullptr;
-}
 
 std::string DateText(FIELD4* f, DATA4* table) {
   std::string raw = f4str(f);
@@ -39,37 +29,37 @@ RecInfoContent BuildRecInfo(DATA4* shown, DATA4* main, const std::string& screen
     c.tagExpr = t4exprSource(tag);
   }
 
-  FIELD4* user = Field(shown, "USERID");
-  if (user == nullptr) user = Field(main, "USERID");
+  FIELD4* user = FieldNamed(shown, "USERID");
+  if (user == nullptr) user = FieldNamed(main, "USERID");
   if (user != nullptr) {
     c.savedBy = f4str(user);
-    if (FIELD4* date = Field(shown, "DATE"))
+    if (FIELD4* date = FieldNamed(shown, "DATE"))
       c.savedDate = DateText(date, shown);
-    else if (FIELD4* changed = Field(main, "CHGDAT"))
+    else if (FIELD4* changed = FieldNamed(main, "CHGDAT"))
       c.savedDate = DateText(changed, main);
   }
 
-  if (FIELD4* printer = Field(main, "USERPRN")) {
+  if (FIELD4* printer = FieldNamed(main, "USERPRN")) {
     c.hasPrintStamp = true;
     c.printedBy = f4str(printer);
-    if (FIELD4* date = Field(main, "PRNDAT")) {
+    if (FIELD4* date = FieldNamed(main, "PRNDAT")) {
       c.printDate = DateText(date, main);
-      if (FIELD4* time = Field(main, "PRNTIM")) c.printTime = f4str(time);
+      if (FIELD4* time = FieldNamed(main, "PRNTIM")) c.printTime = f4str(time);
     }
   }
-  if (FIELD4* count = Field(main, "PRNCNT")) {
+  if (FIELD4* count = FieldNamed(main, "PRNCNT")) {
     c.hasPrintCount = true;
     c.printCount = f4str(count);
   }
-  if (FIELD4* approver = Field(main, "AUTHID")) {
+  if (FIELD4* approver = FieldNamed(main, "AUTHID")) {
     c.hasApproval = true;
     c.approvedBy = f4str(approver);
-    if (FIELD4* date = Field(main, "APPROVE")) c.approvedDate = DateText(date, main);
-  } else if (FIELD4* creator = Field(main, "CREBY")) {
+    if (FIELD4* date = FieldNamed(main, "APPROVE")) c.approvedDate = DateText(date, main);
+  } else if (FIELD4* creator = FieldNamed(main, "CREBY")) {
     c.hasApproval = true;
     c.created = true;
     c.approvedBy = f4str(creator);
-    if (FIELD4* date = Field(main, "CREDAT")) c.approvedDate = DateText(date, main);
+    if (FIELD4* date = FieldNamed(main, "CREDAT")) c.approvedDate = DateText(date, main);
   }
   c.record = d4recNo(shown);
   c.count = d4recCount(shown);

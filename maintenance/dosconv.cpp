@@ -96,12 +96,6 @@ namespace {
 // ---------------------------------------------------------------------------
 // Fields.
 
-// A field by name without the engine's box when the DOS layout lacks it.
-FIELD4* Named(DATA4* d, const char* name) {
-  for (int j = 1; j <= d4numFields(d); ++j)
-    if (strcasecmp(f4name(d4fieldJ(d, j)), name) == 0) return d4fieldJ(d, j);
-  return nullptr;
-}
 int IndexOf(DATA4* d, const char* name) {
   for (int j = 1; j <= d4numFields(d); ++j)
     if (strcasecmp(f4name(d4fieldJ(d, j)), name) == 0) return j;
@@ -215,7 +209,7 @@ int InfoRecord(CQVData*, DATA4* old, DATA4* t) {
   f4assign(d4fieldJ(t, 151), First(t, 151) == 'Y' ? "1" : "0");
   f4assign(d4fieldJ(t, 79), FieldBytes(d4fieldJ(t, 84)).c_str());
   f4assign(d4fieldJ(t, 87), FieldBytes(d4fieldJ(t, 55)).c_str());
-  const std::string cost = FieldBytes(Named(old, "COSMTD"));
+  const std::string cost = FieldBytes(FieldNamed(old, "COSMTD"));
   g_run.costing = cost.empty() ? ' ' : cost[0];
   return 0;
 }
@@ -237,11 +231,11 @@ int CodesPre(CQVData* db, DATA4*) {
 }
 
 int CodesRecord(CQVData*, DATA4* old, DATA4* t) {
-  const std::string type = FieldBytes(Named(old, "TABTYP")).substr(0, 2);
+  const std::string type = FieldBytes(FieldNamed(old, "TABTYP")).substr(0, 2);
   if (type == "50" || type == "51" || type == "02") return -1;
-  const std::string text = FieldBytes(Named(old, "TYPDES")), shortName = FieldBytes(Named(old, "SHORTNAM"));
+  const std::string text = FieldBytes(FieldNamed(old, "TYPDES")), shortName = FieldBytes(FieldNamed(old, "SHORTNAM"));
   if (type == "00") {
-    const int n = std::atoi(FieldBytes(Named(old, "TYPCOD")).c_str());
+    const int n = std::atoi(FieldBytes(FieldNamed(old, "TYPCOD")).c_str());
     if (n >= 1 && n <= 13 && text.size() >= 17) {
       g_run.periods.begin[n] = text.substr(0, 8);
       g_run.periods.end[n] = text.substr(9, 8);
@@ -316,15 +310,15 @@ int DepartmentsPre(CQVData* db, DATA4*) {
   return 0;
 }
 int DepartmentsRecord(CQVData*, DATA4* old, DATA4* t) {
-  if (FieldBytes(Named(old, "TABTYP")).substr(0, 2) != "50") return -1;
-  f4assign(d4fieldJ(t, 2), FieldBytes(Named(old, "SHORTNAM")).c_str());
-  f4assign(d4fieldJ(t, 3), FieldBytes(Named(old, "TYPDES")).c_str());
-  f4assign(d4fieldJ(t, 5), FieldBytes(Named(old, "TYPDES")).c_str());
+  if (FieldBytes(FieldNamed(old, "TABTYP")).substr(0, 2) != "50") return -1;
+  f4assign(d4fieldJ(t, 2), FieldBytes(FieldNamed(old, "SHORTNAM")).c_str());
+  f4assign(d4fieldJ(t, 3), FieldBytes(FieldNamed(old, "TYPDES")).c_str());
+  f4assign(d4fieldJ(t, 5), FieldBytes(FieldNamed(old, "TYPDES")).c_str());
   return 0;
 }
 int TextsRecord(CQVData*, DATA4* old, DATA4* t) {
-  if (FieldBytes(Named(old, "TABTYP")).substr(0, 2) != "51") return -1;
-  f4assign(d4fieldJ(t, 5), FieldBytes(Named(old, "TYPDES")).c_str());
+  if (FieldBytes(FieldNamed(old, "TABTYP")).substr(0, 2) != "51") return -1;
+  f4assign(d4fieldJ(t, 5), FieldBytes(FieldNamed(old, "TYPDES")).c_str());
   return 0;
 }
 
@@ -343,10 +337,11 @@ int RunsPre(CQVData* db, DATA4*) {
   return 0;
 }
 int RunsRecord(CQVData*, DATA4* old, DATA4* t) {
-  const std::string prefix = FieldBytes(Named(old, "PREFIX")), type = FieldBytes(Named(old, "DOCTYP")).substr(0, 2);
+  const std::string prefix = FieldBytes(FieldNamed(old, "PREFIX")),
+                    type = FieldBytes(FieldNamed(old, "DOCTYP")).substr(0, 2);
   if (!prefix.empty() && static_cast<unsigned char>(prefix[0]) == 0xF9) {
     if (d4go(t, d4recNo(old)) == 0) {
-      f4assign(d4fieldJ(t, 7), FieldBytes(Named(old, "DOCNUM")).c_str());
+      f4assign(d4fieldJ(t, 7), FieldBytes(FieldNamed(old, "DOCNUM")).c_str());
       d4write(t, d4recNo(t), 0);
     }
     return -1;
@@ -355,12 +350,13 @@ int RunsRecord(CQVData*, DATA4* old, DATA4* t) {
     TAG4* kept = d4tagSelected(t);
     d4tagSelect(t, d4tag(t, "ISRUN1"));
     if (d4seekN(t, type.c_str(), 2) == 0) {
-      f4assign(d4fieldJ(t, 7), FieldBytes(Named(old, "DOCNUM")).c_str());
+      f4assign(d4fieldJ(t, 7), FieldBytes(FieldNamed(old, "DOCNUM")).c_str());
       if (type == "BR") {
         const long at = d4recNo(old);
         bool other = false;
         for (long r = 1; r <= d4recCount(old) && !other; ++r)
-          if (r != at && d4go(old, r) == 0 && !d4deleted(old) && FieldBytes(Named(old, "PREFIX")).substr(0, 2) == "BR")
+          if (r != at && d4go(old, r) == 0 && !d4deleted(old) &&
+              FieldBytes(FieldNamed(old, "PREFIX")).substr(0, 2) == "BR")
             other = true;
         d4go(old, at);
         if (other) f4assign(d4fieldJ(t, 6), "BI");
@@ -372,12 +368,12 @@ int RunsRecord(CQVData*, DATA4* old, DATA4* t) {
     return -1;
   }
   f4assign(d4fieldJ(t, 1), type.c_str());
-  f4assign(d4fieldJ(t, 4), FieldBytes(Named(old, "POSDES")).c_str());
-  f4assign(d4fieldJ(t, 10), FieldBytes(Named(old, "JNLTYP")).c_str());
-  f4assign(d4fieldJ(t, 11), FieldBytes(Named(old, "JNLEXP")).c_str());
-  f4assign(d4fieldJ(t, 9), FieldBytes(Named(old, "DEPCOD")).c_str());
+  f4assign(d4fieldJ(t, 4), FieldBytes(FieldNamed(old, "POSDES")).c_str());
+  f4assign(d4fieldJ(t, 10), FieldBytes(FieldNamed(old, "JNLTYP")).c_str());
+  f4assign(d4fieldJ(t, 11), FieldBytes(FieldNamed(old, "JNLEXP")).c_str());
+  f4assign(d4fieldJ(t, 9), FieldBytes(FieldNamed(old, "DEPCOD")).c_str());
   CopyRun(old, "ACCNUM01", 12, t, 12);
-  f4assign(d4fieldJ(t, 7), FieldBytes(Named(old, "DOCNUM")).c_str());
+  f4assign(d4fieldJ(t, 7), FieldBytes(FieldNamed(old, "DOCNUM")).c_str());
   auto in = [&type](std::initializer_list<const char*> list) {
     for (const char* s : list)
       if (type == s) return true;
@@ -410,7 +406,7 @@ int BufferingOff(CQVData* db, DATA4*) {
 }
 
 char Status(DATA4* old) {
-  const std::string s = FieldBytes(Named(old, "DOCSTAT"));
+  const std::string s = FieldBytes(FieldNamed(old, "DOCSTAT"));
   return TranslateDocStatus(s.empty() ? ' ' : s[0]);
 }
 
@@ -421,7 +417,8 @@ int VatPre(CQVData* db, DATA4* old) {
 int VatRecord(CQVData*, DATA4* old, DATA4* t) {
   f4assign(d4fieldJ(t, 2), "0");
   SetChar(t, 21, Status(old));
-  if (First(t, 1) == 'S') f4assignField(d4fieldJ(t, 17), Named(old, "AMT02") ? Named(old, "AMT02") : d4fieldJ(t, 17));
+  if (First(t, 1) == 'S')
+    f4assignField(d4fieldJ(t, 17), FieldNamed(old, "AMT02") ? FieldNamed(old, "AMT02") : d4fieldJ(t, 17));
   f4assign(d4fieldJ(t, 6), FieldBytes(d4fieldJ(t, 7)).c_str());
   std::string tax = FieldBytes(d4fieldJ(t, 4));
   if (tax.size() >= 8) {
@@ -458,10 +455,10 @@ int SuppliersRecord(CQVData* db, DATA4* old, DATA4* t) {
   if (DATA4* bal = UseAPBAL(*db)) {
     d4blank(bal);
     f4assign(d4fieldJ(bal, 1), FieldBytes(d4fieldJ(t, 1)).c_str());
-    if (FIELD4* f = Named(old, "BEGBAL")) f4assignField(d4fieldJ(bal, 2), f);
+    if (FIELD4* f = FieldNamed(old, "BEGBAL")) f4assignField(d4fieldJ(bal, 2), f);
     d4append(bal);
   }
-  f4assign(d4fieldJ(t, 11), FieldBytes(Named(old, "CONTRACT")).c_str());
+  f4assign(d4fieldJ(t, 11), FieldBytes(FieldNamed(old, "CONTRACT")).c_str());
   if (!MovePostalCode(t, 7, 9)) MovePostalCode(t, 6, 9);
   return 0;
 }
@@ -480,10 +477,10 @@ int CustomersRecord(CQVData* db, DATA4* old, DATA4* t) {
   if (DATA4* bal = UseARBAL(*db)) {
     d4blank(bal);
     f4assign(d4fieldJ(bal, 1), FieldBytes(d4fieldJ(t, 1)).c_str());
-    if (FIELD4* f = Named(old, "BEGBAL")) f4assignField(d4fieldJ(bal, 2), f);
+    if (FIELD4* f = FieldNamed(old, "BEGBAL")) f4assignField(d4fieldJ(bal, 2), f);
     d4append(bal);
   }
-  f4assign(d4fieldJ(t, 10), FieldBytes(Named(old, "CONTRACT")).c_str());
+  f4assign(d4fieldJ(t, 10), FieldBytes(FieldNamed(old, "CONTRACT")).c_str());
   if (!MovePostalCode(t, 6, 8)) MovePostalCode(t, 5, 8);
   return 0;
 }
@@ -503,7 +500,7 @@ int ItemsPre(CQVData* db, DATA4* old) {
 }
 int ItemsRecord(CQVData* db, DATA4* old, DATA4* t) {
   if (First(t, 35) != '0' && First(t, 35) != '1') f4assign(d4fieldJ(t, 35), "1");
-  std::string account = FieldBytes(Named(old, "ACCNUM"));
+  std::string account = FieldBytes(FieldNamed(old, "ACCNUM"));
   if (IsBlank(account)) account = InfoText(db, 59);
   account.resize(15, ' ');
   DATA4* acc = UseISACC(*db);
@@ -542,13 +539,13 @@ int ItemsRecord(CQVData* db, DATA4* old, DATA4* t) {
     code = number;
   }
   f4assign(d4fieldJ(t, 9), code.c_str());
-  if (std::atof(FieldBytes(Named(old, "REOPNT")).c_str()) > 0) {
+  if (std::atof(FieldBytes(FieldNamed(old, "REOPNT")).c_str()) > 0) {
     if (DATA4* min = UseSTMIN(*db)) {
       d4blank(min);
       f4assign(d4fieldJ(min, 1), FieldBytes(d4fieldJ(t, 1)).c_str());
       f4assign(d4fieldJ(min, 2), InfoText(db, 119).c_str());
       f4assign(d4fieldJ(min, 3), "01/01");
-      if (FIELD4* f = Named(old, "REOPNT")) f4assignField(d4fieldJ(min, 4), f);
+      if (FIELD4* f = FieldNamed(old, "REOPNT")) f4assignField(d4fieldJ(min, 4), f);
       d4append(min);
     }
   }
@@ -663,7 +660,7 @@ int RemarksPre(CQVData* db, DATA4* old) {
   return 0;
 }
 int RemarksRecord(CQVData* db, DATA4* old, DATA4* t) {
-  std::string owner = FieldBytes(Named(old, "DOCNUM"));
+  std::string owner = FieldBytes(FieldNamed(old, "DOCNUM"));
   owner.resize(12, ' ');
   DATA4* items = SelectSTMAS1(*db);
   std::string f2 = FieldBytes(d4fieldJ(t, 2));
@@ -717,8 +714,8 @@ int ChartRecord(CQVData* db, DATA4* old, DATA4* t) {
     const ptrdiff_t offset = f4ptr(f) - rec + f4len(f);
     if (offset + 4 <= static_cast<ptrdiff_t>(d4recWidth(old))) department.assign(rec + offset, 4);
   }
-  if (FieldBytes(Named(old, "ACCTYP")).substr(0, 1) == "0") {
-    const bool reversed = FieldBytes(Named(old, "NATURE")).substr(0, 1) == "1";
+  if (FieldBytes(FieldNamed(old, "ACCTYP")).substr(0, 1) == "0") {
+    const bool reversed = FieldBytes(FieldNamed(old, "NATURE")).substr(0, 1) == "1";
     const int first = IndexOf(old, "BAL1LY");
     double sum = 0;
     if (DATA4* bal = UseGLBAL(*db)) {
@@ -732,7 +729,7 @@ int ChartRecord(CQVData* db, DATA4* old, DATA4* t) {
         if (v >= 0) SetNumber(bal, 6 + k, v);
         else SetNumber(bal, 43 + k, -v);
       }
-      double open = std::atof(FieldBytes(Named(old, "BEGCUR")).c_str());
+      double open = std::atof(FieldBytes(FieldNamed(old, "BEGCUR")).c_str());
       if (reversed) open = -open;
       open -= sum;
       RoundAmount(&open);
@@ -812,16 +809,16 @@ int JournalRecord(CQVData* db, DATA4* old, DATA4* t) {
   DATA4* jnl = UseGLJNL(*db);
   std::string voucher = FieldBytes(d4fieldJ(t, 1));
   voucher.resize(12, ' ');
-  const char status = FieldBytes(Named(old, "STATUS")).empty() ? ' ' : FieldBytes(Named(old, "STATUS"))[0];
+  const char status = FieldBytes(FieldNamed(old, "STATUS")).empty() ? ' ' : FieldBytes(FieldNamed(old, "STATUS"))[0];
   if (jnl != nullptr && d4seekN(jnl, voucher.c_str(), 12) != 0) {
     d4blank(jnl);
-    f4assign(d4fieldJ(jnl, 1), FieldBytes(Named(old, "JNLTYP")).c_str());
+    f4assign(d4fieldJ(jnl, 1), FieldBytes(FieldNamed(old, "JNLTYP")).c_str());
     f4assign(d4fieldJ(jnl, 4), voucher.c_str());
     f4assign(d4fieldJ(jnl, 3), FieldBytes(d4fieldJ(t, 3)).c_str());
     f4assign(d4fieldJ(jnl, 10), status == '2' || status == '3' ? "C" : "N");
     f4assign(d4fieldJ(jnl, 9), g_run.audit && (status == '0' || status == '3') ? "U" : "P");
     f4assign(d4fieldJ(jnl, 7), FieldBytes(d4fieldJ(t, 9)).c_str());
-    f4assign(d4fieldJ(jnl, 13), FieldBytes(Named(old, "USERID")).c_str());
+    f4assign(d4fieldJ(jnl, 13), FieldBytes(FieldNamed(old, "USERID")).c_str());
     f4assign(d4fieldJ(jnl, 14), FieldBytes(d4fieldJ(t, 12)).c_str());
     d4append(jnl);
   }
@@ -837,19 +834,19 @@ int JournalPost(CQVData* db, DATA4* old) {
 
 int InventoryAccountsRecord(CQVData*, DATA4* old, DATA4* t) {
   CopyRun(old, "BEGLAS", 12, t, 3);
-  if (FIELD4* f = Named(old, "BEGVAL")) f4assignField(d4fieldJ(t, 15), f);
+  if (FIELD4* f = FieldNamed(old, "BEGVAL")) f4assignField(d4fieldJ(t, 15), f);
   CopyRun(old, "ENDVAL01", 12, t, 16);
   return 0;
 }
 int StatementsRecord(CQVData*, DATA4* old, DATA4* t) {
   f4assign(d4fieldJ(t, 3), "A");
   f4assign(d4fieldJ(t, 6), FieldBytes(d4fieldJ(t, 1)).c_str());
-  f4assign(d4fieldJ(t, 11), FieldBytes(Named(old, "PICT01")).c_str());
+  f4assign(d4fieldJ(t, 11), FieldBytes(FieldNamed(old, "PICT01")).c_str());
   CopyRun(old, "C1_FLD", 14, t, 50);
   return 0;
 }
 int StatementLinesRecord(CQVData*, DATA4* old, DATA4* t) {
-  SetNumber(t, 2, std::trunc(std::atof(FieldBytes(Named(old, "LINNUM")).c_str())));
+  SetNumber(t, 2, std::trunc(std::atof(FieldBytes(FieldNamed(old, "LINNUM")).c_str())));
   return 0;
 }
 
@@ -889,7 +886,7 @@ int LocationsRecord(CQVData* db, DATA4* old, DATA4* t) {
   std::string item = FieldBytes(d4fieldJ(t, 1));
   item.resize(20, ' ');
   if (items == nullptr || d4seekN(items, item.c_str(), 20) != 0 || First(items, 4) >= '3') return -1;
-  if (FIELD4* f = Named(old, "OPNBAL")) f4assignField(d4fieldJ(t, 17), f);
+  if (FIELD4* f = FieldNamed(old, "OPNBAL")) f4assignField(d4fieldJ(t, 17), f);
   f4assignField(d4fieldJ(t, 10), d4fieldJ(items, 24));
   f4assignField(d4fieldJ(t, 11), d4fieldJ(items, 42));
   f4assignField(d4fieldJ(t, 12), d4fieldJ(items, 51));
@@ -904,7 +901,7 @@ int AssetsPre(CQVData* db, DATA4* old) {
 }
 int AssetsRecord(CQVData* db, DATA4* old, DATA4* t) {
   auto padded = [&](const char* name) {
-    std::string s = FieldBytes(Named(old, name));
+    std::string s = FieldBytes(FieldNamed(old, name));
     s.resize(15, ' ');
     return s;
   };
@@ -933,10 +930,10 @@ int AssetsRecord(CQVData* db, DATA4* old, DATA4* t) {
     const char* name;
   } copies[] = {{8, "FIRSTDAT"}, {12, "LASUPD"}, {9, "PURVAL"}, {10, "SALVAGVAL"}, {18, "ACDPRVAL"}, {22, "SELDAT"}};
   for (const auto& c : copies)
-    if (FIELD4* f = Named(old, c.name)) f4assignField(d4fieldJ(t, c.n), f);
+    if (FIELD4* f = FieldNamed(old, c.name)) f4assignField(d4fieldJ(t, c.n), f);
   if (First(t, 11) == '0') {
-    double open = std::atof(FieldBytes(Named(old, "DPRVAL")).c_str());
-    SpreadAssetDepreciation(db, 1, 12, std::atof(FieldBytes(Named(old, "DPRVAL")).c_str()), &open);
+    double open = std::atof(FieldBytes(FieldNamed(old, "DPRVAL")).c_str());
+    SpreadAssetDepreciation(db, 1, 12, std::atof(FieldBytes(FieldNamed(old, "DPRVAL")).c_str()), &open);
   }
   return 0;
 }
@@ -1157,8 +1154,8 @@ void BringForms(const std::string& dataFolder, const std::string& dosFolder, Con
     const std::string path = FindFileNoCase(dosFolder, "ISREP.dbf");
     DATA4* rep = path.empty() ? nullptr : d4open(&cb, path.c_str());
     if (rep != nullptr) {
-      FIELD4* modified = Named(rep, "ISMODIFY");
-      FIELD4* fname = Named(rep, "FNAME");
+      FIELD4* modified = FieldNamed(rep, "ISMODIFY");
+      FIELD4* fname = FieldNamed(rep, "FNAME");
       for (long r = 1; r <= d4recCount(rep) && modified != nullptr && fname != nullptr; ++r) {
         if (d4go(rep, r) != 0 || d4deleted(rep) || !f4true(modified)) continue;
         std::string name = Trimmed(FieldBytes(fname));
@@ -1367,7 +1364,7 @@ int CheckDosCompany(CQVData* db, const std::string& dosFolder) {
     error4set(cb, 0);
     return 0;
   }
-  if (!AuditMode() && d4top(info) == 0 && FieldBytes(Named(info, "ONLINE")).substr(0, 1) != "Y")
+  if (!AuditMode() && d4top(info) == 0 && FieldBytes(FieldNamed(info, "ONLINE")).substr(0, 1) != "Y")
     ShowErrorBox(kMsgDosCompanyOffline, dosFolder.c_str());
   d4close(info);
   return error4code(cb) < 0 ? -1 : 0;

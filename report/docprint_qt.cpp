@@ -1,7 +1,5 @@
 #include "report/docprint_qt.h"
 
-#include <strings.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -122,15 +120,6 @@ int PrintWith(CDataForm& form, CRwtReport& report, const std::string& path, int 
   if (currentDocument != 0) return RangePrint(&report, path.c_str(), key.c_str(), key.c_str(), 0);
   if (rangeFrom != nullptr || rangeTo != nullptr) return RangePrint(&report, path.c_str(), rangeFrom, rangeTo, 1);
   return report.RunTemplate(path.c_str(), 0, 0);
-}
-
-// The field of that name, or null without the engine's error when the
-// table has none.
-FIELD4* FieldNamed(DATA4* d, const char* name) {
-  if (d == nullptr) return nullptr;
-  for (int j = 1; j <= d4numFields(d); ++j)
-    if (strcasecmp(f4name(d4fieldJ(d, j)), name) == 0) return d4fieldJ(d, j);
-  return nullptr;
 }
 
 char FirstChar(FIELD4* f) {

@@ -1,7 +1,5 @@
 #include "report/sharedcallbacks.h"
 
-#include <strings.h>
-
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -226,13 +224,6 @@ const void* p_module(CRwtReport* r, const char*) {
 const void* d_prndat(CRwtReport* r, const char*) { return Text(r->GetRunDate() != nullptr ? r->GetRunDate() : ""); }
 const void* s_prntim(CRwtReport* r, const char*) {
   return Text(std::string(r->GetRunTime() != nullptr ? r->GetRunTime() : "").substr(0, 5));
-}
-
-FIELD4* FieldNamed(DATA4* d, const char* name) {
-  if (d == nullptr) return nullptr;
-  for (int j = 1; j <= d4numFields(d); ++j)
-    if (strcasecmp(f4name(d4fieldJ(d, j)), name) == 0) return d4fieldJ(d, j);
-  return nullptr;
 }
 
 const void* n_prncnt(CRwtReport* r, const char*) {

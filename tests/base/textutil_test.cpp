@@ -610,6 +610,31 @@ TEST_F(RecordFieldTest, ATableOnNoRecordReadsBlank) {
   EXPECT_EQ(RecordFieldDouble(nullptr), 0.0);
 }
 
+// A field that only some layouts hold is looked up without leaving an engine
+// error behind: a pending one would refuse every later call on the table.
+TEST_F(RecordFieldTest, FieldNamedFindsAnyCaseAndLeavesNoErrorForAnAbsentOne) {
+  struct Case {
+    const char* name;
+    FIELD4* expected;
+  } cases[] = {
+      {"NAME", d4fieldJ(d, 1)},
+      {"amt", d4fieldJ(d, 2)},
+      {"Amt", d4fieldJ(d, 2)},
+      {"PRNCNT", nullptr},
+      {"NAM", nullptr},
+      {"", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(FieldNamed(d, c.name), c.expected);
+    EXPECT_EQ(error4code(&cb), 0);
+  }
+  Add("AFTER", 3.0);
+  EXPECT_EQ(d4recCount(d), 1);
+  EXPECT_EQ(FieldNamed(nullptr, "NAME"), nullptr);
+  EXPECT_EQ(FieldNamed(d, nullptr), nullptr);
+}
+
 // ---------------------------------------------------------------------------
 // A locale with a decimal comma must not reach numbers read or written here.
 
