@@ -9,6 +9,7 @@
 #include <regex>
 #include <set>
 
+#include "base/textutil.h"
 #include "data/company_fixture.h"
 #include "support/processes.h"
 #include "qvtable_apbil.h"
@@ -72,7 +73,6 @@ class ActivityLogTest : public CompanyFixture {
     }
     return list;
   }
-  static std::string pad(const std::string& s, size_t n) { return s + std::string(n - s.size(), ' '); }
 };
 
 TEST_F(ActivityLogTest, AnEntryHoldsTheEventAndItsValues) {
@@ -88,9 +88,9 @@ TEST_F(ActivityLogTest, AnEntryHoldsTheEventAndItsValues) {
   EXPECT_EQ(e.auth, "BOSS    ");
   EXPECT_EQ(e.status, " ");
   EXPECT_EQ(e.company, "DAT     ");
-  EXPECT_EQ(e.key, pad("IV0000042", 30));
+  EXPECT_EQ(e.key, PadText("IV0000042", 30));
   EXPECT_EQ(e.module, "AR      ");
-  EXPECT_EQ(e.text, pad("changed IV0000042 for 3", 254));
+  EXPECT_EQ(e.text, PadText("changed IV0000042 for 3", 254));
   // The key does not stay in the buffer for the next entry.
   EXPECT_TRUE(IsBlankField(GetFldISLOG(db)->reckey));
   EXPECT_EQ(d4lockTestAppend(db.ISLOG_data), 0);
@@ -127,7 +127,7 @@ TEST_F(ActivityLogTest, EveryFieldBelongsToItsEntry) {
     const Entry& e = log.back();
     EXPECT_EQ(e.module, c.wantModule);
     EXPECT_EQ(e.auth, c.wantAuth);
-    EXPECT_EQ(e.key, pad("", 30));
+    EXPECT_EQ(e.key, PadText("", 30));
     EXPECT_EQ(e.event, c.msg == 509 ? "09" : "60");
   }
 }
@@ -139,7 +139,7 @@ TEST_F(ActivityLogTest, LongTextsAreCutToTheField) {
   std::vector<Entry> log = entries();
   ASSERT_EQ(log.size(), 2u);
   EXPECT_EQ(log[0].text, "added " + std::string(248, 'v'));
-  EXPECT_EQ(log[1].text, pad("(999) no message found..", 254));
+  EXPECT_EQ(log[1].text, PadText("(999) no message found..", 254));
   EXPECT_EQ(log[1].event, "49");  // three digits do not fit: cut by the field
 }
 
@@ -150,11 +150,11 @@ TEST_F(ActivityLogTest, CancelEntriesAndCompanyEntries) {
   ASSERT_EQ(WriteCompanyLog(&db, 560, "CO2"), 0);
   std::vector<Entry> log = entries();
   ASSERT_EQ(log.size(), 4u);
-  EXPECT_EQ(log[0].text, pad("cancel cancelled by customer", 254));
-  EXPECT_EQ(log[1].text, pad("cancel cancelled by us", 254));
-  EXPECT_EQ(log[2].text, pad("cancel ", 254));
+  EXPECT_EQ(log[0].text, PadText("cancel cancelled by customer", 254));
+  EXPECT_EQ(log[1].text, PadText("cancel cancelled by us", 254));
+  EXPECT_EQ(log[2].text, PadText("cancel ", 254));
   EXPECT_EQ(log[2].event, "62");
-  EXPECT_EQ(log[2].key, pad("IV0000003", 30));
+  EXPECT_EQ(log[2].key, PadText("IV0000003", 30));
   EXPECT_EQ(log[3].company, "        ");
   EXPECT_STREQ(LogCompanyName(), "DAT     ");
 }

@@ -18,7 +18,7 @@
 namespace qvtest {
 namespace {
 
-std::string K(const char* acc, const char* dep = "") { return Pad(acc, 15) + Pad(dep, 4); }
+std::string K(const char* acc, const char* dep = "") { return PadText(acc, 15) + PadText(dep, 4); }
 
 class BalancesTest : public LedgerFixture {
  public:
@@ -110,7 +110,7 @@ TEST_F(BalancesTest, ALockedRecordIsAnsweredFromTheJournalAndStaysStale) {
   ASSERT_EQ(d4top(b), 0);
   long rec = 0;
   for (int rc = d4top(b); rc == 0 && !d4eof(b); rc = d4skip(b, 1))
-    if (std::string(f4str(d4field(b, "ACCNUM"))) == Pad("1100", 15)) rec = d4recNo(b);
+    if (std::string(f4str(d4field(b, "ACCNUM"))) == PadText("1100", 15)) rec = d4recNo(b);
   ASSERT_EQ(d4lock(b, rec), 0);
   EXPECT_EQ(totals(K("1100"), 1), (std::pair<double, double>{11, 0}));
   EXPECT_EQ(balances()[K("1100")].status[0], ' ');
@@ -145,7 +145,7 @@ TEST_F(BalancesTest, RebuildKeepsWhatTheJournalNeedsAndPurgesTheRest) {
     Writer w;
     DATA4* d = w.open(data() + "/GLACC.DBF");
     for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
-      if (!d4deleted(d) && std::string(f4str(d4field(d, "ACCNUM"))) == Pad("1300", 15)) ++count1300;
+      if (!d4deleted(d) && std::string(f4str(d4field(d, "ACCNUM"))) == PadText("1300", 15)) ++count1300;
   }
   EXPECT_EQ(count1300, 1);
   RebuildGlPeriodsFromJournal(&db, nullptr, 1, 12, 1);
@@ -247,7 +247,7 @@ TEST_F(BalancesTest, PropertyBalancesFollowTheJournal) {
   // Every voucher balances and no stored amount is negative.
   for (const std::string& number : numbers) {
     double d = 0, c = 0;
-    SumVoucherSides(&db, Pad(number, 12).c_str(), &d, &c);
+    SumVoucherSides(&db, PadText(number, 12).c_str(), &d, &c);
     EXPECT_EQ(CompareAmounts(d, c), 0) << number;
     for (const auto& l : linesOf(number)) EXPECT_GE(l.amount, 0) << number;
   }

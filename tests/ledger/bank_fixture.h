@@ -47,7 +47,7 @@ class BankFixture : public LedgerFixture {
     d4blank(d);
     ASSERT_EQ(SeekRunningNumber(&db, kind, nullptr), 0);
     f4assign(d4field(d, "BKTRNTYP"), kind);
-    f4assign(d4field(d, "CHQNUM"), Pad(std::string(kind) + kNewDocNumber, 12).c_str());
+    f4assign(d4field(d, "CHQNUM"), PadText(std::string(kind) + kNewDocNumber, 12).c_str());
     f4assign(d4field(d, "TRNDAT"), "20260310");
     f4assign(d4field(d, "CHQDAT"), "20260310");
     for (const auto& [name, value] : values) f4assign(d4field(d, name.c_str()), value.c_str());
@@ -163,7 +163,7 @@ class BankFixture : public LedgerFixture {
   }
 
   using Lines = std::vector<std::tuple<std::string, char, double>>;
-  static std::string K(const char* acc) { return Pad(acc, 15) + "    "; }
+  static std::string K(const char* acc) { return PadText(acc, 15) + "    "; }
   Lines voucher(const std::string& number) {
     Lines e;
     for (const auto& l : linesOf(number)) e.emplace_back(l.key, l.side, l.amount);

@@ -64,7 +64,7 @@ TEST_F(BankTest, TheJournalComparisonChecksBankVouchers) {
     Writer w;
     DATA4* d = w.open(data() + "/GLJNLIT.DBF");
     for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
-      if (!d4deleted(d) && std::string(f4str(d4field(d, "VOUCHER"))) == Pad("BU0000001", 12)) {
+      if (!d4deleted(d) && std::string(f4str(d4field(d, "VOUCHER"))) == PadText("BU0000001", 12)) {
         f4assignDouble(d4field(d, "AMOUNT"), 499);
         d4write(d, d4recNo(d), 1);
         break;
@@ -569,10 +569,11 @@ TEST_F(BankTest, AStatementTakesTheAccountsMonthInDateOrder) {
   std::vector<std::string> numbers;
   double in = 0, out = 0;
   for (const StatementLine& l : CollectStatement(&db, "01", "20260301", "20260331", 'N')) {
-    numbers.push_back(Pad(l.number, 12));
+    numbers.push_back(PadText(l.number, 12));
     in += l.in, out += l.out;
   }
-  EXPECT_EQ(numbers, (std::vector<std::string>{Pad("BW1", 12), Pad("QR2", 12), Pad("BD1", 12), Pad("QP1", 12)}));
+  EXPECT_EQ(numbers,
+            (std::vector<std::string>{PadText("BW1", 12), PadText("QR2", 12), PadText("BD1", 12), PadText("QP1", 12)}));
   EXPECT_EQ(in, 300);
   EXPECT_EQ(out, 110);
   EXPECT_EQ(CollectStatement(&db, "01", "20260301", "20260331", 'Y').size(), 5u);

@@ -87,7 +87,8 @@ TEST_F(DepositSlipTest, PickedClearedAndCancelledWithOneVoucher) {
     EXPECT_EQ(c["PAYINDAT"], "20260310");
     EXPECT_EQ(c["REFDOC"], "BQ0000001");
   }
-  EXPECT_EQ(SlipChequeNumbers(&db, "BQ0000001"), (std::vector<std::string>{Pad("QR00000001", 12), Pad("QR00000002", 12)}));
+  EXPECT_EQ(SlipChequeNumbers(&db, "BQ0000001"),
+            (std::vector<std::string>{PadText("QR00000001", 12), PadText("QR00000002", 12)}));
   EXPECT_TRUE(voucher("BQ0000001").empty());
 
   ASSERT_EQ(ClearDepositSlip(&db, slip, "20260312"), 1);
@@ -134,7 +135,7 @@ TEST_F(DepositSlipTest, AChequeTakenOffAClearedSlipLeavesTheVoucherOfTheSlipWith
   EXPECT_EQ(off["REFDOC"], "~");
   EXPECT_EQ(off["TRNDAT"], "20260305");
   EXPECT_EQ(row("ARMAS", "CUSCOD", "C002").num("CHQRCV"), 3000);
-  EXPECT_EQ(SlipChequeNumbers(&db, "BQ0000001"), std::vector<std::string>{Pad("QR00000001", 12)});
+  EXPECT_EQ(SlipChequeNumbers(&db, "BQ0000001"), std::vector<std::string>{PadText("QR00000001", 12)});
   EXPECT_EQ(ChequesWaitingForSlip(&db), std::vector<long>{second});
 
   // The recalculation agrees; a slip with a cheque cannot go, an empty one can.

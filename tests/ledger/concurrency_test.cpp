@@ -117,7 +117,7 @@ TEST_F(LedgerProcessTest, KilledAtEveryWriteOfASaveTheJournalIsBeforeOrAfter) {
 // save that marks one period twice (a voucher deleted and posted again)
 // leaves it stale as well.
 TEST_F(LedgerProcessTest, APeriodAnotherProcessMadeCurrentIsMarkedAgainByTheNextSave) {
-  const std::string cash = Pad("1100", 15) + "    ";
+  const std::string cash = PadText("1100", 15) + "    ";
   ASSERT_EQ(post(3, "JV0000001", "20260110", {L("1100", "", '0', 100), L("1200", "", '1', 100)}), 1);
   ASSERT_NE(balances()[cash].status[0], '1');
   auto rebuildElsewhere = [&] {
@@ -172,7 +172,7 @@ TEST_F(LedgerProcessTest, TwoPostersAndAQueryKeepTheLedgerWhole) {
         FD_SET(done[0], &set);
         timeval tv{0, 0};
         if (select(done[0] + 1, &set, nullptr, nullptr, &tv) > 0) break;
-        seekBalance(Pad(accounts[pick(6)], 15) + "    ");
+        seekBalance(PadText(accounts[pick(6)], 15) + "    ");
         double d = 0, c = 0;
         GetPeriodTotals(&db, 1 + pick(3), &d, &c);
         ++queries;

@@ -154,7 +154,7 @@ class FixedAssetWindowTest : public LedgerFixture {
     Writer w;
     DATA4* d = w.open(data() + "/FAMAS.DBF");
     for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
-      if (!d4deleted(d) && std::string(f4str(d4field(d, "FASCOD"))) == Pad(code, 15))
+      if (!d4deleted(d) && std::string(f4str(d4field(d, "FASCOD"))) == PadText(code, 15))
         return f4str(d4field(d, name));
     return "<none>";
   }
@@ -254,7 +254,7 @@ TEST_F(FixedAssetWindowTest, AnEditASaleAndACodeChangeKeepTheVouchersAndRemarks)
   Writer w;
   DATA4* r = w.open(data() + "/ARTRNRM.DBF");
   ASSERT_EQ(d4top(r), 0);
-  EXPECT_EQ(std::string(f4str(d4field(r, "DOCNUM"))), Pad("FA-100", 12));
+  EXPECT_EQ(std::string(f4str(d4field(r, "DOCNUM"))), PadText("FA-100", 12));
   EXPECT_EQ(std::string(f4str(d4field(r, "REMARK"))).substr(0, 11), "Head office");
 }
 

@@ -201,7 +201,7 @@ class FixedAssetTest : public LedgerFixture {
   // Seeks the stored asset into db's buffer.
   void go(const std::string& code) {
     DATA4* d = SelectFAMAS1(db);
-    ASSERT_EQ(d4seek(d, Pad(code, 15).c_str()), 0) << code;
+    ASSERT_EQ(d4seek(d, PadText(code, 15).c_str()), 0) << code;
   }
   void add(const std::string& code, Calc c, const char* set = "OF", const char* dept = "D1") {
     FieldValues f = Fields(c);
@@ -241,8 +241,8 @@ class FixedAssetTest : public LedgerFixture {
       // 5100 keeps the department; 5200 and the accumulated accounts take none.
       for (int n = 1; n <= 24; ++n) {
         double v = f4double(d4fieldJ(a, 28 + n));
-        expected[{office ? Pad("5100", 15) + dept + "0" : Pad("5200", 19) + "0", n}] += v;
-        expected[{Pad(office ? "1300" : "1200", 15) + "    1", n}] += v;
+        expected[{office ? PadText("5100", 15) + dept + "0" : PadText("5200", 19) + "0", n}] += v;
+        expected[{PadText(office ? "1300" : "1200", 15) + "    1", n}] += v;
       }
     }
     std::map<std::pair<std::string, int>, double> got;

@@ -51,8 +51,8 @@ class GlEntryProcessTest : public LedgerFixture {
     v.number = "JV" + std::string(kNewVoucherPlaceholder);
     for (auto [acc, side] : {std::pair{"1100", '0'}, std::pair{"1200", '1'}}) {
       VoucherLineSlot s;
-      s.account = Pad(acc, 15);
-      s.department = Pad("", 4);
+      s.account = PadText(acc, 15);
+      s.department = PadText("", 4);
       s.side = side;
       s.amount = amount;
       v.lines.push_back(s);
@@ -72,7 +72,7 @@ class GlEntryProcessTest : public LedgerFixture {
     n.rec = 0;
     n.loadedKey.clear();
     n.side = '1';
-    n.account = Pad("1300", 15);
+    n.account = PadText("1300", 15);
     e.lines.push_back(n);
     return SaveVoucherLines(&db, e);
   }
@@ -151,7 +151,7 @@ TEST_F(GlEntryProcessTest, TwoProgramsAddingToOneBookDrawDistinctNumbers) {
     ASSERT_EQ(SumVoucherSides(&db, number.c_str(), &d, &c), 0) << number;
     EXPECT_EQ(CompareAmounts(d, c), 0) << number;
   }
-  EXPECT_EQ(headers.rbegin()->first, Pad("JV26030600", 12));
+  EXPECT_EQ(headers.rbegin()->first, PadText("JV26030600", 12));
 }
 
 // A voucher's cancel and its delete killed at each write: after the next

@@ -274,11 +274,11 @@ TEST_F(JournalWindowTest, ABalancedVoucherIsWrittenAndAnUnbalancedOneIsNot) {
   EXPECT_TRUE(ComputeVoucherTotals(form->Voucher().lines).balanced());
   leaveLines(form);
   EXPECT_EQ(linesOf("JV6031501"),
-            (std::vector<StoredJournalLine>{{Pad("1100", 19), '0', 250, "20260315"},
-                                            {Pad("2100", 19), '1', 350.5, "20260315"},
-                                            {Pad("5200", 19), '0', 100.5, "20260315"}}));
+            (std::vector<StoredJournalLine>{{PadText("1100", 19), '0', 250, "20260315"},
+                                            {PadText("2100", 19), '1', 350.5, "20260315"},
+                                            {PadText("5200", 19), '0', 100.5, "20260315"}}));
   // The period of the voucher is stale now.
-  EXPECT_EQ(balances()[Pad("1100", 19)].status[2], '0');
+  EXPECT_EQ(balances()[PadText("1100", 19)].status[2], '0');
 
   // A new date typed over the header moves the stored lines with it.
   form->GoToVoucher("JV6031501");
@@ -449,14 +449,14 @@ TEST_F(JournalWindowTest, CancelThenDeleteAndPostFromTheWindow) {
   v.book.prefix = "JV";
   v.book.code = "03";
   v.date = "20260316";
-  v.number = Pad("JV", 12);
+  v.number = PadText("JV", 12);
   for (auto [acc, side] : {std::pair{"1100", '0'}, std::pair{"4200", '1'}}) {
     VoucherLineSlot s;
-    s.account = Pad(acc, 15);
-    s.department = Pad("", 4);
+    s.account = PadText(acc, 15);
+    s.department = PadText("", 4);
     s.side = side;
     s.amount = 75;
-    s.description = Pad(kVoucherDescriptionMarker, 50);
+    s.description = PadText(kVoucherDescriptionMarker, 50);
     v.lines.push_back(s);
   }
   ASSERT_EQ(AppendNewVoucher(&db, v, 1, 'U'), 1);
@@ -555,14 +555,14 @@ TEST_F(JournalWindowTest, AdjustPostedVoucherAddsFlaggedLinesOnly) {
   v.book.prefix = "JV";
   v.book.code = "03";
   v.date = "20260316";
-  v.number = Pad("JV", 12);
+  v.number = PadText("JV", 12);
   for (auto [acc, side] : {std::pair<const char*, char>{"1100", '0'}, std::pair<const char*, char>{"4200", '1'}}) {
     VoucherLineSlot s;
-    s.account = Pad(acc, 15);
-    s.department = Pad("", 4);
+    s.account = PadText(acc, 15);
+    s.department = PadText("", 4);
     s.side = side;
     s.amount = 75;
-    s.description = Pad(kVoucherDescriptionMarker, 50);
+    s.description = PadText(kVoucherDescriptionMarker, 50);
     v.lines.push_back(s);
   }
   ASSERT_EQ(AppendNewVoucher(&db, v, 1, 'P'), 1);
@@ -676,15 +676,15 @@ TEST_F(JournalWindowTest, CtrlF6CopiesAVoucherOfAnotherBook) {
   cd.book.prefix = "CD";
   cd.book.code = "05";
   cd.date = "20260305";
-  cd.description = Pad("supplies", 50);
-  cd.number = Pad("CD", 12);
+  cd.description = PadText("supplies", 50);
+  cd.number = PadText("CD", 12);
   for (auto [acc, side] : {std::pair<const char*, char>{"5200", '0'}, std::pair<const char*, char>{"1100", '1'}}) {
     VoucherLineSlot s;
-    s.account = Pad(acc, 15);
-    s.department = Pad("", 4);
+    s.account = PadText(acc, 15);
+    s.department = PadText("", 4);
     s.side = side;
     s.amount = 42.5;
-    s.description = Pad(kVoucherDescriptionMarker, 50);
+    s.description = PadText(kVoucherDescriptionMarker, 50);
     cd.lines.push_back(s);
   }
   ASSERT_EQ(AppendNewVoucher(&db, cd, 1, 'P'), 1);
@@ -726,8 +726,8 @@ TEST_F(JournalWindowTest, CtrlF6CopiesAVoucherOfAnotherBook) {
   EXPECT_EQ(h[0].date, "20260305");
   leaveLines(form);
   EXPECT_EQ(linesOf("JV6030501"),
-            (std::vector<StoredJournalLine>{{Pad("1100", 19), '1', 42.5, "20260305"},
-                                            {Pad("5200", 19), '0', 42.5, "20260305"}}));
+            (std::vector<StoredJournalLine>{{PadText("1100", 19), '1', 42.5, "20260305"},
+                                            {PadText("5200", 19), '0', 42.5, "20260305"}}));
   EXPECT_EQ(linesOf("CD6030501").size(), 2u);
 }
 
@@ -815,15 +815,15 @@ TEST_F(JournalWindowTest, AnotherModulesVoucherIsEditedUnderItsRightAndLogged) {
   iv.book.prefix = "JV";
   iv.book.code = "03";
   iv.date = "20260305";
-  iv.description = Pad("sale", 50);
-  iv.number = Pad("IV6900001", 12);
+  iv.description = PadText("sale", 50);
+  iv.number = PadText("IV6900001", 12);
   for (auto [acc, side] : {std::pair<const char*, char>{"1100", '0'}, std::pair<const char*, char>{"4200", '1'}}) {
     VoucherLineSlot s;
-    s.account = Pad(acc, 15);
-    s.department = Pad("", 4);
+    s.account = PadText(acc, 15);
+    s.department = PadText("", 4);
     s.side = side;
     s.amount = 99;
-    s.description = Pad(kVoucherDescriptionMarker, 50);
+    s.description = PadText(kVoucherDescriptionMarker, 50);
     iv.lines.push_back(s);
   }
   ASSERT_EQ(AppendNewVoucher(&db, iv, 1, 'P'), 1);

@@ -52,7 +52,7 @@ TEST(VoucherNumbering, LayoutsEraLettersAndTheEnd) {
       EXPECT_EQ(rc, -1);
     } else {
       ASSERT_EQ(rc, 0);
-      EXPECT_EQ(std::string(out, 12), Pad(c.next, 12));
+      EXPECT_EQ(std::string(out, 12), PadText(c.next, 12));
     }
   }
   char out[13] = {0};
@@ -119,16 +119,16 @@ TEST(VoucherLines, VatBaseFromTaxLine) {
 
 TEST(VoucherLines, PreviousAccountOnlyForAForeignVouchersChangedLine) {
   VoucherLineSlot l = Line('0', 10);
-  l.account = Pad("1200", 15);
-  l.loadedKey = Pad("1100", 15) + Pad("", 4);
+  l.account = PadText("1200", 15);
+  l.loadedKey = PadText("1100", 15) + PadText("", 4);
   l.rec = 7;
-  EXPECT_EQ(PreviousAccountOf(l, "RE0000001   ", "JV"), Pad("1100", 15));
-  EXPECT_EQ(PreviousAccountOf(l, "JV4031501   ", "JV"), Pad("", 15));
-  l.account = Pad("1100", 15);
-  EXPECT_EQ(PreviousAccountOf(l, "RE0000001   ", "JV"), Pad("", 15));
+  EXPECT_EQ(PreviousAccountOf(l, "RE0000001   ", "JV"), PadText("1100", 15));
+  EXPECT_EQ(PreviousAccountOf(l, "JV4031501   ", "JV"), PadText("", 15));
+  l.account = PadText("1100", 15);
+  EXPECT_EQ(PreviousAccountOf(l, "RE0000001   ", "JV"), PadText("", 15));
   l.rec = 0;
-  l.account = Pad("1200", 15);
-  EXPECT_EQ(PreviousAccountOf(l, "RE0000001   ", "JV"), Pad("", 15));
+  l.account = PadText("1200", 15);
+  EXPECT_EQ(PreviousAccountOf(l, "RE0000001   ", "JV"), PadText("", 15));
 }
 
 class GlEntryTest : public LedgerFixture {
@@ -143,11 +143,11 @@ class GlEntryTest : public LedgerFixture {
     v.number = "JV" + std::string(kNewVoucherPlaceholder);
     for (auto [acc, dep, side, amount] : lines) {
       VoucherLineSlot s;
-      s.account = Pad(acc, 15);
-      s.department = Pad(dep, 4);
+      s.account = PadText(acc, 15);
+      s.department = PadText(dep, 4);
       s.side = side;
       s.amount = amount;
-      s.description = Pad(kVoucherDescriptionMarker, 50);
+      s.description = PadText(kVoucherDescriptionMarker, 50);
       v.lines.push_back(s);
     }
     return v;
@@ -184,18 +184,18 @@ TEST_F(GlEntryTest, NewVouchersAreNumberedByBookAndWrittenBalanced) {
   for (int i = 1; i <= 3; ++i) {
     VoucherEdit v = voucher("20260310", {{"1100", "", '0', 100.0 * i}, {"4100", "D1", '1', 100.0 * i}, {"1200", "", '0', 0}});
     ASSERT_EQ(AppendNewVoucher(&db, v, 1, 'P'), 1);
-    EXPECT_EQ(v.number, Pad("JV60310" + std::string("0") + std::to_string(i), 12));
+    EXPECT_EQ(v.number, PadText("JV60310" + std::string("0") + std::to_string(i), 12));
     ASSERT_EQ(SaveVoucherLines(&db, v), 1);
     EXPECT_EQ(v.lines.size(), 2u);  // the zero new line is dropped
   }
   EXPECT_EQ(linesOf("JV6031002").size(), 2u);
   EXPECT_EQ(headersOf("JV6031003")[0].status, 'P');
-  EXPECT_EQ(stale(Pad("4100", 15) + Pad("D1", 4), 3), '0');
-  const auto t = totals(Pad("1100", 15) + Pad("", 4), 3);
+  EXPECT_EQ(stale(PadText("4100", 15) + PadText("D1", 4), 3), '0');
+  const auto t = totals(PadText("1100", 15) + PadText("", 4), 3);
   EXPECT_TRUE(Near(t.first, 600));
   // Layout 0: a typed number that exists is refused with 1002.
   VoucherEdit typed = voucher("20260310", {});
-  typed.number = Pad("JV6031001", 12);
+  typed.number = PadText("JV6031001", 12);
   EXPECT_EQ(AppendNewVoucher(&db, typed, 0, 'P'), 0);
   VoucherEdit blank = voucher("20260310", {});
   EXPECT_EQ(AppendNewVoucher(&db, blank, 0, 'P'), 0);
@@ -223,11 +223,11 @@ TEST_F(GlEntryTest, EditingDeletesMarksAndDateMovesLinesAndBothPeriods) {
   DATA4* it = w.open(data() + "/GLJNLIT.DBF");
   int marked = 0;
   for (int rc = d4top(it); rc == 0 && !d4eof(it); rc = d4skip(it, 1))
-    if (d4deleted(it) && std::string(f4str(d4field(it, "ACCNUM"))) == Pad("* deleted *", 15)) ++marked;
+    if (d4deleted(it) && std::string(f4str(d4field(it, "ACCNUM"))) == PadText("* deleted *", 15)) ++marked;
   EXPECT_EQ(marked, 2);
-  EXPECT_EQ(stale(Pad("1100", 19), 3), '0');
-  EXPECT_EQ(stale(Pad("1100", 19), 4), '0');
-  EXPECT_EQ(stale(Pad("1300", 19), 3), '0');
+  EXPECT_EQ(stale(PadText("1100", 19), 3), '0');
+  EXPECT_EQ(stale(PadText("1100", 19), 4), '0');
+  EXPECT_EQ(stale(PadText("1300", 19), 3), '0');
   expectInvariants();
 }
 
@@ -238,10 +238,10 @@ TEST_F(GlEntryTest, TemplatesFillANewVoucher) {
                {{"TPLCOD", "RENT"}, {"ACCNUM", "1100"}, {"SIDE", "1"}, {"AMOUNT", "1000"}, {"DESCRP", "cash"}});
   VoucherEdit v = voucher("20260310", {});
   ASSERT_EQ(LoadTemplateLines(&db, "RENT", v), 1);
-  EXPECT_EQ(v.description, Pad("Monthly rent", 50));
+  EXPECT_EQ(v.description, PadText("Monthly rent", 50));
   ASSERT_EQ(v.lines.size(), 2u);
-  EXPECT_EQ(v.lines[0].description, Pad(kVoucherDescriptionMarker, 50));
-  EXPECT_EQ(v.lines[1].description, Pad("cash", 50));
+  EXPECT_EQ(v.lines[0].description, PadText(kVoucherDescriptionMarker, 50));
+  EXPECT_EQ(v.lines[1].description, PadText("cash", 50));
   EXPECT_TRUE(ComputeVoucherTotals(v.lines).balanced());
 }
 
@@ -250,16 +250,16 @@ TEST_F(GlEntryTest, CancelThenDeleteAndPostingMarksEveryPeriod) {
   ASSERT_EQ(AppendNewVoucher(&db, v, 1, 'U'), 1);
   ASSERT_EQ(SaveVoucherLines(&db, v), 1);
   RebuildGlBalancePeriods(&db, 1, 24, 0, nullptr);
-  EXPECT_TRUE(Near(totals(Pad("1100", 19), 3).first, 0));  // unposted
+  EXPECT_TRUE(Near(totals(PadText("1100", 19), 3).first, 0));  // unposted
   EXPECT_EQ(PostBookVouchers(&db, "03"), 1);
   EXPECT_EQ(headersOf(v.number.substr(0, 9))[0].status, 'P');
-  EXPECT_TRUE(Near(totals(Pad("1100", 19), 3).first, 70));
+  EXPECT_TRUE(Near(totals(PadText("1100", 19), 3).first, 70));
   EXPECT_EQ(DeleteVoucher(&db, v.number.c_str(), false, "JV"), 0);  // not cancelled yet
   EXPECT_EQ(CancelVoucher(&db, v.number.c_str(), true, "JV"), 0);   // posted, audit mode
   EXPECT_EQ(messages.numbers(), (std::vector<int>{kMsgDeleteVoucherFirst, kMsgVoucherPostedProtected}));
   ASSERT_EQ(CancelVoucher(&db, v.number.c_str(), false, "JV"), 1);
   EXPECT_EQ(headersOf(v.number.substr(0, 9))[0].docstat, 'C');
-  EXPECT_TRUE(Near(totals(Pad("1100", 19), 3).first, 0));
+  EXPECT_TRUE(Near(totals(PadText("1100", 19), 3).first, 0));
   EXPECT_EQ(CheckVoucherEditable(&db, v.number.c_str(), false, true, 0), kMsgVoucherCancelled);
   ASSERT_EQ(DeleteVoucher(&db, v.number.c_str(), false, "JV"), 1);
   EXPECT_TRUE(headersOf(v.number.substr(0, 9)).empty());
@@ -298,7 +298,7 @@ TEST_F(GlEntryTest, EverySaveFailedAtEachWriteIsPutBackWhole) {
          e.lines.push_back(e.lines[0]);
          e.lines.back().rec = 0;
          e.lines.back().side = '1';
-         e.lines.back().account = Pad("1200", 15);
+         e.lines.back().account = PadText("1200", 15);
          e.lines.back().amount = 5;
          return SaveVoucherLines(&db, e);
        }},
@@ -379,7 +379,7 @@ TEST_F(GlEntryTest, PostingFailedAtEachWriteLeavesEveryVoucherUnposted) {
     SetWriteScopeTestHook(nullptr);
     EXPECT_EQ(messages.numbers(), std::vector<int>{kMsgVoucherSaveFailed});
     EXPECT_TRUE(journalSums().empty());
-    EXPECT_TRUE(Near(totals(Pad("1100", 19), 3).first, 0));
+    EXPECT_TRUE(Near(totals(PadText("1100", 19), 3).first, 0));
     expectInvariants();
   }
 }
@@ -400,18 +400,18 @@ TEST_F(GlEntryTest, UnbalancedLeaveMovesOnlyTheStoredLines) {
   VoucherEdit e = v;
   e.date = "20260402";
   e.lines[0].amount = 999;  // left unbalanced
-  e.lines[1].account = Pad("1300", 15);
+  e.lines[1].account = PadText("1300", 15);
   ASSERT_FALSE(ComputeVoucherTotals(e.lines).balanced());
   ASSERT_EQ(MoveStoredVoucherLines(&db, e), 1);
   const auto lines = linesOf(v.number.substr(0, 9));
   ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(lines[0].key, Pad("1100", 19));
+  EXPECT_EQ(lines[0].key, PadText("1100", 19));
   EXPECT_DOUBLE_EQ(lines[0].amount, 50);
-  EXPECT_EQ(lines[1].key, Pad("1200", 19));
+  EXPECT_EQ(lines[1].key, PadText("1200", 19));
   EXPECT_EQ(lines[1].date, "20260402");
-  EXPECT_EQ(stale(Pad("1200", 19), 3), '0');
-  EXPECT_EQ(stale(Pad("1200", 19), 4), '0');
-  EXPECT_TRUE(Near(totals(Pad("1200", 19), 4).second, 50));
+  EXPECT_EQ(stale(PadText("1200", 19), 3), '0');
+  EXPECT_EQ(stale(PadText("1200", 19), 4), '0');
+  EXPECT_TRUE(Near(totals(PadText("1200", 19), 4).second, 50));
   expectInvariants();
 }
 
@@ -548,7 +548,7 @@ TEST_F(GlEntryTest, AuditModeAddsAdjustingLinesAndKeepsStoredOnes) {
   adj.side = '0';
   e.lines.push_back(adj);
   adj.side = '1';
-  adj.account = Pad("1300", 15);
+  adj.account = PadText("1300", 15);
   e.lines.push_back(adj);
   ASSERT_EQ(SaveVoucherLines(&db, e), 1);
   Writer w;
@@ -675,7 +675,7 @@ TEST_F(GlEntryTest, ANewVouchersLinesCallForTheirAttachments) {
 
   // The cheque of the method line: its prefix, bank and amount, not yet
   // followed against documents; stored with the voucher's date.
-  v.number = Pad("JV6031001", 12);
+  v.number = PadText("JV6031001", 12);
   StartVoucherCheque(&db, v, "QP", &v.lines[3], plan[3].chequePrefix, plan[3].bankAccount);
   ASSERT_EQ(StoreVoucherCheque(&db, v, true), 1);
   BKTRN_FLD* b = GetFldBKTRN(db);
@@ -699,7 +699,7 @@ TEST_F(GlEntryTest, AVatLineProposesItsBase) {
   for (const Case& c : {Case{1000.0, 7.0, 1000.0}, Case{1000.40, 7.0, 1000.40}, Case{1002.0, 7.0, 1000.0},
                         Case{1000.0, 0.005, 0.0}}) {
     VoucherEdit v = voucher("20260310", {{"L106", "", '0', 70}, {"5200", "", '0', c.other}});
-    v.number = Pad("JV6031001", 12);
+    v.number = PadText("JV6031001", 12);
     StartVoucherVatEntry(&db, v, 'P', &v.lines[0], c.rate);
     ISVAT_FLD* f = GetFldISVAT(db);
     EXPECT_EQ(f4double(f->vat01), 70) << c.other;
@@ -810,7 +810,7 @@ TEST_F(GlEntryTest, CopyingAVoucherOfAnotherBook) {
   ASSERT_EQ(CopyVoucherInto(&db, cd.number.c_str(), ab), 1);
   EXPECT_EQ(ab.number, "AB" + cd.number.substr(2));
   EXPECT_EQ(ab.date, "20260305");
-  EXPECT_EQ(ab.description, Pad("supplies", 50));
+  EXPECT_EQ(ab.description, PadText("supplies", 50));
   ASSERT_EQ(ab.lines.size(), 2u);
   EXPECT_EQ(ab.lines[0].rec, 0);
   ASSERT_EQ(AppendNewVoucher(&db, ab, 1, 'P'), 1);

@@ -31,7 +31,7 @@
 namespace qvtest {
 namespace {
 
-std::string K(const char* acc, const char* dep = "") { return Pad(acc, 15) + Pad(dep, 4); }
+std::string K(const char* acc, const char* dep = "") { return PadText(acc, 15) + PadText(dep, 4); }
 
 bool WaitFor(const std::function<bool()>& condition, int seconds = 5) {
   for (int waited = 0; waited < seconds * 1000; waited += 20) {

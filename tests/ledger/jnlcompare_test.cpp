@@ -82,9 +82,9 @@ class JournalCompareTest : public LedgerFixture {
                                          {"VATAMT", std::to_string(vat)}, {"NETAMT", std::to_string(net + vat)},
                                          {"CSHRCV", std::to_string(net + vat)}});
     DATA4* d = SelectARTRN1(db);
-    ASSERT_EQ(d4seek(d, Pad(number, 12).c_str()), 0);
+    ASSERT_EQ(d4seek(d, PadText(number, 12).c_str()), 0);
     ASSERT_EQ(SeekRunningNumber(&db, number.substr(0, 2).c_str(), nullptr), 0);
-    d4seek(SelectARMAS1(db), Pad("C001", 10).c_str());
+    d4seek(SelectARMAS1(db), PadText("C001", 10).c_str());
     LedgerSave save(&db);
     const int type = kind == '3' ? 15 : 0;
     PostReceivable(&db, CompareModule::Receivables, type, kJournalDelete);
@@ -106,7 +106,7 @@ class JournalCompareTest : public LedgerFixture {
     Writer w;
     DATA4* d = w.open(data() + "/GLJNLIT.DBF");
     for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
-      if (!d4deleted(d) && std::string(f4str(d4field(d, "VOUCHER"))) == Pad(number, 12)) {
+      if (!d4deleted(d) && std::string(f4str(d4field(d, "VOUCHER"))) == PadText(number, 12)) {
         change(d);
         return;
       }
@@ -161,7 +161,7 @@ TEST_F(JournalCompareTest, EachTamperingIsReportedByItsCode) {
          Writer w;
          DATA4* d = w.open(t.data() + "/ARTRN.DBF");
          for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
-           if (std::string(f4str(d4field(d, "DOCNUM"))) == Pad("IV2600002", 12)) {
+           if (std::string(f4str(d4field(d, "DOCNUM"))) == PadText("IV2600002", 12)) {
              f4assign(d4field(d, "DOCSTAT"), "C");
              d4write(d, d4recNo(d), 1);
            }
@@ -368,8 +368,8 @@ TEST_F(JournalCompareTest, APurchaseEntryThatDiffersListsTheOldAndTheNew) {
                                        {"SUPCOD", "S001"}, {"DOCSTAT", "N"}, {"FLGVAT", "2"}, {"VATDAT", "20260310"},
                                        {"REFNUM", "INV-1"}, {"NETVAL", "100"}, {"VATAMT", "7"}, {"NETAMT", "107"}});
   SetDocumentPostingHook(CompareModule::Payables, &PostPayable);
-  d4seek(SelectAPTRN1(db), Pad("RR2600001", 12).c_str());
-  d4seek(SelectAPMAS1(db), Pad("S001", 10).c_str());
+  d4seek(SelectAPTRN1(db), PadText("RR2600001", 12).c_str());
+  d4seek(SelectAPMAS1(db), PadText("S001", 10).c_str());
   ASSERT_EQ(SeekRunningNumber(&db, "RR", nullptr), 0);
   {
     LedgerSave save(&db);

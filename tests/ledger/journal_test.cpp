@@ -19,7 +19,7 @@ namespace {
 using Lines = std::vector<JournalLine>;
 using Expect = std::vector<std::tuple<std::string, char, double>>;  // key, side, amount
 
-std::string K(const char* acc, const char* dep = "") { return Pad(acc, 15) + Pad(dep, 4); }
+std::string K(const char* acc, const char* dep = "") { return PadText(acc, 15) + PadText(dep, 4); }
 
 class JournalWriterTest : public LedgerFixture {
  public:
@@ -134,7 +134,7 @@ TEST_F(JournalWriterTest, WriterCasesPerMode) {
     }
     EXPECT_EQ(messages.numbers(), c.messages);
     if (c.headers == 1) {
-      EXPECT_EQ(GetVoucherStatus(&db, Pad(number, 12).c_str()), c.docstat == 'C' ? 'C' : 'P');
+      EXPECT_EQ(GetVoucherStatus(&db, PadText(number, 12).c_str()), c.docstat == 'C' ? 'C' : 'P');
     }
   }
   (void)sizeof(L_);
@@ -158,22 +158,22 @@ TEST_F(JournalWriterTest, HeaderFieldsAndTheAssetDescription) {
   ASSERT_EQ(h.size(), 1u);
   EXPECT_EQ(h[0].book, "03");
   EXPECT_EQ(h[0].date, "20260402");
-  EXPECT_EQ(h[0].description, Pad("first line", 50));
+  EXPECT_EQ(h[0].description, PadText("first line", 50));
   EXPECT_EQ(h[0].status, 'P');
-  EXPECT_EQ(h[0].creby, Pad("ADMIN", 8));
+  EXPECT_EQ(h[0].creby, PadText("ADMIN", 8));
   ASSERT_EQ(post(0, "FA0000001", "20260402", {L("1100", "", '0', 5, "x"), L("4200", "", '1', 5, "x")}), 1);
-  EXPECT_EQ(headersOf("FA0000001")[0].description, Pad("Depreciation of fixed assets", 50));
+  EXPECT_EQ(headersOf("FA0000001")[0].description, PadText("Depreciation of fixed assets", 50));
   // Mode 1 keeps what the writer does not own (who entered it).
   ASSERT_EQ(post(1, "IV0000001", "20260403", {L("1100", "", '0', 6, "z"), L("4200", "", '1', 6, "z")}), 1);
   h = headersOf("IV0000001");
-  EXPECT_EQ(h[0].creby, Pad("ADMIN", 8));
+  EXPECT_EQ(h[0].creby, PadText("ADMIN", 8));
   EXPECT_EQ(h[0].date, "20260403");
 }
 
 TEST_F(JournalWriterTest, AuditStatusAndItsLogEntry) {
   SetAuditMode(true);
   ASSERT_EQ(post(3, "RE0000001", "20260310", {L("1100", "", '0', 5), L("1200", "", '1', 5)}), 1);
-  EXPECT_EQ(GetVoucherStatus(&db, Pad("RE0000001", 12).c_str()), 'U');
+  EXPECT_EQ(GetVoucherStatus(&db, PadText("RE0000001", 12).c_str()), 'U');
   // Posted by the journal form.
   {
     Writer w;
@@ -182,7 +182,7 @@ TEST_F(JournalWriterTest, AuditStatusAndItsLogEntry) {
     f4assign(d4field(d, "TRNSTAT"), "P");
     ASSERT_EQ(d4write(d, d4recNo(d), 0), 0);
   }
-  EXPECT_EQ(CheckVoucherFree(&db, Pad("RE0000001", 12).c_str()), -3);
+  EXPECT_EQ(CheckVoucherFree(&db, PadText("RE0000001", 12).c_str()), -3);
   EXPECT_EQ(messages.numbers(), std::vector<int>{kMsgVoucherPostedProtected});
   auto logged = [&] {
     Writer w;
@@ -194,11 +194,11 @@ TEST_F(JournalWriterTest, AuditStatusAndItsLogEntry) {
   for (int round = 0; round < 2; ++round) {
     ASSERT_EQ(post(2, "RE0000001", "20260310", {}), 1);
     ASSERT_EQ(post(3, "RE0000001", "20260311", {L("1100", "", '0', 7), L("1200", "", '1', 7)}), 1);
-    EXPECT_EQ(GetVoucherStatus(&db, Pad("RE0000001", 12).c_str()), 'P');
+    EXPECT_EQ(GetVoucherStatus(&db, PadText("RE0000001", 12).c_str()), 'P');
   }
   EXPECT_EQ(logged(), before + 1);
   ASSERT_EQ(post(3, "RE0000002", "20260311", {L("1100", "", '0', 7), L("1200", "", '1', 7)}), 1);
-  EXPECT_EQ(GetVoucherStatus(&db, Pad("RE0000002", 12).c_str()), 'U');
+  EXPECT_EQ(GetVoucherStatus(&db, PadText("RE0000002", 12).c_str()), 'U');
   SetAuditMode(false);
 }
 
@@ -244,10 +244,10 @@ TEST_F(JournalWriterTest, MarksEveryTouchedPeriodByTheLinesOwnDate) {
 TEST_F(JournalWriterTest, SumVoucherSidesReportsAnUnbalancedVoucher) {
   ASSERT_EQ(post(3, "IV0000001", "20260315", {L("1100", "", '0', 10), L("4200", "", '1', 9.99)}), 1);
   double d = 0, c = 0;
-  ASSERT_EQ(SumVoucherSides(&db, Pad("IV0000001", 12).c_str(), &d, &c), 0);
+  ASSERT_EQ(SumVoucherSides(&db, PadText("IV0000001", 12).c_str(), &d, &c), 0);
   EXPECT_DOUBLE_EQ(d, 10);
   EXPECT_DOUBLE_EQ(c, 9.99);
-  EXPECT_EQ(SumVoucherSides(&db, Pad("IV0000009", 12).c_str(), &d, &c), -1);
+  EXPECT_EQ(SumVoucherSides(&db, PadText("IV0000009", 12).c_str(), &d, &c), -1);
 }
 
 TEST_F(JournalWriterTest, CaptureHookTakesTheCallAndTouchesNoTable) {
@@ -349,7 +349,7 @@ TEST_F(JournalWriterTest, AnotherUsersLocksRefuseTheSaveAndChangeNothing) {
   DATA4* b = other.open(data() + "/GLBAL.DBF");
   long rec = 0;
   for (int rc = d4top(b); rc == 0 && !d4eof(b); rc = d4skip(b, 1))
-    if (std::string(f4str(d4field(b, "ACCNUM"))) == Pad("1200", 15)) rec = d4recNo(b);
+    if (std::string(f4str(d4field(b, "ACCNUM"))) == PadText("1200", 15)) rec = d4recNo(b);
   ASSERT_GT(rec, 0);
   ASSERT_EQ(d4lock(b, rec), 0);
   const auto sums = journalSums();

@@ -17,6 +17,7 @@
 #include <tuple>
 #include <vector>
 
+#include "base/textutil.h"
 #include "data/company_fixture.h"
 #include "data/periods.h"
 #include "ledger/balances.h"
@@ -43,11 +44,6 @@ struct StoredHeader {
   char status = 0, docstat = 0;
   std::string creby, userid;
 };
-
-inline std::string Pad(std::string s, size_t n) {
-  s.resize(n, ' ');
-  return s;
-}
 
 class LedgerFixture : public CompanyFixture {
  public:
@@ -126,7 +122,7 @@ class LedgerFixture : public CompanyFixture {
     DATA4* d = w.open(data() + "/GLJNLIT.DBF");
     for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1)) {
       if (d4deleted(d)) continue;
-      if (std::string(f4str(d4field(d, "VOUCHER"))) != Pad(number, 12)) continue;
+      if (std::string(f4str(d4field(d, "VOUCHER"))) != PadText(number, 12)) continue;
       out.push_back({std::string(f4str(d4field(d, "ACCNUM"))) + f4str(d4field(d, "DEPCOD")),
                      f4str(d4field(d, "SIDE"))[0], f4double(d4field(d, "AMOUNT")), f4str(d4field(d, "VOUDAT"))});
     }
@@ -139,7 +135,7 @@ class LedgerFixture : public CompanyFixture {
     DATA4* d = w.open(data() + "/GLJNL.DBF");
     for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1)) {
       if (d4deleted(d)) continue;
-      if (std::string(f4str(d4field(d, "VOUCHER"))) != Pad(number, 12)) continue;
+      if (std::string(f4str(d4field(d, "VOUCHER"))) != PadText(number, 12)) continue;
       StoredHeader h;
       h.book = f4str(d4field(d, "JNLTYP"));
       h.date = f4str(d4field(d, "VOUDAT"));

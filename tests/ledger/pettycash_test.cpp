@@ -56,7 +56,7 @@ class PettyCashTest : public BankFixture {
     DATA4* d = UseGLPTT(db);
     ASSERT_NE(d, nullptr);
     d4tagSelect(d, d4tag(d, "GLPTT1"));
-    ASSERT_EQ(d4seek(d, Pad(number, 12).c_str()), 0) << number;
+    ASSERT_EQ(d4seek(d, PadText(number, 12).c_str()), 0) << number;
   }
   std::string field(const char* number, const char* name) { return row("GLPTT", "DOCNUM", number)[name]; }
   // Debit less credit of an account over the voucher.

@@ -33,7 +33,7 @@ namespace {
 
 using Expect = std::vector<std::tuple<std::string, char, double>>;
 
-std::string K(const char* acc) { return Pad(acc, 15) + "    "; }
+std::string K(const char* acc) { return PadText(acc, 15) + "    "; }
 
 struct PostCase {
   const char* name;
@@ -95,7 +95,8 @@ class PostingTest : public LedgerFixture {
       doc["DOCDAT"] = "20260310";
       current(UseAPTRN(db), "APTRN.DBF", doc);
     }
-    if (c.ledger == 'T') return PostBankTransferVoucher(&db, Pad("1140", 15).c_str(), Pad("1300", 15).c_str(), "transfer");
+    if (c.ledger == 'T')
+      return PostBankTransferVoucher(&db, PadText("1140", 15).c_str(), PadText("1300", 15).c_str(), "transfer");
     return c.ledger == 'R' ? PostArVoucher(&db, mode, c.type) : PostApVoucher(&db, mode, c.type);
   }
   Expect stored(const std::string& number) {
@@ -185,7 +186,7 @@ TEST_F(PostingTest, EachTypeGivesItsLinesAndBalances) {
     ASSERT_EQ(run(c, number), 1);
     EXPECT_EQ(stored(number), c.lines);
     double d = 0, cr = 0;
-    SumVoucherSides(&db, Pad(number, 12).c_str(), &d, &cr);
+    SumVoucherSides(&db, PadText(number, 12).c_str(), &d, &cr);
     if (c.balanced) {
       EXPECT_EQ(CompareAmounts(d, cr), 0) << d << " / " << cr;
     }
@@ -211,7 +212,7 @@ TEST_F(PostingTest, BooksAndDescriptions) {
   auto h = headersOf("HS0000001");
   ASSERT_EQ(h.size(), 1u);
   EXPECT_EQ(h[0].book, "03");
-  EXPECT_EQ(h[0].description, Pad("Cash sale Khun A", 50));
+  EXPECT_EQ(h[0].description, PadText("Cash sale Khun A", 50));
   EXPECT_EQ(PostedFlag(), 1);
   EXPECT_EQ(std::string(PostingDescription()).substr(0, 16), "Cash sale Khun A");
   // The running number's book and description expression.
@@ -219,7 +220,7 @@ TEST_F(PostingTest, BooksAndDescriptions) {
   ASSERT_EQ(run(sale, "HS0000002"), 1);
   h = headersOf("HS0000002");
   EXPECT_EQ(h[0].book, "07");
-  EXPECT_EQ(h[0].description, Pad("Shop Khun A", 50));
+  EXPECT_EQ(h[0].description, PadText("Shop Khun A", 50));
   // A cleared cheque stays in its own book.
   PostCase cheque{"", 'R', 4, {{"NETAMT", "100"}, {"AMOUNT", "100"}}, {{"JNLTYP", "07"}, {"ACCNUM01", "1300"}}, {}, {}};
   ASSERT_EQ(run(cheque, "QR0000001"), 1);
@@ -275,7 +276,7 @@ TEST_F(PostingTest, EveryTypeWritesTheBookOfItsTable) {
       current(UseAPRCPCQ(db), "APRCPCQ.DBF", {{"PAYAMT", amount}});
       int posted;
       if (c.ledger == 'R' && c.type == 7)
-        posted = PostBankTransferVoucher(&db, Pad("1140", 15).c_str(), Pad("1300", 15).c_str(), "transfer");
+        posted = PostBankTransferVoucher(&db, PadText("1140", 15).c_str(), PadText("1300", 15).c_str(), "transfer");
       else
         posted = c.ledger == 'R' ? PostArVoucher(&db, 3, c.type) : PostApVoucher(&db, 3, c.type);
       ASSERT_EQ(posted, 1);

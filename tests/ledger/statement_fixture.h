@@ -89,7 +89,7 @@ class StatementFixture : public LedgerFixture {
     d4unlock(b);
   }
 
-  static std::string K(const char* acc, const char* dep = "") { return Pad(acc, 15) + Pad(dep, 4); }
+  static std::string K(const char* acc, const char* dep = "") { return PadText(acc, 15) + PadText(dep, 4); }
 
   void setRun(int period, const char* from, const char* to, const char* dept = "*") {
     ISFLD_FLD* f = GetFldISFLD(db);

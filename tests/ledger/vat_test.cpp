@@ -48,7 +48,7 @@ class VatTest : public LedgerFixture {
     DATA4* d = w.open(data() + "/ISVAT.DBF");
     for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1)) {
       if (d4deleted(d) || f4str(d4field(d, "VATTYP"))[0] != side) continue;
-      if (std::string(f4str(d4field(d, "DOCNUM"))) != Pad(number, 12)) continue;
+      if (std::string(f4str(d4field(d, "DOCNUM"))) != PadText(number, 12)) continue;
       FieldValues e;
       for (const char* f : {"VATPRD", "VATDAT", "DOCDAT", "RECTYP", "DESCRP", "TAXID", "DOCSTAT", "SELFADD"})
         e[f] = TrimmedRight(f4str(d4field(d, f)));
@@ -148,7 +148,7 @@ TEST_F(VatTest, PurchaseFillsAndProrating) {
   f4assignDouble(d4field(db.APTRN_data, "NETAMT"), 1070);
   ASSERT_EQ(PostApVoucher(&db, 3, 8), 1);
   double d = 0, c = 0;
-  ASSERT_EQ(SumVoucherSides(&db, Pad("RR0000001", 12).c_str(), &d, &c), 0);
+  ASSERT_EQ(SumVoucherSides(&db, PadText("RR0000001", 12).c_str(), &d, &c), 0);
   EXPECT_DOUBLE_EQ(d, 1070);
   EXPECT_DOUBLE_EQ(c, 1070);
 }
@@ -188,13 +188,13 @@ TEST_F(VatTest, BankEntries) {
   EXPECT_TRUE(entries('P', "BV0000001").empty());
   // Deleting again with the entry gone changes nothing.
   ASSERT_EQ(WriteBankVat(&db, 2), 1);
-  EXPECT_EQ(DeletePurchaseVat(&db, Pad("BV0000001", 12).c_str()), 1);
+  EXPECT_EQ(DeletePurchaseVat(&db, PadText("BV0000001", 12).c_str()), 1);
 }
 
 TEST_F(VatTest, DeleteAndNameJoins) {
   for (int i = 0; i < 2; ++i) appendRecord(data() + "/ISVAT.DBF", {{"VATTYP", "S"}, {"DOCNUM", "IV0000001"}});
   appendRecord(data() + "/ISVAT.DBF", {{"VATTYP", "S"}, {"DOCNUM", "IV0000002"}});
-  ASSERT_EQ(DeleteSalesVat(&db, Pad("IV0000001", 12).c_str()), 1);
+  ASSERT_EQ(DeleteSalesVat(&db, PadText("IV0000001", 12).c_str()), 1);
   EXPECT_TRUE(entries('S', "IV0000001").empty());
   EXPECT_EQ(entries('S', "IV0000002").size(), 1u);
   EXPECT_EQ(std::string(JoinCustomerName(&db)), "Khun\xA0" "A");

@@ -14,7 +14,7 @@
 namespace qvtest {
 namespace {
 
-std::string K(const char* acc, const char* dep = "") { return Pad(acc, 15) + Pad(dep, 4); }
+std::string K(const char* acc, const char* dep = "") { return PadText(acc, 15) + PadText(dep, 4); }
 
 class GlYearCloseTest : public LedgerFixture {
  public:

@@ -140,15 +140,15 @@ class DeadSaveProcessTest : public ApFixture {
       return false;
     };
     SelectAPTRN1(db);
-    if (d4seek(db.APTRN_data, Pad("RR0000002", 12).c_str()) != 0) return false;
+    if (d4seek(db.APTRN_data, PadText("RR0000002", 12).c_str()) != 0) return false;
     const long doc = d4recNo(db.APTRN_data);
     SelectAPMAS1(db);
-    if (d4seek(db.APMAS_data, Pad("V1", 10).c_str()) != 0 || LockSupplierBalance(&db) != 1) return false;
+    if (d4seek(db.APMAS_data, PadText("V1", 10).c_str()) != 0 || LockSupplierBalance(&db) != 1) return false;
     const bool bought =
         again([&] {
           if (d4go(db.APTRN_data, doc) != 0) return false;
           SelectSTMAS1(db);
-          if (d4seek(db.STMAS_data, Pad("A1", 20).c_str()) != 0) return false;
+          if (d4seek(db.STMAS_data, PadText("A1", 20).c_str()) != 0) return false;
           ApLineEdit edit;
           StartApLine(&db, kApCreditPurchase, edit, "01");
           STCRD_FLD* s = GetFldSTCRD(db);
@@ -192,8 +192,8 @@ class DeadSaveProcessTest : public ApFixture {
   // Checks the tables against sums of their own records.
   void expectConsistent(bool saleKept) {
     const std::set<std::string> docs = documents();
-    EXPECT_EQ(docs.count(Pad("IV0000001", 12)), saleKept ? 1u : 0u);
-    EXPECT_EQ(docs.count(Pad("RR0000002", 12)), 1u);
+    EXPECT_EQ(docs.count(PadText("IV0000001", 12)), saleKept ? 1u : 0u);
+    EXPECT_EQ(docs.count(PadText("RR0000002", 12)), 1u);
     // Every card line has its document; the item's balances are its card's.
     double qty = 0, value = 0;
     std::map<std::string, int> lines;
@@ -205,7 +205,7 @@ class DeadSaveProcessTest : public ApFixture {
         const std::string number = f4str(d4field(d, "DOCNUM"));
         ++lines[number];
         // (The opening receipt of the fixture stands without a document.)
-        if (number != Pad("RR0000001", 12))
+        if (number != PadText("RR0000001", 12))
           EXPECT_EQ(docs.count(number), 1u) << "card line without its document: " << number;
         // Purchases, receipts, returns, transfers and counts in add.
         const bool out = std::string("0123:").find(f4str(d4field(d, "POSOPR"))[0]) == std::string::npos;
@@ -213,8 +213,8 @@ class DeadSaveProcessTest : public ApFixture {
         value += (out ? -1 : 1) * f4double(d4field(d, "XTRNVAL"));
       }
     }
-    EXPECT_EQ(lines[Pad("IV0000001", 12)], saleKept ? 1 : 0);
-    EXPECT_EQ(lines[Pad("RR0000002", 12)], 1);
+    EXPECT_EQ(lines[PadText("IV0000001", 12)], saleKept ? 1 : 0);
+    EXPECT_EQ(lines[PadText("RR0000002", 12)], 1);
     EXPECT_NEAR(qty, saleKept ? 11 : 14, 1e-6);
     const auto item = itemFields("A1", {"TOTBAL", "TOTVAL"});
     EXPECT_NEAR(item.at("TOTBAL"), qty, 1e-6);

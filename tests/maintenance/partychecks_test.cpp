@@ -30,13 +30,13 @@ class PartyChecksTest : public ApFixture {
   }
   void on(const std::string& number) {
     d4tagSelect(db.APTRN_data, d4tag(db.APTRN_data, "APTRN1"));
-    ASSERT_EQ(d4seek(db.APTRN_data, Pad(number, 12).c_str()), 0) << number;
+    ASSERT_EQ(d4seek(db.APTRN_data, PadText(number, 12).c_str()), 0) << number;
   }
   std::string field(const std::string& number, const char* name) {
     Writer w;
     DATA4* d = w.open(data() + "/APTRN.DBF");
     d4tagSelect(d, d4tag(d, "APTRN1"));
-    if (d4seek(d, Pad(number, 12).c_str()) != 0) return "<none>";
+    if (d4seek(d, PadText(number, 12).c_str()) != 0) return "<none>";
     return f4str(d4field(d, name));
   }
   bool logged(int number) { return LogText().find(std::to_string(number) + "\t") != std::string::npos; }
@@ -115,12 +115,12 @@ TEST_F(PartyChecksTest, LinesTakeTheirDocumentsDateAndSupplierAndAMissingDeposit
   DATA4* lines = w.open(data() + "/STCRD.DBF");
   d4top(lines);
   EXPECT_STREQ(f4str(d4field(lines, "DOCDAT")), "20260201");
-  EXPECT_EQ(std::string(f4str(d4field(lines, "PEOPLE"))), Pad("S1", 10));
+  EXPECT_EQ(std::string(f4str(d4field(lines, "PEOPLE"))), PadText("S1", 10));
   DATA4* items = w.open(data() + "/APRCPIT.DBF");
   ASSERT_EQ(d4recCount(items), 1);
   d4top(items);
-  EXPECT_EQ(std::string(f4str(d4field(items, "RCPNUM"))), Pad("RR1", 12));
-  EXPECT_EQ(std::string(f4str(d4field(items, "DOCNUM"))), Pad("DP0000001", 12));
+  EXPECT_EQ(std::string(f4str(d4field(items, "RCPNUM"))), PadText("RR1", 12));
+  EXPECT_EQ(std::string(f4str(d4field(items, "DOCNUM"))), PadText("DP0000001", 12));
   EXPECT_EQ(f4double(d4field(items, "PAYAMT")), 500);
   EXPECT_TRUE(logged(326)) << LogText();
   EXPECT_EQ(std::stod(field("RR1", "AMTNOVAT")), 0) << "the lines carry VAT";

@@ -181,8 +181,8 @@ class PartyRecalcTest : public ApFixture {
     DATA4* mas = w.open(data() + "/" + s.mas + ".DBF");
     d4tagSelect(bal, d4tag(bal, (std::string(s.bal) + "1").c_str()));
     d4tagSelect(mas, d4tag(mas, (std::string(s.mas) + "1").c_str()));
-    ASSERT_EQ(d4seek(bal, Pad(code, 10).c_str()), 0);
-    ASSERT_EQ(d4seek(mas, Pad(code, 10).c_str()), 0);
+    ASSERT_EQ(d4seek(bal, PadText(code, 10).c_str()), 0);
+    ASSERT_EQ(d4seek(mas, PadText(code, 10).c_str()), 0);
     const auto found = g.fields.find(code);
     for (int j = 3; j <= 122; ++j) {
       double want = 0;
@@ -235,7 +235,7 @@ TEST_F(PartyRecalcTest, ARangeRunEqualsTheFullRunForItsPartnersAndLeavesTheOther
     DATA4* mas = w.open(data() + "/" + s.mas + ".DBF");
     d4tagSelect(mas, d4tag(mas, (std::string(s.mas) + "1").c_str()));
     for (const char* other : {"P1", "P4", "P5"}) {
-      ASSERT_EQ(d4seek(mas, Pad(other, 10).c_str()), 0);
+      ASSERT_EQ(d4seek(mas, PadText(other, 10).c_str()), 0);
       EXPECT_EQ(f4double(d4field(mas, "BALANCE")), 12345) << other;
       EXPECT_EQ(f4double(d4field(mas, s.masCheques)), 77) << other;
     }
@@ -337,25 +337,25 @@ TEST_F(PartyRecalcTest, TheYearEndBringsTheClosedYearForwardAndRemovesWhatItFini
       {"RR-OPEN", " -1"}, {"GR-DONE", nullptr}, {"PV-DONE", nullptr}, {"PV-WAIT", ""},
       {"HP-CASH", nullptr}, {"RR-NEW", ""},    {"RR-T1", nullptr},   {"RR-T2", " -1"}};
   for (const auto& [number, next] : expected) {
-    const bool there = d4seek(trn, Pad(number, 12).c_str()) == 0;
+    const bool there = d4seek(trn, PadText(number, 12).c_str()) == 0;
     EXPECT_EQ(there, next != nullptr) << number;
     if (there && next != nullptr) {
-      EXPECT_EQ(std::string(f4str(d4field(trn, "NXTSEQ"))), Pad(next, 3)) << number;
+      EXPECT_EQ(std::string(f4str(d4field(trn, "NXTSEQ"))), PadText(next, 3)) << number;
     }
   }
   EXPECT_EQ(live("APRCPIT").size(), 0u) << "the item of the deleted return and payment";
   DATA4* bills = w.open(data() + "/APBIL.DBF");
   d4tagSelect(bills, d4tag(bills, "APBIL1"));
-  EXPECT_EQ(d4seek(bills, Pad("BL1", 12).c_str()), 0);
-  EXPECT_NE(d4seek(bills, Pad("BL2", 12).c_str()), 0);
+  EXPECT_EQ(d4seek(bills, PadText("BL1", 12).c_str()), 0);
+  EXPECT_NE(d4seek(bills, PadText("BL2", 12).c_str()), 0);
   DATA4* orders = w.open(data() + "/POPR.DBF");
   d4tagSelect(orders, d4tag(orders, "POPR1"));
-  EXPECT_NE(d4seek(orders, Pad("PO1", 12).c_str()), 0);
-  EXPECT_EQ(d4seek(orders, Pad("PO2", 12).c_str()), 0);
+  EXPECT_NE(d4seek(orders, PadText("PO1", 12).c_str()), 0);
+  EXPECT_EQ(d4seek(orders, PadText("PO2", 12).c_str()), 0);
   DATA4* lines = w.open(data() + "/POPRIT.DBF");
   d4tagSelect(lines, d4tag(lines, "POPRIT1"));
-  EXPECT_NE(d4seek(lines, Pad("PO1", 12).c_str()), 0);
-  EXPECT_EQ(d4seek(lines, Pad("PO2", 12).c_str()), 0);
+  EXPECT_NE(d4seek(lines, PadText("PO1", 12).c_str()), 0);
+  EXPECT_EQ(d4seek(lines, PadText("PO2", 12).c_str()), 0);
 }
 
 TEST_F(PartyRecalcTest, PaymentLinksGoOnlyWhenEverythingTheyJoinIsGone) {
@@ -445,7 +445,7 @@ TEST_F(PartyRecalcTest, ARandomSequenceOfSavesChangesAndCancellationsIsWhatTheRe
         posting(d, &group, &sign, &amount);
         if (group == 0) return;
         d4tagSelect(mas, d4tag(mas, (std::string(s.mas) + "1").c_str()));
-        ASSERT_EQ(d4seek(mas, Pad(d.partner, 10).c_str()), 0);
+        ASSERT_EQ(d4seek(mas, PadText(d.partner, 10).c_str()), 0);
         ASSERT_EQ(post.lock(&db), 1);
         WriteScope save;
         ASSERT_EQ(post.update(&db, group, sign, direction * amount, d.date.c_str(), d.number.c_str()), 1);

@@ -122,10 +122,10 @@ TEST_F(YearEndTest, AssetsTakeTheClosedYearIntoTheirAccumulatedDepreciationAndSp
   d4tagSelect(assets, d4tag(assets, "FAMAS1"));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.code);
-    ASSERT_EQ(d4seek(assets, Pad(c.code, 15).c_str()), 0);
+    ASSERT_EQ(d4seek(assets, PadText(c.code, 15).c_str()), 0);
     EXPECT_NEAR(f4double(d4fieldJ(assets, 18)), c.accumulated, 0.005);
     EXPECT_NEAR(f4double(d4fieldJ(assets, 20)), c.apartAfter, 0.005);
-    EXPECT_EQ(std::string(f4str(d4fieldJ(assets, 21))), Pad(c.apartToAfter, 8));
+    EXPECT_EQ(std::string(f4str(d4fieldJ(assets, 21))), PadText(c.apartToAfter, 8));
     double year1 = 0, year2 = 0;
     for (int j = 29; j <= 40; ++j) year1 += f4double(d4fieldJ(assets, j));
     for (int j = 41; j <= 52; ++j) year2 += f4double(d4fieldJ(assets, j));

@@ -37,7 +37,7 @@ class ApFixture : public StockFixture {
 
   void onSupplier(const std::string& code) {
     SelectAPMAS1(db);
-    ASSERT_EQ(d4seek(db.APMAS_data, Pad(code, 10).c_str()), 0) << code;
+    ASSERT_EQ(d4seek(db.APMAS_data, PadText(code, 10).c_str()), 0) << code;
   }
 
   // A numeric field of the record stored under key on tag, read through an
@@ -46,14 +46,14 @@ class ApFixture : public StockFixture {
     Writer w;
     DATA4* d = w.open(data() + "/" + table + ".DBF");
     d4tagSelect(d, d4tag(d, tag));
-    if (d4seek(d, Pad(key, 10).c_str()) != 0) return std::nan("");
+    if (d4seek(d, PadText(key, 10).c_str()) != 0) return std::nan("");
     return f4double(d4field(d, field));
   }
   std::string text(const char* table, const char* tag, const std::string& key, const char* field) {
     Writer w;
     DATA4* d = w.open(data() + "/" + table + ".DBF");
     d4tagSelect(d, d4tag(d, tag));
-    if (d4seek(d, Pad(key, 10).c_str()) != 0) return "<none>";
+    if (d4seek(d, PadText(key, 10).c_str()) != 0) return "<none>";
     return f4str(d4field(d, field));
   }
   // The payment items (APRCPIT) as "paying>paid kind amount", sorted.

@@ -88,7 +88,7 @@ class BfDocTest : public ApFixture {
   }
   void on() {
     d4tagSelect(db.APTRN_data, d4tag(db.APTRN_data, "APTRN1"));
-    ASSERT_EQ(d4seek(db.APTRN_data, Pad(number_, 12).c_str()), 0);
+    ASSERT_EQ(d4seek(db.APTRN_data, PadText(number_, 12).c_str()), 0);
   }
   std::string number_ = "BF0000001";
   double bal(const std::string& supplier, const std::string& field) {

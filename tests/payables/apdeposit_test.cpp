@@ -33,7 +33,7 @@ class ApDepositTest : public ApFixture {
     Writer w;
     DATA4* d = w.open(data() + "/APTRN.DBF");
     d4tagSelect(d, d4tag(d, "APTRN1"));
-    if (d4seek(d, Pad(number, 12).c_str()) != 0) return "<none>";
+    if (d4seek(d, PadText(number, 12).c_str()) != 0) return "<none>";
     return Trim(f4str(d4field(d, "PAYAMT"))) + "/" + Trim(f4str(d4field(d, "REMAMT"))) + "/" +
            f4str(d4field(d, "CMPLAPP")) + "/" + Trim(f4str(d4field(d, "CMPLDAT")));
   }
@@ -73,9 +73,9 @@ TEST_F(ApDepositTest, AppliedChangedMovedAndRemoved) {
   ASSERT_EQ(apply("AE", 0, "AE0000002", 300), 1);
   EXPECT_EQ(deposit("AE0000002"), "0.00/1000.00/N/");
   EXPECT_EQ(references(), "");
-  EXPECT_EQ(std::string(f4str(d4field(db.APTRN_data, "ADVNUM"))), Pad("", 12));
+  EXPECT_EQ(std::string(f4str(d4field(db.APTRN_data, "ADVNUM"))), PadText("", 12));
   EXPECT_EQ(d4recNo(db.APTRN_data), document);
-  EXPECT_EQ(std::string(f4str(d4field(db.APTRN_data, "DOCNUM"))), Pad("RR0000001", 12));
+  EXPECT_EQ(std::string(f4str(d4field(db.APTRN_data, "DOCNUM"))), PadText("RR0000001", 12));
 
   // Nothing to do: no deposit before or now, or the same amount.
   const std::string before = tablesState({"APTRN", "APRCPIT"});

@@ -34,7 +34,7 @@ class ApHeaderTest : public ApFixture {
 // for others after each.
 TEST_F(ApHeaderTest, ANewHeaderTakesTheNextFreeNumberAndLetsGoOfTheAppendLock) {
   ASSERT_EQ(addHeader("RR**NEW** "), 1);
-  EXPECT_EQ(number(), Pad("RR0000001", 12));
+  EXPECT_EQ(number(), PadText("RR0000001", 12));
   {
     Writer other;
     DATA4* theirs = other.open(data() + "/APTRN.DBF");
@@ -46,7 +46,7 @@ TEST_F(ApHeaderTest, ANewHeaderTakesTheNextFreeNumberAndLetsGoOfTheAppendLock) {
     d4unlock(theirs);
   }
   ASSERT_EQ(addHeader("RR**NEW** "), 1);
-  EXPECT_EQ(number(), Pad("RR0000003", 12));
+  EXPECT_EQ(number(), PadText("RR0000003", 12));
 
   messages.boxes.clear();
   const std::string before = tablesState({"APTRN"});

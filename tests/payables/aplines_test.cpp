@@ -154,7 +154,7 @@ class ApLinesTest : public ApFixture {
   }
   void current(const std::string& number) {
     SelectAPTRN1(db);
-    ASSERT_EQ(d4seek(db.APTRN_data, Pad(number, 12).c_str()), 0) << number;
+    ASSERT_EQ(d4seek(db.APTRN_data, PadText(number, 12).c_str()), 0) << number;
   }
   double get(const char* field) { return f4double(d4field(db.APTRN_data, field)); }
   // A line typed into the grid: prepared, filled, added, appended.
@@ -256,7 +256,7 @@ TEST_F(ApLinesTest, TheWorkedCreditPurchaseTypedAndEnded) {
     DATA4* d = w.open(data() + "/ISVAT.DBF");
     double vat = 0;
     for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
-      if (!d4deleted(d) && std::string(f4str(d4field(d, "DOCNUM"))) == Pad("RR0000001", 12))
+      if (!d4deleted(d) && std::string(f4str(d4field(d, "DOCNUM"))) == PadText("RR0000001", 12))
         vat += f4double(d4field(d, "VAT01")) + f4double(d4field(d, "VAT02"));
     EXPECT_DOUBLE_EQ(vat, 61.74);
   }
@@ -340,7 +340,7 @@ TEST_F(ApLinesTest, ARenumberedDocumentKeepsOneVatEntry) {
     DATA4* d = w.open(data() + "/ISVAT.DBF");
     double sum = 0;
     for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
-      if (!d4deleted(d) && std::string(f4str(d4field(d, "DOCNUM"))) == Pad(number, 12))
+      if (!d4deleted(d) && std::string(f4str(d4field(d, "DOCNUM"))) == PadText(number, 12))
         sum += f4double(d4field(d, "VAT01")) + f4double(d4field(d, "VAT02"));
     return sum;
   };
@@ -365,7 +365,7 @@ TEST_F(ApLinesTest, AnOrderLinkedLineMovesItsOrderLine) {
   append(db.POPRIT_data, {{"RECTYP", "0"}, {"PONUM", "PO0000001"}, {"SEQNUM", "001"}, {"STKCOD", "A"},
                           {"ORDQTY", "10"}, {"CANQTY", "1"}, {"REMQTY", "0"}, {"TFACTOR", "1"}});
   // 9 received of the 10 ordered (1 cancelled): nothing outstanding.
-  const std::string ref = Pad("PO0000001", 12) + "001";
+  const std::string ref = PadText("PO0000001", 12) + "001";
   header("3", "RR0000001");
   typeLine(kApCreditPurchase, "A", 9, 10, {{"REFKEY", ref}});
   ASSERT_EQ(EndApLines(&db, kApCreditPurchase, fresh()), 1);
@@ -936,7 +936,7 @@ TEST_F(ApLinesTest, PickedOrderLinesAreReceivedInOneSave) {
     Writer w;
     DATA4* d = w.open(data() + "/STMAS.DBF");
     d4tagSelect(d, d4tag(d, "STMAS1"));
-    ASSERT_EQ(d4seek(d, Pad(item, 20).c_str()), 0);
+    ASSERT_EQ(d4seek(d, PadText(item, 20).c_str()), 0);
     f4assignDouble(d4field(d, "TOTREO"), item[0] == 'A' ? 72 : 5);
     ASSERT_EQ(d4write(d, d4recNo(d), 1), 0);
   }
@@ -944,7 +944,7 @@ TEST_F(ApLinesTest, PickedOrderLinesAreReceivedInOneSave) {
     Writer w;
     DATA4* d = w.open(data() + "/POPRIT.DBF");
     d4tagSelect(d, d4tag(d, "POPRIT1"));
-    d4seek(d, (Pad("PO0000001", 12) + seq).c_str());
+    d4seek(d, (PadText("PO0000001", 12) + seq).c_str());
     return f4double(d4field(d, "REMQTY"));
   };
   header("3", "RR0000001", {{"PONUM", "PO0000002"}});
@@ -1179,7 +1179,7 @@ TEST_F(ApLinesTest, PickedReceivedLinesBecomeTheNotesLinesInOneSave) {
     EXPECT_EQ(f4ptr(s->posopr)[0], c.movement);
     EXPECT_DOUBLE_EQ(f4double(s->trnqty), 4);
     EXPECT_DOUBLE_EQ(f4double(s->trnval), 200);
-    EXPECT_EQ(f4str(s->refkey), c.keepsReference ? Pad("RR0000001", 12) + "  1" : std::string(15, ' '));
+    EXPECT_EQ(f4str(s->refkey), c.keepsReference ? PadText("RR0000001", 12) + "  1" : std::string(15, ' '));
     EXPECT_EQ(TrimmedRight(f4str(s->depcod)), "D1");
     EXPECT_EQ(TrimmedRight(f4str(s->people)), "V1");
     EXPECT_EQ(TrimmedRight(f4str(s->refnum)), "INV-7");

@@ -46,7 +46,7 @@ class PaidDatesTest : public ApFixture {
     Writer w;
     DATA4* d = w.open(data() + "/APTRN.DBF");
     d4tagSelect(d, d4tag(d, "APTRN1"));
-    if (d4seek(d, Pad(number, 12).c_str()) != 0) return "<none>";
+    if (d4seek(d, PadText(number, 12).c_str()) != 0) return "<none>";
     return f4str(d4field(d, "CMPLDAT"));
   }
 };

@@ -87,7 +87,7 @@ class ApPaymentTest : public ApFixture {
   }
   long current(const std::string& number) {
     SelectAPTRN1(db);
-    EXPECT_EQ(d4seek(db.APTRN_data, Pad(number, 12).c_str()), 0) << number;
+    EXPECT_EQ(d4seek(db.APTRN_data, PadText(number, 12).c_str()), 0) << number;
     return d4recNo(db.APTRN_data);
   }
   // A field of a stored record by its whole key, read through an engine of
@@ -106,10 +106,10 @@ class ApPaymentTest : public ApFixture {
   }
   int countRecords(const char* table) { return live(table); }
   double num(const std::string& doc, const char* field) {
-    return storedNumber("APTRN", "APTRN1", Pad(doc, 12), field);
+    return storedNumber("APTRN", "APTRN1", PadText(doc, 12), field);
   }
   std::string text(const std::string& doc, const char* field) {
-    return stored("APTRN", "APTRN1", Pad(doc, 12), field);
+    return stored("APTRN", "APTRN1", PadText(doc, 12), field);
   }
   // The record of a document; the current record stays.
   long recordOf(const std::string& number) {
@@ -122,7 +122,7 @@ class ApPaymentTest : public ApFixture {
   double supplierCheques() { return number("APMAS", "APMAS1", "V1", "CHQPAY"); }
   void expectBalanced(const std::string& doc) {
     double debit = 0, credit = 0;
-    ASSERT_EQ(SumVoucherSides(&db, Pad(doc, 12).c_str(), &debit, &credit), 0) << doc;
+    ASSERT_EQ(SumVoucherSides(&db, PadText(doc, 12).c_str(), &debit, &credit), 0) << doc;
     EXPECT_NEAR(debit, credit, 0.001) << doc;
   }
   void cash(double amount) {
@@ -139,7 +139,7 @@ class ApPaymentTest : public ApFixture {
   // The current APRCPCQ line of a payment's cheque.
   void onChequeLine(const std::string& pay, const std::string& cheque) {
     SelectAPRCPCQ1(db);
-    ASSERT_EQ(d4seek(db.APRCPCQ_data, (Pad(pay, 12) + Pad(cheque, 12)).c_str()), 0) << cheque;
+    ASSERT_EQ(d4seek(db.APRCPCQ_data, (PadText(pay, 12) + PadText(cheque, 12)).c_str()), 0) << cheque;
   }
   // The new cheque's details as the sub-screen leaves them.
   void chequeScreen(const char* date) {
@@ -157,7 +157,7 @@ TEST_F(ApPaymentTest, TheWorkedCreditPurchaseIsPickedAndPaidInCash) {
   EXPECT_EQ(text("RR0000001", "CMPLAPP"), "Y");
   EXPECT_DOUBLE_EQ(num("RR0000001", "REMAMT"), 0);
   EXPECT_DOUBLE_EQ(num("RR0000001", "PAYAMT"), 943.74);
-  const std::string item = Pad("PS0000001", 12) + Pad("RR0000001", 12);
+  const std::string item = PadText("PS0000001", 12) + PadText("RR0000001", 12);
   EXPECT_EQ(stored("APRCPIT", "APRCPIT1", item, "RECTYP"), "3");
   EXPECT_DOUBLE_EQ(storedNumber("APRCPIT", "APRCPIT1", item, "PAYAMT"), 943.74);
   EXPECT_DOUBLE_EQ(storedNumber("APRCPIT", "APRCPIT1", item, "VATAMT"), 0);
@@ -212,10 +212,10 @@ TEST_F(ApPaymentTest, AChequeLinePostsItsVoucherAndSettlesByItsStatus) {
     chequeScreen("20260320");
     ASSERT_EQ(AddApChequeLine(&db, kApPayment, {c.cheque, 943.74, true}), 1)
         << ::testing::PrintToString(messages.numbers());
-    const std::string cheque = Pad(c.cheque, 12);
+    const std::string cheque = PadText(c.cheque, 12);
     EXPECT_EQ(stored("BKTRN", "BKTRN3", cheque, "BKTRNTYP"), c.bankType);
     EXPECT_EQ(stored("BKTRN", "BKTRN3", cheque, "CHQSTAT"), c.status);
-    EXPECT_EQ(stored("BKTRN", "BKTRN3", cheque, "RCPNUM"), Pad("PS0000001", 12));
+    EXPECT_EQ(stored("BKTRN", "BKTRN3", cheque, "RCPNUM"), PadText("PS0000001", 12));
     EXPECT_DOUBLE_EQ(storedNumber("BKTRN", "BKTRN3", cheque, "REMAMT"), 0);
     EXPECT_EQ(stored("BKTRN", "BKTRN3", cheque, "CMPLAPP"), "Y");
     EXPECT_DOUBLE_EQ(supplierCheques(), c.supplierCheques);
@@ -263,7 +263,7 @@ TEST_F(ApPaymentTest, ASharedChequeComesBackAndAClearedOneFollowsTheSetting) {
   ASSERT_EQ(AddApChequeLine(&db, kApPayment, {"QP00000009", 600, false}), 1);
   payment("PS0000002");
   ASSERT_EQ(AddApChequeLine(&db, kApPayment, {"QP00000009", 400, false}), 1);
-  const std::string cheque = Pad("QP00000009", 12);
+  const std::string cheque = PadText("QP00000009", 12);
   EXPECT_DOUBLE_EQ(storedNumber("BKTRN", "BKTRN3", cheque, "REMAMT"), 0);
   EXPECT_EQ(stored("BKTRN", "BKTRN3", cheque, "CMPLAPP"), "Y");
   current("PS0000001");
@@ -328,10 +328,10 @@ TEST_F(ApPaymentTest, AClearedChequeSettlesItsPaymentAndTheDocumentsItPaid) {
     EXPECT_DOUBLE_EQ(supplierCheques(), 1000);
 
     SelectBKTRN3(db);
-    ASSERT_EQ(d4seek(db.BKTRN_data, Pad("QP00000001", 12).c_str()), 0);
+    ASSERT_EQ(d4seek(db.BKTRN_data, PadText("QP00000001", 12).c_str()), 0);
     const long cheque = d4recNo(db.BKTRN_data);
     ASSERT_EQ(ClearPaidCheques(&db, {{cheque, c.cleared, ""}}), 1) << ::testing::PrintToString(messages.numbers());
-    EXPECT_EQ(stored("BKTRN", "BKTRN3", Pad("QP00000001", 12), "CHQSTAT"), "10");
+    EXPECT_EQ(stored("BKTRN", "BKTRN3", PadText("QP00000001", 12), "CHQSTAT"), "10");
     EXPECT_DOUBLE_EQ(num("PS0000001", "CHQCLR"), 1000);
     EXPECT_EQ(text("PS0000001", "DOCSTAT"), "M");
     EXPECT_EQ(text("PS0000001", "CMPLAPP"), "Y");
@@ -384,7 +384,7 @@ TEST_F(ApPaymentTest, ItemsAddOrSubtractByKindAndAMismatchStaysOpen) {
 
   // The return taken out: the total moves back up and the return is open.
   SelectAPRCPIT1(db);
-  ASSERT_EQ(d4seek(db.APRCPIT_data, (Pad("PS0000001", 12) + Pad("DN0000001", 12)).c_str()), 0);
+  ASSERT_EQ(d4seek(db.APRCPIT_data, (PadText("PS0000001", 12) + PadText("DN0000001", 12)).c_str()), 0);
   current("PS0000001");
   ASSERT_EQ(RemoveApPaymentItem(&db), 1);
   EXPECT_DOUBLE_EQ(num("PS0000001", "RCVAMT"), 1243.74);
@@ -646,7 +646,7 @@ TEST_F(ApPaymentTest, TwoProcessesPayingTheSameDocumentsNeverPayBeyondTheNet) {
     SCOPED_TRACE(doc);
     EXPECT_DOUBLE_EQ(num(doc, "PAYAMT"), 60);
     EXPECT_DOUBLE_EQ(num(doc, "REMAMT"), 40);
-    EXPECT_DOUBLE_EQ(itemsPaid[Pad(doc, 12)], 60);
+    EXPECT_DOUBLE_EQ(itemsPaid[PadText(doc, 12)], 60);
     paidTotal += num(doc, "PAYAMT");
   }
   EXPECT_DOUBLE_EQ(num("PSA000001", "RCVAMT") + num("PSB000001", "RCVAMT"), paidTotal);

@@ -64,7 +64,7 @@ class ApPostTest : public ApFixture {
   }
   void current(const std::string& number) {
     SelectAPTRN1(db);
-    ASSERT_EQ(d4seek(db.APTRN_data, Pad(number, 12).c_str()), 0) << number;
+    ASSERT_EQ(d4seek(db.APTRN_data, PadText(number, 12).c_str()), 0) << number;
   }
   void set(const char* field, const std::string& value) { f4assign(d4field(db.APTRN_data, field), value.c_str()); }
   double get(const char* field) { return f4double(d4field(db.APTRN_data, field)); }
@@ -77,7 +77,7 @@ class ApPostTest : public ApFixture {
     DATA4* d = w.open(data() + "/ISVAT.DBF");
     double sum = 0;
     for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
-      if (!d4deleted(d) && std::string(f4str(d4field(d, "DOCNUM"))) == Pad(doc, 12))
+      if (!d4deleted(d) && std::string(f4str(d4field(d, "DOCNUM"))) == PadText(doc, 12))
         sum += f4double(d4field(d, "VAT01")) + f4double(d4field(d, "VAT02"));
     return sum;
   }
@@ -290,7 +290,7 @@ TEST_F(ApPostTest, TwoProcessesSavingForOneSupplierKeepExactSums) {
       if (AppendApDocumentHeader(&db, "RR") != 1) return 4;
       CalcApDocAmounts(kApCreditPurchase, &db);
       SelectAPMAS1(db);
-      if (d4seek(db.APMAS_data, Pad("V1", 10).c_str()) != 0 || LockSupplierBalance(&db) != 1) return 5;
+      if (d4seek(db.APMAS_data, PadText("V1", 10).c_str()) != 0 || LockSupplierBalance(&db) != 1) return 5;
       ApDocSnapshot old;
       old.vatRate = 7;
       if (SaveApDocument(&db, kApCreditPurchase, old) != 1) return 6;

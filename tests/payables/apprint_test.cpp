@@ -53,7 +53,7 @@ class ApPrintTest : public ApFixture {
     std::vector<RwtPathVariable> vars = {{"DATA_PATH", data()}, {"SECURE_PATH", program + "/SECURE"}};
     messages.boxes.clear();
     EXPECT_EQ(report->LoadTemplate(path.c_str(), vars), 0) << form;
-    const std::string key = Pad(number, 12);
+    const std::string key = PadText(number, 12);
     report->SetRange(0, 0, 0, key.c_str(), key.c_str(), 0);
     EXPECT_EQ(report->Run(), 0) << form;
     for (const MessageBoxRequest& b : messages.boxes) ADD_FAILURE() << form << ": " << b.number << " " << b.text;

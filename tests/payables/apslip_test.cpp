@@ -48,18 +48,18 @@ class SlipTest : public ApFixture {
   }
   void onSlip(const std::string& number) {
     d4tagSelect(db.APBIL_data, d4tag(db.APBIL_data, "APBIL1"));
-    ASSERT_EQ(d4seek(db.APBIL_data, Pad(number, 12).c_str()), 0);
+    ASSERT_EQ(d4seek(db.APBIL_data, PadText(number, 12).c_str()), 0);
   }
   long rec(const std::string& number) {
     d4tagSelect(db.APTRN_data, d4tag(db.APTRN_data, "APTRN1"));
-    EXPECT_EQ(d4seek(db.APTRN_data, Pad(number, 12).c_str()), 0) << number;
+    EXPECT_EQ(d4seek(db.APTRN_data, PadText(number, 12).c_str()), 0) << number;
     return d4recNo(db.APTRN_data);
   }
   std::string ref(const std::string& number) {
     Writer w;
     DATA4* d = w.open(data() + "/APTRN.DBF");
     d4tagSelect(d, d4tag(d, "APTRN1"));
-    if (d4seek(d, Pad(number, 12).c_str()) != 0) return "<none>";
+    if (d4seek(d, PadText(number, 12).c_str()) != 0) return "<none>";
     return TrimmedRight(f4str(d4field(d, "BILREF")));
   }
   double slipNet(const std::string& number) { return number_("APBIL", "APBIL1", number, "NETAMT"); }
@@ -67,7 +67,7 @@ class SlipTest : public ApFixture {
     Writer w;
     DATA4* d = w.open(data() + "/" + table + ".DBF");
     d4tagSelect(d, d4tag(d, tag));
-    if (d4seek(d, Pad(key, 12).c_str()) != 0) return -1;
+    if (d4seek(d, PadText(key, 12).c_str()) != 0) return -1;
     return f4double(d4field(d, field));
   }
   std::string state() { return tablesState({"APTRN", "APBIL"}); }
@@ -108,7 +108,7 @@ TEST_F(SlipTest, OnlyOpenDocumentsOnNoSlipCanBeBilledAndTheTotalSignsByKind) {
   document("RR0000001", '3', 1000, "S1", "N", "2", "BL0000001");
   document("CP0000001", '4', 200, "S1", "N", "2", "BL0000001");
   document("DN0000001", '5', 150, "S1", "N", "2", "BL0000001");
-  EXPECT_NEAR(SlipTotal(&db, Pad("BL0000001", 12)), 1050, 1e-6);
+  EXPECT_NEAR(SlipTotal(&db, PadText("BL0000001", 12)), 1050, 1e-6);
 }
 
 TEST_F(SlipTest, APickTakesOnlyDocumentsOnNoSlipAndRemovalAndCancelFreeThem) {
@@ -152,7 +152,7 @@ TEST_F(SlipTest, ACancelThatCannotLockADocumentChangesNothing) {
   Writer other;
   DATA4* held = other.open(data() + "/APTRN.DBF");
   d4tagSelect(held, d4tag(held, "APTRN1"));
-  ASSERT_EQ(d4seek(held, Pad("RR0000002", 12).c_str()), 0);
+  ASSERT_EQ(d4seek(held, PadText("RR0000002", 12).c_str()), 0);
   ASSERT_EQ(d4lock(held, d4recNo(held)), 0);
   onSlip("BL0000001");
   EXPECT_EQ(CancelSlip(&db, 1), 0);
@@ -185,7 +185,7 @@ TEST_F(SlipTest, TheSupplierCheckWarnsAndRefusesOrAsks) {
     messages.answers.clear();
     // The warning before the question takes the first answer.
     if (c.answer != 0) messages.answers = {kButtonOk, c.answer};
-    EXPECT_EQ(CheckSlipSupplier(&db, c.mode, Pad("S3", 10), Pad(c.supplier, 10), c.hasDocuments), c.accepted);
+    EXPECT_EQ(CheckSlipSupplier(&db, c.mode, PadText("S3", 10), PadText(c.supplier, 10), c.hasDocuments), c.accepted);
     EXPECT_EQ(messages.numbers(), c.boxes);
   }
 }
@@ -253,9 +253,9 @@ TEST_F(SlipTest, TwoProgramsPickingOneDocumentPutItOnOneSlip) {
     if (pid == 0) {
       if (OpenCompanyData(&db) != 0 || UseAPTRN(db) == nullptr || UseAPBIL(db) == nullptr) _exit(5);
       d4tagSelect(db.APBIL_data, d4tag(db.APBIL_data, "APBIL1"));
-      if (d4seek(db.APBIL_data, Pad(number, 12).c_str()) != 0) _exit(6);
+      if (d4seek(db.APBIL_data, PadText(number, 12).c_str()) != 0) _exit(6);
       d4tagSelect(db.APTRN_data, d4tag(db.APTRN_data, "APTRN1"));
-      if (d4seek(db.APTRN_data, Pad("RR0000001", 12).c_str()) != 0) _exit(7);
+      if (d4seek(db.APTRN_data, PadText("RR0000001", 12).c_str()) != 0) _exit(7);
       const long r = d4recNo(db.APTRN_data);
       _exit(PickSlipDocuments(&db, {r}, nullptr) == 1 ? 0 : 8);
     }

@@ -60,7 +60,7 @@ TEST_F(ApVatClassTest, ClassAndVatDateByWhatTheDocumentHolds) {
     DecideVatClass(&db, c.kind, c.firstLine, c.series);
     EXPECT_EQ(messages.boxes.size(), c.answer != 0 ? 1u : 0u);
     EXPECT_EQ(std::string(f4str(d4field(db.APTRN_data, "SRV_VATTYP"))), c.wantClass);
-    EXPECT_EQ(std::string(f4str(d4field(db.APTRN_data, "VATDAT"))), Pad(c.wantDate, 8));
+    EXPECT_EQ(std::string(f4str(d4field(db.APTRN_data, "VATDAT"))), PadText(c.wantDate, 8));
   }
 }
 

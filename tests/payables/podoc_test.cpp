@@ -110,15 +110,15 @@ class PoFixture : public ApFixture {
   }
   void onItem(const std::string& item) {
     SelectSTMAS1(db);
-    ASSERT_EQ(d4seek(db.STMAS_data, Pad(item, 20).c_str()), 0) << item;
+    ASSERT_EQ(d4seek(db.STMAS_data, PadText(item, 20).c_str()), 0) << item;
   }
   void onPo(const std::string& number) {
     SelectPOPR1(db);
-    ASSERT_EQ(d4seek(db.POPR_data, Pad(number, 12).c_str()), 0) << number;
+    ASSERT_EQ(d4seek(db.POPR_data, PadText(number, 12).c_str()), 0) << number;
   }
   void onLine(const std::string& number, const std::string& seq) {
     SelectPOPRIT1(db);
-    ASSERT_EQ(d4seek(db.POPRIT_data, (Pad(number, 12) + seq).c_str()), 0) << number << seq;
+    ASSERT_EQ(d4seek(db.POPRIT_data, (PadText(number, 12) + seq).c_str()), 0) << number << seq;
   }
   std::string stored(const char* table, const char* tag, const std::string& key, const char* field) {
     Writer w;
@@ -128,13 +128,13 @@ class PoFixture : public ApFixture {
     return f4str(d4field(d, field));
   }
   std::string header(const std::string& number, const char* field) {
-    return stored("POPR", "POPR1", Pad(number, 12), field);
+    return stored("POPR", "POPR1", PadText(number, 12), field);
   }
   double headerNumber(const std::string& number, const char* field) {
     return std::atof(header(number, field).c_str());
   }
   double lineNumber(const std::string& number, const std::string& seq, const char* field) {
-    return std::atof(stored("POPRIT", "POPRIT1", Pad(number, 12) + seq, field).c_str());
+    return std::atof(stored("POPRIT", "POPRIT1", PadText(number, 12) + seq, field).c_str());
   }
   double onOrder(const std::string& item, const std::string& loc = "") {
     return loc.empty() ? itemFields(item, {"TOTREO"})["TOTREO"] : locField(item, loc, "LOCREO");
@@ -145,7 +145,7 @@ class PoFixture : public ApFixture {
                 double factor, bool cancelled = false) {
     append(db.STCRD_data, {{"STKCOD", item}, {"LOCCOD", "01"}, {"DOCNUM", "RR0000009"}, {"SEQNUM", "  1"},
                            {"DOCDAT", "20260212"}, {"POSOPR", "0"}, {"TRNQTY", Num(qty)}, {"TFACTOR", Num(factor)},
-                           {"XTRNQTY", Num(qty * factor)}, {"REFKEY", Pad(number, 12) + seq}});
+                           {"XTRNQTY", Num(qty * factor)}, {"REFKEY", PadText(number, 12) + seq}});
     if (cancelled) d4delete(db.STCRD_data);
     d4write(db.STCRD_data, d4recNo(db.STCRD_data), 0);
   }
@@ -158,10 +158,10 @@ class PoFixture : public ApFixture {
     const std::string location(f4ptr(it->loccod), 4);
     f4assignDouble(it->remqty, f4double(it->remqty) - qty);
     ASSERT_EQ(d4write(db.POPRIT_data, d4recNo(db.POPRIT_data), 0), 0);
-    ASSERT_EQ(AddOnOrderQty(&db, Pad(item, 20).c_str(), location.c_str(), -qty * factor), 0);
+    ASSERT_EQ(AddOnOrderQty(&db, PadText(item, 20).c_str(), location.c_str(), -qty * factor), 0);
     received(number, seq, item, qty, factor);
     WriteScope save;
-    ASSERT_EQ(UpdatePurchaseOrderCompletion(&db, Pad(number, 12).c_str()), 1);
+    ASSERT_EQ(UpdatePurchaseOrderCompletion(&db, PadText(number, 12).c_str()), 1);
     ASSERT_EQ(save.Commit(), 0);
   }
   // The on-order quantities the stored lines imply: factor x outstanding
@@ -245,7 +245,7 @@ class PoOrderCases : public PoFixture, public OrderCaseSide {
   double OpenQtyAt01() override { return onOrder("A", "01"); }
   std::string Header(const std::string& number, const char* field) override { return header(number, field); }
   std::string Line(const std::string& number, const std::string& seq, const char* field) override {
-    return stored("POPRIT", "POPRIT1", Pad(number, 12) + seq, field);
+    return stored("POPRIT", "POPRIT1", PadText(number, 12) + seq, field);
   }
   std::string TablesState() override { return state(); }
   size_t CancelLogEntries() override { return log().size(); }
@@ -361,7 +361,7 @@ TEST_F(PoDocTest, ASetLineKeptOrNotAfterItsComponents) {
     EXPECT_EQ(rc, c.answer);
     std::vector<std::string> items;
     for (const char* seq : {"  1", "  2", "  3"}) {
-      const std::string item = stored("POPRIT", "POPRIT1", Pad(number, 12) + seq, "STKCOD");
+      const std::string item = stored("POPRIT", "POPRIT1", PadText(number, 12) + seq, "STKCOD");
       if (item != "<none>") items.push_back(Trimmed(item));
     }
     EXPECT_EQ(items, c.items);
@@ -405,8 +405,8 @@ TEST_F(PoDocTest, AHeaderEditCarriesTheReceiveDateIntoLinesWithoutTheirOwn) {
     ASSERT_EQ(SavePoHeaderEdit(d), 1);
     const std::string expected = own[0] == 'Y' ? "20260220" : "20260301";
     for (const char* seq : {"  1", "  2"}) {
-      EXPECT_EQ(stored("POPRIT", "POPRIT1", Pad(number, 12) + seq, "RCVDAT"), expected) << seq;
-      EXPECT_EQ(Trimmed(stored("POPRIT", "POPRIT1", Pad(number, 12) + seq, "DEPCOD")), "D2") << seq;
+      EXPECT_EQ(stored("POPRIT", "POPRIT1", PadText(number, 12) + seq, "RCVDAT"), expected) << seq;
+      EXPECT_EQ(Trimmed(stored("POPRIT", "POPRIT1", PadText(number, 12) + seq, "DEPCOD")), "D2") << seq;
     }
     EXPECT_EQ(header(number, "DOCSTAT"), "N");
   }
@@ -444,7 +444,7 @@ TEST_F(PoDocTest, AutoAdjustCountsLiveReceiptsInTheLinesUnit) {
   expectOnOrderMatchesLines();
   // The order rebuild counts receipts the same way.
   onItem("A");
-  ASSERT_EQ(RecalcItemOrderQuantities(&db, Pad("A", 20).c_str()), 0);
+  ASSERT_EQ(RecalcItemOrderQuantities(&db, PadText("A", 20).c_str()), 0);
   expectOnOrderMatchesLines();
   EXPECT_NEAR(lineNumber("PO0000001", "  1", "REMQTY"), 5, 1e-6);
 }
@@ -475,7 +475,7 @@ TEST_F(PoDocTest, ReapprovalStampsTheNewApproverAndARangeCountsTheHeld) {
   Writer other;
   DATA4* held = other.open(data() + "/POPR.DBF");
   d4tagSelect(held, d4tag(held, "POPR1"));
-  ASSERT_EQ(d4seek(held, Pad("PO0000002", 12).c_str()), 0);
+  ASSERT_EQ(d4seek(held, PadText("PO0000002", 12).c_str()), 0);
   ASSERT_EQ(d4lock(held, d4recNo(held)), 0);
   messages.boxes.clear();
   DocApprovalRange r;
@@ -723,7 +723,7 @@ TEST_F(PoDocTest, RandomSequencesKeepTheOrderLinesAndOnOrderInStep) {
     const std::string seq = "  " + std::to_string(1 + pick(3));
     PoDoc d = doc();
     SelectPOPRIT1(db);
-    const bool hasLine = d4seek(db.POPRIT_data, (Pad(number, 12) + seq).c_str()) == 0;
+    const bool hasLine = d4seek(db.POPRIT_data, (PadText(number, 12) + seq).c_str()) == 0;
     messages.answers = {pick(2) ? kButtonOk : kButtonCancel};
     switch (what) {
       case 1:  // a receipt of part of what is outstanding
@@ -769,12 +769,12 @@ TEST_F(PoDocTest, RandomSequencesKeepTheOrderLinesAndOnOrderInStep) {
   for (const std::string& number : orders) {
     const std::string status = header(number, "DOCSTAT");
     if (status == "C" || status == "E") continue;
-    EXPECT_EQ(status, open[Pad(number, 12)] ? "N" : "M") << number;
+    EXPECT_EQ(status, open[PadText(number, 12)] ? "N" : "M") << number;
   }
   const auto implied = impliedOnOrder();
   for (const std::string item : {"A", "B"}) {
     onItem(item);
-    ASSERT_EQ(RecalcItemOrderQuantities(&db, Pad(item, 20).c_str()), 0);
+    ASSERT_EQ(RecalcItemOrderQuantities(&db, PadText(item, 20).c_str()), 0);
   }
   expectOnOrderMatchesLines();
   for (const std::string item : {"A", "B"}) EXPECT_NEAR(onOrder(item), implied.at(item + "/"), 1e-6) << item;

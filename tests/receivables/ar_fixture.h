@@ -36,7 +36,7 @@ class ArFixture : public StockFixture {
   // Stands ARMAS on the customer.
   void onCustomer(const std::string& code) {
     SelectARMAS1(db);
-    ASSERT_EQ(d4seek(db.ARMAS_data, Pad(code, 10).c_str()), 0) << code;
+    ASSERT_EQ(d4seek(db.ARMAS_data, PadText(code, 10).c_str()), 0) << code;
   }
 };
 

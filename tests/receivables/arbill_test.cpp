@@ -43,7 +43,7 @@ class ArBillTest : public ArFixture {
     return d4recNo(db.ARBIL_data);
   }
   void onBill(long rec) { ASSERT_EQ(d4go(db.ARBIL_data, rec), 0); }
-  std::string billOf(const std::string& doc) { return stored("ARTRN", "ARTRN1", Pad(doc, 12), "BILREF"); }
+  std::string billOf(const std::string& doc) { return stored("ARTRN", "ARTRN1", PadText(doc, 12), "BILREF"); }
   std::string state() { return tablesState({"ARTRN", "ARBIL"}); }
 };
 
@@ -146,7 +146,7 @@ TEST_F(ArBillTest, TheSlipsCustomerMustHaveSomethingToBill) {
   call.text = &text;
   call.form = &form;
   EXPECT_EQ(CheckBillCustomerCode(call), 1);
-  EXPECT_EQ(std::string(f4str(d4field(db.ARBIL_data, "PAYCOND"))), Pad("Cash on delivery", 30));
+  EXPECT_EQ(std::string(f4str(d4field(db.ARBIL_data, "PAYCOND"))), PadText("Cash on delivery", 30));
 }
 
 TEST_F(ArBillTest, TheSlipTotalAddsInvoicesAndDebitNotesAndTakesOffTheRest) {
@@ -170,13 +170,13 @@ TEST_F(ArBillTest, TheSlipTotalAddsInvoicesAndDebitNotesAndTakesOffTheRest) {
     const std::string number = "BI" + std::to_string(n);
     onBill(addBill(number));
     ASSERT_EQ(MakeBill(&db, recs), 1);
-    EXPECT_DOUBLE_EQ(storedNumber("ARBIL", "ARBIL1", Pad(number, 12), "NETAMT"), c.total);
+    EXPECT_DOUBLE_EQ(storedNumber("ARBIL", "ARBIL1", PadText(number, 12), "NETAMT"), c.total);
     for (long r : recs) {
       d4go(db.ARTRN_data, r);
-      EXPECT_EQ(std::string(f4str(d4field(db.ARTRN_data, "BILREF"))), Pad(number, 12));
+      EXPECT_EQ(std::string(f4str(d4field(db.ARTRN_data, "BILREF"))), PadText(number, 12));
     }
     // The walk over the slip's documents gives the same total.
-    EXPECT_DOUBLE_EQ(SumBillDocuments(db, Pad(number, 12)), c.total);
+    EXPECT_DOUBLE_EQ(SumBillDocuments(db, PadText(number, 12)), c.total);
   }
 }
 
@@ -189,10 +189,10 @@ TEST_F(ArBillTest, ADocumentTakenOffGetsTheBlankMarkAndTheTotalFollowsAtTheEnd) 
   ASSERT_EQ(TakeDocumentOffBill(&db), 1);
   EXPECT_EQ(billOf("CN1"), "~" + std::string(11, ' '));
   // The total stands until line entry ends.
-  EXPECT_DOUBLE_EQ(storedNumber("ARBIL", "ARBIL1", Pad("BI1", 12), "NETAMT"), 800);
+  EXPECT_DOUBLE_EQ(storedNumber("ARBIL", "ARBIL1", PadText("BI1", 12), "NETAMT"), 800);
   ASSERT_EQ(RecalcBillTotal(&db), 1);
-  EXPECT_DOUBLE_EQ(storedNumber("ARBIL", "ARBIL1", Pad("BI1", 12), "NETAMT"), 1000);
-  EXPECT_EQ(stored("ARBIL", "ARBIL1", Pad("BI1", 12), "DOCSTAT"), "N");
+  EXPECT_DOUBLE_EQ(storedNumber("ARBIL", "ARBIL1", PadText("BI1", 12), "NETAMT"), 1000);
+  EXPECT_EQ(stored("ARBIL", "ARBIL1", PadText("BI1", 12), "DOCSTAT"), "N");
   // The freed note may go on another slip.
   d4go(db.ARTRN_data, note);
   EXPECT_TRUE(IsBillableDocument(db));
@@ -207,9 +207,9 @@ TEST_F(ArBillTest, ACancelledSlipFreesItsDocuments) {
   std::vector<std::string> held{"x"};
   ASSERT_EQ(CancelBillDocuments(&db, &held), 1);
   EXPECT_TRUE(held.empty());
-  EXPECT_EQ(stored("ARBIL", "ARBIL1", Pad("BI1", 12), "DOCSTAT"), "C");
+  EXPECT_EQ(stored("ARBIL", "ARBIL1", PadText("BI1", 12), "DOCSTAT"), "C");
   for (const char* doc : {"IV1", "IV2"}) EXPECT_EQ(billOf(doc), "~" + std::string(11, ' ')) << doc;
-  EXPECT_EQ(billOf("IV3"), Pad("BI2", 12));
+  EXPECT_EQ(billOf("IV3"), PadText("BI2", 12));
   EXPECT_TRUE(HasBillableDocument(db, "C001"));
 }
 
@@ -226,17 +226,17 @@ TEST_F(ArBillTest, CancellingWhileAnotherProcessHoldsADocumentNamesItAndASecondR
     messages.boxes.clear();
     std::vector<std::string> held;
     EXPECT_EQ(CancelBillDocuments(&db, &held), 0);
-    EXPECT_EQ(held, std::vector<std::string>{Pad("IV2", 12)});
+    EXPECT_EQ(held, std::vector<std::string>{PadText("IV2", 12)});
     EXPECT_EQ(messages.numbers(), std::vector<int>{kMsgBillNotCancelled});
     // The slip is not cancelled and still holds the document it could not free.
-    EXPECT_EQ(stored("ARBIL", "ARBIL1", Pad("BI1", 12), "DOCSTAT"), "N");
-    EXPECT_EQ(billOf("IV2"), Pad("BI1", 12));
+    EXPECT_EQ(stored("ARBIL", "ARBIL1", PadText("BI1", 12), "DOCSTAT"), "N");
+    EXPECT_EQ(billOf("IV2"), PadText("BI1", 12));
   }
   onBill(bill);
   std::vector<std::string> held;
   ASSERT_EQ(CancelBillDocuments(&db, &held), 1);
   EXPECT_TRUE(held.empty());
-  EXPECT_EQ(stored("ARBIL", "ARBIL1", Pad("BI1", 12), "DOCSTAT"), "C");
+  EXPECT_EQ(stored("ARBIL", "ARBIL1", PadText("BI1", 12), "DOCSTAT"), "C");
   for (const char* doc : {"IV1", "IV2", "IV3"}) EXPECT_EQ(billOf(doc), "~" + std::string(11, ' ')) << doc;
 }
 
@@ -249,9 +249,9 @@ TEST_F(ArBillTest, MakingASlipWithADocumentAnotherProcessHoldsListsIt) {
   messages.boxes.clear();
   std::vector<std::string> skipped;
   ASSERT_EQ(MakeBill(&db, {a, b}, &skipped), 1);
-  EXPECT_EQ(skipped, std::vector<std::string>{Pad("IV2", 12)});
+  EXPECT_EQ(skipped, std::vector<std::string>{PadText("IV2", 12)});
   EXPECT_EQ(messages.numbers(), std::vector<int>{kMsgBillDocumentsHeld});
-  EXPECT_DOUBLE_EQ(storedNumber("ARBIL", "ARBIL1", Pad("BI1", 12), "NETAMT"), 1000);
+  EXPECT_DOUBLE_EQ(storedNumber("ARBIL", "ARBIL1", PadText("BI1", 12), "NETAMT"), 1000);
   EXPECT_EQ(billOf("IV2"), "~" + std::string(11, ' '));
 }
 
@@ -292,11 +292,11 @@ TEST_F(ArBillTest, AppointmentDatesAreWrittenAndAHeldSlipIsSkippedAndNamed) {
     messages.boxes.clear();
     std::vector<std::string> held;
     EXPECT_EQ(WriteAppointments(&db, {{first, "20260205"}, {second, "20260206"}}, &held), 1);
-    EXPECT_EQ(held, std::vector<std::string>{Pad("BI2", 12)});
+    EXPECT_EQ(held, std::vector<std::string>{PadText("BI2", 12)});
     EXPECT_EQ(messages.numbers(), std::vector<int>{kMsgBillsHeld});
   }
-  EXPECT_EQ(stored("ARBIL", "ARBIL1", Pad("BI1", 12), "APPDAT"), "20260205");
-  EXPECT_EQ(stored("ARBIL", "ARBIL1", Pad("BI2", 12), "APPDAT"), std::string(8, ' '));
+  EXPECT_EQ(stored("ARBIL", "ARBIL1", PadText("BI1", 12), "APPDAT"), "20260205");
+  EXPECT_EQ(stored("ARBIL", "ARBIL1", PadText("BI2", 12), "APPDAT"), std::string(8, ' '));
   EXPECT_TRUE(HasBillWithoutAppointment(db));
   EXPECT_EQ(WriteAppointments(&db, {{second, "20260206"}}), 1);
   EXPECT_FALSE(HasBillWithoutAppointment(db));
@@ -322,7 +322,7 @@ TEST_F(ArBillTest, ApproveAllTakesTheSlipsOfTheRangeThatMayBeApproved) {
   EXPECT_EQ(messages.numbers(), (std::vector<int>{76, 87, 657}));
   for (auto [number, approver] : {std::pair{"BS0000001", "ADMIN"}, {"BS0000002", ""}, {"BS0000003", "ADMIN"},
                                   {"BS0000004", ""}, {"BS0000005", "BOSS"}, {"BX0000006", ""}, {"BS0000007", ""}})
-    EXPECT_EQ(TrimmedRight(stored("ARBIL", "ARBIL1", Pad(number, 12), "AUTHID")), approver) << number;
+    EXPECT_EQ(TrimmedRight(stored("ARBIL", "ARBIL1", PadText(number, 12), "AUTHID")), approver) << number;
 }
 
 // A series that approves only printed slips: over a range each unprinted
@@ -343,7 +343,7 @@ TEST_F(ArBillTest, ApproveAllAsksBeforeEachUnprintedSlip) {
   EXPECT_EQ(failed, 1);
   EXPECT_EQ(messages.numbers(), (std::vector<int>{8201, 8201, 657}));
   for (auto [number, approver] : {std::pair{"BS0000001", ""}, {"BS0000002", "ADMIN"}, {"BS0000003", "ADMIN"}})
-    EXPECT_EQ(TrimmedRight(stored("ARBIL", "ARBIL1", Pad(number, 12), "AUTHID")), approver) << number;
+    EXPECT_EQ(TrimmedRight(stored("ARBIL", "ARBIL1", PadText(number, 12), "AUTHID")), approver) << number;
 }
 
 }  // namespace

@@ -48,7 +48,7 @@ TEST_F(ArHeaderTest, ANumberHeldByAnotherDocumentIsRefusedALeftOverGoes) {
     EXPECT_EQ(CheckDocumentNumberFree(&db, c.number, c.rec), c.free);
     EXPECT_EQ(messages.numbers(), c.shown);
     EXPECT_EQ(d4recNo(db.ARTRN_data), shown);
-    EXPECT_EQ(std::string(f4str(d4field(db.ARTRN_data, "CUSCOD"))), Pad("TYPED", 10));
+    EXPECT_EQ(std::string(f4str(d4field(db.ARTRN_data, "CUSCOD"))), PadText("TYPED", 10));
   }
 
   // The left-over: held by another user, the number is refused; free, it goes.

@@ -59,7 +59,7 @@ class ArLinesProcessTest : public ArFixture {
       if (use(db) == nullptr) return 3;
     OpenStockClones(&db);
     SelectARTRN1(db);
-    if (d4seek(db.ARTRN_data, Pad(child == 0 ? "IV0000001" : "IV0000002", 12).c_str()) != 0) return 4;
+    if (d4seek(db.ARTRN_data, PadText(child == 0 ? "IV0000001" : "IV0000002", 12).c_str()) != 0) return 4;
     ArDocSnapshot image;
     ArPosting p;
     p.db = &db;

@@ -64,7 +64,7 @@ class ArLinesTest : public ArFixture {
     append(db.ARTRN_data, {{"RECTYP", "3"}, {"DOCNUM", "IV0000001"}, {"DOCDAT", "20260210"}, {"CUSCOD", "C001"},
                            {"FLGVAT", "2"}, {"VATRAT", "7"}, {"SRV_VATTYP", "-"}, {"DOCSTAT", "N"}});
     SelectARTRN1(db);
-    ASSERT_EQ(d4seek(db.ARTRN_data, Pad("IV0000001", 12).c_str()), 0);
+    ASSERT_EQ(d4seek(db.ARTRN_data, PadText("IV0000001", 12).c_str()), 0);
     p.db = &db;
     p.kind = kArCreditSale;
     p.image = &image;
@@ -198,10 +198,10 @@ TEST_F(ArLinesTest, LinesFromASalesOrder) {
   append(db.OESO_data, {{"RECTYP", "1"}, {"SONUM", "SO0000001"}, {"CUSCOD", "C001"}, {"DOCSTAT", "N"}});
   append(db.OESOIT_data, {{"RECTYP", "1"}, {"SONUM", "SO0000001"}, {"SEQNUM", "001"}, {"STKCOD", "A1"},
                           {"LOCCOD", "01"}, {"ORDQTY", "5"}, {"REMQTY", "2"}, {"TFACTOR", "1"}});
-  ASSERT_EQ(FindItemLocation(&db, Pad("A1", 20).c_str(), "01  "), 0);
+  ASSERT_EQ(FindItemLocation(&db, PadText("A1", 20).c_str(), "01  "), 0);
   f4assignDouble(GetFldSTLOC(db)->locres, 2);
   ASSERT_EQ(d4write(db.STLOC_data, d4recNo(db.STLOC_data), 0), 0);
-  const std::string ref = Pad("SO0000001", 12) + "001";
+  const std::string ref = PadText("SO0000001", 12) + "001";
   StartArLine(p, "01");
   STCRD_FLD* s = GetFldSTCRD(db);
   f4assign(s->stkcod, "A1");
@@ -233,7 +233,7 @@ TEST_F(ArLinesTest, LinesFromASalesOrder) {
 
   // The order goes; removing the line asks first.
   SelectOESO1(db);
-  ASSERT_EQ(d4seek(db.OESO_data, Pad("SO0000001", 12).c_str()), 0);
+  ASSERT_EQ(d4seek(db.OESO_data, PadText("SO0000001", 12).c_str()), 0);
   ASSERT_EQ(d4delete(db.OESO_data), 0);
   ASSERT_EQ(d4write(db.OESO_data, d4recNo(db.OESO_data), 0), 0);
   for (int answer : {kButtonCancel, kButtonOk}) {
@@ -335,7 +335,7 @@ TEST_F(ArLinesTest, KilledAtAnyWriteLeavesBeforeOrAfter) {
       use(db);
     OpenStockClones(&db);
     SelectARTRN1(db);
-    d4seek(db.ARTRN_data, Pad("IV0000001", 12).c_str());
+    d4seek(db.ARTRN_data, PadText("IV0000001", 12).c_str());
     CalcArDocAmounts(kArCreditSale, &db);
     image = ArDocSnapshot{};
     p.linesChanged = false;
@@ -396,7 +396,7 @@ TEST_F(ArLinesTest, ACancellationThatCannotRemoveALineChangesNothing) {
                          {"FLGVAT", "0"}, {"AMOUNT", "500"}, {"NXTSEQ", "001"}, {"SRV_VATTYP", "-"},
                          {"DOCSTAT", "N"}});
   SelectARTRN1(db);
-  ASSERT_EQ(d4seek(db.ARTRN_data, Pad("SR0000001", 12).c_str()), 0);
+  ASSERT_EQ(d4seek(db.ARTRN_data, PadText("SR0000001", 12).c_str()), 0);
   CalcArDocAmounts(kArCreditNote, &db);
   p.kind = kArCreditNote;
   messages.answers.push_back(28438);
@@ -404,14 +404,14 @@ TEST_F(ArLinesTest, ACancellationThatCannotRemoveALineChangesNothing) {
   EXPECT_NEAR(storedNumber("ARMAS", "ARMAS1", "C001", "BALANCE"), -500, 0.001);
   // The 8 units on hand are sold; then no shortage is allowed.
   ASSERT_EQ(addLine("A1", "IV0000002", "20260213", '9', 8, 800), 0);
-  ASSERT_EQ(SeekStockItem(&db, Pad("A1", 20).c_str()), 0);
+  ASSERT_EQ(SeekStockItem(&db, PadText("A1", 20).c_str()), 0);
   f4assign(GetFldSTMAS(db)->negallow, "N");
   ASSERT_EQ(d4write(db.STMAS_data, d4recNo(db.STMAS_data), 0), 0);
   d4unlock(db.STMAS_data);
   const std::string before =
       tablesState({"STCRD", "STMAS", "STLOC", "ARTRN", "ARMAS", "ARBAL", "GLJNL", "GLJNLIT", "ISVAT"});
   SelectARTRN1(db);
-  ASSERT_EQ(d4seek(db.ARTRN_data, Pad("SR0000001", 12).c_str()), 0);
+  ASSERT_EQ(d4seek(db.ARTRN_data, PadText("SR0000001", 12).c_str()), 0);
   TakeArDocSnapshot(&db, &image);
   EXPECT_EQ(CancelArDocument(p), 0);
   EXPECT_EQ(tablesState({"STCRD", "STMAS", "STLOC", "ARTRN", "ARMAS", "ARBAL", "GLJNL", "GLJNLIT", "ISVAT"}),
@@ -457,7 +457,7 @@ TEST_F(ArLinesTest, CellCases) {
   };
   for (Policy c : {Policy{'N', 0, kMsgShortageRefused}, Policy{'Y', 1, 605}}) {
     SCOPED_TRACE(c.policy);
-    ASSERT_EQ(SeekStockItem(&db, Pad("A1", 20).c_str()), 0);
+    ASSERT_EQ(SeekStockItem(&db, PadText("A1", 20).c_str()), 0);
     f4assign(GetFldSTMAS(db)->negallow, std::string(1, c.policy).c_str());
     messages.boxes.clear();
     EXPECT_EQ(cell(&v_dlvqty, "5"), c.answer);
@@ -466,7 +466,7 @@ TEST_F(ArLinesTest, CellCases) {
   // 5 -> 4 on a row being edited checks nothing.
   p.savedQty = 5;
   p.savedFactor = 1;
-  ASSERT_EQ(SeekStockItem(&db, Pad("A1", 20).c_str()), 0);
+  ASSERT_EQ(SeekStockItem(&db, PadText("A1", 20).c_str()), 0);
   f4assign(GetFldSTMAS(db)->negallow, "N");
   messages.boxes.clear();
   EXPECT_EQ(cell(&v_dlvqty, "4"), 1);
@@ -491,13 +491,13 @@ TEST_F(ArLinesTest, CellCases) {
   // the item's price; a price level above 0 with nothing on the list clears it.
   form.key = 13;
   form.state = 1;
-  ASSERT_EQ(SeekStockItem(&db, Pad("A1", 20).c_str()), 0);
+  ASSERT_EQ(SeekStockItem(&db, PadText("A1", 20).c_str()), 0);
   f4assign(GetFldSTMAS(db)->negallow, "Y");
   f4assign(GetFldSTMAS(db)->squcod, "PC");
   f4assignDouble(GetFldSTMAS(db)->sellpr1, 120);
   f4assign(s->tqucod, "PC");
   SelectARMAS1(db);
-  ASSERT_EQ(d4seek(db.ARMAS_data, Pad("C001", 10).c_str()), 0);
+  ASSERT_EQ(d4seek(db.ARMAS_data, PadText("C001", 10).c_str()), 0);
   EXPECT_EQ(cell(&v_dlvqty, "2"), 1);
   EXPECT_NEAR(f4double(s->unitpr), 120, 0.00001);
   EXPECT_NEAR(f4double(s->trnval), 240, 0.00001);
@@ -550,7 +550,7 @@ TEST_F(ArLineWarningsTest, EnoughOnHandStillWarnsOfBackOrdersAndTheReorderMinimu
   p.savedQty = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.backOrdered) + " " + std::to_string(c.minimum) + " " + c.qty);
-    ASSERT_EQ(FindItemLocation(&db, Pad("A1", 20).c_str(), "01  "), 0);
+    ASSERT_EQ(FindItemLocation(&db, PadText("A1", 20).c_str(), "01  "), 0);
     f4assignDouble(GetFldSTLOC(db)->locres, c.backOrdered);
     ASSERT_EQ(d4write(db.STLOC_data, d4recNo(db.STLOC_data), 0), 0);
     if (d4recCount(db.STMIN_data) == 0)
@@ -604,7 +604,7 @@ TEST_F(ArLineWarningsTest, AnIncomeLinesDepartmentFollowsItsAccount) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.item) + " " + c.use + " " + c.department);
     SelectGLACC1(db);
-    ASSERT_EQ(d4seek(db.GLACC_data, Pad("4100", 15).c_str()), 0);
+    ASSERT_EQ(d4seek(db.GLACC_data, PadText("4100", 15).c_str()), 0);
     f4assign(GetFldGLACC(db)->usedep, std::string(1, c.use).c_str());
     ASSERT_EQ(d4write(db.GLACC_data, d4recNo(db.GLACC_data), 0), 0);
     d4blank(db.STCRD_data);

@@ -51,8 +51,8 @@ class ArPaidDatesTest : public ArFixture {
                                {"PAYAMT", "100"}});
     }
   }
-  std::string paidDate(const std::string& number) { return stored("ARTRN", "ARTRN1", Pad(number, 12), "CMPLDAT"); }
-  std::string received(const std::string& cheque) { return stored("BKTRN", "BKTRN3", Pad(cheque, 12), "GETDAT"); }
+  std::string paidDate(const std::string& number) { return stored("ARTRN", "ARTRN1", PadText(number, 12), "CMPLDAT"); }
+  std::string received(const std::string& cheque) { return stored("BKTRN", "BKTRN3", PadText(cheque, 12), "GETDAT"); }
 };
 
 TEST_F(ArPaidDatesTest, SettlementDatesComeFromTheReceiptsCheques) {
@@ -138,7 +138,7 @@ TEST_F(ArPaidDatesTest, AReceiptInTheMiddleOfItsSaveIsReadFromItsBufferWhichStay
   EXPECT_EQ(std::string(f4str(d4field(db.ARTRN_data, "CMPLDAT"))), "20260317");
   EXPECT_EQ(paidDate("IV0000001"), "20260317");
   // The stored receipt took only its settlement date.
-  EXPECT_EQ(stored("ARTRN", "ARTRN1", Pad("RE0000001", 12), "DOCDAT"), "20260315");
+  EXPECT_EQ(stored("ARTRN", "ARTRN1", PadText("RE0000001", 12), "DOCDAT"), "20260315");
   EXPECT_EQ(paidDate("RE0000001"), "20260317");
 }
 

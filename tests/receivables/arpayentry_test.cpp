@@ -51,7 +51,7 @@ TEST_F(ArPayEntryTest, ChoosingATypeKnowsWhetherItIsBankedAndNumbersOtherKindsBy
   ASSERT_TRUE(ChooseArPaymentType(&db, "CQ", &entry, &number));
   EXPECT_TRUE(entry.banked);
   EXPECT_EQ(entry.bank, "KB");
-  EXPECT_EQ(number, Pad("CQ", 12));
+  EXPECT_EQ(number, PadText("CQ", 12));
   number = "??";
   ASSERT_TRUE(ChooseArPaymentType(&db, "TR", &entry, &number));
   EXPECT_FALSE(entry.banked);
@@ -89,7 +89,7 @@ TEST_F(ArPayEntryTest, ATypedNumberIsANewChequeAChequeWithSomethingLeftOrRefused
     EXPECT_EQ(messages.numbers(), c.boxes);
     if (c.chequeDate != nullptr) {
       EXPECT_EQ(bank("CHQDAT"), c.chequeDate);
-      EXPECT_EQ(bank("CHQNUM"), Pad(c.number, 12));
+      EXPECT_EQ(bank("CHQNUM"), PadText(c.number, 12));
     }
   }
 }

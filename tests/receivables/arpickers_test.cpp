@@ -50,11 +50,11 @@ class ArPickersTest : public ArFixture {
   }
   void onDocument(const std::string& number) {
     SelectARTRN1(db);
-    ASSERT_EQ(d4seek(db.ARTRN_data, Pad(number, 12).c_str()), 0);
+    ASSERT_EQ(d4seek(db.ARTRN_data, PadText(number, 12).c_str()), 0);
   }
-  std::string order(const char* field) { return stored("OESO", "OESO1", Pad("SO0000001", 12), field); }
+  std::string order(const char* field) { return stored("OESO", "OESO1", PadText("SO0000001", 12), field); }
   double orderLine(const char* seq, const char* field) {
-    return storedNumber("OESOIT", "OESOIT1", Pad("SO0000001", 12) + seq, field);
+    return storedNumber("OESOIT", "OESOIT1", PadText("SO0000001", 12) + seq, field);
   }
   ArPosting p;
   ArDocSnapshot image;
@@ -66,13 +66,14 @@ TEST_F(ArPickersTest, AWholeOrderDeliveredCompletesItAndALineRemovedReopensIt) {
     append(db.OESOIT_data, {{"RECTYP", "0"}, {"SONUM", "SO0000001"}, {"SEQNUM", seq}, {"STKCOD", "A1"},
                             {"LOCCOD", "01"}, {"ORDQTY", "5"}, {"REMQTY", "5"}, {"TFACTOR", "1"}, {"UNITPR", "100"},
                             {"TQUCOD", "PC"}});
-  ASSERT_EQ(AddBackOrderQty(&db, Pad("A1", 20).c_str(), "01  ", 10), 0) << (messages.boxes.empty() ? 0 : messages.boxes[0].number);
+  ASSERT_EQ(AddBackOrderQty(&db, PadText("A1", 20).c_str(), "01  ", 10), 0)
+      << (messages.boxes.empty() ? 0 : messages.boxes[0].number);
   append(db.ARTRN_data, {{"RECTYP", "3"}, {"DOCNUM", "IV0000001"}, {"DOCDAT", "20260210"}, {"CUSCOD", "C001"},
                          {"SONUM", "SO0000001"}, {"FLGVAT", "0"}, {"DOCSTAT", "N"}});
   onDocument("IV0000001");
   p.kind = kArCreditSale;
   SelectOESO1(db);
-  ASSERT_EQ(d4seek(db.OESO_data, Pad("SO0000001", 12).c_str()), 0);
+  ASSERT_EQ(d4seek(db.OESO_data, PadText("SO0000001", 12).c_str()), 0);
   ASSERT_EQ(WritePickedOrderLines(p, {{1, 5, 100, "", "01", false}, {2, 5, 90, "10%", "01", false}}), 1);
   EXPECT_EQ(order("DOCSTAT"), "M");
   EXPECT_EQ(order("CMPDAT"), "20260215");

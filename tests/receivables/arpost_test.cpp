@@ -104,7 +104,7 @@ class ArPostTest : public ArFixture {
   }
   void onDocument(const std::string& number) {
     SelectARTRN1(db);
-    ASSERT_EQ(d4seek(db.ARTRN_data, Pad(number, 12).c_str()), 0) << number;
+    ASSERT_EQ(d4seek(db.ARTRN_data, PadText(number, 12).c_str()), 0) << number;
   }
   int post(int mode = 2) {
     return posting.kind == kArDebitNote || posting.kind == kArCreditNote ? PostArNote(posting, mode, 0)
@@ -119,7 +119,7 @@ class ArPostTest : public ArFixture {
   // The voucher balances and the customer's account carries amount.
   void expectVoucher(const std::string& number, double customer) {
     double debit = 0, credit = 0;
-    ASSERT_EQ(SumVoucherSides(&db, Pad(number, 12).c_str(), &debit, &credit), 0);
+    ASSERT_EQ(SumVoucherSides(&db, PadText(number, 12).c_str(), &debit, &credit), 0);
     EXPECT_NEAR(debit, credit, 0.001);
     EXPECT_NEAR(journal(number)["1300"], customer, 0.001);
   }
@@ -192,7 +192,7 @@ TEST_F(ArPostTest, DepositIncludingVatPostsItsValueBeforeVat) {
   EXPECT_NEAR(j.at("L131"), 100, 0.001);
   EXPECT_NEAR(j.at("1300"), 963, 0.001);
   double debit = 0, credit = 0;
-  ASSERT_EQ(SumVoucherSides(&db, Pad("IV0000009", 12).c_str(), &debit, &credit), 0);
+  ASSERT_EQ(SumVoucherSides(&db, PadText("IV0000009", 12).c_str(), &debit, &credit), 0);
   EXPECT_NEAR(debit, 1063, 0.001);
   EXPECT_NEAR(credit, 1063, 0.001);
 }
@@ -291,7 +291,7 @@ TEST_F(ArPostTest, OtherIncomeAndDepositsLeaveTheBalanceAndPostTheirVoucher) {
       EXPECT_EQ(tablesState({"ARMAS", "ARBAL"}), before);
       EXPECT_NEAR(docNumber(number, "NETAMT"), v.net, 0.001);
       double debit = 0, credit = 0;
-      ASSERT_EQ(SumVoucherSides(&db, Pad(number, 12).c_str(), &debit, &credit), 0);
+      ASSERT_EQ(SumVoucherSides(&db, PadText(number, 12).c_str(), &debit, &credit), 0);
       EXPECT_NEAR(debit, v.net, 0.001);
       EXPECT_NEAR(credit, v.net, 0.001);
       if (v.type != '0')
@@ -333,7 +333,7 @@ TEST_F(ArPostTest, TheServiceTaxPointFollowsTheSeriesBasis) {
     makeDocument(kArCreditSale, number, "20260215", c.vat, 1000);
     if (std::string(c.item) != "SVC") {
       SelectSTCRD3(db);
-      ASSERT_EQ(d4seek(db.STCRD_data, (Pad(number, 12) + "001").c_str()), 0);
+      ASSERT_EQ(d4seek(db.STCRD_data, (PadText(number, 12) + "001").c_str()), 0);
       f4assign(GetFldSTCRD(db)->stkcod, c.item);
       ASSERT_EQ(d4write(db.STCRD_data, d4recNo(db.STCRD_data), 0), 0);
       onDocument(number);
@@ -357,7 +357,7 @@ TEST_F(ArPostTest, RepostWritesTheVoucherAgainOrNothing) {
   ASSERT_FALSE(posted.empty());
   DATA4* lines = UseGLJNLIT(db);
   for (int rc = d4top(lines); rc == 0 && !d4eof(lines); rc = d4skip(lines, 1))
-    if (std::string(f4str(d4field(lines, "VOUCHER"))) == Pad("IV0000009", 12)) {
+    if (std::string(f4str(d4field(lines, "VOUCHER"))) == PadText("IV0000009", 12)) {
       ASSERT_EQ(d4delete(lines), 0);
       ASSERT_EQ(d4write(lines, d4recNo(lines), 0), 0);
     }

@@ -77,7 +77,7 @@ class ArPrintTest : public ArFixture {
     SetSessionUser("CLERK", 9, std::string(language) == "ENG" ? 'E' : 'T');
     auto report = std::make_unique<CRwtReport>(&db, rights_, nullptr, kArPrintCallbacks);
     report->ForceOutputFile(output, 0);
-    const std::string key = Pad(number, 12);
+    const std::string key = PadText(number, 12);
     messages.boxes.clear();
     EXPECT_EQ(RangePrint(report.get(), path.c_str(), key.c_str(), key.c_str(), 0), 0) << form;
     for (const MessageBoxRequest& b : messages.boxes) ADD_FAILURE() << form << ": " << b.number << " " << b.text;

@@ -65,7 +65,7 @@ class ArReceiptTest : public ArFixture {
   }
   long recordOf(const std::string& number) {
     SelectARTRN1(db);
-    EXPECT_EQ(d4seek(db.ARTRN_data, Pad(number, 12).c_str()), 0) << number;
+    EXPECT_EQ(d4seek(db.ARTRN_data, PadText(number, 12).c_str()), 0) << number;
     return d4recNo(db.ARTRN_data);
   }
   void onReceipt(const std::string& number) {
@@ -76,15 +76,15 @@ class ArReceiptTest : public ArFixture {
     TakeArDocSnapshot(&db, &image);
   }
   double num(const std::string& number, const char* field) {
-    return storedNumber("ARTRN", "ARTRN1", Pad(number, 12), field);
+    return storedNumber("ARTRN", "ARTRN1", PadText(number, 12), field);
   }
   std::string text(const std::string& number, const char* field) {
-    return stored("ARTRN", "ARTRN1", Pad(number, 12), field);
+    return stored("ARTRN", "ARTRN1", PadText(number, 12), field);
   }
   double journalOf(const std::string& number, const char* account) { return journal(number)[account]; }
   void expectBalanced(const std::string& number) {
     double debit = 0, credit = 0;
-    ASSERT_EQ(SumVoucherSides(&db, Pad(number, 12).c_str(), &debit, &credit), 0);
+    ASSERT_EQ(SumVoucherSides(&db, PadText(number, 12).c_str(), &debit, &credit), 0);
     EXPECT_NEAR(debit, credit, 0.001) << number;
   }
   // A payment line of the current receipt with its bank record, as the
@@ -306,7 +306,7 @@ TEST_F(ArReceiptTest, ADepositReplacedByAnotherMovesItsAppliedAmountAndKeepsOneA
     EXPECT_DOUBLE_EQ(num("DP0000002", "PAYAMT"), s.applied2);
     EXPECT_EQ(countRecords("ARRCPIT"), *s.pair ? 1 : 0);
     if (*s.pair)
-      EXPECT_DOUBLE_EQ(storedNumber("ARRCPIT", "ARRCPIT1", Pad("IV0000001", 12) + Pad(s.pair, 12), "PAYAMT"),
+      EXPECT_DOUBLE_EQ(storedNumber("ARRCPIT", "ARRCPIT1", PadText("IV0000001", 12) + PadText(s.pair, 12), "PAYAMT"),
                        s.amount);
   }
 }
@@ -344,12 +344,12 @@ TEST_F(ArReceiptTest, APaymentLineWritesItsBankRecordAndVoucherInTheRowsSaveOrNo
   EXPECT_DOUBLE_EQ(f4double(d4field(db.ARTRN_data, "CHQCLR")), 400);
   EXPECT_DOUBLE_EQ(f4double(d4field(db.ARTRN_data, "CSHRCV")), 0);
   EXPECT_EQ(countRecords("ARRCPCQ"), 2);
-  const std::string cheque = Pad("CQ00000001", 12), transfer = Pad("TRHS000000", 12);
+  const std::string cheque = PadText("CQ00000001", 12), transfer = PadText("TRHS000000", 12);
   EXPECT_EQ(stored("BKTRN", "BKTRN3", cheque, "CHQSTAT"), "00");
   EXPECT_EQ(stored("BKTRN", "BKTRN3", cheque, "BKTRNTYP"), "QR");
   EXPECT_EQ(stored("BKTRN", "BKTRN3", cheque, "BNKCOD"), "02");
   EXPECT_EQ(stored("BKTRN", "BKTRN3", cheque, "CHQDAT"), "20260325");
-  EXPECT_EQ(stored("BKTRN", "BKTRN3", cheque, "RCPNUM"), Pad("HS0000001", 12));
+  EXPECT_EQ(stored("BKTRN", "BKTRN3", cheque, "RCPNUM"), PadText("HS0000001", 12));
   EXPECT_DOUBLE_EQ(storedNumber("BKTRN", "BKTRN3", cheque, "REMAMT"), 0);
   EXPECT_EQ(stored("BKTRN", "BKTRN3", transfer, "CHQSTAT"), "19");
   EXPECT_DOUBLE_EQ(storedNumber("ARMAS", "ARMAS1", "C001", "CHQRCV"), 1100);
@@ -432,7 +432,7 @@ TEST_F(ArReceiptTest, AReceiptKilledAfterADepositWasPickedIsFoundAndFinishedWith
   document('3', "IV0000001", "20260301", 1000);
   document('0', "DP0000001", "20260302", 400, {{"AMOUNT", "400"}});
   document('9', "RE0000001", "20260310", 0, {{"DUEDAT", "20260310"}, {"REMAMT", "0"}});
-  const double before = storedNumber("ARMAS", "ARMAS1", Pad("C001", 10), "BALANCE");
+  const double before = storedNumber("ARMAS", "ARMAS1", PadText("C001", 10), "BALANCE");
   const auto reopen = [&] {
     for (DATA4* (*use)(CQVData&) : {&UseARMAS, &UseARBAL, &UseARTRN, &UseISVAT, &UseGLJNL, &UseGLJNLIT, &UseGLACC,
                                     &UseISRUN, &UseARRCPIT, &UseARRCPCQ, &UseBKTRN, &UseBKMAS})
@@ -458,7 +458,7 @@ TEST_F(ArReceiptTest, AReceiptKilledAfterADepositWasPickedIsFoundAndFinishedWith
   EXPECT_DOUBLE_EQ(num("RE0000001", "ADVAMT"), 400);
   EXPECT_DOUBLE_EQ(num("RE0000001", "NETAMT"), 600);
   EXPECT_DOUBLE_EQ(num("RE0000001", "CHQRCV"), 600);
-  EXPECT_NEAR(storedNumber("ARMAS", "ARMAS1", Pad("C001", 10), "BALANCE"), before - 1000, 0.001);
+  EXPECT_NEAR(storedNumber("ARMAS", "ARMAS1", PadText("C001", 10), "BALANCE"), before - 1000, 0.001);
   expectBalanced("RE0000001");
   onReceipt("RE0000001");
   EXPECT_FALSE(ArDocumentUnfinished(posting));
@@ -569,8 +569,8 @@ TEST_F(ArReceiptTest, AnOrderIsCompleteWhenNoLineIsOpenAndOpenAgainWhenOneIs) {
   append(db.OESOIT_data, {{"SONUM", "SO0000001"}, {"SEQNUM", "002"}, {"REMQTY", "0"}});
   SetWorkingDate("20260315");
   ASSERT_EQ(UpdateArSalesOrderStatus(&db, "SO0000001"), 1);
-  EXPECT_EQ(stored("OESO", "OESO1", Pad("SO0000001", 12), "DOCSTAT"), "M");
-  EXPECT_EQ(stored("OESO", "OESO1", Pad("SO0000001", 12), "CMPDAT"), "20260315");
+  EXPECT_EQ(stored("OESO", "OESO1", PadText("SO0000001", 12), "DOCSTAT"), "M");
+  EXPECT_EQ(stored("OESO", "OESO1", PadText("SO0000001", 12), "CMPDAT"), "20260315");
   {
     Writer w;
     DATA4* lines = w.open(data() + "/OESOIT.DBF");
@@ -579,8 +579,8 @@ TEST_F(ArReceiptTest, AnOrderIsCompleteWhenNoLineIsOpenAndOpenAgainWhenOneIs) {
     ASSERT_EQ(d4write(lines, 2, 1), 0);
   }
   ASSERT_EQ(UpdateArSalesOrderStatus(&db, "SO0000001"), 1);
-  EXPECT_EQ(stored("OESO", "OESO1", Pad("SO0000001", 12), "DOCSTAT"), "N");
-  EXPECT_EQ(stored("OESO", "OESO1", Pad("SO0000001", 12), "CMPDAT"), "        ");
+  EXPECT_EQ(stored("OESO", "OESO1", PadText("SO0000001", 12), "DOCSTAT"), "N");
+  EXPECT_EQ(stored("OESO", "OESO1", PadText("SO0000001", 12), "CMPDAT"), "        ");
 }
 
 }  // namespace

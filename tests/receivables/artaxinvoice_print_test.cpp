@@ -126,7 +126,7 @@ class ArTaxInvoicePrint : public ArFixture {
       StartArLine(p, "01");
       STCRD_FLD* s = GetFldSTCRD(db);
       SelectSTMAS1(db);
-      EXPECT_EQ(d4seek(db.STMAS_data, Pad(item, 20).c_str()), 0);
+      EXPECT_EQ(d4seek(db.STMAS_data, PadText(item, 20).c_str()), 0);
       f4assign(s->stkcod, item);
       f4assign(s->stkdes, f4str(d4field(db.STMAS_data, "STKDES")));
       f4assign(s->tqucod, "PC");

@@ -45,9 +45,9 @@ TEST_F(SalesVatEntryTest, TakesTheDocumentAndClearsTheRest) {
     EXPECT_EQ(vat("VATPRD"), c.month);
     EXPECT_EQ(vat("VATDAT"), c.date);
     EXPECT_EQ(vat("DOCDAT"), c.date);
-    EXPECT_EQ(vat("DOCNUM"), Pad(c.number, 12));
-    EXPECT_EQ(vat("REFNUM"), Pad(c.number, 15));
-    EXPECT_EQ(vat("DEPCOD"), Pad(c.department, 4));
+    EXPECT_EQ(vat("DOCNUM"), PadText(c.number, 12));
+    EXPECT_EQ(vat("REFNUM"), PadText(c.number, 15));
+    EXPECT_EQ(vat("DEPCOD"), PadText(c.department, 4));
     EXPECT_EQ(vat("SELFADD"), "Y");
     for (const char* cleared : {"SELFEDIT", "VATLATE", "VATSEQ", "DESCRP"})
       EXPECT_EQ(vat(cleared).find_first_not_of(' '), std::string::npos) << cleared;

@@ -62,10 +62,10 @@ TEST_F(ArConcurrencyTest, TwoProcessesNumberingOneSeriesNeverShareANumber) {
   }
   EXPECT_EQ(numbers.size(), 2u * kEach + 1);
   for (const std::string& n : numbers) EXPECT_EQ(numbers.count(n), 1u) << n;
-  EXPECT_EQ(perCustomer[Pad("C001", 10)], kEach);
-  EXPECT_EQ(perCustomer[Pad("C002", 10)], kEach);
+  EXPECT_EQ(perCustomer[PadText("C001", 10)], kEach);
+  EXPECT_EQ(perCustomer[PadText("C002", 10)], kEach);
   // Every number of the series up to the last one drawn: none was lost.
-  EXPECT_EQ(*numbers.rbegin(), Pad("IV" + std::string(7 - std::to_string(2 * kEach + 1).size(), '0') +
+  EXPECT_EQ(*numbers.rbegin(), PadText("IV" + std::string(7 - std::to_string(2 * kEach + 1).size(), '0') +
                                        std::to_string(2 * kEach + 1), 12));
 }
 

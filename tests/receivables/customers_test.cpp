@@ -66,10 +66,10 @@ class CustomersTest : public ArFixture {
 // customer's own defaults are these.
 TEST_F(CustomersTest, ANewCustomerStartsWithTheReceivablesAccountAndTypeOfTheCompany) {
   typeNewCustomer("CU**NEW** ", 500);
-  EXPECT_EQ(std::string(f4str(d4field(db.ARMAS_data, "ACCNUM"))), Pad("1130", 15));
+  EXPECT_EQ(std::string(f4str(d4field(db.ARMAS_data, "ACCNUM"))), PadText("1130", 15));
   EXPECT_EQ(std::string(f4str(d4field(db.ARMAS_data, "CUSTYP"))), "00");
   ASSERT_EQ(SaveNewCustomer(&db), 1);
-  EXPECT_EQ(stored("ARMAS", "ARMAS1", "CU0000005", "ACCNUM"), Pad("1130", 15));
+  EXPECT_EQ(stored("ARMAS", "ARMAS1", "CU0000005", "ACCNUM"), PadText("1130", 15));
   EXPECT_DOUBLE_EQ(openingOf("CU0000005"), 500);
 }
 

@@ -103,25 +103,25 @@ class OeFixture : public ArFixture {
   }
   void onItem(const std::string& item) {
     SelectSTMAS1(db);
-    ASSERT_EQ(d4seek(db.STMAS_data, Pad(item, 20).c_str()), 0) << item;
+    ASSERT_EQ(d4seek(db.STMAS_data, PadText(item, 20).c_str()), 0) << item;
   }
   void onOe(const std::string& number) {
     SelectOESO1(db);
-    ASSERT_EQ(d4seek(db.OESO_data, Pad(number, 12).c_str()), 0) << number;
+    ASSERT_EQ(d4seek(db.OESO_data, PadText(number, 12).c_str()), 0) << number;
   }
   // Stands OESOIT on a line of a document, as the grid does for an edit.
   void onOeLine(const std::string& number, const std::string& seq) {
     SelectOESOIT1(db);
-    ASSERT_EQ(d4seek(db.OESOIT_data, (Pad(number, 12) + seq).c_str()), 0) << number << seq;
+    ASSERT_EQ(d4seek(db.OESOIT_data, (PadText(number, 12) + seq).c_str()), 0) << number << seq;
   }
   std::string header(const std::string& number, const char* field) {
-    return stored("OESO", "OESO1", Pad(number, 12), field);
+    return stored("OESO", "OESO1", PadText(number, 12), field);
   }
   double headerNumber(const std::string& number, const char* field) {
-    return storedNumber("OESO", "OESO1", Pad(number, 12), field);
+    return storedNumber("OESO", "OESO1", PadText(number, 12), field);
   }
   double lineNumber(const std::string& number, const std::string& seq, const char* field) {
-    return storedNumber("OESOIT", "OESOIT1", Pad(number, 12) + seq, field);
+    return storedNumber("OESOIT", "OESOIT1", PadText(number, 12) + seq, field);
   }
 
   // The back orders the stored lines imply: factor x outstanding over the

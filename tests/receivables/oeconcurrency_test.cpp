@@ -30,12 +30,12 @@ class OeConcurrencyTest : public OeFixture {
     for (int i = 1; i <= lines; ++i) {
       char seq[4];
       std::snprintf(seq, sizeof seq, "%3d", i);
-      if (d4seek(db.OESOIT_data, (Pad(number, 12) + seq).c_str()) != 0) return 6;
+      if (d4seek(db.OESOIT_data, (PadText(number, 12) + seq).c_str()) != 0) return 6;
       RememberOeLine(doc);
       f4assignDouble(GetFldOESOIT(db)->ordqty, f4double(GetFldOESOIT(db)->ordqty) + 2);
       if (ChangeOeLine(doc) != 1) return 7;
       if (i % 2 == 0) {
-        if (d4seek(db.OESOIT_data, (Pad(number, 12) + seq).c_str()) != 0) return 8;
+        if (d4seek(db.OESOIT_data, (PadText(number, 12) + seq).c_str()) != 0) return 8;
         if (RemoveOeLine(doc) != 1) return 9;
       }
     }

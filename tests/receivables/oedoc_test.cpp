@@ -62,7 +62,7 @@ class OeOrderCases : public OeFixture, public OrderCaseSide {
     OESOIT_FLD* it = GetFldOESOIT(db);
     f4assignDouble(it->remqty, f4double(it->remqty) - qty);
     ASSERT_EQ(d4write(db.OESOIT_data, d4recNo(db.OESOIT_data), 0), 0);
-    ASSERT_EQ(AddBackOrderQty(&db, Pad("A1", 20).c_str(), "01  ", -qty * f4double(it->tfactor)), 0);
+    ASSERT_EQ(AddBackOrderQty(&db, PadText("A1", 20).c_str(), "01  ", -qty * f4double(it->tfactor)), 0);
   }
   OrderDoc& OnOrder(const std::string& number) override {
     onOe(number);
@@ -84,7 +84,7 @@ class OeOrderCases : public OeFixture, public OrderCaseSide {
   double OpenQtyAt01() override { return locField("A1", "01", "LOCRES"); }
   std::string Header(const std::string& number, const char* field) override { return header(number, field); }
   std::string Line(const std::string& number, const std::string& seq, const char* field) override {
-    return stored("OESOIT", "OESOIT1", Pad(number, 12) + seq, field);
+    return stored("OESOIT", "OESOIT1", PadText(number, 12) + seq, field);
   }
   std::string TablesState() override { return tablesState({"OESO", "OESOIT", "STLOC", "STMAS", "ARTRNRM"}); }
   size_t CancelLogEntries() override {
@@ -363,8 +363,8 @@ TEST_F(OeDocTest, AutoAdjustCountsTheCardAndMovesTheBackOrdersWithEachLine) {
     f4assignDouble(GetFldOESOIT(db)->canqty, 2);
     f4assignDouble(GetFldOESOIT(db)->remqty, 8);
     ASSERT_EQ(d4write(db.OESOIT_data, d4recNo(db.OESOIT_data), 0), 0);
-    ASSERT_EQ(AddBackOrderQty(&db, Pad("A1", 20).c_str(), "01  ", -4), 0);
-    const std::string ref = Pad(number, 12) + "  1";
+    ASSERT_EQ(AddBackOrderQty(&db, PadText("A1", 20).c_str(), "01  ", -4), 0);
+    const std::string ref = PadText(number, 12) + "  1";
     append(db.STCRD_data, {{"STKCOD", "A1"}, {"LOCCOD", "01"}, {"DOCNUM", "IV000000" + std::to_string(n)},
                            {"SEQNUM", "  1"}, {"POSOPR", "9"}, {"TRNQTY", "3"}, {"REFKEY", ref},
                            {"PSTKCOD", c.firstMarked ? "SET" : ""}});
@@ -404,7 +404,7 @@ TEST_F(OeDocTest, ApprovalNeedsAnOpenDocumentAndARangeSkipsHeldOnes) {
   Writer other;
   DATA4* held = other.open(data() + "/OESO.DBF");
   d4tagSelect(held, d4tag(held, "OESO1"));
-  ASSERT_EQ(d4seek(held, Pad("SO0000003", 12).c_str()), 0);
+  ASSERT_EQ(d4seek(held, PadText("SO0000003", 12).c_str()), 0);
   ASSERT_EQ(d4lock(held, d4recNo(held)), 0);
   f4assign(GetFldOESO(db)->docstat, "N");
   onOe("SO0000005");
@@ -446,21 +446,21 @@ TEST_F(OeDocTest, AQuotationBecomesAnOrderKeptOrNot) {
     std::string order;
     ASSERT_EQ(ConvertQuoteToOrder(doc, {keep, "02", "SO"}, rec, &order), 1);
     EXPECT_EQ(header(order, "RECTYP"), "0");
-    EXPECT_EQ(header(order, "LNKNUM"), Pad(quote, 12));
+    EXPECT_EQ(header(order, "LNKNUM"), PadText(quote, 12));
     EXPECT_DOUBLE_EQ(lineNumber(order, "  1", "ORDQTY"), 4);
     EXPECT_DOUBLE_EQ(lineNumber(order, "  1", "REMQTY"), 4);
-    EXPECT_EQ(stored("OESOIT", "OESOIT1", Pad(order, 12) + "  1", "LOCCOD"), "02  ");
-    EXPECT_EQ(stored("OESOIT", "OESOIT1", Pad(order, 12) + "  2", "DLVDAT"), "20260301");
+    EXPECT_EQ(stored("OESOIT", "OESOIT1", PadText(order, 12) + "  1", "LOCCOD"), "02  ");
+    EXPECT_EQ(stored("OESOIT", "OESOIT1", PadText(order, 12) + "  2", "DLVDAT"), "20260301");
     EXPECT_NEAR(locField("A1", "02", "LOCRES") - before, 8, 1e-6);
-    EXPECT_EQ(stored("ARTRNRM", "ARTRNRM1", Pad(order, 12), "REMARK").substr(0, 19), "Deliver before noon");
+    EXPECT_EQ(stored("ARTRNRM", "ARTRNRM1", PadText(order, 12), "REMARK").substr(0, 19), "Deliver before noon");
     if (keep) {
-      EXPECT_EQ(header(quote, "LNKNUM"), Pad(order, 12));
+      EXPECT_EQ(header(quote, "LNKNUM"), PadText(order, 12));
       EXPECT_EQ(header(quote, "RECTYP"), "5");
-      EXPECT_EQ(stored("ARTRNRM", "ARTRNRM1", Pad(quote, 12), "REMARK").substr(0, 19), "Deliver before noon");
+      EXPECT_EQ(stored("ARTRNRM", "ARTRNRM1", PadText(quote, 12), "REMARK").substr(0, 19), "Deliver before noon");
       EXPECT_NE(tablesState({"OESOIT"}).find(quoteLines), std::string::npos);
     } else {
       EXPECT_EQ(header(quote, "SONUM"), "<none>");
-      EXPECT_EQ(stored("OESOIT", "OESOIT1", Pad(quote, 12) + "  1", "SONUM"), "<none>");
+      EXPECT_EQ(stored("OESOIT", "OESOIT1", PadText(quote, 12) + "  1", "SONUM"), "<none>");
     }
   }
   expectBackOrdersMatchLines();
@@ -489,12 +489,12 @@ TEST_F(OeDocTest, PerLineShipDatesStayWithTheirLines) {
     TakeOeSnapshot(doc);
     f4assign(GetFldOESO(db)->dlvdat, "20260305");
     ASSERT_EQ(SaveOeHeaderEdit(doc), 1);
-    EXPECT_EQ(stored("OESOIT", "OESOIT1", Pad(c.number, 12) + "  1", "DLVDAT"), c.first);
-    EXPECT_EQ(stored("OESOIT", "OESOIT1", Pad(c.number, 12) + "  2", "DLVDAT"), c.second);
+    EXPECT_EQ(stored("OESOIT", "OESOIT1", PadText(c.number, 12) + "  1", "DLVDAT"), c.first);
+    EXPECT_EQ(stored("OESOIT", "OESOIT1", PadText(c.number, 12) + "  2", "DLVDAT"), c.second);
     onOe(c.number);
     ASSERT_EQ(EndOeLines(doc), 1);
-    EXPECT_EQ(stored("OESOIT", "OESOIT1", Pad(c.number, 12) + "  1", "DLVDAT"), c.first);
-    EXPECT_EQ(stored("OESOIT", "OESOIT1", Pad(c.number, 12) + "  2", "DLVDAT"), c.second);
+    EXPECT_EQ(stored("OESOIT", "OESOIT1", PadText(c.number, 12) + "  1", "DLVDAT"), c.first);
+    EXPECT_EQ(stored("OESOIT", "OESOIT1", PadText(c.number, 12) + "  2", "DLVDAT"), c.second);
   }
 }
 
@@ -630,7 +630,7 @@ TEST_F(OeDocTest, RandomSequencesKeepTheBackOrdersEqualToTheOpenOrderLines) {
   auto anyLine = [&](const std::string& number) -> long {
     std::vector<long> recs;
     SelectOESOIT1(db);
-    for (int rc = d4seek(db.OESOIT_data, Pad(number, 12).c_str()); rc == 0 && !d4eof(db.OESOIT_data);
+    for (int rc = d4seek(db.OESOIT_data, PadText(number, 12).c_str()); rc == 0 && !d4eof(db.OESOIT_data);
          rc = d4skip(db.OESOIT_data, 1)) {
       if (Trimmed(f4str(GetFldOESOIT(db)->sonum)) != number) break;
       if (!d4deleted(db.OESOIT_data) && f4str(GetFldOESOIT(db)->seqnum)[0] != '@') recs.push_back(d4recNo(db.OESOIT_data));
@@ -716,16 +716,16 @@ TEST_F(OeDocTest, RandomSequencesKeepTheBackOrdersEqualToTheOpenOrderLines) {
         if (invoices > 0 && pick(2) == 0) {
           SelectSTCRD3(db);
           const std::string inv = "IV" + std::to_string(1000000 + pick(invoices) + 1);
-          if (d4seek(db.STCRD_data, Pad(inv, 12).c_str()) != 0 || d4deleted(db.STCRD_data)) break;
+          if (d4seek(db.STCRD_data, PadText(inv, 12).c_str()) != 0 || d4deleted(db.STCRD_data)) break;
           SelectARTRN1(db);
-          ASSERT_EQ(d4seek(db.ARTRN_data, Pad(inv, 12).c_str()), 0);
+          ASSERT_EQ(d4seek(db.ARTRN_data, PadText(inv, 12).c_str()), 0);
           ArPosting p;
           ArDocSnapshot image;
           p.db = &db;
           p.image = &image;
           p.kind = kArCreditSale;
           SelectSTCRD3(db);
-          d4seek(db.STCRD_data, Pad(inv, 12).c_str());
+          d4seek(db.STCRD_data, PadText(inv, 12).c_str());
           RemoveArSalesLine(p);
           break;
         }
@@ -738,7 +738,7 @@ TEST_F(OeDocTest, RandomSequencesKeepTheBackOrdersEqualToTheOpenOrderLines) {
         append(db.ARTRN_data, {{"RECTYP", "3"}, {"DOCNUM", inv}, {"DOCDAT", "20260214"}, {"CUSCOD", "C001"},
                                {"SONUM", number}, {"FLGVAT", "0"}, {"DOCSTAT", "N"}});
         SelectARTRN1(db);
-        ASSERT_EQ(d4seek(db.ARTRN_data, Pad(inv, 12).c_str()), 0);
+        ASSERT_EQ(d4seek(db.ARTRN_data, PadText(inv, 12).c_str()), 0);
         onOe(number);
         ArPosting p;
         ArDocSnapshot image;
@@ -759,7 +759,7 @@ TEST_F(OeDocTest, RandomSequencesKeepTheBackOrdersEqualToTheOpenOrderLines) {
   }
   // The repair run rebuilds exactly what the events kept.
   const auto kept = storedBackOrders({"A1", "B2"}, {"01", "02"});
-  for (const char* item : items) ASSERT_EQ(RecalcItemOrderQuantities(&db, Pad(item, 20).c_str()), 0);
+  for (const char* item : items) ASSERT_EQ(RecalcItemOrderQuantities(&db, PadText(item, 20).c_str()), 0);
   const auto rebuilt = storedBackOrders({"A1", "B2"}, {"01", "02"});
   for (const auto& [key, value] : kept) EXPECT_NEAR(rebuilt.at(key), value, 1e-4) << key;
 }

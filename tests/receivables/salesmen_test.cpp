@@ -26,7 +26,7 @@ class SalesmenTest : public ArFixture {
   }
   void onSalesman(const std::string& code) {
     SelectOESLM1(db);
-    ASSERT_EQ(d4seek(db.OESLM_data, Pad(code, 10).c_str()), 0) << code;
+    ASSERT_EQ(d4seek(db.OESLM_data, PadText(code, 10).c_str()), 0) << code;
   }
   // The codes of a field over the table, in record order.
   std::string codes(const char* table, const char* field) {
@@ -83,7 +83,7 @@ TEST_F(SalesmenTest, TheNewCodeMustBeFreeAndNotBlank) {
     EXPECT_EQ(NewSalesmanCodeCheck(call), ok);
     EXPECT_EQ(messages.numbers(), std::string(typed) == "S02" ? std::vector<int>{kMsgSalesmanCodeExists}
                                                               : std::vector<int>{});
-    EXPECT_EQ(std::string(f4str(d4field(db.OESLM_data, "SLMCOD"))), Pad("S01", 10));
+    EXPECT_EQ(std::string(f4str(d4field(db.OESLM_data, "SLMCOD"))), PadText("S01", 10));
   }
 }
 

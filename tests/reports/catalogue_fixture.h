@@ -63,7 +63,7 @@ class CatalogueFixture : public ApFixture {
   }
   void onCustomer(const std::string& code) {
     SelectARMAS1(db);
-    ASSERT_EQ(d4seek(db.ARMAS_data, Pad(code, 10).c_str()), 0) << code;
+    ASSERT_EQ(d4seek(db.ARMAS_data, PadText(code, 10).c_str()), 0) << code;
   }
 
   // A payables document; kind is the record-type letter.

@@ -399,7 +399,7 @@ class LedgerChecks : public CatalogueFixture {
   }
   bool unbalanced(const std::string& voucher, bool audit) {
     SelectGLJNL1(db);
-    EXPECT_EQ(d4seek(db.GLJNL_data, Pad(voucher, 12).c_str()), 0) << voucher;
+    EXPECT_EQ(d4seek(db.GLJNL_data, PadText(voucher, 12).c_str()), 0) << voucher;
     return GlVoucherUnbalanced(db, audit);
   }
 };

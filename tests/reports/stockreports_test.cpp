@@ -77,7 +77,7 @@ class StockReportsTest : public CatalogueFixture {
   }
   void onItem(const std::string& code) {
     SelectSTMAS1(db);
-    ASSERT_EQ(d4seek(db.STMAS_data, Pad(code, 20).c_str()), 0) << code;
+    ASSERT_EQ(d4seek(db.STMAS_data, PadText(code, 20).c_str()), 0) << code;
   }
   const RwtCallback* family() { return ReportFamilyTable(ReportFamily::kStock); }
 };
@@ -124,7 +124,7 @@ TEST_F(StockReportsTest, StatusOfAnItemAgainstAStorekeepersCount) {
   card("A", a);
   card("B", b);
   SelectSTLOC1(db);
-  ASSERT_EQ(d4seek(db.STLOC_data, (Pad("A", 20) + "01  ").c_str()), 0);
+  ASSERT_EQ(d4seek(db.STLOC_data, (PadText("A", 20) + "01  ").c_str()), 0);
   f4assignDouble(d4field(db.STLOC_data, "OPNBAL"), 8);
   f4assignDouble(d4field(db.STLOC_data, "OPNVAL"), 80);
   f4assignDouble(d4field(db.STLOC_data, "QTY02"), 2);
@@ -221,7 +221,7 @@ TEST_F(StockReportsTest, CardFilterWalksTheRangeOfTheItemOnly) {
   onItem("A");
   SelectSTCRD1(db);
   std::string walked;
-  for (int rc = SeekDbf(db.STCRD_data, Pad("A", 20).c_str()); rc == 0 && !d4eof(db.STCRD_data);
+  for (int rc = SeekDbf(db.STCRD_data, PadText("A", 20).c_str()); rc == 0 && !d4eof(db.STCRD_data);
        rc = SkipDbf(db.STCRD_data, 1))
     walked += std::string(f4str(d4field(db.STCRD_data, "DOCNUM"))).substr(0, 4) + " ";
   EXPECT_EQ(walked, "A-2  A-5  ");
@@ -238,7 +238,7 @@ TEST_F(StockReportsTest, StockCardItemsWithoutMovement) {
   addItem("EMPTY", "AVG");
   card("MOVED", {{"20260310", '0', 1, 1, 0, "", ""}});
   SelectSTLOC1(db);
-  ASSERT_EQ(d4seek(db.STLOC_data, (Pad("HELD", 20) + "01  ").c_str()), 0);
+  ASSERT_EQ(d4seek(db.STLOC_data, (PadText("HELD", 20) + "01  ").c_str()), 0);
   f4assignDouble(d4field(db.STLOC_data, "OPNBAL"), 4);
   ASSERT_EQ(d4write(db.STLOC_data, d4recNo(db.STLOC_data), 1), 0);
   const ReportRow* row = FindReportEntryByName("st_crd");
@@ -357,7 +357,7 @@ TEST_F(StockReportsTest, LotAgeingFromTheAsOfDate) {
   ASSERT_EQ(ReportStartFunction(*row)(s), 0);
   onItem("L");
   SelectSTLOC1(db);
-  ASSERT_EQ(d4seek(db.STLOC_data, (Pad("L", 20) + "01  ").c_str()), 0);
+  ASSERT_EQ(d4seek(db.STLOC_data, (PadText("L", 20) + "01  ").c_str()), 0);
   ASSERT_NE(db.STLOTX_data, nullptr);
   ASSERT_EQ(d4top(db.STLOTX_data), 0);
   T(s, family(), "stlot_aging");

@@ -64,9 +64,9 @@ class CardTest : public StockFixture {
   }
   void standOn(const std::string& item, const std::string& doc) {
     SelectSTMAS1(db);
-    ASSERT_EQ(d4seek(db.STMAS_data, Pad(item, 20).c_str()), 0);
+    ASSERT_EQ(d4seek(db.STMAS_data, PadText(item, 20).c_str()), 0);
     SelectSTLOC1(db);
-    ASSERT_EQ(d4seek(db.STLOC_data, (Pad(item, 20) + "01  ").c_str()), 0);
+    ASSERT_EQ(d4seek(db.STLOC_data, (PadText(item, 20) + "01  ").c_str()), 0);
     ASSERT_TRUE(seekLine(doc));
   }
 };
@@ -130,8 +130,8 @@ TEST_F(CardTest, LoadSaveAndRestore) {
   EXPECT_EQ(r.oldRemValue, 9);
   EXPECT_EQ(r.oldRemUnitCost, 1.125);
   EXPECT_EQ(std::string(r.date, 8), "20260203");
-  EXPECT_EQ(std::string(r.accounts[0], 15), Pad("1100", 15));
-  EXPECT_EQ(std::string(r.accounts[1], 15), Pad("5100", 15));
+  EXPECT_EQ(std::string(r.accounts[0], 15), PadText("1100", 15));
+  EXPECT_EQ(std::string(r.accounts[1], 15), PadText("5100", 15));
 
   SaveCardAmounts(&db, &r);
   STCRD_FLD* f = GetFldSTCRD(db);
@@ -149,7 +149,7 @@ TEST_F(CardTest, LoadSaveAndRestore) {
   EXPECT_EQ(f4double(f->trnval), 40);
   EXPECT_EQ(f4double(f->netval), 41);
   EXPECT_STREQ(f4str(f->tqucod), "BX");
-  EXPECT_EQ(std::string(f4str(f->disc)), Pad("5%", 10));
+  EXPECT_EQ(std::string(f4str(f->disc)), PadText("5%", 10));
 }
 
 // GetCostPrice: each case is an item, its card and the line priced.
@@ -225,7 +225,7 @@ TEST_F(CardTest, CostPriceCases) {
     EXPECT_DOUBLE_EQ(GetCostPrice(&db, c.average, "19000101", source), c.price);
     std::string expected = c.source;
     if (expected.rfind("PO", 0) == 0) expected = item + expected;
-    EXPECT_EQ(std::string(source, 15), Pad(expected, 15));
+    EXPECT_EQ(std::string(source, 15), PadText(expected, 15));
   }
 }
 
@@ -250,7 +250,7 @@ TEST_F(CardByLocationTest, CostPriceByLocation) {
   standOn("A", "SI1");
   char source[16] = {};
   EXPECT_DOUBLE_EQ(GetCostPrice(&db, 0, "", source), 7);
-  EXPECT_EQ(std::string(source, 15), Pad("PO1", 15));
+  EXPECT_EQ(std::string(source, 15), PadText("PO1", 15));
 }
 
 }  // namespace

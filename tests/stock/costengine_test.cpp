@@ -53,15 +53,15 @@ class CostEngineTest : public StockFixture {
   }
   int run(const std::string& item) {
     SelectSTMAS1(db);
-    EXPECT_EQ(d4seek(db.STMAS_data, Pad(item, 20).c_str()), 0);
+    EXPECT_EQ(d4seek(db.STMAS_data, PadText(item, 20).c_str()), 0);
     return RecalcItemStock(&db, 0);
   }
   std::string lineField(const std::string& doc, const char* name, const std::string& item = "A") {
     Writer w;
     DATA4* d = w.open(data() + "/STCRD.DBF");
     for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
-      if (!d4deleted(d) && std::string(f4str(d4field(d, "DOCNUM"))) == Pad(doc, 12) &&
-          std::string(f4str(d4field(d, "STKCOD"))) == Pad(item, 20))
+      if (!d4deleted(d) && std::string(f4str(d4field(d, "DOCNUM"))) == PadText(doc, 12) &&
+          std::string(f4str(d4field(d, "STKCOD"))) == PadText(item, 20))
         return f4str(d4field(d, name));
     return "(none)";
   }
@@ -176,11 +176,11 @@ TEST_F(CostEngineTest, ModesRunTheirOwnSteps) {
     f4assignDouble(d4field(db.STCRD_data, "RUNQTY"), 77);
     d4write(db.STCRD_data, d4recNo(db.STCRD_data), 0);
     SelectSTLOC1(db);
-    ASSERT_EQ(d4seek(db.STLOC_data, (Pad("A", 20) + "01  ").c_str()), 0);
+    ASSERT_EQ(d4seek(db.STLOC_data, (PadText("A", 20) + "01  ").c_str()), 0);
     f4assignDouble(d4field(db.STLOC_data, "QTY03"), 5);
     d4write(db.STLOC_data, d4recNo(db.STLOC_data), 0);
     SelectSTMAS1(db);
-    ASSERT_EQ(d4seek(db.STMAS_data, Pad("A", 20).c_str()), 0);
+    ASSERT_EQ(d4seek(db.STMAS_data, PadText("A", 20).c_str()), 0);
     f4assignDouble(d4field(db.STMAS_data, "TOTBAL"), 99);
     d4write(db.STMAS_data, d4recNo(db.STMAS_data), 0);
     d4unlock(db.STCRD_data), d4unlock(db.STLOC_data), d4unlock(db.STMAS_data);
@@ -195,7 +195,7 @@ TEST_F(CostEngineTest, ModesRunTheirOwnSteps) {
     SCOPED_TRACE(c.mode);
     scramble();
     SelectSTMAS1(db);
-    ASSERT_EQ(d4seek(db.STMAS_data, Pad("A", 20).c_str()), 0);
+    ASSERT_EQ(d4seek(db.STMAS_data, PadText("A", 20).c_str()), 0);
     ASSERT_EQ(CostEngineDispatch(&db, c.mode, nullptr), 0);
     d4unlock(db.STCRD_data), d4unlock(db.STLOC_data), d4unlock(db.STMAS_data);
     EXPECT_NEAR(std::stod(lineField("IV1", "RUNQTY")), c.runQty, 1e-9);
@@ -258,7 +258,7 @@ class RangeRunTest : public CostEngineTest {
     DATA4* d = w.open(data() + "/" + table + ".DBF");
     int n = 0;
     for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
-      if (!d4deleted(d) && std::string(f4str(d4field(d, "STKCOD"))) == Pad(item, 20) &&
+      if (!d4deleted(d) && std::string(f4str(d4field(d, "STKCOD"))) == PadText(item, 20) &&
           (extra == nullptr || std::string(f4str(d4field(d, extra))) == value))
         ++n;
     return n;
@@ -369,7 +369,7 @@ TEST_F(RangeRunTest, EmptyRangeAndStop) {
   // stop asked while A runs leaves B.
   for (const char* item : {"A", "B"}) {
     SelectSTMAS1(db);
-    ASSERT_EQ(d4seek(db.STMAS_data, Pad(item, 20).c_str()), 0);
+    ASSERT_EQ(d4seek(db.STMAS_data, PadText(item, 20).c_str()), 0);
     f4assignDouble(d4field(db.STMAS_data, "TOTBAL"), 99);
     d4write(db.STMAS_data, d4recNo(db.STMAS_data), 0);
     d4unlock(db.STMAS_data);

@@ -67,13 +67,13 @@ class DocApprovalTest : public StockFixture, public ::testing::WithParamInterfac
   }
   void on(const std::string& number) {
     d4tagSelect(docs(), d4tag(docs(), (std::string(kind().docs) + "1").c_str()));
-    ASSERT_EQ(d4seek(docs(), Pad(number, 12).c_str()), 0) << number;
+    ASSERT_EQ(d4seek(docs(), PadText(number, 12).c_str()), 0) << number;
   }
   std::string field(const std::string& number, const char* name) {
     Writer w;
     DATA4* d = w.open(data() + "/" + kind().docs + ".DBF");
     for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
-      if (std::string(f4str(d4field(d, "DOCNUM"))) == Pad(number, 12)) return Trimmed(f4str(d4field(d, name)));
+      if (std::string(f4str(d4field(d, "DOCNUM"))) == PadText(number, 12)) return Trimmed(f4str(d4field(d, name)));
     return "<none>";
   }
   std::vector<std::string> log() {

@@ -37,7 +37,8 @@ class FifoFailureTest : public StockFixture {
     append(db.STBOM_data, {{"PSTKCOD", "SET"}, {"SEQNUM", "1"}, {"STKCOD", "F"}, {"BOMQTY", "2"}});
     ASSERT_EQ(addLine("F", "RR1", "20260301", '0', 10, 100), 0);
     ASSERT_EQ(addLine("F", "RR2", "20260302", '0', 10, 150), 0);
-    ASSERT_EQ(addLine("F", "RR3", "20260312", '7', 2, 20, {{"RETSTK", "Y"}, {"REFKEY", Pad("RR1", 12) + "001"}}), 0);
+    ASSERT_EQ(addLine("F", "RR3", "20260312", '7', 2, 20, {{"RETSTK", "Y"}, {"REFKEY", PadText("RR1", 12) + "001"}}),
+              0);
     ASSERT_EQ(addLine("F", "OU1", "20260315", '4', 3, 0, {{"PEOPLE", "02"}}), 0);
     ASSERT_EQ(addLine("F", "IV1", "20260318", '9', 2, 80, {}, "02"), 0);
     ASSERT_EQ(addLine("SET", "IV2", "20260320", '9', 2, 500), 0);
@@ -55,7 +56,7 @@ class FifoFailureTest : public StockFixture {
     Writer w;
     DATA4* d = w.open(data() + "/STCRD.DBF");
     d4tagSelect(d, d4tag(d, "STCRD5"));
-    if (d4seek(d, (Pad(doc, 12) + "001" + Pad(item, 20)).c_str()) != 0) return -1;
+    if (d4seek(d, (PadText(doc, 12) + "001" + PadText(item, 20)).c_str()) != 0) return -1;
     return f4double(d4field(d, "XTRNVAL"));
   }
 };

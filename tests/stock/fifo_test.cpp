@@ -175,7 +175,7 @@ class FifoTest : public StockFixture {
 
   int add(const std::string& item, const FifoOp& op) {
     FieldValues more;
-    if (!op.source.empty()) more["REFKEY"] = Pad(op.source, 12) + "001";
+    if (!op.source.empty()) more["REFKEY"] = PadText(op.source, 12) + "001";
     if (op.code == '7' || op.code == '2') more["RETSTK"] = std::string(1, op.goods);
     return addLine(item, op.doc, op.date, op.code, op.code == '5' ? 0 : op.qty, op.amount, more);
   }
@@ -185,7 +185,7 @@ class FifoTest : public StockFixture {
   int recalculate(const std::string& item) {
     ResetStockLockCount();
     WriteScope save;
-    std::string code = Pad(item, 20);
+    std::string code = PadText(item, 20);
     if (SeekAndLockStockItem(&db, code.c_str()) != 0 || FifoPrePass(&db, 'F') != 0) save.Fail();
     SelectSTCRD1(db);
     int rc = -1;
@@ -374,7 +374,7 @@ TEST_F(FifoTest, ShortagesUnderThePolicy) {
     // Beyond the last layer.
     EXPECT_EQ(add(item, {item + "S2", "20260310", '9', 7, 0}), c.result);
     if (c.result != 0) {
-      EXPECT_EQ(std::string(StockShortageItem()), Pad(item, 20));
+      EXPECT_EQ(std::string(StockShortageItem()), PadText(item, 20));
     }
     ASSERT_TRUE(seekLine(item + "S2"));
     EXPECT_NEAR(f4double(GetFldSTCRD(db)->xtrnval), 25 + 8, 1e-9);
@@ -678,7 +678,8 @@ TEST_F(FifoByLocationTest, ReturnAtAnotherLocation) {
   addItem("F", "FIFO", {}, {"01", "02"});
   ASSERT_EQ(addLine("F", "P1", "20260301", '0', 10, 50), 0);
   ClearLog();
-  ASSERT_EQ(addLine("F", "R1", "20260302", '7', 0, 10, {{"RETSTK", "N"}, {"REFKEY", Pad("P1", 12) + "001"}}, "02"), 0);
+  ASSERT_EQ(addLine("F", "R1", "20260302", '7', 0, 10, {{"RETSTK", "N"}, {"REFKEY", PadText("P1", 12) + "001"}}, "02"),
+            0);
   EXPECT_NE(LogText().find("2178\t"), std::string::npos) << LogText();
   ASSERT_TRUE(seekLine("P1"));
   EXPECT_NEAR(f4double(GetFldSTCRD(db)->remval), 50, 1e-9);

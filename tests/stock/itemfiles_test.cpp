@@ -91,11 +91,11 @@ class ItemFilesTest : public StockFixture {
   }
   void goItem(const std::string& code) {
     SelectSTMAS1(db);
-    ASSERT_EQ(d4seek(db.STMAS_data, Pad(code, 20).c_str()), 0) << code;
+    ASSERT_EQ(d4seek(db.STMAS_data, PadText(code, 20).c_str()), 0) << code;
   }
   void goLocation(const std::string& code, const std::string& loc) {
     SelectSTLOC1(db);
-    ASSERT_EQ(d4seek(db.STLOC_data, (Pad(code, 20) + Pad(loc, 4)).c_str()), 0) << code << loc;
+    ASSERT_EQ(d4seek(db.STLOC_data, (PadText(code, 20) + PadText(loc, 4)).c_str()), 0) << code << loc;
   }
   void setScope(const FieldValues& v) {
     d4go(db.ISFLD_data, 1);
@@ -107,7 +107,7 @@ class ItemFilesTest : public StockFixture {
     DATA4* d = w.open(data() + "/" + table + ".DBF");
     int n = 0;
     for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
-      if (!d4deleted(d) && std::string(f4str(d4field(d, "STKCOD"))).substr(0, 20) == Pad(item, 20)) ++n;
+      if (!d4deleted(d) && std::string(f4str(d4field(d, "STKCOD"))).substr(0, 20) == PadText(item, 20)) ++n;
     return n;
   }
   // An item with opening figures at its locations, the item's totals their sums.
@@ -412,7 +412,7 @@ TEST_F(ItemFilesTest, OpeningLotsCarryTheOpeningOfTheLocationAndTheItem) {
   };
   auto goLot = [&](const char* seq) {
     SelectSTCRD1(db);
-    for (int rc = d4seek(db.STCRD_data, Pad("F", 20).c_str()); rc >= 0 && !d4eof(db.STCRD_data);
+    for (int rc = d4seek(db.STCRD_data, PadText("F", 20).c_str()); rc >= 0 && !d4eof(db.STCRD_data);
          rc = d4skip(db.STCRD_data, 1))
       if (std::string(f4str(GetFldSTCRD(db)->docnum)).substr(0, 3) == seq) return true;
     return false;
@@ -513,7 +513,7 @@ TEST_F(ItemFilesTest, ADeletedItemTakesItsLocationsSetLinesPricesSeasonsAndRemar
   append(db.STPRI_data, {{"STKCOD", "GONE"}, {"QU", "BX"}, {"PRICE1", "50"}});
   append(db.STMIN_data, {{"STKCOD", "GONE"}, {"LOCCOD", "01"}, {"BEGDAY", "01/01"}});
   append(db.STMIN_data, {{"STKCOD", "KEPT"}, {"LOCCOD", "01"}, {"BEGDAY", "01/01"}});
-  append(db.ARTRNRM_data, {{"DOCNUM", Pad("GONE", 20) + "  1"}});
+  append(db.ARTRNRM_data, {{"DOCNUM", PadText("GONE", 20) + "  1"}});
   FailingCall c{[&] { return tablesState({"STMAS", "STLOC", "STBOM", "STPRI", "STMIN", "ARTRNRM"}); },
                 [&] {
                   goItem("GONE");
@@ -608,7 +608,7 @@ TEST_F(ItemFilesTest, AKilledItemSaveOrDeleteLeavesTheTablesAsBefore) {
     append(db.STBOM_data, {{"PSTKCOD", set}, {"SEQNUM", "  1"}, {"STKCOD", "GONE"}, {"BOMQTY", "1"}});
   for (const char* unit : {"PC", "BX"}) append(db.STPRI_data, {{"STKCOD", "GONE"}, {"QU", unit}, {"PRICE1", "5"}});
   for (const char* day : {"01/01", "10/01"}) append(db.STMIN_data, {{"STKCOD", "GONE"}, {"LOCCOD", "01"}, {"BEGDAY", day}});
-  for (const char* line : {"  1", "  2"}) append(db.ARTRNRM_data, {{"DOCNUM", Pad("GONE", 20) + line}});
+  for (const char* line : {"  1", "  2"}) append(db.ARTRNRM_data, {{"DOCNUM", PadText("GONE", 20) + line}});
   CloseAllTables(&db);
   auto reopen = [&] {
     openStock();
@@ -777,7 +777,7 @@ TEST_F(ItemFilesTest, ADeletedServiceItemTakesItsSetAndRemarksOrNothing) {
   addItem("SVC2", "0002", {{"STKTYP", "3"}}, {});
   appendRecord(data() + "/ISACC.DBF", {{"SETTYP", "S"}, {"ACCCOD", "0001"}, {"METHOD", "-"}});
   appendRecord(data() + "/ISACC.DBF", {{"SETTYP", "S"}, {"ACCCOD", "0002"}, {"METHOD", "-"}});
-  append(db.ARTRNRM_data, {{"DOCNUM", Pad("SVC1", 20)}, {"REMARK", "kept with the item"}});
+  append(db.ARTRNRM_data, {{"DOCNUM", PadText("SVC1", 20)}, {"REMARK", "kept with the item"}});
   FailingCall c{[&] { return tablesState({"STMAS", "ISACC", "ARTRNRM"}); },
                 [&] {
                   goItem("SVC1");
@@ -875,7 +875,7 @@ TEST_F(ItemFilesTest, AnItemHeldByAnotherProcessKeepsItsPricesAndTheRestChange) 
   Writer other;
   DATA4* held = other.open(data() + "/STMAS.DBF");
   d4tagSelect(held, d4tag(held, "STMAS1"));
-  ASSERT_EQ(d4seek(held, Pad("B", 20).c_str()), 0);
+  ASSERT_EQ(d4seek(held, PadText("B", 20).c_str()), 0);
   ASSERT_EQ(d4lock(held, d4recNo(held)), 0);
   lockWait.cancel = true;
   messages.boxes.clear();
@@ -1085,7 +1085,7 @@ TEST_F(ItemCallbacksTest, BigUnitRatioSeasonDaysAndReorderLines) {
   f4assign(GetFldSTMIN(db)->stkcod, "B");  // whatever the row showed before
   f4assign(GetFldSTMIN(db)->begday, "03/01");
   EXPECT_EQ(Call("stmin_Add", ""), 1);
-  EXPECT_EQ(FieldBytes(GetFldSTMIN(db)->stkcod), Pad("A", 20));
+  EXPECT_EQ(FieldBytes(GetFldSTMIN(db)->stkcod), PadText("A", 20));
   EXPECT_EQ(FieldBytes(GetFldSTMIN(db)->loccod), "01  ");
   EXPECT_EQ(count("STMIN", "A"), 1);
   EXPECT_EQ(count("STMIN", "B"), 0);
@@ -1218,7 +1218,7 @@ TEST_F(ItemFilesTest, TheLotListLoadsInBothLanguages) {
     call.form = &form;
     call.desc = &desc;
     EXPECT_EQ(SelectOpeningLot(call), answer);
-    EXPECT_EQ(text, answer == 1 ? Pad("LOT1", 12) + "001" : "typed");
+    EXPECT_EQ(text, answer == 1 ? PadText("LOT1", 12) + "001" : "typed");
   }
   SetSelectListRunner(nullptr);
 }

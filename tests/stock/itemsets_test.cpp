@@ -79,11 +79,11 @@ class ItemSetsTest : public StockFixture {
   }
   void goItem(const std::string& code) {
     SelectSTMAS1(db);
-    ASSERT_EQ(d4seek(db.STMAS_data, Pad(code, 20).c_str()), 0) << code;
+    ASSERT_EQ(d4seek(db.STMAS_data, PadText(code, 20).c_str()), 0) << code;
   }
   void goUnit(const std::string& number) {
     d4tagSelect(db.ISSN_data, d4tag(db.ISSN_data, "ISSN1"));
-    ASSERT_EQ(d4seek(db.ISSN_data, Pad(number, 15).c_str()), 0) << number;
+    ASSERT_EQ(d4seek(db.ISSN_data, PadText(number, 15).c_str()), 0) << number;
   }
   // The live records of a table as "field=value" of the named fields.
   std::multiset<std::string> live(const char* table, std::initializer_list<const char*> fields) {
@@ -112,7 +112,8 @@ class ItemSetsTest : public StockFixture {
       append(db.STBOM_data, {{"PSTKCOD", code}, {"SEQNUM", std::to_string(i)}, {"STKCOD", part}, {"BOMQTY", "2"}});
     }
     for (int i = 1; i <= remarks; ++i)
-      append(db.ARTRNRM_data, {{"DOCNUM", Pad(code, 20) + std::to_string(i)}, {"REMARK", "line " + std::to_string(i)}});
+      append(db.ARTRNRM_data,
+             {{"DOCNUM", PadText(code, 20) + std::to_string(i)}, {"REMARK", "line " + std::to_string(i)}});
   }
   void addUnit(const std::string& number, int lines, int remarks) {
     append(db.ISSN_data, {{"SERIAL", number}, {"M_NO", "M-" + number}, {"CUSCOD", "C0001"}});
@@ -121,8 +122,8 @@ class ItemSetsTest : public StockFixture {
                                                                 std::to_string(i)},
                               {"SRVDES", "service " + std::to_string(i)}});
     for (int i = 1; i <= remarks; ++i)
-      append(db.ARTRNRM_data,
-             {{"DOCNUM", Pad(number, 15).substr(0, 12)}, {"KEYTAIL", Pad(number, 15).substr(12) + "@" + std::to_string(i)}});
+      append(db.ARTRNRM_data, {{"DOCNUM", PadText(number, 15).substr(0, 12)},
+                               {"KEYTAIL", PadText(number, 15).substr(12) + "@" + std::to_string(i)}});
   }
   std::vector<int> boxNumbers() {
     std::vector<int> out;
@@ -155,7 +156,7 @@ TEST_F(ItemSetsTest, LinesOfAWrongLevelAndAChangedSetLevelAreRefused) {
        std::vector<std::pair<std::string, int>>{{"LOW", 0}, {"TOP", 2010}, {"MID", 2010}, {"NONE", 2101}}) {
     d4blank(db.STBOM_data);
     f4assign(d4field(db.STBOM_data, "STKCOD"), component.c_str());
-    EXPECT_EQ(CheckSetLine(&db, Pad("MID", 20), "02"), expected) << component;
+    EXPECT_EQ(CheckSetLine(&db, PadText("MID", 20), "02"), expected) << component;
   }
   messages.boxes.clear();
   // MID may not go down to 01 (it holds LOW of 01) nor up to 03 (TOP holds it).
@@ -363,15 +364,15 @@ TEST_F(ItemSetsTest, TwoProcessesAddingOneCodeStoreItOnce) {
       for (int round = 0; round < 20; ++round) {
         const std::string code = "SET" + std::to_string(round);
         SelectSTMAS1(db);
-        if (d4seek(db.STMAS_data, Pad("TEMPLATE", 20).c_str()) != 0) _exit(6);
+        if (d4seek(db.STMAS_data, PadText("TEMPLATE", 20).c_str()) != 0) _exit(6);
         f4assign(GetFldSTMAS(db)->stkcod, code.c_str());
         if (SaveProductSet(&db, true, "") == 0) ++stored;
         d4tagSelect(db.ISSN_data, d4tag(db.ISSN_data, "ISSN1"));
-        if (d4seek(db.ISSN_data, Pad("SN-0001", 15).c_str()) != 0) _exit(7);
+        if (d4seek(db.ISSN_data, PadText("SN-0001", 15).c_str()) != 0) _exit(7);
         f4assign(d4field(db.ISSN_data, "SERIAL"), ("SN-1" + std::to_string(round)).c_str());
         if (SaveSerialUnit(&db, true) == 0) ++stored;
         SelectSTMAS1(db);
-        if (d4seek(db.STMAS_data, Pad("PLAIN", 20).c_str()) != 0) _exit(8);
+        if (d4seek(db.STMAS_data, PadText("PLAIN", 20).c_str()) != 0) _exit(8);
         f4assign(GetFldSTMAS(db)->stkcod, ("ITM" + std::to_string(round)).c_str());
         if (SaveStockItem(&db, true, 0, 0) == 0) ++stored;
       }

@@ -117,7 +117,7 @@ TEST_F(LineLookupTest, PriceListBreaksAndDiscountEntries) {
     const auto before = places();
     double price = -1;
     char disc[11] = "xxxxxxxxxx";
-    EXPECT_EQ(FindListPrice(&form, Pad("A", 20).c_str(), "BX", 1, c.qty, "20260315", 2, &price, disc), 1);
+    EXPECT_EQ(FindListPrice(&form, PadText("A", 20).c_str(), "BX", 1, c.qty, "20260315", 2, &price, disc), 1);
     EXPECT_DOUBLE_EQ(price, c.price);
     EXPECT_EQ(std::string(disc, 10), c.discount);
     EXPECT_EQ(places(), before);
@@ -126,10 +126,10 @@ TEST_F(LineLookupTest, PriceListBreaksAndDiscountEntries) {
   // The selling unit's own price, and a factor the list does not hold.
   double price = 0;
   char disc[11] = {0};
-  EXPECT_EQ(FindListPrice(&form, Pad("A", 20).c_str(), "PC", 1, 3, "20260315", 2, &price, disc), 1);
+  EXPECT_EQ(FindListPrice(&form, PadText("A", 20).c_str(), "PC", 1, 3, "20260315", 2, &price, disc), 1);
   EXPECT_DOUBLE_EQ(price, 120);
   price = 7;
-  EXPECT_EQ(FindListPrice(&form, Pad("A", 20).c_str(), "BX", 12, 3, "20260315", 2, &price, disc), 0);
+  EXPECT_EQ(FindListPrice(&form, PadText("A", 20).c_str(), "BX", 12, 3, "20260315", 2, &price, disc), 0);
   EXPECT_DOUBLE_EQ(price, 7);
 }
 
@@ -138,18 +138,18 @@ TEST_F(LineLookupTest, ExpiredAndPricelessEntriesAreRefusedWithTheirMessage) {
   addPrice("A", "BX", 1, 1, ' ', 100, "20260101", "20260314");  // ended yesterday
   double price = 7;
   char disc[11] = {0};
-  EXPECT_EQ(FindListPrice(&form, Pad("A", 20).c_str(), "BX", 1, 3, "20260315", 2, &price, disc), 0);
+  EXPECT_EQ(FindListPrice(&form, PadText("A", 20).c_str(), "BX", 1, 3, "20260315", 2, &price, disc), 0);
   EXPECT_EQ(messages.numbers(), std::vector<int>{kMsgOnlyExpiredPrices});
   EXPECT_DOUBLE_EQ(price, 7);
   // Still valid on its last day; not yet valid before its first.
   messages.boxes.clear();
-  EXPECT_EQ(FindListPrice(&form, Pad("A", 20).c_str(), "BX", 1, 3, "20260314", 2, &price, disc), 1);
-  EXPECT_EQ(FindListPrice(&form, Pad("A", 20).c_str(), "BX", 1, 3, "20251231", 2, &price, disc), 0);
+  EXPECT_EQ(FindListPrice(&form, PadText("A", 20).c_str(), "BX", 1, 3, "20260314", 2, &price, disc), 1);
+  EXPECT_EQ(FindListPrice(&form, PadText("A", 20).c_str(), "BX", 1, 3, "20251231", 2, &price, disc), 0);
   EXPECT_TRUE(messages.boxes.empty());
   // A discount entry with no price before it.
   addItem("B");
   addPrice("B", "BX", 1, 5, 'Y', 5);
-  EXPECT_EQ(FindListPrice(&form, Pad("B", 20).c_str(), "BX", 1, 6, "20260315", 2, &price, disc), 0);
+  EXPECT_EQ(FindListPrice(&form, PadText("B", 20).c_str(), "BX", 1, 6, "20260315", 2, &price, disc), 0);
   EXPECT_EQ(messages.numbers(), std::vector<int>{kMsgDiscountWithoutPrice});
 }
 
@@ -174,7 +174,7 @@ TEST_F(LineLookupTest, QuotedPricesByQuantityDateAndOrder) {
     const auto before = places();
     double price = -1;
     char disc[11] = {0}, ref[16] = {0};
-    EXPECT_EQ(FindQuotedPrice(&form, Pad("C1", 10).c_str(), Pad("A", 20).c_str(), "BX", c.qty, "20260315", 1,
+    EXPECT_EQ(FindQuotedPrice(&form, PadText("C1", 10).c_str(), PadText("A", 20).c_str(), "BX", c.qty, "20260315", 1,
                               &price, disc, ref),
               c.found);
     EXPECT_DOUBLE_EQ(price, c.price);
@@ -202,7 +202,7 @@ TEST_F(LineLookupTest, LastCardLinePassesOverOtherFactors) {
   d4top(db.STCRD_data);
   const auto before = places();
   StockCardKey key;
-  key.Build(&db, Pad("C1", 10).c_str(), Pad("A", 20).c_str(), "IV");
+  key.Build(&db, PadText("C1", 10).c_str(), PadText("A", 20).c_str(), "IV");
   double price = 0;
   char disc[11] = {0};
   EXPECT_EQ(FindLastCardLine(key, &db, "BX", 6, &price, disc), older);
@@ -212,7 +212,7 @@ TEST_F(LineLookupTest, LastCardLinePassesOverOtherFactors) {
   EXPECT_DOUBLE_EQ(price, 500);
   EXPECT_EQ(FindLastCardLine(key, &db, "PC", 1, &price, disc), -1);
   StockCardKey nobody;
-  nobody.Build(&db, Pad("C9", 10).c_str(), Pad("A", 20).c_str(), "IV");
+  nobody.Build(&db, PadText("C9", 10).c_str(), PadText("A", 20).c_str(), "IV");
   EXPECT_EQ(FindLastCardLine(nobody, &db, "BX", 6, &price, disc), -1);
   EXPECT_EQ(places(), before);
 }
@@ -227,7 +227,7 @@ TEST_F(LineLookupTest, UnitFactorsBySource) {
   SetLineLookupSource(db.STCRD_data, nullptr);
   STMAS_FLD* m = GetFldSTMAS(db);
   d4tagSelect(db.STMAS_data, d4tag(db.STMAS_data, "STMAS1"));
-  ASSERT_EQ(d4seek(db.STMAS_data, Pad("A", 20).c_str()), 0);
+  ASSERT_EQ(d4seek(db.STMAS_data, PadText("A", 20).c_str()), 0);
   struct Case {
     FIELD4* hint;
     const char* unit;
@@ -260,7 +260,7 @@ TEST_F(LineLookupTest, PickListsTakeOnlyWhatTheyMay) {
     return 1;
   });
   FieldDesc desc;
-  MakeQuotePriceKey(Pad("C1", 10).c_str(), Pad("A", 20).c_str());
+  MakeQuotePriceKey(PadText("C1", 10).c_str(), PadText("A", 20).c_str());
   struct Case {
     long record;
     std::deque<int> answers;
@@ -350,10 +350,10 @@ TEST_F(LineLookupTest, TheLineCellsUseTheseLookups) {
   addPrice("A", "DZ", 12, 1, ' ', 10);
   append(db.STCRD_data, {{"STKCOD", "A"}});
   d4tagSelect(db.STMAS_data, d4tag(db.STMAS_data, "STMAS1"));
-  ASSERT_EQ(d4seek(db.STMAS_data, Pad("A", 20).c_str()), 0);
+  ASSERT_EQ(d4seek(db.STMAS_data, PadText("A", 20).c_str()), 0);
   double price = 0;
   char disc[11] = {0};
-  EXPECT_EQ(LineLookups().findListPrice(&db, Pad("A", 20).c_str(), "BX", 1, 12, "20260315", 2, &price, disc), 1);
+  EXPECT_EQ(LineLookups().findListPrice(&db, PadText("A", 20).c_str(), "BX", 1, 12, "20260315", 2, &price, disc), 1);
   EXPECT_DOUBLE_EQ(price, 90);
   EXPECT_EQ(LineLookups().getUnitFactor(&db, nullptr, "DZ"), 1);
   EXPECT_DOUBLE_EQ(f4double(d4field(db.STCRD_data, "TFACTOR")), 12);

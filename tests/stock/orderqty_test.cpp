@@ -62,8 +62,8 @@ class OrderQtyTest : public StockFixture {
   }
   int runItem(const std::string& item) {
     SelectSTMAS1(db);
-    d4seek(db.STMAS_data, Pad(item, 20).c_str());
-    return RecalcItemOrderQuantities(&db, Pad(item, 20).c_str());
+    d4seek(db.STMAS_data, PadText(item, 20).c_str());
+    return RecalcItemOrderQuantities(&db, PadText(item, 20).c_str());
   }
 };
 
@@ -78,16 +78,16 @@ TEST_F(OrderQtyTest, OutstandingQuantitiesFollowTheCard) {
   purchaseLine("PO2", "001", "A", 10, 10, 2);  // 4 units received are 2 of the order's: 8 left of 2 units each
   purchaseLine("PO2", "002", "A", 5, -3);      // negative: blanked
   purchaseLine("PO9", "001", "A", 4, 4);       // no header
-  received("A", Pad("PO1", 12) + "001", 12);
-  received("A", Pad("PO2", 12) + "001", 4);
+  received("A", PadText("PO1", 12) + "001", 12);
+  received("A", PadText("PO2", 12) + "001", 4);
   salesOrder("SO1", "20260203");
   salesLine("SO1", "A", 8, 8);
-  received("A", Pad("SO1", 12) + "001", 3, '9');
+  received("A", PadText("SO1", 12) + "001", 3, '9');
   ASSERT_EQ(runItem("A"), 0);
-  EXPECT_NEAR(num("POPRIT", "POPRIT1", Pad("PO1", 12) + "001", "REMQTY"), 0, 1e-9);
-  EXPECT_NEAR(num("POPRIT", "POPRIT1", Pad("PO2", 12) + "001", "REMQTY"), 8, 1e-9);
-  EXPECT_NEAR(num("POPRIT", "POPRIT1", Pad("PO2", 12) + "002", "REMQTY"), 0, 1e-9);
-  EXPECT_NEAR(num("OESOIT", "OESOIT1", Pad("SO1", 12) + "001", "REMQTY"), 5, 1e-9);
+  EXPECT_NEAR(num("POPRIT", "POPRIT1", PadText("PO1", 12) + "001", "REMQTY"), 0, 1e-9);
+  EXPECT_NEAR(num("POPRIT", "POPRIT1", PadText("PO2", 12) + "001", "REMQTY"), 8, 1e-9);
+  EXPECT_NEAR(num("POPRIT", "POPRIT1", PadText("PO2", 12) + "002", "REMQTY"), 0, 1e-9);
+  EXPECT_NEAR(num("OESOIT", "OESOIT1", PadText("SO1", 12) + "001", "REMQTY"), 5, 1e-9);
   auto m = itemFields("A", {"TOTREO", "TOTRES"});
   EXPECT_NEAR(m["TOTREO"], 8 * 2 + 4, 1e-9);
   EXPECT_NEAR(m["TOTRES"], 5, 1e-9);
@@ -128,19 +128,19 @@ TEST_F(OrderQtyTest, WholeRangeClosesFinishedOrdersOnlyWhenItEnds) {
   purchaseOrder("PO2", "20260202", 'M');            // closed, still outstanding
   purchaseLine("PO1", "001", "A", 10, 10);
   purchaseLine("PO2", "001", "B", 5, 5);
-  received("A", Pad("PO1", 12) + "001", 10);
+  received("A", PadText("PO1", 12) + "001", 10);
   for (int stopAt : {0, 1}) {
     SCOPED_TRACE(stopAt);
     StopAfter stop(stopAt);
     EXPECT_EQ(RecalcOrderQuantitiesRange(&db, &stop), kMsgOrderRunStopped);
-    EXPECT_EQ(field("POPR", "POPR1", Pad("PO1", 12), "DOCSTAT"), "N");
+    EXPECT_EQ(field("POPR", "POPR1", PadText("PO1", 12), "DOCSTAT"), "N");
   }
   StopAfter never(100);
   ASSERT_EQ(RecalcOrderQuantitiesRange(&db, &never), 0);
-  EXPECT_EQ(field("POPR", "POPR1", Pad("PO1", 12), "DOCSTAT"), "M");
-  EXPECT_EQ(field("POPR", "POPR1", Pad("PO1", 12), "CMPDAT"), "20260201");
-  EXPECT_EQ(field("POPR", "POPR1", Pad("PO2", 12), "DOCSTAT"), "N");
-  EXPECT_EQ(field("POPR", "POPR1", Pad("PO2", 12), "CMPDAT"), std::string(8, ' '));
+  EXPECT_EQ(field("POPR", "POPR1", PadText("PO1", 12), "DOCSTAT"), "M");
+  EXPECT_EQ(field("POPR", "POPR1", PadText("PO1", 12), "CMPDAT"), "20260201");
+  EXPECT_EQ(field("POPR", "POPR1", PadText("PO2", 12), "DOCSTAT"), "N");
+  EXPECT_EQ(field("POPR", "POPR1", PadText("PO2", 12), "CMPDAT"), std::string(8, ' '));
   EXPECT_NEAR(itemFields("B", {"TOTREO"})["TOTREO"], 5, 1e-9);
 }
 
@@ -163,10 +163,10 @@ TEST_F(OrderQtyTest, QuotationsMissingOrdersAndOneTimeFixes) {
   messages.boxes.clear();
   ASSERT_EQ(RecalcOrderQuantitiesRange(&db, &never), 0);
   EXPECT_EQ(messages.numbers(), std::vector<int>{kMsgSalesOrderMissing});
-  EXPECT_NEAR(num("OESOIT", "OESOIT1", Pad("QT1", 12) + "001", "REMQTY"), 6, 1e-9);
-  EXPECT_EQ(field("OESOIT", "OESOIT1", Pad("SO1", 12) + "001", "RECTYP"), "0");
-  EXPECT_EQ(field("OESOIT", "OESOIT1", Pad("SO1", 12) + "001", "SODAT"), "20260203");
-  EXPECT_EQ(field("POPRIT", "POPRIT1", Pad("PO1", 12) + "001", "RECTYP"), "0");
+  EXPECT_NEAR(num("OESOIT", "OESOIT1", PadText("QT1", 12) + "001", "REMQTY"), 6, 1e-9);
+  EXPECT_EQ(field("OESOIT", "OESOIT1", PadText("SO1", 12) + "001", "RECTYP"), "0");
+  EXPECT_EQ(field("OESOIT", "OESOIT1", PadText("SO1", 12) + "001", "SODAT"), "20260203");
+  EXPECT_EQ(field("POPRIT", "POPRIT1", PadText("PO1", 12) + "001", "RECTYP"), "0");
   auto m = itemFields("A", {"TOTREO", "TOTRES"});
   EXPECT_NEAR(m["TOTRES"], 4 + 1, 1e-9);
   EXPECT_NEAR(m["TOTREO"], 2, 1e-9);
@@ -206,7 +206,7 @@ TEST_F(OrderQtyTest, BroughtForwardFromLots) {
   }
   SetLotsChanged(false);
   SelectSTMAS1(db);
-  ASSERT_EQ(d4seek(db.STMAS_data, Pad("F", 20).c_str()), 0);
+  ASSERT_EQ(d4seek(db.STMAS_data, PadText("F", 20).c_str()), 0);
   messages.boxes.clear();
   EXPECT_EQ(UpdateBalanceForwardCmd(&db, 1), -1);
   EXPECT_EQ(messages.numbers(), std::vector<int>{kMsgNoLotChanged});
@@ -216,7 +216,7 @@ TEST_F(OrderQtyTest, BroughtForwardFromLots) {
     messages.boxes.clear();
     messages.answers = {kButtonYes};
     SetLotsChanged(true);
-    ASSERT_EQ(d4seek(db.STMAS_data, Pad("F", 20).c_str()), 0);
+    ASSERT_EQ(d4seek(db.STMAS_data, PadText("F", 20).c_str()), 0);
     ASSERT_EQ(UpdateBalanceForwardCmd(&db, 1), 0);
     EXPECT_EQ(messages.numbers(), update < 3 ? std::vector<int>{} : std::vector<int>{kMsgClearForwardMarker});
   }

@@ -28,7 +28,7 @@ class QuickAddItemTest : public StockFixture {
     Writer w;
     DATA4* d = w.open(data() + "/STMAS.DBF");
     d4tagSelect(d, d4tag(d, "STMAS1"));
-    if (d4seek(d, Pad(code, 20).c_str()) != 0) return "(none)";
+    if (d4seek(d, PadText(code, 20).c_str()) != 0) return "(none)";
     return TrimmedRight(std::string(f4ptr(d4field(d, field)), f4len(d4field(d, field))));
   }
   int locations(const std::string& code) {
@@ -90,7 +90,7 @@ TEST_F(QuickAddItemTest, FailedWriteLeavesNeitherItemNorLocation) {
 
 TEST_F(QuickAddItemTest, ChangedItemBlanksALiteralAlternativeCodeAndStamps) {
   SelectSTMAS1(db);
-  ASSERT_EQ(d4seek(db.STMAS_data, Pad("OLD", 20).c_str()), 0);
+  ASSERT_EQ(d4seek(db.STMAS_data, PadText("OLD", 20).c_str()), 0);
   f4assign(d4field(db.STMAS_data, "STKDES"), "Changed");
   f4assign(d4field(db.STMAS_data, "STKCODS"), "  -");
   ASSERT_EQ(SaveQuickEditedItem(&db), 0);

@@ -80,7 +80,7 @@ TEST_F(RecalcTest, AverageCostAgainstTheCalculator) {
     for (const Op& op : s.ops) {
       std::string number = "D" + std::to_string(n) + "-" + std::to_string(++doc);
       rc = addLine(item, number, op.date, op.code, op.qty, op.amount);
-      calc.push_back({std::string(op.date) + op.code + Pad(number, 12) + "001", op.code, op.qty, op.amount});
+      calc.push_back({std::string(op.date) + op.code + PadText(number, 12) + "001", op.code, op.qty, op.amount});
     }
     EXPECT_EQ(rc, s.lastResult);
     CalcResult expected = Calculate(calc, s.standard);
@@ -102,7 +102,7 @@ TEST_F(RecalcTest, AverageCostAgainstTheCalculator) {
 TEST_F(RecalcTest, ShortageNamesTheItem) {
   addItem("SHORT", "AVG", {{"NEGALLOW", "N"}});
   EXPECT_EQ(addLine("SHORT", "S1", "20260310", '9', 2, 10), 605);
-  EXPECT_EQ(std::string(StockShortageItem()), Pad("SHORT", 20));
+  EXPECT_EQ(std::string(StockShortageItem()), PadText("SHORT", 20));
   // The line is written all the same.
   EXPECT_NEAR(itemFields("SHORT", {"TOTBAL"})["TOTBAL"], -2, 0.001);
 }
@@ -136,7 +136,7 @@ TEST_F(RecalcTest, LinesAppendedButNotYetApplied) {
     std::vector<std::string> waiting;
     for (const Line& l : lines) {
       std::string doc = l.doc + std::to_string(n);
-      calc.push_back({std::string(l.date) + l.code + Pad(doc, 12) + "001", l.code, l.qty, l.amount});
+      calc.push_back({std::string(l.date) + l.code + PadText(doc, 12) + "001", l.code, l.qty, l.amount});
       if (!l.waits) {
         ASSERT_EQ(addLine(item, doc, l.date, l.code, l.qty, l.amount), 0);
         continue;
@@ -225,14 +225,14 @@ TEST_F(RecalcTest, BalancesByPeriod) {
   EXPECT_NEAR(card("P").back().value, 50, 1e-9);
 
   double q, v, avg;
-  EXPECT_EQ(GetItemPeriodBalance(&db, Pad("P", 20).c_str(), 0, &q, &v, &avg), 0);
+  EXPECT_EQ(GetItemPeriodBalance(&db, PadText("P", 20).c_str(), 0, &q, &v, &avg), 0);
   EXPECT_NEAR(q, 4, 1e-9);
-  EXPECT_EQ(GetItemPeriodBalance(&db, Pad("P", 20).c_str(), 3, &q, &v, &avg), 0);
+  EXPECT_EQ(GetItemPeriodBalance(&db, PadText("P", 20).c_str(), 3, &q, &v, &avg), 0);
   EXPECT_NEAR(q, 6, 1e-9);
   EXPECT_NEAR(v, 70, 1e-9);
-  EXPECT_EQ(GetItemBalanceAtDate(&db, Pad("P", 20).c_str(), "20260314", &q, &v, &avg), 0);
+  EXPECT_EQ(GetItemBalanceAtDate(&db, PadText("P", 20).c_str(), "20260314", &q, &v, &avg), 0);
   EXPECT_NEAR(q, 4, 1e-9);
-  EXPECT_EQ(GetItemBalanceAtDate(&db, Pad("P", 20).c_str(), "20260315", &q, &v, &avg), 0);
+  EXPECT_EQ(GetItemBalanceAtDate(&db, PadText("P", 20).c_str(), "20260315", &q, &v, &avg), 0);
   EXPECT_NEAR(q, 6, 1e-9);
   EXPECT_NEAR(avg, 11.6667, 1e-9);
 }
@@ -294,7 +294,7 @@ TEST_F(RecalcTest, SalesReturns) {
     SCOPED_TRACE(c.name);
     ClearLog();
     std::string doc = "CN" + std::to_string(++n);
-    FieldValues more = {{"RETSTK", "Y"}, {"REFKEY", c.source[0] ? Pad(c.source, 12) + "001" : ""}};
+    FieldValues more = {{"RETSTK", "Y"}, {"REFKEY", c.source[0] ? PadText(c.source, 12) + "001" : ""}};
     ASSERT_NE(addLine("T", doc, c.date, '2', c.qty, 99, more), -1);
     ASSERT_TRUE(seekLine(doc));
     double value = f4double(GetFldSTCRD(db)->xtrnval);
@@ -313,7 +313,7 @@ TEST_F(RecalcTest, SalesReturns) {
     ASSERT_EQ(removeLine(doc), 0);
   }
   // A return whose sale has gone keeps its value and is marked '3'.
-  ASSERT_EQ(addLine("T", "CN9", "20260310", '2', 3, 99, {{"RETSTK", "Y"}, {"REFKEY", Pad("S1", 12) + "001"}}), 0);
+  ASSERT_EQ(addLine("T", "CN9", "20260310", '2', 3, 99, {{"RETSTK", "Y"}, {"REFKEY", PadText("S1", 12) + "001"}}), 0);
   ASSERT_EQ(removeLine("S1"), 0);
   ASSERT_EQ(addLine("T", "P0", "20260201", '0', 1, 1000), 0);  // re-runs the card
   ASSERT_TRUE(seekLine("CN9"));
@@ -467,7 +467,7 @@ TEST_P(RandomHistory, InvariantsHoldAfterEveryStep) {
     std::map<std::string, double> locQty;
     for (const auto& [doc, l] : live) {
       std::string group = byLocation ? l.location : "";
-      groups[group].push_back({l.date + l.code + Pad(doc, 12) + "001", l.code, l.qty, l.amount});
+      groups[group].push_back({l.date + l.code + PadText(doc, 12) + "001", l.code, l.qty, l.amount});
       locQty[l.location] += l.code == '0' ? l.qty : -l.qty;
     }
     std::vector<StoredCard> stored = card("X");
@@ -491,7 +491,7 @@ TEST_P(RandomHistory, InvariantsHoldAfterEveryStep) {
       for (const auto& entry : live) {
         g_fresh.clear();
         SetJournalCaptureHook(CaptureFresh);
-        PostStockVoucher(&db, Pad(entry.first, 12).c_str(), nullptr);
+        PostStockVoucher(&db, PadText(entry.first, 12).c_str(), nullptr);
         SetJournalCaptureHook(nullptr);
         auto stored = journal(entry.first);
         for (auto it = g_fresh.begin(); it != g_fresh.end();)

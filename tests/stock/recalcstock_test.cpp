@@ -123,7 +123,8 @@ class RecalcAllTest : public StockFixture {
         if (saleDate > date) std::snprintf(date, sizeof date, "%s", saleDate.c_str());
         std::string doc = std::string("SR") + num;
         append(db.ARTRN_data, {{"DOCNUM", doc}});
-        ASSERT_NE(addLine(saleItem, doc, date, '2', 1, 10, {{"RETSTK", "Y"}, {"REFKEY", Pad(sale, 12) + "001"}}), -1);
+        ASSERT_NE(addLine(saleItem, doc, date, '2', 1, 10, {{"RETSTK", "Y"}, {"REFKEY", PadText(sale, 12) + "001"}}),
+                  -1);
       } else if (kind < 10) {
         std::string doc = std::string("RT") + num;
         append(db.APTRN_data, {{"DOCNUM", doc}});
@@ -152,7 +153,7 @@ class RecalcAllTest : public StockFixture {
     DATA4* d = w.open(data() + "/" + table + ".DBF");
     for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1)) {
       if (d4deleted(d)) continue;
-      if (!item.empty() && std::string(f4str(d4field(d, "STKCOD"))) != Pad(item, 20)) continue;
+      if (!item.empty() && std::string(f4str(d4field(d, "STKCOD"))) != PadText(item, 20)) continue;
       std::string text;
       for (int i = 1; i <= d4numFields(d); ++i) {
         FIELD4* f = d4fieldJ(d, i);
@@ -204,7 +205,7 @@ class RecalcAllTest : public StockFixture {
     Writer w;
     DATA4* c = w.open(data() + "/STCRD.DBF");
     for (int rc = d4top(c); rc == 0 && !d4eof(c); rc = d4skip(c, 1)) {
-      if (std::string(f4str(d4field(c, "STKCOD"))) == Pad("S", 20)) continue;  // a set line runs no state
+      if (std::string(f4str(d4field(c, "STKCOD"))) == PadText("S", 20)) continue;  // a set line runs no state
       f4assign(d4field(c, "RUNKEY"), "");
       f4assignDouble(d4field(c, "RUNQTY"), 99);
       d4write(c, d4recNo(c), 0);
@@ -286,7 +287,7 @@ TEST_F(RecalcAllTest, ReproducesThePostingsAndChangesNothingTheSecondTime) {
       for (const char* loc : {"01", "02"}) {
         double q = 0;
         for (const StoredCard& s : card(item))
-          if (s.location == Pad(loc, 4)) q += GetMovementSign(MovementCodeOf(s.code)) * s.qty;
+          if (s.location == PadText(loc, 4)) q += GetMovementSign(MovementCodeOf(s.code)) * s.qty;
         EXPECT_NEAR(locField(item, loc, "LOCBAL"), q, 1e-6) << item << loc;
       }
     std::map<std::string, double> net;
@@ -330,7 +331,7 @@ TEST_F(RecalcAllTest, SetsAreWorthTheirComponents) {
       Writer w;
       DATA4* d = w.open(data() + "/STCRD.DBF");
       for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
-        if (!d4deleted(d) && std::string(f4str(d4field(d, "PSTKCOD"))) == Pad("S", 20) &&
+        if (!d4deleted(d) && std::string(f4str(d4field(d, "PSTKCOD"))) == PadText("S", 20) &&
             std::string(f4str(d4field(d, "DOCNUM"))) + f4str(d4field(d, "SEQNUM")) == docKey)
           components += f4double(d4field(d, "XTRNVAL"));
       EXPECT_NEAR(line.value, components, 0.005) << line.key;
@@ -340,7 +341,7 @@ TEST_F(RecalcAllTest, SetsAreWorthTheirComponents) {
       for (const char* loc : {"01", "02"}) {
         double q = 0;
         for (const StoredCard& s : card(item))
-          if (s.location == Pad(loc, 4)) q += GetMovementSign(MovementCodeOf(s.code)) * s.qty;
+          if (s.location == PadText(loc, 4)) q += GetMovementSign(MovementCodeOf(s.code)) * s.qty;
         EXPECT_NEAR(locField(item, loc, "LOCBAL"), q, 1e-6) << item << loc;
       }
     expectFifoValue("F1");
@@ -498,12 +499,12 @@ TEST_F(RecalcAllTest, AReturnOnItsSalesDateTakesTheCostThePassReached) {
   for (const char* doc : {"S1", "CN"}) append(db.ARTRN_data, {{"DOCNUM", doc}});
   ASSERT_EQ(addLine("R", "P1", "20260301", '0', 3, 10), 0);
   ASSERT_EQ(addLine("R", "S1", "20260305", '9', 3, 60), 0);
-  ASSERT_EQ(addLine("R", "CN", "20260305", '2', 1, 20, {{"RETSTK", "Y"}, {"REFKEY", Pad("S1", 12) + "001"}}), 0);
+  ASSERT_EQ(addLine("R", "CN", "20260305", '2', 1, 20, {{"RETSTK", "Y"}, {"REFKEY", PadText("S1", 12) + "001"}}), 0);
   // Dated back: 4 for 16.67 stand before the return.
   ASSERT_EQ(addLine("R", "P0", "20260201", '0', 1, 6.67), 0);
   ASSERT_TRUE(seekLine("CN"));
   EXPECT_NEAR(f4double(GetFldSTCRD(db)->xtrnval), 4.17, 1e-9);
-  EXPECT_EQ(std::string(f4str(GetFldSTCRD(db)->refkey)), Pad("S1", 12) + "001");
+  EXPECT_EQ(std::string(f4str(GetFldSTCRD(db)->refkey)), PadText("S1", 12) + "001");
   ASSERT_TRUE(seekLine("S1"));
   EXPECT_NEAR(f4double(GetFldSTCRD(db)->xtrnval), 12.50, 1e-9);  // 5 for 20.84 before it
   const std::string once = fullState();

@@ -39,7 +39,7 @@ class SetCardTest : public StockFixture {
     Writer w;
     DATA4* d = w.open(data() + "/STCRD.DBF");
     d4tagSelect(d, d4tag(d, "STCRD5"));
-    if (d4seek(d, (Pad(doc, 12) + "001" + Pad(item, 20)).c_str()) != 0) return {-1, 0, 0, ""};
+    if (d4seek(d, (PadText(doc, 12) + "001" + PadText(item, 20)).c_str()) != 0) return {-1, 0, 0, ""};
     return {f4double(d4field(d, "XTRNQTY")), f4double(d4field(d, "TFACTOR")), f4double(d4field(d, "XTRNVAL")),
             f4str(d4field(d, "PSTKCOD"))};
   }
@@ -61,7 +61,7 @@ TEST_F(SetCardTest, SetLineMovesItsComponents) {
     Line a = line(m + "S1", c1), b = line(m + "S1", c2), s = line(m + "S1", set);
     EXPECT_NEAR(a.qty, 6, 1e-9);
     EXPECT_NEAR(a.factor, 3, 1e-9);
-    EXPECT_EQ(a.link, Pad(set, 20));
+    EXPECT_EQ(a.link, PadText(set, 20));
     // Average 5.00 for both methods' first six: FIFO 20 + 6, average 6 x 5.
     EXPECT_NEAR(a.value, m == "FIFO" ? 26 : 30, 1e-9);
     EXPECT_NEAR(b.value, 4, 1e-9);
@@ -125,15 +125,15 @@ TEST_F(SetCardTest, SetReturnWithoutGoods) {
   addSet("SET", {{"C1", 2}});
   ASSERT_EQ(addLine("C1", "P1", "20260301", '0', 10, 50), 0);
   ASSERT_EQ(addLine("SET", "S1", "20260302", '9', 2, 100), 0);
-  ASSERT_EQ(addLine("SET", "CN1", "20260303", '2', 1, 50, {{"RETSTK", "N"}, {"REFKEY", Pad("S1", 12) + "001"}}), 0);
+  ASSERT_EQ(addLine("SET", "CN1", "20260303", '2', 1, 50, {{"RETSTK", "N"}, {"REFKEY", PadText("S1", 12) + "001"}}), 0);
   Line s = line("CN1", "SET"), c = line("CN1", "C1");
   EXPECT_EQ(s.qty, 0);
   EXPECT_EQ(s.value, 0);
-  EXPECT_EQ(c.link, Pad("SET", 20));
+  EXPECT_EQ(c.link, PadText("SET", 20));
   EXPECT_EQ(c.qty, 0);
   EXPECT_NEAR(itemFields("C1", {"TOTBAL"})["TOTBAL"], 6, 1e-9);
   // With goods the components come back.
-  ASSERT_EQ(addLine("SET", "CN2", "20260304", '2', 1, 50, {{"RETSTK", "Y"}, {"REFKEY", Pad("S1", 12) + "001"}}), 0);
+  ASSERT_EQ(addLine("SET", "CN2", "20260304", '2', 1, 50, {{"RETSTK", "Y"}, {"REFKEY", PadText("S1", 12) + "001"}}), 0);
   EXPECT_NEAR(line("CN2", "C1").qty, 2, 1e-9);
   EXPECT_NEAR(line("CN2", "SET").value, line("CN2", "C1").value, 1e-9);
   EXPECT_NEAR(itemFields("C1", {"TOTBAL"})["TOTBAL"], 8, 1e-9);
@@ -148,7 +148,7 @@ TEST_F(SetCardTest, ComponentShortage) {
   ASSERT_EQ(addLine("C2", "P1", "20260301", '0', 10, 50), 0);
   EXPECT_EQ(addLine("SET", "S1", "20260302", '9', 1, 100), 605);
   EXPECT_EQ(SetResultPolicy(), 'N');
-  EXPECT_EQ(std::string(StockShortageItem()), Pad("C1", 20));
+  EXPECT_EQ(std::string(StockShortageItem()), PadText("C1", 20));
   // Taking it back reports the shortage of the component being removed.
   messages.boxes.clear();
   ASSERT_EQ(addLine("C1", "P2", "20260301", '0', 1, 5), 0);
@@ -175,9 +175,9 @@ TEST_F(SetCardTest, SetTransfer) {
   Writer w;
   DATA4* d = w.open(data() + "/STCRD.DBF");
   d4tagSelect(d, d4tag(d, "STCRD3"));
-  for (int rc = d4seek(d, (Pad("TS1", 12) + "001").c_str()); rc == 0 && !d4eof(d); rc = d4skip(d, 1)) {
-    if (std::string(f4str(d4field(d, "DOCNUM"))) != Pad("TS1", 12)) break;
-    if (std::string(f4str(d4field(d, "STKCOD"))) != Pad("C1", 20)) continue;
+  for (int rc = d4seek(d, (PadText("TS1", 12) + "001").c_str()); rc == 0 && !d4eof(d); rc = d4skip(d, 1)) {
+    if (std::string(f4str(d4field(d, "DOCNUM"))) != PadText("TS1", 12)) break;
+    if (std::string(f4str(d4field(d, "STKCOD"))) != PadText("C1", 20)) continue;
     char code = f4str(d4field(d, "POSOPR"))[0];
     outs += code == '4';
     ins += code == '3';
@@ -213,8 +213,8 @@ class TransferTest : public SetCardTest, public ::testing::WithParamInterface<bo
     Writer w;
     DATA4* d = w.open(data() + "/STCRD.DBF");
     d4tagSelect(d, d4tag(d, "STCRD3"));
-    for (int rc = d4seek(d, (Pad(doc, 12) + "001").c_str()); rc == 0 && !d4eof(d); rc = d4skip(d, 1)) {
-      if (std::string(f4str(d4field(d, "DOCNUM"))) != Pad(doc, 12)) break;
+    for (int rc = d4seek(d, (PadText(doc, 12) + "001").c_str()); rc == 0 && !d4eof(d); rc = d4skip(d, 1)) {
+      if (std::string(f4str(d4field(d, "DOCNUM"))) != PadText(doc, 12)) break;
       if (f4str(d4field(d, "POSOPR"))[0] != '3') continue;
       ++out.count;
       out.qty = f4double(d4field(d, "XTRNQTY"));
@@ -301,8 +301,8 @@ TEST_P(TransferTest, DeletedTwinComesBack) {
     Writer w;
     DATA4* d = w.open(data() + "/STCRD.DBF");
     d4tagSelect(d, d4tag(d, "STCRD3"));
-    for (int rc = d4seek(d, (Pad("TR1", 12) + "001").c_str()); rc == 0 && !d4eof(d); rc = d4skip(d, 1)) {
-      if (std::string(f4str(d4field(d, "DOCNUM"))) != Pad("TR1", 12)) break;
+    for (int rc = d4seek(d, (PadText("TR1", 12) + "001").c_str()); rc == 0 && !d4eof(d); rc = d4skip(d, 1)) {
+      if (std::string(f4str(d4field(d, "DOCNUM"))) != PadText("TR1", 12)) break;
       if (f4str(d4field(d, "POSOPR"))[0] == '3') {
         ASSERT_EQ(d4delete(d), 0);
         ASSERT_EQ(d4write(d, d4recNo(d), 1), 0);

@@ -234,7 +234,7 @@ TEST_F(SetPickerTest, EnterOnAChosenRowDropsIt) {
 TEST_F(SetPickerTest, StockCheckOfTheDetailsQuantity) {
   append(db.ARTRN_data, {{"DOCNUM", "IV0000001"}, {"DOCDAT", "20260310"}});
   SelectSTLOC1(db);
-  ASSERT_EQ(d4seek(db.STLOC_data, (Pad("X", 20) + Pad("01", 4)).c_str()), 0);
+  ASSERT_EQ(d4seek(db.STLOC_data, (PadText("X", 20) + PadText("01", 4)).c_str()), 0);
   f4assignDouble(d4field(db.STLOC_data, "LOCBAL"), 10);
   f4assignDouble(d4field(db.STLOC_data, "LOCRES"), 8);
   ASSERT_EQ(d4write(db.STLOC_data, d4recNo(db.STLOC_data), 0), 0);
@@ -254,7 +254,7 @@ TEST_F(SetPickerTest, StockCheckOfTheDetailsQuantity) {
                         Case{"N", "1", {}, 1, {}}, Case{"N", "4", {}, 1, {kMsgBackOrdersTakeIt}}}) {
     SCOPED_TRACE(std::string(c.policy) + " " + c.qty);
     SelectSTMAS1(db);
-    ASSERT_EQ(d4seek(db.STMAS_data, Pad("X", 20).c_str()), 0);
+    ASSERT_EQ(d4seek(db.STMAS_data, PadText("X", 20).c_str()), 0);
     f4assign(d4field(db.STMAS_data, "NEGALLOW"), c.policy);
     ASSERT_EQ(d4write(db.STMAS_data, d4recNo(db.STMAS_data), 0), 0);
     messages.boxes.clear();
@@ -274,7 +274,7 @@ TEST_F(SetPickerTest, ReorderWarningWhenWhatIsLeftFallsBelowTheMinimum) {
   append(db.ARTRN_data, {{"DOCNUM", "IV0000001"}, {"DOCDAT", "20260310"}});
   append(db.STMIN_data, {{"STKCOD", "X"}, {"LOCCOD", "01"}, {"BEGDAY", "01/01"}, {"MINQTY", "9"}});
   SelectSTLOC1(db);
-  ASSERT_EQ(d4seek(db.STLOC_data, (Pad("X", 20) + Pad("01", 4)).c_str()), 0);
+  ASSERT_EQ(d4seek(db.STLOC_data, (PadText("X", 20) + PadText("01", 4)).c_str()), 0);
   f4assignDouble(d4field(db.STLOC_data, "LOCBAL"), 10);
   ASSERT_EQ(d4write(db.STLOC_data, d4recNo(db.STLOC_data), 0), 0);
   d4blank(db.OESOIT_data);

@@ -23,6 +23,7 @@
 #include <tuple>
 #include <vector>
 
+#include "base/textutil.h"
 #include "data/company_fixture.h"
 #include "data/periods.h"
 #include "data/writescope.h"
@@ -181,7 +182,7 @@ class StockFixture : public CompanyFixture {
     Writer w;
     DATA4* d = w.open(data() + "/GLJNLIT.DBF");
     for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1)) {
-      if (d4deleted(d) || std::string(f4str(d4field(d, "VOUCHER"))) != Pad(number, 12)) continue;
+      if (d4deleted(d) || std::string(f4str(d4field(d, "VOUCHER"))) != PadText(number, 12)) continue;
       double amount = f4double(d4field(d, "AMOUNT"));
       std::string account = f4str(d4field(d, "ACCNUM"));
       while (!account.empty() && account.back() == ' ') account.pop_back();
@@ -282,7 +283,7 @@ class StockFixture : public CompanyFixture {
   // Stands STCRD on the document line (tag 3).
   bool seekLine(const std::string& doc, const std::string& seq = "001") {
     SelectSTCRD3(db);
-    return d4seek(db.STCRD_data, (Pad(doc, 12) + Pad(seq, 3)).c_str()) == 0;
+    return d4seek(db.STCRD_data, (PadText(doc, 12) + PadText(seq, 3)).c_str()) == 0;
   }
 
   // A document line added as a document adds it: appended, loaded, applied.
@@ -328,8 +329,8 @@ class StockFixture : public CompanyFixture {
     Writer w;
     DATA4* d = w.open(data() + "/STCRD.DBF");
     d4tagSelect(d, d4tag(d, "STCRD1"));
-    for (int rc = d4seek(d, Pad(item, 20).c_str()); rc >= 0 && !d4eof(d); rc = d4skip(d, 1)) {
-      if (std::string(f4str(d4field(d, "STKCOD"))) != Pad(item, 20)) break;
+    for (int rc = d4seek(d, PadText(item, 20).c_str()); rc >= 0 && !d4eof(d); rc = d4skip(d, 1)) {
+      if (std::string(f4str(d4field(d, "STKCOD"))) != PadText(item, 20)) break;
       auto s = [&](const char* n) { return std::string(f4str(d4field(d, n))); };
       auto x = [&](const char* n) { return f4double(d4field(d, n)); };
       out.push_back({s("DOCDAT") + s("POSOPR") + s("DOCNUM") + s("SEQNUM"), s("LOCCOD"), s("RUNKEY"),
@@ -343,7 +344,7 @@ class StockFixture : public CompanyFixture {
     Writer w;
     DATA4* d = w.open(data() + "/STMAS.DBF");
     d4tagSelect(d, d4tag(d, "STMAS1"));
-    if (d4seek(d, Pad(item, 20).c_str()) != 0) return out;
+    if (d4seek(d, PadText(item, 20).c_str()) != 0) return out;
     for (const char* n : names) out[n] = f4double(d4field(d, n));
     return out;
   }
@@ -351,7 +352,7 @@ class StockFixture : public CompanyFixture {
     Writer w;
     DATA4* d = w.open(data() + "/STLOC.DBF");
     d4tagSelect(d, d4tag(d, "STLOC1"));
-    if (d4seek(d, (Pad(item, 20) + Pad(loc, 4)).c_str()) != 0) return -999999;
+    if (d4seek(d, (PadText(item, 20) + PadText(loc, 4)).c_str()) != 0) return -999999;
     return f4double(d4field(d, name));
   }
 
@@ -473,11 +474,6 @@ class StockFixture : public CompanyFixture {
       CloseAllTables(&db);
       EXPECT_EQ(c.state(), before);
     }
-  }
-
-  static std::string Pad(std::string s, size_t n) {
-    s.resize(n, ' ');
-    return s;
   }
 };
 

@@ -38,7 +38,7 @@ class ItemsTest : public StockFixture {
     for (const auto& [k, x] : more) v[k] = x;
     append(db.STCRD_data, v);
   }
-  std::string item(const char* code) { return Pad(code, 20); }
+  std::string item(const char* code) { return PadText(code, 20); }
 };
 
 TEST_F(ItemsTest, LookupsShowTheirMessages) {
@@ -258,9 +258,9 @@ TEST_F(ItemsTest, StockCheck) {
 TEST_F(ItemsTest, DocumentLines) {
   addItem("D");
   ASSERT_EQ(addLine("D", "IV1", "20260301", '0', 1, 1), 0);
-  EXPECT_EQ(FindDocumentCardLineBySeq(&db, Pad("IV1", 12).c_str(), "001", item("D").c_str(), 0), 0);
-  EXPECT_EQ(FindDocumentCardLineBySeq(&db, Pad("IV1", 12).c_str(), "002", item("D").c_str(), 0), 2121);
-  EXPECT_EQ(FindDocumentCardLineBySeq(&db, Pad("IV1", 12).c_str(), "001", item("E").c_str(), 0), 2121);
+  EXPECT_EQ(FindDocumentCardLineBySeq(&db, PadText("IV1", 12).c_str(), "001", item("D").c_str(), 0), 0);
+  EXPECT_EQ(FindDocumentCardLineBySeq(&db, PadText("IV1", 12).c_str(), "002", item("D").c_str(), 0), 2121);
+  EXPECT_EQ(FindDocumentCardLineBySeq(&db, PadText("IV1", 12).c_str(), "001", item("E").c_str(), 0), 2121);
 }
 
 // Explosion: nested and repeated components, type '2' and sets never

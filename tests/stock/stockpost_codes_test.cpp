@@ -139,7 +139,7 @@ class RemoverTest : public StockFixture {
     DATA4* d = w.open(data() + "/STCRD.DBF");
     int n = 0;
     for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
-      if (!d4deleted(d) && std::string(f4str(d4field(d, "DOCNUM"))) == Pad(doc, 12)) ++n;
+      if (!d4deleted(d) && std::string(f4str(d4field(d, "DOCNUM"))) == PadText(doc, 12)) ++n;
     return n;
   }
 };
@@ -176,13 +176,13 @@ TEST_F(RemoverTest, VoucherRemovers) {
   LoadCardRecord(&db, &r);
   ASSERT_EQ(SeekRunningNumber(&db, "IV", nullptr), 0);
   EXPECT_EQ(ClearMovementVoucher(&db, &r), 0);
-  EXPECT_EQ(GetVoucherStatus(&db, Pad("IV1", 12).c_str()), 'C');
+  EXPECT_EQ(GetVoucherStatus(&db, PadText("IV1", 12).c_str()), 'C');
 
   ASSERT_NE(UseSTTRN(db), nullptr);
   append(db.STTRN_data, {{"DOCNUM", "OU1"}, {"DOCDAT", "20260311"}});
   ASSERT_EQ(SeekRunningNumber(&db, "OU", nullptr), 0);
   EXPECT_EQ(DeleteTransferVoucher(&db), 0);
-  EXPECT_EQ(GetVoucherStatus(&db, Pad("OU1", 12).c_str()), -1);
+  EXPECT_EQ(GetVoucherStatus(&db, PadText("OU1", 12).c_str()), -1);
   EXPECT_TRUE(journal("OU1").empty());
   EXPECT_FALSE(journal("RR1").empty());
   EXPECT_EQ(messages.numbers(), std::vector<int>{});
@@ -216,10 +216,10 @@ TEST_F(RemoverTest, AddCardLineValue) {
       value = f4double(GetFldSTCRD(db)->xtrnval);
       entered = f4double(GetFldSTCRD(db)->trnval);
     }
-    EXPECT_EQ(AddCardLineValue(&db, Pad(c.item, 20).c_str(), c.key, c.add), 0);
+    EXPECT_EQ(AddCardLineValue(&db, PadText(c.item, 20).c_str(), c.key, c.add), 0);
     if (!seekLine(doc, seq)) continue;
     STCRD_FLD* f = GetFldSTCRD(db);
-    if (std::string(f4str(f->stkcod)) != Pad(c.item, 20)) {
+    if (std::string(f4str(f->stkcod)) != PadText(c.item, 20)) {
       EXPECT_DOUBLE_EQ(f4double(f->xtrnval), value);
       continue;
     }

@@ -99,7 +99,7 @@ TEST_P(PostingTest, JournalFollowsTheCard) {
     SCOPED_TRACE(doc);
     g_captured.clear();
     SetJournalCaptureHook(Capture);
-    EXPECT_EQ(PostStockVoucher(&db, Pad(doc, 12).c_str(), nullptr), 0);
+    EXPECT_EQ(PostStockVoucher(&db, PadText(doc, 12).c_str(), nullptr), 0);
     SetJournalCaptureHook(nullptr);
     for (auto it = g_captured.begin(); it != g_captured.end();)
       it = std::fabs(it->second) < 0.005 ? g_captured.erase(it) : ++it;
@@ -121,7 +121,7 @@ TEST_F(NoLedgerTest, NothingIsPosted) {
   addItem("N", "AVS");
   ASSERT_EQ(addLine("N", "RR1", "20260301", '0', 10, 100), 0);
   ASSERT_EQ(addLine("N", "IV1", "20260310", '9', 4, 80), 0);
-  EXPECT_EQ(PostStockVoucher(&db, Pad("IV1", 12).c_str(), nullptr), 0);
+  EXPECT_EQ(PostStockVoucher(&db, PadText("IV1", 12).c_str(), nullptr), 0);
   Writer w;
   EXPECT_EQ(d4recCount(w.open(data() + "/GLJNLIT.DBF")), 0);
   ASSERT_TRUE(seekLine("IV1"));

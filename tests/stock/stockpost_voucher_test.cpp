@@ -59,7 +59,7 @@ class VoucherTest : public StockFixture, public ::testing::WithParamInterface<bo
     g_lines.clear();
     g_descriptions.clear();
     SetJournalCaptureHook(Capture);
-    EXPECT_EQ(PostStockVoucher(&db, Pad(doc, 12).c_str(), nullptr), 0);
+    EXPECT_EQ(PostStockVoucher(&db, PadText(doc, 12).c_str(), nullptr), 0);
     SetJournalCaptureHook(nullptr);
     return g_lines;
   }

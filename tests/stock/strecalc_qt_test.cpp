@@ -119,7 +119,7 @@ TEST_F(StockRecalcWindowTest, ProceedRecalculatesTheRangeAndCloses) {
   ASSERT_EQ(addLine("A", "IV0000001", "20260120", '9', 4, 0, {{"SEQNUM", "001"}}), 0);
   // A total gone wrong: only a recalculation mends it.
   SelectSTMAS1(db);
-  ASSERT_EQ(d4seek(db.STMAS_data, Pad("A", 20).c_str()), 0);
+  ASSERT_EQ(d4seek(db.STMAS_data, PadText("A", 20).c_str()), 0);
   f4assignDouble(d4field(db.STMAS_data, "TOTBAL"), 999);
   ASSERT_EQ(d4write(db.STMAS_data, d4recNo(db.STMAS_data), 0), 0);
   d4unlock(db.STMAS_data);
@@ -181,7 +181,7 @@ TEST_F(StockRecalcWindowTest, TheInquiryPrintsTheTypedItem) {
   QTest::keyClick(main->windowHandle(), Qt::Key_Return);
   QCoreApplication::processEvents();
   EXPECT_TRUE(inquiry->OnFrameCommand(kCmdPrintInquiry));
-  EXPECT_EQ(std::string(f4str(d4field(f->formDb.ISFLD_data, "INQ_STKCOD"))), Pad("A", 20))
+  EXPECT_EQ(std::string(f4str(d4field(f->formDb.ISFLD_data, "INQ_STKCOD"))), PadText("A", 20))
       << ::testing::PrintToString(messages.numbers()) << (messages.boxes.empty() ? "" : messages.boxes[0].text);
   EXPECT_NE(printed.find("Bolt"), std::string::npos) << printed;
   EXPECT_NE(printed.find("12.00"), std::string::npos) << printed;

@@ -78,7 +78,7 @@ class PhysicalCountTest : public StockFixture {
   void count(const std::string& location, const std::string& item, double packs, double loose) {
     DATA4* d = db.STTAK_data;
     d4tagSelect(d, d4tag(d, "STTAK1"));
-    ASSERT_EQ(d4seek(d, (Pad(location, 4) + Pad(item, 20)).c_str()), 0);
+    ASSERT_EQ(d4seek(d, (PadText(location, 4) + PadText(item, 20)).c_str()), 0);
     f4assignDouble(d4field(d, "CTAKQTY"), packs);
     f4assignDouble(d4field(d, "TAKQTY"), loose);
     ASSERT_EQ(ApplyCountLineRule(&db), 0);
@@ -206,7 +206,7 @@ TEST_F(PhysicalCountTest, PostingByLocationAndTakingBack) {
   // Take the shortage back.
   DATA4* d = db.STTAK_data;
   d4tagSelect(d, d4tag(d, "STTAK1"));
-  ASSERT_EQ(d4seek(d, (Pad("01", 4) + Pad("A", 20)).c_str()), 0);
+  ASSERT_EQ(d4seek(d, (PadText("01", 4) + PadText("A", 20)).c_str()), 0);
   ASSERT_EQ(UndoPostedCountLine(&db), 1);
   EXPECT_EQ(worksheet()[0], "01 A 3 7");
   EXPECT_NEAR(locField("A", "01", "LOCBAL"), 10, 1e-9);
@@ -393,7 +393,7 @@ TEST_F(PhysicalCountTest, ReportCallbacksShowTheBalanceAtTheCountDate) {
   ASSERT_EQ(addLine("B", "RR2", "20260320", '0', 5, 30), 0);
   append(db.STTAK_data, {{"LOCCOD", "01"}, {"STKCOD", "B"}, {"TAKDAT", "20260310"}, {"TAKFLG", "3"}});
   SelectSTLOC1(db);
-  ASSERT_EQ(d4seek(db.STLOC_data, (Pad("B", 20) + Pad("01", 4)).c_str()), 0);
+  ASSERT_EQ(d4seek(db.STLOC_data, (PadText("B", 20) + PadText("01", 4)).c_str()), 0);
   const std::string before = tablesState({"STLOC", "STTAK", "STMAS", "STCRD"});
   const unsigned char rights[8] = {1, 1, 1, 1, 1, 1, 1, 1};
   CRwtReport report(&db, rights, nullptr, kCountReportCallbacks);
@@ -572,7 +572,7 @@ class PostedCountReportTest : public PhysicalCountTest {
     // B counted later, on another date.
     DATA4* d = db.STTAK_data;
     d4tagSelect(d, d4tag(d, "STTAK1"));
-    EXPECT_EQ(d4seek(d, (Pad("01", 4) + Pad("B", 20)).c_str()), 0);
+    EXPECT_EQ(d4seek(d, (PadText("01", 4) + PadText("B", 20)).c_str()), 0);
     f4assign(d4field(d, "TAKDAT"), "20260415");
     d4write(d, d4recNo(d), 0);
     count("01", "B", -1, 5);
@@ -639,7 +639,7 @@ TEST_F(PostedCountReportTest, PrintsThePostedLinesOfItsScope) {
   const std::vector<std::string> docs = countDocuments();
   ASSERT_EQ(docs.size(), 3u);
   PresetPostedCountScope(&db);
-  EXPECT_EQ(FieldBytes(d4field(db.ISFLD_data, "DOCNUM1")), Pad("TK", 12));
+  EXPECT_EQ(FieldBytes(d4field(db.ISFLD_data, "DOCNUM1")), PadText("TK", 12));
   EXPECT_EQ(FieldBytes(d4field(db.ISFLD_data, "DOCNUM2")), "TK" + std::string(10, '\xF9'));
   struct Case {
     const char* what;
@@ -667,11 +667,11 @@ TEST_F(PostedCountReportTest, PrintsThePostedLinesOfItsScope) {
   // Later windows keep the last scope.
   scope("TK0000002", "TK0000002", "", "", "");
   PresetPostedCountScope(&db);
-  EXPECT_EQ(FieldBytes(d4field(db.ISFLD_data, "DOCNUM1")), Pad("TK0000002", 12));
+  EXPECT_EQ(FieldBytes(d4field(db.ISFLD_data, "DOCNUM1")), PadText("TK0000002", 12));
   // A count line taken back is no longer in the report.
   DATA4* d = db.STTAK_data;
   d4tagSelect(d, d4tag(d, "STTAK1"));
-  ASSERT_EQ(d4seek(d, (Pad("02", 4) + Pad("A", 20)).c_str()), 0);
+  ASSERT_EQ(d4seek(d, (PadText("02", 4) + PadText("A", 20)).c_str()), 0);
   ASSERT_EQ(UndoPostedCountLine(&db), 1);
   EXPECT_EQ(DocumentLines(printWith(english, kCmdPostedCountPrint)), std::vector<std::string>{});
 }

@@ -133,9 +133,9 @@ TEST_F(StockDocumentWindowTest, F9NumbersTheDocumentAndEntersItsLines) {
   EXPECT_EQ(form->ScreenName(), "STTRN6");
   form->RecordAdd();
   ASSERT_EQ(form->GetMode(), 1) << ::testing::PrintToString(messages.numbers());
-  EXPECT_EQ(std::string(f4str(GetFldSTTRN(form->formDb)->docnum)), Pad("OU**NEW** ", 12));
+  EXPECT_EQ(std::string(f4str(GetFldSTTRN(form->formDb)->docnum)), PadText("OU**NEW** ", 12));
   form->RecordSave();
-  EXPECT_EQ(documents(), (std::vector<std::string>{Pad("OU0000001", 12), Pad("OU0000002", 12)}))
+  EXPECT_EQ(documents(), (std::vector<std::string>{PadText("OU0000001", 12), PadText("OU0000002", 12)}))
       << ::testing::PrintToString(messages.numbers());
   ASSERT_TRUE(WaitFor([&] { return form->activeGrid == 0; })) << form->GetMode() << " " << ::testing::PrintToString(messages.numbers()) << " " << form->gridCount;
   EXPECT_EQ(std::string(f4str(GetFldSTTRN(form->formDb)->posopr)), "6");
@@ -161,15 +161,15 @@ TEST_F(StockDocumentWindowTest, F9NumbersEachAdjustmentKindFromItsSeries) {
     EXPECT_EQ(form->DocType(), k.type);
     QTest::keyClick(main->windowHandle(), Qt::Key_A, Qt::AltModifier);
     ASSERT_TRUE(WaitFor([&] { return form->GetMode() == 1; })) << ::testing::PrintToString(messages.numbers());
-    EXPECT_EQ(std::string(f4str(GetFldSTTRN(form->formDb)->docnum)), Pad(std::string(k.type) + "**NEW** ", 12));
+    EXPECT_EQ(std::string(f4str(GetFldSTTRN(form->formDb)->docnum)), PadText(std::string(k.type) + "**NEW** ", 12));
     QTest::keyClick(main->windowHandle(), Qt::Key_F9);
     ASSERT_TRUE(WaitFor([&] { return form->activeGrid == 0; }))
         << form->GetMode() << " " << ::testing::PrintToString(messages.numbers());
     std::vector<std::string> ofKind;
     for (const std::string& d : documents())
       if (d.compare(0, 2, k.type) == 0) ofKind.push_back(d);
-    EXPECT_EQ(ofKind, (std::vector<std::string>{Pad(std::string(k.type) + "0000001", 12),
-                                                Pad(std::string(k.type) + "0000002", 12)}));
+    EXPECT_EQ(ofKind, (std::vector<std::string>{PadText(std::string(k.type) + "0000001", 12),
+                                                PadText(std::string(k.type) + "0000002", 12)}));
     EXPECT_EQ(std::string(f4str(GetFldSTTRN(form->formDb)->posopr)), std::string(1, k.digit));
     // The fixture's book has no voucher prefix (2810), then "Save this record?".
     EXPECT_EQ(messages.numbers(), (std::vector<int>{2810, 1311}));
@@ -190,9 +190,9 @@ TEST_F(StockDocumentWindowTest, CountDocumentsAndTheTwoStepTransfer) {
   ASSERT_NE(form, nullptr);
   EXPECT_EQ(form->Kind(), '8');
   EXPECT_EQ(form->DocType(), "TK");
-  EXPECT_EQ(std::string(f4str(GetFldSTTRN(form->formDb)->docnum)), Pad("TK0000001", 12));
+  EXPECT_EQ(std::string(f4str(GetFldSTTRN(form->formDb)->docnum)), PadText("TK0000001", 12));
   form->GoNext();
-  EXPECT_EQ(std::string(f4str(GetFldSTTRN(form->formDb)->docnum)), Pad("TK0000001", 12));
+  EXPECT_EQ(std::string(f4str(GetFldSTTRN(form->formDb)->docnum)), PadText("TK0000001", 12));
 
   CSttrnForm* transfer = open(kCmdStockTransfer);
   ASSERT_NE(transfer, nullptr);
@@ -379,7 +379,7 @@ TEST_F(StockDocumentWindowTest, PhysicalCountThroughItsWindows) {
 
   runCount(kCmdCountPost, 4914, [&](CDataDlg* dlg) { press(dlg, 28546); });
   EXPECT_EQ(countLines(), (std::vector<std::string>{"C21", "C16"}));
-  EXPECT_EQ(documents(), (std::vector<std::string>{Pad("TK0000001", 12)}));
+  EXPECT_EQ(documents(), (std::vector<std::string>{PadText("TK0000001", 12)}));
 
   // In the entry window again: the packs column is empty for C1, which has
   // no second unit; 'R' on its posted line takes it back.
@@ -451,7 +451,7 @@ TEST_F(StockDocumentWindowTest, SearchRemarksAndPrintThroughTheCommands) {
   });
   EXPECT_TRUE(frame->OnFrameCommand(kCmdFindKey));
   QCoreApplication::processEvents();
-  EXPECT_EQ(shown(), Pad("OU0000002", 12));
+  EXPECT_EQ(shown(), PadText("OU0000002", 12));
 
   // A remark typed in the document's editor is kept under its number.
   auto remark = [&](const char* text, bool* editable) {
@@ -535,7 +535,7 @@ TEST_F(StockDocumentWindowTest, SearchRemarksAndPrintThroughTheCommands) {
   EXPECT_EQ(previews[1], previews[0]);
   // A preview is no print: the document's print count stays.
   EXPECT_DOUBLE_EQ(f4double(GetFldSTTRN(form->formDb)->prncnt), 0);
-  EXPECT_EQ(shown(), Pad("OU0000002", 12));
+  EXPECT_EQ(shown(), PadText("OU0000002", 12));
   SetReportPreviewHook(nullptr);
   SetReportPathVariables("", "");
 }
@@ -603,7 +603,7 @@ TEST_F(StockDocumentWindowTest, TheCountPrintMenuOpensTheReportsOnTheirForms) {
   ASSERT_NE(posted, nullptr);
   EXPECT_EQ(posted->Command(), kCmdCountPostedReport);
   DATA4* p = posted->formDb.ISFLD_data;
-  EXPECT_EQ(std::string(f4str(d4field(p, "DOCNUM1"))), Pad("TK", 12));
+  EXPECT_EQ(std::string(f4str(d4field(p, "DOCNUM1"))), PadText("TK", 12));
   EXPECT_EQ(std::string(f4str(d4field(p, "DOCNUM2"))), "TK" + std::string(10, '\xF9'));
   QPointer<CSttakForm> watched = posted;
   posted->PrintReport();

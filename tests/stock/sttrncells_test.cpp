@@ -95,11 +95,11 @@ class SttrnCellsTest : public StockFixture {
   }
   void onHand(const std::string& item, double qty) {
     SelectSTLOC1(db);
-    ASSERT_EQ(d4seek(db.STLOC_data, (Pad(item, 20) + Pad("01", 4)).c_str()), 0);
+    ASSERT_EQ(d4seek(db.STLOC_data, (PadText(item, 20) + PadText("01", 4)).c_str()), 0);
     f4assignDouble(d4field(db.STLOC_data, "LOCBAL"), qty);
     ASSERT_EQ(d4write(db.STLOC_data, d4recNo(db.STLOC_data), 0), 0);
     SelectSTMAS1(db);
-    ASSERT_EQ(d4seek(db.STMAS_data, Pad(item, 20).c_str()), 0);
+    ASSERT_EQ(d4seek(db.STMAS_data, PadText(item, 20).c_str()), 0);
     f4assignDouble(d4field(db.STMAS_data, "TOTBAL"), qty);
     ASSERT_EQ(d4write(db.STMAS_data, d4recNo(db.STMAS_data), 0), 0);
   }
@@ -312,7 +312,7 @@ TEST_F(SttrnCellsTest, DocumentTotalsFromItsLines) {
   const long rec = d4recNo(db.STCRD_data);
   f4assign(GetFldSTCRD(db)->stkdes, "typed");
   SelectSTTRN1(db);
-  ASSERT_EQ(d4seek(db.STTRN_data, Pad("JU0000001", 12).c_str()), 0);
+  ASSERT_EQ(d4seek(db.STTRN_data, PadText("JU0000001", 12).c_str()), 0);
   ASSERT_NE(UseARTRN(db), nullptr);
   messages.boxes.clear();
   EXPECT_EQ(cell("w_sttrn_trnval", ""), 1);

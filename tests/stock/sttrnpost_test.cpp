@@ -66,7 +66,7 @@ class SttrnPostTest : public StockFixture {
   // Stands on the document again (after the tables were reopened).
   void onDocument(const std::string& doc, char kind) {
     SelectSTTRN1(db);
-    ASSERT_EQ(d4seek(db.STTRN_data, Pad(doc, 12).c_str()), 0);
+    ASSERT_EQ(d4seek(db.STTRN_data, PadText(doc, 12).c_str()), 0);
     p.db = &db;
     p.kind = kind;
     ASSERT_EQ(SeekRunningNumber(&db, doc.substr(0, 2).c_str(), nullptr), 0);
@@ -87,7 +87,7 @@ class SttrnPostTest : public StockFixture {
   }
   bool onLine(const std::string& doc, const std::string& seq) {
     SelectSTCRD3(db);
-    if (d4seek(db.STCRD_data, (Pad(doc, 12) + Pad(seq, 3)).c_str()) != 0) return false;
+    if (d4seek(db.STCRD_data, (PadText(doc, 12) + PadText(seq, 3)).c_str()) != 0) return false;
     // The transfer's own line, not its twin.
     while (f4str(GetFldSTCRD(db)->posopr)[0] == '3') d4skip(db.STCRD_data, 1);
     return true;
@@ -106,7 +106,7 @@ class SttrnPostTest : public StockFixture {
     Writer w;
     DATA4* d = w.open(data() + "/STTRN.DBF");
     for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
-      if (!d4deleted(d) && std::string(f4str(d4field(d, "DOCNUM"))) == Pad(doc, 12))
+      if (!d4deleted(d) && std::string(f4str(d4field(d, "DOCNUM"))) == PadText(doc, 12))
       {
         std::string v = Trimmed(f4str(d4field(d, name)));
         return v.substr(std::min(v.size(), v.find_first_not_of(' ')));
@@ -119,7 +119,7 @@ class SttrnPostTest : public StockFixture {
     Writer w;
     DATA4* d = w.open(data() + "/STCRD.DBF");
     for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1)) {
-      if (d4deleted(d) || std::string(f4str(d4field(d, "DOCNUM"))) != Pad(doc, 12)) continue;
+      if (d4deleted(d) || std::string(f4str(d4field(d, "DOCNUM"))) != PadText(doc, 12)) continue;
       char buf[80];
       std::snprintf(buf, sizeof buf, "%s %s %s %g", Trimmed(f4str(d4field(d, "STKCOD"))).c_str(),
                     Trimmed(f4str(d4field(d, "LOCCOD"))).c_str(), f4str(d4field(d, "POSOPR")),
@@ -262,7 +262,7 @@ TEST_F(SttrnPostTest, TwoStepReceiptMovesNoBalance) {
   EXPECT_EQ(balances(), before);
   EXPECT_EQ(ConfirmTransferReceipt(p), 0);
   SelectSTMAS1(db);
-  ASSERT_EQ(d4seek(db.STMAS_data, Pad("T", 20).c_str()), 0);
+  ASSERT_EQ(d4seek(db.STMAS_data, PadText("T", 20).c_str()), 0);
   ASSERT_EQ(RecalcItemStock(&db, 0), 0);
   EXPECT_EQ(balances(), before);
 }
@@ -283,7 +283,7 @@ TEST_F(SttrnPostTest, CancellationWithADeletedItem) {
   EXPECT_EQ(docField("OU0000001", "TRNVAL"), "50.00");
   EXPECT_FALSE(journal("OU0000001").empty());
   SelectSTMAS1(db);
-  ASSERT_EQ(d4seek(db.STMAS_data, Pad("GONE", 20).c_str()), 0);
+  ASSERT_EQ(d4seek(db.STMAS_data, PadText("GONE", 20).c_str()), 0);
   ASSERT_EQ(d4delete(db.STMAS_data), 0);
   ASSERT_EQ(d4flush(db.STMAS_data), 0);
   onDocument("OU0000001", '6');
@@ -398,7 +398,8 @@ TEST_F(SttrnPostTest, TwoProcessesPostOneItemInTwoDocuments) {
     Writer w;
     DATA4* d = w.open(data() + "/STCRD.DBF");
     for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1)) {
-      if (!d4deleted(d) && std::string(f4str(d4field(d, "DOCNUM"))) == Pad(doc, 12)) sum += f4double(d4field(d, "TRNVAL"));
+      if (!d4deleted(d) && std::string(f4str(d4field(d, "DOCNUM"))) == PadText(doc, 12))
+        sum += f4double(d4field(d, "TRNVAL"));
     }
     EXPECT_NEAR(std::stod(docField(doc, "TRNVAL")), sum, 0.005);
   }
@@ -664,7 +665,7 @@ TEST_F(SttrnPostTest, EveryShippedFormPrintsItsExpectedFile) {
                                     ReportPathVariables()),
                 0);
       // The document's own, as printing the document shown does.
-      const std::string key = Pad(std::string(f.type) + "0000001", 12);
+      const std::string key = PadText(std::string(f.type) + "0000001", 12);
       report.SetRange(0, 0, 0, key.c_str(), key.c_str(), 0);
       report.ForceOutputFile(out, 0);
       EXPECT_EQ(report.Run(), 0);

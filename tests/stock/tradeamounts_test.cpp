@@ -379,11 +379,11 @@ TEST_P(TradeAmountsTest, SettledDateFromTheSettlingDocuments) {
     put("CMPLAPP", c.settled);
     put("BILREF", "unsaved");
     SetTradeSettledDate(fields());
-    EXPECT_EQ(str("CMPLDAT"), Pad(c.want, 8));
+    EXPECT_EQ(str("CMPLDAT"), PadText(c.want, 8));
     // The buffer, its change and its position are the document's still.
     EXPECT_EQ(d4recNo(docs()), rec);
-    EXPECT_EQ(str("BILREF"), Pad("unsaved", 12));
-    EXPECT_EQ(str("DOCNUM"), Pad(number, 12));
+    EXPECT_EQ(str("BILREF"), PadText("unsaved", 12));
+    EXPECT_EQ(str("DOCNUM"), PadText(number, 12));
   }
 }
 
@@ -419,10 +419,10 @@ TEST_P(TradeAmountsTest, APaidDocumentTakesItsPaidDateFromThePayingDocumentsThat
     put("RECTYP", letter(c.kind));
     CalcTradeDocAmounts(fields(), c.kind);
     EXPECT_EQ(str("CMPLAPP"), "Y");
-    EXPECT_EQ(str("CMPLDAT"), Pad(c.paid, 8));
+    EXPECT_EQ(str("CMPLDAT"), PadText(c.paid, 8));
     // The document stays where it was, with its unsaved changes.
     EXPECT_EQ(d4recNo(docs()), invoice);
-    EXPECT_EQ(str("DOCNUM"), Pad(c.number, 12));
+    EXPECT_EQ(str("DOCNUM"), PadText(c.number, 12));
   }
   // Cheques given but not all cleared: no settled date at all.
   ASSERT_EQ(d4go(docs(), invoice), 0);
@@ -466,7 +466,7 @@ TEST_P(TradeAmountsTest, ADepositAppliesUpToWhatIsLeftPlusWhatThisDocumentHadApp
     EXPECT_EQ(CheckTradeDepositAmount(side().side, &db, c.number, c.amount, c.atStart, c.appliedAtStart), c.ok);
     EXPECT_EQ(messages.numbers(), c.ok ? std::vector<int>{} : std::vector<int>{kMsgDepositTooHigh});
     EXPECT_EQ(d4recNo(docs()), rec);
-    EXPECT_EQ(str("BILREF"), Pad("unsaved", 12));
+    EXPECT_EQ(str("BILREF"), PadText("unsaved", 12));
   }
   // The amount may be entered only behind a deposit number.
   EXPECT_TRUE(TradeDepositAmountEnterable(side().side, &db));

@@ -53,7 +53,7 @@ class TradeDocFormTest : public StockFixture, public ::testing::WithParamInterfa
   void onParty(const std::string& code) {
     append(master(), {{side().party, code}});
     d4tagSelect(master(), d4tag(master(), (std::string(side().master) + "1").c_str()));
-    ASSERT_EQ(d4seek(master(), Pad(code, 10).c_str()), 0);
+    ASSERT_EQ(d4seek(master(), PadText(code, 10).c_str()), 0);
   }
   // A new document's header as typed on the form.
   void typeHeader(const std::string& party) {
@@ -166,7 +166,7 @@ TEST_P(TradeDocFormTest, TheAskedRangeIsApprovedAndItsCountsGoBack) {
                                                                                   {"IV0000003", true},
                                                                                   {"IV0000004", false},
                                                                                   {"IV0000005", false}}) {
-    EXPECT_EQ(Trimmed(stored(side().docs, tag.c_str(), Pad(number, 12), "AUTHID")), approved ? "BOSS" : "")
+    EXPECT_EQ(Trimmed(stored(side().docs, tag.c_str(), PadText(number, 12), "AUTHID")), approved ? "BOSS" : "")
         << number;
   }
 }

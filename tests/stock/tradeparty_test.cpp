@@ -81,19 +81,19 @@ class TradePartyTest : public StockFixture, public ::testing::WithParamInterface
   // Stands the master table on the party.
   void onParty(const std::string& code) {
     d4tagSelect(master(), d4tag(master(), tag(side().master).c_str()));
-    ASSERT_EQ(d4seek(master(), Pad(code, 10).c_str()), 0) << code;
+    ASSERT_EQ(d4seek(master(), PadText(code, 10).c_str()), 0) << code;
   }
   int post(int group, int sign, double amount, const char* date, const char* ref) {
     return UpdateTradePartyBalance(which(), &db, group, sign, amount, date, ref);
   }
   double bal(const std::string& field, const std::string& code) {
-    return storedNumber(side().balances, tag(side().balances).c_str(), Pad(code, 10), field.c_str());
+    return storedNumber(side().balances, tag(side().balances).c_str(), PadText(code, 10), field.c_str());
   }
   double balance(const std::string& code) {
-    return storedNumber(side().master, tag(side().master).c_str(), Pad(code, 10), "BALANCE");
+    return storedNumber(side().master, tag(side().master).c_str(), PadText(code, 10), "BALANCE");
   }
   std::string last(const std::string& code) {
-    return stored(side().master, tag(side().master).c_str(), Pad(code, 10), side().lastDate);
+    return stored(side().master, tag(side().master).c_str(), PadText(code, 10), side().lastDate);
   }
   std::string state() { return tablesState({side().master, side().balances}); }
 
@@ -138,10 +138,11 @@ TEST_P(TradePartyTest, ANewPartyTakesTheNextFreeCodeWithItsOpeningBalance) {
   typeNewParty(codePrefix() + "**NEW** ", 1250.50);
   ASSERT_EQ(SaveNewParty(&db, records()), 1);
   const std::string code = codePrefix() + "0000005";
-  EXPECT_EQ(stored(side().master, tag(side().master).c_str(), Pad(code, 10), side().partyName), Pad("New party", 60));
+  EXPECT_EQ(stored(side().master, tag(side().master).c_str(), PadText(code, 10), side().partyName),
+            PadText("New party", 60));
   EXPECT_DOUBLE_EQ(balance(code), 1250.50);
   EXPECT_DOUBLE_EQ(bal("BEGBAL", code), 1250.50);
-  EXPECT_EQ(stored(side().master, tag(side().master).c_str(), Pad(code, 10), "CREBY"), Pad("ADMIN", 8));
+  EXPECT_EQ(stored(side().master, tag(side().master).c_str(), PadText(code, 10), "CREBY"), PadText("ADMIN", 8));
   EXPECT_EQ(liveBalanceRecords(code), 1);
 
   append(balances(), {{side().code, "P900"}, {PeriodField(side().prefixes[1], 1), "10"}});
@@ -166,8 +167,8 @@ TEST_P(TradePartyTest, ANewPartyWhoseSaveFailsAtEachWriteLeavesNothingAndKeepsTh
     EXPECT_EQ(SaveNewParty(&db, records()), -1);
     SetWriteScopeTestHook(nullptr);
     EXPECT_EQ(state(), before);
-    EXPECT_EQ(std::string(f4str(d4field(master(), side().code))), Pad("P100", 10));
-    EXPECT_EQ(std::string(f4str(d4field(master(), side().partyName))), Pad("New party", 60));
+    EXPECT_EQ(std::string(f4str(d4field(master(), side().code))), PadText("P100", 10));
+    EXPECT_EQ(std::string(f4str(d4field(master(), side().partyName))), PadText("New party", 60));
   }
   ASSERT_EQ(SaveNewParty(&db, records()), 1);
   EXPECT_DOUBLE_EQ(bal("BEGBAL", "P100"), 300);
@@ -227,7 +228,7 @@ TEST_P(TradePartyTest, TheNewCodeMustBeFreeAndNotBlank) {
     EXPECT_EQ(NewPartyCodeCheck(call, master(), tag(side().master).c_str()), ok);
     EXPECT_EQ(messages.numbers(), std::string(typed) == "P002" ? std::vector<int>{kMsgPartyCodeExists}
                                                                : std::vector<int>{});
-    EXPECT_EQ(std::string(f4str(d4field(master(), side().code))), Pad("P001", 10));
+    EXPECT_EQ(std::string(f4str(d4field(master(), side().code))), PadText("P001", 10));
   }
 }
 
@@ -388,7 +389,7 @@ TEST_P(TradePartyTest, TwoProcessesPostingToANewPartyMakeOneBalanceRecord) {
         UseAPMAS(db) == nullptr || UseAPBAL(db) == nullptr)
       return 3;
     d4tagSelect(master(), d4tag(master(), tag(side().master).c_str()));
-    if (d4seek(master(), Pad("P001", 10).c_str()) != 0) return 3;
+    if (d4seek(master(), PadText("P001", 10).c_str()) != 0) return 3;
     const double amount = child == 0 ? 1.25 : 2.50;
     for (int i = 0; i < kEach; ++i) {
       if (LockTradeParty(which(), &db) != 1) return 4;

@@ -155,7 +155,7 @@ TEST_P(TradePayingTest, TheSettledDocumentsAddUpByKind) {
     EXPECT_DOUBLE_EQ(f4double(d4field(docs, "AMTNOVAT")), 300);
     EXPECT_DOUBLE_EQ(f4double(d4field(docs, "VATAMT")), 73.50);
     EXPECT_DOUBLE_EQ(f4double(d4field(docs, "ADVAMT")), deposits ? 300 : 0);
-    EXPECT_EQ(std::string(f4str(d4field(docs, "ADVNUM"))), deposits ? Pad("AD0000002", 12) : Pad("AD", 12));
+    EXPECT_EQ(std::string(f4str(d4field(docs, "ADVNUM"))), deposits ? PadText("AD0000002", 12) : PadText("AD", 12));
   }
 }
 
@@ -176,7 +176,7 @@ TEST_P(TradePayingTest, PickedDocumentsAddToWhatThePayingDocumentSettles) {
   {
     WriteScope save;
     for (const Pick& p : picks)
-      ASSERT_EQ(AppendPickedItem(fields(), save, Pad("PY0000001", 12), Pad(p.doc, 12), p.kind, p.amount, p.vat,
+      ASSERT_EQ(AppendPickedItem(fields(), save, PadText("PY0000001", 12), PadText(p.doc, 12), p.kind, p.amount, p.vat,
                                  &totals),
                 0);
     ASSERT_EQ(save.Commit(), 0);
@@ -189,7 +189,7 @@ TEST_P(TradePayingTest, PickedDocumentsAddToWhatThePayingDocumentSettles) {
   EXPECT_DOUBLE_EQ(f4double(d4field(docs, "VATAMT")), 91);
   EXPECT_DOUBLE_EQ(f4double(d4field(docs, "ADVAMT")), 250);
   EXPECT_DOUBLE_EQ(f4double(d4field(docs, "AMTNOVAT")), 60);
-  EXPECT_EQ(std::string(f4str(d4field(docs, "ADVNUM"))), Pad("AD0000001", 12));
+  EXPECT_EQ(std::string(f4str(d4field(docs, "ADVNUM"))), PadText("AD0000001", 12));
   // The items as stored, in the order picked.
   std::vector<std::string> stored;
   for (const Pick& p : picks)

@@ -36,8 +36,8 @@ class StockYearCloseTest : public StockFixture {
     Writer w;
     DATA4* d = w.open(data() + "/STCRD.DBF");
     d4tagSelect(d, d4tag(d, "STCRD1"));
-    for (int rc = d4seek(d, Pad(item, 20).c_str()); rc >= 0 && !d4eof(d); rc = d4skip(d, 1)) {
-      if (std::string(f4str(d4field(d, "STKCOD"))) != Pad(item, 20)) break;
+    for (int rc = d4seek(d, PadText(item, 20).c_str()); rc >= 0 && !d4eof(d); rc = d4skip(d, 1)) {
+      if (std::string(f4str(d4field(d, "STKCOD"))) != PadText(item, 20)) break;
       if (d4deleted(d)) continue;
       out.push_back({Trimmed(f4str(d4field(d, "DOCNUM"))), Trimmed(f4str(d4field(d, "BFMARK"))),
                      f4double(d4field(d, "XTRNQTY")), f4double(d4field(d, "XTRNVAL"))});
@@ -147,7 +147,7 @@ TEST_F(StockYearCloseTest, AnItemsValueIsSpreadOverItsLocationsByQuantity) {
     addItem(c.item, "AVG", {{"OPNBAL", Num(c.qty)}, {"OPNVAL", Num(c.value)}}, codes);
     for (const auto& [code, q] : c.locations) {
       SelectSTLOC1(db);
-      ASSERT_EQ(d4seek(db.STLOC_data, (Pad(c.item, 20) + Pad(code, 4)).c_str()), 0);
+      ASSERT_EQ(d4seek(db.STLOC_data, (PadText(c.item, 20) + PadText(code, 4)).c_str()), 0);
       f4assignDouble(d4field(db.STLOC_data, "OPNBAL"), q);
       f4assignDouble(d4field(db.STLOC_data, "OPNVAL"), 999);
       ASSERT_EQ(d4write(db.STLOC_data, d4recNo(db.STLOC_data), 0), 0);

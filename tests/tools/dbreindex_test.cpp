@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "base/textutil.h"
 #include "data/reindex.h"
 #include "data/schema.h"
 #include "data/writescope.h"
@@ -309,9 +310,8 @@ TEST_F(DbreindexTest, RebuildsEveryTableAsItWas) {
 
 TEST_F(DbreindexTest, ArgumentsAndTheChoiceOfTables) {
   MakeCompany(Company());
-  auto padded = [](const std::string& s) { return s + std::string(20 - s.size(), ' '); };
-  const std::string listing = " 1 " + padded("ARMAS.DBF") + "\t 2 " + padded("ARTRN.DBF") + "\t 3 " +
-                              padded("STMAS.DBF") + "\t99 ** ALL ** \nEnter number : ";
+  const std::string listing = " 1 " + PadText("ARMAS.DBF", 20) + "\t 2 " + PadText("ARTRN.DBF", 20) + "\t 3 " +
+                              PadText("STMAS.DBF", 20) + "\t99 ** ALL ** \nEnter number : ";
   struct Case {
     std::vector<std::string> args;
     std::string input;
