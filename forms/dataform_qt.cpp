@@ -1309,7 +1309,7 @@ void CDataForm::Inquiry() {
   if (list == nullptr || !BrowseListHook()) return;
   DATA4* table = field->lookup->entries[0].table;
   const long kept = d4recNo(table);
-  const bool blank = answer.find_first_not_of(' ') == std::string::npos;
+  const bool blank = IsBlank(answer);
   if (!blank) {
     // A condition that does not parse is told here, not in the engine's box.
     CODE4* cb = table->codeBase;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "base/textutil.h"
 #include "engine/date4.h"
 
 namespace {
@@ -490,7 +491,7 @@ void DateEditCore::FitText() {
 }
 
 int DateRefusal(const std::string& storage) {
-  if (storage.find_first_not_of(' ') == std::string::npos) return 0;
+  if (IsBlank(storage)) return 0;
   const bool digits = storage.size() == 8 && std::all_of(storage.begin(), storage.end(),
                                                           [](char c) { return c >= '0' && c <= '9'; });
   if (!digits || std::atoi(storage.substr(0, 4).c_str()) < 1) return kLibBadYear;

@@ -92,7 +92,7 @@ int StoreRemarkLines(CQVData* db, RemarkBuffer* buf) {
   int count = 0;
   for (int i = 0; i < kRemarkLines; ++i) {
     texts[static_cast<size_t>(i)] = LineText(db, i);
-    if (texts[static_cast<size_t>(i)].find_first_not_of(' ') != std::string::npos) count = i + 1;
+    if (!IsBlank(texts[static_cast<size_t>(i)])) count = i + 1;
   }
   DATA4* d = UseARTRNRM(*db);
   if (d == nullptr) {
@@ -207,7 +207,7 @@ void DeleteRemarkLine(CQVData* db) {
 }
 
 int InsertRemarkLine(CQVData* db) {
-  if (LineText(db, kRemarkLines - 1).find_first_not_of(' ') != std::string::npos) {
+  if (!IsBlank(LineText(db, kRemarkLines - 1))) {
     ShowErrorBox(kMsgLinesFull, kRemarkLines);
     return 0;
   }

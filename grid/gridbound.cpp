@@ -8,6 +8,7 @@
 #include "base/messages.h"
 #include "base/numbertext.h"
 #include "base/rounding.h"
+#include "base/textutil.h"
 #include "data/dates.h"
 #include "data/filter.h"
 #include "engine/date4.h"
@@ -216,9 +217,9 @@ void CBoundGrid::FormatCellFromRecord(int row, int col, GV_ITEM* item) {
     call.field = desc->field;
     call.form = lookup_->form;
     call.desc = desc;
-    const bool blankBefore = text.find_first_not_of(' ') == std::string::npos;
+    const bool blankBefore = IsBlank(text);
     desc->display(call);
-    blankedByDisplay = !blankBefore && text.find_first_not_of(' ') == std::string::npos;
+    blankedByDisplay = !blankBefore && IsBlank(text);
     // A callback that computes the column's own field (a balance worked out
     // per row) shows what it stored, not the text read before it ran: that
     // was the row before's value.
@@ -248,7 +249,7 @@ void CBoundGrid::FormatCellFromRecord(int row, int col, GV_ITEM* item) {
       // The engine's date format, so that the year follows the company's
       // era as the date editors and the headers show it.
       std::string picture = desc->picture.empty() ? "DD/MM/YY" : desc->picture;
-      if (text.find_first_not_of(' ') == std::string::npos || text.size() < 8) {
+      if (IsBlank(text) || text.size() < 8) {
         item->text.clear();
       } else {
         std::string out(picture.size() + 1, '\0');
@@ -458,7 +459,7 @@ int CBoundGrid::FillRowsFromTable(int direction, long start, int reason) {
           // ("Kin" for "Kind"): the column takes the heading as its font
           // measures it.
           CGridCellBase* cell = GetCell(r, c);
-          if (!joinLeft && MeasureDC() != nullptr && cell != nullptr && item.text.find_first_not_of(' ') != std::string::npos) {
+          if (!joinLeft && MeasureDC() != nullptr && cell != nullptr && !IsBlank(item.text)) {
             const int need = cell->GetTextExtent(item.text, nullptr).cx - 2 * static_cast<int>(cell->GetMargin());
             if (need > GetColumnWidth(c)) SetColumnWidth(c, need);
           }

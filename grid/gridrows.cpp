@@ -7,6 +7,7 @@
 
 #include "base/messages.h"
 #include "base/numbertext.h"
+#include "base/textutil.h"
 #include "data/dates.h"
 #include "data/filter.h"
 #include "data/recordlock.h"
@@ -55,7 +56,7 @@ bool BlankForPicture(const std::string& text, const std::string& picture) {
 }
 
 std::string DateCellText(const std::string& ccyymmdd) {
-  if (ccyymmdd.size() < 8 || ccyymmdd.find_first_not_of(' ') == std::string::npos) return ccyymmdd;
+  if (ccyymmdd.size() < 8 || IsBlank(ccyymmdd)) return ccyymmdd;
   char out[16];
   std::snprintf(out, sizeof out, "%02d/%02d/%02d", std::atoi(ccyymmdd.substr(6, 2).c_str()),
                 std::atoi(ccyymmdd.substr(4, 2).c_str()), std::atoi(ccyymmdd.substr(2, 2).c_str()));

@@ -370,7 +370,7 @@ int ItemLocationCheck(CallbackCall& call) {
   if (call.form == nullptr || call.form->db == nullptr || call.text == nullptr) return 0;
   CQVData* db = call.form->db;
   const char type = ItemType(db);
-  const bool blank = call.text->find_first_not_of(' ') == std::string::npos;
+  const bool blank = IsBlank(*call.text);
   if (blank && type >= '3') return 1;
   DATA4* stcrd = db->STCRD_data;
   if (stcrd != nullptr && LocationOnFile(db, f4ptr(d4fieldJ(stcrd, 1)), *call.text)) return 1;
@@ -384,7 +384,7 @@ int ItemLocationCheck(CallbackCall& call) {
 
 namespace {
 int LocationForItemType(CallbackCall& call, const std::string& item, char type) {
-  const bool blank = call.text->find_first_not_of(' ') == std::string::npos;
+  const bool blank = IsBlank(*call.text);
   if (blank && type >= '3') return 1;
   if (LocationOnFile(call.form->db, item.c_str(), *call.text)) return 1;
   if (type < '1') return RunList(call, Locations("SOLOCSL"));
@@ -490,7 +490,7 @@ int StandardNoteList(CallbackCall& call) {
   if (result == 1) {
     // The chosen note's text goes into the line.
     std::string text = f4str(d4field(istab, SessionLanguage() == 'E' ? "TYPDES2" : "TYPDES"));
-    if (text.find_first_not_of(' ') == std::string::npos) text = f4str(d4field(istab, "TYPDES"));
+    if (IsBlank(text)) text = f4str(d4field(istab, "TYPDES"));
     while (!text.empty() && text.back() == ' ') text.pop_back();
     *call.text = text;
     RemarkEditor().notePicked = true;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/messages.h"
+#include "base/textutil.h"
 #include "data/codechange.h"
 #include "data/company.h"
 #include "data/qvdata.h"
@@ -128,7 +129,7 @@ int ChangeAccountNumber(CQVData* db, const std::string& newNumber, std::vector<s
 
 int ValidateChangedAccountNumber(CallbackCall& call) {
   if (call.text == nullptr || call.form == nullptr || call.form->db == nullptr) return 0;
-  if (call.text->find_first_not_of(' ') == std::string::npos) return 0;
+  if (IsBlank(*call.text)) return 0;
   if (ReadAccount(call.form->db, *call.text, nullptr)) {
     ShowErrorBox(kMsgCodeExists, call.text->c_str());
     return 0;

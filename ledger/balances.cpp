@@ -164,7 +164,7 @@ BalanceFields Fields(CQVData* db) {
   return f;
 }
 
-bool BlankAccount(const BalanceFields& f) { return FieldBytes(f.accnum).find_first_not_of(' ') == std::string::npos; }
+bool BlankAccount(const BalanceFields& f) { return IsBlank(FieldBytes(f.accnum)); }
 
 std::string PeriodStart(int n) {
   char s[9] = {0};

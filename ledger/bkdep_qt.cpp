@@ -113,7 +113,7 @@ int vBQ_vatdat(CallbackCall& call) {
   CBkdepForm* form = SlipFormOf(call);
   if (form == nullptr || call.text == nullptr) return 0;
   const std::string date = *call.text;
-  if (date.size() < 8 || date.find_first_not_of(' ') == std::string::npos) return 1;
+  if (date.size() < 8 || IsBlank(date)) return 1;
   DATA4* d = form->currentTable;
   f4assign(d4field(d, "VATDAT"), date.c_str());
   f4assign(d4field(d, "VATPRD"), (date.substr(0, 6) + "01").c_str());
@@ -164,7 +164,7 @@ int NotifyPick(FormScreen* screen, int code, int index, int count) {
     return 0;
   }
   const std::string bank = FieldBytes(d4field(bktrn, "BNKACC"));
-  if (bank.find_first_not_of(' ') != std::string::npos && bank != pickBank && !AskYesNoMessage(kMsgOtherBank))
+  if (!IsBlank(bank) && bank != pickBank && !AskYesNoMessage(kMsgOtherBank))
     return 0;
   return 1;
 }
@@ -193,7 +193,7 @@ int fBQ_noEdit(CallbackCall& call) {
 int AwaitingSlip(void* data) {
   DATA4* d = static_cast<DATA4*>(data);
   const std::string slip = FieldBytes(d4field(d, "REFDOC"));
-  const bool free = slip[0] == '~' || slip.find_first_not_of(' ') == std::string::npos;
+  const bool free = slip[0] == '~' || IsBlank(slip);
   const bool unplaced = FieldBytes(d4field(d, "BNKACC")) == "  " || FieldBytes(d4field(d, "PAYINDAT")) == "        ";
   return free && unplaced ? x4keep : x4skipRecord;
 }
@@ -337,7 +337,7 @@ void CBkdepForm::AddFeeVat() {
   const long slip = d4recNo(d);
   d4blank(v);
   const std::string taxDate = FieldBytes(d4field(d, "VATDAT"));
-  const bool dated = taxDate.find_first_not_of(' ') != std::string::npos;
+  const bool dated = !IsBlank(taxDate);
   const std::string docDate = FieldBytes(d4field(d, "TRNDAT"));
   f4assign(d4field(v, "VATTYP"), "P");
   f4assign(d4field(v, "DOCNUM"), FieldBytes(d4field(d, "CHQNUM")).c_str());

@@ -416,7 +416,7 @@ int CalculationPeriod(CallbackCall& call) {
   if (first == std::string::npos) return 1;
   char* end = nullptr;
   const long period = std::strtol(text.c_str() + first, &end, 10);
-  if (end != nullptr && std::string(end).find_first_not_of(' ') != std::string::npos) return 0;
+  if (end != nullptr && !IsBlank(end)) return 0;
   return period >= -1 && period <= 24 ? 1 : 0;
 }
 

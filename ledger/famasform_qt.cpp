@@ -10,6 +10,7 @@
 #include "base/messages.h"
 #include "base/resources.h"
 #include "base/rounding.h"
+#include "base/textutil.h"
 #include "data/actlog.h"
 #include "data/company.h"
 #include "data/filter.h"
@@ -169,7 +170,7 @@ int ShowBroughtForward(CallbackCall& call) {
     char end[9] = {};
     GetPeriodDates(24, nullptr, end);
     const std::string lascal = f4str(f->lascal);
-    if (lascal.find_first_not_of(' ') != std::string::npos && lascal <= std::string(end, 8))
+    if (!IsBlank(lascal) && lascal <= std::string(end, 8))
       depreciation += f4double(f->ytdamt);
     f4assignDouble(GetFldGLREPTMP(*db)->c1, sale - (book - depreciation));
   } else {
@@ -204,7 +205,7 @@ int ValidateNewAssetCode(CallbackCall& call) {
   CQVData* db = FormDb(call);
   if (db == nullptr || call.text == nullptr) return 0;
   std::string code = *call.text;
-  if (code.find_first_not_of(' ') == std::string::npos) return 0;
+  if (IsBlank(code)) return 0;
   code.resize(15, ' ');
   DATA4* famas = UseFAMAS(*db);
   if (famas == nullptr) return 0;

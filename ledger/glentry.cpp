@@ -283,7 +283,7 @@ int LoadTemplateLines(CQVData* db, const char* templateCode, VoucherEdit& v) {
     s.account = FieldBytes(f->accnum);
     s.department = FieldBytes(f->depcod);
     s.description = FieldBytes(f->descrp);
-    if (s.description.find_first_not_of(' ') == std::string::npos) s.description = PadText(kVoucherDescriptionMarker, 50);
+    if (IsBlank(s.description)) s.description = PadText(kVoucherDescriptionMarker, 50);
     s.side = FieldBytes(f->side)[0] == '1' ? '1' : '0';
     s.amount = f4double(f->amount);
     s.extra = PadText("", 15);
@@ -375,9 +375,9 @@ int AppendNewVoucher(CQVData* db, VoucherEdit& v, int layout, char status) {
 }
 
 int MarkVoucherBalancesStale(CQVData* db, const VoucherEdit& v) {
-  const bool hasSaved = v.savedDate.find_first_not_of(' ') != std::string::npos;
+  const bool hasSaved = !IsBlank(v.savedDate);
   for (const VoucherLineSlot& l : v.lines) {
-    if (hasSaved && l.loadedKey.find_first_not_of(' ') != std::string::npos)
+    if (hasSaved && !IsBlank(l.loadedKey))
       if (MarkKey(db, v.savedDate, PadText(l.loadedKey, 19)) != 0) return -1;
     if (!l.deleted && MarkKey(db, v.date, PadText(l.account, 15) + PadText(l.department, 4)) != 0) return -1;
   }
@@ -505,7 +505,7 @@ int SaveVoucherLines(CQVData* db, VoucherEdit& v) {
 }
 
 int MoveStoredVoucherLines(CQVData* db, VoucherEdit& v) {
-  if (v.savedDate.find_first_not_of(' ') == std::string::npos || PadText(v.savedDate, 8) == PadText(v.date, 8)) return 1;
+  if (IsBlank(v.savedDate) || PadText(v.savedDate, 8) == PadText(v.date, 8)) return 1;
   VoucherEdit stored = v;
   LoadVoucherLines(db, stored);
   int rc = SaveVoucherLines(db, stored);
@@ -529,7 +529,7 @@ int CheckVoucherEditable(CQVData* db, const char* number, bool auditMode, bool e
   int period = GetPeriodOfDate(FieldBytes(f->voudat).c_str());
   if (period < 1 || period > 24) return kMsgVoucherDateOutsidePeriods;
   if (GetPeriodStatus(period) != 0) return kMsgPeriodNotOpen;
-  if (approvalLevel > 0 && FieldBytes(f->approve).find_first_not_of(' ') != std::string::npos)
+  if (approvalLevel > 0 && !IsBlank(FieldBytes(f->approve)))
     return kMsgVoucherApproved;
   return 0;
 }
@@ -662,7 +662,7 @@ int StampApproval(CQVData* db, const char* number, int approve, int lockedMessag
     const std::string key = FieldBytes(f->voucher), shown = Trimmed(key), before = FieldBytes(f->approve);
     if (!approve) {
       WriteActivityLogKey(db, kLogVoucherApprovalCancelled, key.c_str(), shown.c_str());
-    } else if (before.find_first_not_of(' ') == std::string::npos) {
+    } else if (IsBlank(before)) {
       WriteActivityLogKey(db, kLogVoucherApproved, key.c_str(), shown.c_str());
     } else {
       const std::string earlier = before.substr(6, 2) + "/" + before.substr(4, 2) + "/" + before.substr(2, 2);
@@ -947,7 +947,7 @@ int RecordVoucherPrint(CQVData* db, const char* number, char bookReprintLevel, i
   if (bookReprintLevel != '0' && count > 0 && (levelSet || Company().reprintLevel > 0)) {
     const std::string date = FieldBytes(f->prndat);
     std::string last = shown;
-    if (date.find_first_not_of(' ') != std::string::npos && date.size() >= 8)
+    if (!IsBlank(date) && date.size() >= 8)
       last += " " + date.substr(6, 2) + "/" + date.substr(4, 2) + "/" + date.substr(2, 2);
     const std::string time = Trimmed(FieldBytes(f->prntim));
     if (!time.empty()) last += " " + time;

@@ -130,7 +130,7 @@ void PositionDocumentType(CQVData* db) {
   const std::string type = FieldBytes(d4field(db->ISTAX_data, "REFNUM")).substr(0, 2);
   if (IsOnRecord(run) && FieldBytes(rf->doccod).substr(0, 2) == type) return;
   d4tagSelect(run, d4tagDefault(run));
-  if (type.find_first_not_of(' ') == std::string::npos || d4seekN(run, type.c_str(), 2) != 0 || d4eof(run))
+  if (IsBlank(type) || d4seekN(run, type.c_str(), 2) != 0 || d4eof(run))
     d4blank(run);
 }
 

@@ -50,7 +50,7 @@ const void* d_vatprd(CRwtReport* r, const char*) {
 }
 const void* d_taxprd(CRwtReport* r, const char*) {
   const std::string month = ParamText(r, "TAXPRD");
-  g_text = month.find_first_not_of(' ') == std::string::npos ? std::string(8, ' ') : month.substr(0, 6) + "01";
+  g_text = IsBlank(month) ? std::string(8, ' ') : month.substr(0, 6) + "01";
   return g_text.c_str();
 }
 const void* prnprd(CRwtReport*, const char*) { return QV_CP874("ผิด!!!"); }
@@ -71,7 +71,7 @@ const void* n_seqform(CRwtReport* r, const char*) {
   ISTAX_FLD* t = GetFldISTAX(*db);
   const std::string type = FieldBytes(t->taxtyp), month = FieldBytes(t->taxprd).substr(0, 6);
   const std::string late = FieldBytes(t->late);
-  if (FieldBytes(t->cancel) == "*" || month.find_first_not_of(' ') == std::string::npos) return &g_number;
+  if (FieldBytes(t->cancel) == "*" || IsBlank(month)) return &g_number;
   const std::string key = type + FieldBytes(t->taxprd) + FieldBytes(t->taxdat) + FieldBytes(t->refnum);
   const long self = d4recNo(slips);
   TAG4* before = d4tagSelected(slips);

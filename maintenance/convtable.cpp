@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/messages.h"
+#include "base/textutil.h"
 #include "data/qvdata.h"
 #include "engine/expr4.h"
 #include "engine/xbase.h"
@@ -128,7 +129,7 @@ int ConvertTable(CQVData* db, const ConvertRow& row, const std::string& sourceFo
       const int len = expr4vary(key, &text);
       std::string k(text != nullptr ? text : "", len > 0 ? static_cast<size_t>(len) : 0);
       if (len == keyLen) {
-        if (k.find_first_not_of(' ') == std::string::npos) continue;
+        if (IsBlank(k)) continue;
         if (d4seekN(target, k.c_str(), len) == 0) {
           append = false;
           copy = false;

@@ -180,7 +180,7 @@ class Exporter {
     if (key == nullptr) error4set(&e.cb, 0);
     int rc;
     if (key != nullptr) {
-      if (v_.date2.empty() || v_.date2.find_first_not_of(' ') == std::string::npos) return 0;
+      if (v_.date2.empty() || IsBlank(v_.date2)) return 0;
       rc = d4seek(src, v_.date1.c_str());
     } else {
       rc = d4top(src);

@@ -9,6 +9,7 @@
 #include "base/messages.h"
 #include "base/progress.h"
 #include "base/rounding.h"
+#include "base/textutil.h"
 #include "data/company.h"
 #include "data/periods.h"
 #include "data/qvdata.h"
@@ -137,7 +138,7 @@ int BringForwardAssets(CQVData* db, ProgressPanelLogic* panel) {
     double accumulated = get(18);
     for (int j = 29; j <= 40; ++j) accumulated += get(j);
     const std::string bookedTo = FieldBytes(d4fieldJ(assets, 21));
-    if (bookedTo.find_first_not_of(' ') != std::string::npos && bookedTo < newYear) {
+    if (!IsBlank(bookedTo) && bookedTo < newYear) {
       accumulated += get(20);
       f4assignDouble(d4fieldJ(assets, 20), 0);
       f4assignN(d4fieldJ(assets, 21), "", 0);

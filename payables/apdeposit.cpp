@@ -19,7 +19,7 @@ constexpr int kNumberWidth = 12;
 // A number naming a deposit: more than its prefix, not a placeholder.
 bool Real(const std::string& number) {
   const std::string part = number.substr(2);
-  return part.find_first_not_of(' ') != std::string::npos && part.compare(0, 3, "...") != 0;
+  return !IsBlank(part) && part.compare(0, 3, "...") != 0;
 }
 
 // Moves the deposit's paid amount by delta under its lock and writes it.

@@ -30,12 +30,12 @@ int SaveEditedSupplier(CQVData* db, double storedOpening, const char* user) {
 }
 
 int ApplySupplierTaxDescription(CQVData* db, std::string* text) {
-  if (text == nullptr || text->find_first_not_of(' ') == std::string::npos) return 1;
+  if (text == nullptr || IsBlank(*text)) return 1;
   const WhtDescription d = ParseWhtDescription(*text);
   // The form type is a code of the withholding-form table: "53" is no form
   // where the table holds "S53", and a slip of it would print no form box.
   const std::string type = PadText(d.type, 4);
-  if (d.hasType && type.find_first_not_of(' ') != std::string::npos &&
+  if (d.hasType && !IsBlank(type) &&
       SeekCodeEntry(db, kWhtFormCodeType, type.c_str()) != 0) {
     ShowErrorBox(kMsgNoSuchWhtForm, TrimmedRight(type).c_str());
     return 0;
@@ -98,7 +98,7 @@ int CheckDocumentSupplierTaxId(const char* supplierCode, const char* taxId, char
 
 std::string ApDueDate(ApDocKind kind, const char* docDate, int creditDays) {
   const std::string day = docDate != nullptr ? std::string(docDate, strnlen(docDate, 8)) : std::string();
-  if (day.size() < 8 || day.find_first_not_of(' ') == std::string::npos) return std::string(8, ' ');
+  if (day.size() < 8 || IsBlank(day)) return std::string(8, ' ');
   if (kind == kApCashPurchase || kind == kApOtherExpense) return day;
   char out[9] = {};
   date4assign(out, date4long(day.c_str()) + creditDays);

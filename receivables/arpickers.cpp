@@ -72,7 +72,7 @@ int AddInvoiceLineFromOrderLine(ArPosting& p, const OrderLinePick& pick, bool al
   ApplyStockLineDiscount(db);
 
   if (salesOrder) {
-    const int rc = AddBackOrderQty(db, item.c_str(), orderLocation.find_first_not_of(' ') == std::string::npos
+    const int rc = AddBackOrderQty(db, item.c_str(), IsBlank(orderLocation)
                                                           ? nullptr
                                                           : orderLocation.c_str(),
                                    -pick.qty * factor);

@@ -223,7 +223,7 @@ int ArPaymentTypeShown(CallbackCall& call) {
   CArDocForm* form = FormOf(call);
   if (form == nullptr) return 1;
   CQVData* db = form->db;
-  if (call.text != nullptr && call.text->find_first_not_of(' ') != std::string::npos) return RunGlobal("w_tab", call);
+  if (call.text != nullptr && !IsBlank(*call.text)) return RunGlobal("w_tab", call);
   // No bank: the payment type's own name.
   const std::string type = FieldBytes(GetFldARRCPCQ(*db)->chqnum).substr(0, 2);
   std::string name;
@@ -327,7 +327,7 @@ int ArReceivedAmountCheck(CallbackCall& call) {
   f4assignDouble(b->netamt, amount);
   SetFieldText(b->cuscod, FieldBytes(f->cuscod));
   SetFieldText(b->chqnum, FieldBytes(GetFldARRCPCQ(*db)->chqnum));
-  if (FieldBytes(b->getdat).find_first_not_of(' ') == std::string::npos) SetFieldText(b->getdat, FieldBytes(f->docdat));
+  if (IsBlank(FieldBytes(b->getdat))) SetFieldText(b->getdat, FieldBytes(f->docdat));
   const char* name = entry.newCheque ? "ARRCPCQ" : "ARRCPCQR";
   const int dialog = entry.newCheque ? kNewChequeDialog : kPaymentDialog;
   const int layout = ActiveResources().FindDialog(dialog) != nullptr ? dialog : 0;

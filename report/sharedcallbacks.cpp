@@ -180,7 +180,7 @@ const void* p_expandBlank(CRwtReport* r, const char* arg) {
 const void* p_orgtxt(CRwtReport* r, const char* arg) {
   int branch = Company().branchNumber;
   const std::string expression = SkipLeadingBlank(arg != nullptr ? arg : "");
-  if (expression.find_first_not_of(' ') != std::string::npos) {
+  if (!IsBlank(expression)) {
     double n = 0;
     if (!EvaluateNumber(r, expression, &n) || n < 0) return Text("");
     branch = static_cast<int>(n + 0.5);

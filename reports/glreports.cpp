@@ -10,6 +10,7 @@
 
 #include "base/cp874literal.h"
 #include "base/rounding.h"
+#include "base/textutil.h"
 #include "data/company.h"
 #include "data/filter.h"
 #include "data/periods.h"
@@ -579,7 +580,7 @@ bool GlLineInvalid(CQVData& db) {
   GLACC_FLD* a = GetFldGLACC(db);
   if (FirstChar(a->acctyp) != '0') return true;
   const std::string dept = FieldBytes(l->depcod);
-  if (dept.find_first_not_of(' ') == std::string::npos) return false;
+  if (IsBlank(dept)) return false;
   const char rule = FirstChar(a->usedep);
   return (rule != 'Y' && rule != 'M') || !DepartmentCode(db, dept);
 }

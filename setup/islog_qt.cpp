@@ -109,8 +109,8 @@ void CIslogForm::PrintLog(int command) {
   CRwtReport report(&formDb, reinterpret_cast<const unsigned char*>(rights.data()), this, nullptr);
   if (report.LoadTemplate(MakeLanguagePath(name.c_str()), ReportPathVariables()) != 0) return;
   // A blank date leaves that end of the range open.
-  const bool noFrom = from.find_first_not_of(' ') == std::string::npos;
-  const bool noTo = to.find_first_not_of(' ') == std::string::npos;
+  const bool noFrom = IsBlank(from);
+  const bool noTo = IsBlank(to);
   if (!noFrom || !noTo) report.SetRange(0, 0, 0, noFrom ? "0" : from.c_str(), noTo ? "9" : to.c_str(), 0);
   report.SetPageRange(f4int(scope->page1), f4int(scope->page2));
   if (f4int(scope->line) > 0) report.SetPageLines(f4int(scope->line));

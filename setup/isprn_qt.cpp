@@ -9,6 +9,7 @@
 
 #include "base/messages.h"
 #include "base/resources.h"
+#include "base/textutil.h"
 #include "data/qvdata.h"
 #include "forms/findkey_qt.h"
 #include "forms/sharedcallbacks.h"
@@ -32,7 +33,7 @@ int v_prnnum(CallbackCall& call) {
   CIsprnForm* form = FormOf(call);
   if (form == nullptr || call.text == nullptr || form->currentTable == nullptr) return 0;
   if (form->GetMode() != 1) return 1;
-  if (call.text->find_first_not_of(' ') == std::string::npos) {
+  if (IsBlank(*call.text)) {
     ShowErrorBox(kMsgBlankCode);
     return 0;
   }

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "base/messages.h"
+#include "base/textutil.h"
 #include "data/actlog.h"
 #include "data/company.h"
 #include "data/filter.h"
@@ -99,7 +100,7 @@ int ShowBank(CallbackCall& call) {
 int CheckBank(CallbackCall& call) {
   CIssetForm* form = FormOf(call);
   if (form == nullptr || call.text == nullptr) return 0;
-  if (call.text->find_first_not_of(' ') == std::string::npos) return 1;
+  if (IsBlank(*call.text)) return 1;
   DATA4* banks = UseBKMAS(form->formDb);
   if (banks == nullptr) return 0;
   TAG4* saved = d4tagSelected(banks);
@@ -122,7 +123,7 @@ int CheckPetty(CallbackCall& call) {
   if (blank && at > 2) {
     const std::string thai = f4str(d4fieldJ(d, at - 2));
     const std::string english = f4str(d4fieldJ(d, at - 1));
-    if (thai.find_first_not_of(' ') == std::string::npos && english.find_first_not_of(' ') == std::string::npos)
+    if (IsBlank(thai) && IsBlank(english))
       return 1;
   }
   return Shared(call, "vgl_accnum");

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/messages.h"
+#include "base/textutil.h"
 #include "data/qvdata.h"
 #include "data/recordlock.h"
 #include "engine/xbase.h"
@@ -29,7 +30,7 @@ std::vector<std::string> GroupsOfLocations(CQVData* db) {
   for (int rc = d4seekN(codes, "21", 2); rc == 0 && !d4eof(codes) && !(with && without); rc = d4skip(codes, 1)) {
     if (std::strncmp(f4ptr(d4field(codes, "TABTYP")), "21", 2) != 0) break;
     std::string group(f4ptr(d4field(codes, "DEPCOD")), 4);
-    (group.find_first_not_of(' ') == std::string::npos ? without : with) = true;
+    (IsBlank(group) ? without : with) = true;
     groups.push_back(group);
   }
   d4tagSelect(codes, saved);

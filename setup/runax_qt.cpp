@@ -113,7 +113,7 @@ int CheckCheque(CallbackCall& call) {
 int CheckBank(CallbackCall& call) {
   CRunAxForm* form = FormOf(call);
   if (form == nullptr || call.text == nullptr) return 0;
-  if (call.text->find_first_not_of(' ') != std::string::npos) {
+  if (!IsBlank(*call.text)) {
     DATA4* banks = UseBKMAS(form->formDb);
     if (banks == nullptr) return 0;
     TAG4* saved = d4tagSelected(banks);
@@ -149,7 +149,7 @@ int CheckAccount(CallbackCall& call) {
   MethodRow row = RowOf(form);
   row.account = *call.text;
   const bool link = Company().ledgerLink;
-  const bool exists = !link || row.account.find_first_not_of(' ') == std::string::npos ||
+  const bool exists = !link || IsBlank(row.account) ||
                       Shared(call, "vgl_accnum") != 0;
   const bool ok = Answer(ValidateMethodAccount(&row, OnSave(form), link, exists));
   if (ok) *call.text = row.account;
@@ -180,11 +180,11 @@ int CodeEnterable(CallbackCall& call) {
 // bank's ledger account.
 int ShowAccount(CallbackCall& call) {
   CRunAxForm* form = FormOf(call);
-  if (form == nullptr || call.text == nullptr || call.text->find_first_not_of(' ') != std::string::npos) return 1;
+  if (form == nullptr || call.text == nullptr || !IsBlank(*call.text)) return 1;
   const std::string bank = FieldBytes(GetFldISRUN(form->formDb)->shortnam).substr(0, 2);
   DATA4* banks = UseBKMAS(form->formDb);
   DATA4* accounts = UseGLACC(form->formDb);
-  if (bank.find_first_not_of(' ') == std::string::npos || banks == nullptr || accounts == nullptr) return 1;
+  if (IsBlank(bank) || banks == nullptr || accounts == nullptr) return 1;
   TAG4* saved = d4tagSelected(banks);
   d4tagSelect(banks, d4tagDefault(banks));
   if (d4seek(banks, bank.c_str()) == 0) {

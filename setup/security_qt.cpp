@@ -122,7 +122,7 @@ int CheckSubKey(CallbackCall& call) {
   CDataForm* form = DataFormOf(call);
   DATA4* lines = Lines(call);
   if (form == nullptr || lines == nullptr || call.text == nullptr) return 0;
-  if (call.text->find_first_not_of(' ') == std::string::npos) return 1;
+  if (IsBlank(*call.text)) return 1;
   const std::string submod = *call.text;
   const SCACCLV_FLD* line = GetFldSCACCLV(form->formDb);
   if (RightsLineExists(form->formDb, FieldTrimmed(line->accessid), FieldTrimmed(line->compcod),

@@ -8,6 +8,8 @@
 #include <array>
 #include <string>
 
+#include "base/textutil.h"
+
 // Message numbers of the set-up rules.
 constexpr int kMsgCreditNegative = 89;
 constexpr int kMsgCreditBeforeEmpty = 90;
@@ -122,7 +124,7 @@ LocationGroups ClassifyLocationGroups(const Groups& groups) {
   bool with = false, without = false, any = false;
   for (const std::string& g : groups) {
     any = true;
-    (g.find_first_not_of(' ') == std::string::npos ? without : with) = true;
+    (IsBlank(g) ? without : with) = true;
     if (with && without) return LocationGroups::kSomeWithout;
   }
   if (!any) return LocationGroups::kNoLocations;

@@ -87,13 +87,13 @@ int PrintBalanceForwardCheck(CQVData* db, const unsigned char* rights, void* own
   int rc = report.LoadTemplate(path.c_str(), ReportPathVariables());
   if (rc != 0) return rc;
   std::string to = Run().to;
-  if (to.find_first_not_of(' ') == std::string::npos) to.assign(20, '\xF9');
+  if (IsBlank(to)) to.assign(20, '\xF9');
   report.SetRange(0, 0, 0, Run().from.c_str(), to.c_str(), 0);
   const int first = static_cast<int>(f4double(d4field(params, "PAGE1")));
   const int last = static_cast<int>(f4double(d4field(params, "PAGE2")));
   report.SetPageRange(first > 0 ? first : 1, last > 0 ? last : 9999);
   if (const int lines = static_cast<int>(f4double(d4field(params, "LINE"))); lines > 0) report.SetPageLines(lines);
-  if (Run().to.find_first_not_of(' ') == std::string::npos) Run().to.assign(20, '\xF9');
+  if (IsBlank(Run().to)) Run().to.assign(20, '\xF9');
   // The items' own filter keeps only what the report is for; filters the
   // tables had come back afterwards.
   Run().periodStart = FirstPeriodStart();

@@ -443,7 +443,7 @@ int RemoveBlankItemCodes(CQVData* db) {
   if (items == nullptr) return 0;
   std::vector<long> blank;
   for (int rc = d4top(items); rc == 0 && !d4eof(items); rc = d4skip(items, 1)) {
-    if (FieldBytes(GetFldSTMAS(*db)->stkcod).find_first_not_of(' ') != std::string::npos) break;
+    if (!IsBlank(FieldBytes(GetFldSTMAS(*db)->stkcod))) break;
     blank.push_back(d4recNo(items));
   }
   if (blank.empty()) return 0;

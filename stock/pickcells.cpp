@@ -7,6 +7,7 @@
 #include "base/discount.h"
 #include "base/messages.h"
 #include "base/rounding.h"
+#include "base/textutil.h"
 #include "data/dates.h"
 #include "data/qvdata.h"
 #include "forms/screendef.h"
@@ -91,7 +92,7 @@ int TakePickedFreeMark(CallbackCall& call, const PickedLineFields& line) {
   if (call.text == nullptr) return 0;
   const bool yes = !call.text->empty() && ((*call.text)[0] == 'Y' || (*call.text)[0] == 'y');
   const bool priced = CompareAmounts(f4double(line.unitpr), 0) != 0 ||
-                      std::string(f4ptr(line.disc), 10).find_first_not_of(' ') != std::string::npos;
+                      !IsBlank(std::string_view(f4ptr(line.disc), 10));
   if (yes && priced) {
     if (!AskMessage(kMsgFreeLineClearsPrice)) return 0;
     f4assignDouble(line.unitpr, 0);

@@ -27,7 +27,7 @@ const char* Empty(CRwtReport* report) {
 
 std::string AsOfDate(CQVData* db) {
   std::string date = db->ISFLD_data != nullptr ? FieldBytes(GetFldISFLD(*db)->inq_date) : std::string();
-  if (date.find_first_not_of(' ') == std::string::npos) date = WorkingDate();
+  if (IsBlank(date)) date = WorkingDate();
   return PadText(date, 8);
 }
 

@@ -284,7 +284,7 @@ std::string PrintedPartyTaxId(TradeSide side, CQVData* db, const std::string& pa
   std::string party = partyIn, billTo = billToIn;
   party.resize(10, ' ');
   billTo.resize(10, ' ');
-  const bool billed = billTo.find_first_not_of(' ') != std::string::npos;
+  const bool billed = !IsBlank(billTo);
   const long was = d4recNo(parties);
   TAG4* tag = d4tagSelected(parties);
   d4tagSelect(parties, d4tag(parties, side == TradeSide::Receivables ? "ARMAS1" : "APMAS1"));

@@ -957,7 +957,7 @@ bool AddArLine(ArPosting& p, const ArLine& l) {
   f4assign(s->stkcod, l.item);
   f4assign(s->stkdes, FieldBytes(GetFldSTMAS(*db)->stkdes).c_str());
   const std::string unit = FieldBytes(GetFldSTMAS(*db)->squcod);
-  const bool noUnit = unit.find_first_not_of(' ') == std::string::npos;
+  const bool noUnit = IsBlank(unit);
   f4assign(s->tqucod, noUnit ? FieldBytes(GetFldSTMAS(*db)->qucod).c_str() : unit.c_str());
   const double factor = f4double(d4field(items, "SFACTOR"));
   f4assignDouble(s->tfactor, factor > 0 ? factor : 1);

@@ -163,7 +163,7 @@ bool AddApTypedLine(CQVData* db, ApDocKind kind, const BuyLine& l) {
   f4assign(s->loccod, l.location);
   f4assign(s->stkdes, FieldBytes(GetFldSTMAS(*db)->stkdes).c_str());
   const std::string unit = FieldBytes(GetFldSTMAS(*db)->pqucod);
-  const bool noUnit = unit.find_first_not_of(' ') == std::string::npos;
+  const bool noUnit = IsBlank(unit);
   f4assign(s->tqucod, noUnit ? FieldBytes(GetFldSTMAS(*db)->qucod).c_str() : unit.c_str());
   const double factor = f4double(d4field(items, "PFACTOR"));
   f4assignDouble(s->tfactor, factor > 0 ? factor : 1);
