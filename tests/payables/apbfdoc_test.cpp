@@ -14,6 +14,7 @@
 #include "base/textutil.h"
 #include "data/killed_writes.h"
 #include "data/writescope.h"
+#include "support/bfmove_cases.h"
 #include "payables/apbalance.h"
 #include "qvtable_apbal.h"
 #include "qvtable_apmas.h"
@@ -237,58 +238,39 @@ TEST_F(BfDocTest, AMissingOldSupplierChangesNothing) {
   EXPECT_EQ(tablesState({"APTRN", "APMAS", "APBAL", "ISVAT"}), before);
 }
 
-TEST_F(BfDocTest, AChangeIsWhollyPostedOrNotAtAll) {
-  fill("S1", "20260310", 1000, 400);
-  ASSERT_EQ(add(), 1);
-  auto state = [this] { return tablesState({"APTRN", "APMAS", "APBAL", "ISVAT"}); };
-  auto move = [this] {
-    return change([](APTRN_FLD* a) {
-      f4assign(a->supcod, "S2");
-      f4assign(a->docdat, "20251215");
-      f4assignDouble(a->payamt, 500);
-    });
-  };
-  const std::string before = state();
-  static int failAt, writes;
-  for (failAt = 1;; ++failAt) {
-    SCOPED_TRACE("write " + std::to_string(failAt) + " failed");
-    writes = 0;
-    SetWriteScopeTestHook([](int n, WriteScopeStage s) {
-      writes = std::max(writes, n);
-      return s == WriteScopeStage::BeforeChange && n == failAt ? -1 : 0;
-    });
-    const int rc = move();
-    SetWriteScopeTestHook(nullptr);
-    UnlockSupplierBalance(&db);
-    if (writes < failAt) {
-      EXPECT_EQ(rc, 1);
-      break;
-    }
-    EXPECT_NE(rc, 1);
-    EXPECT_EQ(state(), before);
+// A move to another supplier as the shared brought-forward cases run it:
+// S1 and S2, the document saved and changed as the window does.
+class ApBfMoveCases : public BfDocTest, public BfMoveSide {
+ protected:
+  void SetUp() override {
+    BfDocTest::SetUp();
+    moveWrites = 4;
   }
-  EXPECT_GE(failAt - 1, 4);
-  expectBalanced("S1");
-  expectBalanced("S2");
-}
+  void AddInvoice() override {
+    fill(kSuppliers[0], "20260310", 1000, 300);
+    ASSERT_EQ(add(), 1);
+  }
+  int Move(int party, const char* date, double paid) override {
+    return change([&](APTRN_FLD* a) {
+      f4assign(a->supcod, kSuppliers[party]);
+      f4assign(a->docdat, date);
+      f4assignDouble(a->payamt, paid);
+    });
+  }
+  void AfterTry() override { UnlockSupplierBalance(&db); }
+  std::string State() override { return tablesState({"APTRN", "APMAS", "APBAL", "ISVAT"}); }
+  void Reopen() override {
+    openStock();
+    openBf();
+  }
+  CompanyFixture& Company() override { return *this; }
+  void ExpectBalanced(int party) override { expectBalanced(kSuppliers[party]); }
 
-TEST_F(BfDocTest, AKilledChangeLeavesTheBalancesBeforeOrAfter) {
-  fill("S1", "20260310", 1000, 400);
-  ASSERT_EQ(add(), 1);
-  ExpectKilledAtEveryWriteBeforeOrAfter(
-      *this, [this] { return tablesState({"APTRN", "APMAS", "APBAL", "ISVAT"}); },
-      [this] {
-        openStock();
-        openBf();
-      },
-      [this] {
-        return change([](APTRN_FLD* a) {
-          f4assign(a->supcod, "S2");
-          f4assign(a->docdat, "20251215");
-        });
-      },
-      4);
-}
+  static constexpr const char* kSuppliers[] = {"S1", "S2"};
+};
+
+TEST_F(ApBfMoveCases, AChangeIsWhollyPostedOrNotAtAll) { RunBfMoveFailedWriteCases(*this); }
+TEST_F(ApBfMoveCases, AKilledChangeLeavesTheBalancesBeforeOrAfter) { RunBfMoveKilledCases(*this); }
 
 }  // namespace
 }  // namespace qvtest
