@@ -621,6 +621,7 @@ CArbilFrame::CArbilFrame(QWidget* parent) : CModuleFrame(parent) {
   static const ToolButtonRow kDropDowns[] = {
       {kCmdFindKey, 0, 0, kSearchMenu}, {kCmdPrint, 0, 0, kPrintMenu}, {0, 0, 0, 0}};
   Create(form_, kTools, static_cast<int>(sizeof kTools / sizeof kTools[0]), kDropDowns);
+  InstallFrameAccelerators(kBillingSlipKeys);
   form_->InitialUpdate();
 }
 
