@@ -49,6 +49,7 @@
 #include "support/mainwindow_qt.h"
 #include "support/modalscript_qt.h"
 #include "support/selectlistreader_qt.h"
+#include "support/slipwindow_cases.h"
 #include "support/supervisor.h"
 #include "support/tradewindow_fixture.h"
 
@@ -109,28 +110,15 @@ class BfSlipWindowTest : public qvtest::TradeWindowTest {
   }
 };
 
+// Dated in period 3 (the working date): a credit purchase and a payment of
+// the period.
 TEST_F(BfSlipWindowTest, ABroughtForwardInvoiceTypedInTheWindowMovesTheSupplierBalance) {
-  auto* frame = open<CAptrnFrame>(kCmdBroughtForward);
+  qvtest::RunBfInvoiceTypedInCase<CAptrnFrame>(
+      main, kCmdBroughtForward, install.data(), boxes,
+      {"APMAS", "APBAL", "SUPCOD", "V0001", "APTRN", "RR9000001", "RR3", "PS3"});
+  auto* frame = dynamic_cast<CAptrnFrame*>(main->mdiClient()->activeSubWindow());
   ASSERT_NE(frame, nullptr);
-  CAptrnForm* form = frame->BfForm();
-  EXPECT_FALSE(frame->windowTitle().isEmpty());
-  expectFieldsFit(form, {"DOCNUM", "DOCDAT", "SUPCOD", "AMOUNT", "PAYAMT", "NETAMT", "REMAMT"});
-  form->UpdateToolbar();
-  const double before = stored("APMAS", "SUPCOD", "V0001", "BALANCE");
-  form->RunCommand(kCmdAdd);
-  Settle();
-  ASSERT_EQ(form->GetMode(), 1);
-  type(form, "DOCNUM", "RR9000001");
-  type(form, "SUPCOD", "V0001");
-  type(form, "FLGVAT", "0");
-  type(form, "AMOUNT", "1000");
-  type(form, "PAYAMT", "400");
-  boxes.numbers.clear();
-  form->RunCommand(kCmdSave);
-  Settle();
-  EXPECT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
-  EXPECT_NEAR(stored("APTRN", "DOCNUM", "RR9000001", "REMAMT"), 600, 0.001);
-  EXPECT_NEAR(stored("APMAS", "SUPCOD", "V0001", "BALANCE") - before, 600, 0.001);
+  expectFieldsFit(frame->BfForm(), {"DOCNUM", "DOCDAT", "SUPCOD", "AMOUNT", "PAYAMT", "NETAMT", "REMAMT"});
 }
 
 // Enter saves a new brought-forward document from the header's last field,
@@ -215,45 +203,18 @@ TEST_F(BfSlipWindowTest, ABroughtForwardInvoiceIsRefusedAsItsStateSays) {
   }
 }
 
-// A new slip saved in the window opens the pick list at once; the
-// document chosen there goes onto the slip with its remaining amount.
+// A purchase of 700.00 and a return of 200.00: 500.00, both on the slip.
 TEST_F(BfSlipWindowTest, ANewSlipPicksItsSuppliersDocuments) {
   append("APTRN", {{"RECTYP", "3"}, {"DOCNUM", "RR9000021"}, {"DOCDAT", "20260310"}, {"SUPCOD", "V0001"},
                    {"DUEDAT", "20260410"}, {"NETAMT", "700"}, {"REMAMT", "700"}, {"BILREF", "~"}, {"DOCSTAT", "N"},
                    {"NXTSEQ", "  1"}});
+  append("APTRN", {{"RECTYP", "5"}, {"DOCNUM", "DN9000021"}, {"DOCDAT", "20260312"}, {"SUPCOD", "V0001"},
+                   {"DUEDAT", "20260312"}, {"NETAMT", "200"}, {"REMAMT", "200"}, {"BILREF", "~"}, {"DOCSTAT", "N"},
+                   {"NXTSEQ", "  1"}});
   auto* frame = open<CApbilFrame>(kCmdBillingSlips);
   ASSERT_NE(frame, nullptr);
-  CApbilForm* form = frame->SlipForm();
-  form->UpdateToolbar();
-  form->RunCommand(kCmdAdd);
-  Settle();
-  ASSERT_EQ(form->GetMode(), 1);
-  type(form, "SUPCOD", "V0001");
-  int lists = 0;
-  QTimer driver;
-  QObject::connect(&driver, &QTimer::timeout, [&] {
-    QPointer<QWidget> modal = QApplication::activeModalWidget();
-    auto* list = qobject_cast<CMultiSelectDlg*>(modal.data());
-    if (list == nullptr || lists++ > 0) return;
-    QTimer::singleShot(0, [list, modal] {
-      if (!modal) return;
-      QTest::keyClick(list->Grid(), Qt::Key_Return);
-      QCoreApplication::processEvents();
-      if (modal) QTest::mouseClick(qobject_cast<QAbstractButton*>(list->Control(1)), Qt::LeftButton);
-    });
-  });
-  driver.start(30);
-  boxes.numbers.clear();
-  form->RunCommand(kCmdSave);
-  Settle();
-  qvtest::WaitFor([&] { return lists > 0 && QApplication::activeModalWidget() == nullptr; });
-  Settle();
-  driver.stop();
-  EXPECT_EQ(lists, 1) << ::testing::PrintToString(boxes.numbers);
-  const std::string slip = TrimmedRight(f4str(d4field(form->currentTable, "BILNUM")));
-  ASSERT_EQ(slip.substr(0, 2), "BR") << slip;
-  EXPECT_NEAR(stored("APBIL", "BILNUM", slip, "NETAMT"), 700, 0.001);
-  EXPECT_EQ(form->GetMode(), 0);
+  qvtest::RunNewSlipPicksCase(main, frame, frame->SlipForm(), install.data(), boxes,
+                              {"APBIL", "APTRN", "SUPCOD", "V0001", {"RR9000021", "DN9000021"}, "BR", "500.00"});
 }
 
 // The payments naming a document show in its reference grid; the grid
@@ -398,40 +359,7 @@ TEST_F(BfSlipWindowTest, F6OnASlipRowListsThatDocumentsCardLines) {
   form->ShowRecord();
   form->UpdateToolbar();
   Settle();
-  frame->OnFrameCommand(kCmdSlipLineEntry);
-  Settle();
-  ASSERT_EQ(form->GetMode(), 2);
-  CGridCtrl* grid = form->Grid(form->LinesGrid())->Ctrl();
-  for (const auto& [number, count] : lines) {
-    for (bool fromGrid : {true, false}) {
-      SCOPED_TRACE(number + (fromGrid ? " from the rows" : " from the form"));
-      int row = -1;
-      for (int r = 0; r < grid->GetRowCount() && row < 0; ++r)
-        for (int c = 0; c < grid->GetColumnCount(); ++c)
-          if (Trimmed(grid->GetItemText(r, c)) == number) row = r;
-      ASSERT_GE(row, 0);
-      grid->SetFocusCell(row, grid->GetFocusCell().col >= 0 ? grid->GetFocusCell().col : 0);
-      qvtest::SelectListReader reader(2, Qt::Key_Escape);
-      QApplication::setActiveWindow(main.get());
-      if (fromGrid)
-        grid->setFocus();
-      else
-        form->setFocus();
-      Settle();
-      QTest::keyClick(main->windowHandle(), Qt::Key_F6);
-      reader.wait();
-      reader.stop();
-      Settle();
-      ASSERT_TRUE(reader.shown);
-      EXPECT_EQ(reader.listed, std::vector<std::string>(static_cast<size_t>(count), number));
-      EXPECT_EQ(form->GetMode(), 2);
-    }
-  }
-  for (int i = 0; i < 3 && form->GetMode() != 0; ++i) {
-    QTest::keyClick(grid->EditorWindow() != nullptr ? grid->EditorWindow() : form->Grid(form->LinesGrid())->Window(),
-                    Qt::Key_Escape);
-    Settle();
-  }
+  qvtest::RunSlipRowF6Cases(main.get(), frame, form, kCmdSlipLineEntry, form->LinesGrid(), lines);
 }
 
 TEST_F(BfSlipWindowTest, TheSlipWindowShowsItsDocumentsAndItsPrintMenu) {

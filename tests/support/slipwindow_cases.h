@@ -1,0 +1,246 @@
+// The brought-forward and billing-slip windows of the customer side and of
+// the supplier side, driven alike as a user drives them in the
+// demonstration company: a brought-forward invoice added from the toolbar,
+// typed in and saved with F9 moves its party's balance by what is still
+// open and the period's statistics by the invoice and its paid part; a new
+// slip saved with F9 opens the list of its party's documents at once, and
+// those chosen there go onto it with its total signed by kind; F6 on
+// a slip's document row, while the rows are edited, lists the card lines
+// of that document alone, whether the key comes from the rows or from the
+// form around them, and the window stays in the rows.
+#pragma once
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QPointer>
+#include <QTimer>
+#include <QTest>
+#include <QToolButton>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/textutil.h"
+#include "forms/dataform_qt.h"
+#include "forms/moduleframe_qt.h"
+#include "grid/gridctrl_qt.h"
+#include "grid/selectlist_qt.h"
+#include "shell/mainframe_qt.h"
+#include "support/boxes.h"
+#include "support/mainwindow_qt.h"
+#include "support/modalscript_qt.h"
+#include "support/selectlistreader_qt.h"
+#include "support/storedrecords.h"
+
+namespace qvtest {
+
+inline void SettleWindows() {
+  for (int i = 0; i < 4; ++i) QCoreApplication::processEvents();
+}
+
+// A side's brought-forward invoice and the party it books to.
+struct BfWindowSide {
+  const char* masters;     // the parties' table
+  const char* balances;    // their statistics
+  const char* partyField;
+  const char* party;
+  const char* docs;        // the documents' table
+  const char* number;      // the new invoice
+  const char* invoiced;    // the statistics of the working date's period the invoice
+  const char* paid;        // and its paid part move
+};
+
+// The window on its menu command: a new invoice from the toolbar's Add,
+// its number, party, no VAT, 1,000.00 with 300.00 paid, saved with F9.
+template <class Frame>
+void RunBfInvoiceTypedInCase(std::unique_ptr<CMainFrame>& main, unsigned command, const std::string& dataFolder,
+                             ScriptedBoxes& boxes, const BfWindowSide& s) {
+  auto* frame = OpenFromMenu<Frame>(main, command);
+  ASSERT_NE(frame, nullptr);
+  CDataForm* form = frame->BfForm();
+  EXPECT_FALSE(frame->windowTitle().isEmpty());
+  form->UpdateToolbar();
+  const auto figure = [&](const char* table, const char* field) {
+    double v = -1;
+    ForEachStoredRecord(dataFolder + "/" + table, [&](DATA4* d) {
+      if (!d4deleted(d) && TrimmedRight(f4str(d4field(d, s.partyField))) == s.party)
+        v = std::atof(f4str(d4field(d, field)));
+    });
+    return v;
+  };
+  const auto document = [&](const char* field) {
+    std::string v = "<none>";
+    ForEachStoredRecord(dataFolder + "/" + s.docs, [&](DATA4* d) {
+      if (!d4deleted(d) && TrimmedRight(f4str(d4field(d, "DOCNUM"))) == s.number) v = f4str(d4field(d, field));
+    });
+    return v;
+  };
+  const double balance = figure(s.masters, "BALANCE");
+  const double invoiced = figure(s.balances, s.invoiced);
+  const double paid = figure(s.balances, s.paid);
+  QWindow* top = main->windowHandle();
+  const auto at = [top](QWidget* w) { return top->mapFromGlobal(w->mapToGlobal(w->rect().center())); };
+  const auto type = [&](const char* field, const char* text) {
+    QWidget* c = form->findChild<QWidget*>(QString::fromLatin1(field));
+    ASSERT_NE(c, nullptr) << field;
+    QTest::mouseClick(top, Qt::LeftButton, Qt::NoModifier, at(c));
+    SettleWindows();
+    QTest::keyClick(top, Qt::Key_A, Qt::ControlModifier);
+    for (const char* p = text; *p != 0; ++p) QTest::keyClick(top, *p);
+    QTest::keyClick(top, Qt::Key_Tab);
+    SettleWindows();
+  };
+  QToolButton* add = frame->ToolBar()->Button(kCmdAdd);
+  ASSERT_NE(add, nullptr);
+  QTest::mouseClick(top, Qt::LeftButton, Qt::NoModifier, at(add));
+  SettleWindows();
+  ASSERT_EQ(form->GetMode(), 1);
+  type("DOCNUM", s.number);
+  type(s.partyField, s.party);
+  type("FLGVAT", "0");
+  type("AMOUNT", "1000");
+  type("PAYAMT", "300");
+  boxes.answers[1311] = kButtonOk;  // "Save this record?"
+  boxes.numbers.clear();
+  QTest::keyClick(top, Qt::Key_F9);
+  SettleWindows();
+  EXPECT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
+  EXPECT_DOUBLE_EQ(std::atof(document("NETAMT").c_str()), 1000);
+  EXPECT_DOUBLE_EQ(std::atof(document("REMAMT").c_str()), 700);
+  // No lines of its own: brought forward.
+  EXPECT_EQ(document("NXTSEQ"), " -1");
+  EXPECT_DOUBLE_EQ(figure(s.masters, "BALANCE"), balance + 700);
+  EXPECT_DOUBLE_EQ(figure(s.balances, s.invoiced), invoiced + 1000);
+  EXPECT_DOUBLE_EQ(figure(s.balances, s.paid), paid + 300);
+}
+
+// A side's new slip and the documents its party has open on no slip.
+struct NewSlipSide {
+  const char* slips;       // the slips' table
+  const char* docs;        // the documents' table
+  const char* partyField;
+  const char* party;
+  std::vector<const char*> documents;  // each chosen in the list
+  const char* series;      // of the slip's number
+  const char* total;       // the slip's total as stored
+};
+
+// In the slip window: Add from the toolbar, the party typed, F9; the list
+// opens at once, Enter chooses each document, OK puts them on the slip.
+inline void RunNewSlipPicksCase(std::unique_ptr<CMainFrame>& main, CModuleFrame* frame, CDataForm* form,
+                                const std::string& dataFolder, ScriptedBoxes& boxes, const NewSlipSide& s) {
+  form->UpdateToolbar();
+  QWindow* top = main->windowHandle();
+  const auto at = [top](QWidget* w) { return top->mapFromGlobal(w->mapToGlobal(w->rect().center())); };
+  QToolButton* add = frame->ToolBar()->Button(kCmdAdd);
+  ASSERT_NE(add, nullptr);
+  QTest::mouseClick(top, Qt::LeftButton, Qt::NoModifier, at(add));
+  SettleWindows();
+  ASSERT_EQ(form->GetMode(), 1);
+  QWidget* party = form->findChild<QWidget*>(QString::fromLatin1(s.partyField));
+  ASSERT_NE(party, nullptr);
+  QTest::mouseClick(top, Qt::LeftButton, Qt::NoModifier, at(party));
+  SettleWindows();
+  for (const char* p = s.party; *p != 0; ++p) QTest::keyClick(top, *p);
+  QTest::keyClick(top, Qt::Key_Tab);
+  SettleWindows();
+  boxes.answers[1311] = kButtonOk;  // "Save this record?"
+  boxes.numbers.clear();
+  const int chosen = static_cast<int>(s.documents.size());
+  int step = 0, lists = 0;
+  QTimer driver;
+  QWidget* last = nullptr;
+  int same = 0;
+  QObject::connect(&driver, &QTimer::timeout, [&] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal == nullptr) return;
+    if (modal == last && ++same < 10) return;
+    if (modal != last) ++lists;
+    last = modal;
+    same = 0;
+    QPointer<QWidget> target(modal);
+    QTimer::singleShot(0, [target, &step, chosen] {
+      auto* list = qobject_cast<CMultiSelectDlg*>(target.data());
+      if (list == nullptr) return;
+      if (step < chosen) {
+        QTest::keyClick(list->Grid(), Qt::Key_Return);
+      } else if (step == chosen) {
+        EXPECT_EQ(list->ItemCount(), chosen);
+        QTest::mouseClick(qobject_cast<QAbstractButton*>(list->Control(1)), Qt::LeftButton);
+      } else {
+        QMetaObject::invokeMethod(list, "reject", Qt::QueuedConnection);
+      }
+      ++step;
+    });
+  });
+  driver.start(30);
+  QTest::keyClick(top, Qt::Key_F9);
+  WaitFor([&] { return step > chosen && QApplication::activeModalWidget() == nullptr; });
+  SettleWindows();
+  driver.stop();
+  EXPECT_EQ(lists, 1) << ::testing::PrintToString(boxes.numbers);
+  EXPECT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
+  const std::string slip = TrimmedRight(f4str(d4field(form->currentTable, "BILNUM")));
+  EXPECT_EQ(slip.substr(0, 2), s.series) << slip;
+  const auto stored = [&](const char* table, const char* keyField, const std::string& key, const char* field) {
+    std::string v = "<none>";
+    ForEachStoredRecord(dataFolder + "/" + table, [&](DATA4* d) {
+      if (!d4deleted(d) && TrimmedRight(f4str(d4field(d, keyField))) == key) v = Trimmed(f4str(d4field(d, field)));
+    });
+    return v;
+  };
+  EXPECT_EQ(stored(s.slips, "BILNUM", slip, "NETAMT"), s.total);
+  EXPECT_EQ(stored(s.slips, "BILNUM", slip, s.partyField), s.party);
+  for (const char* doc : s.documents) EXPECT_EQ(stored(s.docs, "DOCNUM", doc, "BILREF"), slip) << doc;
+}
+
+// The slip current in form, in frame: its rows edited (command editRows),
+// F6 on each document's row in turn, sent to the main window as the window
+// system sends it while the rows or the form have the focus. documents:
+// each document on the slip with its number of card lines.
+inline void RunSlipRowF6Cases(CMainFrame* main, CModuleFrame* frame, CDataForm* form, int editRows, int grid,
+                              const std::map<std::string, int>& documents) {
+  frame->OnFrameCommand(editRows);
+  SettleWindows();
+  ASSERT_EQ(form->GetMode(), 2);
+  ASSERT_NE(form->Grid(grid), nullptr);
+  CGridCtrl* rows = form->Grid(grid)->Ctrl();
+  for (const auto& [number, count] : documents) {
+    for (bool fromRows : {true, false}) {
+      SCOPED_TRACE(number + (fromRows ? " from the rows" : " from the form"));
+      int row = -1;
+      for (int r = 0; r < rows->GetRowCount() && row < 0; ++r)
+        for (int c = 0; c < rows->GetColumnCount(); ++c)
+          if (Trimmed(rows->GetItemText(r, c)) == number) row = r;
+      ASSERT_GE(row, 0);
+      rows->SetFocusCell(row, rows->GetFocusCell().col >= 0 ? rows->GetFocusCell().col : 0);
+      SelectListReader reader(2, Qt::Key_Escape);
+      QApplication::setActiveWindow(main);
+      if (fromRows)
+        rows->setFocus();
+      else
+        form->setFocus();
+      SettleWindows();
+      QTest::keyClick(main->windowHandle(), Qt::Key_F6);
+      reader.wait();
+      reader.stop();
+      SettleWindows();
+      ASSERT_TRUE(reader.shown);
+      EXPECT_EQ(reader.listed, std::vector<std::string>(static_cast<size_t>(count), number));
+      EXPECT_EQ(form->GetMode(), 2);
+    }
+  }
+  for (int i = 0; i < 3 && form->GetMode() != 0; ++i) {
+    QTest::keyClick(rows->EditorWindow() != nullptr ? rows->EditorWindow() : form->Grid(grid)->Window(),
+                    Qt::Key_Escape);
+    SettleWindows();
+  }
+}
+
+}  // namespace qvtest
