@@ -293,46 +293,9 @@ TEST_F(BfSlipWindowTest, ADocumentTakenOffASlipAndTheSlipCancelled) {
   auto* frame = open<CApbilFrame>(kCmdBillingSlips);
   ASSERT_NE(frame, nullptr);
   CApbilForm* form = frame->SlipForm();
-  ASSERT_EQ(d4seek(form->currentTable, "BR9000051"), 0);
-  form->ShowRecord();
-  form->UpdateToolbar();
-  Settle();
-  auto click = [&](int command) {
-    QToolButton* b = frame->ToolBar()->Button(command);
-    ASSERT_NE(b, nullptr) << command;
-    ASSERT_TRUE(b->isEnabled()) << command;
-    QTest::mouseClick(top(), Qt::LeftButton, Qt::NoModifier, at(b));
-    Settle();
-  };
-  click(kCmdSlipLineEntry);
-  ASSERT_EQ(form->GetMode(), 2);
-  CGridCtrl* grid = form->Grid(form->LinesGrid())->Ctrl();
-  // The first document's row.
-  int row = -1;
-  for (int r = 0; r < grid->GetRowCount() && row < 0; ++r)
-    for (int c = 0; c < grid->GetColumnCount(); ++c)
-      if (Trimmed(grid->GetItemText(r, c)) == "RR9000051") row = r;
-  ASSERT_GE(row, 0);
-  grid->SetFocusCell(row, grid->GetFocusCell().col >= 0 ? grid->GetFocusCell().col : 0);
-  boxes.numbers.clear();
-  QTest::keyClick(grid, Qt::Key_F15);
-  Settle();
-  for (int i = 0; i < 3 && form->GetMode() != 0; ++i) {
-    QTest::keyClick(grid->EditorWindow() != nullptr ? grid->EditorWindow() : form->Grid(form->LinesGrid())->Window(),
-                    Qt::Key_Escape);
-    Settle();
-  }
-  EXPECT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
-  EXPECT_EQ(text("APTRN", "DOCNUM", "RR9000051", "BILREF"), "~");
-  EXPECT_EQ(text("APTRN", "DOCNUM", "RR9000052", "BILREF"), "BR9000051");
-  EXPECT_NEAR(stored("APBIL", "BILNUM", "BR9000051", "NETAMT"), 300, 0.001);
-
-  boxes.answers[0] = kButtonOk;
-  boxes.answers[kMsgSlipAskCancel] = kButtonOk;
-  click(kCmdCancelDocument);
-  EXPECT_EQ(text("APBIL", "BILNUM", "BR9000051", "DOCSTAT"), "C");
-  EXPECT_EQ(text("APTRN", "DOCNUM", "RR9000052", "BILREF"), "~");
-  EXPECT_EQ(form->GetMode(), 0);
+  qvtest::RunSlipTakeOffAndCancelCase(
+      main, frame, form, install.data(), boxes,
+      {"APBIL", "APTRN", "BR9000051", "RR9000051", "RR9000052", "300.00", kCmdSlipLineEntry, form->LinesGrid()});
 }
 
 // F6 on a slip's document row while the documents are edited: the card

@@ -589,6 +589,22 @@ TEST_F(BillingWindowTest, AnApprovedSlipsRemarksAreOnlyRead) {
   }
 }
 
+// A slip of two documents: one taken off in its lines (the total follows),
+// then the slip cancelled from the toolbar, which frees the other.
+TEST_F(BillingWindowTest, ADocumentTakenOffASlipAndTheSlipCancelled) {
+  append("ARBIL", {{"BILNUM", "BS9000051"}, {"BILDAT", "20260125"}, {"CUSCOD", "C0003"}, {"NETAMT", "1000"},
+                   {"DOCSTAT", "N"}});
+  for (const auto& [number, amount] : {std::pair{"IV9000051", "700"}, std::pair{"IV9000052", "300"}})
+    append("ARTRN", {{"RECTYP", "3"}, {"DOCNUM", number}, {"DOCDAT", "20260115"}, {"DUEDAT", "20260215"},
+                     {"CUSCOD", "C0003"}, {"DOCSTAT", "N"}, {"FLGVAT", "0"}, {"NETAMT", amount}, {"REMAMT", amount},
+                     {"BILREF", "BS9000051"}});
+  auto* frame = open<CArbilFrame>(kCmdBillingSlips);
+  ASSERT_NE(frame, nullptr);
+  qvtest::RunSlipTakeOffAndCancelCase(
+      main, frame, frame->BillForm(), install.data(), boxes,
+      {"ARBIL", "ARTRN", "BS9000051", "IV9000051", "IV9000052", "300.00", kCmdBillEditLines, 0});
+}
+
 // F6 on the slip's lines, while they are edited: the card lines of the
 // row's document, and no other document's (a document on no slip has a
 // card line too).

@@ -4,7 +4,9 @@
 // typed in and saved with F9 moves its party's balance by what is still
 // open and the period's statistics by the invoice and its paid part; a new
 // slip saved with F9 opens the list of its party's documents at once, and
-// those chosen there go onto it with its total signed by kind; F6 on
+// those chosen there go onto it with its total signed by kind; a document
+// taken off a slip in its rows leaves it with the total following, and the
+// slip cancelled from the toolbar frees the rest; F6 on
 // a slip's document row, while the rows are edited, lists the card lines
 // of that document alone, whether the key comes from the rows or from the
 // form around them, and the window stays in the rows.
@@ -198,6 +200,75 @@ inline void RunNewSlipPicksCase(std::unique_ptr<CMainFrame>& main, CModuleFrame*
   EXPECT_EQ(stored(s.slips, "BILNUM", slip, "NETAMT"), s.total);
   EXPECT_EQ(stored(s.slips, "BILNUM", slip, s.partyField), s.party);
   for (const char* doc : s.documents) EXPECT_EQ(stored(s.docs, "DOCNUM", doc, "BILREF"), slip) << doc;
+}
+
+// A slip on file with two documents on it, and what taking the first off
+// leaves.
+struct SlipTakeOffSide {
+  const char* slips;     // the slips' table
+  const char* docs;      // the documents' table
+  const char* slip;      // the slip's number, current in the window
+  const char* takenOff;  // the document taken off
+  const char* kept;      // the one left on it
+  const char* total;     // the slip's total after, as stored
+  int editRows;          // the toolbar's command that edits the rows
+  int grid;              // the rows' grid
+};
+
+// Its rows edited from the toolbar, the first document's row removed, the
+// rows left with Esc; then Cancel document (53515) from the toolbar, the
+// question (617) answered OK.
+inline void RunSlipTakeOffAndCancelCase(std::unique_ptr<CMainFrame>& main, CModuleFrame* frame, CDataForm* form,
+                                        const std::string& dataFolder, ScriptedBoxes& boxes,
+                                        const SlipTakeOffSide& s) {
+  QWindow* top = main->windowHandle();
+  const auto at = [top](QWidget* w) { return top->mapFromGlobal(w->mapToGlobal(w->rect().center())); };
+  const auto click = [&](int command) {
+    QToolButton* b = frame->ToolBar()->Button(command);
+    ASSERT_NE(b, nullptr) << command;
+    ASSERT_TRUE(b->isEnabled()) << command;
+    QTest::mouseClick(top, Qt::LeftButton, Qt::NoModifier, at(b));
+    SettleWindows();
+  };
+  const auto stored = [&](const char* table, const char* keyField, const std::string& key, const char* field) {
+    std::string v = "<none>";
+    ForEachStoredRecord(dataFolder + "/" + table, [&](DATA4* d) {
+      if (!d4deleted(d) && TrimmedRight(f4str(d4field(d, keyField))) == key) v = Trimmed(f4str(d4field(d, field)));
+    });
+    return v;
+  };
+  ASSERT_EQ(d4seek(form->currentTable, s.slip), 0);
+  form->ShowRecord();
+  form->UpdateToolbar();
+  SettleWindows();
+  click(s.editRows);
+  ASSERT_EQ(form->GetMode(), 2);
+  CGridCtrl* rows = form->Grid(s.grid)->Ctrl();
+  int row = -1;
+  for (int r = 0; r < rows->GetRowCount() && row < 0; ++r)
+    for (int c = 0; c < rows->GetColumnCount(); ++c)
+      if (Trimmed(rows->GetItemText(r, c)) == s.takenOff) row = r;
+  ASSERT_GE(row, 0);
+  rows->SetFocusCell(row, rows->GetFocusCell().col >= 0 ? rows->GetFocusCell().col : 0);
+  boxes.numbers.clear();
+  QTest::keyClick(rows, Qt::Key_F15);
+  SettleWindows();
+  for (int i = 0; i < 3 && form->GetMode() != 0; ++i) {
+    QTest::keyClick(rows->EditorWindow() != nullptr ? rows->EditorWindow() : form->Grid(s.grid)->Window(),
+                    Qt::Key_Escape);
+    SettleWindows();
+  }
+  EXPECT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
+  EXPECT_EQ(stored(s.docs, "DOCNUM", s.takenOff, "BILREF"), "~");
+  EXPECT_EQ(stored(s.docs, "DOCNUM", s.kept, "BILREF"), s.slip);
+  EXPECT_EQ(stored(s.slips, "BILNUM", s.slip, "NETAMT"), s.total);
+
+  boxes.answers[0] = kButtonOk;
+  boxes.answers[617] = kButtonOk;  // "Cancel this document?"
+  click(kCmdCancelDocument);
+  EXPECT_EQ(stored(s.slips, "BILNUM", s.slip, "DOCSTAT"), "C");
+  EXPECT_EQ(stored(s.docs, "DOCNUM", s.kept, "BILREF"), "~");
+  EXPECT_EQ(form->GetMode(), 0);
 }
 
 // The slip current in form, in frame: its rows edited (command editRows),
