@@ -158,49 +158,11 @@ TEST_F(BfSlipWindowTest, EnterSavesABroughtForwardInvoiceFromItsLastFieldOnly) {
   EXPECT_NEAR(stored("APMAS", "SUPCOD", "V0001", "BALANCE") - before, 600, 0.001);
 }
 
-// What the window refuses: editing a cancelled document (30) or a paid one
-// (4051), deleting one a payment names (4081); a cancelled one is deleted.
 TEST_F(BfSlipWindowTest, ABroughtForwardInvoiceIsRefusedAsItsStateSays) {
-  auto bf = [&](const char* number, const char* status, const char* paid) {
-    append("APTRN", {{"RECTYP", "3"}, {"DOCNUM", number}, {"DOCDAT", "20260310"}, {"SUPCOD", "V0001"},
-                     {"NXTSEQ", " -1"}, {"DOCSTAT", status}, {"NETAMT", "100"}, {"PAYAMT", paid}, {"BILREF", "~"}});
-  };
-  bf("RR9000011", "C", "0");
-  bf("RR9000012", "N", "40");
-  bf("RR9000013", "N", "0");
-  append("APRCPIT", {{"RCPNUM", "PS9000001"}, {"DOCNUM", "RR9000013"}});
-  auto* frame = open<CAptrnFrame>(kCmdBroughtForward);
-  ASSERT_NE(frame, nullptr);
-  CAptrnForm* form = frame->BfForm();
-  form->UpdateToolbar();
-  struct Case {
-    const char* number;
-    int command;
-    std::vector<int> boxes;
-    bool gone;
-  };
-  const Case cases[] = {
-      {"RR9000011", kCmdEdit, {30}, false},
-      {"RR9000012", kCmdEdit, {4051}, false},
-      {"RR9000013", kCmdDelete, {4081}, false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.number);
-    ASSERT_EQ(d4seek(form->currentTable, (std::string("3") + c.number).c_str()), 0);
-    form->ShowRecord();
-    Settle();
-    boxes.numbers.clear();
-    boxes.answers[1313] = kButtonOk;
-    form->RunCommand(c.command);
-    Settle();
-    if (form->GetMode() != 0) form->RunCommand(kCmdCancel);
-    Settle();
-    std::vector<int> shown;
-    for (int n : boxes.numbers)
-      if (n != 1313) shown.push_back(n);
-    EXPECT_EQ(shown, c.boxes);
-    EXPECT_GE(stored("APTRN", "DOCNUM", c.number, "NETAMT"), 0);
-  }
+  qvtest::RunBfRefusalCases<CAptrnFrame>(
+      main, kCmdBroughtForward, install.data(), boxes, [this](const char* t, const Fields& v) { append(t, v); },
+      {"APTRN", "SUPCOD", "V0001", "20260310", "APRCPIT", "PS9000001",
+       {"RR9000011", "RR9000012", "RR9000013", "RR9000014"}});
 }
 
 // A purchase of 700.00 and a return of 200.00: 500.00, both on the slip.

@@ -244,6 +244,14 @@ TEST_F(BillingWindowTest, ABroughtForwardInvoiceTypedInMovesItsCustomersBalance)
       {"ARMAS", "ARBAL", "CUSCOD", "C0003", "ARTRN", "IV0099010", "IV1", "RE1"});
 }
 
+TEST_F(BillingWindowTest, ABroughtForwardInvoiceIsRefusedAsItsStateSays) {
+  qvtest::RunBfRefusalCases<CArtrnFrame>(
+      main, kCmdBroughtForward, install.data(), boxes,
+      [this](const char* t, const std::vector<std::pair<const char*, std::string>>& v) { append(t, v); },
+      {"ARTRN", "CUSCOD", "C0003", "20260115", "ARRCPIT", "RE9000001",
+       {"IV9000011", "IV9000012", "IV9000013", "IV9000014"}});
+}
+
 // A new brought-forward invoice takes the series' VAT type and rate; the
 // credit days typed move the due date; the parts with and without VAT are
 // shown as the amounts are typed and cleared by the save; the VAT type is

@@ -2,7 +2,8 @@
 // the supplier side, driven alike as a user drives them in the
 // demonstration company: a brought-forward invoice added from the toolbar,
 // typed in and saved with F9 moves its party's balance by what is still
-// open and the period's statistics by the invoice and its paid part; a new
+// open and the period's statistics by the invoice and its paid part, and
+// one cancelled, paid or settled is refused as its state says; a new
 // slip saved with F9 opens the list of its party's documents at once, and
 // those chosen there go onto it with its total signed by kind; a document
 // taken off a slip in its rows leaves it with the total following, and the
@@ -23,6 +24,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
+#include <iterator>
+#include <utility>
 #include <map>
 #include <memory>
 #include <string>
@@ -120,6 +124,82 @@ void RunBfInvoiceTypedInCase(std::unique_ptr<CMainFrame>& main, unsigned command
   EXPECT_DOUBLE_EQ(figure(s.masters, "BALANCE"), balance + 700);
   EXPECT_DOUBLE_EQ(figure(s.balances, s.invoiced), invoiced + 1000);
   EXPECT_DOUBLE_EQ(figure(s.balances, s.paid), paid + 300);
+}
+
+// A side's brought-forward invoices in the window, and the paying documents'
+// items (receipts' or payments') that name one.
+struct BfRefusalSide {
+  const char* docs;        // the documents' table
+  const char* partyField;
+  const char* party;
+  const char* date;        // the invoices' date
+  const char* items;       // the paying documents' items
+  const char* paying;      // a paying document's number
+  const char* numbers[4];  // four invoices' numbers
+};
+
+// From the toolbar: Edit on an invoice cancelled (30) or with something
+// paid (4051), Delete on one a paying document names (4081): each refused,
+// the invoice kept; Delete on a cancelled one takes it away.
+template <class Frame>
+void RunBfRefusalCases(std::unique_ptr<CMainFrame>& main, unsigned command, const std::string& dataFolder,
+                       ScriptedBoxes& boxes, const std::function<void(const char*, const std::vector<std::pair<const char*, std::string>>&)>& append,
+                       const BfRefusalSide& s) {
+  struct Case {
+    const char* status;
+    const char* paid;
+    bool named;  // by a paying document's item
+    int command;
+    std::vector<int> shown;
+    bool gone;
+  };
+  const Case cases[] = {
+      {"C", "0", false, kCmdEdit, {30}, false},
+      {"N", "40", false, kCmdEdit, {4051}, false},
+      {"N", "0", true, kCmdDelete, {4081}, false},
+      {"C", "0", false, kCmdDelete, {}, true},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    append(s.docs, {{"RECTYP", "3"}, {"DOCNUM", s.numbers[i]}, {"DOCDAT", s.date}, {s.partyField, s.party},
+                    {"NXTSEQ", " -1"}, {"DOCSTAT", c.status}, {"NETAMT", "100"}, {"PAYAMT", c.paid},
+                    {"BILREF", "~"}});
+    if (c.named) append(s.items, {{"RCPNUM", s.paying}, {"DOCNUM", s.numbers[i]}});
+  }
+  auto* frame = OpenFromMenu<Frame>(main, command);
+  ASSERT_NE(frame, nullptr);
+  CDataForm* form = frame->BfForm();
+  QWindow* top = main->windowHandle();
+  const auto at = [top](QWidget* w) { return top->mapFromGlobal(w->mapToGlobal(w->rect().center())); };
+  const auto onFile = [&](const char* number) {
+    bool found = false;
+    ForEachStoredRecord(dataFolder + "/" + s.docs, [&](DATA4* d) {
+      if (!d4deleted(d) && TrimmedRight(f4str(d4field(d, "DOCNUM"))) == number) found = true;
+    });
+    return found;
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(s.numbers[i]);
+    ASSERT_EQ(d4seek(form->currentTable, (std::string("3") + s.numbers[i]).c_str()), 0);
+    form->ShowRecord();
+    form->UpdateToolbar();
+    SettleWindows();
+    boxes.numbers.clear();
+    boxes.answers[1313] = kButtonOk;  // "Delete this record?"
+    QToolButton* b = frame->ToolBar()->Button(c.command);
+    ASSERT_NE(b, nullptr);
+    ASSERT_TRUE(b->isEnabled());
+    QTest::mouseClick(top, Qt::LeftButton, Qt::NoModifier, at(b));
+    SettleWindows();
+    if (form->GetMode() != 0) form->RunCommand(kCmdCancel);
+    SettleWindows();
+    std::vector<int> shown;
+    for (int n : boxes.numbers)
+      if (n != 1313) shown.push_back(n);
+    EXPECT_EQ(shown, c.shown);
+    EXPECT_EQ(onFile(s.numbers[i]), !c.gone);
+  }
 }
 
 // A side's new slip and the documents its party has open on no slip.
