@@ -67,25 +67,18 @@ class BfDocTest : public ApFixture {
   int add() {
     onSupplier(Trimmed(f4str(GetFldAPTRN(db)->supcod)));
     if (LockSupplierBalance(&db) != 1) return 0;
-    WriteScope save;
-    if (save.Append(db.APTRN_data) != 0) save.Fail();
-    if (!save.failed() && PostBroughtForwardDocument(&db, 1, BfSnapshot{}) != 1) save.Fail();
-    if (!save.failed() && save.Write(db.APTRN_data, d4recNo(db.APTRN_data)) != 0) save.Fail();
-    return save.Commit() == 0 ? 1 : 0;
+    return SaveBroughtForwardDocument(&db, 1, BfSnapshot{});
   }
-  // The stored document changed as edit says, then saved in mode 2.
+  // The stored document changed as edit says, then saved as the window
+  // saves a change.
   template <typename Edit>
   int change(Edit edit) {
     on();
     const BfSnapshot old = snapshot();
     edit(GetFldAPTRN(db));
-    CalcBroughtForwardAmounts(&db);
     onSupplier(Trimmed(f4str(GetFldAPTRN(db)->supcod)));
     if (LockSupplierBalance(&db) != 1) return 0;
-    WriteScope save;
-    if (PostBroughtForwardDocument(&db, 2, old) != 1) save.Fail();
-    if (!save.failed() && save.Write(db.APTRN_data, d4recNo(db.APTRN_data)) != 0) save.Fail();
-    return save.Commit() == 0 ? 1 : 0;
+    return SaveBroughtForwardDocument(&db, 2, old);
   }
   void on() {
     d4tagSelect(db.APTRN_data, d4tag(db.APTRN_data, "APTRN1"));
@@ -178,7 +171,7 @@ TEST_F(BfDocTest, ADocumentBeforeTheYearMovesTheBroughtForwardBalanceOneWithinIt
     onSupplier(s);
     ASSERT_EQ(LockSupplierBalance(&db), 1);
     on();
-    ASSERT_EQ(PostBroughtForwardDocument(&db, 3, snapshot()), 1);
+    ASSERT_EQ(SaveBroughtForwardDocument(&db, 3, snapshot()), 1);
     expectFigures(s, "3", {0, 0, 0, 0});
   }
 }
