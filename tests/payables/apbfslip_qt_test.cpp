@@ -67,27 +67,6 @@ class BfSlipWindowTest : public qvtest::TradeWindowTest {
   }
   QWindow* top() const { return main->windowHandle(); }
   QPoint at(QWidget* w) const { return top()->mapFromGlobal(w->mapToGlobal(w->rect().center())); }
-  void type(CDataForm* form, const char* field, const char* text) {
-    QWidget* c = form->findChild<QWidget*>(QString::fromLatin1(field));
-    ASSERT_NE(c, nullptr) << field;
-    QTest::mouseClick(top(), Qt::LeftButton, Qt::NoModifier, at(c));
-    Settle();
-    QTest::keyClick(top(), Qt::Key_A, Qt::ControlModifier);
-    for (const char* p = text; *p != 0; ++p) QTest::keyClick(top(), *p);
-    Settle();
-    QTest::keyClick(top(), Qt::Key_Tab);
-    Settle();
-  }
-  double stored(const char* table, const char* keyField, const std::string& key, const char* field) {
-    double out = -1;
-    CODE4 cb{};
-    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
-    if (DATA4* d = d4open(&cb, (install.data() + "/" + table).c_str()))
-      for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
-        if (!d4deleted(d) && TrimmedRight(f4str(d4field(d, keyField))) == key) out = f4double(d4field(d, field));
-    code4initUndo(&cb);
-    return out;
-  }
   std::string text(const char* table, const char* keyField, const std::string& key, const char* field) {
     std::string out = "<none>";
     CODE4 cb{};
@@ -121,41 +100,11 @@ TEST_F(BfSlipWindowTest, ABroughtForwardInvoiceTypedInTheWindowMovesTheSupplierB
   expectFieldsFit(frame->BfForm(), {"DOCNUM", "DOCDAT", "SUPCOD", "AMOUNT", "PAYAMT", "NETAMT", "REMAMT"});
 }
 
-// Enter saves a new brought-forward document from the header's last field,
-// the VAT date, not from the discount in the middle: the amount paid typed
-// after the discount is kept.
+// The header's last field is the VAT date.
 TEST_F(BfSlipWindowTest, EnterSavesABroughtForwardInvoiceFromItsLastFieldOnly) {
-  auto* frame = open<CAptrnFrame>(kCmdBroughtForward);
-  ASSERT_NE(frame, nullptr);
-  CAptrnForm* form = frame->BfForm();
-  form->UpdateToolbar();
-  const double before = stored("APMAS", "SUPCOD", "V0001", "BALANCE");
-  form->RunCommand(kCmdAdd);
-  Settle();
-  ASSERT_EQ(form->GetMode(), 1);
-  type(form, "DOCNUM", "RR9000002");
-  type(form, "SUPCOD", "V0001");
-  type(form, "FLGVAT", "0");
-  type(form, "AMOUNT", "1000");
-  boxes.numbers.clear();
-  for (const char* field : {"DISC", "PAYAMT", "VATDAT"}) {
-    SCOPED_TRACE(field);
-    QWidget* c = form->findChild<QWidget*>(QString::fromLatin1(field));
-    ASSERT_NE(c, nullptr);
-    QTest::mouseClick(top(), Qt::LeftButton, Qt::NoModifier, at(c));
-    Settle();
-    if (std::string(field) == "PAYAMT") {
-      QTest::keyClick(top(), Qt::Key_A, Qt::ControlModifier);
-      for (const char* p = "400"; *p != 0; ++p) QTest::keyClick(top(), *p);
-    }
-    QTest::keyClick(top(), Qt::Key_Return);
-    Settle();
-    if (std::string(field) != "VATDAT") ASSERT_EQ(form->GetMode(), 1) << ::testing::PrintToString(boxes.numbers);
-  }
-  EXPECT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
-  EXPECT_NEAR(stored("APTRN", "DOCNUM", "RR9000002", "PAYAMT"), 400, 0.001);
-  EXPECT_NEAR(stored("APTRN", "DOCNUM", "RR9000002", "REMAMT"), 600, 0.001);
-  EXPECT_NEAR(stored("APMAS", "SUPCOD", "V0001", "BALANCE") - before, 600, 0.001);
+  qvtest::RunBfEnterSavesFromLastFieldCase<CAptrnFrame>(
+      main, kCmdBroughtForward, install.data(), boxes,
+      {"APMAS", "SUPCOD", "V0001", "APTRN", "RR9000002", {"DISC", "PAYAMT", "VATDAT"}});
 }
 
 TEST_F(BfSlipWindowTest, ABroughtForwardInvoiceIsRefusedAsItsStateSays) {

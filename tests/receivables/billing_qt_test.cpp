@@ -244,6 +244,14 @@ TEST_F(BillingWindowTest, ABroughtForwardInvoiceTypedInMovesItsCustomersBalance)
       {"ARMAS", "ARBAL", "CUSCOD", "C0003", "ARTRN", "IV0099010", "IV1", "RE1"});
 }
 
+// The header's last field is the amount received; the VAT date stands in
+// the middle.
+TEST_F(BillingWindowTest, EnterSavesABroughtForwardInvoiceFromItsLastFieldOnly) {
+  qvtest::RunBfEnterSavesFromLastFieldCase<CArtrnFrame>(
+      main, kCmdBroughtForward, install.data(), boxes,
+      {"ARMAS", "CUSCOD", "C0003", "ARTRN", "IV0099011", {"DISC", "VATDAT", "PAYAMT"}});
+}
+
 TEST_F(BillingWindowTest, ABroughtForwardInvoiceIsRefusedAsItsStateSays) {
   qvtest::RunBfRefusalCases<CArtrnFrame>(
       main, kCmdBroughtForward, install.data(), boxes,

@@ -2,8 +2,9 @@
 // the supplier side, driven alike as a user drives them in the
 // demonstration company: a brought-forward invoice added from the toolbar,
 // typed in and saved with F9 moves its party's balance by what is still
-// open and the period's statistics by the invoice and its paid part, and
-// one cancelled, paid or settled is refused as its state says; a new
+// open and the period's statistics by the invoice and its paid part; Enter
+// saves it only from its header's last field; one cancelled, paid or
+// settled is refused as its state says; a new
 // slip saved with F9 opens the list of its party's documents at once, and
 // those chosen there go onto it with its total signed by kind; a document
 // taken off a slip in its rows leaves it with the total following, and the
@@ -124,6 +125,75 @@ void RunBfInvoiceTypedInCase(std::unique_ptr<CMainFrame>& main, unsigned command
   EXPECT_DOUBLE_EQ(figure(s.masters, "BALANCE"), balance + 700);
   EXPECT_DOUBLE_EQ(figure(s.balances, s.invoiced), invoiced + 1000);
   EXPECT_DOUBLE_EQ(figure(s.balances, s.paid), paid + 300);
+}
+
+// A side's brought-forward header as Enter walks it: the fields Enter only
+// leaves, in the screen's order, then the header's last field, from which
+// it saves. The paid amount (PAYAMT) is among them.
+struct BfEnterSide {
+  const char* masters;  // the parties' table
+  const char* partyField;
+  const char* party;
+  const char* docs;     // the documents' table
+  const char* number;   // the new invoice
+  std::vector<const char*> fields;
+};
+
+// A new invoice of 1,000.00 without VAT typed in; then Enter in each field
+// in turn, 400.00 typed into the paid amount on the way: only the last
+// field's Enter saves, so the paid amount typed after the discount is kept
+// and the party's balance grows by the 600.00 still open.
+template <class Frame>
+void RunBfEnterSavesFromLastFieldCase(std::unique_ptr<CMainFrame>& main, unsigned command,
+                                      const std::string& dataFolder, ScriptedBoxes& boxes, const BfEnterSide& s) {
+  auto* frame = OpenFromMenu<Frame>(main, command);
+  ASSERT_NE(frame, nullptr);
+  CDataForm* form = frame->BfForm();
+  form->UpdateToolbar();
+  const auto balance = [&] {
+    return std::atof(StoredField(dataFolder + "/" + s.masters, s.partyField, s.party, "BALANCE").c_str());
+  };
+  const auto document = [&](const char* field) {
+    return std::atof(StoredField(dataFolder + "/" + s.docs, "DOCNUM", s.number, field).c_str());
+  };
+  const double before = balance();
+  QWindow* top = main->windowHandle();
+  const auto at = [top](QWidget* w) { return top->mapFromGlobal(w->mapToGlobal(w->rect().center())); };
+  const auto click = [&](const char* field) {
+    QWidget* c = form->findChild<QWidget*>(QString::fromLatin1(field));
+    if (c == nullptr) return false;
+    QTest::mouseClick(top, Qt::LeftButton, Qt::NoModifier, at(c));
+    SettleWindows();
+    return true;
+  };
+  const auto typeText = [&](const char* text) {
+    QTest::keyClick(top, Qt::Key_A, Qt::ControlModifier);
+    for (const char* p = text; *p != 0; ++p) QTest::keyClick(top, *p);
+  };
+  form->RunCommand(kCmdAdd);
+  SettleWindows();
+  ASSERT_EQ(form->GetMode(), 1);
+  for (const auto& [field, text] : std::vector<std::pair<const char*, const char*>>{
+           {"DOCNUM", s.number}, {s.partyField, s.party}, {"FLGVAT", "0"}, {"AMOUNT", "1000"}}) {
+    ASSERT_TRUE(click(field)) << field;
+    typeText(text);
+    QTest::keyClick(top, Qt::Key_Tab);
+    SettleWindows();
+  }
+  boxes.numbers.clear();
+  for (size_t i = 0; i < s.fields.size(); ++i) {
+    const std::string field = s.fields[i];
+    SCOPED_TRACE(field);
+    ASSERT_TRUE(click(field.c_str()));
+    if (field == "PAYAMT") typeText("400");
+    QTest::keyClick(top, Qt::Key_Return);
+    SettleWindows();
+    if (i + 1 < s.fields.size()) ASSERT_EQ(form->GetMode(), 1) << ::testing::PrintToString(boxes.numbers);
+  }
+  EXPECT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
+  EXPECT_NEAR(document("PAYAMT"), 400, 0.001);
+  EXPECT_NEAR(document("REMAMT"), 600, 0.001);
+  EXPECT_NEAR(balance() - before, 600, 0.001);
 }
 
 // A side's brought-forward invoices in the window, and the paying documents'
