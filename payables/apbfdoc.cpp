@@ -216,6 +216,9 @@ int SaveBroughtForwardDocument(CQVData* db, int mode, const BfSnapshot& old) {
   } else {
     StampAptrnUser(db);
     if (!save.failed() && DeleteDocRemarks(db, number.c_str(), true) != 0) save.Fail();
+    // The mark goes with the posting: a document whose figures were taken
+    // back must not stay on file, nor go while they stand.
+    if (!save.failed() && (save.Write(docs, d4recNo(docs)) != 0 || save.Delete(docs) != 0)) save.Fail();
   }
   return save.Commit() == 0 ? 1 : 0;
 }

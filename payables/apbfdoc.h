@@ -54,8 +54,8 @@ int AppendBroughtForwardDocument(CQVData* db);
 // that lands whole or not at all: 1 appends it as AppendBroughtForwardDocument
 // does; 2 works its amounts out again and rewrites it with its
 // posting against old, stamped with the user
-// who authorised the change; 3 takes its posting back and deletes its
-// remarks, and the caller then marks the record deleted. APMAS stands,
+// who authorised the change; 3 takes its posting back and deletes it with
+// its remarks. APMAS stands,
 // locked, on the supplier, and stays locked for the caller. 1, or 0 with
 // nothing written.
 int SaveBroughtForwardDocument(CQVData* db, int mode, const BfSnapshot& old);

@@ -381,7 +381,9 @@ int CAptrnForm::OnDelete() {
   }
   const int ok = SaveBroughtForwardDocument(&formDb, 3, saved_);
   UnlockSupplierBalance(&formDb);
-  return ok == 1 ? kOpDefault : kOpRefused;
+  if (ok != 1) return kOpRefused;
+  if (SkipDbf(currentTable, 1) != 0 || d4eof(currentTable)) GoBottomDbf(currentTable);
+  return kOpDone;
 }
 
 void CAptrnForm::OnEsc() {

@@ -250,6 +250,17 @@ class ApBfMoveCases : public BfDocTest, public BfMoveSide {
       f4assignDouble(a->payamt, paid);
     });
   }
+  int Delete() override {
+    on();
+    const BfSnapshot old = snapshot();
+    onSupplier(kSuppliers[0]);
+    if (LockSupplierBalance(&db) != 1) return 0;
+    return SaveBroughtForwardDocument(&db, 3, old);
+  }
+  bool InvoiceOnFile() override {
+    d4tagSelect(db.APTRN_data, d4tag(db.APTRN_data, "APTRN1"));
+    return d4seek(db.APTRN_data, Pad(number_, 12).c_str()) == 0 && !d4deleted(db.APTRN_data);
+  }
   void AfterTry() override { UnlockSupplierBalance(&db); }
   std::string State() override { return tablesState({"APTRN", "APMAS", "APBAL", "ISVAT"}); }
   void Reopen() override {
@@ -264,6 +275,7 @@ class ApBfMoveCases : public BfDocTest, public BfMoveSide {
 
 TEST_F(ApBfMoveCases, AChangeIsWhollyPostedOrNotAtAll) { RunBfMoveFailedWriteCases(*this); }
 TEST_F(ApBfMoveCases, AKilledChangeLeavesTheBalancesBeforeOrAfter) { RunBfMoveKilledCases(*this); }
+TEST_F(ApBfMoveCases, ADeletionIsAllOrNothing) { RunBfDeleteFailedWriteCases(*this); }
 
 }  // namespace
 }  // namespace qvtest

@@ -243,6 +243,15 @@ class ArBfMoveCases : public ArBfDocTest, public BfMoveSide {
     if (!lockCustomer(code)) return 0;
     return SaveBfDocument(&db, kBfEdit, stored);
   }
+  int Delete() override {
+    BfStored stored = beginEdit();
+    if (!lockCustomer(kCustomers[0])) return 0;
+    return SaveBfDocument(&db, kBfDelete, stored);
+  }
+  bool InvoiceOnFile() override {
+    SelectARTRN1(db);
+    return d4seek(db.ARTRN_data, "IV0000001") == 0 && !d4deleted(db.ARTRN_data);
+  }
   std::string State() override { return tablesState({"ARTRN", "ARMAS", "ARBAL", "ISVAT"}); }
   void Reopen() override {
     for (DATA4* d : {UseARMAS(db), UseARBAL(db), UseARTRN(db), UseARRCPIT(db), UseISVAT(db)}) ASSERT_NE(d, nullptr);
@@ -255,6 +264,7 @@ class ArBfMoveCases : public ArBfDocTest, public BfMoveSide {
 
 TEST_F(ArBfMoveCases, AMoveToAnotherCustomerIsAllOrNothing) { RunBfMoveFailedWriteCases(*this); }
 TEST_F(ArBfMoveCases, AMoveKilledAtAnyWriteLeavesTheBalancesBeforeOrAfter) { RunBfMoveKilledCases(*this); }
+TEST_F(ArBfMoveCases, ADeletionIsAllOrNothing) { RunBfDeleteFailedWriteCases(*this); }
 
 }  // namespace
 }  // namespace qvtest

@@ -3,7 +3,8 @@
 // party's balance and statistics and onto the other's in one save, so a
 // write that fails anywhere leaves every table as it was, a process killed
 // at any write leaves them as before the move or as after it, and each
-// party's balance stays its brought-forward balance and movements. Each
+// party's balance stays its brought-forward balance and movements. A
+// deletion takes the invoice and its figures away in one save alike. Each
 // side's fixture implements BfMoveSide.
 #pragma once
 
@@ -27,6 +28,10 @@ class BfMoveSide {
   // The stored invoice edited to party (0 or 1 of the two), date and paid
   // part and saved as the window saves an edit: 1 saved.
   virtual int Move(int party, const char* date, double paid) = 0;
+  // The stored invoice deleted as the window's delete does: 1 deleted.
+  virtual int Delete() = 0;
+  // Whether the invoice stands on file, not deleted.
+  virtual bool InvoiceOnFile() = 0;
   // After each try, what the window does when a save gives up.
   virtual void AfterTry() {}
   // The documents, parties, balances and VAT tables, byte for byte.
@@ -109,6 +114,37 @@ inline void RunBfMoveKilledCases(BfMoveSide& s) {
     for (int party : {0, 1}) s.ExpectBalanced(party);
     if (state() == before) ASSERT_EQ(move(), 1);
   }
+}
+
+// The invoice deleted with its n-th write failing, for every n it makes:
+// the invoice kept and every table as it was; then the deletion goes
+// through, the invoice gone and the party's balance as before it came.
+inline void RunBfDeleteFailedWriteCases(BfMoveSide& s) {
+  const std::string empty = s.State();
+  s.AddInvoice();
+  const std::string before = s.State();
+  ASSERT_NE(before, empty);
+  static int failAt, writes;
+  for (failAt = 1;; ++failAt) {
+    SCOPED_TRACE("write " + std::to_string(failAt) + " failed");
+    writes = 0;
+    SetWriteScopeTestHook([](int n, WriteScopeStage stage) {
+      writes = std::max(writes, n);
+      return stage == WriteScopeStage::BeforeChange && n == failAt ? -1 : 0;
+    });
+    const int rc = s.Delete();
+    SetWriteScopeTestHook(nullptr);
+    s.AfterTry();
+    if (writes < failAt) {
+      EXPECT_EQ(rc, 1);
+      break;
+    }
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(s.State(), before);
+    EXPECT_TRUE(s.InvoiceOnFile());
+  }
+  EXPECT_FALSE(s.InvoiceOnFile());
+  s.ExpectBalanced(0);
 }
 
 }  // namespace qvtest
