@@ -12,6 +12,7 @@
 #include "data/recordlock.h"
 #include "data/writescope.h"
 #include "data/actlog.h"
+#include "forms/remarks.h"
 #include "forms/sharedcallbacks.h"
 #include "ledger/vat.h"
 #include "payables/apamounts.h"
@@ -199,4 +200,25 @@ int AppendBroughtForwardDocument(CQVData* db) {
   }
   d4unlockAppend(docs);
   return ok ? 1 : 0;
+}
+
+int SaveBroughtForwardDocument(CQVData* db, int mode, const BfSnapshot& old) {
+  if (mode == 1) return AppendBroughtForwardDocument(db);
+  DATA4* docs = UseAPTRN(*db);
+  if (docs == nullptr || (mode != 2 && mode != 3)) return 0;
+  const std::string number = FieldBytes(GetFldAPTRN(*db)->docnum);
+  if (mode == 2) CalcBroughtForwardAmounts(db);
+  WriteScope save;
+  if (PostBroughtForwardDocument(db, mode, old) != 1) save.Fail();
+  if (mode == 2) {
+    StampAptrnAuthUser(db);
+    if (!save.failed() && save.Write(docs, d4recNo(docs)) != 0) save.Fail();
+  } else {
+    StampAptrnUser(db);
+    if (!save.failed() && DeleteDocRemarks(db, number.c_str(), true) != 0) save.Fail();
+    // The mark goes with the posting: a document whose figures were taken
+    // back must not stay on file, nor go while they stand.
+    if (!save.failed() && (save.Write(docs, d4recNo(docs)) != 0 || save.Delete(docs) != 0)) save.Fail();
+  }
+  return save.Commit() == 0 ? 1 : 0;
 }

@@ -50,5 +50,15 @@ int PostBroughtForwardDocument(CQVData* db, int mode, const BfSnapshot& old);
 // nothing written.
 int AppendBroughtForwardDocument(CQVData* db);
 
+// The window's save of the document in the APTRN buffer, each one save
+// that lands whole or not at all: 1 appends it as AppendBroughtForwardDocument
+// does; 2 works its amounts out again and rewrites it with its
+// posting against old, stamped with the user
+// who authorised the change; 3 takes its posting back and deletes it with
+// its remarks. APMAS stands,
+// locked, on the supplier, and stays locked for the caller. 1, or 0 with
+// nothing written.
+int SaveBroughtForwardDocument(CQVData* db, int mode, const BfSnapshot& old);
+
 // Whether a payment item names the document number (12).
 bool BfDocumentHasPayments(CQVData* db, const std::string& number);

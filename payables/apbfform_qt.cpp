@@ -355,7 +355,7 @@ int CAptrnForm::BeforeEdit() {
 }
 
 int CAptrnForm::OnAdd() {
-  if (AppendBroughtForwardDocument(&formDb) != 1) {
+  if (SaveBroughtForwardDocument(&formDb, 1, saved_) != 1) {
     ShowRecord(0, 0);
     return kOpRefused;
   }
@@ -365,16 +365,7 @@ int CAptrnForm::OnAdd() {
 }
 
 int CAptrnForm::OnEdit() {
-  CalcBroughtForwardAmounts(&formDb);
-  int ok = 0;
-  {
-    WriteScope save;
-    if (PostBroughtForwardDocument(&formDb, 2, saved_) != 1) save.Fail();
-    StampAptrnAuthUser(&formDb);
-    if (!save.failed() && save.Write(currentTable, d4recNo(currentTable)) != 0) save.Fail();
-    ok = save.Commit() == 0;
-  }
-  if (!ok) return kOpRefused;
+  if (SaveBroughtForwardDocument(&formDb, 2, saved_) != 1) return kOpRefused;
   editAmounts_ = false;
   UnlockSupplierBalance(&formDb);
   SetFieldsEditable(1);
@@ -388,16 +379,11 @@ int CAptrnForm::OnDelete() {
     ShowErrorBox(kMsgBfPaymentItems);
     return kOpRefused;
   }
-  int ok = 0;
-  {
-    WriteScope save;
-    if (PostBroughtForwardDocument(&formDb, 3, saved_) != 1) save.Fail();
-    StampAptrnUser(&formDb);
-    if (!save.failed() && DeleteDocRemarks(&formDb, number.c_str(), true) != 0) save.Fail();
-    ok = save.Commit() == 0;
-  }
+  const int ok = SaveBroughtForwardDocument(&formDb, 3, saved_);
   UnlockSupplierBalance(&formDb);
-  return ok ? kOpDefault : kOpRefused;
+  if (ok != 1) return kOpRefused;
+  if (SkipDbf(currentTable, 1) != 0 || d4eof(currentTable)) GoBottomDbf(currentTable);
+  return kOpDone;
 }
 
 void CAptrnForm::OnEsc() {

@@ -3,7 +3,6 @@
 #include "payables/apbilform_qt.h"
 
 #include <QApplication>
-#include <QKeyEvent>
 
 #include <cstdint>
 #include <cstdlib>
@@ -50,6 +49,7 @@
 #include "shell/resources_qt.h"
 #include "shell/rights.h"
 #include "stock/docapproval.h"
+#include "stock/sliplines_qt.h"
 #include "stock/stockio.h"
 
 namespace {
@@ -230,30 +230,10 @@ bool CApbilForm::InitialUpdate() {
   return true;
 }
 
-void CApbilForm::ShowLineItems() {
-  const int lines = LinesGrid();
-  if (GetMode() == 0 || activeGrid != lines || Grid(lines) == nullptr || Grid(lines)->Ctrl() == nullptr) return;
-  CGridCtrl* grid = Grid(lines)->Ctrl();
-  grid->LoadFocusRowRecord(false);
-  DATA4* docs = formDb.APTRN_data;
-  if (docs == nullptr || d4recNo(docs) < 1 || d4eof(docs)) return;
-  const std::string document = FieldBytes(GetFldAPTRN(formDb)->docnum);
-  CallbackCall call;
-  call.form = this;
-  call.desc = FindField("BILNUM");
-  ShowDocumentCardLines(call, "STCRDAP", document);
-  grid->setFocus();
-}
+void CApbilForm::ShowLineItems() { ShowSlipLineItems(*this, TradeSide::Payables, LinesGrid()); }
 
 bool CApbilForm::eventFilter(QObject* watched, QEvent* event) {
-  const int lines = LinesGrid();
-  if (event->type() == QEvent::KeyPress && Grid(lines) != nullptr && watched == Grid(lines)->Ctrl()) {
-    auto* key = static_cast<QKeyEvent*>(event);
-    if (key->key() == Qt::Key_F6 && key->modifiers() == Qt::NoModifier && GetMode() != 0) {
-      ShowLineItems();
-      return true;
-    }
-  }
+  if (TakeSlipLineItemsKey(*this, TradeSide::Payables, LinesGrid(), watched, event)) return true;
   return CDataForm::eventFilter(watched, event);
 }
 

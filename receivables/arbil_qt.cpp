@@ -1,7 +1,6 @@
 // The billing slips.
 #include "receivables/arbil_qt.h"
 
-#include <QKeyEvent>
 #include <QTimer>
 
 #include <cstdint>
@@ -52,6 +51,7 @@
 #include "shell/modules.h"
 #include "shell/rights.h"
 #include "stock/docapproval.h"
+#include "stock/sliplines_qt.h"
 #include "stock/stockio.h"
 
 namespace {
@@ -533,29 +533,10 @@ void CArbilForm::Remark() {
   EditRemarks(*this, FieldBytes(GetFldARBIL(*db)->bilnum), kBillWidth);
 }
 
-void CArbilForm::ShowLineItems() {
-  if (GetMode() == 0 || activeGrid != 0 || Grid(0) == nullptr) return;
-  CGridCtrl* grid = Grid(0)->Ctrl();
-  if (grid == nullptr) return;
-  grid->LoadFocusRowRecord(false);
-  DATA4* docs = db->ARTRN_data;
-  if (docs == nullptr || d4recNo(docs) < 1 || d4eof(docs)) return;
-  const std::string document = FieldBytes(GetFldARTRN(*db)->docnum);
-  CallbackCall call;
-  call.form = this;
-  call.desc = FindField("BILNUM");
-  ShowDocumentCardLines(call, "STCRDAR", document);
-  grid->setFocus();
-}
+void CArbilForm::ShowLineItems() { ShowSlipLineItems(*this, TradeSide::Receivables, 0); }
 
 bool CArbilForm::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::KeyPress && Grid(0) != nullptr && watched == Grid(0)->Ctrl()) {
-    auto* key = static_cast<QKeyEvent*>(event);
-    if (key->key() == Qt::Key_F6 && key->modifiers() == Qt::NoModifier && GetMode() != 0) {
-      ShowLineItems();
-      return true;
-    }
-  }
+  if (TakeSlipLineItemsKey(*this, TradeSide::Receivables, 0, watched, event)) return true;
   return CDataForm::eventFilter(watched, event);
 }
 
@@ -621,6 +602,7 @@ CArbilFrame::CArbilFrame(QWidget* parent) : CModuleFrame(parent) {
   static const ToolButtonRow kDropDowns[] = {
       {kCmdFindKey, 0, 0, kSearchMenu}, {kCmdPrint, 0, 0, kPrintMenu}, {0, 0, 0, 0}};
   Create(form_, kTools, static_cast<int>(sizeof kTools / sizeof kTools[0]), kDropDowns);
+  InstallFrameAccelerators(kBillingSlipKeys);
   form_->InitialUpdate();
 }
 

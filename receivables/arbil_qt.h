@@ -9,6 +9,9 @@
 #include "forms/moduleframe_qt.h"
 
 constexpr unsigned kCmdBillingSlips = 45016;
+// The slip window's own keys (F6: the card lines of the current row's
+// document).
+constexpr int kBillingSlipKeys = 45016;
 constexpr int kBillDialog = 2521;
 constexpr int kCmdBillAfterAdd = 42506;
 constexpr int kCmdBillEditLines = 42507;

@@ -14,6 +14,7 @@
 #include "base/textutil.h"
 #include "data/killed_writes.h"
 #include "data/writescope.h"
+#include "support/bfmove_cases.h"
 #include "payables/apbalance.h"
 #include "qvtable_apbal.h"
 #include "qvtable_apmas.h"
@@ -66,25 +67,18 @@ class BfDocTest : public ApFixture {
   int add() {
     onSupplier(Trimmed(f4str(GetFldAPTRN(db)->supcod)));
     if (LockSupplierBalance(&db) != 1) return 0;
-    WriteScope save;
-    if (save.Append(db.APTRN_data) != 0) save.Fail();
-    if (!save.failed() && PostBroughtForwardDocument(&db, 1, BfSnapshot{}) != 1) save.Fail();
-    if (!save.failed() && save.Write(db.APTRN_data, d4recNo(db.APTRN_data)) != 0) save.Fail();
-    return save.Commit() == 0 ? 1 : 0;
+    return SaveBroughtForwardDocument(&db, 1, BfSnapshot{});
   }
-  // The stored document changed as edit says, then saved in mode 2.
+  // The stored document changed as edit says, then saved as the window
+  // saves a change.
   template <typename Edit>
   int change(Edit edit) {
     on();
     const BfSnapshot old = snapshot();
     edit(GetFldAPTRN(db));
-    CalcBroughtForwardAmounts(&db);
     onSupplier(Trimmed(f4str(GetFldAPTRN(db)->supcod)));
     if (LockSupplierBalance(&db) != 1) return 0;
-    WriteScope save;
-    if (PostBroughtForwardDocument(&db, 2, old) != 1) save.Fail();
-    if (!save.failed() && save.Write(db.APTRN_data, d4recNo(db.APTRN_data)) != 0) save.Fail();
-    return save.Commit() == 0 ? 1 : 0;
+    return SaveBroughtForwardDocument(&db, 2, old);
   }
   void on() {
     d4tagSelect(db.APTRN_data, d4tag(db.APTRN_data, "APTRN1"));
@@ -177,7 +171,7 @@ TEST_F(BfDocTest, ADocumentBeforeTheYearMovesTheBroughtForwardBalanceOneWithinIt
     onSupplier(s);
     ASSERT_EQ(LockSupplierBalance(&db), 1);
     on();
-    ASSERT_EQ(PostBroughtForwardDocument(&db, 3, snapshot()), 1);
+    ASSERT_EQ(SaveBroughtForwardDocument(&db, 3, snapshot()), 1);
     expectFigures(s, "3", {0, 0, 0, 0});
   }
 }
@@ -237,58 +231,51 @@ TEST_F(BfDocTest, AMissingOldSupplierChangesNothing) {
   EXPECT_EQ(tablesState({"APTRN", "APMAS", "APBAL", "ISVAT"}), before);
 }
 
-TEST_F(BfDocTest, AChangeIsWhollyPostedOrNotAtAll) {
-  fill("S1", "20260310", 1000, 400);
-  ASSERT_EQ(add(), 1);
-  auto state = [this] { return tablesState({"APTRN", "APMAS", "APBAL", "ISVAT"}); };
-  auto move = [this] {
-    return change([](APTRN_FLD* a) {
-      f4assign(a->supcod, "S2");
-      f4assign(a->docdat, "20251215");
-      f4assignDouble(a->payamt, 500);
-    });
-  };
-  const std::string before = state();
-  static int failAt, writes;
-  for (failAt = 1;; ++failAt) {
-    SCOPED_TRACE("write " + std::to_string(failAt) + " failed");
-    writes = 0;
-    SetWriteScopeTestHook([](int n, WriteScopeStage s) {
-      writes = std::max(writes, n);
-      return s == WriteScopeStage::BeforeChange && n == failAt ? -1 : 0;
-    });
-    const int rc = move();
-    SetWriteScopeTestHook(nullptr);
-    UnlockSupplierBalance(&db);
-    if (writes < failAt) {
-      EXPECT_EQ(rc, 1);
-      break;
-    }
-    EXPECT_NE(rc, 1);
-    EXPECT_EQ(state(), before);
+// A move to another supplier as the shared brought-forward cases run it:
+// S1 and S2, the document saved and changed as the window does.
+class ApBfMoveCases : public BfDocTest, public BfMoveSide {
+ protected:
+  void SetUp() override {
+    BfDocTest::SetUp();
+    moveWrites = 4;
   }
-  EXPECT_GE(failAt - 1, 4);
-  expectBalanced("S1");
-  expectBalanced("S2");
-}
+  void AddInvoice() override {
+    fill(kSuppliers[0], "20260310", 1000, 300);
+    ASSERT_EQ(add(), 1);
+  }
+  int Move(int party, const char* date, double paid) override {
+    return change([&](APTRN_FLD* a) {
+      f4assign(a->supcod, kSuppliers[party]);
+      f4assign(a->docdat, date);
+      f4assignDouble(a->payamt, paid);
+    });
+  }
+  int Delete() override {
+    on();
+    const BfSnapshot old = snapshot();
+    onSupplier(kSuppliers[0]);
+    if (LockSupplierBalance(&db) != 1) return 0;
+    return SaveBroughtForwardDocument(&db, 3, old);
+  }
+  bool InvoiceOnFile() override {
+    d4tagSelect(db.APTRN_data, d4tag(db.APTRN_data, "APTRN1"));
+    return d4seek(db.APTRN_data, Pad(number_, 12).c_str()) == 0 && !d4deleted(db.APTRN_data);
+  }
+  void AfterTry() override { UnlockSupplierBalance(&db); }
+  std::string State() override { return tablesState({"APTRN", "APMAS", "APBAL", "ISVAT"}); }
+  void Reopen() override {
+    openStock();
+    openBf();
+  }
+  CompanyFixture& Company() override { return *this; }
+  void ExpectBalanced(int party) override { expectBalanced(kSuppliers[party]); }
 
-TEST_F(BfDocTest, AKilledChangeLeavesTheBalancesBeforeOrAfter) {
-  fill("S1", "20260310", 1000, 400);
-  ASSERT_EQ(add(), 1);
-  ExpectKilledAtEveryWriteBeforeOrAfter(
-      *this, [this] { return tablesState({"APTRN", "APMAS", "APBAL", "ISVAT"}); },
-      [this] {
-        openStock();
-        openBf();
-      },
-      [this] {
-        return change([](APTRN_FLD* a) {
-          f4assign(a->supcod, "S2");
-          f4assign(a->docdat, "20251215");
-        });
-      },
-      4);
-}
+  static constexpr const char* kSuppliers[] = {"S1", "S2"};
+};
+
+TEST_F(ApBfMoveCases, AChangeIsWhollyPostedOrNotAtAll) { RunBfMoveFailedWriteCases(*this); }
+TEST_F(ApBfMoveCases, AKilledChangeLeavesTheBalancesBeforeOrAfter) { RunBfMoveKilledCases(*this); }
+TEST_F(ApBfMoveCases, ADeletionIsAllOrNothing) { RunBfDeleteFailedWriteCases(*this); }
 
 }  // namespace
 }  // namespace qvtest

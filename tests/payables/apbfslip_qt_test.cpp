@@ -49,6 +49,7 @@
 #include "support/mainwindow_qt.h"
 #include "support/modalscript_qt.h"
 #include "support/selectlistreader_qt.h"
+#include "support/slipwindow_cases.h"
 #include "support/supervisor.h"
 #include "support/tradewindow_fixture.h"
 
@@ -66,27 +67,6 @@ class BfSlipWindowTest : public qvtest::TradeWindowTest {
   }
   QWindow* top() const { return main->windowHandle(); }
   QPoint at(QWidget* w) const { return top()->mapFromGlobal(w->mapToGlobal(w->rect().center())); }
-  void type(CDataForm* form, const char* field, const char* text) {
-    QWidget* c = form->findChild<QWidget*>(QString::fromLatin1(field));
-    ASSERT_NE(c, nullptr) << field;
-    QTest::mouseClick(top(), Qt::LeftButton, Qt::NoModifier, at(c));
-    Settle();
-    QTest::keyClick(top(), Qt::Key_A, Qt::ControlModifier);
-    for (const char* p = text; *p != 0; ++p) QTest::keyClick(top(), *p);
-    Settle();
-    QTest::keyClick(top(), Qt::Key_Tab);
-    Settle();
-  }
-  double stored(const char* table, const char* keyField, const std::string& key, const char* field) {
-    double out = -1;
-    CODE4 cb{};
-    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
-    if (DATA4* d = d4open(&cb, (install.data() + "/" + table).c_str()))
-      for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
-        if (!d4deleted(d) && TrimmedRight(f4str(d4field(d, keyField))) == key) out = f4double(d4field(d, field));
-    code4initUndo(&cb);
-    return out;
-  }
   std::string text(const char* table, const char* keyField, const std::string& key, const char* field) {
     std::string out = "<none>";
     CODE4 cb{};
@@ -109,151 +89,43 @@ class BfSlipWindowTest : public qvtest::TradeWindowTest {
   }
 };
 
+// Dated in period 3 (the working date): a credit purchase and a payment of
+// the period.
 TEST_F(BfSlipWindowTest, ABroughtForwardInvoiceTypedInTheWindowMovesTheSupplierBalance) {
-  auto* frame = open<CAptrnFrame>(kCmdBroughtForward);
+  qvtest::RunBfInvoiceTypedInCase<CAptrnFrame>(
+      main, kCmdBroughtForward, install.data(), boxes,
+      {"APMAS", "APBAL", "SUPCOD", "V0001", "APTRN", "RR9000001", "RR3", "PS3"});
+  auto* frame = dynamic_cast<CAptrnFrame*>(main->mdiClient()->activeSubWindow());
   ASSERT_NE(frame, nullptr);
-  CAptrnForm* form = frame->BfForm();
-  EXPECT_FALSE(frame->windowTitle().isEmpty());
-  expectFieldsFit(form, {"DOCNUM", "DOCDAT", "SUPCOD", "AMOUNT", "PAYAMT", "NETAMT", "REMAMT"});
-  form->UpdateToolbar();
-  const double before = stored("APMAS", "SUPCOD", "V0001", "BALANCE");
-  form->RunCommand(kCmdAdd);
-  Settle();
-  ASSERT_EQ(form->GetMode(), 1);
-  type(form, "DOCNUM", "RR9000001");
-  type(form, "SUPCOD", "V0001");
-  type(form, "FLGVAT", "0");
-  type(form, "AMOUNT", "1000");
-  type(form, "PAYAMT", "400");
-  boxes.numbers.clear();
-  form->RunCommand(kCmdSave);
-  Settle();
-  EXPECT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
-  EXPECT_NEAR(stored("APTRN", "DOCNUM", "RR9000001", "REMAMT"), 600, 0.001);
-  EXPECT_NEAR(stored("APMAS", "SUPCOD", "V0001", "BALANCE") - before, 600, 0.001);
+  expectFieldsFit(frame->BfForm(), {"DOCNUM", "DOCDAT", "SUPCOD", "AMOUNT", "PAYAMT", "NETAMT", "REMAMT"});
 }
 
-// Enter saves a new brought-forward document from the header's last field,
-// the VAT date, not from the discount in the middle: the amount paid typed
-// after the discount is kept.
+// The header's last field is the VAT date.
 TEST_F(BfSlipWindowTest, EnterSavesABroughtForwardInvoiceFromItsLastFieldOnly) {
-  auto* frame = open<CAptrnFrame>(kCmdBroughtForward);
-  ASSERT_NE(frame, nullptr);
-  CAptrnForm* form = frame->BfForm();
-  form->UpdateToolbar();
-  const double before = stored("APMAS", "SUPCOD", "V0001", "BALANCE");
-  form->RunCommand(kCmdAdd);
-  Settle();
-  ASSERT_EQ(form->GetMode(), 1);
-  type(form, "DOCNUM", "RR9000002");
-  type(form, "SUPCOD", "V0001");
-  type(form, "FLGVAT", "0");
-  type(form, "AMOUNT", "1000");
-  boxes.numbers.clear();
-  for (const char* field : {"DISC", "PAYAMT", "VATDAT"}) {
-    SCOPED_TRACE(field);
-    QWidget* c = form->findChild<QWidget*>(QString::fromLatin1(field));
-    ASSERT_NE(c, nullptr);
-    QTest::mouseClick(top(), Qt::LeftButton, Qt::NoModifier, at(c));
-    Settle();
-    if (std::string(field) == "PAYAMT") {
-      QTest::keyClick(top(), Qt::Key_A, Qt::ControlModifier);
-      for (const char* p = "400"; *p != 0; ++p) QTest::keyClick(top(), *p);
-    }
-    QTest::keyClick(top(), Qt::Key_Return);
-    Settle();
-    if (std::string(field) != "VATDAT") ASSERT_EQ(form->GetMode(), 1) << ::testing::PrintToString(boxes.numbers);
-  }
-  EXPECT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
-  EXPECT_NEAR(stored("APTRN", "DOCNUM", "RR9000002", "PAYAMT"), 400, 0.001);
-  EXPECT_NEAR(stored("APTRN", "DOCNUM", "RR9000002", "REMAMT"), 600, 0.001);
-  EXPECT_NEAR(stored("APMAS", "SUPCOD", "V0001", "BALANCE") - before, 600, 0.001);
+  qvtest::RunBfEnterSavesFromLastFieldCase<CAptrnFrame>(
+      main, kCmdBroughtForward, install.data(), boxes,
+      {"APMAS", "SUPCOD", "V0001", "APTRN", "RR9000002", {"DISC", "PAYAMT", "VATDAT"}});
 }
 
-// What the window refuses: editing a cancelled document (30) or a paid one
-// (4051), deleting one a payment names (4081); a cancelled one is deleted.
 TEST_F(BfSlipWindowTest, ABroughtForwardInvoiceIsRefusedAsItsStateSays) {
-  auto bf = [&](const char* number, const char* status, const char* paid) {
-    append("APTRN", {{"RECTYP", "3"}, {"DOCNUM", number}, {"DOCDAT", "20260310"}, {"SUPCOD", "V0001"},
-                     {"NXTSEQ", " -1"}, {"DOCSTAT", status}, {"NETAMT", "100"}, {"PAYAMT", paid}, {"BILREF", "~"}});
-  };
-  bf("RR9000011", "C", "0");
-  bf("RR9000012", "N", "40");
-  bf("RR9000013", "N", "0");
-  append("APRCPIT", {{"RCPNUM", "PS9000001"}, {"DOCNUM", "RR9000013"}});
-  auto* frame = open<CAptrnFrame>(kCmdBroughtForward);
-  ASSERT_NE(frame, nullptr);
-  CAptrnForm* form = frame->BfForm();
-  form->UpdateToolbar();
-  struct Case {
-    const char* number;
-    int command;
-    std::vector<int> boxes;
-    bool gone;
-  };
-  const Case cases[] = {
-      {"RR9000011", kCmdEdit, {30}, false},
-      {"RR9000012", kCmdEdit, {4051}, false},
-      {"RR9000013", kCmdDelete, {4081}, false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.number);
-    ASSERT_EQ(d4seek(form->currentTable, (std::string("3") + c.number).c_str()), 0);
-    form->ShowRecord();
-    Settle();
-    boxes.numbers.clear();
-    boxes.answers[1313] = kButtonOk;
-    form->RunCommand(c.command);
-    Settle();
-    if (form->GetMode() != 0) form->RunCommand(kCmdCancel);
-    Settle();
-    std::vector<int> shown;
-    for (int n : boxes.numbers)
-      if (n != 1313) shown.push_back(n);
-    EXPECT_EQ(shown, c.boxes);
-    EXPECT_GE(stored("APTRN", "DOCNUM", c.number, "NETAMT"), 0);
-  }
+  qvtest::RunBfRefusalCases<CAptrnFrame>(
+      main, kCmdBroughtForward, install.data(), boxes, [this](const char* t, const Fields& v) { append(t, v); },
+      {"APTRN", "SUPCOD", "V0001", "20260310", "APRCPIT", "PS9000001",
+       {"RR9000011", "RR9000012", "RR9000013", "RR9000014"}});
 }
 
-// A new slip saved in the window opens the pick list at once; the
-// document chosen there goes onto the slip with its remaining amount.
+// A purchase of 700.00 and a return of 200.00: 500.00, both on the slip.
 TEST_F(BfSlipWindowTest, ANewSlipPicksItsSuppliersDocuments) {
   append("APTRN", {{"RECTYP", "3"}, {"DOCNUM", "RR9000021"}, {"DOCDAT", "20260310"}, {"SUPCOD", "V0001"},
                    {"DUEDAT", "20260410"}, {"NETAMT", "700"}, {"REMAMT", "700"}, {"BILREF", "~"}, {"DOCSTAT", "N"},
                    {"NXTSEQ", "  1"}});
+  append("APTRN", {{"RECTYP", "5"}, {"DOCNUM", "DN9000021"}, {"DOCDAT", "20260312"}, {"SUPCOD", "V0001"},
+                   {"DUEDAT", "20260312"}, {"NETAMT", "200"}, {"REMAMT", "200"}, {"BILREF", "~"}, {"DOCSTAT", "N"},
+                   {"NXTSEQ", "  1"}});
   auto* frame = open<CApbilFrame>(kCmdBillingSlips);
   ASSERT_NE(frame, nullptr);
-  CApbilForm* form = frame->SlipForm();
-  form->UpdateToolbar();
-  form->RunCommand(kCmdAdd);
-  Settle();
-  ASSERT_EQ(form->GetMode(), 1);
-  type(form, "SUPCOD", "V0001");
-  int lists = 0;
-  QTimer driver;
-  QObject::connect(&driver, &QTimer::timeout, [&] {
-    QPointer<QWidget> modal = QApplication::activeModalWidget();
-    auto* list = qobject_cast<CMultiSelectDlg*>(modal.data());
-    if (list == nullptr || lists++ > 0) return;
-    QTimer::singleShot(0, [list, modal] {
-      if (!modal) return;
-      QTest::keyClick(list->Grid(), Qt::Key_Return);
-      QCoreApplication::processEvents();
-      if (modal) QTest::mouseClick(qobject_cast<QAbstractButton*>(list->Control(1)), Qt::LeftButton);
-    });
-  });
-  driver.start(30);
-  boxes.numbers.clear();
-  form->RunCommand(kCmdSave);
-  Settle();
-  qvtest::WaitFor([&] { return lists > 0 && QApplication::activeModalWidget() == nullptr; });
-  Settle();
-  driver.stop();
-  EXPECT_EQ(lists, 1) << ::testing::PrintToString(boxes.numbers);
-  const std::string slip = TrimmedRight(f4str(d4field(form->currentTable, "BILNUM")));
-  ASSERT_EQ(slip.substr(0, 2), "BR") << slip;
-  EXPECT_NEAR(stored("APBIL", "BILNUM", slip, "NETAMT"), 700, 0.001);
-  EXPECT_EQ(form->GetMode(), 0);
+  qvtest::RunNewSlipPicksCase(main, frame, frame->SlipForm(), install.data(), boxes,
+                              {"APBIL", "APTRN", "SUPCOD", "V0001", {"RR9000021", "DN9000021"}, "BR", "500.00"});
 }
 
 // The payments naming a document show in its reference grid; the grid
@@ -332,46 +204,9 @@ TEST_F(BfSlipWindowTest, ADocumentTakenOffASlipAndTheSlipCancelled) {
   auto* frame = open<CApbilFrame>(kCmdBillingSlips);
   ASSERT_NE(frame, nullptr);
   CApbilForm* form = frame->SlipForm();
-  ASSERT_EQ(d4seek(form->currentTable, "BR9000051"), 0);
-  form->ShowRecord();
-  form->UpdateToolbar();
-  Settle();
-  auto click = [&](int command) {
-    QToolButton* b = frame->ToolBar()->Button(command);
-    ASSERT_NE(b, nullptr) << command;
-    ASSERT_TRUE(b->isEnabled()) << command;
-    QTest::mouseClick(top(), Qt::LeftButton, Qt::NoModifier, at(b));
-    Settle();
-  };
-  click(kCmdSlipLineEntry);
-  ASSERT_EQ(form->GetMode(), 2);
-  CGridCtrl* grid = form->Grid(form->LinesGrid())->Ctrl();
-  // The first document's row.
-  int row = -1;
-  for (int r = 0; r < grid->GetRowCount() && row < 0; ++r)
-    for (int c = 0; c < grid->GetColumnCount(); ++c)
-      if (Trimmed(grid->GetItemText(r, c)) == "RR9000051") row = r;
-  ASSERT_GE(row, 0);
-  grid->SetFocusCell(row, grid->GetFocusCell().col >= 0 ? grid->GetFocusCell().col : 0);
-  boxes.numbers.clear();
-  QTest::keyClick(grid, Qt::Key_F15);
-  Settle();
-  for (int i = 0; i < 3 && form->GetMode() != 0; ++i) {
-    QTest::keyClick(grid->EditorWindow() != nullptr ? grid->EditorWindow() : form->Grid(form->LinesGrid())->Window(),
-                    Qt::Key_Escape);
-    Settle();
-  }
-  EXPECT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
-  EXPECT_EQ(text("APTRN", "DOCNUM", "RR9000051", "BILREF"), "~");
-  EXPECT_EQ(text("APTRN", "DOCNUM", "RR9000052", "BILREF"), "BR9000051");
-  EXPECT_NEAR(stored("APBIL", "BILNUM", "BR9000051", "NETAMT"), 300, 0.001);
-
-  boxes.answers[0] = kButtonOk;
-  boxes.answers[kMsgSlipAskCancel] = kButtonOk;
-  click(kCmdCancelDocument);
-  EXPECT_EQ(text("APBIL", "BILNUM", "BR9000051", "DOCSTAT"), "C");
-  EXPECT_EQ(text("APTRN", "DOCNUM", "RR9000052", "BILREF"), "~");
-  EXPECT_EQ(form->GetMode(), 0);
+  qvtest::RunSlipTakeOffAndCancelCase(
+      main, frame, form, install.data(), boxes,
+      {"APBIL", "APTRN", "BR9000051", "RR9000051", "RR9000052", "300.00", kCmdSlipLineEntry, form->LinesGrid()});
 }
 
 // F6 on a slip's document row while the documents are edited: the card
@@ -398,40 +233,7 @@ TEST_F(BfSlipWindowTest, F6OnASlipRowListsThatDocumentsCardLines) {
   form->ShowRecord();
   form->UpdateToolbar();
   Settle();
-  frame->OnFrameCommand(kCmdSlipLineEntry);
-  Settle();
-  ASSERT_EQ(form->GetMode(), 2);
-  CGridCtrl* grid = form->Grid(form->LinesGrid())->Ctrl();
-  for (const auto& [number, count] : lines) {
-    for (bool fromGrid : {true, false}) {
-      SCOPED_TRACE(number + (fromGrid ? " from the rows" : " from the form"));
-      int row = -1;
-      for (int r = 0; r < grid->GetRowCount() && row < 0; ++r)
-        for (int c = 0; c < grid->GetColumnCount(); ++c)
-          if (Trimmed(grid->GetItemText(r, c)) == number) row = r;
-      ASSERT_GE(row, 0);
-      grid->SetFocusCell(row, grid->GetFocusCell().col >= 0 ? grid->GetFocusCell().col : 0);
-      qvtest::SelectListReader reader(2, Qt::Key_Escape);
-      QApplication::setActiveWindow(main.get());
-      if (fromGrid)
-        grid->setFocus();
-      else
-        form->setFocus();
-      Settle();
-      QTest::keyClick(main->windowHandle(), Qt::Key_F6);
-      reader.wait();
-      reader.stop();
-      Settle();
-      ASSERT_TRUE(reader.shown);
-      EXPECT_EQ(reader.listed, std::vector<std::string>(static_cast<size_t>(count), number));
-      EXPECT_EQ(form->GetMode(), 2);
-    }
-  }
-  for (int i = 0; i < 3 && form->GetMode() != 0; ++i) {
-    QTest::keyClick(grid->EditorWindow() != nullptr ? grid->EditorWindow() : form->Grid(form->LinesGrid())->Window(),
-                    Qt::Key_Escape);
-    Settle();
-  }
+  qvtest::RunSlipRowF6Cases(main.get(), frame, form, kCmdSlipLineEntry, form->LinesGrid(), lines);
 }
 
 TEST_F(BfSlipWindowTest, TheSlipWindowShowsItsDocumentsAndItsPrintMenu) {

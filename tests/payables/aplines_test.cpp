@@ -18,6 +18,7 @@
 #include "ap_fixture.h"
 #include "data/killed_writes.h"
 #include "data/writescope.h"
+#include "support/linessave_cases.h"
 #include "support/processes.h"
 #include "ledger/journal.h"
 #include "payables/apamounts.h"
@@ -481,11 +482,40 @@ TEST_F(ApLinesTest, AChangedDepartmentReachesEveryLineWithTheSave) {
   EXPECT_TRUE(RepostDueToHeaderChange(&db, kApCreditPurchase, posted));
 }
 
-// A process killed right after each write of a purchase's saves: the line
-// entry's end (cards, vouchers, VAT, balance), a change of a line posted
-// again, and the cancel. The company opened again holds every table wholly
-// as before or as after each.
-TEST_F(ApLinesTest, KilledAtAnyWriteOfAPurchaseSaveLeavesBeforeOrAfter) {
+// The end of line entry and the cancellation as the shared cases run them:
+// the worked credit purchase (two lines, "2%" off, 7 % VAT).
+class ApLinesSaveCases : public ApLinesTest, public LinesSaveSide {
+ protected:
+  void SetUp() override {
+    ApLinesTest::SetUp();
+    postedBalance = 943.74;
+  }
+  void DocumentWithLines() override {
+    header("3", "RR0000001", {{"DISC", "2%"}});
+    typeLine(kApCreditPurchase, "A", 2, 90);
+    typeLine(kApCreditPurchase, "B", 8, 90);
+    ASSERT_EQ(StockWrite(db.APTRN_data), 0);
+  }
+  int EndLines() override { return EndApLines(&db, kApCreditPurchase, fresh()); }
+  int Cancel() override {
+    return CancelApDocument(&db, kApCreditPurchase, RememberApDocument(&db, kApCreditPurchase, 7));
+  }
+  std::string State() override {
+    return tablesState({"APMAS", "APBAL", "APTRN", "GLJNL", "GLJNLIT", "ISVAT", "STCRD", "STLOC", "STMAS"});
+  }
+  void Reopen() override { reopenOn("RR0000001"); }
+  CompanyFixture& Company() override { return *this; }
+  double PartyBalance() override { return number("APMAS", "APMAS1", "V1", "BALANCE"); }
+};
+
+TEST_F(ApLinesSaveCases, AnEndOfLinesOrACancelKilledAtAnyWriteLeavesBeforeOrAfter) { RunLinesSaveKilledCases(*this); }
+
+// A process killed right after each write of a line's change (the line,
+// its card and order in one save) and of the purchase posted again after
+// it: the company opened again holds every table wholly as before or as
+// after each. A sales line's change is written by the grid, so only this
+// side has the case.
+TEST_F(ApLinesTest, ALineChangeAndItsRepostKilledAtAnyWriteLeaveBeforeOrAfter) {
   const auto state = [&] {
     return tablesState({"APMAS", "APBAL", "APTRN", "GLJNL", "GLJNLIT", "ISVAT", "STCRD", "STLOC", "STMAS"});
   };
@@ -501,7 +531,7 @@ TEST_F(ApLinesTest, KilledAtAnyWriteOfAPurchaseSaveLeavesBeforeOrAfter) {
   typeLine(kApCreditPurchase, "A", 2, 90);
   typeLine(kApCreditPurchase, "B", 8, 90);
   ASSERT_EQ(StockWrite(db.APTRN_data), 0);
-  step([&] { return EndApLines(&db, kApCreditPurchase, fresh()); });
+  ASSERT_EQ(EndApLines(&db, kApCreditPurchase, fresh()), 1);
   EXPECT_DOUBLE_EQ(number("APMAS", "APMAS1", "V1", "BALANCE"), 943.74);
   // B's quantity lowered to 4 (the line, its card and order in one save),
   // then the document posted again against what was posted.
@@ -520,7 +550,6 @@ TEST_F(ApLinesTest, KilledAtAnyWriteOfAPurchaseSaveLeavesBeforeOrAfter) {
   EXPECT_DOUBLE_EQ(number("APMAS", "APMAS1", "V1", "BALANCE"), 0);
   EXPECT_DOUBLE_EQ(locField("B", "01", "LOCBAL"), 0);
 }
-
 
 // A posted purchase whose line is changed, or removed, by a program killed
 // before the lines ended: the header keeps what was posted, so the

@@ -21,6 +21,7 @@
 #include "data/company.h"
 #include "data/killed_writes.h"
 #include "data/writescope.h"
+#include "support/paymentsave_cases.h"
 #include "support/processes.h"
 #include "payables/apamounts.h"
 #include "payables/aplines.h"
@@ -496,50 +497,50 @@ TEST_F(ApPaymentTest, AFailureAtEachWriteChangesNothing) {
   EXPECT_DOUBLE_EQ(balance(), 0);
 }
 
-// A payment picked, paid and cancelled by a process killed at each write:
-// the company opened again holds each table wholly before or after.
-TEST_F(ApPaymentTest, KilledAtAnyWriteOfAPickAPostingOrACancelLeavesBeforeOrAfter) {
-  document('3', "RR0000001", 943.74);
-  document('3', "RR0000002", 300);
-  payment("PS0000001");
-  const auto state = [&] {
-    return tablesState({"APMAS", "APBAL", "APTRN", "APRCPIT", "APRCPCQ", "BKTRN", "GLJNL", "GLJNLIT"});
-  };
-  ApDocSnapshot old;
-  const auto reopen = [&] {
-    openTables();
-    current("PS0000001");
-    old = remember();
-  };
-  // Each step killed at each of its writes; then done once, so the next
-  // step starts after it.
-  const auto step = [&](const std::function<int()>& call) {
-    const std::string before = state();
-    ExpectKilledAtEveryWriteBeforeOrAfter(*this, state, reopen, call, 2);
-    ASSERT_EQ(OpenCompanyData(&db), 0);
-    reopen();
-    if (state() == before) ASSERT_EQ(call(), 1);
-  };
-  CloseAllTables(&db);
-  ASSERT_EQ(OpenCompanyData(&db), 0);
-  reopen();
-  step([&] { return WritePickedApDocuments(&db, {{recordOf("RR0000001"), 943.74, 0}, {recordOf("RR0000002"), 100, 0}}); });
-  step([&] {
+// A payment as the shared receipt and payment cases run it: the worked
+// credit purchase and 100.00 of a second picked, 600.00 by a new cheque and
+// the rest in cash.
+class ApPaymentSaveCases : public ApPaymentTest, public PaymentSaveSide {
+ protected:
+  void DocumentsAndAPayment() override {
+    document('3', "RR0000001", 943.74);
+    document('3', "RR0000002", 300);
+    payment("PS0000001");
+  }
+  int Pick() override {
+    return WritePickedApDocuments(&db, {{recordOf("RR0000001"), 943.74, 0}, {recordOf("RR0000002"), 100, 0}});
+  }
+  int AddLine() override {
     current("PS0000001");
     chequeScreen("20260320");
     return AddApChequeLine(&db, kApPayment, {"CAPS000000", 600, true});
-  });
-  step([&] {
+  }
+  int EndLines() override {
     current("PS0000001");
     cash(443.74);
-    return EndPaymentCheques(&db, old);
-  });
-  EXPECT_EQ(text("PS0000001", "DOCSTAT"), "M");
-  step([&] {
+    return EndPaymentCheques(&db, old_);
+  }
+  int Cancel() override {
     current("PS0000001");
-    return CancelApPayment(&db, old);
-  });
-  EXPECT_EQ(text("PS0000001", "DOCSTAT"), "C");
+    return CancelApPayment(&db, old_);
+  }
+  std::string State() override {
+    return tablesState({"APMAS", "APBAL", "APTRN", "APRCPIT", "APRCPCQ", "BKTRN", "GLJNL", "GLJNLIT"});
+  }
+  void Reopen() override {
+    openTables();
+    current("PS0000001");
+    old_ = remember();
+  }
+  CompanyFixture& Company() override { return *this; }
+  std::string Status() override { return text("PS0000001", "DOCSTAT"); }
+
+ private:
+  ApDocSnapshot old_;
+};
+
+TEST_F(ApPaymentSaveCases, KilledAtAnyWriteOfAPickALineAPostingOrACancelLeavesBeforeOrAfter) {
+  RunPaymentSaveKilledCases(*this);
 }
 
 // Documents saved line by line by a program killed before their entry

@@ -18,6 +18,7 @@
 #include "data/company.h"
 #include "data/killed_writes.h"
 #include "data/writescope.h"
+#include "support/slipsave_cases.h"
 #include "qvtable_apbil.h"
 #include "qvtable_apmas.h"
 #include "qvtable_aptrn.h"
@@ -142,6 +143,8 @@ TEST_F(SlipTest, APickTakesOnlyDocumentsOnNoSlipAndRemovalAndCancelFreeThem) {
   EXPECT_EQ(std::string(f4str(GetFldAPBIL(db)->docstat)), "C");
 }
 
+// Unlike a customer's slip, which frees what it can and is finished by a
+// second run, a supplier's slip with a held document changes nothing.
 TEST_F(SlipTest, ACancelThatCannotLockADocumentChangesNothing) {
   document("RR0000001", '3', 1000);
   document("RR0000002", '3', 500);
@@ -190,56 +193,30 @@ TEST_F(SlipTest, TheSupplierCheckWarnsAndRefusesOrAsks) {
   }
 }
 
-TEST_F(SlipTest, APickAndACancelAreWhollyDoneOrNotAtAll) {
-  document("RR0000001", '3', 1000);
-  document("CP0000001", '4', 200);
-  slip("BL0000001");
-  struct Case {
-    const char* name;
-    std::function<int()> call;
-  };
-  const Case cases[] = {
-      {"pick",
-       [this] {
-         onSlip("BL0000001");
-         return PickSlipDocuments(&db, {rec("RR0000001"), rec("CP0000001")}, nullptr);
-       }},
-      {"cancel",
-       [this] {
-         onSlip("BL0000001");
-         return CancelSlip(&db, 0);
-       }},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::string before = state();
-    static int failAt, writes;
-    for (failAt = 1;; ++failAt) {
-      SCOPED_TRACE(failAt);
-      writes = 0;
-      SetWriteScopeTestHook([](int n, WriteScopeStage s) {
-        writes = std::max(writes, n);
-        return s == WriteScopeStage::BeforeChange && n == failAt ? -1 : 0;
-      });
-      const int rc = c.call();
-      SetWriteScopeTestHook(nullptr);
-      if (writes < failAt) {
-        EXPECT_EQ(rc, 1);
-        break;
-      }
-      EXPECT_EQ(rc, 0);
-      EXPECT_EQ(state(), before);
-    }
-    EXPECT_GE(failAt - 1, 3);
+// The slip's saves as the shared slip cases run them: a purchase and a
+// credit note on a slip of their supplier.
+class ApSlipCases : public SlipTest, public SlipCaseSide {
+ protected:
+  void TwoDocumentsAndASlip() override {
+    document("RR0000001", '3', 1000);
+    document("CP0000001", '4', 200);
+    slip("BL0000001");
   }
-  ExpectKilledAtEveryWriteBeforeOrAfter(
-      *this, [this] { return state(); }, [this] { openSlip(); },
-      [this] {
-        onSlip("BL0000001");
-        return PickSlipDocuments(&db, {rec("RR0000001"), rec("CP0000001")}, nullptr);
-      },
-      3);
-}
+  int Pick() override {
+    onSlip("BL0000001");
+    return PickSlipDocuments(&db, {rec("RR0000001"), rec("CP0000001")}, nullptr);
+  }
+  int Cancel() override {
+    onSlip("BL0000001");
+    return CancelSlip(&db, 0);
+  }
+  std::string State() override { return state(); }
+  void Reopen() override { openSlip(); }
+  CompanyFixture& Company() override { return *this; }
+};
+
+TEST_F(ApSlipCases, APickAndACancelAreWhollyDoneOrNotAtAll) { RunSlipFailedWriteCases(*this); }
+TEST_F(ApSlipCases, APickOrACancelKilledAtAnyWriteLeavesBeforeOrAfter) { RunSlipKilledCases(*this); }
 
 TEST_F(SlipTest, TwoProgramsPickingOneDocumentPutItOnOneSlip) {
   document("RR0000001", '3', 1000);

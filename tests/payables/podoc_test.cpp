@@ -253,6 +253,18 @@ class PoOrderCases : public PoFixture, public OrderCaseSide {
   void ClearShown() override { messages.boxes.clear(); }
   void Answer(int button) override { messages.answers.push_back(button); }
   void ExpectOpenMatchesLines() override { expectOnOrderMatchesLines(); }
+  void CardTakes(const std::string& number, const std::string& seq, double qty) override {
+    received(number, seq, "A", qty, StoredNumber(Line(number, seq, "TFACTOR")));
+  }
+  int AutoAdjust(OrderDoc&) override { return AutoAdjustPo(doc_); }
+  void Remark(const std::string& number) override {
+    appendRecord(data() + "/ARTRNRM.DBF", {{"DOCNUM", number}, {"REMARK", "x"}});
+  }
+  CompanyFixture& Company() override { return *this; }
+  void Reopen() override {
+    openStock();
+    openPo();
+  }
 
  private:
   PoDoc doc_;
@@ -262,6 +274,8 @@ TEST_F(PoOrderCases, LineEditsAndRemovalsMoveOnOrderByTheOutstandingChange) { Ru
 TEST_F(PoOrderCases, CancellingAnOrderTakesOutItsOutstandingOrClosesIt) { RunCancelDocumentCases(*this); }
 TEST_F(PoOrderCases, CancellingTheGoodsOnOrderCancelsWhatIsOutstanding) { RunCancelOutstandingCases(*this); }
 TEST_F(PoOrderCases, ATypedAmountOnALineWithoutPriceGivesThePrice) { RunTypedAmountCases(*this); }
+TEST_F(PoOrderCases, EachCommandIsWhollyDoneOrNotAtAll) { RunAllOrNothingCases(*this); }
+TEST_F(PoOrderCases, AKilledCancellationLeavesTheTablesBeforeOrAfter) { RunKilledCommandCases(*this); }
 
 // --- Totals ---------------------------------------------------------------
 
@@ -630,72 +644,6 @@ TEST_F(PoDocTest, TheSlipTemplatesPrintTheDocumentsBilled) {
       for (const std::string& t : shown) EXPECT_NE(text.find(t), std::string::npos) << t << "\n" << text;
     }
   GlobalReportCallbacks = global;
-}
-
-// --- All or nothing ---------------------------------------------------------
-
-class PoSaveTest : public PoFixture {
- protected:
-  // The n-th write of call fails, for every n it makes: the tables stay as
-  // they were and on order matches the lines.
-  void expectEveryFailurePutBack(const std::function<int()>& call, int minWrites) {
-    ExpectEveryFailurePutBack(call, minWrites, [this] { return state(); }, [this] { expectOnOrderMatchesLines(); });
-  }
-};
-
-TEST_F(PoSaveTest, EachCommandIsWhollyDoneOrNotAtAll) {
-  struct Case {
-    const char* name;
-    std::function<int(PoDoc&)> run;
-  };
-  const Case cases[] = {
-      {"cancel", [](PoDoc& d) { return CancelPoDocument(d, 0); }},
-      {"cancel goods", [](PoDoc& d) { return CancelPoGoods(d, "R1", "20260214", 0); }},
-      {"auto adjust", [](PoDoc& d) { return AutoAdjustPo(d); }},
-  };
-  int n = 0;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::string number = "PO000000" + std::to_string(++n);
-    enter(number, {{"A", 10, 12, 120}, {"B", 4, 1, 10}});
-    received(number, "  2", "B", 1, 1);
-    expectEveryFailurePutBack(
-        [&] {
-          onPo(number);
-          PoDoc d = doc();
-          return c.run(d);
-        },
-        3);
-    expectOnOrderMatchesLines();
-  }
-}
-
-TEST_F(PoSaveTest, AKilledCancellationLeavesTheTablesBeforeOrAfter) {
-  enter("PO0000001", {{"A", 10, 12, 120}, {"B", 4, 1, 10}});
-  enter("PO0000002", {{"A", 3, 12, 120}});
-  auto reopen = [this] {
-    openStock();
-    openPo();
-  };
-  ExpectKilledAtEveryWriteBeforeOrAfter(
-      *this, [this] { return state(); }, reopen,
-      [this] {
-        onPo("PO0000001");
-        PoDoc d = doc();
-        return CancelPoDocument(d, 0);
-      },
-      5);
-  ExpectKilledAtEveryWriteBeforeOrAfter(
-      *this, [this] { return state(); }, reopen,
-      [this] {
-        onPo("PO0000002");
-        PoDoc d = doc();
-        return CancelPoGoods(d, "R1", "20260214", 0);
-      },
-      3);
-  ASSERT_EQ(OpenCompanyData(&db), 0);
-  reopen();
-  expectOnOrderMatchesLines();
 }
 
 // --- The invariant over random sequences ------------------------------------

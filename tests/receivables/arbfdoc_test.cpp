@@ -9,6 +9,7 @@
 #include "data/writescope.h"
 #include "receivables/arbalance.h"
 #include "receivables/arbfdoc.h"
+#include "support/bfmove_cases.h"
 #include "qvtable_arbal.h"
 #include "qvtable_armas.h"
 #include "qvtable_arrcpit.h"
@@ -223,37 +224,47 @@ TEST_F(ArBfDocTest, AStoredDocumentIsNamedWhenAReceiptSettlesIt) {
   EXPECT_FALSE(BfDocumentInReceipts(db, "IV0000002"));
 }
 
-TEST_F(ArBfDocTest, AMoveToAnotherCustomerIsAllOrNothing) {
-  ASSERT_EQ(add("20260215", 1000, 300), 1);
-  const auto state = [this] { return tablesState({"ARTRN", "ARMAS", "ARBAL", "ISVAT"}); };
-  const std::string before = state();
-  const auto move = [this] {
-    BfStored stored = beginEdit();
-    f4assign(d4field(db.ARTRN_data, "CUSCOD"), "C002");
-    f4assignDouble(d4field(db.ARTRN_data, "PAYAMT"), 400);
-    CalcBfAmounts(&db);
-    if (!lockCustomer("C002")) return 0;
-    return SaveBfDocument(&db, kBfEdit, stored);
-  };
-  static int n;
-  for (n = 1; n <= 6; ++n) {
-    SCOPED_TRACE(n);
-    SetWriteScopeTestHook([](int w, WriteScopeStage s) { return s == WriteScopeStage::BeforeChange && w == n ? -1 : 0; });
-    EXPECT_EQ(move(), 0);
-    SetWriteScopeTestHook(nullptr);
-    EXPECT_EQ(state(), before);
+// A move to another customer as the shared brought-forward cases run it:
+// C001 and C002, the invoice saved and edited as the window does.
+class ArBfMoveCases : public ArBfDocTest, public BfMoveSide {
+ protected:
+  void SetUp() override {
+    ArBfDocTest::SetUp();
+    moveWrites = 6;
   }
-  ExpectKilledAtEveryWriteBeforeOrAfter(
-      *this, state,
-      [this] {
-        for (DATA4* d : {UseARMAS(db), UseARBAL(db), UseARTRN(db), UseARRCPIT(db), UseISVAT(db)})
-          ASSERT_NE(d, nullptr);
-      },
-      move, 4);
-  ASSERT_EQ(OpenCompanyData(&db), 0);
-  for (DATA4* d : {UseARMAS(db), UseARBAL(db), UseARTRN(db)}) ASSERT_NE(d, nullptr);
-  for (const char* code : {"C001", "C002"}) expectBalanceInvariant(code);
-}
+  void AddInvoice() override { ASSERT_EQ(add("20260310", 1000, 300), 1); }
+  int Move(int party, const char* date, double paid) override {
+    BfStored stored = beginEdit();
+    const char* code = kCustomers[party];
+    f4assign(d4field(db.ARTRN_data, "CUSCOD"), code);
+    f4assign(d4field(db.ARTRN_data, "DOCDAT"), date);
+    f4assignDouble(d4field(db.ARTRN_data, "PAYAMT"), paid);
+    CalcBfAmounts(&db);
+    if (!lockCustomer(code)) return 0;
+    return SaveBfDocument(&db, kBfEdit, stored);
+  }
+  int Delete() override {
+    BfStored stored = beginEdit();
+    if (!lockCustomer(kCustomers[0])) return 0;
+    return SaveBfDocument(&db, kBfDelete, stored);
+  }
+  bool InvoiceOnFile() override {
+    SelectARTRN1(db);
+    return d4seek(db.ARTRN_data, "IV0000001") == 0 && !d4deleted(db.ARTRN_data);
+  }
+  std::string State() override { return tablesState({"ARTRN", "ARMAS", "ARBAL", "ISVAT"}); }
+  void Reopen() override {
+    for (DATA4* d : {UseARMAS(db), UseARBAL(db), UseARTRN(db), UseARRCPIT(db), UseISVAT(db)}) ASSERT_NE(d, nullptr);
+  }
+  CompanyFixture& Company() override { return *this; }
+  void ExpectBalanced(int party) override { expectBalanceInvariant(kCustomers[party]); }
+
+  static constexpr const char* kCustomers[] = {"C001", "C002"};
+};
+
+TEST_F(ArBfMoveCases, AMoveToAnotherCustomerIsAllOrNothing) { RunBfMoveFailedWriteCases(*this); }
+TEST_F(ArBfMoveCases, AMoveKilledAtAnyWriteLeavesTheBalancesBeforeOrAfter) { RunBfMoveKilledCases(*this); }
+TEST_F(ArBfMoveCases, ADeletionIsAllOrNothing) { RunBfDeleteFailedWriteCases(*this); }
 
 }  // namespace
 }  // namespace qvtest

@@ -12,6 +12,7 @@
 #include "forms/screendef.h"
 #include "receivables/arbill.h"
 #include "support/processes.h"
+#include "support/slipsave_cases.h"
 #include "qvtable_arbil.h"
 #include "qvtable_artrn.h"
 
@@ -213,6 +214,8 @@ TEST_F(ArBillTest, ACancelledSlipFreesItsDocuments) {
   EXPECT_TRUE(HasBillableDocument(db, "C001"));
 }
 
+// Unlike a supplier's slip, which then changes nothing, a customer's slip
+// frees the documents it can lock and keeps the held one for a second run.
 TEST_F(ArBillTest, CancellingWhileAnotherProcessHoldsADocumentNamesItAndASecondRunFinishes) {
   const long a = addDocument("IV1", "3", 1000);
   const long b = addDocument("IV2", "3", 500);
@@ -255,31 +258,36 @@ TEST_F(ArBillTest, MakingASlipWithADocumentAnotherProcessHoldsListsIt) {
   EXPECT_EQ(billOf("IV2"), "~" + std::string(11, ' '));
 }
 
-TEST_F(ArBillTest, ACancelWhoseWriteFailsOrIsKilledLeavesTheSlipWhole) {
-  const long a = addDocument("IV1", "3", 1000);
-  const long b = addDocument("IV2", "3", 500);
-  const long bill = addBill("BI1");
-  onBill(bill);
-  ASSERT_EQ(MakeBill(&db, {a, b}), 1);
-  const std::string before = state();
-  static int n;
-  for (n = 1; n <= 3; ++n) {
-    SCOPED_TRACE(n);
-    SetWriteScopeTestHook([](int w, WriteScopeStage s) { return s == WriteScopeStage::BeforeChange && w == n ? -1 : 0; });
-    onBill(bill);
-    EXPECT_EQ(CancelBillDocuments(&db), 0);
-    SetWriteScopeTestHook(nullptr);
-    EXPECT_EQ(state(), before);
+// The slip's saves as the shared slip cases run them: two invoices on a
+// slip of their customer.
+class ArSlipCases : public ArBillTest, public SlipCaseSide {
+ protected:
+  void TwoDocumentsAndASlip() override {
+    first_ = addDocument("IV1", "3", 1000);
+    second_ = addDocument("IV2", "3", 500);
+    bill_ = addBill("BI1");
   }
-  ExpectKilledAtEveryWriteBeforeOrAfter(
-      *this, [this] { return state(); },
-      [this, bill] {
-        ASSERT_NE(UseARTRN(db), nullptr);
-        ASSERT_NE(UseARBIL(db), nullptr);
-        ASSERT_EQ(d4go(db.ARBIL_data, bill), 0);
-      },
-      [this] { return CancelBillDocuments(&db); }, 3);
-}
+  int Pick() override {
+    onBill(bill_);
+    return MakeBill(&db, {first_, second_});
+  }
+  int Cancel() override {
+    onBill(bill_);
+    return CancelBillDocuments(&db);
+  }
+  std::string State() override { return state(); }
+  void Reopen() override {
+    ASSERT_NE(UseARTRN(db), nullptr);
+    ASSERT_NE(UseARBIL(db), nullptr);
+  }
+  CompanyFixture& Company() override { return *this; }
+
+ private:
+  long first_ = 0, second_ = 0, bill_ = 0;
+};
+
+TEST_F(ArSlipCases, APickAndACancelAreWhollyDoneOrNotAtAll) { RunSlipFailedWriteCases(*this); }
+TEST_F(ArSlipCases, APickOrACancelKilledAtAnyWriteLeavesBeforeOrAfter) { RunSlipKilledCases(*this); }
 
 TEST_F(ArBillTest, AppointmentDatesAreWrittenAndAHeldSlipIsSkippedAndNamed) {
   const long first = addBill("BI1");

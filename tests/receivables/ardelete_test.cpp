@@ -1,6 +1,5 @@
-// Deleting a cancelled sales document: its voucher, VAT entry and remarks
-// go with it in one save; a voucher another user holds keeps everything,
-// and so does any write of the save that fails.
+// Deleting a cancelled sales document, as the shared deletion cases run it
+// for both trading sides.
 #include <gtest/gtest.h>
 
 #include "ar_fixture.h"
@@ -10,6 +9,8 @@
 #include "ledger/posting.h"
 #include "ledger/vat.h"
 #include "receivables/ardelete.h"
+#include "receivables/arpost.h"
+#include "support/docdelete_cases.h"
 #include "qvtable_armas.h"
 #include "qvtable_artrn.h"
 #include "qvtable_artrnrm.h"
@@ -19,14 +20,20 @@
 namespace qvtest {
 namespace {
 
-class ArDeleteTest : public ArFixture {
+// A cancelled credit sale as the shared deletion cases run it.
+class ArDeleteTest : public ArFixture, public DeleteCaseSide {
  protected:
   void SetUp() override {
     ArFixture::SetUp();
     setUpLedgerCompany(true, false, {{"VATRAT", "7"}});
-    for (DATA4* d : {UseARMAS(db), UseARTRN(db), UseARTRNRM(db), UseISVAT(db), UseISRUN(db)}) ASSERT_NE(d, nullptr);
+    Reopen();
     addCustomer("C001", 0);
-    // A credit sale posted as its save posts it, then cancelled.
+    docsTable = "ARTRN";
+    docNumber = "IV0000001";
+  }
+  // The credit sale posted as its save posts it, then cancelled by its
+  // command.
+  void CancelledDocument() override {
     append(db.ARTRN_data, {{"RECTYP", "3"}, {"DOCNUM", "IV0000001"}, {"DOCDAT", "20260310"}, {"VATDAT", "20260310"},
                            {"CUSCOD", "C001"}, {"FLGVAT", "2"}, {"VATRAT", "7"}, {"AMOUNT", "1000"},
                            {"TOTAL", "1000"}, {"NETVAL", "1000"}, {"VATAMT", "70"}, {"NETAMT", "1070"}});
@@ -42,68 +49,34 @@ class ArDeleteTest : public ArFixture {
     }
     append(db.ARTRNRM_data, {{"DOCNUM", "IV0000001"}, {"KEYTAIL", "@1"}, {"REMARK", "deliver Monday"}});
     ASSERT_EQ(d4go(db.ARTRN_data, document_), 0);
-    f4assign(d4field(db.ARTRN_data, "DOCSTAT"), "C");
-    ASSERT_EQ(d4write(db.ARTRN_data, document_, 1), 0);
-    ASSERT_FALSE(journal("IV0000001").empty());
-    ASSERT_EQ(countRecords("ISVAT"), 1);
+    ArDocSnapshot image;
+    ArPosting cancel;
+    cancel.db = &db;
+    cancel.kind = kArCreditSale;
+    cancel.image = &image;
+    TakeArDocSnapshot(&db, &image);
+    ASSERT_EQ(CancelArDocument(cancel), 1) << ::testing::PrintToString(messages.numbers());
+    ASSERT_EQ(stored("ARTRN", "ARTRN1", "IV0000001", "DOCSTAT"), "C");
     messages.boxes.clear();
   }
-  std::string state() { return tablesState({"ARTRN", "ARTRNRM", "ISVAT", "GLJNL", "GLJNLIT"}); }
-  int deleteIt() {
+  int Delete() override {
     d4go(db.ARTRN_data, document_);
     onCustomer("C001");
     return DeleteCancelledArDocument(&db, "ADMIN");
   }
+  void Reopen() override {
+    for (DATA4* d : {UseARMAS(db), UseARTRN(db), UseARTRNRM(db), UseISVAT(db), UseISRUN(db)}) ASSERT_NE(d, nullptr);
+    ASSERT_EQ(SeekRunningNumber(&db, "IV", nullptr), 0);
+  }
+  StockFixture& Company() override { return *this; }
+
   long document_ = 0;
 };
 
-TEST_F(ArDeleteTest, TheDocumentGoesWithItsVoucherVatEntryAndRemarks) {
-  ASSERT_EQ(deleteIt(), 1);
-  EXPECT_EQ(countRecords("ARTRN"), 0);
-  EXPECT_TRUE(journal("IV0000001").empty());
-  EXPECT_EQ(countRecords("ISVAT"), 0);
-  EXPECT_EQ(countRecords("ARTRNRM"), 0);
-}
-
-TEST_F(ArDeleteTest, AVoucherHeldByAnotherUserKeepsEverything) {
-  const std::string before = state();
-  Writer other;
-  DATA4* theirs = other.open(data() + "/GLJNL.DBF");
-  ASSERT_EQ(d4lock(theirs, 1), 0);
-  lockWait.cancel = true;
-  EXPECT_EQ(deleteIt(), 0);
-  d4unlock(theirs);
-  EXPECT_EQ(state(), before);
-}
-
-TEST_F(ArDeleteTest, AFailedWriteAnywhereKeepsEverything) {
-  const std::string before = state();
-  static int failAt;
-  int n = 1;
-  for (;; ++n) {
-    SCOPED_TRACE(n);
-    failAt = n;
-    SetWriteScopeTestHook([](int w, WriteScopeStage s) { return s == WriteScopeStage::BeforeChange && w == failAt ? -1 : 0; });
-    const int rc = deleteIt();
-    SetWriteScopeTestHook(nullptr);
-    if (rc == 1) break;
-    ASSERT_EQ(state(), before);
-    ASSERT_LT(n, 50);
-  }
-  EXPECT_GT(n, 4);  // voucher, its lines, the VAT entry, the remark, the document
-  EXPECT_EQ(countRecords("ARTRN"), 0);
-}
-
-TEST_F(ArDeleteTest, KilledAtAnyWriteTheDocumentIsWhollyThereOrGone) {
-  ExpectKilledAtEveryWriteBeforeOrAfter(
-      *this, [this] { return state(); },
-      [this] {
-        for (DATA4* d : {UseARMAS(db), UseARTRN(db), UseARTRNRM(db), UseISVAT(db), UseISRUN(db)})
-          ASSERT_NE(d, nullptr);
-        ASSERT_EQ(SeekRunningNumber(&db, "IV", nullptr), 0);
-      },
-      [this] { return deleteIt(); }, 5);
-}
+TEST_F(ArDeleteTest, TheDocumentGoesWithItsVoucherVatEntryAndRemarks) { RunDeleteGoesWithEverythingCase(*this); }
+TEST_F(ArDeleteTest, AVoucherHeldByAnotherUserKeepsEverything) { RunDeleteOfAHeldVoucherCase(*this); }
+TEST_F(ArDeleteTest, AFailedWriteAnywhereKeepsEverything) { RunDeleteFailedWriteCase(*this); }
+TEST_F(ArDeleteTest, KilledAtAnyWriteTheDocumentIsWhollyThereOrGone) { RunDeleteKilledCase(*this); }
 
 }  // namespace
 }  // namespace qvtest

@@ -42,6 +42,7 @@
 #include "qvtable_stmas.h"
 #include "qvtable_stmin.h"
 #include "support/cp874.h"
+#include "support/linessave_cases.h"
 
 namespace qvtest {
 namespace {
@@ -79,6 +80,22 @@ class ArLinesTest : public ArFixture {
     f4assignDouble(s->unitpr, price);
     f4assignDouble(s->trnval, qty * price);
     return AddArSalesLine(p);
+  }
+  std::string linesState() {
+    return tablesState({"STCRD", "STMAS", "STLOC", "ARTRN", "ARMAS", "ARBAL", "GLJNL", "GLJNLIT", "ISVAT"});
+  }
+  // The company opened again (by this or another program), on the sale.
+  void reopen() {
+    for (DATA4* (*use)(CQVData&) : {&UseSTMAS, &UseSTLOC, &UseSTCRD, &UseISACC, &UseSTBOM, &UseARMAS, &UseARBAL,
+                                    &UseARTRN, &UseISVAT, &UseGLJNL, &UseGLJNLIT, &UseGLACC, &UseISRUN, &UseOESO,
+                                    &UseOESOIT, &UseARRCPIT, &UseARTRNRM})
+      use(db);
+    OpenStockClones(&db);
+    SelectARTRN1(db);
+    d4seek(db.ARTRN_data, Pad("IV0000001", 12).c_str());
+    CalcArDocAmounts(kArCreditSale, &db);
+    image = ArDocSnapshot{};
+    p.linesChanged = false;
   }
   ArPosting p;
   ArDocSnapshot image;
@@ -321,32 +338,41 @@ TEST_F(ArLinesTest, DiscountTextAndFactor) {
   EXPECT_EQ(messages.numbers(), (std::vector<int>{kMsgValueNotAboveZero, kMsgValueNotAboveZero}));
 }
 
-// A process killed at any write of a line add or of the end of line entry:
-// the next opening finds the tables as before the call or as after it.
-TEST_F(ArLinesTest, KilledAtAnyWriteLeavesBeforeOrAfter) {
+// A process killed at any write of a line add: the next opening finds the
+// tables as before the call or as after it. A sales line posts its card as
+// it is added; a purchase line is written by the grid, so only this side
+// has the case.
+TEST_F(ArLinesTest, ALineAddKilledAtAnyWriteLeavesBeforeOrAfter) {
   makeSale('Y');
-  const auto state = [&] {
-    return tablesState({"STCRD", "STMAS", "STLOC", "ARTRN", "ARMAS", "ARBAL", "GLJNL", "GLJNLIT", "ISVAT"});
-  };
-  const auto reopen = [&] {
-    for (DATA4* (*use)(CQVData&) : {&UseSTMAS, &UseSTLOC, &UseSTCRD, &UseISACC, &UseSTBOM, &UseARMAS, &UseARBAL,
-                                    &UseARTRN, &UseISVAT, &UseGLJNL, &UseGLJNLIT, &UseGLACC, &UseISRUN, &UseOESO,
-                                    &UseOESOIT, &UseARRCPIT, &UseARTRNRM})
-      use(db);
-    OpenStockClones(&db);
-    SelectARTRN1(db);
-    d4seek(db.ARTRN_data, PadText("IV0000001", 12).c_str());
-    CalcArDocAmounts(kArCreditSale, &db);
-    image = ArDocSnapshot{};
-    p.linesChanged = false;
-  };
-  SCOPED_TRACE("line add");
-  ExpectKilledAtEveryWriteBeforeOrAfter(*this, state, reopen, [&] { return addSale(2, 100) == 1 ? 1 : 0; }, 2);
-  reopen();
-  ASSERT_EQ(addSale(2, 100), 1);
-  SCOPED_TRACE("end of line entry");
-  ExpectKilledAtEveryWriteBeforeOrAfter(*this, state, reopen, [&] { return EndArLines(p); }, 3);
+  ExpectKilledAtEveryWriteBeforeOrAfter(*this, [&] { return linesState(); }, [&] { reopen(); },
+                                        [&] { return addSale(2, 100) == 1 ? 1 : 0; }, 2);
 }
+
+// The end of line entry and the cancellation as the shared cases run them:
+// the credit sale of 2 x 100.00 at 7 % VAT.
+class ArLinesSaveCases : public ArLinesTest, public LinesSaveSide {
+ protected:
+  void SetUp() override {
+    ArLinesTest::SetUp();
+    postedBalance = 214;
+    endWrites = 3;
+  }
+  void DocumentWithLines() override {
+    makeSale('Y');
+    ASSERT_EQ(addSale(2, 100), 1);
+  }
+  int EndLines() override { return EndArLines(p); }
+  int Cancel() override {
+    TakeArDocSnapshot(&db, &image);
+    return CancelArDocument(p);
+  }
+  std::string State() override { return linesState(); }
+  void Reopen() override { reopen(); }
+  CompanyFixture& Company() override { return *this; }
+  double PartyBalance() override { return storedNumber("ARMAS", "ARMAS1", "C001", "BALANCE"); }
+};
+
+TEST_F(ArLinesSaveCases, AnEndOfLinesOrACancelKilledAtAnyWriteLeavesBeforeOrAfter) { RunLinesSaveKilledCases(*this); }
 
 // An end of line entry refused at any of its writes puts everything back;
 // ending the lines again then posts the sale once, as a first try would.

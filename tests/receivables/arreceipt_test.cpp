@@ -14,6 +14,7 @@
 #include "receivables/arlines.h"
 #include "receivables/arreceipt.h"
 #include "receivables/arsettle.h"
+#include "support/paymentsave_cases.h"
 #include "support/processes.h"
 #include "qvtable_arbal.h"
 #include "qvtable_armas.h"
@@ -385,42 +386,46 @@ TEST_F(ArReceiptTest, APickNeverPaysADocumentBeyondWhatAnotherUserLeftOpen) {
   EXPECT_EQ(countRecords("ARRCPIT"), 2);
 }
 
-// Picked documents settled by a process killed at any write: the next
-// opening finds the documents, receipt lines and receipt as before or after.
-TEST_F(ArReceiptTest, KilledAtAnyWriteOfAPickLeavesBeforeOrAfter) {
-  document('3', "IV0000001", "20260301", 1000);
-  document('3', "IV0000002", "20260302", 500);
-  document('9', "RE0000001", "20260310", 0, {{"DUEDAT", "20260310"}, {"REMAMT", "0"}});
-  const auto state = [&] { return tablesState({"ARTRN", "ARRCPIT"}); };
-  std::vector<PickedDocument> picks;
-  const auto reopen = [&] {
-    for (DATA4* (*use)(CQVData&) : {&UseARMAS, &UseARBAL, &UseARTRN, &UseISVAT, &UseGLJNL, &UseGLJNLIT, &UseGLACC,
-                                    &UseISRUN, &UseARRCPIT, &UseARRCPCQ, &UseBKTRN})
-      use(db);
-    picks = {{recordOf("IV0000001"), 1000, 0}, {recordOf("IV0000002"), 200, 0}};
+// A receipt as the shared receipt and payment cases run it: the first
+// invoice and 200.00 of the second picked and paid by one transfer.
+class ArReceiptSaveCases : public ArReceiptTest, public PaymentSaveSide {
+ protected:
+  void SetUp() override {
+    ArReceiptTest::SetUp();
+    pickWrites = 5;
+    endWrites = 3;
+  }
+  void DocumentsAndAPayment() override {
+    document('3', "IV0000001", "20260301", 1000);
+    document('3', "IV0000002", "20260302", 500);
+    document('9', "RE0000001", "20260310", 0, {{"DUEDAT", "20260310"}, {"REMAMT", "0"}});
+  }
+  int Pick() override {
+    const std::vector<PickedDocument> picks = {{recordOf("IV0000001"), 1000, 0}, {recordOf("IV0000002"), 200, 0}};
     onReceipt("RE0000001");
-  };
-  ExpectKilledAtEveryWriteBeforeOrAfter(
-      *this, state, reopen, [&] { return WritePickedDocuments(posting, picks, "", nullptr); }, 5);
-}
-
-// A receipt's save (its payments summed, its customer balance, voucher and
-// settlement) by a process killed at any write: the next opening finds the
-// receipt, its documents, the balance and the journal as before or after.
-TEST_F(ArReceiptTest, KilledAtAnyWriteOfAReceiptSaveLeavesBeforeOrAfter) {
-  document('3', "IV0000001", "20260301", 1000);
-  document('9', "RE0000001", "20260310", 0, {{"DUEDAT", "20260310"}, {"REMAMT", "0"}});
-  onReceipt("RE0000001");
-  ASSERT_EQ(WritePickedDocuments(posting, {{recordOf("IV0000001"), 1000, 0}}, "", nullptr), 1);
-  payment("TR0000000001", 1000, "", "RE0000001");
-  const auto state = [&] { return tablesState({"ARTRN", "ARRCPIT", "ARMAS", "ARBAL", "GLJNL", "GLJNLIT"}); };
-  const auto reopen = [&] {
+    return WritePickedDocuments(posting, picks, "", nullptr);
+  }
+  int AddLine() override {
+    d4blank(db.BKTRN_data);
+    return AddArPaymentLine(posting, {"TR0000000001", 1200, false});
+  }
+  int EndLines() override { return EndReceiptPayments(posting); }
+  int Cancel() override { return CancelReceipt(posting); }
+  std::string State() override {
+    return tablesState({"ARTRN", "ARRCPIT", "ARRCPCQ", "BKTRN", "ARMAS", "ARBAL", "GLJNL", "GLJNLIT"});
+  }
+  void Reopen() override {
     for (DATA4* (*use)(CQVData&) : {&UseARMAS, &UseARBAL, &UseARTRN, &UseISVAT, &UseGLJNL, &UseGLJNLIT, &UseGLACC,
                                     &UseISRUN, &UseARRCPIT, &UseARRCPCQ, &UseBKTRN, &UseBKMAS})
       use(db);
     onReceipt("RE0000001");
-  };
-  ExpectKilledAtEveryWriteBeforeOrAfter(*this, state, reopen, [&] { return EndReceiptPayments(posting); }, 3);
+  }
+  CompanyFixture& Company() override { return *this; }
+  std::string Status() override { return text("RE0000001", "DOCSTAT"); }
+};
+
+TEST_F(ArReceiptSaveCases, KilledAtAnyWriteOfAPickALineAPostingOrACancelLeavesBeforeOrAfter) {
+  RunPaymentSaveKilledCases(*this);
 }
 
 // A deposit picked into a receipt with the invoice it settles, by a

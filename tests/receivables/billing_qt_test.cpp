@@ -71,6 +71,7 @@
 #include "shell/toolbar_qt.h"
 #include "support/mainwindow_qt.h"
 #include "support/selectlistreader_qt.h"
+#include "support/slipwindow_cases.h"
 #include "support/supervisor.h"
 #include "window_fixture.h"
 
@@ -219,6 +220,8 @@ TEST_F(BillingWindowTest, ASlipPrintsToThePreviewWithItsDocumentsAndTotal) {
   EXPECT_NE(previews[0].find(number), std::string::npos);
 }
 
+// An invoice of 1,000.00 and a credit note of 200.00: 800.00, both on the
+// slip, which takes the series' next number.
 TEST_F(BillingWindowTest, ANewSlipPicksItsCustomersDocumentsAtOnce) {
   append("ARTRN", {{"RECTYP", "3"}, {"DOCNUM", "IV0000901"}, {"DOCDAT", "20260110"}, {"DUEDAT", "20260210"},
                    {"CUSCOD", "C0003"}, {"DOCSTAT", "N"}, {"FLGVAT", "1"}, {"NETAMT", "1000"}, {"REMAMT", "1000"},
@@ -229,128 +232,32 @@ TEST_F(BillingWindowTest, ANewSlipPicksItsCustomersDocumentsAtOnce) {
   auto* frame = open<CArbilFrame>(kCmdBillingSlips);
   ASSERT_NE(frame, nullptr);
   CArbilForm* form = frame->BillForm();
-  form->UpdateToolbar();
-  QWindow* top = main->windowHandle();
-  auto at = [top](QWidget* w) { return top->mapFromGlobal(w->mapToGlobal(w->rect().center())); };
-  QToolButton* add = frame->ToolBar()->Button(kCmdAdd);
-  ASSERT_NE(add, nullptr);
-  QTest::mouseClick(top, Qt::LeftButton, Qt::NoModifier, at(add));
-  Settle();
-  ASSERT_EQ(form->GetMode(), 1);
-  QWidget* customer = form->findChild<QWidget*>("CUSCOD");
-  ASSERT_NE(customer, nullptr);
-  QTest::mouseClick(top, Qt::LeftButton, Qt::NoModifier, at(customer));
-  Settle();
-  for (const char* p = "C0003"; *p != 0; ++p) QTest::keyClick(top, *p);
-  QTest::keyClick(top, Qt::Key_Tab);
-  Settle();
-  boxes.answers[1311] = kButtonOk;  // "Save this record?"
-  // The picker opens straight after the save: both documents picked, F5
-  // puts them on the slip, OK closes the list.
-  int step = 0;
-  QTimer driver;
-  QWidget* last = nullptr;
-  int same = 0;
-  QObject::connect(&driver, &QTimer::timeout, [&] {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (modal == nullptr) return;
-    if (modal == last && ++same < 10) return;
-    last = modal;
-    same = 0;
-    QPointer<QWidget> target(modal);
-    QTimer::singleShot(0, [target, &step] {
-      auto* list = qobject_cast<CMultiSelectDlg*>(target.data());
-      if (list == nullptr) return;
-      CGridCtrl* grid = list->Grid();
-      switch (step++) {
-        case 0:
-        case 1:
-          QTest::keyClick(grid, Qt::Key_Return);
-          break;
-        case 2:
-          EXPECT_EQ(list->ItemCount(), 2);
-          QTest::keyClick(grid, Qt::Key_F5);
-          QTest::mouseClick(qobject_cast<QAbstractButton*>(list->Control(1)), Qt::LeftButton);
-          break;
-        default:
-          QMetaObject::invokeMethod(list, "reject", Qt::QueuedConnection);
-      }
-    });
-  });
-  driver.start(30);
-  QTest::keyClick(top, Qt::Key_F9);
-  for (int i = 0; i < 100 && step < 3; ++i) QTest::qWait(30);
-  Settle();
-  driver.stop();
-  EXPECT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
-  const std::string number = TrimmedRight(f4str(GetFldARBIL(*form->db)->bilnum));
-  EXPECT_EQ(number, "BS0000002");
-  EXPECT_EQ(storedBill(number, "NETAMT"), "800.00");
-  EXPECT_EQ(storedBill(number, "CUSCOD"), "C0003");
-  // An invoice of 1,000.00 and a credit note of 200.00: 800.00, both on it.
-  for (const char* doc : {"IV0000901", "SR0000901"}) {
-    SelectARTRN1(*form->db);
-    ASSERT_EQ(d4seek(form->db->ARTRN_data, doc), 0) << doc;
-    EXPECT_EQ(TrimmedRight(f4str(GetFldARTRN(*form->db)->bilref)), number) << doc;
-  }
+  qvtest::RunNewSlipPicksCase(main, frame, form, install.data(), boxes,
+                              {"ARBIL", "ARTRN", "CUSCOD", "C0003", {"IV0000901", "SR0000901"}, "BS", "800.00"});
+  EXPECT_EQ(TrimmedRight(f4str(GetFldARBIL(*form->db)->bilnum)), "BS0000002");
 }
 
+// Dated in period 1: a credit sale and a receipt of the period.
 TEST_F(BillingWindowTest, ABroughtForwardInvoiceTypedInMovesItsCustomersBalance) {
-  auto* frame = open<CArtrnFrame>(kCmdBroughtForward);
-  ASSERT_NE(frame, nullptr);
-  CArtrnForm* form = frame->BfForm();
-  form->UpdateToolbar();
-  auto number = [](FIELD4* f) {
-    const std::string t = Trimmed(f4str(f));
-    return t.empty() ? 0.0 : std::stod(t);
-  };
-  auto customerFigure = [&](const char* table, const char* field) {
-    double v = -1;
-    CODE4 cb{};
-    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
-    if (DATA4* d = d4open(&cb, (install.data() + "/" + table).c_str()))
-      for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
-        if (TrimmedRight(f4str(d4field(d, "CUSCOD"))) == "C0003") v = number(d4field(d, field));
-    code4initUndo(&cb);
-    return v;
-  };
-  const double balance = customerFigure("ARMAS", "BALANCE");
-  const double sales = customerFigure("ARBAL", "IV1");
-  const double receipts = customerFigure("ARBAL", "RE1");
-  QWindow* top = main->windowHandle();
-  auto at = [top](QWidget* w) { return top->mapFromGlobal(w->mapToGlobal(w->rect().center())); };
-  auto type = [&](const char* field, const char* text) {
-    QWidget* c = form->findChild<QWidget*>(field);
-    ASSERT_NE(c, nullptr) << field;
-    QTest::mouseClick(top, Qt::LeftButton, Qt::NoModifier, at(c));
-    Settle();
-    QTest::keyClick(top, Qt::Key_A, Qt::ControlModifier);
-    for (const char* p = text; *p != 0; ++p) QTest::keyClick(top, *p);
-    QTest::keyClick(top, Qt::Key_Tab);
-    Settle();
-  };
-  QToolButton* add = frame->ToolBar()->Button(kCmdAdd);
-  ASSERT_NE(add, nullptr);
-  QTest::mouseClick(top, Qt::LeftButton, Qt::NoModifier, at(add));
-  Settle();
-  ASSERT_EQ(form->GetMode(), 1);
-  type("DOCNUM", "IV0099010");
-  type("CUSCOD", "C0003");
-  type("FLGVAT", "0");
-  type("AMOUNT", "1000");
-  type("PAYAMT", "300");
-  boxes.answers[1311] = kButtonOk;  // "Save this record?"
-  QTest::keyClick(top, Qt::Key_F9);
-  Settle();
-  SelectARTRN1(*form->db);
-  ASSERT_EQ(d4seek(form->db->ARTRN_data, "IV0099010"), 0) << ::testing::PrintToString(boxes.numbers);
-  EXPECT_DOUBLE_EQ(f4double(GetFldARTRN(*form->db)->netamt), 1000);
-  EXPECT_DOUBLE_EQ(f4double(GetFldARTRN(*form->db)->remamt), 700);
-  EXPECT_EQ(std::string(f4str(GetFldARTRN(*form->db)->nxtseq)), " -1");
-  // Dated in period 1: a credit sale and a receipt of the period.
-  EXPECT_DOUBLE_EQ(customerFigure("ARMAS", "BALANCE"), balance + 700);
-  EXPECT_DOUBLE_EQ(customerFigure("ARBAL", "IV1"), sales + 1000);
-  EXPECT_DOUBLE_EQ(customerFigure("ARBAL", "RE1"), receipts + 300);
+  qvtest::RunBfInvoiceTypedInCase<CArtrnFrame>(
+      main, kCmdBroughtForward, install.data(), boxes,
+      {"ARMAS", "ARBAL", "CUSCOD", "C0003", "ARTRN", "IV0099010", "IV1", "RE1"});
+}
+
+// The header's last field is the amount received; the VAT date stands in
+// the middle.
+TEST_F(BillingWindowTest, EnterSavesABroughtForwardInvoiceFromItsLastFieldOnly) {
+  qvtest::RunBfEnterSavesFromLastFieldCase<CArtrnFrame>(
+      main, kCmdBroughtForward, install.data(), boxes,
+      {"ARMAS", "CUSCOD", "C0003", "ARTRN", "IV0099011", {"DISC", "VATDAT", "PAYAMT"}});
+}
+
+TEST_F(BillingWindowTest, ABroughtForwardInvoiceIsRefusedAsItsStateSays) {
+  qvtest::RunBfRefusalCases<CArtrnFrame>(
+      main, kCmdBroughtForward, install.data(), boxes,
+      [this](const char* t, const std::vector<std::pair<const char*, std::string>>& v) { append(t, v); },
+      {"ARTRN", "CUSCOD", "C0003", "20260115", "ARRCPIT", "RE9000001",
+       {"IV9000011", "IV9000012", "IV9000013", "IV9000014"}});
 }
 
 // A new brought-forward invoice takes the series' VAT type and rate; the
@@ -698,10 +605,29 @@ TEST_F(BillingWindowTest, AnApprovedSlipsRemarksAreOnlyRead) {
   }
 }
 
+// A slip of two documents: one taken off in its lines (the total follows),
+// then the slip cancelled from the toolbar, which frees the other.
+TEST_F(BillingWindowTest, ADocumentTakenOffASlipAndTheSlipCancelled) {
+  append("ARBIL", {{"BILNUM", "BS9000051"}, {"BILDAT", "20260125"}, {"CUSCOD", "C0003"}, {"NETAMT", "1000"},
+                   {"DOCSTAT", "N"}});
+  for (const auto& [number, amount] : {std::pair{"IV9000051", "700"}, std::pair{"IV9000052", "300"}})
+    append("ARTRN", {{"RECTYP", "3"}, {"DOCNUM", number}, {"DOCDAT", "20260115"}, {"DUEDAT", "20260215"},
+                     {"CUSCOD", "C0003"}, {"DOCSTAT", "N"}, {"FLGVAT", "0"}, {"NETAMT", amount}, {"REMAMT", amount},
+                     {"BILREF", "BS9000051"}});
+  auto* frame = open<CArbilFrame>(kCmdBillingSlips);
+  ASSERT_NE(frame, nullptr);
+  qvtest::RunSlipTakeOffAndCancelCase(
+      main, frame, frame->BillForm(), install.data(), boxes,
+      {"ARBIL", "ARTRN", "BS9000051", "IV9000051", "IV9000052", "300.00", kCmdBillEditLines, 0});
+}
+
 // F6 on the slip's lines, while they are edited: the card lines of the
-// current line's document, and no other document's.
+// row's document, and no other document's (a document on no slip has a
+// card line too).
 TEST_F(BillingWindowTest, F6OnASlipLineListsItsDocumentsCardLines) {
-  const std::map<std::string, int> lines = {{"IV0099001", 2}, {"IV0099002", 1}, {"IV0000999", 1}};
+  const std::map<std::string, int> onSlip = {{"IV0099001", 2}, {"IV0099002", 1}};
+  std::map<std::string, int> lines = onSlip;
+  lines["IV0000999"] = 1;
   for (const auto& [doc, count] : lines)
     for (int n = 1; n <= count; ++n)
       append("STCRD", {{"STKCOD", n == 1 ? "RIC-0001" : "SAU-0001"}, {"LOCCOD", "01"}, {"DOCNUM", doc},
@@ -710,23 +636,11 @@ TEST_F(BillingWindowTest, F6OnASlipLineListsItsDocumentsCardLines) {
   auto* bills = open<CArbilFrame>(kCmdBillingSlips);
   ASSERT_NE(bills, nullptr);
   CArbilForm* form = bills->BillForm();
+  ASSERT_EQ(d4seek(form->currentTable, "BS0000001"), 0);
+  form->ShowRecord();
   form->UpdateToolbar();
-  bills->OnFrameCommand(42507);
   Settle();
-  ASSERT_NE(form->GetMode(), 0);
-  ASSERT_NE(form->Grid(0), nullptr);
-  qvtest::SelectListReader reader(2, Qt::Key_Escape);
-  QTest::keyClick(form->Grid(0)->Ctrl(), Qt::Key_F6);
-  reader.wait();
-  reader.stop();
-  Settle();
-  ASSERT_TRUE(reader.shown);
-  const std::string document = TrimmedRight(f4str(GetFldARTRN(*form->db)->docnum));
-  ASSERT_EQ(lines.count(document), 1u) << document;
-  EXPECT_EQ(reader.listed, std::vector<std::string>(static_cast<size_t>(lines.at(document)), document));
-  EXPECT_NE(form->GetMode(), 0) << "back in the lines";
-  QTest::keyClick(form->Grid(0)->Ctrl(), Qt::Key_Escape);
-  Settle();
+  qvtest::RunSlipRowF6Cases(main.get(), bills, form, kCmdBillEditLines, 0, onSlip);
 }
 
 class SalesmanWindowTest : public BillingWindowTest {

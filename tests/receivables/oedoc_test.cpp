@@ -98,6 +98,20 @@ class OeOrderCases : public OeFixture, public OrderCaseSide {
   void ClearShown() override { messages.boxes.clear(); }
   void Answer(int button) override { messages.answers.push_back(button); }
   void ExpectOpenMatchesLines() override { expectBackOrdersMatchLines(); }
+  // A delivery's card line against the order line.
+  void CardTakes(const std::string& number, const std::string& seq, double qty) override {
+    append(db.STCRD_data, {{"STKCOD", "A1"}, {"LOCCOD", "01"}, {"DOCNUM", "IV0000009"}, {"SEQNUM", "  1"},
+                           {"POSOPR", "9"}, {"TRNQTY", Num(qty)}, {"REFKEY", Pad(number, 12) + seq}});
+  }
+  int AutoAdjust(OrderDoc&) override { return AutoAdjustBackOrder(doc_); }
+  void Remark(const std::string& number) override {
+    appendRecord(data() + "/ARTRNRM.DBF", {{"DOCNUM", number}, {"REMARK", "x"}});
+  }
+  CompanyFixture& Company() override { return *this; }
+  void Reopen() override {
+    openStock();
+    openOe();
+  }
 
  private:
   OeDoc doc_;
@@ -107,6 +121,8 @@ TEST_F(OeOrderCases, LineEditsAndRemovalsMoveTheBackOrdersByTheOutstandingChange
 TEST_F(OeOrderCases, CancellingAnOrderTakesOutItsOutstandingOrClosesIt) { RunCancelDocumentCases(*this); }
 TEST_F(OeOrderCases, BackOrderCancellationCancelsWhatIsOutstanding) { RunCancelOutstandingCases(*this); }
 TEST_F(OeOrderCases, ATypedAmountOnALineWithoutPriceGivesThePrice) { RunTypedAmountCases(*this); }
+TEST_F(OeOrderCases, EachCommandIsWhollyDoneOrNotAtAll) { RunAllOrNothingCases(*this); }
+TEST_F(OeOrderCases, AKilledCancellationLeavesTheTablesBeforeOrAfter) { RunKilledCommandCases(*this); }
 
 // --- Totals ---------------------------------------------------------------
 
@@ -552,9 +568,11 @@ TEST_F(OeDocTest, TheTemplatesPrintTheDocumentInBothLanguages) {
 
 // --- All or nothing ---------------------------------------------------------
 
-// The n-th write of a command fails, for every n it makes: the tables stay
-// as they were and the back orders match the lines; then a kill at every
-// write leaves them before or after.
+// Only a quotation converts to an order; the commands both kinds of order
+// have run from the shared table above. The n-th write of the conversion
+// fails, for every n it makes: the tables stay as they were and the back
+// orders match the lines; then a kill at every write leaves them before or
+// after.
 class OeSaveTest : public OeFixture {
  protected:
   std::string state() { return tablesState({"OESO", "OESOIT", "STLOC", "STMAS", "ARTRNRM"}); }
@@ -562,18 +580,6 @@ class OeSaveTest : public OeFixture {
     ExpectEveryFailurePutBack(call, minWrites, [this] { return state(); }, [this] { expectBackOrdersMatchLines(); });
   }
 };
-
-TEST_F(OeSaveTest, ACancellationIsWhollyDoneOrNotAtAll) {
-  enter(kOeSalesOrder, "SO0000001", {{"A1", "01", 10, 2, 50}, {"B2", "02", 4, 1, 10}});
-  appendRecord(data() + "/ARTRNRM.DBF", {{"DOCNUM", "SO0000001"}, {"REMARK", "x"}});
-  auto cancel = [this] {
-    onOe("SO0000001");
-    OeDoc doc = docOf(kOeSalesOrder);
-    return CancelOeDocument(doc, 0);
-  };
-  expectEveryFailurePutBack(cancel, 5);
-  expectBackOrdersMatchLines();
-}
 
 TEST_F(OeSaveTest, AConversionIsWhollyDoneOrNotAtAll) {
   enter(kOeQuotation, "QT0000001", {{"A1", "01", 10, 2, 50}, {"B2", "02", 4, 1, 10}});
@@ -589,19 +595,11 @@ TEST_F(OeSaveTest, AConversionIsWhollyDoneOrNotAtAll) {
   expectEveryFailurePutBack(convert, 6);
 }
 
-TEST_F(OeSaveTest, AKilledCancellationOrConversionLeavesTheTablesBeforeOrAfter) {
+TEST_F(OeSaveTest, AKilledConversionLeavesTheTablesBeforeOrAfter) {
   enter(kOeSalesOrder, "SO0000001", {{"A1", "01", 10, 2, 50}, {"B2", "02", 4, 1, 10}});
   enter(kOeQuotation, "QT0000001", {{"A1", "02", 3, 1, 50}});
   auto state = [this] { return tablesState({"OESO", "OESOIT", "STLOC", "STMAS", "ARTRNRM"}); };
   auto reopen = [this] { openStock(); openOe(); };
-  ExpectKilledAtEveryWriteBeforeOrAfter(
-      *this, state, reopen,
-      [this] {
-        onOe("SO0000001");
-        OeDoc doc = docOf(kOeSalesOrder);
-        return CancelOeDocument(doc, 0);
-      },
-      5);
   ExpectKilledAtEveryWriteBeforeOrAfter(
       *this, state, reopen,
       [this] {

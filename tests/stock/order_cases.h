@@ -4,7 +4,9 @@
 // and never below what was received or delivered; a cancellation takes
 // every line out with its outstanding part, or closes the order; cancelling
 // what is outstanding cancels exactly that; a typed amount on a line
-// without a price gives the price. Each side's fixture implements
+// without a price gives the price; each command over a whole order is
+// wholly done or not at all, and a process killed at any of its writes
+// leaves the tables before or after it. Each side's fixture implements
 // OrderCaseSide; where the two sides differ, the difference is a member of
 // it.
 #pragma once
@@ -20,6 +22,7 @@
 #include "base/rounding.h"
 #include "base/textutil.h"
 #include "data/company.h"
+#include "data/killed_writes.h"
 #include "data/ordertotals.h"
 #include "data/writescope.h"
 #include "engine/xbase.h"
@@ -72,6 +75,16 @@ class OrderCaseSide {
   virtual void Answer(int button) = 0;
   // The open totals equal factor x outstanding over the open order lines.
   virtual void ExpectOpenMatchesLines() = 0;
+  // A card line of a receipt or delivery that took qty of the order line,
+  // the line left as it was: what the adjustment counts.
+  virtual void CardTakes(const std::string& number, const std::string& seq, double qty) = 0;
+  virtual int AutoAdjust(OrderDoc& doc) = 0;
+  // A remark kept for the order.
+  virtual void Remark(const std::string& number) = 0;
+  // The company, and what the commands use opened again in a process that
+  // starts afresh.
+  virtual CompanyFixture& Company() = 0;
+  virtual void Reopen() = 0;
 
   // Where the sides differ.
   std::string prefix;              // of the numbers: "PO", "SO"
@@ -305,6 +318,69 @@ inline void ExpectEveryFailurePutBack(const std::function<int()>& call, int minW
     expectOpenMatchesLines();
   }
   EXPECT_GE(failAt - 1, minWrites);
+}
+
+// The commands over a whole order, each one save: the cancellation, the
+// cancellation of what is outstanding and the adjustment to the cards. The
+// fewest writes each makes (a failure at any of them is tried).
+struct OrderCommand {
+  const char* name;
+  int (*run)(OrderCaseSide& s, OrderDoc& d);
+  int minWrites;
+};
+inline const std::vector<OrderCommand>& OrderCommands() {
+  static const std::vector<OrderCommand> commands = {
+      {"cancel", [](OrderCaseSide& s, OrderDoc& d) { return s.CancelDocument(d, 0); }, 5},
+      {"cancel outstanding",
+       [](OrderCaseSide& s, OrderDoc& d) { return s.CancelOutstanding(d, "R1", "20260214", 0); }, 3},
+      {"auto adjust", [](OrderCaseSide& s, OrderDoc& d) { return s.AutoAdjust(d); }, 3},
+  };
+  return commands;
+}
+
+// Each command on an order of two lines with a remark, the second line
+// taken in part by a card: the n-th write failing, for every n, leaves
+// the tables as they were and the open totals equal to the lines; then the
+// command goes through.
+inline void RunAllOrNothingCases(OrderCaseSide& s) {
+  int n = 0;
+  for (const OrderCommand& c : OrderCommands()) {
+    SCOPED_TRACE(c.name);
+    const std::string number = s.prefix + "000040" + std::to_string(++n);
+    s.EnterOrder(number, {OrderCaseLine{}, OrderCaseLine{4, 1, 10}});
+    s.Remark(number);
+    s.CardTakes(number, "  2", 1);
+    ExpectEveryFailurePutBack(
+        [&] { return c.run(s, s.OnOrder(number)); }, c.minWrites, [&] { return s.TablesState(); },
+        [&] { s.ExpectOpenMatchesLines(); });
+    s.ExpectOpenMatchesLines();
+  }
+}
+
+// A process killed right after each write of a cancellation, and of the
+// cancellation of what is outstanding: the company opened again holds the
+// tables as before the command or as after it, and the open totals equal
+// the lines.
+inline void RunKilledCommandCases(OrderCaseSide& s) {
+  const std::string whole = s.prefix + "0000501", outstanding = s.prefix + "0000502";
+  s.EnterOrder(whole, {OrderCaseLine{}, OrderCaseLine{4, 1, 10}});
+  s.EnterOrder(outstanding, {OrderCaseLine{3, 12, 120}});
+  const auto state = [&] { return s.TablesState(); };
+  const auto reopen = [&] { s.Reopen(); };
+  {
+    SCOPED_TRACE("cancel");
+    ExpectKilledAtEveryWriteBeforeOrAfter(
+        s.Company(), state, reopen, [&] { return s.CancelDocument(s.OnOrder(whole), 0); }, 5);
+  }
+  {
+    SCOPED_TRACE("cancel outstanding");
+    ExpectKilledAtEveryWriteBeforeOrAfter(
+        s.Company(), state, reopen,
+        [&] { return s.CancelOutstanding(s.OnOrder(outstanding), "R1", "20260214", 0); }, 3);
+  }
+  ASSERT_EQ(OpenCompanyData(&s.Company().db), 0);
+  s.Reopen();
+  s.ExpectOpenMatchesLines();
 }
 
 }  // namespace qvtest
