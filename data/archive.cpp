@@ -4,6 +4,7 @@
 #include "data/archive.h"
 
 #include <dirent.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -242,8 +243,9 @@ struct Run::Impl {
   bool ended = false;
   bool truncated = false;
 
-  // Progress.
-  uint64_t progressBytes = 0;
+  // Progress: bytes read so far, by the run's thread and by compressions
+  // ahead on others; only the run's thread tells the observer.
+  std::atomic<uint64_t> progressBytes{0};
   int lastPercent = -1;
 
   void resetStream() {
@@ -300,9 +302,9 @@ namespace {
 
 void progress(Run& run, uint64_t bytes) {
   Run::Impl& s = *run.impl;
-  s.progressBytes += bytes;
+  const uint64_t done = s.progressBytes.fetch_add(bytes, std::memory_order_relaxed) + bytes;
   if (run.observer == nullptr || run.totalBytes < 100) return;
-  int percent = static_cast<int>(std::min<uint64_t>(100, s.progressBytes * 100 / run.totalBytes));
+  int percent = static_cast<int>(std::min<uint64_t>(100, done * 100 / run.totalBytes));
   percent -= percent % 5;
   if (percent != s.lastPercent) {
     s.lastPercent = percent;
@@ -489,64 +491,113 @@ std::vector<std::string> PatternFiles(const std::string& folder, const std::vect
   return out;
 }
 
-int AddArchiveEntry(Run& run, const std::string& archiveName, const std::string& filePath) {
-  (void)archiveName;
-  Run::Impl& s = *run.impl;
+namespace {
+
+int compressFile(Run& run, const xb::File& in, const xb::File& out, CodecResult* result,
+                 const codec::StopCheck& stop, bool onRunThread);
+
+// A file of the set made ready for its entry: what its header says, the
+// file held open against writers and, when it compresses smaller, its
+// stream in a temporary file. A failure is kept with its message and told
+// when the entry's turn comes, so the files before it are written first, as
+// when files are compressed one at a time.
+struct PreparedEntry {
+  std::string path;
+  EntryHeader header;
+  xb::File source;
+  const xb::File* data = nullptr;  // the source or the compressed stream
+  uint16_t sum = 0;
+  bool summed = false;
+  bool skipped = false;  // a device: no entry
+  bool stopped = false;  // the run stopped during the compression
+  int error = 0;
+  std::vector<std::string> errorArgs;
+};
+
+// Stats and opens filePath and, when temp is open, compresses it into temp.
+// Tells the observer nothing: it may run on a thread other than the run's.
+void prepareEntry(Run& run, const std::string& filePath, const xb::File& temp, const codec::StopCheck& stop,
+                  bool onRunThread, PreparedEntry* p) {
+  p->path = filePath;
+  auto fail = [p](int number, std::vector<std::string> args) {
+    p->error = number;
+    p->errorArgs = std::move(args);
+  };
   struct stat st{};
   if (::stat(filePath.c_str(), &st) != 0) {
     // A file of the set that cannot be read fails the backup: an archive
     // that lacks a table is no backup.
-    run.Fail(kMsgReadError, {filePath});
-    return -1;
+    fail(kMsgReadError, {filePath});
+    return;
   }
-  if (S_ISCHR(st.st_mode)) return 0;
+  if (S_ISCHR(st.st_mode)) {
+    p->skipped = true;
+    return;
+  }
 
-  EntryHeader e;
+  EntryHeader& e = p->header;
   e.name = fileName(filePath).substr(0, kNameField - 1);
   e.size = static_cast<uint32_t>(st.st_size);
   e.mode = static_cast<uint16_t>(kModeRegular | kModeReadable | ((st.st_mode & S_IWUSR) ? kModeWritable : 0));
   e.mtime = static_cast<uint32_t>(st.st_mtime);
-  e.written = run.clock();
 
-  xb::File src;
-  int err = openDenyWrite(&src, filePath);
+  int err = openDenyWrite(&p->source, filePath);
   if (err == EBUSY) {
-    run.Fail(kMsgFileInUse, {filePath});
-    return -1;
+    fail(kMsgFileInUse, {filePath});
+    return;
   }
   if (err != 0) {
-    run.Fail(kMsgFileNotOpened, {filePath, std::to_string(err)});
-    return -1;
+    fail(kMsgFileNotOpened, {filePath, std::to_string(err)});
+    return;
   }
 
-  const xb::File* data = &src;
-  uint16_t sum = 0;
-  bool summed = false;
-  if (s.codecTemp.isOpen() && e.size >= kMinCompressed) {
-    if (!s.codecTemp.truncate(0)) {
-      run.Fail(kMsgCompressorWrite);
-      return -1;
+  p->data = &p->source;
+  if (temp.isOpen() && e.size >= kMinCompressed) {
+    if (!temp.truncate(0)) {
+      fail(kMsgCompressorWrite, {});
+      return;
     }
     CodecResult r;
-    int rc = CompressStream(run, src, s.codecTemp, &r);
-    if (rc == -2) return -1;
+    int rc = compressFile(run, p->source, temp, &r, stop, onRunThread);
+    if (rc == -2) {
+      p->stopped = true;
+      return;
+    }
     if (rc != 0) {
-      run.Fail(rc, rc == kMsgReadError ? std::vector<std::string>{filePath} : std::vector<std::string>{});
-      return -1;
+      fail(rc, rc == kMsgReadError ? std::vector<std::string>{filePath} : std::vector<std::string>{});
+      return;
     }
     if (r.inputBytes != e.size) {
-      run.Fail(kMsgReadError, {filePath});
-      return -1;
+      fail(kMsgReadError, {filePath});
+      return;
     }
     if (r.outputBytes < e.size) {
       e.method = 'Y';
       e.stored = static_cast<uint32_t>(r.outputBytes);
-      data = &s.codecTemp;
-      sum = r.inputSum;
-      summed = true;
+      p->data = &temp;
+      p->sum = r.inputSum;
+      p->summed = true;
     }
   }
   if (e.method == 'N') e.stored = e.size;
+}
+
+// Appends the entry of a prepared file to the stream, or tells why not, on
+// the run's thread.
+int writeEntry(Run& run, PreparedEntry& p) {
+  if (p.error != 0) {
+    run.Fail(p.error, p.errorArgs);
+    return -1;
+  }
+  if (p.stopped) {
+    run.stop = true;
+    return -1;
+  }
+  if (p.skipped) return 0;
+  Run::Impl& s = *run.impl;
+  EntryHeader e = p.header;
+  e.written = run.clock();
+  uint16_t sum = p.sum;
 
   unsigned char h[kEntryHeaderSize];
   EncodeEntryHeader(e, h);
@@ -559,12 +610,12 @@ int AddArchiveEntry(Run& run, const std::string& archiveName, const std::string&
     if (run.Cancelled()) return -1;
     size_t want = static_cast<size_t>(std::min<uint64_t>(piece.size(), e.stored - offset));
     size_t got = 0;
-    data->readAt(offset, piece.data(), want, &got);
+    p.data->readAt(offset, piece.data(), want, &got);
     if (got != want) {
-      run.Fail(kMsgReadError, {filePath});
+      run.Fail(kMsgReadError, {p.path});
       return -1;
     }
-    if (!summed) sum = codec::AddBytes(sum, piece.data(), got);
+    if (!p.summed) sum = codec::AddBytes(sum, piece.data(), got);
     if (appendStream(run, piece.data(), got) != 0) return -1;
     if (e.method == 'N') progress(run, got);
     offset += got;
@@ -578,9 +629,184 @@ int AddArchiveEntry(Run& run, const std::string& archiveName, const std::string&
   return 0;
 }
 
+// The files of a compressed backup, compressed on several threads at once,
+// each into a temporary file of its own and at most a few files ahead of
+// the entry being written. The entries are written on the run's thread in
+// the files' order, so the archive has the same bytes as one compressed a
+// file at a time; that thread asks for a cancel, and shows the progress,
+// each time a compression has read another block.
+class CompressionsAhead {
+ public:
+  CompressionsAhead(Run& run, std::vector<std::string> paths, size_t threads)
+      : run_(run), paths_(std::move(paths)), slots_(threads + 1) {
+    // The run's own codec file serves one slot; the others are made when
+    // first needed.
+    slots_[0].temp = &run.impl->codecTemp;
+    for (size_t k = 1; k < slots_.size(); ++k) slots_[k].temp = &slots_[k].ownTemp;
+    for (size_t k = 0; k < threads; ++k) threads_.emplace_back([this] { work(); });
+  }
+  ~CompressionsAhead() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      quit_ = true;
+    }
+    slotFree_.notify_all();
+    for (std::thread& t : threads_) t.join();
+    for (Slot& slot : slots_) {
+      slot.entry = PreparedEntry();
+      slot.ownTemp.close();
+      xb::discardTemp(slot.tempPath);
+    }
+  }
+  CompressionsAhead(const CompressionsAhead&) = delete;
+  CompressionsAhead& operator=(const CompressionsAhead&) = delete;
+
+  // Writes every entry in order: 0, or -1 (stop set).
+  int writeAll() {
+    for (size_t i = 0; i < paths_.size(); ++i) {
+      if (run_.Cancelled()) return -1;
+      Slot* slot = waitFor(i);
+      if (slot == nullptr) return -1;
+      progress(run_, 0);
+      const int rc = writeEntry(run_, slot->entry);
+      slot->entry = PreparedEntry();
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        slot->state = Slot::kFree;
+      }
+      slotFree_.notify_one();
+      if (rc != 0) return -1;
+      // The path as it is: names differ by case on this system.
+      if (run_.observer != nullptr) run_.observer->Line(" " + paths_[i] + " ");
+    }
+    return run_.stop ? -1 : 0;
+  }
+
+ private:
+  struct Slot {
+    enum State { kFree, kWorking, kDone };
+    State state = kFree;
+    size_t index = 0;
+    PreparedEntry entry;
+    const xb::File* temp = nullptr;
+    xb::File ownTemp;
+    std::string tempPath;
+  };
+
+  // Files are taken in order, so the slots always hold the entry to write
+  // next unless it is not yet taken.
+  void work() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      Slot* slot = nullptr;
+      slotFree_.wait(lock, [&] {
+        slot = freeSlot();
+        return quit_ || next_ >= paths_.size() || slot != nullptr;
+      });
+      if (quit_ || next_ >= paths_.size()) return;
+      slot->state = Slot::kWorking;
+      slot->index = next_++;
+      lock.unlock();
+      prepare(*slot);
+      lock.lock();
+      slot->state = Slot::kDone;
+      ready_.notify_one();
+    }
+  }
+
+  void prepare(Slot& slot) {
+    if (!slot.temp->isOpen()) {
+      const std::string name = tempFolder() + "/" + kCodecTempName;
+      if (slot.ownTemp.createTemp(name, &slot.tempPath) != 0) {
+        slot.entry.path = paths_[slot.index];
+        slot.entry.error = kMsgCannotCreate;
+        slot.entry.errorArgs = {name};
+        return;
+      }
+    }
+    prepareEntry(run_, paths_[slot.index], *slot.temp, [this] { return blockRead(); }, false, &slot.entry);
+  }
+
+  // Asked by a compression before each block it reads: wakes the run's
+  // thread for its cancel question; true when the compression must stop.
+  bool blockRead() {
+    bool quit;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      ++blocks_;
+      quit = quit_;
+    }
+    ready_.notify_one();
+    return quit || run_.stop.load(std::memory_order_relaxed);
+  }
+
+  Slot* freeSlot() {
+    for (Slot& slot : slots_)
+      if (slot.state == Slot::kFree) return &slot;
+    return nullptr;
+  }
+  Slot* doneSlot(size_t index) {
+    for (Slot& slot : slots_)
+      if (slot.state == Slot::kDone && slot.index == index) return &slot;
+    return nullptr;
+  }
+
+  // The slot of entry i once compressed; null when the run was cancelled
+  // meanwhile.
+  Slot* waitFor(size_t i) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      if (Slot* slot = doneSlot(i)) return slot;
+      const uint64_t seen = blocks_;
+      ready_.wait(lock, [&] { return blocks_ != seen || doneSlot(i) != nullptr; });
+      lock.unlock();
+      progress(run_, 0);
+      const bool cancelled = run_.Cancelled();
+      lock.lock();
+      if (cancelled) return nullptr;
+    }
+  }
+
+  Run& run_;
+  const std::vector<std::string> paths_;
+  std::vector<Slot> slots_;
+  std::mutex mutex_;
+  std::condition_variable slotFree_, ready_;
+  size_t next_ = 0;
+  uint64_t blocks_ = 0;
+  bool quit_ = false;
+  std::vector<std::thread> threads_;  // last: start once the rest is made
+};
+
+// Compressions at once: the run's choice, else one per core this process
+// may use, at most four.
+size_t compressionCount(const Run& run) {
+  if (run.compressions > 0) return static_cast<size_t>(run.compressions);
+  size_t cores = std::thread::hardware_concurrency();
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) cores = static_cast<size_t>(CPU_COUNT(&set));
+  return std::clamp<size_t>(cores, 1, 4);
+}
+
+}  // namespace
+
+int AddArchiveEntry(Run& run, const std::string& archiveName, const std::string& filePath) {
+  (void)archiveName;
+  PreparedEntry p;
+  prepareEntry(run, filePath, run.impl->codecTemp, [&run] { return run.Cancelled(); }, true, &p);
+  return writeEntry(run, p);
+}
+
 int AddArchiveFiles(Run& run, const std::string& archivePath, const std::string& sourceFolder,
                     const std::vector<std::string>& patterns) {
-  for (const std::string& name : PatternFiles(sourceFolder, patterns)) {
+  const std::vector<std::string> names = PatternFiles(sourceFolder, patterns);
+  const size_t compressions = std::min(compressionCount(run), names.size());
+  if (run.impl->codecTemp.isOpen() && compressions > 1) {
+    std::vector<std::string> paths;
+    for (const std::string& name : names) paths.push_back(joinPath(sourceFolder, name));
+    return CompressionsAhead(run, std::move(paths), compressions).writeAll();
+  }
+  for (const std::string& name : names) {
     if (run.Cancelled()) return -1;
     std::string path = joinPath(sourceFolder, name);
     if (AddArchiveEntry(run, archivePath, path) != 0) return -1;
@@ -737,6 +963,15 @@ class QueuedReader {
 int RemoveLeftCodecFiles() { return RemoveLeftTempFiles(tempFolder().c_str(), nullptr, kCodecTempName); }
 
 int CompressStream(Run& run, const xb::File& in, const xb::File& out, CodecResult* result) {
+  return compressFile(run, in, out, result, [&run] { return run.Cancelled(); }, true);
+}
+
+namespace {
+
+// On a thread other than the run's, the bytes read only count towards the
+// progress, which the run's thread shows.
+int compressFile(Run& run, const xb::File& in, const xb::File& out, CodecResult* result,
+                 const codec::StopCheck& stop, bool onRunThread) {
   uint64_t inPos = 0, outPos = 0;
   // A file larger than a block is read ahead on a thread of its own.
   std::unique_ptr<QueuedReader> ahead;
@@ -754,7 +989,8 @@ int CompressStream(Run& run, const xb::File& in, const xb::File& out, CodecResul
       *data = buf.data();
     }
     inPos += got;
-    progress(run, got);
+    if (onRunThread) progress(run, got);
+    else run.impl->progressBytes.fetch_add(got, std::memory_order_relaxed);
     return static_cast<long>(got);
   };
   codec::Sink sink = [&](const unsigned char* b, size_t len) {
@@ -763,7 +999,7 @@ int CompressStream(Run& run, const xb::File& in, const xb::File& out, CodecResul
     return true;
   };
   codec::Totals t;
-  int rc = codec::CompressPieces(source, sink, [&run] { return run.Cancelled(); }, &t, !ahead);
+  int rc = codec::CompressPieces(source, sink, stop, &t, !ahead);
   result->inputSum = ahead ? ahead->sum() : t.inputSum;
   result->inputBytes = t.inputBytes;
   result->outputBytes = t.outputBytes;
@@ -772,6 +1008,8 @@ int CompressStream(Run& run, const xb::File& in, const xb::File& out, CodecResul
   if (rc != codec::kCodecOk) return kMsgReadError;
   return 0;
 }
+
+}  // namespace
 
 // --- reading ---------------------------------------------------------------
 
