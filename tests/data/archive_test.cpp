@@ -1050,8 +1050,9 @@ uint64_t folderBytes(const std::string& folder) {
 }
 
 // Files compressed several at once are written in the files' order: the
-// archive and its list lines are those of a run that compresses one file at
-// a time, the progress only climbs, and no codec file stays behind.
+// archive (in a folder or cut into volumes) and its list lines are those of
+// a run that compresses one file at a time, the progress only climbs, and
+// no codec file stays behind.
 TEST_F(ArchiveTest, FilesCompressedSeveralAtOnceGiveTheArchiveOfOneAtATime) {
   const std::string temp = dir.path() + "/tmp";
   fs::create_directories(temp);
@@ -1069,30 +1070,39 @@ TEST_F(ArchiveTest, FilesCompressedSeveralAtOnceGiveTheArchiveOfOneAtATime) {
     std::vector<std::string> lines;
     std::vector<int> percents;
   };
-  auto backupWith = [&](int compressions) {
+  // A folder archive, and one cut into volumes: every volume's bytes, one
+  // after another.
+  auto backupWith = [&](int compressions, uint64_t volumeCap) {
     Recorder r;
     backup::Run run(&r);
     run.clock = [] { return 1700000000u; };
     run.company = "Thai Co";
     run.compressions = compressions;
+    run.volumeCap = volumeCap;
     run.totalBytes = folderBytes(src);
-    const std::string archive = out + "/c" + std::to_string(compressions) + ".5";
+    const std::string archive = out + "/c" + std::to_string(compressions) + "v" + std::to_string(volumeCap) + ".5";
     EXPECT_EQ(write(run, true, archive), 0) << ::testing::PrintToString(r.numbers());
     EXPECT_TRUE(r.messages.empty());
-    return Written{readFile(archive), r.lines, r.percents};
+    Written w{readFile(archive), r.lines, r.percents};
+    for (int n = 2; fs::exists(archive + "." + std::to_string(n)); ++n)
+      w.bytes += readFile(archive + "." + std::to_string(n));
+    return w;
   };
-  const Written one = backupWith(1);
-  ASSERT_EQ(one.lines.size(), files.size());
-  ASSERT_EQ(specEntries(one.bytes.substr(78)).size(), files.size());
-  for (int compressions : {2, 3, 8}) {
-    SCOPED_TRACE(std::to_string(compressions) + " at once");
-    const Written many = backupWith(compressions);
-    EXPECT_EQ(many.bytes.size(), one.bytes.size());
-    EXPECT_TRUE(many.bytes == one.bytes);
-    EXPECT_EQ(many.lines, one.lines);
-    EXPECT_TRUE(std::is_sorted(many.percents.begin(), many.percents.end()));
-    ASSERT_FALSE(many.percents.empty());
-    EXPECT_EQ(many.percents.back(), 100);
+  for (uint64_t volumeCap : {uint64_t{0}, uint64_t{128 * 1024}}) {
+    const Written one = backupWith(1, volumeCap);
+    ASSERT_EQ(one.lines.size(), files.size());
+    if (volumeCap == 0) ASSERT_EQ(specEntries(one.bytes.substr(78)).size(), files.size());
+    else ASSERT_GT(one.bytes.size(), 3 * volumeCap);
+    for (int compressions : {2, 3, 8}) {
+      SCOPED_TRACE(std::to_string(compressions) + " at once, volumes of " + std::to_string(volumeCap));
+      const Written many = backupWith(compressions, volumeCap);
+      EXPECT_EQ(many.bytes.size(), one.bytes.size());
+      EXPECT_TRUE(many.bytes == one.bytes);
+      EXPECT_EQ(many.lines, one.lines);
+      EXPECT_TRUE(std::is_sorted(many.percents.begin(), many.percents.end()));
+      ASSERT_FALSE(many.percents.empty());
+      EXPECT_EQ(many.percents.back(), 100);
+    }
   }
   EXPECT_EQ(namesIn(temp), std::vector<std::string>{});
 }
