@@ -515,7 +515,8 @@ struct PreparedEntry {
 };
 
 // Stats and opens filePath and, when temp is open, compresses it into temp.
-// Tells the observer nothing: it may run on a thread other than the run's.
+// A failure is only kept in *p; on a thread other than the run's
+// (onRunThread false) nothing reaches the observer, not even the progress.
 void prepareEntry(Run& run, const std::string& filePath, const xb::File& temp, const codec::StopCheck& stop,
                   bool onRunThread, PreparedEntry* p) {
   p->path = filePath;
