@@ -1,7 +1,8 @@
 // Backup and restore of the stock card table STCRD: the archive written
-// with compression and extracted again, at 10^4 and 10^6 records. The
-// throughput counter (bytes of the table per second) should stay flat as the
-// table grows: both directions are linear.
+// with compression and extracted again, at 10^4 and 10^6 records; and a
+// folder of four such tables, compressed one at a time and several at once.
+// The throughput counter (bytes of the table per second) should stay flat as
+// the table grows: both directions are linear.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -66,7 +67,26 @@ void BM_RestoreStcrd(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(bytes) * state.iterations());
 }
 
+// Four tables of 250,000 records: the files are compressed one at a time
+// (argument 1) or as many at once as the cores allow (0).
+void BM_BackupFourTables(benchmark::State& state) {
+  Scratch scratch;
+  const std::string data = scratch.file("DAT");
+  std::filesystem::create_directories(data);
+  const uint64_t bytes = MakeStcrd(data, 250000);
+  for (const char* name : {"STCRD1.DBF", "STCRD2.DBF", "STCRD3.DBF"})
+    std::filesystem::copy_file(data + "/STCRD.DBF", data + "/" + name);
+  for (auto _ : state) {
+    backup::Run run(nullptr);
+    run.compressions = static_cast<int>(state.range(0));
+    if (backup::WriteArchive(run, true, scratch.file("corvane.5"), data, {"*.dbf"}) != 0) std::abort();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(4 * bytes) * state.iterations());
+}
+
 BENCHMARK(BM_BackupStcrd)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_RestoreStcrd)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
+// Wall-clock time: the compressions run on threads other than the timed one.
+BENCHMARK(BM_BackupFourTables)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }  // namespace

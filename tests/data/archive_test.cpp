@@ -86,7 +86,14 @@ struct Recorder : backup::Observer {
   void MessageLine(int number, const std::vector<std::string>& args) override {
     listed.push_back({number, args});
   }
-  bool ConfirmCancel() override { return confirmCancel; }
+  void Progress(int percent) override {
+    percents.push_back(percent);
+    if (onProgress) onProgress(percent);
+  }
+  bool ConfirmCancel() override {
+    ++cancelAsks;
+    return confirmCancel;
+  }
   std::string VolumePath(int n, const std::string& first) override {
     if (n > maxVolumes) return {};
     return first + "." + std::to_string(n);
@@ -99,10 +106,13 @@ struct Recorder : backup::Observer {
 
   std::vector<std::pair<int, std::vector<std::string>>> messages, asked, listed;
   std::vector<std::string> lines;
+  std::vector<int> percents;
   bool answer = false;
   bool confirmCancel = true;
+  int cancelAsks = 0;
   int maxVolumes = 99;
   std::function<void(Recorder&)> onLine;
+  std::function<void(int)> onProgress;
 };
 
 // --- an independent reader and writer, from the archive's tables ----------
@@ -1022,6 +1032,239 @@ class OtherProgram {
   int done_ = -1;
   bool opened_ = false;
 };
+
+// --- files compressed several at once --------------------------------------
+
+// The names of the files a folder holds.
+std::vector<std::string> namesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+uint64_t folderBytes(const std::string& folder) {
+  uint64_t total = 0;
+  for (const auto& e : fs::directory_iterator(folder)) total += fs::file_size(e.path());
+  return total;
+}
+
+// Files compressed several at once are written in the files' order: the
+// archive (in a folder or cut into volumes) and its list lines are those of
+// a run that compresses one file at a time, the progress only climbs, and
+// no codec file stays behind.
+TEST_F(ArchiveTest, FilesCompressedSeveralAtOnceGiveTheArchiveOfOneAtATime) {
+  const std::string temp = dir.path() + "/tmp";
+  fs::create_directories(temp);
+  SystemTempFolder useTemp(temp);
+  // More files than compressions: large ones read in blocks among small,
+  // stored and empty ones.
+  const std::vector<std::pair<std::string, std::string>> files = {
+      {"A.DBF", wordSoup(3 << 20, 41)},         {"B.DBF", "tiny"},
+      {"C.DBF", randomBytes(90 * 1024, 42)},    {"D.DBF", stockCardLines(20000)},
+      {"E.R01", ""},                            {"F.CFG", wordSoup(400 * 1024, 43)},
+      {"G.DBF", repeated("ARMAS 0001 ", 2 << 20)}};
+  for (const auto& [name, bytes] : files) writeFile(src + "/" + name, bytes);
+  struct Written {
+    std::string bytes;
+    std::vector<std::string> lines;
+    std::vector<int> percents;
+  };
+  // A folder archive, and one cut into volumes: every volume's bytes, one
+  // after another.
+  auto backupWith = [&](int compressions, uint64_t volumeCap) {
+    Recorder r;
+    backup::Run run(&r);
+    run.clock = [] { return 1700000000u; };
+    run.company = "Thai Co";
+    run.compressions = compressions;
+    run.volumeCap = volumeCap;
+    run.totalBytes = folderBytes(src);
+    const std::string archive = out + "/c" + std::to_string(compressions) + "v" + std::to_string(volumeCap) + ".5";
+    EXPECT_EQ(write(run, true, archive), 0) << ::testing::PrintToString(r.numbers());
+    EXPECT_TRUE(r.messages.empty());
+    Written w{readFile(archive), r.lines, r.percents};
+    for (int n = 2; fs::exists(archive + "." + std::to_string(n)); ++n)
+      w.bytes += readFile(archive + "." + std::to_string(n));
+    return w;
+  };
+  for (uint64_t volumeCap : {uint64_t{0}, uint64_t{128 * 1024}}) {
+    const Written one = backupWith(1, volumeCap);
+    ASSERT_EQ(one.lines.size(), files.size());
+    if (volumeCap == 0) ASSERT_EQ(specEntries(one.bytes.substr(78)).size(), files.size());
+    else ASSERT_GT(one.bytes.size(), 3 * volumeCap);
+    for (int compressions : {2, 3, 8}) {
+      SCOPED_TRACE(std::to_string(compressions) + " at once, volumes of " + std::to_string(volumeCap));
+      const Written many = backupWith(compressions, volumeCap);
+      EXPECT_EQ(many.bytes.size(), one.bytes.size());
+      EXPECT_TRUE(many.bytes == one.bytes);
+      EXPECT_EQ(many.lines, one.lines);
+      EXPECT_TRUE(std::is_sorted(many.percents.begin(), many.percents.end()));
+      ASSERT_FALSE(many.percents.empty());
+      EXPECT_EQ(many.percents.back(), 100);
+    }
+  }
+  EXPECT_EQ(namesIn(temp), std::vector<std::string>{});
+}
+
+// A cancel confirmed while later files are being compressed stops them at
+// their next block: the run fails, the previous archive stays and no codec
+// file is left. Declined, the run writes the whole archive.
+TEST_F(ArchiveTest, ACancelWhileFilesAreCompressedAheadStopsThemAndLeavesNoCodecFile) {
+  const std::string temp = dir.path() + "/tmp";
+  fs::create_directories(temp);
+  SystemTempFolder useTemp(temp);
+  writeFile(src + "/A.DBF", wordSoup(20000, 51));
+  writeFile(src + "/B.DBF", wordSoup(12 << 20, 52));
+  writeFile(src + "/C.DBF", wordSoup(4 << 20, 53));
+  const std::string archive = out + "/corvane.5";
+  auto fixed = [](backup::Run& run) {
+    run.clock = [] { return 1700000000u; };
+    run.company = "Thai Co";
+  };
+  std::string whole;
+  {
+    backup::Run run(&rec);
+    fixed(run);
+    run.compressions = 1;
+    ASSERT_EQ(write(run, true, archive), 0);
+    whole = readFile(archive);
+  }
+  struct Case {
+    const char* name;
+    int compressions;
+    bool confirm;
+  };
+  for (const Case c : {Case{"one at a time", 1, true}, Case{"two at once", 2, true}, Case{"three at once", 3, true},
+                       Case{"two at once, declined", 2, false}}) {
+    SCOPED_TRACE(c.name);
+    writeFile(archive, "the previous archive");
+    Recorder r;
+    r.confirmCancel = c.confirm;
+    backup::Run run(&r);
+    fixed(run);
+    run.compressions = c.compressions;
+    run.totalBytes = folderBytes(src);
+    bool raised = false;
+    r.onProgress = [&](int percent) {
+      if (percent >= 10 && !raised) run.cancelRequest = raised = true;
+    };
+    const int rc = write(run, true, archive);
+    EXPECT_TRUE(raised);
+    EXPECT_EQ(r.cancelAsks, 1);
+    EXPECT_TRUE(r.messages.empty()) << ::testing::PrintToString(r.numbers());
+    if (c.confirm) {
+      EXPECT_EQ(rc, -1);
+      EXPECT_TRUE(run.stop);
+      // Stopped inside the files, not after them.
+      EXPECT_LT(r.percents.back(), 100);
+      EXPECT_LT(r.lines.size(), 3u);
+      EXPECT_EQ(readFile(archive), "the previous archive");
+    } else {
+      EXPECT_EQ(rc, 0);
+      EXPECT_EQ(r.percents.back(), 100);
+      EXPECT_TRUE(readFile(archive) == whole);
+    }
+    EXPECT_EQ(namesIn(temp), std::vector<std::string>{});
+    EXPECT_EQ(namesIn(out), std::vector<std::string>{"corvane.5"});
+  }
+}
+
+// A file that cannot be read, met while an earlier file is still being
+// compressed, fails the backup with its own message and name once the
+// files before it are written, as when files are compressed one at a time;
+// the previous archive stays and no codec file is left.
+TEST_F(ArchiveTest, AFaultInAFileCompressedAheadIsToldForThatFileInItsTurn) {
+  const std::string temp = dir.path() + "/tmp";
+  fs::create_directories(temp);
+  SystemTempFolder useTemp(temp);
+  writeFile(src + "/A.DBF", wordSoup(4 << 20, 61));
+  writeFile(src + "/C.DBF", wordSoup(300 * 1024, 62));
+  const std::string a = src + "/A.DBF", b = src + "/B.DBF", archive = out + "/corvane.5";
+  // A file of the system that gives fewer bytes than its size says, as a
+  // file that shrinks while it is read.
+  const std::string shortFile = "/sys/devices/system/cpu/online";
+  xb::File holder;
+  struct Case {
+    const char* name;
+    std::function<bool()> make;
+    int message;
+    std::vector<std::string> args;
+  };
+  const std::vector<Case> cases = {
+      {"shorter than its size",
+       [&] {
+         std::error_code ec;
+         fs::create_symlink(shortFile, b, ec);
+         return !ec && fs::exists(shortFile) && fs::file_size(shortFile) >= backup::kMinCompressed &&
+                readFile(shortFile).size() < fs::file_size(shortFile);
+       },
+       backup::kMsgReadError, {b}},
+      {"in use by another program",
+       [&] {
+         writeFile(b, wordSoup(50000, 63));
+         return holder.open(b, false) == 0 && holder.lock(xb::kLockWriter, 1, false) == 0;
+       },
+       backup::kMsgFileInUse, {b}},
+  };
+  for (const Case& c : cases) {
+    fs::remove(b);
+    holder.close();
+    if (!c.make()) {
+      ADD_FAILURE() << c.name << ": the fault could not be made";
+      continue;
+    }
+    for (int compressions : {1, 2, 3}) {
+      SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(compressions) + " at once");
+      writeFile(archive, "the previous archive");
+      Recorder r;
+      backup::Run run(&r);
+      run.compressions = compressions;
+      EXPECT_EQ(write(run, true, archive), -1);
+      ASSERT_EQ(r.messages.size(), 1u) << ::testing::PrintToString(r.numbers());
+      EXPECT_EQ(r.messages[0].first, c.message);
+      EXPECT_EQ(r.messages[0].second, c.args);
+      EXPECT_EQ(r.lines, std::vector<std::string>{" " + a + " "});
+      EXPECT_EQ(readFile(archive), "the previous archive");
+      EXPECT_EQ(namesIn(temp), std::vector<std::string>{});
+      EXPECT_EQ(namesIn(out), std::vector<std::string>{"corvane.5"});
+    }
+  }
+  holder.close();
+
+  // The codec's file cannot grow (the disk is full): the compressor's
+  // message, in a child whose files may not grow past 1 MB; the first file
+  // compresses below it, the second does not.
+  fs::remove(b);
+  writeFile(b, lettersAtRandom("ACGT", 8 << 20, 64));
+  for (int compressions : {1, 2, 3}) {
+    SCOPED_TRACE(std::to_string(compressions) + " at once, disk full");
+    writeFile(archive, "the previous archive");
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      signal(SIGXFSZ, SIG_IGN);
+      struct rlimit limit{1 << 20, 1 << 20};
+      setrlimit(RLIMIT_FSIZE, &limit);
+      Recorder child;
+      backup::Run run(&child);
+      run.compressions = compressions;
+      const int rc = write(run, true, archive);
+      const bool told = child.messages.size() == 1 && child.messages[0].first == backup::kMsgCompressorWrite &&
+                        child.messages[0].second.empty();
+      const bool ok = rc == -1 && told && child.lines == std::vector<std::string>{" " + a + " "};
+      if (!ok) std::fprintf(stderr, "%d %s\n", rc, ::testing::PrintToString(child.numbers()).c_str());
+      _exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(readFile(archive), "the previous archive");
+    EXPECT_EQ(namesIn(temp), std::vector<std::string>{});
+    EXPECT_EQ(namesIn(out), std::vector<std::string>{"corvane.5"});
+  }
+}
 
 class TableReplaceTest : public qvtest::CompanyFixture {
  protected:
