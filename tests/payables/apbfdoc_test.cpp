@@ -259,7 +259,7 @@ class ApBfMoveCases : public BfDocTest, public BfMoveSide {
   }
   bool InvoiceOnFile() override {
     d4tagSelect(db.APTRN_data, d4tag(db.APTRN_data, "APTRN1"));
-    return d4seek(db.APTRN_data, Pad(number_, 12).c_str()) == 0 && !d4deleted(db.APTRN_data);
+    return d4seek(db.APTRN_data, PadText(number_, 12).c_str()) == 0 && !d4deleted(db.APTRN_data);
   }
   void AfterTry() override { UnlockSupplierBalance(&db); }
   std::string State() override { return tablesState({"APTRN", "APMAS", "APBAL", "ISVAT"}); }

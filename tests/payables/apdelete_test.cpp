@@ -48,7 +48,7 @@ class ApDeleteTest : public ApFixture, public DeleteCaseSide {
   }
   void current() {
     SelectAPTRN1(db);
-    ASSERT_EQ(d4seek(db.APTRN_data, Pad("RR0000001", 12).c_str()), 0);
+    ASSERT_EQ(d4seek(db.APTRN_data, PadText("RR0000001", 12).c_str()), 0);
   }
   void CancelledDocument() override {
     append(db.APTRN_data, {{"RECTYP", "3"},    {"DOCNUM", "RR0000001"}, {"DOCDAT", "20260310"}, {"SUPCOD", "V1"},

@@ -92,7 +92,7 @@ class ArLinesTest : public ArFixture {
       use(db);
     OpenStockClones(&db);
     SelectARTRN1(db);
-    d4seek(db.ARTRN_data, Pad("IV0000001", 12).c_str());
+    d4seek(db.ARTRN_data, PadText("IV0000001", 12).c_str());
     CalcArDocAmounts(kArCreditSale, &db);
     image = ArDocSnapshot{};
     p.linesChanged = false;

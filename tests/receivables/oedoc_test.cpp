@@ -101,7 +101,7 @@ class OeOrderCases : public OeFixture, public OrderCaseSide {
   // A delivery's card line against the order line.
   void CardTakes(const std::string& number, const std::string& seq, double qty) override {
     append(db.STCRD_data, {{"STKCOD", "A1"}, {"LOCCOD", "01"}, {"DOCNUM", "IV0000009"}, {"SEQNUM", "  1"},
-                           {"POSOPR", "9"}, {"TRNQTY", Num(qty)}, {"REFKEY", Pad(number, 12) + seq}});
+                           {"POSOPR", "9"}, {"TRNQTY", Num(qty)}, {"REFKEY", PadText(number, 12) + seq}});
   }
   int AutoAdjust(OrderDoc&) override { return AutoAdjustBackOrder(doc_); }
   void Remark(const std::string& number) override {
