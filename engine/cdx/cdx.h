@@ -437,6 +437,11 @@ class CdxFile {
   // patching its page, without encoding it anew; done false when the page
   // cannot be patched (nothing changed then).
   int removeInPlace(const Tag& owner, const std::shared_ptr<Node>& leaf, int index, bool& done);
+  // Puts (key, recno) into a cached leaf as entry `index` (not past its
+  // last) by patching its page; done false when the page cannot be patched
+  // (nothing changed then).
+  int insertInPlace(const Tag& owner, const std::shared_ptr<Node>& leaf, int index, const uint8_t* key,
+                    uint32_t recno, bool& done);
   void remember(const std::shared_ptr<Node>& node, const uint8_t* raw, uint8_t pad);
   int setLeftLink(const Tag& owner, uint32_t offset, uint32_t left, bool leaf);
   std::shared_ptr<Node> freshNode();

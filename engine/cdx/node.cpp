@@ -266,6 +266,83 @@ bool removeFromLeafPage(const KeyFormat& f, const Node& n, int index, uint8_t* p
   return true;
 }
 
+bool insertIntoLeafPage(const KeyFormat& f, const Node& n, int index, const uint8_t* key, uint32_t recno,
+                        uint8_t* page) {
+  const int count = n.count();
+  if (!n.leaf || index < 0 || index >= count || get16(page + 2) != count) return false;
+  const int countBits = bitWidth(static_cast<uint64_t>(f.keyLen));
+  const int infoBytes = page[23];
+  if (infoBytes < 1 || infoBytes > 8) return false;
+  uint32_t maxRecno = 0;
+  for (uint32_t r : n.recnos) maxRecno = std::max(maxRecno, r);
+  const int recBits = infoBytes * 8 - 2 * countBits;
+  // Only the widths encodeNode picks, before and after.
+  if (infoBytes != leafInfoBytes(f, maxRecno) || infoBytes != leafInfoBytes(f, std::max(maxRecno, recno)) ||
+      page[20] != recBits || page[21] != countBits || page[22] != countBits)
+    return false;
+  const uint64_t infoMask = lowMask(8 * infoBytes);
+  auto infoOf = [&](int i) {
+    const int at = kLeafHead + i * infoBytes;
+    uint64_t v = 0;
+    if (at + 8 <= static_cast<int>(kPageSize)) std::memcpy(&v, page + at, 8);
+    else std::memcpy(&v, page + at, static_cast<size_t>(infoBytes));
+    return v & infoMask;
+  };
+  // Where the key bytes of entry index (the next one) lie, and the pad of
+  // the entry before it.
+  int top = static_cast<int>(kPageSize);  // below entries [0, index)
+  int prevTrail = 0, nextTrail = 0, nextStored = 0;
+  for (int i = 0; i <= index; ++i) {
+    const uint64_t info = infoOf(i);
+    const int dup = static_cast<int>(info >> recBits & lowMask(countBits));
+    const int trail = static_cast<int>(info >> (recBits + countBits) & lowMask(countBits));
+    const int bytes = f.keyLen - dup - trail;
+    if (bytes < 0) return false;
+    if (i < index) {
+      top -= bytes;
+      prevTrail = trail;
+    } else {
+      nextTrail = trail;
+      nextStored = bytes;
+    }
+  }
+  const uint8_t* prev = index > 0 ? n.key(index - 1) : nullptr;
+  const uint8_t* next = n.key(index);
+  const int trail = trailingPad(key, f.keyLen, f.pad);
+  const int dup = sharedBytesTrails(f, key, trail, prev, prevTrail);
+  const int stored = f.keyLen - trail - dup;
+  const int nextDup = sharedBytesTrails(f, next, nextTrail, key, trail);
+  const int nextNow = f.keyLen - nextTrail - nextDup;
+  // The key bytes end where the free gap after the infos does.
+  const int last = kLeafHead + count * infoBytes + get16(page + 12);
+  const int below = top - nextStored;  // where entries after next end
+  const int grow = stored + nextNow - nextStored;
+  const int newLast = last - grow;
+  const int newInfoEnd = kLeafHead + (count + 1) * infoBytes;
+  if (last > below || newLast < newInfoEnd || newLast > static_cast<int>(kPageSize)) return false;
+  // Keys: entries after next move down; the new entry and next are written
+  // below entry index - 1; bytes freed at the bottom are zeroed as
+  // encodeNode leaves them.
+  std::memmove(page + newLast, page + last, static_cast<size_t>(below - last));
+  std::memcpy(page + top - stored, key + dup, static_cast<size_t>(stored));
+  std::memcpy(page + top - stored - nextNow, next + nextDup, static_cast<size_t>(nextNow));
+  if (newLast > last) std::memset(page + last, 0, static_cast<size_t>(newLast - last));
+  // Infos: one slot up from index on, the new entry's in its place and
+  // next's with its new prefix.
+  uint8_t* infos = page + kLeafHead;
+  std::memmove(infos + (index + 1) * infoBytes, infos + index * infoBytes,
+               static_cast<size_t>((count - index) * infoBytes));
+  const uint64_t info = recno | static_cast<uint64_t>(dup) << recBits |
+                        static_cast<uint64_t>(trail) << (recBits + countBits);
+  std::memcpy(infos + index * infoBytes, &info, static_cast<size_t>(infoBytes));
+  const uint64_t nextInfo = n.recnos[static_cast<size_t>(index)] | static_cast<uint64_t>(nextDup) << recBits |
+                            static_cast<uint64_t>(nextTrail) << (recBits + countBits);
+  std::memcpy(infos + (index + 1) * infoBytes, &nextInfo, static_cast<size_t>(infoBytes));
+  put16(page + 2, static_cast<uint32_t>(count + 1));
+  put16(page + 12, static_cast<uint32_t>(newLast - newInfoEnd));
+  return true;
+}
+
 int decodeNode(const KeyFormat& f, const uint8_t* page, uint32_t offset, uint64_t fileEnd,
                Node& out) {
   uint16_t attr = get16(page);

@@ -147,6 +147,15 @@ bool encodeNode(const KeyFormat& f, const Node& n, uint8_t* page);
 // page is not in that form or the entry widths would change (the caller
 // encodes the node anew).
 bool removeFromLeafPage(const KeyFormat& f, const Node& n, int index, uint8_t* page);
+// Puts (key, recno) in as entry `index` (before the present entry there, so
+// never as the new last) of `page`, which holds the leaf `n` as encodeNode
+// writes it, leaving exactly the bytes encodeNode writes for `n` with that
+// entry: the entries from index on move down, the next one's shared prefix
+// is taken again. False, with the page untouched, when the page is not in
+// that form, the entry widths would change or the entry does not fit (the
+// caller encodes or splits the node).
+bool insertIntoLeafPage(const KeyFormat& f, const Node& n, int index, const uint8_t* key, uint32_t recno,
+                        uint8_t* page);
 // Decodes a page read at `offset`; pages referenced must lie in
 // [kHeaderSize, fileEnd). 0 or e4index.
 int decodeNode(const KeyFormat& f, const uint8_t* page, uint32_t offset, uint64_t fileEnd,

@@ -419,12 +419,41 @@ int Tag::applyQueued() {
   };
   // Each leaf takes every pair that belongs to it while it fits, and is
   // written (or split) once.
+  std::vector<Step> path;
   for (size_t at = 0; at < n;) {
-    std::vector<Step> path;
+    path.clear();
     std::shared_ptr<Node> leaf;
     int index = 0;
     Target t{keys.data() + order[at] * kl, kl, true, recnos[order[at]]};
     if (int rc = descend(t, &path, leaf, index); rc < 0) return fail(rc);
+    // Pairs that fall before the leaf's last entry go into its page as it
+    // is, while they fit and the entry widths stay: the parents keep their
+    // separator, and the page is not encoded anew.
+    bool nextLeaf = false;
+    for (bool first = true; at < n; first = false) {
+      const uint8_t* k = keys.data() + order[at] * kl;
+      const uint32_t r = recnos[order[at]];
+      if (!first && leaf->right != kNone && leaf->count() > 0 &&
+          comparePair(f, k, r, leaf->key(leaf->count() - 1), leaf->recnos.back()) > 0) {
+        nextLeaf = true;
+        break;
+      }
+      while (index < leaf->count() &&
+             comparePair(f, leaf->key(index), leaf->recnos[static_cast<size_t>(index)], k, r) < 0)
+        ++index;
+      if (index < leaf->count() &&
+          comparePair(f, leaf->key(index), leaf->recnos[static_cast<size_t>(index)], k, r) == 0) {
+        ++at;  // already there
+        continue;
+      }
+      if (index >= leaf->count()) break;
+      bool done = false;
+      if (int rc = file_->insertInPlace(*this, leaf, index, k, r, done); rc < 0) return fail(rc);
+      if (!done) break;
+      ++at;
+    }
+    if (nextLeaf || at == n) continue;
+    // The rest of the leaf's pairs: the node takes them and is written once.
     int stored = 0;
     uint32_t maxRecno = 0;
     for (int i = 0, prevTrail = 0; i < leaf->count(); ++i) {
@@ -511,6 +540,11 @@ int Tag::insertLocked(std::string_view keyIn, uint32_t recno) {
       compareTarget(f, leaf->key(index), leaf->recnos[static_cast<size_t>(index)], key, k.size(),
                     true, recno) == 0)
     return r4success;
+  if (index < leaf->count()) {
+    // Not past the leaf's greatest entry: the parents stay as they are.
+    bool done = false;
+    if (int rc = file_->insertInPlace(*this, leaf, index, key, recno, done); rc < 0 || done) return rc;
+  }
   leaf->insert(index, key, recno, 0);
   return commit(path, path.size(), std::move(leaf));
 }
