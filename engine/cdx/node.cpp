@@ -128,6 +128,22 @@ namespace {
 uint64_t lowMask(int bits) { return bits >= 64 ? ~0ull : (1ull << bits) - 1; }
 uint64_t shiftDown(uint64_t v, int bits) { return bits >= 64 ? 0 : v >> bits; }
 
+// Key bytes the entries [0, index) of a leaf page store, from their infos
+// (the patches need where entry index's bytes lie; a patch is done per
+// changed entry, so this is the loop to keep tight).
+int keyBytesBefore(const uint8_t* page, int index, int keyLen, int infoBytes, int recBits, int countBits) {
+  const uint64_t mask = lowMask(countBits);
+  const uint8_t* at = page + kLeafHead;
+  int cut = 0;  // duplicate and trailing bytes not stored
+  for (int i = 0; i < index; ++i, at += infoBytes) {
+    uint64_t v = 0;
+    if (at + 8 <= page + kPageSize) std::memcpy(&v, at, 8);
+    else std::memcpy(&v, at, static_cast<size_t>(infoBytes));
+    cut += static_cast<int>((v >> recBits & mask) + (v >> (recBits + countBits) & mask));
+  }
+  return index * keyLen - cut;
+}
+
 bool encodeLeaf(const KeyFormat& f, const Node& n, uint8_t* page) {
   int count = n.count();
   uint32_t maxRecno = 0;
@@ -221,23 +237,18 @@ bool removeFromLeafPage(const KeyFormat& f, const Node& n, int index, uint8_t* p
     return false;
   // Where the key bytes of entries index and index + 1 lie (entries are
   // stored from the end of the page down).
-  int top = static_cast<int>(kPageSize);  // below entries [0, index)
-  int trails[2] = {0, 0}, stored[2] = {0, 0};
-  uint32_t prevTrail = 0;
-  for (int i = 0; i <= index + 1; ++i) {
+  const int top = static_cast<int>(kPageSize) - keyBytesBefore(page, index, f.keyLen, infoBytes, recBits, countBits);
+  if (top > static_cast<int>(kPageSize)) return false;
+  auto trailOf = [&](int i) { return static_cast<int>(infoOf(i) >> (recBits + countBits) & lowMask(countBits)); };
+  auto storedOf = [&](int i) {
     const uint64_t info = infoOf(i);
-    const int dup = static_cast<int>(info >> recBits & lowMask(countBits));
-    const int trail = static_cast<int>(info >> (recBits + countBits) & lowMask(countBits));
-    const int bytes = f.keyLen - dup - trail;
-    if (bytes < 0) return false;
-    if (i < index) {
-      top -= bytes;
-      prevTrail = static_cast<uint32_t>(trail);
-    } else {
-      trails[i - index] = trail;
-      stored[i - index] = bytes;
-    }
-  }
+    return f.keyLen - static_cast<int>(info >> recBits & lowMask(countBits)) -
+           static_cast<int>(info >> (recBits + countBits) & lowMask(countBits));
+  };
+  const uint32_t prevTrail = index > 0 ? static_cast<uint32_t>(trailOf(index - 1)) : 0;
+  const int trails[2] = {trailOf(index), trailOf(index + 1)};
+  const int stored[2] = {storedOf(index), storedOf(index + 1)};
+  if (stored[0] < 0 || stored[1] < 0) return false;
   // The next entry now follows entry index - 1.
   const uint8_t* next = n.key(index + 1);
   const uint8_t* prev = index > 0 ? n.key(index - 1) : nullptr;
@@ -290,22 +301,13 @@ bool insertIntoLeafPage(const KeyFormat& f, const Node& n, int index, const uint
   };
   // Where the key bytes of entry index (the next one) lie, and the pad of
   // the entry before it.
-  int top = static_cast<int>(kPageSize);  // below entries [0, index)
-  int prevTrail = 0, nextTrail = 0, nextStored = 0;
-  for (int i = 0; i <= index; ++i) {
-    const uint64_t info = infoOf(i);
-    const int dup = static_cast<int>(info >> recBits & lowMask(countBits));
-    const int trail = static_cast<int>(info >> (recBits + countBits) & lowMask(countBits));
-    const int bytes = f.keyLen - dup - trail;
-    if (bytes < 0) return false;
-    if (i < index) {
-      top -= bytes;
-      prevTrail = trail;
-    } else {
-      nextTrail = trail;
-      nextStored = bytes;
-    }
-  }
+  const int top = static_cast<int>(kPageSize) - keyBytesBefore(page, index, f.keyLen, infoBytes, recBits, countBits);
+  if (top > static_cast<int>(kPageSize)) return false;
+  auto trailOf = [&](int i) { return static_cast<int>(infoOf(i) >> (recBits + countBits) & lowMask(countBits)); };
+  const int prevTrail = index > 0 ? trailOf(index - 1) : 0;
+  const int nextTrail = trailOf(index);
+  const int nextStored = f.keyLen - nextTrail - static_cast<int>(infoOf(index) >> recBits & lowMask(countBits));
+  if (nextStored < 0) return false;
   const uint8_t* prev = index > 0 ? n.key(index - 1) : nullptr;
   const uint8_t* next = n.key(index);
   const int trail = trailingPad(key, f.keyLen, f.pad);
