@@ -28,6 +28,15 @@ struct Tag::Target {
   uint32_t recno;
 };
 
+// The path of a change, kept between changes for its memory; emptied after
+// each, as its nodes must not outlive the change (the cache reuses nodes
+// nobody holds).
+struct Tag::ScratchPath {
+  std::vector<Step>& steps;
+  explicit ScratchPath(std::vector<Step>& s) : steps(s) { steps.clear(); }
+  ~ScratchPath() { steps.clear(); }
+};
+
 namespace {
 
 // Sign of (entry - target) in stored order.
@@ -419,7 +428,8 @@ int Tag::applyQueued() {
   };
   // Each leaf takes every pair that belongs to it while it fits, and is
   // written (or split) once.
-  std::vector<Step> path;
+  ScratchPath scratch(path_);
+  std::vector<Step>& path = scratch.steps;
   for (size_t at = 0; at < n;) {
     path.clear();
     std::shared_ptr<Node> leaf;
@@ -517,13 +527,23 @@ int Tag::dropQueued(int rc) {
   return rc;
 }
 
+// The key cut or padded to the key length, on the stack: a change is done
+// key by key, and most keys are longer than a string holds without the heap.
+void Tag::normalizeInto(std::string_view key, uint8_t* out) const {
+  const size_t kl = static_cast<size_t>(spec_.keyLen);
+  const size_t len = std::min(key.size(), kl);
+  std::memcpy(out, key.data(), len);
+  std::memset(out + len, pad_, kl - len);
+}
+
 int Tag::insertLocked(std::string_view keyIn, uint32_t recno) {
   const KeyFormat f = format();
-  std::string k = normalize(keyIn);
-  const auto* key = reinterpret_cast<const uint8_t*>(k.data());
+  uint8_t key[kMaxKeyLen];
+  normalizeInto(keyIn, key);
+  const size_t kl = static_cast<size_t>(spec_.keyLen);
   if (spec_.unique) {
     Cursor c;
-    Target t{key, k.size(), false, 0};
+    Target t{key, kl, false, 0};
     int rc = position(t, c, true);
     if (rc < 0) return rc;
     if (rc == r4success) {
@@ -531,14 +551,14 @@ int Tag::insertLocked(std::string_view keyIn, uint32_t recno) {
       return spec_.unique == r4unique ? r4unique : r4uniqueContinue;
     }
   }
-  std::vector<Step> path;
+  ScratchPath scratch(path_);
+  std::vector<Step>& path = scratch.steps;
   std::shared_ptr<Node> leaf;
   int index = 0;
-  Target t{key, k.size(), true, recno};
+  Target t{key, kl, true, recno};
   if (int rc = descend(t, &path, leaf, index); rc < 0) return rc;
   if (index < leaf->count() &&
-      compareTarget(f, leaf->key(index), leaf->recnos[static_cast<size_t>(index)], key, k.size(),
-                    true, recno) == 0)
+      compareTarget(f, leaf->key(index), leaf->recnos[static_cast<size_t>(index)], key, kl, true, recno) == 0)
     return r4success;
   if (index < leaf->count()) {
     // Not past the leaf's greatest entry: the parents stay as they are.
@@ -550,16 +570,17 @@ int Tag::insertLocked(std::string_view keyIn, uint32_t recno) {
 }
 
 int Tag::removeLocked(std::string_view keyIn, uint32_t recno) {
-  std::string k = normalize(keyIn);
-  const auto* key = reinterpret_cast<const uint8_t*>(k.data());
-  std::vector<Step> path;
+  uint8_t key[kMaxKeyLen];
+  normalizeInto(keyIn, key);
+  const size_t kl = static_cast<size_t>(spec_.keyLen);
+  ScratchPath scratch(path_);
+  std::vector<Step>& path = scratch.steps;
   std::shared_ptr<Node> leaf;
   int index = 0;
-  Target t{key, k.size(), true, recno};
+  Target t{key, kl, true, recno};
   if (int rc = descend(t, &path, leaf, index); rc < 0) return rc;
   if (index >= leaf->count() ||
-      compareTarget(format(), leaf->key(index), leaf->recnos[static_cast<size_t>(index)], key,
-                    k.size(), true, recno) != 0)
+      compareTarget(format(), leaf->key(index), leaf->recnos[static_cast<size_t>(index)], key, kl, true, recno) != 0)
     return r4entry;
   if (index < leaf->count() - 1) {
     // Not the leaf's greatest entry: the parents stay as they are.
