@@ -71,7 +71,8 @@ bool nodeFits(const KeyFormat& f, const Node& n) {
   return leafBytes(f, n, 0, n.count()) <= kLeafArea;
 }
 
-int splitPoint(const KeyFormat& f, const Node& n) {
+int splitPoint(const KeyFormat& f, const Node& n, bool* bothFit) {
+  if (bothFit) *bothFit = false;
   int count = n.count();
   if (!n.leaf) return count / 2;
   // Bytes of [0, k) and [k, count) for every k, from running sums; the
@@ -120,6 +121,7 @@ int splitPoint(const KeyFormat& f, const Node& n) {
     int diff = l > r ? l - r : r - l;
     if (best < 0 || diff < bestDiff) best = k, bestDiff = diff;
   }
+  if (bothFit) *bothFit = best >= 0;
   return best < 0 ? count / 2 : best;
 }
 

@@ -136,7 +136,9 @@ int leafBytes(const KeyFormat& f, const Node& n, int from, int to);
 bool nodeFits(const KeyFormat& f, const Node& n);
 // Where to split a node that no longer fits so both halves fit; the
 // halves are kept near equal in bytes (leaves) or entries (interior).
-int splitPoint(const KeyFormat& f, const Node& n);
+// bothFit, when given, tells whether the point was chosen among those
+// where both halves of a leaf fit (else the caller checks them).
+int splitPoint(const KeyFormat& f, const Node& n, bool* bothFit = nullptr);
 
 // Fills a 512-byte page; false when the entries do not fit.
 bool encodeNode(const KeyFormat& f, const Node& n, uint8_t* page);

@@ -694,11 +694,13 @@ int Tag::shift(Step& up, const std::shared_ptr<Node>& node, bool& moved) {
 // Moves the upper part of `node` to a new right sibling `extra`; writes both.
 int Tag::split(std::shared_ptr<Node>& node, std::shared_ptr<Node>& extra) {
   const KeyFormat f = format();
-  int at = splitPoint(f, *node);
+  bool sized = false;
+  int at = splitPoint(f, *node, &sized);
   if (at <= 0 || at >= node->count()) return e4index;
   auto x = std::make_shared<Node>();
   node->splitOff(at, *x);
-  if (!nodeFits(f, *node) || !nodeFits(f, *x)) return e4index;
+  // Checked before anything is written, so a failed split leaves no half.
+  if (!sized && (!nodeFits(f, *node) || !nodeFits(f, *x))) return e4index;
   int rc = file_->allocPage(x->offset);
   if (rc < 0) return rc;
   node->root = x->root = false;
