@@ -305,7 +305,8 @@ void BM_TrialBalanceAlongTheAccountIndex(benchmark::State& state) {
 }
 
 // The n-th posting: a six-line voucher over an existing number.
-void PostSixLines(CQVData& db, const Ledger& ledger, long n) {
+// Kept out of line so a profile can count the postings alone.
+[[gnu::noinline]] void PostSixLines(CQVData& db, const Ledger& ledger, long n) {
   const std::string number = Ledger::Voucher((n * 7919) % ledger.vouchers);
   VoucherHeader h = MakeVoucherHeader("01", "20260315", number.c_str());
   const double a = 100 + static_cast<double>(n % 1000);

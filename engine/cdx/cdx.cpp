@@ -913,6 +913,28 @@ int CdxFile::removeInPlace(const Tag& owner, const std::shared_ptr<Node>& leaf, 
   return 0;
 }
 
+// An entry put inside a leaf moves the bytes below it and fixes the next
+// entry's shared prefix; encoding the whole leaf again costs more.
+int CdxFile::insertInPlace(const Tag& owner, const std::shared_ptr<Node>& leaf, int index, const uint8_t* key,
+                           uint32_t recno, bool& done) {
+  done = false;
+  SharedPages& s = *shared_;
+  auto it = s.cached.find(leaf->offset);
+  if (it == s.cached.end()) return 0;
+  const CachedPage& hit = *it->second;
+  // The cached bytes must be this node's as this handle sees it.
+  if (hit.node != leaf || hit.epoch != s.epoch || !mine(hit) || hit.pad != owner.pad_) return 0;
+  uint8_t page[kPageSize];
+  std::memcpy(page, hit.raw.get(), kPageSize);
+  if (!insertIntoLeafPage(owner.format(), *leaf, index, key, recno, page)) return 0;
+  leaf->insert(index, key, recno, 0);
+  done = true;
+  if (!writeRaw(leaf->offset, page, kPageSize)) return e4write;
+  remember(leaf, page, owner.pad_);
+  changed();
+  return 0;
+}
+
 // A split only moves its right neighbour's left link: the page is patched
 // where it lies (in the cache or as read), never decoded and encoded again.
 int CdxFile::setLeftLink(const Tag& owner, uint32_t offset, uint32_t left, bool leaf) {

@@ -180,6 +180,7 @@ class Tag {
     int index;
   };
   struct Target;
+  struct ScratchPath;
 
   Tag(CdxFile* file, uint32_t header, TagSpec spec, uint32_t root);
   template <typename Fn>
@@ -192,6 +193,7 @@ class Tag {
   int prevOnce(Cursor& c, bool ahead);
   KeyFormat format() const;
   std::string normalize(std::string_view key) const;
+  void normalizeInto(std::string_view key, uint8_t* out) const;  // keyLen bytes
   int load(uint32_t offset, std::shared_ptr<Node>& out) const;
   int descend(const Target& t, std::vector<Step>* path, std::shared_ptr<Node>& leaf, int& index);
   int position(const Target& t, Cursor& c, bool prefix);
@@ -222,6 +224,7 @@ class Tag {
   std::vector<uint8_t> queuedKeys_;  // inserts not yet in the tree, keys padded
   std::vector<uint32_t> queuedRecnos_;
   int queueError_ = 0;  // a queued insert failed since the last commit
+  std::vector<Step> path_;  // memory of the path a change walks (Tag::ScratchPath)
 };
 
 // The page cache of one index file, shared by every handle of that file in
@@ -437,6 +440,11 @@ class CdxFile {
   // patching its page, without encoding it anew; done false when the page
   // cannot be patched (nothing changed then).
   int removeInPlace(const Tag& owner, const std::shared_ptr<Node>& leaf, int index, bool& done);
+  // Puts (key, recno) into a cached leaf as entry `index` (not past its
+  // last) by patching its page; done false when the page cannot be patched
+  // (nothing changed then).
+  int insertInPlace(const Tag& owner, const std::shared_ptr<Node>& leaf, int index, const uint8_t* key,
+                    uint32_t recno, bool& done);
   void remember(const std::shared_ptr<Node>& node, const uint8_t* raw, uint8_t pad);
   int setLeftLink(const Tag& owner, uint32_t offset, uint32_t left, bool leaf);
   std::shared_ptr<Node> freshNode();

@@ -71,7 +71,8 @@ bool nodeFits(const KeyFormat& f, const Node& n) {
   return leafBytes(f, n, 0, n.count()) <= kLeafArea;
 }
 
-int splitPoint(const KeyFormat& f, const Node& n) {
+int splitPoint(const KeyFormat& f, const Node& n, bool* bothFit) {
+  if (bothFit) *bothFit = false;
   int count = n.count();
   if (!n.leaf) return count / 2;
   // Bytes of [0, k) and [k, count) for every k, from running sums; the
@@ -120,6 +121,7 @@ int splitPoint(const KeyFormat& f, const Node& n) {
     int diff = l > r ? l - r : r - l;
     if (best < 0 || diff < bestDiff) best = k, bestDiff = diff;
   }
+  if (bothFit) *bothFit = best >= 0;
   return best < 0 ? count / 2 : best;
 }
 
@@ -127,6 +129,22 @@ namespace {
 
 uint64_t lowMask(int bits) { return bits >= 64 ? ~0ull : (1ull << bits) - 1; }
 uint64_t shiftDown(uint64_t v, int bits) { return bits >= 64 ? 0 : v >> bits; }
+
+// Key bytes the entries [0, index) of a leaf page store, from their infos
+// (the patches need where entry index's bytes lie; a patch is done per
+// changed entry, so this is the loop to keep tight).
+int keyBytesBefore(const uint8_t* page, int index, int keyLen, int infoBytes, int recBits, int countBits) {
+  const uint64_t mask = lowMask(countBits);
+  const uint8_t* at = page + kLeafHead;
+  int cut = 0;  // duplicate and trailing bytes not stored
+  for (int i = 0; i < index; ++i, at += infoBytes) {
+    uint64_t v = 0;
+    if (at + 8 <= page + kPageSize) std::memcpy(&v, at, 8);
+    else std::memcpy(&v, at, static_cast<size_t>(infoBytes));
+    cut += static_cast<int>((v >> recBits & mask) + (v >> (recBits + countBits) & mask));
+  }
+  return index * keyLen - cut;
+}
 
 bool encodeLeaf(const KeyFormat& f, const Node& n, uint8_t* page) {
   int count = n.count();
@@ -221,23 +239,18 @@ bool removeFromLeafPage(const KeyFormat& f, const Node& n, int index, uint8_t* p
     return false;
   // Where the key bytes of entries index and index + 1 lie (entries are
   // stored from the end of the page down).
-  int top = static_cast<int>(kPageSize);  // below entries [0, index)
-  int trails[2] = {0, 0}, stored[2] = {0, 0};
-  uint32_t prevTrail = 0;
-  for (int i = 0; i <= index + 1; ++i) {
+  const int top = static_cast<int>(kPageSize) - keyBytesBefore(page, index, f.keyLen, infoBytes, recBits, countBits);
+  if (top > static_cast<int>(kPageSize)) return false;
+  auto trailOf = [&](int i) { return static_cast<int>(infoOf(i) >> (recBits + countBits) & lowMask(countBits)); };
+  auto storedOf = [&](int i) {
     const uint64_t info = infoOf(i);
-    const int dup = static_cast<int>(info >> recBits & lowMask(countBits));
-    const int trail = static_cast<int>(info >> (recBits + countBits) & lowMask(countBits));
-    const int bytes = f.keyLen - dup - trail;
-    if (bytes < 0) return false;
-    if (i < index) {
-      top -= bytes;
-      prevTrail = static_cast<uint32_t>(trail);
-    } else {
-      trails[i - index] = trail;
-      stored[i - index] = bytes;
-    }
-  }
+    return f.keyLen - static_cast<int>(info >> recBits & lowMask(countBits)) -
+           static_cast<int>(info >> (recBits + countBits) & lowMask(countBits));
+  };
+  const uint32_t prevTrail = index > 0 ? static_cast<uint32_t>(trailOf(index - 1)) : 0;
+  const int trails[2] = {trailOf(index), trailOf(index + 1)};
+  const int stored[2] = {storedOf(index), storedOf(index + 1)};
+  if (stored[0] < 0 || stored[1] < 0) return false;
   // The next entry now follows entry index - 1.
   const uint8_t* next = n.key(index + 1);
   const uint8_t* prev = index > 0 ? n.key(index - 1) : nullptr;
@@ -263,6 +276,74 @@ bool removeFromLeafPage(const KeyFormat& f, const Node& n, int index, uint8_t* p
   std::memcpy(infos + index * infoBytes, &info, static_cast<size_t>(infoBytes));
   put16(page + 2, static_cast<uint32_t>(count - 1));
   put16(page + 12, static_cast<uint32_t>(last + shift - (kLeafHead + (count - 1) * infoBytes)));
+  return true;
+}
+
+bool insertIntoLeafPage(const KeyFormat& f, const Node& n, int index, const uint8_t* key, uint32_t recno,
+                        uint8_t* page) {
+  const int count = n.count();
+  if (!n.leaf || index < 0 || index >= count || get16(page + 2) != count) return false;
+  const int countBits = bitWidth(static_cast<uint64_t>(f.keyLen));
+  const int infoBytes = page[23];
+  if (infoBytes < 1 || infoBytes > 8) return false;
+  uint32_t maxRecno = 0;
+  for (uint32_t r : n.recnos) maxRecno = std::max(maxRecno, r);
+  const int recBits = infoBytes * 8 - 2 * countBits;
+  // Only the widths encodeNode picks, before and after.
+  if (infoBytes != leafInfoBytes(f, maxRecno) || infoBytes != leafInfoBytes(f, std::max(maxRecno, recno)) ||
+      page[20] != recBits || page[21] != countBits || page[22] != countBits)
+    return false;
+  const uint64_t infoMask = lowMask(8 * infoBytes);
+  auto infoOf = [&](int i) {
+    const int at = kLeafHead + i * infoBytes;
+    uint64_t v = 0;
+    if (at + 8 <= static_cast<int>(kPageSize)) std::memcpy(&v, page + at, 8);
+    else std::memcpy(&v, page + at, static_cast<size_t>(infoBytes));
+    return v & infoMask;
+  };
+  // Where the key bytes of entry index (the next one) lie, and the pad of
+  // the entry before it.
+  const int top = static_cast<int>(kPageSize) - keyBytesBefore(page, index, f.keyLen, infoBytes, recBits, countBits);
+  if (top > static_cast<int>(kPageSize)) return false;
+  auto trailOf = [&](int i) { return static_cast<int>(infoOf(i) >> (recBits + countBits) & lowMask(countBits)); };
+  const int prevTrail = index > 0 ? trailOf(index - 1) : 0;
+  const int nextTrail = trailOf(index);
+  const int nextStored = f.keyLen - nextTrail - static_cast<int>(infoOf(index) >> recBits & lowMask(countBits));
+  if (nextStored < 0) return false;
+  const uint8_t* prev = index > 0 ? n.key(index - 1) : nullptr;
+  const uint8_t* next = n.key(index);
+  const int trail = trailingPad(key, f.keyLen, f.pad);
+  const int dup = sharedBytesTrails(f, key, trail, prev, prevTrail);
+  const int stored = f.keyLen - trail - dup;
+  const int nextDup = sharedBytesTrails(f, next, nextTrail, key, trail);
+  const int nextNow = f.keyLen - nextTrail - nextDup;
+  // The key bytes end where the free gap after the infos does.
+  const int last = kLeafHead + count * infoBytes + get16(page + 12);
+  const int below = top - nextStored;  // where entries after next end
+  const int grow = stored + nextNow - nextStored;
+  const int newLast = last - grow;
+  const int newInfoEnd = kLeafHead + (count + 1) * infoBytes;
+  if (last > below || newLast < newInfoEnd || newLast > static_cast<int>(kPageSize)) return false;
+  // Keys: entries after next move down; the new entry and next are written
+  // below entry index - 1; bytes freed at the bottom are zeroed as
+  // encodeNode leaves them.
+  std::memmove(page + newLast, page + last, static_cast<size_t>(below - last));
+  std::memcpy(page + top - stored, key + dup, static_cast<size_t>(stored));
+  std::memcpy(page + top - stored - nextNow, next + nextDup, static_cast<size_t>(nextNow));
+  if (newLast > last) std::memset(page + last, 0, static_cast<size_t>(newLast - last));
+  // Infos: one slot up from index on, the new entry's in its place and
+  // next's with its new prefix.
+  uint8_t* infos = page + kLeafHead;
+  std::memmove(infos + (index + 1) * infoBytes, infos + index * infoBytes,
+               static_cast<size_t>((count - index) * infoBytes));
+  const uint64_t info = recno | static_cast<uint64_t>(dup) << recBits |
+                        static_cast<uint64_t>(trail) << (recBits + countBits);
+  std::memcpy(infos + index * infoBytes, &info, static_cast<size_t>(infoBytes));
+  const uint64_t nextInfo = n.recnos[static_cast<size_t>(index)] | static_cast<uint64_t>(nextDup) << recBits |
+                            static_cast<uint64_t>(nextTrail) << (recBits + countBits);
+  std::memcpy(infos + (index + 1) * infoBytes, &nextInfo, static_cast<size_t>(infoBytes));
+  put16(page + 2, static_cast<uint32_t>(count + 1));
+  put16(page + 12, static_cast<uint32_t>(newLast - newInfoEnd));
   return true;
 }
 

@@ -136,7 +136,9 @@ int leafBytes(const KeyFormat& f, const Node& n, int from, int to);
 bool nodeFits(const KeyFormat& f, const Node& n);
 // Where to split a node that no longer fits so both halves fit; the
 // halves are kept near equal in bytes (leaves) or entries (interior).
-int splitPoint(const KeyFormat& f, const Node& n);
+// bothFit, when given, tells whether the point was chosen among those
+// where both halves of a leaf fit (else the caller checks them).
+int splitPoint(const KeyFormat& f, const Node& n, bool* bothFit = nullptr);
 
 // Fills a 512-byte page; false when the entries do not fit.
 bool encodeNode(const KeyFormat& f, const Node& n, uint8_t* page);
@@ -147,6 +149,15 @@ bool encodeNode(const KeyFormat& f, const Node& n, uint8_t* page);
 // page is not in that form or the entry widths would change (the caller
 // encodes the node anew).
 bool removeFromLeafPage(const KeyFormat& f, const Node& n, int index, uint8_t* page);
+// Puts (key, recno) in as entry `index` (before the present entry there, so
+// never as the new last) of `page`, which holds the leaf `n` as encodeNode
+// writes it, leaving exactly the bytes encodeNode writes for `n` with that
+// entry: the entries from index on move down, the next one's shared prefix
+// is taken again. False, with the page untouched, when the page is not in
+// that form, the entry widths would change or the entry does not fit (the
+// caller encodes or splits the node).
+bool insertIntoLeafPage(const KeyFormat& f, const Node& n, int index, const uint8_t* key, uint32_t recno,
+                        uint8_t* page);
 // Decodes a page read at `offset`; pages referenced must lie in
 // [kHeaderSize, fileEnd). 0 or e4index.
 int decodeNode(const KeyFormat& f, const uint8_t* page, uint32_t offset, uint64_t fileEnd,

@@ -28,6 +28,15 @@ struct Tag::Target {
   uint32_t recno;
 };
 
+// The path of a change, kept between changes for its memory; emptied after
+// each, as its nodes must not outlive the change (the cache reuses nodes
+// nobody holds).
+struct Tag::ScratchPath {
+  std::vector<Step>& steps;
+  explicit ScratchPath(std::vector<Step>& s) : steps(s) { steps.clear(); }
+  ~ScratchPath() { steps.clear(); }
+};
+
 namespace {
 
 // Sign of (entry - target) in stored order.
@@ -419,12 +428,42 @@ int Tag::applyQueued() {
   };
   // Each leaf takes every pair that belongs to it while it fits, and is
   // written (or split) once.
+  ScratchPath scratch(path_);
+  std::vector<Step>& path = scratch.steps;
   for (size_t at = 0; at < n;) {
-    std::vector<Step> path;
+    path.clear();
     std::shared_ptr<Node> leaf;
     int index = 0;
     Target t{keys.data() + order[at] * kl, kl, true, recnos[order[at]]};
     if (int rc = descend(t, &path, leaf, index); rc < 0) return fail(rc);
+    // Pairs that fall before the leaf's last entry go into its page as it
+    // is, while they fit and the entry widths stay: the parents keep their
+    // separator, and the page is not encoded anew.
+    bool nextLeaf = false;
+    for (bool first = true; at < n; first = false) {
+      const uint8_t* k = keys.data() + order[at] * kl;
+      const uint32_t r = recnos[order[at]];
+      if (!first && leaf->right != kNone && leaf->count() > 0 &&
+          comparePair(f, k, r, leaf->key(leaf->count() - 1), leaf->recnos.back()) > 0) {
+        nextLeaf = true;
+        break;
+      }
+      while (index < leaf->count() &&
+             comparePair(f, leaf->key(index), leaf->recnos[static_cast<size_t>(index)], k, r) < 0)
+        ++index;
+      if (index < leaf->count() &&
+          comparePair(f, leaf->key(index), leaf->recnos[static_cast<size_t>(index)], k, r) == 0) {
+        ++at;  // already there
+        continue;
+      }
+      if (index >= leaf->count()) break;
+      bool done = false;
+      if (int rc = file_->insertInPlace(*this, leaf, index, k, r, done); rc < 0) return fail(rc);
+      if (!done) break;
+      ++at;
+    }
+    if (nextLeaf || at == n) continue;
+    // The rest of the leaf's pairs: the node takes them and is written once.
     int stored = 0;
     uint32_t maxRecno = 0;
     for (int i = 0, prevTrail = 0; i < leaf->count(); ++i) {
@@ -488,13 +527,23 @@ int Tag::dropQueued(int rc) {
   return rc;
 }
 
+// The key cut or padded to the key length, on the stack: a change is done
+// key by key, and most keys are longer than a string holds without the heap.
+void Tag::normalizeInto(std::string_view key, uint8_t* out) const {
+  const size_t kl = static_cast<size_t>(spec_.keyLen);
+  const size_t len = std::min(key.size(), kl);
+  std::memcpy(out, key.data(), len);
+  std::memset(out + len, pad_, kl - len);
+}
+
 int Tag::insertLocked(std::string_view keyIn, uint32_t recno) {
   const KeyFormat f = format();
-  std::string k = normalize(keyIn);
-  const auto* key = reinterpret_cast<const uint8_t*>(k.data());
+  uint8_t key[kMaxKeyLen];
+  normalizeInto(keyIn, key);
+  const size_t kl = static_cast<size_t>(spec_.keyLen);
   if (spec_.unique) {
     Cursor c;
-    Target t{key, k.size(), false, 0};
+    Target t{key, kl, false, 0};
     int rc = position(t, c, true);
     if (rc < 0) return rc;
     if (rc == r4success) {
@@ -502,30 +551,36 @@ int Tag::insertLocked(std::string_view keyIn, uint32_t recno) {
       return spec_.unique == r4unique ? r4unique : r4uniqueContinue;
     }
   }
-  std::vector<Step> path;
+  ScratchPath scratch(path_);
+  std::vector<Step>& path = scratch.steps;
   std::shared_ptr<Node> leaf;
   int index = 0;
-  Target t{key, k.size(), true, recno};
+  Target t{key, kl, true, recno};
   if (int rc = descend(t, &path, leaf, index); rc < 0) return rc;
   if (index < leaf->count() &&
-      compareTarget(f, leaf->key(index), leaf->recnos[static_cast<size_t>(index)], key, k.size(),
-                    true, recno) == 0)
+      compareTarget(f, leaf->key(index), leaf->recnos[static_cast<size_t>(index)], key, kl, true, recno) == 0)
     return r4success;
+  if (index < leaf->count()) {
+    // Not past the leaf's greatest entry: the parents stay as they are.
+    bool done = false;
+    if (int rc = file_->insertInPlace(*this, leaf, index, key, recno, done); rc < 0 || done) return rc;
+  }
   leaf->insert(index, key, recno, 0);
   return commit(path, path.size(), std::move(leaf));
 }
 
 int Tag::removeLocked(std::string_view keyIn, uint32_t recno) {
-  std::string k = normalize(keyIn);
-  const auto* key = reinterpret_cast<const uint8_t*>(k.data());
-  std::vector<Step> path;
+  uint8_t key[kMaxKeyLen];
+  normalizeInto(keyIn, key);
+  const size_t kl = static_cast<size_t>(spec_.keyLen);
+  ScratchPath scratch(path_);
+  std::vector<Step>& path = scratch.steps;
   std::shared_ptr<Node> leaf;
   int index = 0;
-  Target t{key, k.size(), true, recno};
+  Target t{key, kl, true, recno};
   if (int rc = descend(t, &path, leaf, index); rc < 0) return rc;
   if (index >= leaf->count() ||
-      compareTarget(format(), leaf->key(index), leaf->recnos[static_cast<size_t>(index)], key,
-                    k.size(), true, recno) != 0)
+      compareTarget(format(), leaf->key(index), leaf->recnos[static_cast<size_t>(index)], key, kl, true, recno) != 0)
     return r4entry;
   if (index < leaf->count() - 1) {
     // Not the leaf's greatest entry: the parents stay as they are.
@@ -639,11 +694,13 @@ int Tag::shift(Step& up, const std::shared_ptr<Node>& node, bool& moved) {
 // Moves the upper part of `node` to a new right sibling `extra`; writes both.
 int Tag::split(std::shared_ptr<Node>& node, std::shared_ptr<Node>& extra) {
   const KeyFormat f = format();
-  int at = splitPoint(f, *node);
+  bool sized = false;
+  int at = splitPoint(f, *node, &sized);
   if (at <= 0 || at >= node->count()) return e4index;
   auto x = std::make_shared<Node>();
   node->splitOff(at, *x);
-  if (!nodeFits(f, *node) || !nodeFits(f, *x)) return e4index;
+  // Checked before anything is written, so a failed split leaves no half.
+  if (!sized && (!nodeFits(f, *node) || !nodeFits(f, *x))) return e4index;
   int rc = file_->allocPage(x->offset);
   if (rc < 0) return rc;
   node->root = x->root = false;

@@ -531,16 +531,20 @@ TEST(CdxSharing, CounterLockAndCachedPages) {
 // Where the entry widths would change (the removed entry held the only
 // record number needing the widest field) the page is left for a full
 // encode.
-TEST(CdxLeafRemoval, PatchedPageIsWhatAFullEncodeWrites) {
-  struct LeafCase {
-    const char* name;
-    KeyFormat format;
-    std::vector<std::string> keys;  // in ascending key order
-    std::vector<uint32_t> recnos;
-    int widthChangesAt;  // index whose removal narrows the entries, or -1
-  };
+namespace {
+
+// Leaves whose pages are patched in place, in stored order.
+struct LeafCase {
+  const char* name;
+  KeyFormat format;
+  std::vector<std::string> keys;
+  std::vector<uint32_t> recnos;
+  int widthChangesAt;  // the entry whose record number alone needs the widest field, or -1
+};
+
+std::vector<LeafCase> patchedLeafCases() {
   const std::string z("\0", 1);
-  const std::vector<LeafCase> cases = {
+  return {
       {"character", {10, 0x20, false},
        {"", "A", "AB", "ABC", "ABC", "ABCD", "ABCDEFGHIJ", "ABD", "B", "B  X"},
        {7, 3, 12, 5, 9, 1, 2, 4, 8, 6}, -1},
@@ -554,16 +558,26 @@ TEST(CdxLeafRemoval, PatchedPageIsWhatAFullEncodeWrites) {
        {"K1", "K2", "K3", "K4"},
        {3, 70000, 2, 1}, 1},
   };
-  for (const LeafCase& c : cases) {
+}
+
+Node leafOf(const LeafCase& c) {
+  Node full;
+  full.leaf = true;
+  full.keyLen = c.format.keyLen;
+  for (size_t i = 0; i < c.keys.size(); ++i) {
+    std::string k = c.keys[i];
+    k.resize(static_cast<size_t>(c.format.keyLen), static_cast<char>(c.format.pad));
+    full.insert(full.count(), reinterpret_cast<const uint8_t*>(k.data()), c.recnos[i], 0);
+  }
+  return full;
+}
+
+}  // namespace
+
+TEST(CdxLeafRemoval, PatchedPageIsWhatAFullEncodeWrites) {
+  for (const LeafCase& c : patchedLeafCases()) {
     SCOPED_TRACE(c.name);
-    Node full;
-    full.leaf = true;
-    full.keyLen = c.format.keyLen;
-    for (size_t i = 0; i < c.keys.size(); ++i) {
-      std::string k = c.keys[i];
-      k.resize(static_cast<size_t>(c.format.keyLen), static_cast<char>(c.format.pad));
-      full.insert(full.count(), reinterpret_cast<const uint8_t*>(k.data()), c.recnos[i], 0);
-    }
+    Node full = leafOf(c);
     for (int i = 1; i < full.count(); ++i)
       ASSERT_LT(comparePair(c.format, full.key(i - 1), full.recnos[i - 1], full.key(i), full.recnos[i]), 0);
     uint8_t page[kPageSize];
@@ -593,6 +607,67 @@ TEST(CdxLeafRemoval, PatchedPageIsWhatAFullEncodeWrites) {
     uint8_t last[kPageSize];
     std::memcpy(last, page, kPageSize);
     EXPECT_FALSE(removeFromLeafPage(c.format, full, full.count() - 1, last));
+  }
+}
+
+// An insertion inside a leaf patches its page the same way: each entry but
+// the last put back into the leaf without it must give the bytes a full
+// encode of the whole leaf writes. Where the widths would change (the
+// entry needs a wider record number field) or the entry does not fit, the
+// page is left for a full encode.
+TEST(CdxLeafInsertion, PatchedPageIsWhatAFullEncodeWrites) {
+  for (const LeafCase& c : patchedLeafCases()) {
+    SCOPED_TRACE(c.name);
+    const Node full = leafOf(c);
+    uint8_t encoded[kPageSize];
+    ASSERT_TRUE(encodeNode(c.format, full, encoded));
+    for (int at = 0; at + 1 < full.count(); ++at) {
+      SCOPED_TRACE(at);
+      Node less = full;
+      less.erase(at);
+      uint8_t page[kPageSize];
+      ASSERT_TRUE(encodeNode(c.format, less, page));
+      uint8_t patched[kPageSize];
+      std::memcpy(patched, page, kPageSize);
+      const bool done = insertIntoLeafPage(c.format, less, at, full.key(at), full.recnos[at], patched);
+      if (at == c.widthChangesAt) {
+        EXPECT_FALSE(done);
+        EXPECT_EQ(std::memcmp(patched, page, kPageSize), 0) << "left as it was";
+        continue;
+      }
+      ASSERT_TRUE(done);
+      EXPECT_EQ(std::vector<uint8_t>(patched, patched + kPageSize), std::vector<uint8_t>(encoded, encoded + kPageSize));
+    }
+  }
+  // A full leaf of keys that share all but a byte refuses a key before them
+  // all, which shares nothing; with room for it, it takes it.
+  const KeyFormat f{8, 0x20, false};
+  Node leaf;
+  leaf.leaf = true;
+  leaf.keyLen = f.keyLen;
+  char k[16];
+  for (uint32_t i = 0;; ++i) {
+    std::snprintf(k, sizeof k, "B%07u", i);
+    Node more = leaf;
+    more.insert(more.count(), reinterpret_cast<const uint8_t*>(k), i + 1, 0);
+    if (!nodeFits(f, more)) break;
+    leaf = std::move(more);
+  }
+  const auto* first = reinterpret_cast<const uint8_t*>("A1234567");
+  for (const int room : {0, 4}) {
+    SCOPED_TRACE(room);
+    Node less = leaf;
+    for (int i = 0; i < room; ++i) less.erase(less.count() - 1);
+    Node with = less;
+    with.insert(0, first, 7, 0);
+    uint8_t page[kPageSize], patched[kPageSize];
+    ASSERT_TRUE(encodeNode(f, less, page));
+    std::memcpy(patched, page, kPageSize);
+    const bool done = insertIntoLeafPage(f, less, 0, first, 7, patched);
+    ASSERT_EQ(done, room > 0);
+    ASSERT_EQ(nodeFits(f, with), done);
+    if (done) ASSERT_TRUE(encodeNode(f, with, page));
+    EXPECT_EQ(std::memcmp(patched, page, kPageSize), 0);
   }
 }
 
