@@ -831,6 +831,63 @@ TEST_F(KilledSaveTest, RecoveryCases) {
   }
 }
 
+// A program reuses its undo file from save to save without cutting it back:
+// a short save killed after a longer one that ended leaves the longer one's
+// entries past its own, whole frames where the two began alike. Only the
+// dead save is put back; what the one that ended rewrote or appended stays.
+TEST_F(KilledSaveTest, ASaveKilledAfterALongerOneThatEndedPutsBackOnlyItself) {
+  const Op firstCard = {Op::Rewrite, "CARD", 1, {{"BAL", "5.00"}}};
+  const std::vector<Op> shortSave = {{Op::Rewrite, "CARD", 1, {{"BAL", "7.00"}}}};
+  const std::vector<Op> anotherCard = {firstCard, {Op::Rewrite, "CARD", 3, {{"BAL", "6.00"}}}};
+  const std::vector<Op> aLine = {firstCard, {Op::Append, "LINE", 0, {{"DOCNUM", "IV009"}, {"SEQ", "1"}, {"ITEM", "IT9"}}}};
+  const ScriptCase cases[] = {{"a second card rewritten", &anotherCard}, {"a line appended", &aLine}};
+  // A program that runs first (when given) and then the short save, killed
+  // after its change; the size of the undo file it leaves.
+  auto killedShortSave = [&](const std::string& folder, const std::vector<Op>* first) -> uintmax_t {
+    makeTables(folder);
+    pid_t pid = fork();
+    if (pid == 0) {
+      Engine e;
+      if (first != nullptr && runScript(e, folder, *first) != 0) _exit(1);
+      SetWriteScopeTestHook([](int write, WriteScopeStage stage) -> int {
+        if (write == 1 && stage == WriteScopeStage::AfterChange) kill(getpid(), SIGKILL);
+        return 0;
+      });
+      runScript(e, folder, shortSave);
+      _exit(0);
+    }
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFSIGNALED(status)) return 0;
+    const auto files = undoFiles(folder);
+    return files.size() == 1 ? fs::file_size(folder + "/" + files[0]) : 0;
+  };
+  const std::string alone = dir.path() + "/alone";
+  fs::create_directories(alone);
+  const uintmax_t shortSize = killedShortSave(alone, nullptr);
+  ASSERT_GT(shortSize, 0u);
+  for (const ScriptCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string expectedFolder = dir.path() + "/expected";
+    fs::remove_all(expectedFolder);
+    fs::create_directories(expectedFolder);
+    makeTables(expectedFolder);
+    {
+      Engine e;
+      ASSERT_EQ(runScript(e, expectedFolder, *c.ops), 0);
+    }
+    const std::string expected = tableState(expectedFolder);
+
+    const std::string folder = data();
+    ASSERT_GT(killedShortSave(folder, c.ops), shortSize);
+    ASSERT_EQ(OpenCompanyData(&db), 0);
+    EXPECT_TRUE(messages.boxes.empty());
+    EXPECT_TRUE(undoFiles(folder).empty());
+    EXPECT_EQ(tableState(folder), expected);
+    EXPECT_EQ(putBackEntries().back(), "put back CARD");
+    messages.boxes.clear();
+  }
+}
+
 // A record someone else truly changed after the dead save (only a program
 // that bypassed the check can): nothing of the save is put back, the file is
 // kept and named with the record, and writes to its tables are refused
