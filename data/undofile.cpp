@@ -1,8 +1,12 @@
 // Undo files of saves, and their recovery.
 //
-// A header followed by framed entries (kind, length, payload, checksum). A frame
-// that does not check out ends the file: a program killed while writing it
-// had not made the change it protects yet.
+// A header (magic, process id, generation) followed by framed entries (kind,
+// length, payload, checksum). A frame that does not check out ends the file:
+// a program killed while writing it had not made the change it protects
+// yet. A file is used again for the next save of its program (see Spare):
+// each use has a new generation, which every frame's checksum takes in, so
+// frames of an earlier save that lie past the last one written never check
+// out and the file needs no cutting back.
 //   T  a table: id, path, record width, memo field numbers, index files
 //   B  before-image: table, record, stored bytes, memo texts
 //   W  the bytes a write is about to store
@@ -39,7 +43,7 @@ namespace {
 constexpr char kMagic[8] = {'Q', 'V', 'U', 'N', 'D', 'O', '1', '\n'};
 constexpr const char* kPrefix = "QVUNDO_";
 constexpr const char* kSuffix = ".UND";
-constexpr size_t kHeaderSize = sizeof kMagic + 4;  // the magic and the process id
+constexpr size_t kHeaderSize = sizeof kMagic + 8;  // the magic, the process id and the generation
 constexpr size_t kFrameOverhead = 9;                 // kind, length, checksum
 
 // This process's id, kept: the hot-save check asks for it before every
@@ -55,9 +59,9 @@ enum Kind : uint8_t { kTable = 'T', kBefore = 'B', kWritten = 'W', kAppended = '
 
 // A check of a frame's bytes, eight at a time: enough to tell a frame cut
 // short by a kill from a whole one, and cheap beside the write it guards.
-uint32_t checksum(const void* data, size_t n) {
+uint32_t checksum(const void* data, size_t n, uint32_t generation) {
   const auto* p = static_cast<const unsigned char*>(data);
-  uint64_t h = 0x9E3779B97F4A7C15ull ^ n;
+  uint64_t h = (0x9E3779B97F4A7C15ull ^ n) + (uint64_t{generation} << 32) * 0xD6E8FEB86659FD93ull;
   size_t i = 0;
   for (; i + 8 <= n; i += 8) {
     uint64_t w;
@@ -113,12 +117,30 @@ class Reader {
   bool ok_ = true;
 };
 
+// The checksum is left open: File::Append seals the frame with its file's
+// generation.
 void frame(std::string& out, Kind kind, const std::string& payload) {
-  size_t start = out.size();
   out.push_back(static_cast<char>(kind));
   put32(out, static_cast<uint32_t>(payload.size()));
   out += payload;
-  put32(out, checksum(out.data() + start, out.size() - start));
+  put32(out, 0);
+}
+
+// Seals the frames of bytes from at on.
+void seal(std::string& bytes, size_t at, uint32_t generation) {
+  while (bytes.size() - at >= kFrameOverhead) {
+    const size_t n = Reader(bytes.data() + at + 1, 4).get32();
+    const uint32_t sum = checksum(bytes.data() + at, 5 + n, generation);
+    for (int i = 0; i < 4; ++i) bytes[at + 5 + n + i] = static_cast<char>(sum >> (8 * i));
+    at += kFrameOverhead + n;
+  }
+}
+
+std::string header(pid_t pid, uint32_t generation) {
+  std::string bytes(kMagic, sizeof kMagic);
+  put32(bytes, static_cast<uint32_t>(pid));
+  put32(bytes, generation);
+  return bytes;
 }
 
 std::string recordPayload(int table, long rec) {
@@ -233,13 +255,16 @@ bool sameFile(int fd, const std::string& path) {
 namespace {
 
 // The file of the last save that ended well, kept for the next save of
-// this thread in the same folder: emptied to its header, still locked, and
-// named as a temporary file of this program ("QVIDLE$<pid>_<n>.TMP"), which
-// no recovery reads as a save and which the opening removes once the
-// program is gone. Making a file costs a save more than all its entries.
+// this thread in the same folder: still locked, and named as a temporary
+// file of this program ("QVIDLE$<pid>_<n>.TMP"), which no recovery reads as
+// a save and which the opening removes once the program is gone. Its old
+// frames stay: the next save writes its header with a new generation
+// before the file takes an undo file's name again. Making a file costs a
+// save more than all its entries.
 struct Spare {
   int fd = -1;
   pid_t pid = 0;
+  uint32_t generation = 0;
   std::string folder, path;
 
   void drop() {
@@ -258,54 +283,66 @@ bool renameNew(const std::string& from, const std::string& to) {
   return renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0;
 }
 
+std::string undoPath(const std::string& folder, pid_t pid) {
+  return folder + "/" + kPrefix + std::to_string(pid) + "_" + std::to_string(++g_sequence) + kSuffix;
+}
+
 }  // namespace
 
 // Made under its own name (never over another file) and locked at once. A
 // recovery that took the lock first treats the file, still short of a
 // header, as left by a dead program and removes it: then another name is
-// tried. A spare file is named back to an undo file's name instead: it is
-// locked and holds its header already.
+// tried. A spare file is named back to an undo file's name instead, once
+// its new header and the first entries are in it: it is locked, and under
+// that name it never holds the frames of the save before as this save's.
 bool File::Append(const std::string& folder, const std::string& entries) {
-  std::string bytes;
-  if (fd_ < 0 && g_spare.fd >= 0) {
-    const pid_t pid = selfPid();
-    if (g_spare.pid == pid && g_spare.folder == folder) {
-      for (int attempt = 0; fd_ < 0 && attempt < 1000; ++attempt) {
-        std::string path = folder + "/" + kPrefix + std::to_string(pid) + "_" + std::to_string(++g_sequence) + kSuffix;
+  if (fd_ >= 0) {
+    std::string bytes = entries;
+    seal(bytes, 0, generation_);
+    if (!writeAll(fd_, bytes.data(), bytes.size(), offset_)) return false;
+    offset_ += bytes.size();
+    return true;
+  }
+  const pid_t pid = selfPid();
+  if (g_spare.fd >= 0 && g_spare.pid == pid && g_spare.folder == folder) {
+    const uint32_t generation = g_spare.generation + 1;
+    std::string bytes = header(pid, generation) + entries;
+    seal(bytes, kHeaderSize, generation);
+    if (writeAll(g_spare.fd, bytes.data(), bytes.size(), 0)) {
+      for (int attempt = 0; attempt < 1000; ++attempt) {
+        std::string path = undoPath(folder, pid);
         if (renameNew(g_spare.path, path)) {
           fd_ = g_spare.fd;
           path_ = path;
-          offset_ = kHeaderSize;
+          generation_ = generation;
+          offset_ = bytes.size();
           g_spare.fd = -1;
-        } else if (errno != EEXIST) {
-          break;
+          return true;
         }
+        if (errno != EEXIST) break;
       }
     }
-    g_spare.drop();
   }
-  if (fd_ < 0) {
-    const pid_t pid = selfPid();
-    for (int attempt = 0; fd_ < 0 && attempt < 1000; ++attempt) {
-      std::string path = folder + "/" + kPrefix + std::to_string(pid) + "_" + std::to_string(++g_sequence) + kSuffix;
-      int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-      if (fd < 0) {
-        if (errno == EEXIST) continue;
-        return false;
-      }
-      if (lockAsSaver(fd) != 0 || !sameFile(fd, path)) {
-        close(fd);
-        continue;
-      }
-      fd_ = fd;
-      path_ = path;
-      offset_ = 0;
-      bytes.assign(kMagic, sizeof kMagic);
-      put32(bytes, static_cast<uint32_t>(pid));
+  g_spare.drop();
+  for (int attempt = 0; fd_ < 0 && attempt < 1000; ++attempt) {
+    std::string path = undoPath(folder, pid);
+    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      return false;
     }
-    if (fd_ < 0) return false;
+    if (lockAsSaver(fd) != 0 || !sameFile(fd, path)) {
+      close(fd);
+      continue;
+    }
+    fd_ = fd;
+    path_ = path;
+    generation_ = 1;
+    offset_ = 0;
   }
-  bytes += entries;
+  if (fd_ < 0) return false;
+  std::string bytes = header(pid, generation_) + entries;
+  seal(bytes, kHeaderSize, generation_);
   if (!writeAll(fd_, bytes.data(), bytes.size(), offset_)) return false;
   offset_ += bytes.size();
   return true;
@@ -313,8 +350,7 @@ bool File::Append(const std::string& folder, const std::string& entries) {
 
 // Named away (to the spare's name) or unlinked while still locked: a
 // recovery that opened it before finds, once it has the lock, that the name
-// no longer leads to it, and leaves it. The spare is emptied only once its
-// name says it is no undo file.
+// no longer leads to it, and leaves it.
 void File::Remove() {
   if (fd_ < 0) return;
   const pid_t pid = selfPid();
@@ -324,15 +360,11 @@ void File::Remove() {
     for (int attempt = 0; attempt < 1000; ++attempt) {
       std::string spare = folder + "/QVIDLE$" + std::to_string(pid) + "_" + std::to_string(++g_sequence) + ".TMP";
       if (renameNew(path_, spare)) {
-        if (ftruncate(fd_, static_cast<off_t>(kHeaderSize)) == 0) {
-          g_spare.fd = fd_;
-          g_spare.pid = pid;
-          g_spare.folder = folder;
-          g_spare.path = spare;
-        } else {
-          unlink(spare.c_str());
-          close(fd_);
-        }
+        g_spare.fd = fd_;
+        g_spare.pid = pid;
+        g_spare.generation = generation_;
+        g_spare.folder = folder;
+        g_spare.path = spare;
         fd_ = -1;
         return;
       }
@@ -457,12 +489,15 @@ bool parseUndo(const std::string& bytes, UndoFile* out, Problem* why) {
     *why = {UndoProblem::Damaged, "", "", "not an undo file"};
     return false;
   }
+  const uint32_t generation = Reader(bytes.data() + sizeof kMagic + 4, 4).get32();
   size_t at = kHeaderSize;
   while (bytes.size() - at >= kFrameOverhead) {
     auto kind = static_cast<Kind>(static_cast<unsigned char>(bytes[at]));
     uint32_t n = Reader(bytes.data() + at + 1, 4).get32();
     if (bytes.size() - at - kFrameOverhead < n) break;
-    if (Reader(bytes.data() + at + 5 + n, 4).get32() != checksum(bytes.data() + at, 5 + static_cast<size_t>(n))) break;
+    if (Reader(bytes.data() + at + 5 + n, 4).get32() !=
+        checksum(bytes.data() + at, 5 + static_cast<size_t>(n), generation))
+      break;
     Reader r(bytes.data() + at + 5, n);
     at += kFrameOverhead + n;
     uint32_t table = r.get32();

@@ -44,6 +44,7 @@ class File {
  private:
   int fd_ = -1;
   std::string path_;
+  uint32_t generation_ = 0;
   uint64_t offset_ = 0;
 };
 

@@ -13,6 +13,7 @@
 #include "data/qvdata.h"
 #include "data/recordlock.h"
 #include "data/undofile.h"
+#include "engine/writehook.h"
 #include "engine/xbase.h"
 
 namespace {
@@ -81,6 +82,8 @@ struct Save {
   bool locks = false;
   int writes = 0;
   undo::File file;
+  // Entries not in the file yet: their changes have not reached the disk.
+  std::string pending;
   std::vector<Table> tables;
   std::vector<Writer> lockers;  // handles locked through LockRecord / LockTable
   std::map<std::pair<int, long>, bool> kept;  // records kept, appended or not
@@ -153,6 +156,36 @@ int refuseAfterPutBack(Save& s) {
   return failSave(s, -1);
 }
 
+// The engine is about to change a file: the entries kept so far go first,
+// in one write. A failure fails that change and the save.
+int writePending(void* data) {
+  Save& s = *static_cast<Save*>(data);
+  if (s.pending.empty()) return 0;
+  const bool written = s.file.Append(s.folder, s.pending);
+  s.pending.clear();
+  if (written) return 0;
+  s.failed = true;
+  return -1;
+}
+
+// The entries of a change, in the undo file before the change is on disk.
+// Those of a deletion or recall, which a save's batch keeps in memory
+// until its flush, may wait for the engine's next write to a file (then
+// the entries of many changes go in one write); the others go now, with
+// any waiting before them, as do the save's first (a folder the file
+// cannot be made in refuses the save before any change).
+bool keepEntries(Save& s, const std::string& entries, bool mayWait) {
+  if (mayWait && s.file.IsOpen()) {
+    s.pending += entries;
+    code4beforeNextWrite(&writePending, &s);
+    return true;
+  }
+  code4beforeNextWrite(nullptr, nullptr);
+  const bool written = s.file.Append(s.folder, s.pending + entries);
+  s.pending.clear();
+  return written;
+}
+
 enum class Change { Write, Delete, Recall };
 
 constexpr int kLockRounds = 20;
@@ -208,7 +241,7 @@ int changeRecord(DATA4* d, long rec, Change how) {
   if (how == Change::Recall) after[0] = ' ';
   undo::AddWritten(entries, table, rec, after);
   // The before-image is in the file before the change it protects.
-  if (!s.file.Append(s.folder, entries)) return failSave(s, -1);
+  if (!keepEntries(s, entries, how != Change::Write)) return failSave(s, -1);
 
   if (g_hook != nullptr && g_hook(n, WriteScopeStage::BeforeChange) != 0) return failSave(s, -1);
   // A save's deletions and recalls reach the table and its index together,
@@ -274,6 +307,10 @@ int endSave(Save& s) {
     for (Writer& w : t.writers)
       if (stillOpen(w.cb, w.d, w.alias) && withErrorAside(w.cb, [&] { return d4flush(w.d); }) != 0) flushed = false;
   const bool commit = !s.failed && flushed;
+  // Whatever reached the disk has its entries in the file by now; the rest
+  // never happened.
+  code4beforeNextWrite(nullptr, nullptr);
+  s.pending.clear();
   std::string reason;
   if (commit || rollBack(s, &reason)) {
     s.file.Remove();
@@ -420,7 +457,7 @@ int WriteScope::Append(DATA4* d) {
   if (table < 0) return fail(-1);
   undo::AddAppended(entries, table, rec);
   undo::AddWritten(entries, table, rec, std::string(d4record(d), static_cast<size_t>(d4recWidth(d))));
-  if (!s.file.Append(s.folder, entries)) return fail(-1);
+  if (!keepEntries(s, entries, false)) return fail(-1);
   s.kept[{table, rec}] = true;
   s.order.push_back(Kept{table, rec, true, {}, {}});
 

@@ -14,6 +14,8 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/writehook.h"
+
 namespace xb {
 
 namespace {
@@ -31,6 +33,18 @@ void step() {
   long n = g_steps.fetch_add(1, std::memory_order_relaxed) + 1;
   long at = g_killAt.load(std::memory_order_relaxed);
   if (at > 0 && n >= at) _exit(kKilledExit);
+}
+
+// The hook of code4beforeNextWrite, per thread: a save belongs to one.
+thread_local int (*t_beforeWrite)(void*) = nullptr;
+thread_local void* t_beforeWriteData = nullptr;
+
+// Runs the hook armed for this thread, once; false when it failed.
+bool beforeWrite() {
+  if (t_beforeWrite == nullptr) return true;
+  auto hook = t_beforeWrite;
+  t_beforeWrite = nullptr;
+  return hook(t_beforeWriteData) == 0;
 }
 
 }  // namespace
@@ -157,6 +171,7 @@ bool File::readAt(uint64_t offset, void* buf, size_t len, size_t* got) const {
 }
 
 bool File::writeAt(uint64_t offset, const void* buf, size_t len) const {
+  if (!beforeWrite()) return false;
   step();
   size_t done = 0;
   const auto* p = static_cast<const char*>(buf);
@@ -178,6 +193,7 @@ int64_t File::size() const {
 }
 
 bool File::truncate(uint64_t len) const {
+  if (!beforeWrite()) return false;
   step();
   return ::ftruncate(fd_, static_cast<off_t>(len)) == 0;
 }
@@ -317,3 +333,8 @@ bool hasExtension(const std::string& path) {
 }
 
 }  // namespace xb
+
+void code4beforeNextWrite(int (*hook)(void* data), void* data) {
+  xb::t_beforeWrite = hook;
+  xb::t_beforeWriteData = data;
+}

@@ -294,7 +294,10 @@ int MarkBalancePeriodStale(CQVData* db, int n, const char* key, int wait) {
   auto lock = [&](int append) {
     if (wait) return LockRecord(b, append);
     if (PutBackDeadSaves(b) != 0) return -1;
-    return append ? d4lockAppend(b) : d4lock(b, d4recNo(b));
+    const int rc = append ? d4lockAppend(b) : d4lock(b, d4recNo(b));
+    // The save lets it go at its end, written or not.
+    if (rc == 0) NoteScopeLock(b);
+    return rc;
   };
   if (!found()) {
     if (lock(1) != 0) {
@@ -324,9 +327,13 @@ int MarkBalancePeriodStale(CQVData* db, int n, const char* key, int wait) {
     save.Commit();
     return -1;
   }
-  if (f4ptr(f.status)[n - 1] == '1') f4ptr(f.status)[n - 1] = '0';
-  // Written also when already stale, so the save holds and frees the lock.
-  save.Write(b, rec);
+  // Read under the lock: a period another user made current since is seen.
+  // One stale already stays so while the save holds the lock (a rebuild
+  // needs it), which the save frees at its end: nothing to write.
+  if (f4ptr(f.status)[n - 1] == '1') {
+    f4ptr(f.status)[n - 1] = '0';
+    save.Write(b, rec);
+  }
   return save.Commit() == 0 ? 0 : -1;
 }
 

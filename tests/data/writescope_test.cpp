@@ -690,8 +690,10 @@ TEST_F(KilledSaveTest, AnOpeningThatCannotPutASaveBackSaysSoOnceAndKeepsTheFile)
   pid_t pid = fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {
+    // Killed at its first rewrite of a line: the line deleted before waits
+    // in the save's batch, its entries with it, until a change goes to disk.
     SetWriteScopeTestHook([](int write, WriteScopeStage) -> int {
-      if (write == 2) kill(getpid(), SIGKILL);
+      if (write == 3) kill(getpid(), SIGKILL);
       return 0;
     });
     Engine e;
@@ -828,6 +830,63 @@ TEST_F(KilledSaveTest, RecoveryCases) {
       EXPECT_EQ(tableState(folder, expectedCounts), expected);
       messages.boxes.clear();
     }
+  }
+}
+
+// A program reuses its undo file from save to save without cutting it back:
+// a short save killed after a longer one that ended leaves the longer one's
+// entries past its own, whole frames where the two began alike. Only the
+// dead save is put back; what the one that ended rewrote or appended stays.
+TEST_F(KilledSaveTest, ASaveKilledAfterALongerOneThatEndedPutsBackOnlyItself) {
+  const Op firstCard = {Op::Rewrite, "CARD", 1, {{"BAL", "5.00"}}};
+  const std::vector<Op> shortSave = {{Op::Rewrite, "CARD", 1, {{"BAL", "7.00"}}}};
+  const std::vector<Op> anotherCard = {firstCard, {Op::Rewrite, "CARD", 3, {{"BAL", "6.00"}}}};
+  const std::vector<Op> aLine = {firstCard, {Op::Append, "LINE", 0, {{"DOCNUM", "IV009"}, {"SEQ", "1"}, {"ITEM", "IT9"}}}};
+  const ScriptCase cases[] = {{"a second card rewritten", &anotherCard}, {"a line appended", &aLine}};
+  // A program that runs first (when given) and then the short save, killed
+  // after its change; the size of the undo file it leaves.
+  auto killedShortSave = [&](const std::string& folder, const std::vector<Op>* first) -> uintmax_t {
+    makeTables(folder);
+    pid_t pid = fork();
+    if (pid == 0) {
+      Engine e;
+      if (first != nullptr && runScript(e, folder, *first) != 0) _exit(1);
+      SetWriteScopeTestHook([](int write, WriteScopeStage stage) -> int {
+        if (write == 1 && stage == WriteScopeStage::AfterChange) kill(getpid(), SIGKILL);
+        return 0;
+      });
+      runScript(e, folder, shortSave);
+      _exit(0);
+    }
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFSIGNALED(status)) return 0;
+    const auto files = undoFiles(folder);
+    return files.size() == 1 ? fs::file_size(folder + "/" + files[0]) : 0;
+  };
+  const std::string alone = dir.path() + "/alone";
+  fs::create_directories(alone);
+  const uintmax_t shortSize = killedShortSave(alone, nullptr);
+  ASSERT_GT(shortSize, 0u);
+  for (const ScriptCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string expectedFolder = dir.path() + "/expected";
+    fs::remove_all(expectedFolder);
+    fs::create_directories(expectedFolder);
+    makeTables(expectedFolder);
+    {
+      Engine e;
+      ASSERT_EQ(runScript(e, expectedFolder, *c.ops), 0);
+    }
+    const std::string expected = tableState(expectedFolder);
+
+    const std::string folder = data();
+    ASSERT_GT(killedShortSave(folder, c.ops), shortSize);
+    ASSERT_EQ(OpenCompanyData(&db), 0);
+    EXPECT_TRUE(messages.boxes.empty());
+    EXPECT_TRUE(undoFiles(folder).empty());
+    EXPECT_EQ(tableState(folder), expected);
+    EXPECT_EQ(putBackEntries().back(), "put back CARD");
+    messages.boxes.clear();
   }
 }
 
@@ -1408,12 +1467,14 @@ TEST_F(KilledSaveTest, AWriterKilledInsideARecordWriteDoesNotBlockTheSurvivor) {
 }
 
 // A save that deletes a document's lines and header and writes them anew
-// (as a voucher posted over an existing one): its deletions wait for its
-// end and reach the table and its index at once. Killed at every file step
-// of the engine, a reader sees each table as before or as after the save
-// or is told to have its index rebuilt (never a deleted line its tag still
-// lists), and the next company opening leaves them all exactly as before,
-// with no change mark raised.
+// (as a voucher posted over an existing one), and one that only deletes
+// them: its deletions wait for its end and reach the table and its index
+// at once, and their undo entries with them, before any of them reaches a
+// file (the save of deletions alone has no later change that would write
+// them). Killed at every file step of the engine, a reader sees each table
+// as before or as after the save or is told to have its index rebuilt
+// (never a deleted line its tag still lists), and the next company opening
+// leaves them all exactly as before, with no change mark raised.
 TEST_F(KilledSaveTest, ASaveThatDeletesLinesKilledAtEveryStepLeavesAllOrNothing) {
   const std::vector<Op> repost = {
       {Op::Delete, "LINE", 1},
@@ -1425,6 +1486,8 @@ TEST_F(KilledSaveTest, ASaveThatDeletesLinesKilledAtEveryStepLeavesAllOrNothing)
       // The unique tag lets the number in again only once its old header is out.
       {Op::Append, "HDR", 0, {{"DOCNUM", "IV001"}, {"AMOUNT", "9.00"}, {"NOTE", "posted again"}}},
   };
+  const std::vector<Op> deletions(repost.begin(), repost.begin() + 4);
+  const std::pair<const char*, const std::vector<Op>*> scripts[] = {{"reposted", &repost}, {"deleted", &deletions}};
   const std::string folder = data();
   auto fresh = [&] {
     for (const std::string& name : undoFiles(folder)) fs::remove(folder + "/" + name);
@@ -1432,7 +1495,7 @@ TEST_F(KilledSaveTest, ASaveThatDeletesLinesKilledAtEveryStepLeavesAllOrNothing)
   };
   // Runs the save in a child killed at the step given (0: never); answers
   // its wait status and, through steps, the steps it took.
-  auto runChild = [&](long step, long* steps) {
+  auto runChild = [&](const std::vector<Op>& ops, long step, long* steps) {
     int taken[2];
     EXPECT_EQ(pipe(taken), 0);
     pid_t pid = fork();
@@ -1440,7 +1503,7 @@ TEST_F(KilledSaveTest, ASaveThatDeletesLinesKilledAtEveryStepLeavesAllOrNothing)
       close(taken[0]);
       Engine e;
       xb::killAtStep(step);
-      const int rc = runScript(e, folder, repost);
+      const int rc = runScript(e, folder, ops);
       long n = xb::stepsTaken();
       xb::killAtStep(0);
       if (write(taken[1], &n, sizeof n) != sizeof n) _exit(5);
@@ -1453,41 +1516,44 @@ TEST_F(KilledSaveTest, ASaveThatDeletesLinesKilledAtEveryStepLeavesAllOrNothing)
     EXPECT_EQ(waitpid(pid, &status, 0), pid);
     return status;
   };
-  fresh();
-  const std::string before = tableState(folder);
-  const auto countsBefore = counts(folder);
-  long steps = 0;
-  ASSERT_EQ(runChild(0, &steps), 0);
-  const std::string after = tableState(folder);
-  const std::string afterLimited = tableState(folder, countsBefore);
-  ASSERT_NE(before, after);
-  ASSERT_GT(steps, 4);
-  // Each table's part of a state, by the table's name.
-  auto parts = [](const std::string& state) {
-    std::map<std::string, std::string> out;
-    std::string name;
-    std::istringstream lines(state);
-    for (std::string line; std::getline(lines, line);) {
-      if (!line.empty() && line[0] != ' ') name = line.substr(0, line.find(' '));
-      out[name] += line + "\n";
-    }
-    return out;
-  };
-  for (long step = 1; step <= steps; ++step) {
-    SCOPED_TRACE("killed at step " + std::to_string(step) + " of " + std::to_string(steps));
+  for (const auto& [script, ops] : scripts) {
+    SCOPED_TRACE(script);
     fresh();
-    const int status = runChild(step, nullptr);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == xb::kKilledExit) << status;
-    const std::string seen = tableState(folder, countsBefore);
-    if (seen.rfind("cannot open", 0) != 0)
-      for (const auto& [table, part] : parts(seen))
-        EXPECT_TRUE(part == parts(before)[table] || part == parts(afterLimited)[table]) << part;
-    ASSERT_EQ(OpenCompanyData(&db), 0);
-    CloseAllTables(&db);
-    for (const char* table : kTables) EXPECT_EQ(changeMark(folder + "/" + table + ".DBF"), 0) << table;
-    EXPECT_TRUE(undoFiles(folder).empty());
-    const std::string now = tableState(folder, countsBefore);
-    EXPECT_TRUE(now == before || tableState(folder) == after) << now;
+    const std::string before = tableState(folder);
+    const auto countsBefore = counts(folder);
+    long steps = 0;
+    ASSERT_EQ(runChild(*ops, 0, &steps), 0);
+    const std::string after = tableState(folder);
+    const std::string afterLimited = tableState(folder, countsBefore);
+    ASSERT_NE(before, after);
+    ASSERT_GT(steps, 4);
+    // Each table's part of a state, by the table's name.
+    auto parts = [](const std::string& state) {
+      std::map<std::string, std::string> out;
+      std::string name;
+      std::istringstream lines(state);
+      for (std::string line; std::getline(lines, line);) {
+        if (!line.empty() && line[0] != ' ') name = line.substr(0, line.find(' '));
+        out[name] += line + "\n";
+      }
+      return out;
+    };
+    for (long step = 1; step <= steps; ++step) {
+      SCOPED_TRACE("killed at step " + std::to_string(step) + " of " + std::to_string(steps));
+      fresh();
+      const int status = runChild(*ops, step, nullptr);
+      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == xb::kKilledExit) << status;
+      const std::string seen = tableState(folder, countsBefore);
+      if (seen.rfind("cannot open", 0) != 0)
+        for (const auto& [table, part] : parts(seen))
+          EXPECT_TRUE(part == parts(before)[table] || part == parts(afterLimited)[table]) << part;
+      ASSERT_EQ(OpenCompanyData(&db), 0);
+      CloseAllTables(&db);
+      for (const char* table : kTables) EXPECT_EQ(changeMark(folder + "/" + table + ".DBF"), 0) << table;
+      EXPECT_TRUE(undoFiles(folder).empty());
+      const std::string now = tableState(folder, countsBefore);
+      EXPECT_TRUE(now == before || tableState(folder) == after) << now;
+    }
   }
 }
 

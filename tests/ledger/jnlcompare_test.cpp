@@ -334,16 +334,19 @@ TEST_F(JournalCompareTest, ARepostFailedAtAnyWriteLeavesEveryVoucherWhole) {
   for (const char* n : {"IV2600002", "HS2600004"})
     tamper(n, [](DATA4* d) { f4assignDouble(d4field(d, "AMOUNT"), 1); d4write(d, d4recNo(d), 1); });
   const auto tampered = image();
-  for (g_failAt = 1; g_failAt < 12; ++g_failAt) {
+  // Failed at each write in turn until the re-post makes fewer writes.
+  for (g_failAt = 1;; ++g_failAt) {
     SCOPED_TRACE("failed at write " + std::to_string(g_failAt));
     SetWriteScopeTestHook(FailAt);
     const int rc = RepostJournalByModules(&db, nullptr);
     SetWriteScopeTestHook(nullptr);
-    EXPECT_EQ(rc, -1);
     for (const auto& [number, lines] : image())
       EXPECT_TRUE(lines == good.at(number) || lines == tampered.at(number)) << number;
+    if (rc == 0) break;
+    EXPECT_EQ(rc, -1);
+    ASSERT_LT(g_failAt, 100);
   }
-  ASSERT_EQ(RepostJournalByModules(&db, nullptr), 0);
+  EXPECT_GT(g_failAt, 5);
   EXPECT_EQ(image(), good);
 }
 

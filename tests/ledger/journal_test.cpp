@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -241,6 +242,41 @@ TEST_F(JournalWriterTest, MarksEveryTouchedPeriodByTheLinesOwnDate) {
   EXPECT_EQ(balances()[K("1100")].status.substr(0, 6), "111111");
 }
 
+// A save holds the balance record of every period it marks until it ends,
+// whether the period was up to date (and is written stale) or stale
+// already (and left as it is), so that no other user makes it current from
+// a journal the save has not finished; then another user can have it.
+TEST_F(JournalWriterTest, ASaveHoldsTheBalanceRecordsItMarksUntilItEnds) {
+  ASSERT_EQ(post(3, "JV0000001", "20260310", {L("1100", "", '0', 100), L("1200", "", '1', 100)}), 1);
+  // 1200's period made current, 1100's left stale.
+  ASSERT_TRUE(Near(totals(K("1200"), 3).second, 100));
+  ASSERT_EQ(balances()[K("1200")].status[2], '1');
+  ASSERT_NE(balances()[K("1100")].status[2], '1');
+  Writer other;
+  DATA4* b = other.open(data() + "/GLBAL.DBF");
+  std::map<std::string, long> recs;
+  for (int rc = d4top(b); rc == 0 && !d4eof(b); rc = d4skip(b, 1))
+    recs[std::string(f4str(d4field(b, "ACCNUM"))) + f4str(d4field(b, "DEPCOD"))] = d4recNo(b);
+  ASSERT_TRUE(recs.count(K("1100")) && recs.count(K("1200")));
+  {
+    LedgerSave save(&db);
+    ASSERT_EQ(post(3, "JV0000002", "20260312", {L("1100", "", '0', 5), L("1200", "", '1', 5)}), 1);
+    for (const char* account : {"1100", "1200"}) {
+      SCOPED_TRACE(account);
+      EXPECT_EQ(d4lock(b, recs[K(account)]), r4locked);
+    }
+    ASSERT_EQ(save.Commit(), 1);
+  }
+  for (const char* account : {"1100", "1200"}) {
+    SCOPED_TRACE(account);
+    EXPECT_EQ(d4lock(b, recs[K(account)]), 0);
+    d4unlock(b);
+    EXPECT_NE(balances()[K(account)].status[2], '1');
+  }
+  EXPECT_TRUE(Near(totals(K("1100"), 3).first, 105));
+  EXPECT_TRUE(Near(totals(K("1200"), 3).second, 105));
+}
+
 TEST_F(JournalWriterTest, SumVoucherSidesReportsAnUnbalancedVoucher) {
   ASSERT_EQ(post(3, "IV0000001", "20260315", {L("1100", "", '0', 10), L("4200", "", '1', 9.99)}), 1);
   double d = 0, c = 0;
@@ -283,13 +319,11 @@ TEST_F(JournalWriterTest, ASaveFailingAtAnyWriteLeavesEverythingAsBefore) {
   });
   const auto beforeJournal = linesOf("RE0000001");
   const auto beforeSums = journalSums();
-  // Dry run to count the writes, then put back by hand.
-  {
-    std::string snap;
-    auto files = snapshot(data());
-    ASSERT_EQ(save(), 1);
-    for (const auto& [name, bytes] : files) std::ofstream(data() + "/" + name, std::ios::binary) << bytes;
-  }
+  // Dry run to count the writes, then put back by hand. A failed save
+  // leaves its periods stale, which the next would find needing no write:
+  // every run starts from the files as they were.
+  const auto files = snapshot(data());
+  ASSERT_EQ(save(), 1);
   SetWriteScopeTestHook(nullptr);
   const int total = writes;
   ASSERT_GT(total, 10);
@@ -297,6 +331,7 @@ TEST_F(JournalWriterTest, ASaveFailingAtAnyWriteLeavesEverythingAsBefore) {
   for (int n = 1; n <= total; ++n) {
     SCOPED_TRACE("failing write " + std::to_string(n));
     CloseAllTables(&db);
+    for (const auto& [name, bytes] : files) std::ofstream(data() + "/" + name, std::ios::binary) << bytes;
     failAt = n;
     SetWriteScopeTestHook([](int w, WriteScopeStage stage) {
       return stage == WriteScopeStage::BeforeChange && w == failAt ? -1 : 0;

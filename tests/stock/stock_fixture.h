@@ -426,7 +426,7 @@ class StockFixture : public CompanyFixture {
       }
       SetStockLockTestHook(nullptr);
       SetWriteScopeTestHook(nullptr);
-      EXPECT_GT(n, locks ? 3 : 20);
+      EXPECT_GT(n, locks ? 3 : 15);
       EXPECT_EQ(c.state(), after);
     }
   }
@@ -451,7 +451,7 @@ class StockFixture : public CompanyFixture {
       CloseAllTables(&db);
       for (const auto& [name, bytes] : files) std::ofstream(data() + "/" + name, std::ios::binary) << bytes;
     }
-    ASSERT_GT(writes, 10);
+    ASSERT_GT(writes, 8);
     for (int n = 1; n <= writes; n += (n < 10 ? 1 : step)) {
       SCOPED_TRACE("killed at write " + std::to_string(n));
       pid_t pid = fork();
