@@ -618,6 +618,12 @@ int PostArSalesDocument(ArPosting& p, int mode) {
   int result = 1;
   {
     LedgerSave save(db);
+    // Other income reaches the stock card only here. A line's card pass that
+    // meets a shortage (605: everything written; the line itself moves no
+    // quantity, so a later line of the item runs below zero) leaves the
+    // document saved and marked 'I', which refuses its printing; a line
+    // that cannot be written at all fails this save, and all of it is put
+    // back.
     if (p.kind == kArOtherIncome && !p.pageEdit && mode == 2)
       SetFieldText(f->docstat, SpreadNetOverLines(p) ? "N" : "I");
     DecideTaxInvoiceBasis(p);

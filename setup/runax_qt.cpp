@@ -8,6 +8,7 @@
 #include "data/qvdata.h"
 #include "forms/fieldedit.h"
 #include "grid/masterlists_qt.h"
+#include "ledger/paymethod.h"
 #include "qvtable_aprcpcq.h"
 #include "qvtable_arrcpcq.h"
 #include "qvtable_bkmas.h"
@@ -30,6 +31,14 @@ int BeforeAddMethod(CallbackCall& call) {
   f4assign(d4field(form->currentTable, "DOCTYP"), form->Type().c_str());
   f4assign(d4field(form->currentTable, "STATUS"), "Y");
   return 1;
+}
+
+// A new row is stored by the methods' own save, which answers 1: the grid
+// appends nothing of its own.
+int AddMethod(CallbackCall& call) {
+  CRunAxForm* form = FormOf(call);
+  if (form == nullptr || form->currentTable == nullptr) return -1;
+  return AddPaymentMethod(&form->formDb, PaymentMethodOfBuffer(&form->formDb)) == 1 ? 1 : -1;
 }
 
 int BeforeEditMethod(CallbackCall& call) {
@@ -211,6 +220,7 @@ const CallbackEntry CRunAxForm::kCallbacks[] = {
     {"fisrun_accnum", &AccountActive},
     {"v_prefix", &CheckMethodCode},
     {"runAx_BeforeAdd", &BeforeAddMethod},
+    {"runAx_Add", &AddMethod},
     {"runAx_BeforeEdit", &BeforeEditMethod},
     {"runAx_UserDelete", &DeleteMethod},
     {nullptr, nullptr},

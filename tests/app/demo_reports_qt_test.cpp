@@ -271,11 +271,16 @@ TEST_F(DemoReports, VatRegistersSubtractCreditNotesAndReturns) {
   }
   // The demonstration has a credit note and a purchase return in January.
   EXPECT_GE(creditLines, 2);
-  // January as the month's documents give it, worked by hand.
-  const std::string january = months.begin()->first;
+  // January, the month of the demonstration's first invoice, as its
+  // documents give it, worked by hand (the invoice brought forward with VAT
+  // is December's, before the year).
+  std::string january;
+  for (const Record& e : entries)
+    if (e.at("VATTYP") == "S" && e.at("DOCNUM") == "IV0000001") january = e.at("VATPRD").substr(0, 6);
+  ASSERT_FALSE(january.empty());
   const std::pair<long, long> sales = printed[{'S', january}], purchases = printed[{'P', january}];
-  EXPECT_EQ(sales.first, 1568864L);
-  EXPECT_EQ(sales.second, 109820L);
+  EXPECT_EQ(sales.first, 1468864L);
+  EXPECT_EQ(sales.second, 102820L);
   EXPECT_EQ(purchases.first, 605000L);
 }
 

@@ -57,6 +57,7 @@
 #include "forms/subscreen_qt.h"
 #include "grid/gridctrl_qt.h"
 #include "grid/selectlist_qt.h"
+#include "ledger/yearclose.h"
 #include "maintenance/yearend_qt.h"
 #include "maintenance/zap_qt.h"
 #include "setup/codetypes.h"
@@ -247,6 +248,7 @@ constexpr int kSelectListAddEntry = 53525;  // a list's Add button
 constexpr unsigned kCmdItemFix = 45425;       // the stock file's repair window
 constexpr unsigned kCmdSeries = 45392;        // the running numbers
 constexpr int kCmdRemarks = 53518;            // a window's remarks button
+constexpr unsigned kCmdCreditSale = 45026;    // the credit sales
 
 // The form a sub-screen works on.
 CDataForm* FormOfSubScreen(const CDataDlg* dlg) {
@@ -489,7 +491,14 @@ class HelpAtTheField : public qvtest::MenuWindowsTest {
       if (goOn.count(screen) == 0) return false;  // the closer's Esc
       QPointer<CDataDlg> question(dlg);
       QTimer::singleShot(0, [question] {
-        if (!question.isNull()) question->OnOK();
+        if (question.isNull()) return;
+        // A question that wants YES typed has it typed.
+        if (auto* yes = question->findChild<CFieldEdit*>(QStringLiteral("ISFLD->YESBUF"))) {
+          yes->setFocus();
+          yes->selectAll();
+          QTest::keyClicks(yes, QStringLiteral("YES"));
+        }
+        question->OnOK();
       });
       return true;
     };
@@ -509,8 +518,8 @@ class HelpAtTheField : public qvtest::MenuWindowsTest {
   }
 
   // A quick add as a user reaches it: in the window of command, the
-  // sub-screen that open brings up; there F6 at field; on the list that
-  // opens, Add. The quick add's fields against its page, F1 at one of
+  // sub-screen that open brings up; there F6 at field (or, without a field,
+  // the list that open itself brings up); on the list that opens, Add. The quick add's fields against its page, F1 at one of
   // them, then Esc back out of each. The screens seen.
   std::vector<std::string> QuickAddFromAList(char language, unsigned command,
                                              const std::function<void(CModuleFrame*)>& open, const char* field,
@@ -519,7 +528,8 @@ class HelpAtTheField : public qvtest::MenuWindowsTest {
     std::map<std::string, std::map<QString, QString>> anchorsOf;
     int fields = 0, pressed = 0;
     std::vector<std::string> seen;
-    bool listed = false, added = false;
+    // Without a field the window's own steps open the list.
+    bool listed = field == nullptr, added = false;
     ModalCloser closer;
     closer.visit = [&](QWidget* modal) {
       if (auto* list = qobject_cast<CSelectListDlg*>(modal)) {
@@ -594,14 +604,20 @@ class HelpAtTheField : public qvtest::MenuWindowsTest {
       unsigned command;
       std::set<std::string> goOn;
       std::vector<std::string> asked;
+      std::map<int, int> answers;  // the boxes on the way
     } cases[] = {
-        {kCmdZap, {"ISZAP.G"}, {"ISZAP.G", "ISZAPYES.G"}},
-        {kCmdYearEnd, {}, {"ISYES.G"}},
+        {kCmdZap, {"ISZAP.G"}, {"ISZAP.G", "ISZAPYES.G"}, {}},
+        {kCmdYearEnd, {}, {"ISYES.G"}, {}},
+        // YES typed and the ledger rebuilt first (1303): the new year's
+        // periods are asked on the run's copy of the company, and declined.
+        {kCmdYearEnd, {"ISYES.G"}, {"ISYES.G", "ISPERIOD.G"}, {{kMsgRebuildBeforeClosing, kButtonOk}}},
     };
     std::vector<Fault> faults;
     for (const auto& c : cases) {
       SCOPED_TRACE("window " + std::to_string(c.command));
+      for (const auto& [number, answer] : c.answers) boxes.answers[number] = answer;
       EXPECT_EQ(AskedBeforeTheRun(language, c.command, c.goOn, faults), c.asked);
+      for (const auto& [number, answer] : c.answers) boxes.answers.erase(number);
     }
     EXPECT_TRUE(files() == before) << "a declined run changed the company's tables";
     ExpectNoFaults(faults);
@@ -630,6 +646,32 @@ class HelpAtTheField : public qvtest::MenuWindowsTest {
     };
     EXPECT_EQ(QuickAddFromAList(language, kCmdItemFix, remarks, "ISFLD->TXT1", faults),
               (std::vector<std::string>{"ISREMARK.G", "list", "ISNOTEAD.SCN", "ISREMARK.G"}));
+    // A stock item, from F6 at the item of a new credit sale's first line:
+    // Alt+A, the customer typed, the header saved into its lines.
+    const auto saleLine = [this](CModuleFrame* frame) {
+      CDataForm* form = frame->Form();
+      QApplication::setActiveWindow(main.get());
+      QTest::keyClick(main->windowHandle(), Qt::Key_A, Qt::AltModifier);
+      Settle();
+      FieldDesc* customer = form->FindField("CUSCOD");
+      ASSERT_NE(customer, nullptr);
+      customer->control->setFocus();
+      QTest::keyClicks(customer->control, QStringLiteral("C0001"));
+      QTest::keyClick(customer->control, Qt::Key_Tab);
+      Settle();
+      form->RunCommand(kCmdSaveResume);
+      Settle();
+      FormGrid* lines = form->Grid(form->activeGrid);
+      ASSERT_NE(lines, nullptr);
+      QWidget* cell = lines->Ctrl()->EditorWindow();
+      ASSERT_NE(cell, nullptr) << "no line being typed";
+      QTest::keyClick(cell, Qt::Key_F6);
+      Settle();
+      form->RecordCancel();
+      Settle();
+    };
+    EXPECT_EQ(QuickAddFromAList(language, kCmdCreditSale, saleLine, nullptr, faults),
+              (std::vector<std::string>{"list", "STMASADD.SCN"}));
     ExpectNoFaults(faults);
   }
 

@@ -40,9 +40,11 @@
 #include "grid/selectlist_qt.h"
 #include "grid/tablegrid_qt.h"
 #include "ledger/balances.h"
+#include "ledger/bank_qt.h"
 #include "ledger/glacc.h"
 #include "ledger/glentry_qt.h"
 #include "ledger/gltplform_qt.h"
+#include "ledger/paymethod.h"
 #include "ledger/taxforms_qt.h"
 #include "qvtable_gljnl.h"
 #include "qvtable_gljnlit.h"
@@ -161,6 +163,59 @@ class JournalWindowTest : public TaxFixture {
     edit->setFocus();
     edit->selectAll();
     QTest::keyClicks(edit, QString::fromLatin1(text));
+  }
+  // A bank account as a user adds it in the bank account window, opened
+  // from the menu: Add, its code, name and ledger account typed, Save; the
+  // window closed.
+  void addBankAccount(const char* code, const char* name, const char* account) {
+    namespace fs = std::filesystem;
+    fs::copy_file(std::string(QV_SOURCE_DIR) + "/resources/lang/ENG/BKMAS.SCN", program + "/THAI/BKMAS.SCN",
+                  fs::copy_options::overwrite_existing);
+    RegisterBankWindows();
+    QAction* action = FindMenuCommand(main->menuBar(), kCmdBankAccounts);
+    ASSERT_NE(action, nullptr);
+    action->trigger();
+    Settle();
+    QPointer<CBKMasFrame> accounts = qobject_cast<CBKMasFrame*>(main->mdiClient()->activeSubWindow());
+    ASSERT_FALSE(accounts.isNull());
+    CBKMasForm* form = accounts->AccountForm();
+    QApplication::setActiveWindow(main.get());
+    main->mdiClient()->setActiveSubWindow(accounts);
+    Settle();
+    form->RunCommand(kCmdAdd);
+    Settle();
+    ASSERT_EQ(form->GetMode(), 1);
+    std::vector<std::string> modals;
+    QTimer watchdog;
+    QObject::connect(&watchdog, &QTimer::timeout, [&] {
+      if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+        modals.push_back(d->metaObject()->className() + std::string(" ") + d->windowTitle().toStdString());
+        d->done(2);
+      }
+    });
+    watchdog.start(500);
+    for (auto [field, text] : {std::pair{"BNKACC", code}, std::pair{"BNKNAM", name}}) {
+      typeField(form, field, text);
+      QTest::keyClick(form->FindField(field)->control, Qt::Key_Tab);
+      Settle();
+    }
+    typeField(form, "ACCNUM", account);
+    // The window asks before it saves (1311): OK.
+    messages.answers.push_back(kButtonOk);
+    form->RunCommand(kCmdSave);
+    Settle();
+    watchdog.stop();
+    EXPECT_TRUE(modals.empty()) << ::testing::PrintToString(modals);
+    const std::vector<std::string> codes = column("BKMAS.DBF", "BNKACC");
+    EXPECT_NE(std::find(codes.begin(), codes.end(), code), codes.end()) << code;
+    // The window goes on to a next account: Cancel leaves it.
+    form->RunCommand(kCmdCancel);
+    Settle();
+    EXPECT_EQ(form->GetMode(), 0) << ::testing::PrintToString(messages.numbers());
+    accounts->close();
+    Settle();
+    delete accounts.data();
+    Settle();
   }
   // A new voucher with its header saved; the grid is adding its first line.
   void addHeader(CGLEntForm* form, const char* description) {
@@ -740,7 +795,7 @@ TEST_F(JournalWindowTest, ANewVouchersTaxAndChequeLinesOpenTheirEntries) {
   for (const char* f : {"GPVATGL.G", "GLPCHQ.G"})
     fs::copy_file(std::string(QV_SOURCE_DIR) + "/resources/lang/ENG/" + f, program + "/THAI/" + f,
                   fs::copy_options::overwrite_existing);
-  appendRecord(data() + "/BKMAS.DBF", {{"BNKACC", "01"}, {"BNKNAM", "Current account"}});
+  addBankAccount("01", "Current account", "1100");
   std::vector<std::string> opened;
   double proposedBase = -1, proposedVat = -1, chequeAmount = -1;
   QTimer poll;
@@ -868,7 +923,7 @@ TEST_F(JournalWindowTest, AnotherModulesVoucherIsEditedUnderItsRightAndLogged) {
 // added there goes through the cheque sub-screen; a cleared cheque can be
 // neither changed (7002) nor taken off the voucher (7012).
 TEST_F(JournalWindowTest, AttachmentPagesTakeChequesAndKeepACleared) {
-  appendRecord(data() + "/BKMAS.DBF", {{"BNKACC", "01"}, {"BNKNAM", "Current account"}});
+  addBankAccount("01", "Current account", "1100");
   CGLEntForm* form = open();
   ASSERT_NE(form, nullptr);
   addHeader(form, "supplier paid");
@@ -975,11 +1030,12 @@ TEST_F(JournalWindowTest, ReferenceMarkingWritesTheMarkedVouchers) {
 // on; the one taken gives the number its prefix and the cheque its bank,
 // the digits left to be typed.
 TEST_F(JournalWindowTest, AChequeAccountGivesThePrefixAndTheBank) {
-  appendRecord(data() + "/BKMAS.DBF", {{"BNKACC", "02"}, {"BNKNAM", "Savings"}});
-  // A payment method as its set-up window adds it: type, status and the
-  // code in the prefix (methods have no book code).
-  appendRecord(data() + "/ISRUN.DBF", {{"DOCTYP", "ZP"}, {"STATUS", "Y"}, {"PREFIX", "KB"}, {"SHORTNAM", "02"},
-                                       {"SRV_VATTYP", "Y"}, {"POSDES", "KBank"}, {"POSDES2", "KBank"}});
+  addBankAccount("02", "Savings", "1140");
+  // A payment method by cheque through the bank, saved as its set-up
+  // window saves a new row.
+  ASSERT_EQ(OpenCompanyData(&db), 0);
+  ASSERT_EQ(AddPaymentMethod(&db, {"ZP", "KB", "KBank", "KBank", 'Y', "02", ""}), 1);
+  CloseAllTables(&db);
   CGLEntForm* form = open();
   ASSERT_NE(form, nullptr);
   addHeader(form, "paid by cheque");
@@ -1003,19 +1059,18 @@ TEST_F(JournalWindowTest, AChequeAccountGivesThePrefixAndTheBank) {
 // kind (paid or received) whose cheque switch is on, by their code; the
 // row chosen gives the number its prefix and a paid cheque its bank.
 TEST_F(JournalWindowTest, TheChequeAccountListsOfferTheirKindsChequeMethodsByCode) {
-  appendRecord(data() + "/BKMAS.DBF", {{"BNKACC", "01"}, {"BNKNAM", "Current"}});
-  appendRecord(data() + "/BKMAS.DBF", {{"BNKACC", "02"}, {"BNKNAM", "Savings"}});
-  struct Method {
-    const char* type;
-    const char* code;
-    const char* cheques;
-    const char* bank;
-  };
-  // As the payment and collection methods' window adds them, in this order.
-  for (const Method& m : {Method{"ZP", "QP", "Y", "01"}, Method{"ZP", "CA", "N", ""}, Method{"ZR", "QR", "Y", ""},
-                          Method{"ZP", "KB", "Y", "02"}, Method{"ZR", "CH", "N", ""}, Method{"ZR", "BB", "Y", "02"}})
-    appendRecord(data() + "/ISRUN.DBF", {{"DOCTYP", m.type}, {"STATUS", "Y"}, {"PREFIX", m.code},
-                                         {"SHORTNAM", m.bank}, {"SRV_VATTYP", m.cheques}, {"POSDES2", m.code}});
+  addBankAccount("01", "Current", "1100");
+  addBankAccount("02", "Savings", "1140");
+  ASSERT_EQ(OpenCompanyData(&db), 0);
+  // Saved as the payment and collection methods' window saves new rows, in
+  // this order. A collection method by cheque has no bank: its window
+  // clears the bank when the cheque switch is turned on.
+  for (const PaymentMethod& m :
+       {PaymentMethod{"ZP", "QP", "QP", "QP", 'Y', "01", ""}, PaymentMethod{"ZP", "CA", "CA", "CA", 'N', "", ""},
+        PaymentMethod{"ZR", "QR", "QR", "QR", 'Y', "", ""}, PaymentMethod{"ZP", "KB", "KB", "KB", 'Y', "02", ""},
+        PaymentMethod{"ZR", "CH", "CH", "CH", 'N', "", ""}, PaymentMethod{"ZR", "BB", "BB", "BB", 'Y', "", ""}})
+    ASSERT_EQ(AddPaymentMethod(&db, m), 1) << m.code;
+  CloseAllTables(&db);
   CGLEntForm* form = open();
   ASSERT_NE(form, nullptr);
   addHeader(form, "cheques");

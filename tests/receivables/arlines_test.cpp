@@ -10,12 +10,14 @@
 #include "ar_fixture.h"
 #include "base/rounding.h"
 #include "forms/screendef.h"
+#include "ledger/journal.h"
 #include "ledger/posting.h"
 #include "stock/linecells.h"
 #include "stock/setpicker.h"
 #include "stock/stockitems.h"
 #include "receivables/aramounts.h"
 #include "receivables/arcells.h"
+#include "receivables/arheader.h"
 #include "receivables/arlines.h"
 #include "data/filter.h"
 #include "data/writescope.h"
@@ -443,6 +445,77 @@ TEST_F(ArLinesTest, ACancellationThatCannotRemoveALineChangesNothing) {
   EXPECT_EQ(tablesState({"STCRD", "STMAS", "STLOC", "ARTRN", "ARMAS", "ARBAL", "GLJNL", "GLJNLIT", "ISVAT"}),
             before);
   EXPECT_EQ(stored("ARTRN", "ARTRN1", "SR0000001", "DOCSTAT"), "N");
+}
+
+// Other income puts its lines on the stock card only when it is saved; a
+// line moves no quantity, but its card pass runs over the item's later
+// lines. Three units bought on 5 January and five sold on 15 February:
+// under policy 'Y' an other-income line of 10 February is posted ('N');
+// under 'A' and 'N' its pass meets the running quantity below zero (605),
+// and the save stays on file, the document with its card line, marked 'I'
+// so that it is not printed until the stock is put right.
+TEST_F(ArLinesTest, OtherIncomeWhoseCardPassRunsShortIsKeptMarkedIncomplete) {
+  struct Case {
+    char policy;
+    const char* status;
+    std::vector<int> boxes;
+  };
+  for (const Case& c : {Case{'Y', "N", {}}, Case{'A', "I", {605}}, Case{'N', "I", {605}}}) {
+    SCOPED_TRACE(c.policy);
+    TearDown();
+    SetUp();
+    appendRecord(data() + "/ISRUN.DBF", {{"PREFIX", "OI"}, {"DOCTYP", "OI"}, {"JNLTYP", "03"}, {"DOCNUM", "0000001"}});
+    addItem("A1", "AVS", {{"NEGALLOW", std::string(1, c.policy)}});
+    ASSERT_EQ(addLine("A1", "RR0000001", "20260105", '1', 3, 300), 0);
+    ASSERT_EQ(addLine("A1", "HS0000001", "20260215", '9', 5, 500), c.policy == 'Y' ? 0 : 605);
+    // The header as the window saves it, then the line the grid appends.
+    DATA4* docs = db.ARTRN_data;
+    d4blank(docs);
+    ARTRN_FLD* f = GetFldARTRN(db);
+    f4assign(f->rectyp, "7");
+    f4assign(f->docnum, (std::string("OI") + kNewDocNumber).c_str());
+    f4assign(f->docdat, "20260210");
+    f4assign(f->duedat, "20260210");
+    f4assign(f->cuscod, "C001");
+    f4assign(f->flgvat, "0");
+    f4assign(f->docstat, "N");
+    f4assign(f->srv_vattyp, "-");
+    f4assign(f->cmplapp, "N");
+    ASSERT_EQ(AppendArDocumentHeader(&db, "OI"), 1);
+    const std::string number = Trimmed(f4str(f->docnum));
+    p.db = &db;
+    p.kind = kArOtherIncome;
+    p.image = &image;
+    p.vatRate = 7;
+    StartArLine(p, "01");
+    STCRD_FLD* s = GetFldSTCRD(db);
+    f4assign(s->stkcod, "A1");
+    f4assign(s->tqucod, "PC");
+    f4assignDouble(s->tfactor, 1);
+    f4assignDouble(s->trnqty, 1);
+    f4assignDouble(s->unitpr, 250);
+    f4assignDouble(s->trnval, 250);
+    ASSERT_EQ(AddArSalesLine(p), 0);
+    {
+      LedgerSave save(&db);
+      if (save.scope().Append(db.STCRD_data) != 0) save.Fail();
+      ASSERT_EQ(save.Commit(), 1);
+    }
+    messages.boxes.clear();
+    EXPECT_EQ(EndArLines(p), 1);
+    EXPECT_EQ(messages.numbers(), c.boxes);
+    EXPECT_EQ(stored("ARTRN", "ARTRN1", number, "DOCSTAT"), c.status);
+    EXPECT_NEAR(storedNumber("ARTRN", "ARTRN1", number, "NETAMT"), 250, 0.001);
+    ASSERT_TRUE(seekLine(number, "  1"));
+    EXPECT_EQ(std::string(f4str(GetFldSTCRD(db)->docdat)), "20260210");
+    EXPECT_NEAR(locField("A1", "01", "LOCBAL"), -2, 0.001);
+    if (c.policy == 'Y') {
+      double debit = 0, credit = 0;
+      ASSERT_EQ(SumVoucherSides(&db, Pad(number, 12).c_str(), &debit, &credit), 0);
+      EXPECT_NEAR(debit, 250, 0.001);
+      EXPECT_NEAR(credit, 250, 0.001);
+    }
+  }
 }
 
 // A line cell called as the grid calls it: the row's state and the key.

@@ -187,8 +187,9 @@ class GlbookTest : public qvtest::SetupFrameTest<CGlbookFrame> {
       user(*dlg);
     });
     poll->start();
-    // Never left open, whatever happens.
-    QTimer::singleShot(5000, [] {
+    // Never left open, whatever happens; the guard ends with the test, so
+    // that it never closes a later test's dialog.
+    QTimer::singleShot(5000, &thisTest_, [] {
       while (QWidget* open = QApplication::activeModalWidget()) {
         ADD_FAILURE() << "still open: " << open->metaObject()->className();
         if (auto* d = qobject_cast<QDialog*>(open)) d->done(2); else break;
@@ -235,6 +236,7 @@ class GlbookTest : public qvtest::SetupFrameTest<CGlbookFrame> {
     return false;
   }
 
+  QObject thisTest_;  // what lives as long as the test
 };
 
 TEST_F(GlbookTest, OpensOnItsCommandWithTheBooksOnly) {

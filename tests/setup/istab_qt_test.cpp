@@ -172,12 +172,17 @@ class IstabTest : public qvtest::SetupFrameTest<CIstabFrame> {
       std::sort(names.begin(), names.end());
       if (user) user(*dlg); else dlg->OnCancel();
     });
-    QTimer::singleShot(5000, [] {
+    // A timer of this call's own: it must not fire later in another test
+    // and close that test's dialog.
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [] {
       while (QWidget* open = QApplication::activeModalWidget()) {
         ADD_FAILURE() << "still open: " << open->metaObject()->className();
         if (auto* d = qobject_cast<QDialog*>(open)) d->done(2); else break;
       }
     });
+    watchdog.start(5000);
     frame->OnFrameCommand(kCmdChangeCode);
     Settle();
     EXPECT_EQ(opened, static_cast<bool>(user)) << "the sub-screen";

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -178,6 +179,47 @@ TEST_F(RunAxTest, OnlyPostingAccountsAreTaken) {
   typeAccount("1111-00");  // the last field: the row is stored
   EXPECT_EQ(g->EditorWindow(), nullptr);
   EXPECT_EQ(TrimmedRight(f4str(d4field(form->currentTable, "ACCNUM01"))), "1111-00");
+}
+
+// A method typed in a new row is stored by the methods' own save: the
+// window's type, the status of a user's method and what was typed.
+TEST_F(RunAxTest, AMethodTypedInANewRowIsStoredWithTheWindowsTypeAndAUsersStatus) {
+  InstallScreenCallbackFamilies({kSharedValidatorCallbacks, kSharedEntryCallbacks, kMasterListCallbacks});
+  CRunAxForm* form = open();
+  form->RunCommand(kCmdAdd);
+  Settle();
+  CGridCtrl* g = grid();
+  const std::pair<int, const char*> typed[] = {{1, "X7"}, {2, "Cash box"}, {3, "Cash box"}, {4, "N"}, {6, "1111-00"}};
+  for (const auto& [column, text] : typed) {
+    SCOPED_TRACE(text);
+    for (int i = 0; i < 8 && g->GetFocusCell().col != column && g->EditorWindow() != nullptr; ++i) {
+      QTest::keyClick(g->EditorWindow(), Qt::Key_Tab);
+      Settle();
+    }
+    ASSERT_EQ(g->GetFocusCell().col, column);
+    ASSERT_NE(g->EditorWindow(), nullptr);
+    QTest::keyClick(g->EditorWindow(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(g->EditorWindow(), text);
+    QTest::keyClick(g->EditorWindow(), Qt::Key_Tab);
+    Settle();
+  }
+  ASSERT_TRUE(hasMethod("X7"));
+  std::map<std::string, std::string> stored;
+  CODE4 cb{};
+  code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+  if (DATA4* d = d4open(&cb, (install.data() + "/ISRUN").c_str()))
+    for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+      if (!d4deleted(d) && TrimmedRight(f4str(d4field(d, "PREFIX"))) == "X7")
+        for (const char* field : {"DOCTYP", "STATUS", "POSDES", "POSDES2", "SRV_VATTYP", "SHORTNAM", "ACCNUM01"})
+          stored[field] = TrimmedRight(f4str(d4field(d, field)));
+  code4initUndo(&cb);
+  EXPECT_EQ(stored, (std::map<std::string, std::string>{{"DOCTYP", "ZR"},
+                                                        {"STATUS", "Y"},
+                                                        {"POSDES", "Cash box"},
+                                                        {"POSDES2", "Cash box"},
+                                                        {"SRV_VATTYP", "N"},
+                                                        {"SHORTNAM", ""},
+                                                        {"ACCNUM01", "1111-00"}}));
 }
 
 // A collection method switched to cheques loses its bank.

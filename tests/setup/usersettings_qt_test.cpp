@@ -33,6 +33,7 @@
 #include "setup/users.h"
 #include "shell/launcher_qt.h"
 #include "shell/mainframe_qt.h"
+#include "shell/programfonts_qt.h"
 #include "shell/workingdate.h"
 #include "shell/resources_qt.h"
 #include "shell/rights.h"
@@ -67,6 +68,9 @@ class UserSettingWindowTest : public qvtest::SetupScreenTest {
     SetWorkingDate(keptDate.c_str());
     SetOutputFileOverride(nullptr);
     ProgramFontChoices() = keptFonts;
+    // Adjust Fonts makes the program's fonts, which the grids and the small
+    // dialogs of every later test would take: back to none made.
+    SetProgramFontSources(nullptr, nullptr);
     ResetUserProfile();
     qvtest::SetupScreenTest::TearDown();
   }

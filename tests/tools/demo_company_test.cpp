@@ -890,7 +890,8 @@ TEST(DemoGeneratorTest, TheBroughtForwardInvoicesAndTheBillingSlipStandAsTheirFo
   const std::vector<Record> bills = Records(install, "ARBIL");
   ASSERT_EQ(bills.size(), 1u);
   const Record& bill = bills.front();
-  // Before the year: 1,000.00 less 300.00 received; January: 1,000.00 and 7 % VAT.
+  // Both of December, before the year: 1,000.00 less 300.00 received, and
+  // 1,000.00 with 7 % VAT.
   EXPECT_EQ(amount(bf.at("IV0099001"), "REMAMT"), 70000);
   EXPECT_EQ(amount(bf.at("IV0099002"), "NETAMT"), 107000);
   for (const auto& [number, d] : bf) EXPECT_EQ(d.at("BILREF"), bill.at("BILNUM")) << number;
@@ -900,8 +901,9 @@ TEST(DemoGeneratorTest, TheBroughtForwardInvoicesAndTheBillingSlipStandAsTheirFo
   EXPECT_FALSE(bill.at("APPDAT").empty());
   for (const Record& b : Records(install, "ARBAL"))
     if (b.at("CUSCOD") == "C0005") {
-      EXPECT_EQ(amount(b, "BEGBAL"), 70000);
-      EXPECT_EQ(amount(b, "IV1"), 107000);
+      // Brought forward whole; nothing reaches the year's periods.
+      EXPECT_EQ(amount(b, "BEGBAL"), 177000);
+      EXPECT_EQ(amount(b, "IV1"), 0);
     }
 }
 
@@ -933,8 +935,8 @@ TEST(DemoGeneratorTest, WhatThePartiesBringForwardIsTheLedgersOpeningBalance) {
       broughtForward[account[b.at(s.code)]] += s.sign * satang(b, "BEGBAL", s.binary);
     }
   }
-  // C0002's 12,500.00 and C0005's 700.00; the rice mill's 4,000.00.
-  EXPECT_EQ(broughtForward, (std::map<std::string, long>{{"1121-00", 1320000}, {"2110-00", -400000}}));
+  // C0002's 12,500.00 and C0005's 700.00 and 1,070.00; the rice mill's 4,000.00.
+  EXPECT_EQ(broughtForward, (std::map<std::string, long>{{"1121-00", 1427000}, {"2110-00", -400000}}));
   OpenedCompany company;
   ASSERT_TRUE(company.opened());
   for (const auto& [account, amount] : broughtForward) {
@@ -943,6 +945,61 @@ TEST(DemoGeneratorTest, WhatThePartiesBringForwardIsTheLedgersOpeningBalance) {
     ASSERT_EQ(d4seekN(balances, PadText(account, 19).c_str(), 19), 0) << account;
     EXPECT_EQ(Satang(GetOpeningBalance(&company.db)), amount) << account;
   }
+}
+
+// The ledger's control accounts agree with the subledgers they stand for:
+// the receivable with what the customers owe, and the output VAT, month by
+// month, with the sales VAT register. The VAT of the invoices brought
+// forward from December is the account's opening balance; each later month
+// is the account's movement in its period. Every figure is summed here from
+// the tables: the journal's lines, the customers' balances and the
+// register's entries.
+TEST(DemoGeneratorTest, TheLedgersReceivableAndOutputVatAreTheCustomersBalancesAndTheSalesRegister) {
+  qvtest::Installation install(true);
+  ASSERT_TRUE(install.ok());
+  ASSERT_EQ(Generate(install), qvdemo::DemoOutcome::kGenerated);
+  OpenedCompany company;  // the company's periods
+  ASSERT_TRUE(company.opened());
+  auto satang = [](const Record& r, const char* field) {
+    const std::string& v = r.at(field);
+    return v.empty() ? 0L : Satang(std::stod(v));
+  };
+  // The ledger by account and period, debits less credits; period 0 holds
+  // the opening balances (already in satang).
+  std::map<std::string, std::map<int, long>> ledger;
+  for (const Record& r : Records(install, "GLBAL")) ledger[r.at("ACCNUM")][0] += std::stol(r.at("BEGLY"));
+  for (const Record& l : Records(install, "GLJNLIT")) {
+    const int period = GetPeriodOfDate(l.at("VOUDAT").c_str());
+    ASSERT_GE(period, 1) << l.at("VOUCHER");
+    ledger[l.at("ACCNUM")][period] += (l.at("SIDE") == "0" ? 1 : -1) * satang(l, "AMOUNT");
+  }
+  auto balance = [&](const std::string& account) {
+    long sum = 0;
+    for (const auto& [period, amount] : ledger[account]) sum += amount;
+    return sum;
+  };
+
+  // What the customers owe, by the account their documents post to.
+  std::map<std::string, long> owed;
+  for (const Record& c : Records(install, "ARMAS")) owed[c.at("ACCNUM")] += satang(c, "BALANCE");
+  ASSERT_TRUE(owed.count("1121-00"));
+  for (const auto& [account, amount] : owed) EXPECT_EQ(balance(account), amount) << account;
+
+  // The sales register's tax by the month it is reported in (0: before the
+  // year), cancelled documents left out and credit notes and returns taken
+  // off; the output VAT account's credits less debits over the same periods.
+  std::map<int, long> reported, posted;
+  for (const Record& v : Records(install, "ISVAT"))
+    if (v.at("VATTYP") == "S" && v.at("DOCSTAT") != "C")
+      reported[std::max(0, GetPeriodOfDate(v.at("VATPRD").c_str()))] +=
+          (v.at("RECTYP") == "5" ? -1 : 1) * satang(v, "VAT01");
+  for (const auto& [period, amount] : ledger["2130-00"]) posted[period] = -amount;
+  std::erase_if(reported, [](const auto& e) { return e.second == 0; });
+  std::erase_if(posted, [](const auto& e) { return e.second == 0; });
+  EXPECT_EQ(posted, reported);
+  // December's 70.00 opens the year; January has its own sales.
+  EXPECT_EQ(reported[0], 7000);
+  EXPECT_GT(reported[1], 0);
 }
 
 // January's purchasing, worked out by hand: the fish-sauce order of

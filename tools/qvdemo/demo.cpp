@@ -217,13 +217,16 @@ bool SaveBankTransaction(DemoContext& c, const BankEntry& e) {
 // into the banks by the bank step; stock comes with the opening-stock step,
 // not here, so that the stock cards and the ledger agree. The receivable
 // and the payable are what the customers and suppliers bring forward on
-// their invoices of last year (C0002's 12,500.00 and C0005's 700.00 open;
-// the rice mill's 4,000.00 open).
+// their invoices of last year (C0002's 12,500.00 and C0005's 700.00 and
+// 1,070.00 open; the rice mill's 4,000.00 open). The 70.00 of VAT on
+// C0005's December invoice is still owed to the Revenue Department when
+// the year opens: it is on the output VAT account, and in December's
+// register.
 bool OpeningBalances(DemoContext& c) {
   const std::vector<std::pair<const char*, double>> balances = {
-      {"1111-00", 450000.00},  {"1121-00", 13200.00},    {"1210-00", 120001.00},  {"1215-00", -36000.00},
-      {"1220-00", 850000.00},  {"1225-00", -350000.00},  {"2110-00", -4000.00},   {"2210-00", -400000.00},
-      {"3100-00", -500000.00}, {"3200-00", -143201.00},
+      {"1111-00", 450000.00},  {"1121-00", 14270.00},    {"1210-00", 120001.00},  {"1215-00", -36000.00},
+      {"1220-00", 850000.00},  {"1225-00", -350000.00},  {"2110-00", -4000.00},   {"2130-00", -70.00},
+      {"2210-00", -400000.00}, {"3100-00", -500000.00},  {"3200-00", -144201.00},
   };
   long sum = 0;
   for (const auto& [account, amount] : balances) sum += Satang(amount);
@@ -1319,11 +1322,12 @@ long SaveArBroughtForward(DemoContext& c, const ArBroughtForward& b) {
 }
 
 // What the customers owed when the books began, as invoices brought
-// forward: C0002's 12,500.00 from November and, with the 700.00 the shop
-// customer still owes on its December invoice, the receivable the ledger
-// opens with. Then the shop customer's two invoices brought forward (one from
-// before the year, part received; one of January with VAT), and a billing
-// slip over both with the collector's appointment date.
+// forward: C0002's 12,500.00 from November and the shop customer's two
+// December invoices (one part received, one with VAT), the receivable the
+// ledger opens with. Invoices brought forward are from before the program
+// kept the books: a sale of the demonstration's month is an ordinary
+// posted sale, never one of these. Then a billing slip over the shop
+// customer's two with the collector's appointment date.
 bool BroughtForwardAndBilling(DemoContext& c) {
   CQVData* db = c.db;
   for (DATA4* (*use)(CQVData&) : {&UseARMAS, &UseARBAL, &UseARTRN, &UseARRCPIT, &UseARTRNRM, &UseISVAT, &UseARBIL,
@@ -1331,9 +1335,8 @@ bool BroughtForwardAndBilling(DemoContext& c) {
     if (use(*db) == nullptr) return false;
   const std::string year = std::to_string(std::stoi(c.monthStart.substr(0, 4)) - 1);
   if (SaveArBroughtForward(c, {"C0002", "IV0098502", year + "1125", "0", 12500.00, 0}) == 0) return false;
-  const std::string lastYear = year + "1215";
-  const ArBroughtForward invoices[] = {{"C0005", "IV0099001", lastYear, "0", 1000.00, 300.00},
-                                       {"C0005", "IV0099002", c.Day(5), "2", 1000.00, 0}};
+  const ArBroughtForward invoices[] = {{"C0005", "IV0099001", year + "1215", "0", 1000.00, 300.00},
+                                       {"C0005", "IV0099002", year + "1220", "2", 1000.00, 0}};
   std::vector<long> recs;
   for (const ArBroughtForward& b : invoices) {
     const long rec = SaveArBroughtForward(c, b);
