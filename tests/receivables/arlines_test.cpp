@@ -511,7 +511,7 @@ TEST_F(ArLinesTest, OtherIncomeWhoseCardPassRunsShortIsKeptMarkedIncomplete) {
     EXPECT_NEAR(locField("A1", "01", "LOCBAL"), -2, 0.001);
     if (c.policy == 'Y') {
       double debit = 0, credit = 0;
-      ASSERT_EQ(SumVoucherSides(&db, Pad(number, 12).c_str(), &debit, &credit), 0);
+      ASSERT_EQ(SumVoucherSides(&db, PadText(number, 12).c_str(), &debit, &credit), 0);
       EXPECT_NEAR(debit, 250, 0.001);
       EXPECT_NEAR(credit, 250, 0.001);
     }
