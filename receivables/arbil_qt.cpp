@@ -52,6 +52,7 @@
 #include "shell/modules.h"
 #include "shell/rights.h"
 #include "stock/docapproval.h"
+#include "stock/tradeslip.h"
 #include "stock/stockio.h"
 
 namespace {
@@ -248,19 +249,6 @@ void BillAfterPrint(CRwtReport* report, void* owner) {
     d4goEof(h);
   else if (readOn > 0)
     d4go(h, readOn);
-}
-
-DocApprovalTable BillApprovalTable(CQVData& db) {
-  DocApprovalTable t;
-  ARBIL_FLD* b = GetFldARBIL(db);
-  t.docs = db.ARBIL_data;
-  t.docnum = b->bilnum;
-  t.docdat = b->bildat;
-  t.docstat = b->docstat;
-  t.authid = b->authid;
-  t.approve = b->approve;
-  t.prndat = b->prndat;
-  return t;
 }
 
 }  // namespace
@@ -495,7 +483,7 @@ void CArbilForm::Approve(bool approve) {
   const int right = SettledApproveRight(*this, ApprovalLevel(), approve ? kLogApproved : kLogWithdrawn);
   if (right < 1) return;
   if (approve && !ConfirmApproveToggle(*this)) return;
-  WriteDocumentApproval(db, BillApprovalTable(*db), approve, right);
+  WriteDocumentApproval(db, SlipApprovalTable(TradeSide::Receivables, db), approve, right);
   d4go(bills, rec);
   ShowRecord();
 }

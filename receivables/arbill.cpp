@@ -21,6 +21,7 @@
 #include "qvtable_artrn.h"
 #include "receivables/arapprove.h"
 #include "stock/docapproval.h"
+#include "stock/tradeslip.h"
 #include "stock/stockio.h"
 
 namespace {
@@ -63,17 +64,8 @@ std::vector<long> DocumentsOfBill(CQVData& db, const std::string& bill) {
 
 }  // namespace
 
-bool IsBillableDocument(CQVData& db) {
-  ARTRN_FLD* t = GetFldARTRN(db);
-  const char type = f4ptr(t->rectyp)[0];
-  if (type == '9') return false;
-  if (type == '0' && (AuditMode() || f4ptr(t->flgvat)[0] != '0')) return false;
-  if (f4ptr(t->bilref)[0] != kNoBill) return false;
-  return f4ptr(t->docstat)[0] != 'C';
-}
-
 int BillableDocumentFilter(void* data) {
-  return IsBillableDocument(*static_cast<CQVData*>(data)) ? x4keep : x4skipRecord;
+  return IsBillableTradeDocument(TradeSide::Receivables, static_cast<CQVData*>(data)) ? x4keep : x4skipRecord;
 }
 
 bool HasBillableDocument(CQVData& db, const std::string& customer) {
@@ -85,7 +77,7 @@ bool HasBillableDocument(CQVData& db, const std::string& customer) {
   for (int rc = d4seek(docs, key.c_str()); rc == 0 && !d4eof(docs); rc = d4skip(docs, 1)) {
     ARTRN_FLD* t = GetFldARTRN(db);
     if (FieldBytes(t->cuscod) != key.substr(0, 10) || f4ptr(t->bilref)[0] != kNoBill) break;
-    if (!d4deleted(docs) && IsBillableDocument(db)) return true;
+    if (!d4deleted(docs) && IsBillableTradeDocument(TradeSide::Receivables, &db)) return true;
   }
   return false;
 }
@@ -142,7 +134,7 @@ int MakeBill(CQVData* db, const std::vector<long>& records, std::vector<std::str
     }
     d4go(docs, rec);
     // Another user may have billed or cancelled it since the list was read.
-    if (!IsBillableDocument(*db) || d4deleted(docs)) {
+    if (!IsBillableTradeDocument(TradeSide::Receivables, db) || d4deleted(docs)) {
       passed.push_back(FieldBytes(t->docnum));
       continue;
     }
@@ -297,14 +289,7 @@ void ApproveBillRange(CQVData* db, const BillApprovalRange& r, int rightLevel, i
     if ((!IsBlank(r.bill1) && number < from) || (!IsBlank(r.bill2) && number > to)) continue;
     recs.push_back(d4recNo(bills));
   }
-  DocApprovalTable t;
-  t.docs = bills;
-  t.docnum = b->bilnum;
-  t.docdat = b->bildat;
-  t.docstat = b->docstat;
-  t.authid = b->authid;
-  t.approve = b->approve;
-  t.prndat = b->prndat;
+  const DocApprovalTable t = SlipApprovalTable(TradeSide::Receivables, db);
   for (long rec : recs) {
     d4go(bills, rec);
     if (!IsBlankText(f4ptr(b->approve), 8)) continue;

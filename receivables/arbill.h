@@ -19,11 +19,9 @@ constexpr int kMsgBillDocumentsHeld = 9840;
 constexpr int kMsgBillsHeld = 9841;
 constexpr int kMsgBillNotCancelled = 9842;
 
-// Whether the current ARTRN record may go onto a slip: not a receipt, a
-// deposit only with the audit mode off and without VAT, on no slip, not
-// cancelled.
-bool IsBillableDocument(CQVData& db);
-// The same as a record filter of ARTRN (data: the table set).
+// Whether the current ARTRN record may go onto a slip
+// (IsBillableTradeDocument) as a record filter of ARTRN (data: the table
+// set).
 int BillableDocumentFilter(void* data);
 // Whether the customer has a document to bill (ARTRN tag 11, customer + "~").
 // The tag and position of ARTRN are put back.

@@ -11,6 +11,8 @@
 #include "data/writescope.h"
 #include "forms/screendef.h"
 #include "receivables/arbill.h"
+#include "stock/tradeslip.h"
+#include "support/billable_cases.h"
 #include "support/processes.h"
 #include "qvtable_arbil.h"
 #include "qvtable_artrn.h"
@@ -48,32 +50,13 @@ class ArBillTest : public ArFixture {
 };
 
 TEST_F(ArBillTest, WhatTheSlipPickerOffers) {
-  struct Case {
-    const char* name;
-    const char* type;
-    const char* bill;
-    const char* status;
-    const char* vat;
-    bool audit;
-    bool offered;
-  };
-  const Case cases[] = {
-      {"an invoice on no slip", "3", "~", "N", "1", false, true},
-      {"a credit note", "5", "~", "N", "1", false, true},
-      {"a receipt never", "9", "~", "N", "0", false, false},
-      {"a cancelled invoice never", "3", "~", "C", "1", false, false},
-      {"an invoice on a slip already", "3", "BI0000001", "N", "1", false, false},
-      {"a deposit without VAT", "0", "~", "N", "0", false, true},
-      {"a deposit with VAT", "0", "~", "N", "1", false, false},
-      {"a deposit in audit mode", "0", "~", "N", "0", true, false},
-  };
-  for (const Case& c : cases) {
+  for (const qvtest::BillableCase& c : qvtest::BillableCases()) {
     SCOPED_TRACE(c.name);
     SetAuditMode(c.audit);
-    addDocument("D1", c.type, 100, c.bill, c.status, c.vat);
-    EXPECT_EQ(IsBillableDocument(db), c.offered);
-    EXPECT_EQ(BillableDocumentFilter(&db), c.offered ? x4keep : x4skipRecord);
-    EXPECT_EQ(HasBillableDocument(db, "C001"), c.offered);
+    addDocument("D1", c.kind, 100, c.slip, c.status, c.vat);
+    EXPECT_EQ(IsBillableTradeDocument(TradeSide::Receivables, &db), c.billable);
+    EXPECT_EQ(BillableDocumentFilter(&db), c.billable ? x4keep : x4skipRecord);
+    EXPECT_EQ(HasBillableDocument(db, "C001"), c.billable);
     d4delete(db.ARTRN_data);
     d4write(db.ARTRN_data, d4recNo(db.ARTRN_data), 1);
   }
@@ -195,7 +178,7 @@ TEST_F(ArBillTest, ADocumentTakenOffGetsTheBlankMarkAndTheTotalFollowsAtTheEnd) 
   EXPECT_EQ(stored("ARBIL", "ARBIL1", Pad("BI1", 12), "DOCSTAT"), "N");
   // The freed note may go on another slip.
   d4go(db.ARTRN_data, note);
-  EXPECT_TRUE(IsBillableDocument(db));
+  EXPECT_TRUE(IsBillableTradeDocument(TradeSide::Receivables, &db));
 }
 
 TEST_F(ArBillTest, ACancelledSlipFreesItsDocuments) {
