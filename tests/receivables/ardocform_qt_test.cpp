@@ -57,6 +57,7 @@
 #include "qvtable_stcrd.h"
 #include "qvtable_stloc.h"
 #include "qvtable_stmas.h"
+#include "receivables/arbalance.h"
 #include "receivables/arheader.h"
 #include "receivables/arlines.h"
 #include "receivables/armas_qt.h"
@@ -75,6 +76,7 @@
 #include "support/processes.h"
 #include "support/selectlistreader_qt.h"
 #include "support/intolines_cases.h"
+#include "support/killedlines_cases.h"
 #include "support/docwindow_cases.h"
 #include "support/storedrecords.h"
 #include "support/supervisor.h"
@@ -647,16 +649,11 @@ TEST_F(SalesLinesWindowTest, ACreditSaleIsTypedLineByLineAndPostedWhenTheLinesEn
   EXPECT_LT(std::atof(stored("STMAS", "STKCOD", "RIC-0001", "TOTBAL").c_str()), 0);
 }
 
-// A credit sale whose program was killed after its line was saved (the
-// header, then the line with its card, as the window saves them): the next
-// clerk who opens it to edit finds it finished as leaving its lines would
-// have finished it, its net on the customer's balance.
-TEST_F(SalesLinesWindowTest, ASaleKilledBeforeItsLinesEndedIsFinishedWhenOpenedInItsWindow) {
-  const double balanceBefore = std::atof(stored("ARMAS", "CUSCOD", "C0003", "BALANCE").c_str());
-  const double stockBefore = std::atof(stored("STMAS", "STKCOD", "RIC-0001", "TOTBAL").c_str());
-  // Another program sells 2 units to C0003 as the window saves the sale
-  // and is killed before the lines end.
-  const std::string number = qvtest::RunThenKill([&]() -> std::string {
+// Another program sells 2 units of RIC-0001 to C0003 on credit as the
+// window saves the sale (the header, then the line with its card) and is
+// killed before the lines end: nothing posted the sale yet. Its number.
+std::string SellAndDie() {
+  return qvtest::RunThenKill([]() -> std::string {
     static CQVData d;
     std::memset(static_cast<void*>(&d), 0, sizeof d);
     // The company as it stands now: negative stock allowed.
@@ -698,31 +695,39 @@ TEST_F(SalesLinesWindowTest, ASaleKilledBeforeItsLinesEndedIsFinishedWhenOpenedI
     if (AddArSalesLine(p) != 1) return {};
     return number;
   });
-  ASSERT_FALSE(number.empty());
-  EXPECT_NEAR(std::atof(stored("STMAS", "STKCOD", "RIC-0001", "TOTBAL").c_str()), stockBefore - 2, 0.001);
-  EXPECT_EQ(std::atof(stored("ARTRN", "DOCNUM", number, "NETAMT").c_str()), 0);
+}
 
-  CArDocFrame* frame = open(kCmdCreditSales);
-  ASSERT_NE(frame, nullptr);
-  CArDocForm* form = frame->DocForm();
-  std::string key = "3" + number;
-  key.resize(13, ' ');
-  ASSERT_EQ(d4seek(form->currentTable, key.c_str()), 0);
-  form->ShowRecord();
-  Settle();
-  clickButton(frame, kCmdEdit);
-  ASSERT_EQ(form->GetMode(), 2) << ::testing::PrintToString(boxes.numbers);
-  const std::string finished = stored("ARMAS", "CUSCOD", "C0003", "BALANCE");
-  form->RunCommand(kCmdCancel);
-  Settle();
-  ASSERT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
-
-  EXPECT_EQ(stored("ARTRN", "DOCNUM", number, "AMOUNT"), "200.00");
-  EXPECT_EQ(stored("ARTRN", "DOCNUM", number, "NETAMT"), "200.00");
-  EXPECT_EQ(stored("ARMAS", "CUSCOD", "C0003", "BALANCE"), finished);
-  EXPECT_NEAR(std::atof(finished.c_str()), balanceBefore + 200.00, 0.001);
-  // The line went out of stock once.
-  EXPECT_NEAR(std::atof(stored("STMAS", "STKCOD", "RIC-0001", "TOTBAL").c_str()), stockBefore - 2, 0.001);
+// A credit sale killed between its lines, finished when opened to edit in
+// its window.
+TEST_F(SalesLinesWindowTest, ASaleKilledBeforeItsLinesEndedIsFinishedWhenOpenedInItsWindow) {
+  const qvtest::KilledLinesSide sales = {.documents = "ARTRN",
+                                         .master = "ARMAS",
+                                         .balances = "ARBAL",
+                                         .partyField = "CUSCOD",
+                                         .party = "C0003",
+                                         .group = kArGroupCreditSale,
+                                         .item = "RIC-0001",
+                                         .itemMoved = -2,
+                                         .movedByTheLine = true,
+                                         .amount = "200.00",
+                                         .net = "200.00",
+                                         .partyMoved = 200,
+                                         .partyAccount = "1121-00",
+                                         .accountMoved = 200};
+  const auto editInWindow = [this](const std::string& number) -> CDataForm* {
+    CArDocFrame* frame = open(kCmdCreditSales);
+    if (frame == nullptr) return nullptr;
+    CArDocForm* form = frame->DocForm();
+    std::string key = "3" + number;
+    key.resize(13, ' ');
+    if (d4seek(form->currentTable, key.c_str()) != 0) return nullptr;
+    form->ShowRecord();
+    Settle();
+    clickButton(frame, kCmdEdit);
+    return form;
+  };
+  qvtest::RunKilledBetweenLinesCase(install.data(), boxes, sales,
+                                    {.dieBetweenLines = &SellAndDie, .editInWindow = editInWindow});
 }
 
 // The total a header field shows ("AMOUNT"), as a number.
