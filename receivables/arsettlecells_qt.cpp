@@ -1,6 +1,5 @@
 #include "receivables/arsettlecells_qt.h"
 
-#include <QPointer>
 #include <QTimer>
 #include <cstdio>
 #include <cstring>
@@ -27,6 +26,7 @@
 #include "receivables/arreceipt.h"
 #include "receivables/arsettle.h"
 #include "stock/stockio.h"
+#include "stock/tradedoccallbacks_qt.h"
 
 namespace {
 
@@ -100,23 +100,11 @@ namespace {
 int LeavingReceipt(CallbackCall& call, bool fromPayments) {
   CArDocForm* form = FormOf(call);
   if (form == nullptr || form->Kind() != kArReceipt || !ArReceiptReceivesNothing(form->db)) return 1;
-  if (AskYesNoMessage(kAskGiveBackSettled)) {
+  return LeavePayingDocumentThatPaysNothing(form, fromPayments, kAskGiveBackSettled, "IVCCQ", [form] {
     if (GiveBackReceiptDocuments(form->Posting()) != 1) return 0;
     form->ShowRecord(0, 0);
     return 1;
-  }
-  if (fromPayments) return 0;
-  // From the settled documents on to a new payment line, once this grid
-  // has been left.
-  const int payments = form->GridOfSection("IVCCQ");
-  if (payments < 0) return 0;
-  QPointer<CArDocForm> self(form);
-  QTimer::singleShot(0, form, [self, payments] {
-    if (!self || self->GetMode() != 0) return;
-    self->BeginGridEdit(payments, 1);
-    if (self->GetMode() == 2) self->GridAddRow(payments);
   });
-  return 1;
 }
 
 }  // namespace

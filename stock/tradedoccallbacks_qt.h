@@ -3,6 +3,9 @@
 // amount shown, and the deposit a document applies.
 #pragma once
 
+#include <functional>
+
+class CDataForm;
 struct CallbackCall;
 
 // "v.._disc": the discount text (normalised) into the document, then the
@@ -17,3 +20,12 @@ int TradeDocDepositEnterable(CallbackCall& call);
 // "v.._advamt": at most the deposit's open amount, plus what this document
 // applied from it when its edit began (4070); then as TakeTradeDocAmount.
 int CheckTradeDocDeposit(CallbackCall& call);
+
+// Leaving the settled documents' grid or the payment lines' grid of a
+// receipt or a payment that pays nothing for what it settles: question ask;
+// yes gives the documents back (giveBack, which shows the form again: 1
+// done); no, from the settled documents, goes on to a new row of the
+// payment lines' grid (section) once this grid has been left, and from the
+// payment lines stays in them. 1 leaves the grid, 0 stays.
+int LeavePayingDocumentThatPaysNothing(CDataForm* form, bool fromPayments, int ask, const char* section,
+                                       const std::function<int()>& giveBack);
