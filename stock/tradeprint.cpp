@@ -2,8 +2,11 @@
 
 #include <string>
 
+#include "base/messages.h"
 #include "base/textutil.h"
 #include "data/qvdata.h"
+#include "qvtable_aptrn.h"
+#include "qvtable_artrn.h"
 
 namespace {
 
@@ -48,3 +51,14 @@ template const void* ReportDocumentTaxId<TradeSide::Receivables>(CRwtReport*, co
 template const void* ReportDocumentTaxId<TradeSide::Payables>(CRwtReport*, const char*);
 template const void* ReportSeekDocumentParty<TradeSide::Receivables>(CRwtReport*, const char*);
 template const void* ReportSeekDocumentParty<TradeSide::Payables>(CRwtReport*, const char*);
+
+bool PartyDocumentPrintable(TradeSide side, CQVData* db) {
+  constexpr int kMsgNotPrintable = 4239;
+  const bool sales = side == TradeSide::Receivables;
+  DATA4* documents = sales ? db->ARTRN_data : db->APTRN_data;
+  if (documents == nullptr || d4recNo(documents) < 1 || d4eof(documents) || d4bof(documents)) return true;
+  FIELD4* status = sales ? GetFldARTRN(*db)->docstat : GetFldAPTRN(*db)->docstat;
+  if (f4ptr(status)[0] != 'I') return true;
+  ShowErrorBox(kMsgNotPrintable);
+  return false;
+}

@@ -3,6 +3,7 @@
 // party's record sought for the template's party fields ("SeekCus",
 // "SeekSup"). They find the document by alias in the report's table set, so
 // they answer the same in a form's print and in a run of the template alone.
+// And the party files' check before they print.
 #pragma once
 
 #include "report/rwtreport.h"
@@ -16,3 +17,8 @@ const void* ReportDocumentTaxId(CRwtReport* report, const char*);
 // The side's party table on the current document's party (SeekDocumentParty).
 template <TradeSide side>
 const void* ReportSeekDocumentParty(CRwtReport* report, const char*);
+
+// Print from the party file, on the party's document on show (ARTRN,
+// APTRN): refused while that document is incomplete (status 'I', 4239).
+// True when printing may go on.
+bool PartyDocumentPrintable(TradeSide side, CQVData* db);
