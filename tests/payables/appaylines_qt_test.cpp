@@ -272,20 +272,16 @@ std::string PaymentLinesTest::buyAndDie(const char* supplier, const char* item, 
 // A credit purchase killed between its lines, finished when opened to edit
 // in its window: the newest document, the last of the window's.
 TEST_F(PaymentLinesTest, APurchaseKilledBeforeItsLinesEndedIsFinishedWhenOpenedInItsWindow) {
-  const qvtest::KilledLinesSide purchases = {.documents = "APTRN",
-                                             .master = "APMAS",
-                                             .balances = "APBAL",
-                                             .partyField = "SUPCOD",
-                                             .party = "V0002",
-                                             .group = kApGroupCreditPurchase,
-                                             .item = "RIC-0001",
-                                             .itemMoved = 10,
-                                             .movedByTheLine = false,
-                                             .amount = "1000.00",
-                                             .net = "1070.00",
-                                             .partyMoved = 1070,
-                                             .partyAccount = "2110-00",
-                                             .accountMoved = -1070};
+  const qvtest::KilledLinesSide purchases = {
+      .documents = "APTRN",
+      .party = {"APMAS", "APBAL", "SUPCOD", "V0002", kApGroupCreditPurchase, "2110-00"},
+      .item = "RIC-0001",
+      .itemMoved = 10,
+      .movedByTheLine = false,
+      .amount = "1000.00",
+      .net = "1070.00",
+      .partyMoved = 1070,
+      .accountMoved = -1070};
   const auto editInWindow = [this](const std::string& number) -> CDataForm* {
     CApDocFrame* frame = open<CApDocFrame>(kCmdCreditPurchases);
     if (frame == nullptr) return nullptr;

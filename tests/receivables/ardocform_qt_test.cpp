@@ -77,6 +77,7 @@
 #include "support/selectlistreader_qt.h"
 #include "support/intolines_cases.h"
 #include "support/killedlines_cases.h"
+#include "support/typedlines_cases.h"
 #include "support/docwindow_cases.h"
 #include "support/storedrecords.h"
 #include "support/supervisor.h"
@@ -89,6 +90,10 @@ constexpr unsigned kCmdCashSales = 45025;
 constexpr unsigned kCmdDebitNotes = 45017;
 constexpr unsigned kCmdOtherIncome = 45021;
 constexpr unsigned kCmdCreditNotes = 45028;
+
+// The customer the sales are typed for: his credit sales' group of period
+// balances and his ledger account.
+const qvtest::TradeParty kCustomerC0003 = {"ARMAS", "ARBAL", "CUSCOD", "C0003", kArGroupCreditSale, "1121-00"};
 
 class SalesDocumentTest : public qvtest::TradeWindowTest {
  protected:
@@ -622,29 +627,39 @@ class SalesLinesWindowTest : public SalesDocumentTest {
 };
 
 TEST_F(SalesLinesWindowTest, ACreditSaleIsTypedLineByLineAndPostedWhenTheLinesEnd) {
-  const double balanceBefore = std::atof(stored("ARMAS", "CUSCOD", "C0003", "BALANCE").c_str());
-  CArDocFrame* frame = open(kCmdCreditSales);
-  ASSERT_NE(frame, nullptr);
-  CArDocForm* form = frame->DocForm();
-  ASSERT_GE(form->LinesGrid(), 0);
-  clickButton(frame, kCmdAdd);
-  type(form, "CUSCOD", "C0003");
-  type(form, "FLGVAT", "1");
-  form->RunCommand(kCmdSaveResume);
-  Settle();
-  ASSERT_EQ(countDocuments("IV0000002"), 1);
-  ASSERT_EQ(form->GetMode(), 2) << (boxes.numbers.empty() ? 0 : boxes.numbers.front());
-  ASSERT_EQ(form->activeGrid, form->LinesGrid());
-  line(form, "RIC-0001", "2", "100");
-  line(form, "SAU-0001", "3", "50");
-  EXPECT_EQ(lines("IV0000002"), (std::vector<std::string>{"RIC-0001 2 200.00", "SAU-0001 3 150.00"}));
-  leaveLines(form);
-  EXPECT_EQ(form->GetMode(), 0);
-  // 350.00 with 7% VAT included (22.90): the customer owes 350.00 more.
-  EXPECT_EQ(stored("ARTRN", "DOCNUM", "IV0000002", "AMOUNT"), "350.00");
-  EXPECT_EQ(stored("ARTRN", "DOCNUM", "IV0000002", "VATAMT"), "22.90");
-  EXPECT_EQ(stored("ARTRN", "DOCNUM", "IV0000002", "NETAMT"), "350.00");
-  EXPECT_NEAR(std::atof(stored("ARMAS", "CUSCOD", "C0003", "BALANCE").c_str()), balanceBefore + 350.00, 0.001);
+  // 350.00 with 7% VAT included (22.90).
+  const qvtest::TypedLinesSide sales = {.documents = "ARTRN",
+                                        .party = kCustomerC0003,
+                                        .partyMoved = 350,
+                                        .accountMoved = 350,
+                                        .amounts = {{"AMOUNT", "350.00"}, {"VATAMT", "22.90"}, {"NETAMT", "350.00"}},
+                                        .cards = {"RIC-0001 2 200.00", "SAU-0001 3 150.00"},
+                                        .vat = "22.90"};
+  const auto typeAndPost = [this]() -> std::string {
+    CArDocFrame* frame = open(kCmdCreditSales);
+    if (frame == nullptr) return {};
+    CArDocForm* form = frame->DocForm();
+    EXPECT_GE(form->LinesGrid(), 0);
+    clickButton(frame, kCmdAdd);
+    type(form, "CUSCOD", "C0003");
+    type(form, "FLGVAT", "1");
+    form->RunCommand(kCmdSaveResume);
+    Settle();
+    const std::string number = "IV0000002";
+    if (countDocuments(number) != 1 || form->GetMode() != 2 || form->activeGrid != form->LinesGrid()) {
+      ADD_FAILURE() << "the lines did not open: mode " << form->GetMode() << ::testing::PrintToString(boxes.numbers);
+      return {};
+    }
+    line(form, "RIC-0001", "2", "100");
+    line(form, "SAU-0001", "3", "50");
+    // Each line is stored as it is typed.
+    EXPECT_EQ(lines(number), (std::vector<std::string>{"RIC-0001 2 200.00", "SAU-0001 3 150.00"}));
+    leaveLines(form);
+    EXPECT_EQ(form->GetMode(), 0);
+    return number;
+  };
+  qvtest::RunTypedLinesCase(install.data(), sales,
+                            {.typeAndPost = typeAndPost, .cards = [this](const std::string& n) { return lines(n); }});
   // Stock went out at once: both items stand below zero.
   EXPECT_LT(std::atof(stored("STMAS", "STKCOD", "RIC-0001", "TOTBAL").c_str()), 0);
 }
@@ -701,18 +716,13 @@ std::string SellAndDie() {
 // its window.
 TEST_F(SalesLinesWindowTest, ASaleKilledBeforeItsLinesEndedIsFinishedWhenOpenedInItsWindow) {
   const qvtest::KilledLinesSide sales = {.documents = "ARTRN",
-                                         .master = "ARMAS",
-                                         .balances = "ARBAL",
-                                         .partyField = "CUSCOD",
-                                         .party = "C0003",
-                                         .group = kArGroupCreditSale,
+                                         .party = kCustomerC0003,
                                          .item = "RIC-0001",
                                          .itemMoved = -2,
                                          .movedByTheLine = true,
                                          .amount = "200.00",
                                          .net = "200.00",
                                          .partyMoved = 200,
-                                         .partyAccount = "1121-00",
                                          .accountMoved = 200};
   const auto editInWindow = [this](const std::string& number) -> CDataForm* {
     CArDocFrame* frame = open(kCmdCreditSales);

@@ -15,11 +15,11 @@
 #include <functional>
 #include <map>
 #include <string>
-#include <utility>
 
 #include "base/textutil.h"
 #include "forms/dataform_qt.h"
 #include "support/boxes.h"
+#include "support/partyfigures.h"
 #include "support/storedrecords.h"
 
 namespace qvtest {
@@ -27,19 +27,14 @@ namespace qvtest {
 // One side's killed document and what finishing it must move.
 struct KilledLinesSide {
   const char* documents;  // the documents' table
-  const char* master;     // the parties' table and their period balances
-  const char* balances;
-  const char* partyField;
-  const char* party;
-  int group;              // the document's group of period balances
+  TradeParty party;
   const char* item;       // the line's item
   double itemMoved;       // what the line puts on the item's stock (out: negative)
   bool movedByTheLine;    // the stored line alone moved it already (checked before the window opens)
   const char* amount;     // the document's amount and net once finished
   const char* net;
-  double partyMoved;         // what the net moves on the party's balance and its period sum
-  const char* partyAccount;  // the party's ledger account
-  double accountMoved;       // what the voucher moves on it (debits positive)
+  double partyMoved;      // what the net moves on the party's balance and its period sum
+  double accountMoved;    // what the voucher moves on the party's account (debits positive)
 };
 
 // The side's hooks: the killed save (the document's number, none when it
@@ -50,39 +45,13 @@ struct KilledLinesHooks {
   std::function<CDataForm*(const std::string& number)> editInWindow;
 };
 
-// The party's balance and the sum of one group of its period balances over
-// the 24 periods, read as another program would.
-inline std::pair<double, double> PartyFigures(const std::string& data, const KilledLinesSide& s) {
-  std::pair<double, double> out{0, 0};
-  ForEachStoredRecord(data + "/" + s.master, [&](DATA4* d) {
-    if (!d4deleted(d) && TrimmedRight(f4str(d4field(d, s.partyField))) == s.party)
-      out.first = f4double(d4field(d, "BALANCE"));
-  });
-  ForEachStoredRecord(data + "/" + s.balances, [&](DATA4* d) {
-    if (!d4deleted(d) && TrimmedRight(f4str(d4field(d, s.partyField))) == s.party)
-      for (int p = 0; p < 24; ++p) out.second += f4double(d4fieldJ(d, s.group + p));
-  });
-  return out;
-}
-
-// Each ledger account's balance (debits positive) in the company's data folder.
-inline std::map<std::string, double> LedgerBalances(const std::string& data) {
-  std::map<std::string, double> out;
-  ForEachStoredRecord(data + "/GLJNLIT", [&](DATA4* d) {
-    if (!d4deleted(d))
-      out[Trimmed(f4str(d4field(d, "ACCNUM")))] +=
-          (f4str(d4field(d, "SIDE"))[0] == '0' ? 1 : -1) * f4double(d4field(d, "AMOUNT"));
-  });
-  return out;
-}
-
 inline void RunKilledBetweenLinesCase(const std::string& data, ScriptedBoxes& boxes, const KilledLinesSide& s,
                                       const KilledLinesHooks& hooks) {
   const auto field = [&](const char* table, const char* key, const std::string& value, const char* name) {
     return Trimmed(StoredField(data + "/" + table, key, value, name));
   };
   const auto stock = [&] { return std::atof(field("STMAS", "STKCOD", s.item, "TOTBAL").c_str()); };
-  const std::pair<double, double> before = PartyFigures(data, s);
+  const std::pair<double, double> before = PartyFigures(data, s.party);
   const std::map<std::string, double> ledgerBefore = LedgerBalances(data);
   const double stockBefore = stock();
   const std::string number = hooks.dieBetweenLines();
@@ -93,7 +62,7 @@ inline void RunKilledBetweenLinesCase(const std::string& data, ScriptedBoxes& bo
   CDataForm* form = hooks.editInWindow(number);
   ASSERT_NE(form, nullptr);
   ASSERT_EQ(form->GetMode(), 2) << ::testing::PrintToString(boxes.numbers);
-  const std::pair<double, double> finished = PartyFigures(data, s);
+  const std::pair<double, double> finished = PartyFigures(data, s.party);
   form->RunCommand(kCmdCancel);
   for (int i = 0; i < 4; ++i) QCoreApplication::processEvents();
   ASSERT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
@@ -102,15 +71,13 @@ inline void RunKilledBetweenLinesCase(const std::string& data, ScriptedBoxes& bo
   EXPECT_EQ(field(s.documents, "DOCNUM", number, "NETAMT"), s.net);
   // The card moved once.
   EXPECT_NEAR(stock(), stockBefore + s.itemMoved, 0.001);
-  const std::pair<double, double> after = PartyFigures(data, s);
+  const std::pair<double, double> after = PartyFigures(data, s.party);
   EXPECT_EQ(after, finished);
   EXPECT_NEAR(after.first, before.first + s.partyMoved, 0.001);
   EXPECT_NEAR(after.second, before.second + s.partyMoved, 0.001);
-  std::map<std::string, double> moved = LedgerBalances(data);
   double total = 0;
-  for (const auto& [account, amount] : ledgerBefore) moved[account] -= amount;
-  for (const auto& [account, amount] : moved) total += amount;
-  EXPECT_NEAR(moved[s.partyAccount], s.accountMoved, 0.001);
+  std::map<std::string, double> moved = LedgerMovedSince(data, ledgerBefore, &total);
+  EXPECT_NEAR(moved[s.party.account], s.accountMoved, 0.001);
   EXPECT_NEAR(total, 0, 0.001);
 }
 
