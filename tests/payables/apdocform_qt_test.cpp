@@ -807,19 +807,7 @@ class PurchaseLinesWindowTest : public PurchaseDocumentTest {
   }
   // Each line's item, amount and stock value, in line order.
   std::vector<std::string> cards(const std::string& number) {
-    std::vector<std::string> out;
-    CODE4 cb{};
-    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
-    if (DATA4* d = d4open(&cb, (install.data() + "/STCRD").c_str()))
-      for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
-        if (!d4deleted(d) && TrimmedRight(f4str(d4field(d, "DOCNUM"))) == number) {
-          char text[80];
-          std::snprintf(text, sizeof text, "%s %.2f %.2f", TrimmedRight(f4str(d4field(d, "STKCOD"))).c_str(),
-                        f4double(d4field(d, "TRNVAL")), f4double(d4field(d, "NETVAL")));
-          out.push_back(text);
-        }
-    code4initUndo(&cb);
-    return out;
+    return qvtest::DocumentCards(install.data(), number, "TRNVAL", 2, "NETVAL");
   }
   // The debits and credits of every voucher line.
   std::pair<double, double> voucherSides() {

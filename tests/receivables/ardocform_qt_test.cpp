@@ -609,19 +609,7 @@ class SalesLinesWindowTest : public SalesDocumentTest {
   void leaveLines(CArDocForm* form) { qvtest::LeaveGrid(form, form->LinesGrid()); }
   // The stored lines of a document: item, quantity, amount.
   std::vector<std::string> lines(const std::string& number) {
-    std::vector<std::string> out;
-    CODE4 cb{};
-    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
-    if (DATA4* d = d4open(&cb, (install.data() + "/STCRD").c_str()))
-      for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
-        if (!d4deleted(d) && TrimmedRight(f4str(d4field(d, "DOCNUM"))) == number) {
-          char text[80];
-          std::snprintf(text, sizeof text, "%s %.0f %.2f", TrimmedRight(f4str(d4field(d, "STKCOD"))).c_str(),
-                        f4double(d4field(d, "TRNQTY")), f4double(d4field(d, "TRNVAL")));
-          out.push_back(text);
-        }
-    code4initUndo(&cb);
-    return out;
+    return qvtest::DocumentCards(install.data(), number, "TRNQTY", 0, "TRNVAL");
   }
   int subScreens = 0;
 };

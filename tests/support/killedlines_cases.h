@@ -71,14 +71,8 @@ inline void RunKilledBetweenLinesCase(const std::string& data, ScriptedBoxes& bo
   EXPECT_EQ(field(s.documents, "DOCNUM", number, "NETAMT"), s.net);
   // The card moved once.
   EXPECT_NEAR(stock(), stockBefore + s.itemMoved, 0.001);
-  const std::pair<double, double> after = PartyFigures(data, s.party);
-  EXPECT_EQ(after, finished);
-  EXPECT_NEAR(after.first, before.first + s.partyMoved, 0.001);
-  EXPECT_NEAR(after.second, before.second + s.partyMoved, 0.001);
-  double total = 0;
-  std::map<std::string, double> moved = LedgerMovedSince(data, ledgerBefore, &total);
-  EXPECT_NEAR(moved[s.party.account], s.accountMoved, 0.001);
-  EXPECT_NEAR(total, 0, 0.001);
+  EXPECT_EQ(PartyFigures(data, s.party), finished);
+  ExpectPartyMoved(data, s.party, before, ledgerBefore, s.partyMoved, s.accountMoved);
 }
 
 }  // namespace qvtest

@@ -3,6 +3,8 @@
 // balances, and the ledger's accounts.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <map>
 #include <string>
 #include <utility>
@@ -48,15 +50,21 @@ inline std::map<std::string, double> LedgerBalances(const std::string& data) {
   return out;
 }
 
-// What the ledger moved on each account since before; total takes the sum
-// (zero for balanced vouchers).
-inline std::map<std::string, double> LedgerMovedSince(const std::string& data,
-                                                      const std::map<std::string, double>& before, double* total) {
+// Since before and ledgerBefore were read: the party's balance and its
+// period sum moved by partyMoved, its ledger account by accountMoved, and
+// the ledger as a whole by nothing (the vouchers balance).
+inline void ExpectPartyMoved(const std::string& data, const TradeParty& p, const std::pair<double, double>& before,
+                             const std::map<std::string, double>& ledgerBefore, double partyMoved,
+                             double accountMoved) {
+  const std::pair<double, double> after = PartyFigures(data, p);
+  EXPECT_NEAR(after.first, before.first + partyMoved, 0.001);
+  EXPECT_NEAR(after.second, before.second + partyMoved, 0.001);
   std::map<std::string, double> moved = LedgerBalances(data);
-  for (const auto& [account, amount] : before) moved[account] -= amount;
-  *total = 0;
-  for (const auto& [account, amount] : moved) *total += amount;
-  return moved;
+  double total = 0;
+  for (const auto& [account, amount] : ledgerBefore) moved[account] -= amount;
+  for (const auto& [account, amount] : moved) total += amount;
+  EXPECT_NEAR(moved[p.account], accountMoved, 0.001);
+  EXPECT_NEAR(total, 0, 0.001);
 }
 
 }  // namespace qvtest

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <string>
@@ -20,6 +21,22 @@
 #include "support/storedrecords.h"
 
 namespace qvtest {
+
+// A document's stored lines (STCRD) in line order, each as its item and
+// two of its figures: "ITEM first second", first with firstDecimals, second
+// with two decimals.
+inline std::vector<std::string> DocumentCards(const std::string& data, const std::string& number, const char* first,
+                                              int firstDecimals, const char* second) {
+  std::vector<std::string> out;
+  ForEachStoredRecord(data + "/STCRD", [&](DATA4* d) {
+    if (d4deleted(d) || TrimmedRight(f4str(d4field(d, "DOCNUM"))) != number) return;
+    char text[80];
+    std::snprintf(text, sizeof text, "%s %.*f %.2f", TrimmedRight(f4str(d4field(d, "STKCOD"))).c_str(), firstDecimals,
+                  f4double(d4field(d, first)), f4double(d4field(d, second)));
+    out.push_back(text);
+  });
+  return out;
+}
 
 struct TypedLinesSide {
   const char* documents;  // the documents' table
@@ -49,13 +66,7 @@ inline void RunTypedLinesCase(const std::string& data, const TypedLinesSide& s, 
   ASSERT_FALSE(number.empty());
   for (const auto& [name, value] : s.amounts) EXPECT_EQ(field(s.documents, number, name), value) << name;
   EXPECT_EQ(hooks.cards(number), s.cards);
-  const std::pair<double, double> after = PartyFigures(data, s.party);
-  EXPECT_NEAR(after.first, before.first + s.partyMoved, 0.001);
-  EXPECT_NEAR(after.second, before.second + s.partyMoved, 0.001);
-  double total = 0;
-  std::map<std::string, double> moved = LedgerMovedSince(data, ledgerBefore, &total);
-  EXPECT_NEAR(moved[s.party.account], s.accountMoved, 0.001);
-  EXPECT_NEAR(total, 0, 0.001);
+  ExpectPartyMoved(data, s.party, before, ledgerBefore, s.partyMoved, s.accountMoved);
   EXPECT_EQ(field("ISVAT", number, "VAT01"), s.vat);
 }
 
