@@ -6,6 +6,7 @@
 #include "qvtable_aptrn.h"
 #include "qvtable_arbil.h"
 #include "qvtable_artrn.h"
+#include "stock/approvalfields.h"
 
 namespace {
 
@@ -18,23 +19,6 @@ bool Billable(TrnFld* f) {
   return kind != '0' || (!AuditMode() && f4ptr(f->flgvat)[0] == '0');
 }
 
-template <class SlipFld>
-DocApprovalTable SlipApprovalFields(DATA4* slips, SlipFld* f, const char* dateTag) {
-  DocApprovalTable t;
-  t.docs = slips;
-  if (slips == nullptr) return t;
-  t.docnum = f->bilnum;
-  t.docdat = f->bildat;
-  t.rectyp = f->bilnum;
-  t.docstat = f->docstat;
-  t.authid = f->authid;
-  t.approve = f->approve;
-  t.prndat = f->prndat;
-  t.dateTag = d4tag(slips, dateTag);
-  t.restamp = true;
-  return t;
-}
-
 }  // namespace
 
 bool IsBillableTradeDocument(TradeSide side, CQVData* db) {
@@ -42,7 +26,11 @@ bool IsBillableTradeDocument(TradeSide side, CQVData* db) {
   return Billable(GetFldAPTRN(*db));
 }
 
+// Slips have no record kind: the number stands in for it.
 DocApprovalTable SlipApprovalTable(TradeSide side, CQVData* db) {
-  if (side == TradeSide::Receivables) return SlipApprovalFields(UseARBIL(*db), GetFldARBIL(*db), "ARBIL3");
-  return SlipApprovalFields(UseAPBIL(*db), GetFldAPBIL(*db), "APBIL3");
+  if (side == TradeSide::Receivables)
+    return ApprovalTableOver(UseARBIL(*db), GetFldARBIL(*db), &ARBIL_FLD::bilnum, &ARBIL_FLD::bildat,
+                             &ARBIL_FLD::bilnum, "ARBIL3", true);
+  return ApprovalTableOver(UseAPBIL(*db), GetFldAPBIL(*db), &APBIL_FLD::bilnum, &APBIL_FLD::bildat, &APBIL_FLD::bilnum,
+                           "APBIL3", true);
 }
