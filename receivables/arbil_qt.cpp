@@ -494,11 +494,11 @@ void RunBillRangeApproval(CDataForm& form) {
   auto* bills = dynamic_cast<CArbilForm*>(&form);
   DATA4* p = form.formDb.ISFLD_data;
   if (bills == nullptr || p == nullptr) return;
-  const DocApprovalRange asked = AskedApprovalRange(p);
-  BillApprovalRange r{std::string(bills->Settings().prefix, 2), asked.doc1, asked.doc2, asked.date1, asked.date2};
+  DocApprovalRange r = AskedApprovalRange(p);
   r.askUnprinted = SeriesApprovesAfterPrinting(form.db, bills->Settings().docType, bills->Settings().prefix);
+  r.logRight = bills->rangeRight;
   int approved = 0, failed = 0;
-  ApproveBillRange(form.db, r, bills->rangeRight, &approved, &failed);
+  ApproveDocumentRange(form.db, SlipApprovalTable(TradeSide::Receivables, form.db), r, &approved, &failed);
   PutApprovalCounts(p, approved, failed);
 }
 

@@ -65,20 +65,6 @@ int TakeDocumentOffBill(CQVData* db);
 // held receives the numbers of the documents left on it.
 int CancelBillDocuments(CQVData* db, std::vector<std::string>* held = nullptr);
 
-// Approve all: the slips of the prefix in date order (ARBIL tag 3) whose
-// number and date lie in the range (a blank end is open). One not "N" or
-// "M" is refused (76), one another user holds too (87 with its number);
-// approved ones are left alone; the others get the approving user and
-// today's date (565 logged with rightLevel 2). Counts into approved and
-// failed; 657 closes the run. ARBIL's tag and record are put back.
-struct BillApprovalRange {
-  std::string prefix;        // two characters
-  std::string bill1, bill2;  // slip numbers, blank: open
-  std::string date1, date2;  // CCYYMMDD, blank: open
-  bool askUnprinted = false; // the unprinted question before an unprinted slip
-};
-void ApproveBillRange(CQVData* db, const BillApprovalRange& r, int rightLevel, int* approved, int* failed);
-
 // One chosen appointment: an ARBIL record and its date (CCYYMMDD).
 struct BillAppointment {
   long record = 0;

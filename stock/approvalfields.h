@@ -1,7 +1,7 @@
 // The approval table over a table of documents whose accessor names the
 // status, the approver, the approval date and the print date alike
 // (docstat, authid, approve, prndat); the number, the date and the record
-// kind are the table's own fields.
+// kind are the table's own fields (no kind: a range takes every record).
 #pragma once
 
 #include "engine/xbase.h"
@@ -15,7 +15,7 @@ DocApprovalTable ApprovalTableOver(DATA4* docs, Fld* f, FIELD4* Fld::*number, FI
   if (docs == nullptr) return t;
   t.docnum = f->*number;
   t.docdat = f->*date;
-  t.rectyp = f->*kind;
+  if (kind != nullptr) t.rectyp = f->*kind;
   t.docstat = f->docstat;
   t.authid = f->authid;
   t.approve = f->approve;

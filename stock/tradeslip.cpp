@@ -26,11 +26,12 @@ bool IsBillableTradeDocument(TradeSide side, CQVData* db) {
   return Billable(GetFldAPTRN(*db));
 }
 
-// Slips have no record kind: the number stands in for it.
+// Slips have no record kind: a range takes every slip of its numbers and
+// dates, and stamps approved ones again.
 DocApprovalTable SlipApprovalTable(TradeSide side, CQVData* db) {
   if (side == TradeSide::Receivables)
-    return ApprovalTableOver(UseARBIL(*db), GetFldARBIL(*db), &ARBIL_FLD::bilnum, &ARBIL_FLD::bildat,
-                             &ARBIL_FLD::bilnum, "ARBIL3", true);
-  return ApprovalTableOver(UseAPBIL(*db), GetFldAPBIL(*db), &APBIL_FLD::bilnum, &APBIL_FLD::bildat, &APBIL_FLD::bilnum,
-                           "APBIL3", true);
+    return ApprovalTableOver<ARBIL_FLD>(UseARBIL(*db), GetFldARBIL(*db), &ARBIL_FLD::bilnum, &ARBIL_FLD::bildat,
+                                        nullptr, "ARBIL3", true);
+  return ApprovalTableOver<APBIL_FLD>(UseAPBIL(*db), GetFldAPBIL(*db), &APBIL_FLD::bilnum, &APBIL_FLD::bildat, nullptr,
+                                      "APBIL3", true);
 }

@@ -14,7 +14,8 @@ struct CQVData;
 bool IsBillableTradeDocument(TradeSide side, CQVData* db);
 
 // The side's billing slips as approvals write them, in date order (tag
-// ARBIL3, APBIL3). Slips have no record kind: the number, whose first
-// character is the prefix's, stands in for it. Approving an approved slip
-// stamps the new approver over the former one.
+// ARBIL3, APBIL3). Slips have no record kind: a range takes every slip of
+// its numbers and dates (the asked numbers begin with the prefix).
+// Approving an approved slip, alone or in a range, stamps the new approver
+// over the former one.
 DocApprovalTable SlipApprovalTable(TradeSide side, CQVData* db);

@@ -5,7 +5,8 @@
 // approval takes it back and logs the first approver and date), a slip's
 // stamps the new approver over the former one; the withdrawal blanks it,
 // and a range approves what it may, counting a cancelled document (76) and
-// one another user holds (87).
+// one another user holds (87); a slip range takes every slip of its
+// numbers and dates.
 #include "stock/docapproval.h"
 
 #include <gtest/gtest.h>
@@ -40,7 +41,7 @@ struct ApprovalKind {
   const char* party;
   const char* partyCode;
   const char* credit;  // the series the range approves
-  char creditType;     // its record kind (a slip's: its number's first character)
+  char creditType;     // its record kind (slips have none)
   const char* paying;  // another series in the same dates
   char payingType;
   bool restamps;       // approving an approved one stamps it again
@@ -90,14 +91,15 @@ class ApprovalFixture : public StockFixture, public ::testing::WithParamInterfac
     if (type == 0) type = kind().creditType;
     FieldValues values = {{kind().number, number}, {kind().date, date}, {kind().party, kind().partyCode},
                           {"DOCSTAT", status}};
-    // Slips carry no record kind of their own.
-    if (std::string(kind().number) == "DOCNUM") values["RECTYP"] = std::string(1, type);
+    if (hasKind()) values["RECTYP"] = std::string(1, type);
     if (!approved.empty()) {
       values["AUTHID"] = "CLERK";
       values["APPROVE"] = approved;
     }
     append(docs(), values);
   }
+  // Slips carry no record kind of their own.
+  bool hasKind() const { return std::string(kind().number) == "DOCNUM"; }
   void on(const std::string& number) {
     for (int rc = d4top(docs()); rc == 0 && !d4eof(docs()); rc = d4skip(docs(), 1))
       if (FieldBytes(d4field(docs(), kind().number)) == Pad(number, 12)) return;
@@ -196,6 +198,12 @@ void ApprovalFixture::approveARange() {
   r.type = k.creditType;
   r.date1 = "20260301";
   r.date2 = "20260331";
+  // Slips have no kind: the numbers the range screen asks (the prefix and
+  // blanks to the prefix and 0xF9 bytes) keep the other series out.
+  if (!hasKind()) {
+    r.doc1 = Pad(k.credit, 12);
+    r.doc2 = k.credit + std::string(10, '\xF9');
+  }
   int approved = 0, failed = 0;
   ApproveDocumentRange(&db, table(), r, &approved, &failed);
   d4unlock(theirs);
@@ -245,10 +253,29 @@ TEST_P(SlipApprovalTest, ApprovingAnApprovedSlipStampsTheNewApproverAndLogsTheFo
   EXPECT_EQ(log().size(), entries.size() + 2);
 }
 
-// The supplier slips approve a range by the shared routine, their prefix's
-// first character standing in for the record kind (the sales slips have
-// their own range rule, beside them).
+// Both sides' slips approve a range by the shared routine, stamping the
+// approved ones again.
 TEST_P(SlipRangeApprovalTest, ARangeApprovesWhatItMayAndCountsTheCancelledAndTheHeld) { approveARange(); }
+
+// A range takes every slip of its numbers and dates: numbers typed over two
+// prefixes take the slips of both, and none past the last number.
+TEST_P(SlipRangeApprovalTest, NumbersOverTwoPrefixesTakeTheSlipsOfBoth) {
+  const ApprovalKind& k = kind();
+  const std::string first = number(k.credit, 1), second = number(k.paying, 1), past = number("ZZ", 1);
+  for (const std::string& slip : {first, second, past}) document(slip, "20260310", "N");
+  DocApprovalRange r;
+  r.doc1 = Pad(k.credit, 12);
+  r.doc2 = k.paying + std::string(10, '\xF9');
+  r.date1 = "20260301";
+  r.date2 = "20260331";
+  int approved = 0, failed = 0;
+  ApproveDocumentRange(&db, table(), r, &approved, &failed);
+  EXPECT_EQ(approved, 2);
+  EXPECT_EQ(failed, 0);
+  EXPECT_EQ(field(first, "AUTHID"), "BOSS");
+  EXPECT_EQ(field(second, "AUTHID"), "BOSS");
+  EXPECT_EQ(field(past, "AUTHID"), "");
+}
 
 std::string KindName(const ::testing::TestParamInfo<ApprovalKind>& info) { return info.param.name; }
 
@@ -256,7 +283,8 @@ INSTANTIATE_TEST_SUITE_P(OnEachSide, DocApprovalTest, ::testing::Values(kSalesDo
                          &KindName);
 INSTANTIATE_TEST_SUITE_P(OnEachSide, SlipApprovalTest, ::testing::Values(kSalesBillingSlips, kSupplierBillingSlips),
                          &KindName);
-INSTANTIATE_TEST_SUITE_P(OfSupplierSlips, SlipRangeApprovalTest, ::testing::Values(kSupplierBillingSlips), &KindName);
+INSTANTIATE_TEST_SUITE_P(OnEachSide, SlipRangeApprovalTest,
+                         ::testing::Values(kSalesBillingSlips, kSupplierBillingSlips), &KindName);
 
 }  // namespace
 }  // namespace qvtest
