@@ -1,6 +1,5 @@
 #include "payables/apchequecells_qt.h"
 
-#include <QTimer>
 #include <cstdlib>
 #include <cstring>
 
@@ -59,12 +58,6 @@ bool SeekCheque(CQVData* db, const std::string& number) {
   return found;
 }
 
-void AbandonRowLater(FieldDesc* desc) {
-  CGridCtrl* grid = desc != nullptr ? desc->grid : nullptr;
-  if (grid == nullptr) return;
-  QTimer::singleShot(0, grid, [grid] { grid->AbandonRowEdit(); });
-}
-
 // The row is shown again (a cheque column), else the record.
 void Redisplay(CallbackCall& call) {
   if (call.form == nullptr) return;
@@ -98,7 +91,7 @@ int TypeChoice(CallbackCall& call) {
     d4blank(db->APRCPCQ_data);
     if (db->BKTRN_data != nullptr) d4blank(db->BKTRN_data);
     entry = ApChequeEntry{};
-    AbandonRowLater(call.desc);
+    AbandonGridRowLater(call.desc);
     return 0;
   }
   entry = ApChequeEntry{};

@@ -1,6 +1,5 @@
 #include "receivables/arsettlecells_qt.h"
 
-#include <QTimer>
 #include <cstdio>
 #include <cstring>
 
@@ -49,13 +48,6 @@ void SetTypeName(CQVData* db, const std::string& name) {
 int RunGlobal(const char* name, CallbackCall& call) {
   ScreenCallback f = FindCallback(GetScreenCallbackTable(), name);
   return f != nullptr ? f(call) : 1;
-}
-
-// The row being added is given up once the check that asked has returned.
-void AbandonRowLater(FieldDesc* desc) {
-  CGridCtrl* grid = desc != nullptr ? desc->grid : nullptr;
-  if (grid == nullptr) return;
-  QTimer::singleShot(0, grid, [grid] { grid->AbandonRowEdit(); });
 }
 
 // The end of an entry: the record shown again, the locks let go. A
@@ -184,7 +176,7 @@ int ArPaymentTypeChoice(CallbackCall& call) {
   if (SelectRunTypeZR(list) != 1 || !ChooseArPaymentType(db, code, &form->payEntry, &number)) {
     d4blank(db->ARRCPCQ_data);
     form->payEntry = ArPayEntry{};
-    AbandonRowLater(call.desc);
+    AbandonGridRowLater(call.desc);
     return 0;
   }
   SetFieldText(l->chqnum, number);

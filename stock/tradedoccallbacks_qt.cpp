@@ -13,6 +13,7 @@
 #include "data/qvdata.h"
 #include "forms/callbacks.h"
 #include "forms/dataform_qt.h"
+#include "grid/gridctrl_qt.h"
 #include "stock/stockio.h"
 #include "stock/tradedocprint_qt.h"
 #include "stock/tradeside.h"
@@ -83,4 +84,10 @@ int LeavePayingDocumentThatPaysNothing(CDataForm* form, bool fromPayments, int a
     if (self->GetMode() == 2) self->GridAddRow(payments);
   });
   return 1;
+}
+
+void AbandonGridRowLater(FieldDesc* desc) {
+  CGridCtrl* grid = desc != nullptr ? desc->grid : nullptr;
+  if (grid == nullptr) return;
+  QTimer::singleShot(0, grid, [grid] { grid->AbandonRowEdit(); });
 }

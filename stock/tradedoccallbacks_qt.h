@@ -7,6 +7,7 @@
 
 class CDataForm;
 struct CallbackCall;
+struct FieldDesc;
 
 // "v.._disc": the discount text (normalised) into the document, then the
 // amounts worked out again. 1.
@@ -29,3 +30,7 @@ int CheckTradeDocDeposit(CallbackCall& call);
 // payment lines stays in them. 1 leaves the grid, 0 stays.
 int LeavePayingDocumentThatPaysNothing(CDataForm* form, bool fromPayments, int ask, const char* section,
                                        const std::function<int()>& giveBack);
+
+// The row being added to desc's grid is given up once the check that asked
+// has returned (a payment line whose method was not chosen).
+void AbandonGridRowLater(FieldDesc* desc);
