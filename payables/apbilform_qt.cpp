@@ -49,7 +49,11 @@
 #include "shell/resources_qt.h"
 #include "shell/rights.h"
 #include "stock/docapproval.h"
+<<<<<<< HEAD
 #include "stock/sliplines_qt.h"
+=======
+#include "stock/tradeslip.h"
+>>>>>>> s18-tests89b
 #include "stock/stockio.h"
 
 namespace {
@@ -135,26 +139,11 @@ struct PickEntry {
   int32_t spare;
 };
 
-DocApprovalTable ApprovalTable(CQVData* db) {
-  DocApprovalTable t;
-  APBIL_FLD* b = GetFldAPBIL(*db);
-  t.docs = db->APBIL_data;
-  t.docnum = b->bilnum;
-  t.docdat = b->bildat;
-  t.rectyp = b->bilnum;  // slips have no record kind: the prefix stands in
-  t.docstat = b->docstat;
-  t.authid = b->authid;
-  t.approve = b->approve;
-  t.prndat = b->prndat;
-  t.dateTag = d4tag(db->APBIL_data, "APBIL3");
-  t.restamp = true;
-  return t;
-}
-
 void RunRangeApproval(CDataForm& f) {
   auto* form = dynamic_cast<CApbilForm*>(&f);
   if (form == nullptr) return;
-  ApproveAskedRange(form->db, form->formDb.ISFLD_data, ApprovalTable(form->db), form->Settings().prefix[0], false);
+  ApproveAskedRange(form->db, form->formDb.ISFLD_data, SlipApprovalTable(TradeSide::Payables, form->db),
+                    form->Settings().prefix[0], false);
 }
 
 CApbilForm* OwnerForm(void* owner) { return dynamic_cast<CApbilForm*>(static_cast<CDataForm*>(owner)); }
@@ -469,7 +458,7 @@ void CApbilForm::ApproveCommand(bool approve) {
   const int right = SettledApproveRight(*this, ApprovalLevel(), approve ? kLogApproved : kLogWithdrawn);
   if (right < 1) return;
   if (approve ? !ConfirmApproveToggle(*this) : !ConfirmApprovedAction(*this)) return;
-  WriteDocumentApproval(&formDb, ApprovalTable(&formDb), approve, right);
+  WriteDocumentApproval(&formDb, SlipApprovalTable(TradeSide::Payables, &formDb), approve, right);
   RereadRecord();
   ShowRecord();
 }

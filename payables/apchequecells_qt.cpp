@@ -1,7 +1,5 @@
 #include "payables/apchequecells_qt.h"
 
-#include <QPointer>
-#include <QTimer>
 #include <cstdlib>
 #include <cstring>
 
@@ -22,6 +20,7 @@
 #include "qvtable_bktrn.h"
 #include "qvtable_isrun.h"
 #include "stock/stockio.h"
+#include "stock/tradedoccallbacks_qt.h"
 #include "data/tableplace.h"
 
 namespace {
@@ -59,12 +58,6 @@ bool SeekCheque(CQVData* db, const std::string& number) {
   return found;
 }
 
-void AbandonRowLater(FieldDesc* desc) {
-  CGridCtrl* grid = desc != nullptr ? desc->grid : nullptr;
-  if (grid == nullptr) return;
-  QTimer::singleShot(0, grid, [grid] { grid->AbandonRowEdit(); });
-}
-
 // The row is shown again (a cheque column), else the record.
 void Redisplay(CallbackCall& call) {
   if (call.form == nullptr) return;
@@ -98,7 +91,7 @@ int TypeChoice(CallbackCall& call) {
     d4blank(db->APRCPCQ_data);
     if (db->BKTRN_data != nullptr) d4blank(db->BKTRN_data);
     entry = ApChequeEntry{};
-    AbandonRowLater(call.desc);
+    AbandonGridRowLater(call.desc);
     return 0;
   }
   entry = ApChequeEntry{};
@@ -277,23 +270,11 @@ namespace {
 int LeavingPayment(CallbackCall& call, bool fromPayments) {
   CApDocForm* form = FormOf(call);
   if (form == nullptr || form->Kind() != kApPayment || !ApPaymentPaysNothing(form->db)) return 1;
-  if (AskYesNoMessage(kAskGiveBackPaid)) {
+  return LeavePayingDocumentThatPaysNothing(form, fromPayments, kAskGiveBackPaid, "RCVCQ", [form] {
     if (GiveBackPaymentDocuments(form->db) != 1) return 0;
     form->RequestRedisplay();
     return 1;
-  }
-  if (fromPayments) return 0;
-  // From the paid documents on to a new payment line, once this grid has
-  // been left.
-  const int payments = form->GridOfSection("RCVCQ");
-  if (payments < 0) return 0;
-  QPointer<CApDocForm> self(form);
-  QTimer::singleShot(0, form, [self, payments] {
-    if (!self || self->GetMode() != 0) return;
-    self->BeginGridEdit(payments, 1);
-    if (self->GetMode() == 2) self->GridAddRow(payments);
   });
-  return 1;
 }
 
 }  // namespace

@@ -36,6 +36,7 @@
 #include "shell/rights.h"
 #include "stock/itemcommands_qt.h"
 #include "stock/partyform_qt.h"
+#include "stock/tradeprint.h"
 #include "stock/stockio.h"
 
 namespace {
@@ -45,7 +46,6 @@ constexpr int kRemarkKeyWidth = 12;
 constexpr int kStrSupplierCode = 9870;
 constexpr int kStrSupplierName = 9871;
 constexpr const char* kSupplierTypeTable = "46";
-constexpr int kMsgNotPrintable = 4239;
 constexpr int kCmdLabelKey = 53602;
 
 CApmasForm* FormOf(CallbackCall& call) { return dynamic_cast<CApmasForm*>(call.form); }
@@ -154,13 +154,7 @@ void CApmasForm::FindSupplier(bool byName) {
   SelectTag(d4tag(currentTable, byName ? "APMAS2" : "APMAS1"));
 }
 
-bool CApmasForm::MayPrint() {
-  DATA4* documents = formDb.APTRN_data;
-  if (documents == nullptr || d4recNo(documents) < 1 || d4eof(documents) || d4bof(documents)) return true;
-  if (f4ptr(GetFldAPTRN(formDb)->docstat)[0] != 'I') return true;
-  ShowErrorBox(kMsgNotPrintable);
-  return false;
-}
+bool CApmasForm::MayPrint() { return PartyDocumentPrintable(TradeSide::Payables, &formDb); }
 
 CApmasFrame::CApmasFrame(QWidget* parent) : CModuleFrame(parent) {
   SetOpening(Opening::kMaximiseWhenDue);

@@ -6,29 +6,10 @@
 #include "data/filter.h"
 #include "qvtable_apmas.h"
 #include "stock/stockio.h"
+#include "stock/tradeprint.h"
 #include "stock/tradeside.h"
 
 namespace {
-
-std::string DocumentText(CQVData* db, const char* field) {
-  DATA4* docs = db != nullptr ? code4data(&db->cb4, "APTRN") : nullptr;
-  FIELD4* f = docs != nullptr ? d4field(docs, field) : nullptr;
-  return f != nullptr ? FieldBytes(f) : std::string();
-}
-
-const void* ReportTaxId(CRwtReport* report, const char*) {
-  static std::string out;
-  CQVData* db = report != nullptr ? report->TableSet() : nullptr;
-  out = db != nullptr ? PrintedSupplierTaxId(db, DocumentText(db, "SUPCOD"), DocumentText(db, "BILLBE")) : "";
-  return out.c_str();
-}
-
-// APMAS on the document's supplier, for the template's APMAS fields.
-const void* ReportSeekSupplier(CRwtReport* report, const char*) {
-  static const char empty[] = "";
-  if (CQVData* db = report != nullptr ? report->TableSet() : nullptr) SeekDocumentParty(TradeSide::Payables, db);
-  return empty;
-}
 
 // Form 1, 2, ... of each kind: the credit purchase's forms 2 to 9 are the
 // plain "( X, n )" entries the other kinds' menus may share.
@@ -98,7 +79,7 @@ int ApPrintCommandFor(ApDocKind kind, int command) {
 }
 
 const RwtCallback kApPrintCallbacks[] = {
-    {"TAXID", &ReportTaxId},
-    {"SeekSup", &ReportSeekSupplier},
+    {"TAXID", &ReportDocumentTaxId<TradeSide::Payables>},
+    {"SeekSup", &ReportSeekDocumentParty<TradeSide::Payables>},
     {nullptr, nullptr},
 };

@@ -15,6 +15,7 @@
 #include "qvtable_apbil.h"
 #include "qvtable_aptrn.h"
 #include "stock/stockio.h"
+#include "stock/tradeslip.h"
 #include "data/tableplace.h"
 
 namespace {
@@ -47,19 +48,9 @@ int WriteSlipTotal(CQVData* db, WriteScope& save, long slipRec) {
 
 }  // namespace
 
-bool IsBillableDocument(CQVData* db) {
-  APTRN_FLD* a = GetFldAPTRN(*db);
-  if (f4ptr(a->bilref)[0] != '~') return false;
-  if (f4ptr(a->docstat)[0] == 'C') return false;
-  const char kind = f4ptr(a->rectyp)[0];
-  if (kind == '9') return false;
-  if (kind == '0' && (AuditMode() || f4ptr(a->flgvat)[0] != '0')) return false;
-  return true;
-}
-
 int BillableFilter(void* data) {
   CQVData* db = static_cast<CQVData*>(data);
-  return !d4deleted(db->APTRN_data) && IsBillableDocument(db) ? x4keep : x4skipRecord;
+  return !d4deleted(db->APTRN_data) && IsBillableTradeDocument(TradeSide::Payables, db) ? x4keep : x4skipRecord;
 }
 
 double SlipShare(CQVData* db) {
@@ -99,7 +90,8 @@ int PickSlipDocuments(CQVData* db, const std::vector<long>& records, std::vector
       continue;
     }
     d4go(docs, rec);
-    if (d4deleted(docs) || !IsBillableDocument(db) || FieldBytes(GetFldAPTRN(*db)->supcod) != supplier) {
+    if (d4deleted(docs) || !IsBillableTradeDocument(TradeSide::Payables, db) ||
+        FieldBytes(GetFldAPTRN(*db)->supcod) != supplier) {
       if (skipped != nullptr) skipped->push_back(TrimmedRight(FieldBytes(GetFldAPTRN(*db)->docnum)));
       continue;
     }
@@ -182,7 +174,7 @@ int CheckSlipSupplier(CQVData* db, int mode, const std::string& before, const st
     const std::string key = supplier + "~";
     for (int rc = d4seekN(docs, key.data(), 11); rc == 0 && !d4eof(docs); rc = d4skip(docs, 1)) {
       if (FieldBytes(GetFldAPTRN(*db)->supcod) != supplier || f4ptr(GetFldAPTRN(*db)->bilref)[0] != '~') break;
-      if (!d4deleted(docs) && IsBillableDocument(db)) {
+      if (!d4deleted(docs) && IsBillableTradeDocument(TradeSide::Payables, db)) {
         found = true;
         break;
       }

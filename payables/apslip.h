@@ -16,11 +16,9 @@ constexpr int kMsgSlipChangeSupplier = 4308;
 constexpr int kMsgSlipAskCancel = 617;
 constexpr int kMsgSlipDocumentsSkipped = 9860;
 
-// Whether the current APTRN document may go on a slip: on no slip yet, not
-// cancelled, not a payment; a deposit only outside audit mode and only
-// without VAT.
-bool IsBillableDocument(CQVData* db);
-// Record filter of the pick list (30 keep, 40 skip); data is the table set.
+// Whether the current APTRN document, not deleted, may go on a slip
+// (IsBillableTradeDocument), as the pick list's record filter (30 keep, 40
+// skip); data is the table set.
 int BillableFilter(void* data);
 
 // The open amount of the current document as it counts on a slip: added

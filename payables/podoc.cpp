@@ -19,6 +19,7 @@
 #include "forms/sharedcallbacks.h"
 #include "qvtable_popr.h"
 #include "qvtable_poprit.h"
+#include "stock/approvalfields.h"
 #include "stock/docapproval.h"
 #include "stock/orderqty.h"
 #include "stock/stockio.h"
@@ -190,19 +191,8 @@ int SavePoHeaderEdit(PoDoc& doc) {
 // --- Commands -----------------------------------------------------------------
 
 DocApprovalTable PoApprovalTable(CQVData* db) {
-  DocApprovalTable t;
-  t.docs = UsePOPR(*db);
-  POPR_FLD* o = GetFldPOPR(*db);
-  t.docnum = o->ponum;
-  t.docdat = o->podat;
-  t.rectyp = o->rectyp;
-  t.docstat = o->docstat;
-  t.authid = o->authid;
-  t.approve = o->approve;
-  t.prndat = o->prndat;
-  t.dateTag = d4tag(t.docs, "POPR4");
-  t.restamp = true;
-  return t;
+  return ApprovalTableOver(UsePOPR(*db), GetFldPOPR(*db), &POPR_FLD::ponum, &POPR_FLD::podat, &POPR_FLD::rectyp, "POPR4",
+                           true);
 }
 
 int CancelPoDocument(PoDoc& doc, int right) { return CancelOrderDocument(doc, PoOrderSide(doc.db), right); }

@@ -52,6 +52,7 @@
 #include "shell/rights.h"
 #include "stock/docapproval.h"
 #include "stock/sliplines_qt.h"
+#include "stock/tradeslip.h"
 #include "stock/stockio.h"
 
 namespace {
@@ -248,19 +249,6 @@ void BillAfterPrint(CRwtReport* report, void* owner) {
     d4goEof(h);
   else if (readOn > 0)
     d4go(h, readOn);
-}
-
-DocApprovalTable BillApprovalTable(CQVData& db) {
-  DocApprovalTable t;
-  ARBIL_FLD* b = GetFldARBIL(db);
-  t.docs = db.ARBIL_data;
-  t.docnum = b->bilnum;
-  t.docdat = b->bildat;
-  t.docstat = b->docstat;
-  t.authid = b->authid;
-  t.approve = b->approve;
-  t.prndat = b->prndat;
-  return t;
 }
 
 }  // namespace
@@ -495,7 +483,7 @@ void CArbilForm::Approve(bool approve) {
   const int right = SettledApproveRight(*this, ApprovalLevel(), approve ? kLogApproved : kLogWithdrawn);
   if (right < 1) return;
   if (approve && !ConfirmApproveToggle(*this)) return;
-  WriteDocumentApproval(db, BillApprovalTable(*db), approve, right);
+  WriteDocumentApproval(db, SlipApprovalTable(TradeSide::Receivables, db), approve, right);
   d4go(bills, rec);
   ShowRecord();
 }
@@ -506,11 +494,11 @@ void RunBillRangeApproval(CDataForm& form) {
   auto* bills = dynamic_cast<CArbilForm*>(&form);
   DATA4* p = form.formDb.ISFLD_data;
   if (bills == nullptr || p == nullptr) return;
-  const DocApprovalRange asked = AskedApprovalRange(p);
-  BillApprovalRange r{std::string(bills->Settings().prefix, 2), asked.doc1, asked.doc2, asked.date1, asked.date2};
+  DocApprovalRange r = AskedApprovalRange(p);
   r.askUnprinted = SeriesApprovesAfterPrinting(form.db, bills->Settings().docType, bills->Settings().prefix);
+  r.logRight = bills->rangeRight;
   int approved = 0, failed = 0;
-  ApproveBillRange(form.db, r, bills->rangeRight, &approved, &failed);
+  ApproveDocumentRange(form.db, SlipApprovalTable(TradeSide::Receivables, form.db), r, &approved, &failed);
   PutApprovalCounts(p, approved, failed);
 }
 

@@ -19,8 +19,7 @@
 #include "qvtable_arbil.h"
 #include "qvtable_armas.h"
 #include "qvtable_artrn.h"
-#include "receivables/arapprove.h"
-#include "stock/docapproval.h"
+#include "stock/tradeslip.h"
 #include "stock/stockio.h"
 
 namespace {
@@ -63,17 +62,8 @@ std::vector<long> DocumentsOfBill(CQVData& db, const std::string& bill) {
 
 }  // namespace
 
-bool IsBillableDocument(CQVData& db) {
-  ARTRN_FLD* t = GetFldARTRN(db);
-  const char type = f4ptr(t->rectyp)[0];
-  if (type == '9') return false;
-  if (type == '0' && (AuditMode() || f4ptr(t->flgvat)[0] != '0')) return false;
-  if (f4ptr(t->bilref)[0] != kNoBill) return false;
-  return f4ptr(t->docstat)[0] != 'C';
-}
-
 int BillableDocumentFilter(void* data) {
-  return IsBillableDocument(*static_cast<CQVData*>(data)) ? x4keep : x4skipRecord;
+  return IsBillableTradeDocument(TradeSide::Receivables, static_cast<CQVData*>(data)) ? x4keep : x4skipRecord;
 }
 
 bool HasBillableDocument(CQVData& db, const std::string& customer) {
@@ -85,7 +75,7 @@ bool HasBillableDocument(CQVData& db, const std::string& customer) {
   for (int rc = d4seek(docs, key.c_str()); rc == 0 && !d4eof(docs); rc = d4skip(docs, 1)) {
     ARTRN_FLD* t = GetFldARTRN(db);
     if (FieldBytes(t->cuscod) != key.substr(0, 10) || f4ptr(t->bilref)[0] != kNoBill) break;
-    if (!d4deleted(docs) && IsBillableDocument(db)) return true;
+    if (!d4deleted(docs) && IsBillableTradeDocument(TradeSide::Receivables, &db)) return true;
   }
   return false;
 }
@@ -142,7 +132,7 @@ int MakeBill(CQVData* db, const std::vector<long>& records, std::vector<std::str
     }
     d4go(docs, rec);
     // Another user may have billed or cancelled it since the list was read.
-    if (!IsBillableDocument(*db) || d4deleted(docs)) {
+    if (!IsBillableTradeDocument(TradeSide::Receivables, db) || d4deleted(docs)) {
       passed.push_back(FieldBytes(t->docnum));
       continue;
     }
@@ -273,64 +263,6 @@ int WriteAppointments(CQVData* db, const std::vector<BillAppointment>& chosen, s
   if (held != nullptr) *held = left;
   NameSkipped(kMsgBillsHeld, left);
   return ok ? written : -1;
-}
-
-void ApproveBillRange(CQVData* db, const BillApprovalRange& r, int rightLevel, int* approved, int* failed) {
-  *approved = 0;
-  *failed = 0;
-  DATA4* bills = UseARBIL(*db);
-  if (bills == nullptr) return;
-  ARBIL_FLD* b = GetFldARBIL(*db);
-  TAG4* tag = d4tagSelected(bills);
-  const long at = d4recNo(bills);
-  SelectARBIL3(*db);
-  const std::string from = PadText(r.bill1, kBillWidth);
-  const std::string to = PadText(r.bill2, kBillWidth);
-  std::vector<long> recs;
-  const int rc0 = IsBlank(r.date1) ? d4top(bills) : d4seek(bills, r.date1.c_str());
-  for (int rc = rc0; rc != 3 && rc >= 0 && !d4eof(bills); rc = d4skip(bills, 1)) {
-    if (d4deleted(bills)) continue;
-    const std::string number = FieldBytes(b->bilnum);
-    const std::string date = FieldBytes(b->bildat);
-    if (!IsBlank(r.date2) && date > r.date2) break;
-    if (number.compare(0, 2, r.prefix, 0, 2) != 0) continue;
-    if ((!IsBlank(r.bill1) && number < from) || (!IsBlank(r.bill2) && number > to)) continue;
-    recs.push_back(d4recNo(bills));
-  }
-  DocApprovalTable t;
-  t.docs = bills;
-  t.docnum = b->bilnum;
-  t.docdat = b->bildat;
-  t.docstat = b->docstat;
-  t.authid = b->authid;
-  t.approve = b->approve;
-  t.prndat = b->prndat;
-  for (long rec : recs) {
-    d4go(bills, rec);
-    if (!IsBlankText(f4ptr(b->approve), 8)) continue;
-    const char status = f4ptr(b->docstat)[0];
-    if (status != 'N' && status != 'M') {
-      ++*failed;
-      ShowErrorBox(kMsgDocNotApprovable);
-      continue;
-    }
-    if (r.askUnprinted && IsBlankText(f4ptr(b->prndat), 8) && !AskMessage(kMsgArApproveUnprinted)) {
-      ++*failed;
-      continue;
-    }
-    if (d4lock(bills, rec) != 0) {
-      ++*failed;
-      ShowErrorBox(kMsgDocRangeInUse, TrimmedRight(FieldBytes(b->bilnum)).c_str());
-      continue;
-    }
-    d4go(bills, rec);
-    if (WriteDocumentApproval(db, t, true, rightLevel) == 1) ++*approved;
-    else ++*failed;
-    d4unlock(bills);
-  }
-  d4tagSelect(bills, tag);
-  if (at > 0) d4go(bills, at);
-  ShowInfoBox(kMsgDocRangeApproved);
 }
 
 bool HasBillWithoutAppointment(CQVData& db) {

@@ -19,11 +19,9 @@ constexpr int kMsgBillDocumentsHeld = 9840;
 constexpr int kMsgBillsHeld = 9841;
 constexpr int kMsgBillNotCancelled = 9842;
 
-// Whether the current ARTRN record may go onto a slip: not a receipt, a
-// deposit only with the audit mode off and without VAT, on no slip, not
-// cancelled.
-bool IsBillableDocument(CQVData& db);
-// The same as a record filter of ARTRN (data: the table set).
+// Whether the current ARTRN record may go onto a slip
+// (IsBillableTradeDocument) as a record filter of ARTRN (data: the table
+// set).
 int BillableDocumentFilter(void* data);
 // Whether the customer has a document to bill (ARTRN tag 11, customer + "~").
 // The tag and position of ARTRN are put back.
@@ -66,20 +64,6 @@ int TakeDocumentOffBill(CQVData* db);
 // The freed documents and the slip are one save. 1 cancelled, 0 not;
 // held receives the numbers of the documents left on it.
 int CancelBillDocuments(CQVData* db, std::vector<std::string>* held = nullptr);
-
-// Approve all: the slips of the prefix in date order (ARBIL tag 3) whose
-// number and date lie in the range (a blank end is open). One not "N" or
-// "M" is refused (76), one another user holds too (87 with its number);
-// approved ones are left alone; the others get the approving user and
-// today's date (565 logged with rightLevel 2). Counts into approved and
-// failed; 657 closes the run. ARBIL's tag and record are put back.
-struct BillApprovalRange {
-  std::string prefix;        // two characters
-  std::string bill1, bill2;  // slip numbers, blank: open
-  std::string date1, date2;  // CCYYMMDD, blank: open
-  bool askUnprinted = false; // the unprinted question before an unprinted slip
-};
-void ApproveBillRange(CQVData* db, const BillApprovalRange& r, int rightLevel, int* approved, int* failed);
 
 // One chosen appointment: an ARBIL record and its date (CCYYMMDD).
 struct BillAppointment {

@@ -44,12 +44,12 @@
 #include "shell/rights.h"
 #include "stock/itemcommands_qt.h"
 #include "stock/partyform_qt.h"
+#include "stock/tradeprint.h"
 #include "stock/shipto.h"
 #include "stock/stockio.h"
 
 namespace {
 
-constexpr int kMsgNotPrintable = 4239;
 constexpr int kPrintMenu = 2512;
 constexpr int kSearchMenu = 2513;
 constexpr int kStrCustomerCode = 28507;
@@ -332,13 +332,7 @@ void CArmasForm::EditCustomerRemarks() {
   EditRemarks(*this, key, kRemarkKeyWidth);
 }
 
-bool CArmasForm::MayPrint() {
-  DATA4* documents = formDb.ARTRN_data;
-  if (documents == nullptr || d4recNo(documents) < 1 || d4eof(documents) || d4bof(documents)) return true;
-  if (f4ptr(GetFldARTRN(formDb)->docstat)[0] != 'I') return true;
-  ShowErrorBox(kMsgNotPrintable);
-  return false;
-}
+bool CArmasForm::MayPrint() { return PartyDocumentPrintable(TradeSide::Receivables, &formDb); }
 
 CArmasFrame::CArmasFrame(QWidget* parent) : CModuleFrame(parent) {
   SetOpening(Opening::kMaximiseWhenDue);

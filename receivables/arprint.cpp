@@ -6,31 +6,8 @@
 #include "data/filter.h"
 #include "qvtable_armas.h"
 #include "stock/stockio.h"
+#include "stock/tradeprint.h"
 #include "stock/tradeside.h"
-
-namespace {
-
-std::string DocumentText(CQVData* db, const char* field) {
-  DATA4* docs = db != nullptr ? code4data(&db->cb4, "ARTRN") : nullptr;
-  FIELD4* f = docs != nullptr ? d4field(docs, field) : nullptr;
-  return f != nullptr ? FieldBytes(f) : std::string();
-}
-
-const void* ReportTaxId(CRwtReport* report, const char*) {
-  static std::string out;
-  CQVData* db = report != nullptr ? report->TableSet() : nullptr;
-  out = db != nullptr ? PrintedDocumentTaxId(db, DocumentText(db, "CUSCOD"), DocumentText(db, "BILLTO")) : "";
-  return out.c_str();
-}
-
-// ARMAS on the document's customer, for the template's ARMAS fields.
-const void* ReportSeekCustomer(CRwtReport* report, const char*) {
-  static const char empty[] = "";
-  if (CQVData* db = report != nullptr ? report->TableSet() : nullptr) SeekDocumentParty(TradeSide::Receivables, db);
-  return empty;
-}
-
-}  // namespace
 
 std::string PrintedDocumentTaxId(CQVData* db, const std::string& customer, const std::string& billTo) {
   return PrintedPartyTaxId(TradeSide::Receivables, db, customer, billTo);
@@ -64,7 +41,7 @@ int ArPrintCommandFor(ArDocKind kind, int command) {
 }
 
 const RwtCallback kArPrintCallbacks[] = {
-    {"TAXID", &ReportTaxId},
-    {"SeekCus", &ReportSeekCustomer},
+    {"TAXID", &ReportDocumentTaxId<TradeSide::Receivables>},
+    {"SeekCus", &ReportSeekDocumentParty<TradeSide::Receivables>},
     {nullptr, nullptr},
 };

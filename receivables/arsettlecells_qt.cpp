@@ -1,7 +1,5 @@
 #include "receivables/arsettlecells_qt.h"
 
-#include <QPointer>
-#include <QTimer>
 #include <cstdio>
 #include <cstring>
 
@@ -27,6 +25,7 @@
 #include "receivables/arreceipt.h"
 #include "receivables/arsettle.h"
 #include "stock/stockio.h"
+#include "stock/tradedoccallbacks_qt.h"
 
 namespace {
 
@@ -49,13 +48,6 @@ void SetTypeName(CQVData* db, const std::string& name) {
 int RunGlobal(const char* name, CallbackCall& call) {
   ScreenCallback f = FindCallback(GetScreenCallbackTable(), name);
   return f != nullptr ? f(call) : 1;
-}
-
-// The row being added is given up once the check that asked has returned.
-void AbandonRowLater(FieldDesc* desc) {
-  CGridCtrl* grid = desc != nullptr ? desc->grid : nullptr;
-  if (grid == nullptr) return;
-  QTimer::singleShot(0, grid, [grid] { grid->AbandonRowEdit(); });
 }
 
 // The end of an entry: the record shown again, the locks let go. A
@@ -100,23 +92,11 @@ namespace {
 int LeavingReceipt(CallbackCall& call, bool fromPayments) {
   CArDocForm* form = FormOf(call);
   if (form == nullptr || form->Kind() != kArReceipt || !ArReceiptReceivesNothing(form->db)) return 1;
-  if (AskYesNoMessage(kAskGiveBackSettled)) {
+  return LeavePayingDocumentThatPaysNothing(form, fromPayments, kAskGiveBackSettled, "IVCCQ", [form] {
     if (GiveBackReceiptDocuments(form->Posting()) != 1) return 0;
     form->ShowRecord(0, 0);
     return 1;
-  }
-  if (fromPayments) return 0;
-  // From the settled documents on to a new payment line, once this grid
-  // has been left.
-  const int payments = form->GridOfSection("IVCCQ");
-  if (payments < 0) return 0;
-  QPointer<CArDocForm> self(form);
-  QTimer::singleShot(0, form, [self, payments] {
-    if (!self || self->GetMode() != 0) return;
-    self->BeginGridEdit(payments, 1);
-    if (self->GetMode() == 2) self->GridAddRow(payments);
   });
-  return 1;
 }
 
 }  // namespace
@@ -196,7 +176,7 @@ int ArPaymentTypeChoice(CallbackCall& call) {
   if (SelectRunTypeZR(list) != 1 || !ChooseArPaymentType(db, code, &form->payEntry, &number)) {
     d4blank(db->ARRCPCQ_data);
     form->payEntry = ArPayEntry{};
-    AbandonRowLater(call.desc);
+    AbandonGridRowLater(call.desc);
     return 0;
   }
   SetFieldText(l->chqnum, number);

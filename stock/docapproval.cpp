@@ -72,7 +72,8 @@ void ApproveDocumentRange(CQVData* db, const DocApprovalTable& t, const DocAppro
   std::vector<long> chosen;
   for (int rc = d4seek(docs, r.date1.c_str()); rc >= 0 && rc != r4eof && !d4eof(docs); rc = d4skip(docs, 1)) {
     if (FieldBytes(t.docdat) > r.date2) break;
-    if (FieldBytes(t.rectyp)[0] != r.type) continue;
+    if (d4deleted(docs)) continue;
+    if (t.rectyp != nullptr && FieldBytes(t.rectyp)[0] != r.type) continue;
     const std::string number = FieldBytes(t.docnum);
     if (!IsBlank(r.doc1) && number < PadText(r.doc1, 12)) continue;
     if (!IsBlank(r.doc2) && number > PadText(r.doc2, 12)) continue;
@@ -100,7 +101,8 @@ void ApproveDocumentRange(CQVData* db, const DocApprovalTable& t, const DocAppro
       continue;
     }
     d4go(docs, rec);
-    if (PutApproval(t, true) == 1)
+    const int ok = r.logRight > 0 ? WriteDocumentApproval(db, t, true, r.logRight) : PutApproval(t, true);
+    if (ok == 1)
       ++*approved;
     else
       ++*failed;

@@ -15,7 +15,7 @@ struct DocApprovalTable {
   DATA4* docs = nullptr;
   FIELD4* docnum = nullptr;
   FIELD4* docdat = nullptr;
-  FIELD4* rectyp = nullptr;
+  FIELD4* rectyp = nullptr;   // none: every document in the range (slips)
   FIELD4* docstat = nullptr;
   FIELD4* authid = nullptr;   // the approving user; the date follows it (APPROVE)
   FIELD4* approve = nullptr;
@@ -50,10 +50,14 @@ struct DocApprovalRange {
   std::string date1, date2;  // CCYYMMDD
   bool askUnprinted = false; // the unprinted question before an unprinted one
   int unprintedQuestion = kMsgDocApproveUnprinted;
+  // The right a sales billing slip's range was granted with: each slip
+  // approved is logged as a single approval is (2 logs); 0 logs nothing.
+  int logRight = 0;
 };
 // Approves the documents of the range in date order: one that is not 'N'
 // or 'M' is refused (76), one held by another user too (87 with its
-// number); approved ones are left alone. Counts into approved and failed;
+// number); approved ones are left alone unless the table restamps, when
+// they take the new approver and date. Counts into approved and failed;
 // 657 closes the run. The table's tag and record are put back.
 void ApproveDocumentRange(CQVData* db, const DocApprovalTable& t, const DocApprovalRange& r, int* approved,
                           int* failed);

@@ -1,14 +1,19 @@
 // The header callbacks the sales and purchase document forms share.
 #include "stock/tradedoccallbacks_qt.h"
 
+#include <QPointer>
+#include <QTimer>
+
 #include <cstdlib>
 #include <string>
 
 #include "base/discount.h"
+#include "base/messages.h"
 #include "base/textutil.h"
 #include "data/qvdata.h"
 #include "forms/callbacks.h"
 #include "forms/dataform_qt.h"
+#include "grid/gridctrl_qt.h"
 #include "stock/stockio.h"
 #include "stock/tradedocprint_qt.h"
 #include "stock/tradeside.h"
@@ -63,4 +68,26 @@ int CheckTradeDocDeposit(CallbackCall& call) {
                               form->DepositNumberAtStart(), form->DepositAtStart()) == 0)
     return 0;
   return TakeTradeDocAmount(call);
+}
+
+int LeavePayingDocumentThatPaysNothing(CDataForm* form, bool fromPayments, int ask, const char* section,
+                                       const std::function<int()>& giveBack) {
+  if (AskYesNoMessage(ask)) return giveBack() == 1 ? 1 : 0;
+  if (fromPayments) return 0;
+  const int payments = form->GridOfSection(section);
+  if (payments < 0) return 0;
+  // Once this grid has been left.
+  QPointer<CDataForm> self(form);
+  QTimer::singleShot(0, form, [self, payments] {
+    if (!self || self->GetMode() != 0) return;
+    self->BeginGridEdit(payments, 1);
+    if (self->GetMode() == 2) self->GridAddRow(payments);
+  });
+  return 1;
+}
+
+void AbandonGridRowLater(FieldDesc* desc) {
+  CGridCtrl* grid = desc != nullptr ? desc->grid : nullptr;
+  if (grid == nullptr) return;
+  QTimer::singleShot(0, grid, [grid] { grid->AbandonRowEdit(); });
 }

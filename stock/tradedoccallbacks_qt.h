@@ -3,7 +3,11 @@
 // amount shown, and the deposit a document applies.
 #pragma once
 
+#include <functional>
+
+class CDataForm;
 struct CallbackCall;
+struct FieldDesc;
 
 // "v.._disc": the discount text (normalised) into the document, then the
 // amounts worked out again. 1.
@@ -17,3 +21,16 @@ int TradeDocDepositEnterable(CallbackCall& call);
 // "v.._advamt": at most the deposit's open amount, plus what this document
 // applied from it when its edit began (4070); then as TakeTradeDocAmount.
 int CheckTradeDocDeposit(CallbackCall& call);
+
+// Leaving the settled documents' grid or the payment lines' grid of a
+// receipt or a payment that pays nothing for what it settles: question ask;
+// yes gives the documents back (giveBack, which shows the form again: 1
+// done); no, from the settled documents, goes on to a new row of the
+// payment lines' grid (section) once this grid has been left, and from the
+// payment lines stays in them. 1 leaves the grid, 0 stays.
+int LeavePayingDocumentThatPaysNothing(CDataForm* form, bool fromPayments, int ask, const char* section,
+                                       const std::function<int()>& giveBack);
+
+// The row being added to desc's grid is given up once the check that asked
+// has returned (a payment line whose method was not chosen).
+void AbandonGridRowLater(FieldDesc* desc);

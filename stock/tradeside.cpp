@@ -24,6 +24,7 @@
 #include "qvtable_arrcpcq.h"
 #include "qvtable_arrcpit.h"
 #include "qvtable_artrn.h"
+#include "stock/approvalfields.h"
 #include "stock/stockio.h"
 #include "data/tableplace.h"
 
@@ -110,22 +111,6 @@ void PrepareNewDocument(TrnFld* f, FIELD4* order, bool paying, bool dueOnDate) {
   if (IsBlankText(f4ptr(order) + 2, 10)) f4assignN(order, "", 0);
   if (IsBlankText(f4ptr(f->advnum) + 2, 10)) f4assignN(f->advnum, "", 0);
   if (dueOnDate) f4assignN(f->duedat, f4ptr(f->docdat), 8);
-}
-
-template <class TrnFld>
-DocApprovalTable ApprovalFields(DATA4* docs, TrnFld* f, const char* dateTag) {
-  DocApprovalTable t;
-  t.docs = docs;
-  if (docs == nullptr) return t;
-  t.docnum = f->docnum;
-  t.docdat = f->docdat;
-  t.rectyp = f->rectyp;
-  t.docstat = f->docstat;
-  t.authid = f->authid;
-  t.approve = f->approve;
-  t.prndat = f->prndat;
-  t.dateTag = d4tag(docs, dateTag);
-  return t;
 }
 
 bool Zero(FIELD4* f) { return CompareAmounts(f4double(f), 0) == 0; }
@@ -359,8 +344,11 @@ void PrepareNewTradeDocument(TradeSide side, CQVData* db, bool paying, bool dueO
 }
 
 DocApprovalTable TradeApprovalTable(TradeSide side, CQVData* db) {
-  if (side == TradeSide::Receivables) return ApprovalFields(UseARTRN(*db), GetFldARTRN(*db), "ARTRN5");
-  return ApprovalFields(UseAPTRN(*db), GetFldAPTRN(*db), "APTRN5");
+  if (side == TradeSide::Receivables)
+    return ApprovalTableOver(UseARTRN(*db), GetFldARTRN(*db), &ARTRN_FLD::docnum, &ARTRN_FLD::docdat,
+                             &ARTRN_FLD::rectyp, "ARTRN5", false);
+  return ApprovalTableOver(UseAPTRN(*db), GetFldAPTRN(*db), &APTRN_FLD::docnum, &APTRN_FLD::docdat, &APTRN_FLD::rectyp,
+                           "APTRN5", false);
 }
 
 PayingDocFields TradePayingDocFields(TradeSide side, CQVData* db) {

@@ -80,6 +80,7 @@
 #include "support/userinput_qt.h"
 #include "support/modalscript_qt.h"
 #include "support/intolines_cases.h"
+#include "support/typedlines_cases.h"
 #include "support/docwindow_cases.h"
 #include "support/storedrecords.h"
 #include "support/supervisor.h"
@@ -806,19 +807,7 @@ class PurchaseLinesWindowTest : public PurchaseDocumentTest {
   }
   // Each line's item, amount and stock value, in line order.
   std::vector<std::string> cards(const std::string& number) {
-    std::vector<std::string> out;
-    CODE4 cb{};
-    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
-    if (DATA4* d = d4open(&cb, (install.data() + "/STCRD").c_str()))
-      for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
-        if (!d4deleted(d) && TrimmedRight(f4str(d4field(d, "DOCNUM"))) == number) {
-          char text[80];
-          std::snprintf(text, sizeof text, "%s %.2f %.2f", TrimmedRight(f4str(d4field(d, "STKCOD"))).c_str(),
-                        f4double(d4field(d, "TRNVAL")), f4double(d4field(d, "NETVAL")));
-          out.push_back(text);
-        }
-    code4initUndo(&cb);
-    return out;
+    return qvtest::DocumentCards(install.data(), number, "TRNVAL", 2, "NETVAL");
   }
   // The debits and credits of every voucher line.
   std::pair<double, double> voucherSides() {
@@ -834,36 +823,43 @@ class PurchaseLinesWindowTest : public PurchaseDocumentTest {
 };
 
 TEST_F(PurchaseLinesWindowTest, TheWorkedCreditPurchaseIsTypedAndPostedWhenTheLinesEnd) {
-  const double before = supplierBalance("V0001");
+  // 900.00 less 2% (18.00), 7% VAT on 882.00 (61.74): Dr stock 882.00 +
+  // VAT 61.74 = Cr the supplier 943.74.
+  const qvtest::TypedLinesSide purchases = {
+      .documents = "APTRN",
+      .party = {"APMAS", "APBAL", "SUPCOD", "V0001", kApGroupCreditPurchase, "2110-00"},
+      .partyMoved = 943.74,
+      .accountMoved = -943.74,
+      .amounts = {{"AMOUNT", "900.00"}, {"DISCAMT", "18.00"}, {"VATAMT", "61.74"}, {"NETAMT", "943.74"}},
+      .cards = {"RIC-0001 720.00 705.60", "SAU-0001 180.00 176.40"},
+      .vat = "61.74"};
   const auto [drBefore, crBefore] = voucherSides();
-  CApDocFrame* frame = open(kCmdCreditPurchases);
-  ASSERT_NE(frame, nullptr);
-  CApDocForm* form = frame->DocForm();
-  ASSERT_GE(form->LinesGrid(), 0);
-  clickButton(frame, kCmdAdd);
-  qvtest::TypeHeader(user(), form, {{"SUPCOD", "V0001"}, {"FLGVAT", "2"}, {"VATRAT", "7"}, {"DISC", "2%"}});
-  boxes.numbers.clear();
-  form->RunCommand(kCmdSaveResume);
-  Settle();
-  const std::string number = TrimmedRight(std::string(f4str(d4field(form->currentTable, "DOCNUM"))));
-  ASSERT_EQ(countDocuments(number), 1) << number;
-  ASSERT_EQ(form->GetMode(), 2) << ::testing::PrintToString(boxes.numbers);
-  ASSERT_EQ(form->activeGrid, form->LinesGrid());
-  line(form, "RIC-0001", "6", "120", "");
-  line(form, "SAU-0001", "5", "40", "10%");
-  endLines(form);
-  EXPECT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
-  EXPECT_EQ(stored("APTRN", "DOCNUM", number, "AMOUNT"), "900.00");
-  EXPECT_EQ(stored("APTRN", "DOCNUM", number, "DISCAMT"), "18.00");
-  EXPECT_EQ(stored("APTRN", "DOCNUM", number, "VATAMT"), "61.74");
-  EXPECT_EQ(stored("APTRN", "DOCNUM", number, "NETAMT"), "943.74");
-  EXPECT_EQ(cards(number), (std::vector<std::string>{"RIC-0001 720.00 705.60", "SAU-0001 180.00 176.40"}));
-  // Dr stock 882.00 + VAT 61.74 = Cr the supplier 943.74.
+  const auto typeAndPost = [this]() -> std::string {
+    CApDocFrame* frame = open(kCmdCreditPurchases);
+    if (frame == nullptr) return {};
+    CApDocForm* form = frame->DocForm();
+    EXPECT_GE(form->LinesGrid(), 0);
+    clickButton(frame, kCmdAdd);
+    qvtest::TypeHeader(user(), form, {{"SUPCOD", "V0001"}, {"FLGVAT", "2"}, {"VATRAT", "7"}, {"DISC", "2%"}});
+    boxes.numbers.clear();
+    form->RunCommand(kCmdSaveResume);
+    Settle();
+    const std::string number = TrimmedRight(std::string(f4str(d4field(form->currentTable, "DOCNUM"))));
+    if (countDocuments(number) != 1 || form->GetMode() != 2 || form->activeGrid != form->LinesGrid()) {
+      ADD_FAILURE() << number << " mode " << form->GetMode() << ::testing::PrintToString(boxes.numbers);
+      return {};
+    }
+    line(form, "RIC-0001", "6", "120", "");
+    line(form, "SAU-0001", "5", "40", "10%");
+    endLines(form);
+    EXPECT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
+    return number;
+  };
+  qvtest::RunTypedLinesCase(install.data(), purchases,
+                            {.typeAndPost = typeAndPost, .cards = [this](const std::string& n) { return cards(n); }});
   const auto [dr, cr] = voucherSides();
   EXPECT_NEAR(dr - drBefore, 943.74, 0.001);
   EXPECT_NEAR(cr - crBefore, 943.74, 0.001);
-  EXPECT_EQ(stored("ISVAT", "DOCNUM", number, "VAT01"), "61.74");
-  EXPECT_NEAR(supplierBalance("V0001"), before + 943.74, 0.001);
   EXPECT_TRUE(otherCanLock("APMAS", "SUPCOD", "V0001"));
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "../receivables/paylines_fixture.h"
+#include "support/killedlines_cases.h"
 #include "support/processes.h"
 #include "data/company.h"
 #include "forms/globaltables.h"
@@ -268,45 +269,34 @@ std::string PaymentLinesTest::buyAndDie(const char* supplier, const char* item, 
   });
 }
 
-// A credit purchase whose program was killed after its line was saved:
-// the next clerk who opens it to edit finds it finished as leaving its
-// lines would have finished it, its line on the item's card, its net on
-// the supplier's balance and in the period's purchases, its voucher in the
-// ledger. Leaving the edit changes nothing more.
+// A credit purchase killed between its lines, finished when opened to edit
+// in its window: the newest document, the last of the window's.
 TEST_F(PaymentLinesTest, APurchaseKilledBeforeItsLinesEndedIsFinishedWhenOpenedInItsWindow) {
-  const auto before = supplierFigures("V0002", kApGroupCreditPurchase);
-  const std::map<std::string, double> ledgerBefore = ledger();
-  const double stockBefore = number("STMAS", "STKCOD", "RIC-0001", "TOTBAL");
-  const std::string purchase = buyAndDie("V0002", "RIC-0001", 10, 100);
-  ASSERT_FALSE(purchase.empty());
-  EXPECT_EQ(number("APTRN", "DOCNUM", purchase, "NETAMT"), 0);
-
-  CApDocFrame* frame = open<CApDocFrame>(kCmdCreditPurchases);
-  ASSERT_NE(frame, nullptr);
-  CApDocForm* form = frame->DocForm();
-  // The newest document, the last of the window's.
-  clickWhenEnabled(frame, kCmdLast);
-  ASSERT_EQ(TrimmedRight(f4str(d4field(form->currentTable, "DOCNUM"))), purchase);
-  clickWhenEnabled(frame, kCmdEdit);
-  ASSERT_EQ(form->GetMode(), 2) << ::testing::PrintToString(boxes.numbers);
-  const auto finished = supplierFigures("V0002", kApGroupCreditPurchase);
-  form->RunCommand(kCmdCancel);
-  Settle();
-  ASSERT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
-
-  EXPECT_EQ(stored("APTRN", "DOCNUM", purchase, "AMOUNT"), "1000.00");
-  EXPECT_EQ(stored("APTRN", "DOCNUM", purchase, "NETAMT"), "1070.00");
-  EXPECT_NEAR(number("STMAS", "STKCOD", "RIC-0001", "TOTBAL"), stockBefore + 10, 0.001);
-  const auto after = supplierFigures("V0002", kApGroupCreditPurchase);
-  EXPECT_EQ(after, finished);
-  EXPECT_NEAR(after.first, before.first + 1070, 0.001);
-  EXPECT_NEAR(after.second, before.second + 1070, 0.001);
-  std::map<std::string, double> moved = ledger();
-  double total = 0;
-  for (const auto& [account, amount] : ledgerBefore) moved[account] -= amount;
-  for (const auto& [account, amount] : moved) total += amount;
-  EXPECT_NEAR(moved["2110-00"], -1070.00, 0.001);
-  EXPECT_NEAR(total, 0, 0.001);
+  const qvtest::KilledLinesSide purchases = {
+      .documents = "APTRN",
+      .party = {"APMAS", "APBAL", "SUPCOD", "V0002", kApGroupCreditPurchase, "2110-00"},
+      .item = "RIC-0001",
+      .itemMoved = 10,
+      .movedByTheLine = false,
+      .amount = "1000.00",
+      .net = "1070.00",
+      .partyMoved = 1070,
+      .accountMoved = -1070};
+  const auto editInWindow = [this](const std::string& number) -> CDataForm* {
+    CApDocFrame* frame = open<CApDocFrame>(kCmdCreditPurchases);
+    if (frame == nullptr) return nullptr;
+    CApDocForm* form = frame->DocForm();
+    clickWhenEnabled(frame, kCmdLast);
+    if (TrimmedRight(f4str(d4field(form->currentTable, "DOCNUM"))) != number) {
+      ADD_FAILURE() << "the last document is not " << number;
+      return nullptr;
+    }
+    clickWhenEnabled(frame, kCmdEdit);
+    return form;
+  };
+  qvtest::RunKilledBetweenLinesCase(
+      install.data(), boxes, purchases,
+      {.dieBetweenLines = [this] { return buyAndDie("V0002", "RIC-0001", 10, 100); }, .editInWindow = editInWindow});
 }
 
 // A payment killed after its cash line, before its lines ended: opened in

@@ -22,6 +22,8 @@
 #include "qvtable_apbil.h"
 #include "qvtable_apmas.h"
 #include "qvtable_aptrn.h"
+#include "stock/tradeslip.h"
+#include "support/billable_cases.h"
 namespace qvtest {
 namespace {
 
@@ -75,33 +77,14 @@ class SlipTest : public ApFixture {
 };
 
 TEST_F(SlipTest, OnlyOpenDocumentsOnNoSlipCanBeBilledAndTheTotalSignsByKind) {
-  struct Case {
-    const char* name;
-    char kind;
-    const char* status;
-    const char* flgvat;
-    const char* slip;
-    bool audit;
-    bool billable;
-  };
-  const Case cases[] = {
-      {"a credit purchase", '3', "N", "2", "~", false, true},
-      {"on a slip already", '3', "N", "2", "BL0000009", false, false},
-      {"cancelled", '3', "C", "2", "~", false, false},
-      {"a payment", '9', "N", "0", "~", false, false},
-      {"a deposit without VAT", '0', "N", "0", "~", false, true},
-      {"a deposit with VAT", '0', "N", "2", "~", false, false},
-      {"a deposit in audit mode", '0', "N", "0", "~", true, false},
-      {"a return", '5', "N", "2", "~", false, true},
-  };
   int n = 0;
-  for (const Case& c : cases) {
+  for (const qvtest::BillableCase& c : qvtest::BillableCases()) {
     SCOPED_TRACE(c.name);
     const std::string number = "XX000000" + std::to_string(++n);
-    document(number, c.kind, 10, "S3", c.status, c.flgvat, c.slip);
+    document(number, c.kind[0], 10, "S3", c.status, c.vat, c.slip);
     rec(number);
     SetAuditMode(c.audit);
-    EXPECT_EQ(IsBillableDocument(&db), c.billable);
+    EXPECT_EQ(IsBillableTradeDocument(TradeSide::Payables, &db), c.billable);
     EXPECT_EQ(BillableFilter(&db) == 30, c.billable);
     SetAuditMode(false);
   }

@@ -11,8 +11,12 @@
 #include "data/writescope.h"
 #include "forms/screendef.h"
 #include "receivables/arbill.h"
+#include "stock/docapproval.h"
+#include "stock/tradeslip.h"
+#include "support/billable_cases.h"
 #include "support/processes.h"
 #include "support/slipsave_cases.h"
+#include "support/storedrecords.h"
 #include "qvtable_arbil.h"
 #include "qvtable_artrn.h"
 
@@ -49,32 +53,13 @@ class ArBillTest : public ArFixture {
 };
 
 TEST_F(ArBillTest, WhatTheSlipPickerOffers) {
-  struct Case {
-    const char* name;
-    const char* type;
-    const char* bill;
-    const char* status;
-    const char* vat;
-    bool audit;
-    bool offered;
-  };
-  const Case cases[] = {
-      {"an invoice on no slip", "3", "~", "N", "1", false, true},
-      {"a credit note", "5", "~", "N", "1", false, true},
-      {"a receipt never", "9", "~", "N", "0", false, false},
-      {"a cancelled invoice never", "3", "~", "C", "1", false, false},
-      {"an invoice on a slip already", "3", "BI0000001", "N", "1", false, false},
-      {"a deposit without VAT", "0", "~", "N", "0", false, true},
-      {"a deposit with VAT", "0", "~", "N", "1", false, false},
-      {"a deposit in audit mode", "0", "~", "N", "0", true, false},
-  };
-  for (const Case& c : cases) {
+  for (const qvtest::BillableCase& c : qvtest::BillableCases()) {
     SCOPED_TRACE(c.name);
     SetAuditMode(c.audit);
-    addDocument("D1", c.type, 100, c.bill, c.status, c.vat);
-    EXPECT_EQ(IsBillableDocument(db), c.offered);
-    EXPECT_EQ(BillableDocumentFilter(&db), c.offered ? x4keep : x4skipRecord);
-    EXPECT_EQ(HasBillableDocument(db, "C001"), c.offered);
+    addDocument("D1", c.kind, 100, c.slip, c.status, c.vat);
+    EXPECT_EQ(IsBillableTradeDocument(TradeSide::Receivables, &db), c.billable);
+    EXPECT_EQ(BillableDocumentFilter(&db), c.billable ? x4keep : x4skipRecord);
+    EXPECT_EQ(HasBillableDocument(db, "C001"), c.billable);
     d4delete(db.ARTRN_data);
     d4write(db.ARTRN_data, d4recNo(db.ARTRN_data), 1);
   }
@@ -196,7 +181,7 @@ TEST_F(ArBillTest, ADocumentTakenOffGetsTheBlankMarkAndTheTotalFollowsAtTheEnd) 
   EXPECT_EQ(stored("ARBIL", "ARBIL1", PadText("BI1", 12), "DOCSTAT"), "N");
   // The freed note may go on another slip.
   d4go(db.ARTRN_data, note);
-  EXPECT_TRUE(IsBillableDocument(db));
+  EXPECT_TRUE(IsBillableTradeDocument(TradeSide::Receivables, &db));
 }
 
 TEST_F(ArBillTest, ACancelledSlipFreesItsDocuments) {
@@ -310,7 +295,22 @@ TEST_F(ArBillTest, AppointmentDatesAreWrittenAndAHeldSlipIsSkippedAndNamed) {
   EXPECT_FALSE(HasBillWithoutAppointment(db));
 }
 
-TEST_F(ArBillTest, ApproveAllTakesTheSlipsOfTheRangeThatMayBeApproved) {
+// The range the approve-all screen asks: the slips of the prefix (its
+// numbers from the prefix and blanks to the prefix and 0xF9 bytes) dated
+// in the days given.
+DocApprovalRange AskedSlipRange(const std::string& prefix, const char* date1, const char* date2) {
+  DocApprovalRange r;
+  r.doc1 = PadText(prefix, 12);
+  r.doc2 = prefix + std::string(10, '\xF9');
+  r.date1 = date1;
+  r.date2 = date2;
+  return r;
+}
+
+// An approved slip in the range is approved again ("the others are approved
+// as above"): the new approver and date over the former ones, logged with
+// the former approver when the right asks for the log.
+TEST_F(ArBillTest, ApproveAllTakesTheSlipsOfTheRangeThatMayBeApprovedAndStampsApprovedOnesAgain) {
   append(db.ARBIL_data, {{"BILNUM", "BS0000001"}, {"BILDAT", "20260105"}, {"DOCSTAT", "N"}});
   append(db.ARBIL_data, {{"BILNUM", "BS0000002"}, {"BILDAT", "20260110"}, {"DOCSTAT", "C"}});
   append(db.ARBIL_data, {{"BILNUM", "BS0000003"}, {"BILDAT", "20260112"}, {"DOCSTAT", "M"}});
@@ -324,13 +324,23 @@ TEST_F(ArBillTest, ApproveAllTakesTheSlipsOfTheRangeThatMayBeApproved) {
   RecordHolder holder(data() + "/ARBIL.DBF", held);
   messages.boxes.clear();
   int approved = 0, failed = 0;
-  ApproveBillRange(&db, {"BS", "", "", "20260101", "20260131"}, 1, &approved, &failed);
-  EXPECT_EQ(approved, 2);
+  DocApprovalRange range = AskedSlipRange("BS", "20260101", "20260131");
+  range.logRight = 2;
+  ApproveDocumentRange(&db, SlipApprovalTable(TradeSide::Receivables, &db), range, &approved, &failed);
+  EXPECT_EQ(approved, 3);
   EXPECT_EQ(failed, 2);
   EXPECT_EQ(messages.numbers(), (std::vector<int>{76, 87, 657}));
   for (auto [number, approver] : {std::pair{"BS0000001", "ADMIN"}, {"BS0000002", ""}, {"BS0000003", "ADMIN"},
-                                  {"BS0000004", ""}, {"BS0000005", "BOSS"}, {"BX0000006", ""}, {"BS0000007", ""}})
+                                  {"BS0000004", ""}, {"BS0000005", "ADMIN"}, {"BX0000006", ""}, {"BS0000007", ""}})
     EXPECT_EQ(TrimmedRight(stored("ARBIL", "ARBIL1", PadText(number, 12), "AUTHID")), approver) << number;
+  EXPECT_NE(stored("ARBIL", "ARBIL1", PadText("BS0000005", 12), "APPROVE"), "20260115");
+  // Each approval logged as one: the slip stamped again names its former
+  // approver and date.
+  std::vector<std::string> log;
+  ForEachStoredRecord(program + "/SECURE/ISLOG", [&](DATA4* d) { log.push_back(f4str(d4field(d, "MSGTEXT"))); });
+  ASSERT_EQ(log.size(), 3u);
+  EXPECT_NE(log.back().find("BOSS"), std::string::npos) << log.back();
+  EXPECT_NE(log.back().find("15/01/26"), std::string::npos) << log.back();
 }
 
 // A series that approves only printed slips: over a range each unprinted
@@ -344,9 +354,10 @@ TEST_F(ArBillTest, ApproveAllAsksBeforeEachUnprintedSlip) {
   messages.boxes.clear();
   messages.answers = {kButtonCancel, kButtonOk};
   int approved = 0, failed = 0;
-  BillApprovalRange range{"BS", "", "", "20260101", "20260131"};
+  DocApprovalRange range = AskedSlipRange("BS", "20260101", "20260131");
   range.askUnprinted = true;
-  ApproveBillRange(&db, range, 1, &approved, &failed);
+  range.logRight = 1;
+  ApproveDocumentRange(&db, SlipApprovalTable(TradeSide::Receivables, &db), range, &approved, &failed);
   EXPECT_EQ(approved, 2);
   EXPECT_EQ(failed, 1);
   EXPECT_EQ(messages.numbers(), (std::vector<int>{8201, 8201, 657}));

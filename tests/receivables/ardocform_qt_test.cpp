@@ -57,6 +57,7 @@
 #include "qvtable_stcrd.h"
 #include "qvtable_stloc.h"
 #include "qvtable_stmas.h"
+#include "receivables/arbalance.h"
 #include "receivables/arheader.h"
 #include "receivables/arlines.h"
 #include "receivables/armas_qt.h"
@@ -75,6 +76,8 @@
 #include "support/processes.h"
 #include "support/selectlistreader_qt.h"
 #include "support/intolines_cases.h"
+#include "support/killedlines_cases.h"
+#include "support/typedlines_cases.h"
 #include "support/docwindow_cases.h"
 #include "support/storedrecords.h"
 #include "support/supervisor.h"
@@ -87,6 +90,10 @@ constexpr unsigned kCmdCashSales = 45025;
 constexpr unsigned kCmdDebitNotes = 45017;
 constexpr unsigned kCmdOtherIncome = 45021;
 constexpr unsigned kCmdCreditNotes = 45028;
+
+// The customer the sales are typed for: his credit sales' group of period
+// balances and his ledger account.
+const qvtest::TradeParty kCustomerC0003 = {"ARMAS", "ARBAL", "CUSCOD", "C0003", kArGroupCreditSale, "1121-00"};
 
 class SalesDocumentTest : public qvtest::TradeWindowTest {
  protected:
@@ -602,61 +609,54 @@ class SalesLinesWindowTest : public SalesDocumentTest {
   void leaveLines(CArDocForm* form) { qvtest::LeaveGrid(form, form->LinesGrid()); }
   // The stored lines of a document: item, quantity, amount.
   std::vector<std::string> lines(const std::string& number) {
-    std::vector<std::string> out;
-    CODE4 cb{};
-    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
-    if (DATA4* d = d4open(&cb, (install.data() + "/STCRD").c_str()))
-      for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
-        if (!d4deleted(d) && TrimmedRight(f4str(d4field(d, "DOCNUM"))) == number) {
-          char text[80];
-          std::snprintf(text, sizeof text, "%s %.0f %.2f", TrimmedRight(f4str(d4field(d, "STKCOD"))).c_str(),
-                        f4double(d4field(d, "TRNQTY")), f4double(d4field(d, "TRNVAL")));
-          out.push_back(text);
-        }
-    code4initUndo(&cb);
-    return out;
+    return qvtest::DocumentCards(install.data(), number, "TRNQTY", 0, "TRNVAL");
   }
   int subScreens = 0;
 };
 
 TEST_F(SalesLinesWindowTest, ACreditSaleIsTypedLineByLineAndPostedWhenTheLinesEnd) {
-  const double balanceBefore = std::atof(stored("ARMAS", "CUSCOD", "C0003", "BALANCE").c_str());
-  CArDocFrame* frame = open(kCmdCreditSales);
-  ASSERT_NE(frame, nullptr);
-  CArDocForm* form = frame->DocForm();
-  ASSERT_GE(form->LinesGrid(), 0);
-  clickButton(frame, kCmdAdd);
-  type(form, "CUSCOD", "C0003");
-  type(form, "FLGVAT", "1");
-  form->RunCommand(kCmdSaveResume);
-  Settle();
-  ASSERT_EQ(countDocuments("IV0000002"), 1);
-  ASSERT_EQ(form->GetMode(), 2) << (boxes.numbers.empty() ? 0 : boxes.numbers.front());
-  ASSERT_EQ(form->activeGrid, form->LinesGrid());
-  line(form, "RIC-0001", "2", "100");
-  line(form, "SAU-0001", "3", "50");
-  EXPECT_EQ(lines("IV0000002"), (std::vector<std::string>{"RIC-0001 2 200.00", "SAU-0001 3 150.00"}));
-  leaveLines(form);
-  EXPECT_EQ(form->GetMode(), 0);
-  // 350.00 with 7% VAT included (22.90): the customer owes 350.00 more.
-  EXPECT_EQ(stored("ARTRN", "DOCNUM", "IV0000002", "AMOUNT"), "350.00");
-  EXPECT_EQ(stored("ARTRN", "DOCNUM", "IV0000002", "VATAMT"), "22.90");
-  EXPECT_EQ(stored("ARTRN", "DOCNUM", "IV0000002", "NETAMT"), "350.00");
-  EXPECT_NEAR(std::atof(stored("ARMAS", "CUSCOD", "C0003", "BALANCE").c_str()), balanceBefore + 350.00, 0.001);
+  // 350.00 with 7% VAT included (22.90).
+  const qvtest::TypedLinesSide sales = {.documents = "ARTRN",
+                                        .party = kCustomerC0003,
+                                        .partyMoved = 350,
+                                        .accountMoved = 350,
+                                        .amounts = {{"AMOUNT", "350.00"}, {"VATAMT", "22.90"}, {"NETAMT", "350.00"}},
+                                        .cards = {"RIC-0001 2 200.00", "SAU-0001 3 150.00"},
+                                        .vat = "22.90"};
+  const auto typeAndPost = [this]() -> std::string {
+    CArDocFrame* frame = open(kCmdCreditSales);
+    if (frame == nullptr) return {};
+    CArDocForm* form = frame->DocForm();
+    EXPECT_GE(form->LinesGrid(), 0);
+    clickButton(frame, kCmdAdd);
+    type(form, "CUSCOD", "C0003");
+    type(form, "FLGVAT", "1");
+    form->RunCommand(kCmdSaveResume);
+    Settle();
+    const std::string number = "IV0000002";
+    if (countDocuments(number) != 1 || form->GetMode() != 2 || form->activeGrid != form->LinesGrid()) {
+      ADD_FAILURE() << "the lines did not open: mode " << form->GetMode() << ::testing::PrintToString(boxes.numbers);
+      return {};
+    }
+    line(form, "RIC-0001", "2", "100");
+    line(form, "SAU-0001", "3", "50");
+    // Each line is stored as it is typed.
+    EXPECT_EQ(lines(number), (std::vector<std::string>{"RIC-0001 2 200.00", "SAU-0001 3 150.00"}));
+    leaveLines(form);
+    EXPECT_EQ(form->GetMode(), 0);
+    return number;
+  };
+  qvtest::RunTypedLinesCase(install.data(), sales,
+                            {.typeAndPost = typeAndPost, .cards = [this](const std::string& n) { return lines(n); }});
   // Stock went out at once: both items stand below zero.
   EXPECT_LT(std::atof(stored("STMAS", "STKCOD", "RIC-0001", "TOTBAL").c_str()), 0);
 }
 
-// A credit sale whose program was killed after its line was saved (the
-// header, then the line with its card, as the window saves them): the next
-// clerk who opens it to edit finds it finished as leaving its lines would
-// have finished it, its net on the customer's balance.
-TEST_F(SalesLinesWindowTest, ASaleKilledBeforeItsLinesEndedIsFinishedWhenOpenedInItsWindow) {
-  const double balanceBefore = std::atof(stored("ARMAS", "CUSCOD", "C0003", "BALANCE").c_str());
-  const double stockBefore = std::atof(stored("STMAS", "STKCOD", "RIC-0001", "TOTBAL").c_str());
-  // Another program sells 2 units to C0003 as the window saves the sale
-  // and is killed before the lines end.
-  const std::string number = qvtest::RunThenKill([&]() -> std::string {
+// Another program sells 2 units of RIC-0001 to C0003 on credit as the
+// window saves the sale (the header, then the line with its card) and is
+// killed before the lines end: nothing posted the sale yet. Its number.
+std::string SellAndDie() {
+  return qvtest::RunThenKill([]() -> std::string {
     static CQVData d;
     std::memset(static_cast<void*>(&d), 0, sizeof d);
     // The company as it stands now: negative stock allowed.
@@ -698,31 +698,34 @@ TEST_F(SalesLinesWindowTest, ASaleKilledBeforeItsLinesEndedIsFinishedWhenOpenedI
     if (AddArSalesLine(p) != 1) return {};
     return number;
   });
-  ASSERT_FALSE(number.empty());
-  EXPECT_NEAR(std::atof(stored("STMAS", "STKCOD", "RIC-0001", "TOTBAL").c_str()), stockBefore - 2, 0.001);
-  EXPECT_EQ(std::atof(stored("ARTRN", "DOCNUM", number, "NETAMT").c_str()), 0);
+}
 
-  CArDocFrame* frame = open(kCmdCreditSales);
-  ASSERT_NE(frame, nullptr);
-  CArDocForm* form = frame->DocForm();
-  std::string key = "3" + number;
-  key.resize(13, ' ');
-  ASSERT_EQ(d4seek(form->currentTable, key.c_str()), 0);
-  form->ShowRecord();
-  Settle();
-  clickButton(frame, kCmdEdit);
-  ASSERT_EQ(form->GetMode(), 2) << ::testing::PrintToString(boxes.numbers);
-  const std::string finished = stored("ARMAS", "CUSCOD", "C0003", "BALANCE");
-  form->RunCommand(kCmdCancel);
-  Settle();
-  ASSERT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
-
-  EXPECT_EQ(stored("ARTRN", "DOCNUM", number, "AMOUNT"), "200.00");
-  EXPECT_EQ(stored("ARTRN", "DOCNUM", number, "NETAMT"), "200.00");
-  EXPECT_EQ(stored("ARMAS", "CUSCOD", "C0003", "BALANCE"), finished);
-  EXPECT_NEAR(std::atof(finished.c_str()), balanceBefore + 200.00, 0.001);
-  // The line went out of stock once.
-  EXPECT_NEAR(std::atof(stored("STMAS", "STKCOD", "RIC-0001", "TOTBAL").c_str()), stockBefore - 2, 0.001);
+// A credit sale killed between its lines, finished when opened to edit in
+// its window.
+TEST_F(SalesLinesWindowTest, ASaleKilledBeforeItsLinesEndedIsFinishedWhenOpenedInItsWindow) {
+  const qvtest::KilledLinesSide sales = {.documents = "ARTRN",
+                                         .party = kCustomerC0003,
+                                         .item = "RIC-0001",
+                                         .itemMoved = -2,
+                                         .movedByTheLine = true,
+                                         .amount = "200.00",
+                                         .net = "200.00",
+                                         .partyMoved = 200,
+                                         .accountMoved = 200};
+  const auto editInWindow = [this](const std::string& number) -> CDataForm* {
+    CArDocFrame* frame = open(kCmdCreditSales);
+    if (frame == nullptr) return nullptr;
+    CArDocForm* form = frame->DocForm();
+    std::string key = "3" + number;
+    key.resize(13, ' ');
+    if (d4seek(form->currentTable, key.c_str()) != 0) return nullptr;
+    form->ShowRecord();
+    Settle();
+    clickButton(frame, kCmdEdit);
+    return form;
+  };
+  qvtest::RunKilledBetweenLinesCase(install.data(), boxes, sales,
+                                    {.dieBetweenLines = &SellAndDie, .editInWindow = editInWindow});
 }
 
 // The total a header field shows ("AMOUNT"), as a number.

@@ -569,6 +569,41 @@ TEST_F(BillingWindowTest, AnUnprintedSlipIsApprovedOnlyAfterTheQuestion) {
   }
 }
 
+// Approve all from the toolbar over the days of a slip approved before: it
+// is approved again, the new approver and today's date over the former
+// ones (the others of the range "are approved as above"), and the run ends
+// with its count (657).
+TEST_F(BillingWindowTest, ApproveAllStampsAnApprovedSlipAgain) {
+  {
+    CODE4 cb{};
+    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+    DATA4* d = d4open(&cb, (install.data() + "/ARBIL").c_str());
+    ASSERT_NE(d, nullptr);
+    ASSERT_EQ(d4top(d), 0);
+    f4assign(d4field(d, "AUTHID"), "CLERK");
+    f4assign(d4field(d, "APPROVE"), "20260101");
+    ASSERT_EQ(d4write(d, d4recNo(d), 0), 0);
+    code4initUndo(&cb);
+  }
+  auto* bills = open<CArbilFrame>(kCmdBillingSlips);
+  ASSERT_NE(bills, nullptr);
+  bills->BillForm()->UpdateToolbar();
+  boxes.numbers.clear();
+  // The range offered: the series, dated the working day (the slip's).
+  SetWorkingDate("20260125");
+  qvtest::ModalScript script({qvtest::Fill({})});
+  QToolButton* range = bills->ToolBar()->Button(53522);
+  ASSERT_NE(range, nullptr);
+  ASSERT_TRUE(range->isEnabled());
+  QTest::mouseClick(range, Qt::LeftButton);
+  ASSERT_TRUE(qvtest::WaitFor([&] { return script.done(); }));
+  Settle();
+  EXPECT_EQ(storedBill("BS0000001", "AUTHID"), "ADMIN") << ::testing::PrintToString(boxes.numbers);
+  EXPECT_NE(storedBill("BS0000001", "APPROVE"), "20260101");
+  ASSERT_FALSE(boxes.numbers.empty());
+  EXPECT_EQ(boxes.numbers.back(), 657);
+}
+
 // The slip's remarks are typed and kept while it is not approved; once
 // approved the editor only shows them.
 TEST_F(BillingWindowTest, AnApprovedSlipsRemarksAreOnlyRead) {

@@ -5,11 +5,13 @@
 // document's date,
 // sign 0 of the recalculation, the balance record a first posting makes
 // (once, with two processes posting), a balance record held elsewhere, a
-// failed write at each write, the caller's failed save, the party lock, and
-// the tax ID a printed document shows for its party.
+// failed write at each write, the caller's failed save, the party lock, the
+// tax ID a printed document shows for its party, and the party file's print
+// over an incomplete document.
 #include <gtest/gtest.h>
 
 #include <map>
+#include <vector>
 
 #include "base/textutil.h"
 #include "data/company.h"
@@ -20,12 +22,15 @@
 #include "forms/partyfile.h"
 #include "forms/screendef.h"
 #include "stock/stock_fixture.h"
+#include "stock/tradeprint.h"
 #include "stock/tradeside.h"
 #include "support/processes.h"
 #include "qvtable_apbal.h"
 #include "qvtable_apmas.h"
+#include "qvtable_aptrn.h"
 #include "qvtable_arbal.h"
 #include "qvtable_armas.h"
+#include "qvtable_artrn.h"
 #include "qvtable_isrun.h"
 
 namespace qvtest {
@@ -445,6 +450,30 @@ TEST_P(TradePartyTest, ThePrintedTaxIdOfThePartyOrTheBilledParty) {
   onParty("C002");
   const bool allowed = Company().blankTaxIdAllowed;
   EXPECT_EQ(Trimmed(PrintedPartyTaxId(which(), &db, "C002", "")), allowed ? "" : "0000000000000");
+}
+
+// The party file prints over the party's document on show only when that
+// document is complete: an incomplete one (status 'I') is refused (4239).
+// With no document on show it prints.
+TEST_P(TradePartyTest, ThePartyFilePrintsOnlyOverACompleteDocument) {
+  DATA4* docs = which() == TradeSide::Receivables ? UseARTRN(db) : UseAPTRN(db);
+  ASSERT_NE(docs, nullptr);
+  EXPECT_TRUE(PartyDocumentPrintable(which(), &db));
+  EXPECT_TRUE(messages.numbers().empty());
+  struct Case {
+    const char* status;
+    bool printable;
+    std::vector<int> boxes;
+  };
+  const Case cases[] = {{"I", false, {4239}}, {"N", true, {}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.status);
+    messages.boxes.clear();
+    append(docs, {{"RECTYP", "3"}, {"DOCNUM", std::string("IV000000") + c.status}, {side().code, "C001"},
+                  {"DOCSTAT", c.status}});
+    EXPECT_EQ(PartyDocumentPrintable(which(), &db), c.printable);
+    EXPECT_EQ(messages.numbers(), c.boxes);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(OnEachSide, TradePartyTest, ::testing::ValuesIn(kSides),
