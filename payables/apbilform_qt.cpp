@@ -49,11 +49,8 @@
 #include "shell/resources_qt.h"
 #include "shell/rights.h"
 #include "stock/docapproval.h"
-<<<<<<< HEAD
 #include "stock/sliplines_qt.h"
-=======
 #include "stock/tradeslip.h"
->>>>>>> s18-tests89b
 #include "stock/stockio.h"
 
 namespace {
