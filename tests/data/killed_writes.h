@@ -70,4 +70,33 @@ inline void ExpectKilledAtEveryWriteBeforeOrAfter(CompanyFixture& f, const std::
   }
 }
 
+// The n-th write of call failing, for every n the call makes (at least
+// minWrites): each failed call answers other than 1 and leaves the tables
+// named in state exactly as they were, then failed(rc) checks the rest; the
+// first call that makes fewer writes than the one failed goes through (1).
+inline void ExpectEveryFailedWritePutBack(const std::function<int()>& call, int minWrites,
+                                          const std::function<std::string()>& state,
+                                          const std::function<void(int rc)>& failed = nullptr) {
+  const std::string before = state();
+  static int failAt, writes;
+  for (failAt = 1;; ++failAt) {
+    SCOPED_TRACE("write " + std::to_string(failAt) + " failed");
+    writes = 0;
+    SetWriteScopeTestHook([](int n, WriteScopeStage s) {
+      writes = std::max(writes, n);
+      return s == WriteScopeStage::BeforeChange && n == failAt ? -1 : 0;
+    });
+    const int rc = call();
+    SetWriteScopeTestHook(nullptr);
+    if (writes < failAt) {
+      EXPECT_EQ(rc, 1);
+      break;
+    }
+    EXPECT_NE(rc, 1);
+    EXPECT_EQ(state(), before);
+    if (failed) failed(rc);
+  }
+  EXPECT_GE(failAt - 1, minWrites);
+}
+
 }  // namespace qvtest

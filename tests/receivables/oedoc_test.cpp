@@ -577,7 +577,8 @@ class OeSaveTest : public OeFixture {
  protected:
   std::string state() { return tablesState({"OESO", "OESOIT", "STLOC", "STMAS", "ARTRNRM"}); }
   void expectEveryFailurePutBack(const std::function<int()>& call, int minWrites) {
-    ExpectEveryFailurePutBack(call, minWrites, [this] { return state(); }, [this] { expectBackOrdersMatchLines(); });
+    ExpectEveryFailedWritePutBack(call, minWrites, [this] { return state(); },
+                                  [this](int) { expectBackOrdersMatchLines(); });
   }
 };
 

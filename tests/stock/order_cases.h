@@ -292,34 +292,6 @@ inline void RunTypedAmountCases(OrderCaseSide& s) {
   SetCompanyPriceDecimals(decimals);
 }
 
-// The n-th write of call fails, for every n it makes: the tables (state)
-// stay as they were and the open totals match the lines; at least
-// minWrites writes are made.
-inline void ExpectEveryFailurePutBack(const std::function<int()>& call, int minWrites,
-                                      const std::function<std::string()>& state,
-                                      const std::function<void()>& expectOpenMatchesLines) {
-  const std::string before = state();
-  static int failAt, writes;
-  for (failAt = 1;; ++failAt) {
-    SCOPED_TRACE("write " + std::to_string(failAt) + " failed");
-    writes = 0;
-    SetWriteScopeTestHook([](int n, WriteScopeStage s) {
-      writes = std::max(writes, n);
-      return s == WriteScopeStage::BeforeChange && n == failAt ? -1 : 0;
-    });
-    const int rc = call();
-    SetWriteScopeTestHook(nullptr);
-    if (writes < failAt) {
-      EXPECT_EQ(rc, 1);
-      break;
-    }
-    EXPECT_NE(rc, 1);
-    EXPECT_EQ(state(), before);
-    expectOpenMatchesLines();
-  }
-  EXPECT_GE(failAt - 1, minWrites);
-}
-
 // The commands over a whole order, each one save: the cancellation, the
 // cancellation of what is outstanding and the adjustment to the cards. The
 // fewest writes each makes (a failure at any of them is tried).
@@ -350,9 +322,9 @@ inline void RunAllOrNothingCases(OrderCaseSide& s) {
     s.EnterOrder(number, {OrderCaseLine{}, OrderCaseLine{4, 1, 10}});
     s.Remark(number);
     s.CardTakes(number, "  2", 1);
-    ExpectEveryFailurePutBack(
+    ExpectEveryFailedWritePutBack(
         [&] { return c.run(s, s.OnOrder(number)); }, c.minWrites, [&] { return s.TablesState(); },
-        [&] { s.ExpectOpenMatchesLines(); });
+        [&](int) { s.ExpectOpenMatchesLines(); });
     s.ExpectOpenMatchesLines();
   }
 }

@@ -67,25 +67,12 @@ inline void RunBfMoveFailedWriteCases(BfMoveSide& s) {
   for (const BfMove& m : BfMoves()) {
     SCOPED_TRACE(m.name);
     const std::string before = s.State();
-    static int failAt, writes;
-    for (failAt = 1;; ++failAt) {
-      SCOPED_TRACE("write " + std::to_string(failAt) + " failed");
-      writes = 0;
-      SetWriteScopeTestHook([](int n, WriteScopeStage stage) {
-        writes = std::max(writes, n);
-        return stage == WriteScopeStage::BeforeChange && n == failAt ? -1 : 0;
-      });
+    const auto move = [&] {
       const int rc = s.Move(m.party, m.date, m.paid);
-      SetWriteScopeTestHook(nullptr);
       s.AfterTry();
-      if (writes < failAt) {
-        EXPECT_EQ(rc, 1);
-        break;
-      }
-      EXPECT_EQ(rc, 0);
-      EXPECT_EQ(s.State(), before);
-    }
-    EXPECT_GE(failAt - 1, s.moveWrites);
+      return rc;
+    };
+    ExpectEveryFailedWritePutBack(move, s.moveWrites, [&] { return s.State(); }, [](int rc) { EXPECT_EQ(rc, 0); });
     EXPECT_NE(s.State(), before);
     for (int party : {0, 1}) s.ExpectBalanced(party);
   }
@@ -122,27 +109,16 @@ inline void RunBfMoveKilledCases(BfMoveSide& s) {
 inline void RunBfDeleteFailedWriteCases(BfMoveSide& s) {
   const std::string empty = s.State();
   s.AddInvoice();
-  const std::string before = s.State();
-  ASSERT_NE(before, empty);
-  static int failAt, writes;
-  for (failAt = 1;; ++failAt) {
-    SCOPED_TRACE("write " + std::to_string(failAt) + " failed");
-    writes = 0;
-    SetWriteScopeTestHook([](int n, WriteScopeStage stage) {
-      writes = std::max(writes, n);
-      return stage == WriteScopeStage::BeforeChange && n == failAt ? -1 : 0;
-    });
+  ASSERT_NE(s.State(), empty);
+  const auto remove = [&] {
     const int rc = s.Delete();
-    SetWriteScopeTestHook(nullptr);
     s.AfterTry();
-    if (writes < failAt) {
-      EXPECT_EQ(rc, 1);
-      break;
-    }
+    return rc;
+  };
+  ExpectEveryFailedWritePutBack(remove, 1, [&] { return s.State(); }, [&](int rc) {
     EXPECT_EQ(rc, 0);
-    EXPECT_EQ(s.State(), before);
     EXPECT_TRUE(s.InvoiceOnFile());
-  }
+  });
   EXPECT_FALSE(s.InvoiceOnFile());
   s.ExpectBalanced(0);
 }

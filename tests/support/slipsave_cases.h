@@ -53,24 +53,8 @@ inline void RunSlipFailedWriteCases(SlipCaseSide& s) {
   for (const SlipSave& save : SlipSaves()) {
     SCOPED_TRACE(save.name);
     const std::string before = s.State();
-    static int failAt, writes;
-    for (failAt = 1;; ++failAt) {
-      SCOPED_TRACE("write " + std::to_string(failAt) + " failed");
-      writes = 0;
-      SetWriteScopeTestHook([](int n, WriteScopeStage stage) {
-        writes = std::max(writes, n);
-        return stage == WriteScopeStage::BeforeChange && n == failAt ? -1 : 0;
-      });
-      const int rc = (s.*save.run)();
-      SetWriteScopeTestHook(nullptr);
-      if (writes < failAt) {
-        EXPECT_EQ(rc, 1);
-        break;
-      }
-      EXPECT_EQ(rc, 0);
-      EXPECT_EQ(s.State(), before);
-    }
-    EXPECT_GE(failAt - 1, 3);
+    ExpectEveryFailedWritePutBack([&] { return (s.*save.run)(); }, 3, [&] { return s.State(); },
+                                  [](int rc) { EXPECT_EQ(rc, 0); });
     EXPECT_NE(s.State(), before);
   }
 }
