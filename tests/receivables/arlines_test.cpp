@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "ar_fixture.h"
@@ -453,7 +454,8 @@ TEST_F(ArLinesTest, ACancellationThatCannotRemoveALineChangesNothing) {
 // under policy 'Y' an other-income line of 10 February is posted ('N');
 // under 'A' and 'N' its pass meets the running quantity below zero (605),
 // and the save stays on file, the document with its card line, marked 'I'
-// so that it is not printed until the stock is put right.
+// so that it is not printed until the stock is put right. The status only
+// refuses the printing: the voucher is written all the same.
 TEST_F(ArLinesTest, OtherIncomeWhoseCardPassRunsShortIsKeptMarkedIncomplete) {
   struct Case {
     char policy;
@@ -464,6 +466,7 @@ TEST_F(ArLinesTest, OtherIncomeWhoseCardPassRunsShortIsKeptMarkedIncomplete) {
     SCOPED_TRACE(c.policy);
     TearDown();
     SetUp();
+    image = ArDocSnapshot{};  // a new document: nothing posted before
     appendRecord(data() + "/ISRUN.DBF", {{"PREFIX", "OI"}, {"DOCTYP", "OI"}, {"JNLTYP", "03"}, {"DOCNUM", "0000001"}});
     addItem("A1", "AVS", {{"NEGALLOW", std::string(1, c.policy)}});
     ASSERT_EQ(addLine("A1", "RR0000001", "20260105", '1', 3, 300), 0);
@@ -509,12 +512,15 @@ TEST_F(ArLinesTest, OtherIncomeWhoseCardPassRunsShortIsKeptMarkedIncomplete) {
     ASSERT_TRUE(seekLine(number, "  1"));
     EXPECT_EQ(std::string(f4str(GetFldSTCRD(db)->docdat)), "20260210");
     EXPECT_NEAR(locField("A1", "01", "LOCBAL"), -2, 0.001);
-    if (c.policy == 'Y') {
-      double debit = 0, credit = 0;
-      ASSERT_EQ(SumVoucherSides(&db, PadText(number, 12).c_str(), &debit, &credit), 0);
-      EXPECT_NEAR(debit, 250, 0.001);
-      EXPECT_NEAR(credit, 250, 0.001);
-    }
+    // The ledger has the document whatever its status: the takings on the
+    // cash link account, the income on the other-income link account.
+    const double net = 1 * 250.0;
+    double debit = 0, credit = 0;
+    ASSERT_EQ(SumVoucherSides(&db, PadText(number, 12).c_str(), &debit, &credit), 0);
+    EXPECT_NEAR(debit, net, 0.001);
+    EXPECT_NEAR(credit, net, 0.001);
+    const auto link = [](int slot) { return "L" + std::to_string(100 + slot); };
+    EXPECT_EQ(journal(number), (std::map<std::string, double>{{link(0), net}, {link(24), -net}}));
   }
 }
 
