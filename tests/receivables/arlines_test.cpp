@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "ar_fixture.h"
@@ -98,6 +99,51 @@ class ArLinesTest : public ArFixture {
     CalcArDocAmounts(kArCreditSale, &db);
     image = ArDocSnapshot{};
     p.linesChanged = false;
+  }
+  // An other-income document of 10 February on item A1 (policy given; three
+  // bought on 5 January, five sold on 15 February) with one line of 250.00,
+  // saved as its window saves the header and its grid appends the line, not
+  // yet posted. Its number.
+  std::string startOtherIncome(char policy) {
+    image = ArDocSnapshot{};  // a new document: nothing posted before
+    appendRecord(data() + "/ISRUN.DBF", {{"PREFIX", "OI"}, {"DOCTYP", "OI"}, {"JNLTYP", "03"}, {"DOCNUM", "0000001"}});
+    addItem("A1", "AVS", {{"NEGALLOW", std::string(1, policy)}});
+    EXPECT_EQ(addLine("A1", "RR0000001", "20260105", '1', 3, 300), 0);
+    EXPECT_EQ(addLine("A1", "HS0000001", "20260215", '9', 5, 500), policy == 'Y' ? 0 : 605);
+    // The header as the window saves it, then the line the grid appends.
+    DATA4* docs = db.ARTRN_data;
+    d4blank(docs);
+    ARTRN_FLD* f = GetFldARTRN(db);
+    f4assign(f->rectyp, "7");
+    f4assign(f->docnum, (std::string("OI") + kNewDocNumber).c_str());
+    f4assign(f->docdat, "20260210");
+    f4assign(f->duedat, "20260210");
+    f4assign(f->cuscod, "C001");
+    f4assign(f->flgvat, "0");
+    f4assign(f->docstat, "N");
+    f4assign(f->srv_vattyp, "-");
+    f4assign(f->cmplapp, "N");
+    EXPECT_EQ(AppendArDocumentHeader(&db, "OI"), 1);
+    const std::string number = Trimmed(f4str(f->docnum));
+    p.db = &db;
+    p.kind = kArOtherIncome;
+    p.image = &image;
+    p.vatRate = 7;
+    StartArLine(p, "01");
+    STCRD_FLD* s = GetFldSTCRD(db);
+    f4assign(s->stkcod, "A1");
+    f4assign(s->tqucod, "PC");
+    f4assignDouble(s->tfactor, 1);
+    f4assignDouble(s->trnqty, 1);
+    f4assignDouble(s->unitpr, 250);
+    f4assignDouble(s->trnval, 250);
+    EXPECT_EQ(AddArSalesLine(p), 0);
+    {
+      LedgerSave save(&db);
+      if (save.scope().Append(db.STCRD_data) != 0) save.Fail();
+      EXPECT_EQ(save.Commit(), 1);
+    }
+    return number;
   }
   ArPosting p;
   ArDocSnapshot image;
@@ -453,7 +499,8 @@ TEST_F(ArLinesTest, ACancellationThatCannotRemoveALineChangesNothing) {
 // under policy 'Y' an other-income line of 10 February is posted ('N');
 // under 'A' and 'N' its pass meets the running quantity below zero (605),
 // and the save stays on file, the document with its card line, marked 'I'
-// so that it is not printed until the stock is put right.
+// so that it is not printed until the stock is put right. The status only
+// refuses the printing: the voucher is written all the same.
 TEST_F(ArLinesTest, OtherIncomeWhoseCardPassRunsShortIsKeptMarkedIncomplete) {
   struct Case {
     char policy;
@@ -464,43 +511,8 @@ TEST_F(ArLinesTest, OtherIncomeWhoseCardPassRunsShortIsKeptMarkedIncomplete) {
     SCOPED_TRACE(c.policy);
     TearDown();
     SetUp();
-    appendRecord(data() + "/ISRUN.DBF", {{"PREFIX", "OI"}, {"DOCTYP", "OI"}, {"JNLTYP", "03"}, {"DOCNUM", "0000001"}});
-    addItem("A1", "AVS", {{"NEGALLOW", std::string(1, c.policy)}});
-    ASSERT_EQ(addLine("A1", "RR0000001", "20260105", '1', 3, 300), 0);
-    ASSERT_EQ(addLine("A1", "HS0000001", "20260215", '9', 5, 500), c.policy == 'Y' ? 0 : 605);
-    // The header as the window saves it, then the line the grid appends.
-    DATA4* docs = db.ARTRN_data;
-    d4blank(docs);
-    ARTRN_FLD* f = GetFldARTRN(db);
-    f4assign(f->rectyp, "7");
-    f4assign(f->docnum, (std::string("OI") + kNewDocNumber).c_str());
-    f4assign(f->docdat, "20260210");
-    f4assign(f->duedat, "20260210");
-    f4assign(f->cuscod, "C001");
-    f4assign(f->flgvat, "0");
-    f4assign(f->docstat, "N");
-    f4assign(f->srv_vattyp, "-");
-    f4assign(f->cmplapp, "N");
-    ASSERT_EQ(AppendArDocumentHeader(&db, "OI"), 1);
-    const std::string number = Trimmed(f4str(f->docnum));
-    p.db = &db;
-    p.kind = kArOtherIncome;
-    p.image = &image;
-    p.vatRate = 7;
-    StartArLine(p, "01");
-    STCRD_FLD* s = GetFldSTCRD(db);
-    f4assign(s->stkcod, "A1");
-    f4assign(s->tqucod, "PC");
-    f4assignDouble(s->tfactor, 1);
-    f4assignDouble(s->trnqty, 1);
-    f4assignDouble(s->unitpr, 250);
-    f4assignDouble(s->trnval, 250);
-    ASSERT_EQ(AddArSalesLine(p), 0);
-    {
-      LedgerSave save(&db);
-      if (save.scope().Append(db.STCRD_data) != 0) save.Fail();
-      ASSERT_EQ(save.Commit(), 1);
-    }
+    const std::string number = startOtherIncome(c.policy);
+    ASSERT_FALSE(HasFailure());
     messages.boxes.clear();
     EXPECT_EQ(EndArLines(p), 1);
     EXPECT_EQ(messages.numbers(), c.boxes);
@@ -509,12 +521,39 @@ TEST_F(ArLinesTest, OtherIncomeWhoseCardPassRunsShortIsKeptMarkedIncomplete) {
     ASSERT_TRUE(seekLine(number, "  1"));
     EXPECT_EQ(std::string(f4str(GetFldSTCRD(db)->docdat)), "20260210");
     EXPECT_NEAR(locField("A1", "01", "LOCBAL"), -2, 0.001);
-    if (c.policy == 'Y') {
-      double debit = 0, credit = 0;
-      ASSERT_EQ(SumVoucherSides(&db, PadText(number, 12).c_str(), &debit, &credit), 0);
-      EXPECT_NEAR(debit, 250, 0.001);
-      EXPECT_NEAR(credit, 250, 0.001);
-    }
+    // The ledger has the document whatever its status: the takings on the
+    // cash link account, the income on the other-income link account.
+    const double net = 1 * 250.0;
+    double debit = 0, credit = 0;
+    ASSERT_EQ(SumVoucherSides(&db, PadText(number, 12).c_str(), &debit, &credit), 0);
+    EXPECT_NEAR(debit, net, 0.001);
+    EXPECT_NEAR(credit, net, 0.001);
+    const auto link = [](int slot) { return "L" + std::to_string(100 + slot); };
+    EXPECT_EQ(journal(number), (std::map<std::string, double>{{link(0), net}, {link(24), -net}}));
+  }
+}
+
+// The other-income line step under each line mode, on a posted line: 2 runs
+// the card's change pass and leaves the record for the grid to delete; 3
+// and 4 take the line off the card.
+TEST_F(ArLinesTest, OtherIncomeLineModesRunTheirCardPass) {
+  struct Case {
+    int lineMode;
+    bool keptOnCard;
+  };
+  for (const Case& c : {Case{2, true}, Case{3, false}, Case{4, false}}) {
+    SCOPED_TRACE(c.lineMode);
+    TearDown();
+    SetUp();
+    const std::string number = startOtherIncome('Y');
+    ASSERT_FALSE(HasFailure());
+    ASSERT_EQ(EndArLines(p), 1);
+    ASSERT_TRUE(seekLine(number, "  1"));
+    const long rec = d4recNo(db.STCRD_data);
+    EXPECT_EQ(ApplyOtherIncomeLine(p, c.lineMode), 1);
+    EXPECT_EQ(d4go(db.STCRD_data, rec), 0);
+    EXPECT_EQ(d4deleted(db.STCRD_data) == 0, c.keptOnCard);
+    EXPECT_NEAR(locField("A1", "01", "LOCBAL"), -2, 0.001);
   }
 }
 

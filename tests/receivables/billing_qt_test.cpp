@@ -45,12 +45,17 @@
 #include "forms/codetable.h"
 #include "grid/gridctrl_qt.h"
 #include "grid/selectlist_qt.h"
+#include "data/actlog.h"
 #include "qvtable_arbil.h"
+#include "qvtable_armas.h"
 #include "qvtable_artrn.h"
 #include "qvtable_isfld.h"
+#include "qvtable_isvat.h"
 #include "qvtable_oeslm.h"
 #include "qvtable_scuser.h"
 #include "receivables/arapprove.h"
+#include "receivables/arbalance.h"
+#include "receivables/arbfdoc.h"
 #include "receivables/arappoint_qt.h"
 #include "receivables/arbf_qt.h"
 #include "receivables/arbil_qt.h"
@@ -103,14 +108,50 @@ class BillingWindowTest : public qvtest::ArWindowTest {
       std::ifstream in(r.path, std::ios::binary);
       previews.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     });
-    // The shop customer's two invoices brought forward, on one slip.
-    for (auto [number, date, net, open] : {std::tuple{"IV0099001", "20251215", "1000", "700"},
-                                           std::tuple{"IV0099002", "20260105", "1070", "1070"}})
-      append("ARTRN", {{"RECTYP", "3"}, {"DOCNUM", number}, {"DOCDAT", date}, {"DUEDAT", date},
-                       {"CUSCOD", "C0005"}, {"NXTSEQ", " -1"}, {"DOCSTAT", "N"}, {"FLGVAT", "0"}, {"AMOUNT", net},
-                       {"NETAMT", net}, {"REMAMT", open}, {"BILREF", "BS0000001"}});
-    append("ARBIL", {{"BILNUM", "BS0000001"}, {"BILDAT", "20260125"}, {"CUSCOD", "C0005"}, {"NETAMT", "1770"},
-                     {"DOCSTAT", "N"}, {"APPDAT", "20260128"}});
+    // The shop customer's two invoices brought forward, on one slip: 1,000.00
+    // without VAT with 300.00 received, and 1,000.00 plus VAT.
+    append("ARBIL", {{"BILNUM", "BS0000001"}, {"BILDAT", "20260125"}, {"CUSCOD", "C0005"}, {"DOCSTAT", "N"},
+                     {"APPDAT", "20260128"}});
+    std::vector<long> invoices;
+    for (auto [number, date, vat, received] : {std::tuple{"IV0099001", "20251215", "0", 300.0},
+                                               std::tuple{"IV0099002", "20260105", "2", 0.0}}) {
+      ASSERT_NO_FATAL_FAILURE(saveBroughtForward(number, date, vat, 1000, received));
+      invoices.push_back(d4recNo(qv.ARTRN_data));
+    }
+    DATA4* slips = UseARBIL(qv);
+    ASSERT_NE(slips, nullptr);
+    d4tagSelect(slips, d4tag(slips, "ARBIL1"));
+    ASSERT_EQ(d4seek(slips, PadText("BS0000001", 12).c_str()), 0);
+    ASSERT_EQ(MakeBill(&qv, invoices), 1);
+  }
+  // An invoice brought forward as its window saves it: the customer locked,
+  // the amounts worked out, the balance moved in the same save.
+  void saveBroughtForward(const char* number, const char* date, const char* vat, double amount, double received) {
+    for (DATA4* (*use)(CQVData&) : {&UseARMAS, &UseARBAL, &UseARTRN, &UseARRCPIT, &UseARTRNRM, &UseISVAT})
+      ASSERT_NE(use(qv), nullptr);
+    DATA4* docs = qv.ARTRN_data;
+    d4blank(docs);
+    ARTRN_FLD* f = GetFldARTRN(qv);
+    f4assign(f->rectyp, "3");
+    f4assign(f->docnum, number);
+    f4assign(f->docdat, date);
+    f4assign(f->vatdat, date);
+    f4assign(f->duedat, date);
+    f4assign(f->cuscod, "C0005");
+    f4assign(f->bilref, "~");
+    f4assign(f->nxtseq, " -1");
+    f4assign(f->docstat, "N");
+    f4assign(f->flgvat, vat);
+    f4assignDouble(f->vatrat, vat[0] == '0' ? 0 : 7);
+    f4assignDouble(f->amount, amount);
+    f4assignDouble(f->payamt, received);
+    CalcBfAmounts(&qv);
+    StampArtrnUser(&qv);
+    DATA4* customers = qv.ARMAS_data;
+    d4tagSelect(customers, d4tag(customers, "ARMAS1"));
+    ASSERT_EQ(d4seek(customers, PadText("C0005", 10).c_str()), 0);
+    ASSERT_EQ(LockArCustomer(&qv), 1);
+    ASSERT_EQ(SaveBfDocument(&qv, kBfAdd, BfStored{}), 1);
   }
   void TearDown() override {
     if (main != nullptr) {
