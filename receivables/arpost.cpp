@@ -440,11 +440,11 @@ int ApplyOtherIncomeLine(ArPosting& p, int lineMode) {
     SetFieldText(s->people, FieldBytes(Doc(p)->cuscod));
   }
   LoadCardRecord(db, &p.card);
-  // Line mode 1 posts the line as it stands (against what the card had).
-  // The other-income step crosses 2 and 3 over: line mode 2 runs a change
-  // pass (the grid deletes the record itself afterwards), line mode 3 a
-  // removal; 4 removes it for a cancelled document.
-  const int engine = lineMode == 1 ? kCardAdd : lineMode == 2 ? kCardChange : lineMode == 3 ? kCardRemove : lineMode;
+  // Line mode 1 posts the line as it stands (against what the card had),
+  // 2 and 4 remove it, 3 changes it, as for every other line: the grid's
+  // delete calls this with 2 and deletes the record afterwards, so a change
+  // pass there would leave the deleted line's effect on the card.
+  const int engine = lineMode == 1 ? kCardAdd : lineMode == 3 ? kCardChange : lineMode;
   const int rc = RecalcStockCard(db, engine, &p.card);
   if (rc == 0) return 1;
   if (rc > 0)

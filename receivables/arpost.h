@@ -120,8 +120,8 @@ void AddLineToDocumentTotals(ArPosting& p, double amount);
 // remove, 3 change. 0 done (a shortage accepted), -1 refused (shown). The
 // caller's save fails on -1; the card then stands as before.
 int ApplyArStockLine(ArPosting& p, int lineMode, int quiet);
-// An other-income line (line mode 1, 2 or 3; 2 runs the card's change pass
-// and 3 its removal): 1 posted, 0 not.
+// An other-income line (line mode 1 add, 2 and 4 remove, 3 change): 1
+// posted, 0 not.
 int ApplyOtherIncomeLine(ArPosting& p, int lineMode);
 // Other income: the net value spread over the lines as their amounts and
 // each posted. 1 when every line posted.

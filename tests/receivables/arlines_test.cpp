@@ -533,15 +533,15 @@ TEST_F(ArLinesTest, OtherIncomeWhoseCardPassRunsShortIsKeptMarkedIncomplete) {
   }
 }
 
-// The other-income line step under each line mode, on a posted line: 2 runs
-// the card's change pass and leaves the record for the grid to delete; 3
-// and 4 take the line off the card.
+// The other-income line step under each line mode, on a posted line: 2 (the
+// grid's delete) and 4 (a cancelled document) take the line off the card;
+// 3 changes it and leaves it there.
 TEST_F(ArLinesTest, OtherIncomeLineModesRunTheirCardPass) {
   struct Case {
     int lineMode;
     bool keptOnCard;
   };
-  for (const Case& c : {Case{2, true}, Case{3, false}, Case{4, false}}) {
+  for (const Case& c : {Case{2, false}, Case{3, true}, Case{4, false}}) {
     SCOPED_TRACE(c.lineMode);
     TearDown();
     SetUp();
