@@ -19,6 +19,7 @@
 #include "engine/date4.h"
 #include "forms/custcheck.h"
 #include "ledger/journal.h"
+#include "forms/docopen_qt.h"
 #include "forms/findkey_qt.h"
 #include "forms/questions_qt.h"
 #include "forms/remarks.h"
@@ -253,20 +254,11 @@ void CAptrnForm::Recalculate() {
 }
 
 bool CAptrnForm::InitialUpdate() {
-  formDb.moduleCode = "APTRN";
-  if (!FirstUpdate()) return false;
-  db = &formDb;
-  const char* menuType = GetMenuDocType();
-  const std::string docType = menuType != nullptr && menuType[0] != '\0' ? std::string(menuType, 2) : "RR";
-  std::snprintf(settings_.prefix, sizeof settings_.prefix, "%s", docType.c_str());
-  std::snprintf(settings_.docType, sizeof settings_.docType, "%s", docType.c_str());
-  for (DATA4* (*use)(CQVData&) : {&UseARMAS, &UseAPMAS, &UseISACC, &UseISTAB, &UseSTMAS, &UseARTRNRM, &UseSTCRD,
-                                  &UseAPTRN, &UseAPRCPIT, &UseAPBAL, &UseISVAT, &UseGLACC, &UseISFLD, &UseISRUN})
-    if (use(formDb) == nullptr || error4code(&formDb.cb4) < 0) {
-      emit closeRequested();
-      return false;
-    }
-  LoadRunningNumberSettings(docType.c_str(), &formDb, &settings_);
+  if (!OpenDocumentSeries(*this, "APTRN", "RR",
+                          {&UseARMAS, &UseAPMAS, &UseISACC, &UseISTAB, &UseSTMAS, &UseARTRNRM, &UseSTCRD, &UseAPTRN,
+                           &UseAPRCPIT, &UseAPBAL, &UseISVAT, &UseGLACC, &UseISFLD, &UseISRUN},
+                          settings_))
+    return false;
   SetTitleText(settings_.prefix,
                Trimmed(settings_.description) + " (" +
                    ResourceString(kStrBfTitle).section(QLatin1Char('\n'), 1, 1).toStdString() + ")");

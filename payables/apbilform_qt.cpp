@@ -22,6 +22,7 @@
 #include "data/recordlock.h"
 #include "data/writescope.h"
 #include "forms/custcheck.h"
+#include "forms/docopen_qt.h"
 #include "forms/findkey_qt.h"
 #include "forms/questions_qt.h"
 #include "forms/remarks.h"
@@ -139,8 +140,7 @@ struct PickEntry {
 void RunRangeApproval(CDataForm& f) {
   auto* form = dynamic_cast<CApbilForm*>(&f);
   if (form == nullptr) return;
-  ApproveAskedRange(form->db, form->formDb.ISFLD_data, SlipApprovalTable(TradeSide::Payables, form->db),
-                    form->Settings().prefix[0], false);
+  ApproveAskedRange(form->db, form->formDb.ISFLD_data, SlipApprovalTable(TradeSide::Payables, form->db), false);
 }
 
 CApbilForm* OwnerForm(void* owner) { return dynamic_cast<CApbilForm*>(static_cast<CDataForm*>(owner)); }
@@ -181,20 +181,10 @@ const CallbackEntry CApbilForm::kCallbacks[] = {
 CApbilForm::CApbilForm(QWidget* parent) : CDataForm(parent) {}
 
 bool CApbilForm::InitialUpdate() {
-  formDb.moduleCode = "APBIL";
-  if (!FirstUpdate()) return false;
-  db = &formDb;
-  const char* menuType = GetMenuDocType();
-  const std::string docType = menuType != nullptr && menuType[0] != '\0' ? std::string(menuType, 2) : "BR";
-  std::snprintf(settings_.prefix, sizeof settings_.prefix, "%s", docType.c_str());
-  std::snprintf(settings_.docType, sizeof settings_.docType, "%s", docType.c_str());
-  for (DATA4* (*use)(CQVData&) : {&UseAPMAS, &UseISTAB, &UseARTRNRM, &UseAPBIL, &UseAPTRN, &UseSTCRD, &UseISFLD,
-                                  &UseISRUN})
-    if (use(formDb) == nullptr || error4code(&formDb.cb4) < 0) {
-      emit closeRequested();
-      return false;
-    }
-  LoadRunningNumberSettings(docType.c_str(), &formDb, &settings_);
+  if (!OpenDocumentSeries(*this, "APBIL", "BR",
+                          {&UseAPMAS, &UseISTAB, &UseARTRNRM, &UseAPBIL, &UseAPTRN, &UseSTCRD, &UseISFLD, &UseISRUN},
+                          settings_))
+    return false;
   SetTitleText(settings_.prefix, settings_.description);
   d4tagSelect(formDb.APMAS_data, d4tag(formDb.APMAS_data, "APMAS1"));
   d4tagSelect(formDb.APTRN_data, d4tag(formDb.APTRN_data, "APTRN4"));

@@ -28,6 +28,7 @@
 #include "data/recordlock.h"
 #include "forms/choiceboxes.h"
 #include "forms/custcheck.h"
+#include "forms/docopen_qt.h"
 #include "forms/globaltables.h"
 #include "forms/findkey_qt.h"
 #include "forms/questions_qt.h"
@@ -934,22 +935,14 @@ CApDocForm::~CApDocForm() { ReleaseDocumentLocks(); }
 
 bool CApDocForm::InitialUpdate() {
   const ApDocKindInfo& info = ApDocKindInfoOf(kind_);
-  formDb.moduleCode = "APTRN";
-  if (!FirstUpdate()) return false;
-  db = &formDb;
-  const char* menuType = GetMenuDocType();
-  std::string docType = menuType != nullptr && menuType[0] != '\0' ? std::string(menuType, 2) : info.docType;
-  std::snprintf(settings_.prefix, sizeof settings_.prefix, "%s", docType.c_str());
-  std::snprintf(settings_.docType, sizeof settings_.docType, "%s", docType.c_str());
-  for (DATA4* (*use)(CQVData&) :
-       {&UseSTTRN, &UseARTRN, &UseARMAS, &UseAPMAS, &UseISACC, &UseISTAB, &UseSTMAS, &UseSTBOM, &UseARTRNRM,
-        &UseAPTRN, &UseSTLOC, &UseSTCRD, &UseBKTRN, &UsePOPR, &UsePOPRIT, &UseGLACC, &UseBKMAS, &UseAPRCPCQ,
-        &UseAPRCPIT, &UseAPBAL, &UseSTPRI, &UseSTMIN, &UseISVAT, &UseISTAX, &UseISFLD, &UseISRUN})
-    if (use(formDb) == nullptr || error4code(&formDb.cb4) < 0) {
-      emit closeRequested();
-      return false;
-    }
-  LoadRunningNumberSettings(docType.c_str(), &formDb, &settings_);
+  std::string docType;
+  if (!OpenDocumentSeries(*this, "APTRN", info.docType,
+                          {&UseSTTRN, &UseARTRN, &UseARMAS, &UseAPMAS, &UseISACC, &UseISTAB, &UseSTMAS, &UseSTBOM,
+                           &UseARTRNRM, &UseAPTRN, &UseSTLOC, &UseSTCRD, &UseBKTRN, &UsePOPR, &UsePOPRIT, &UseGLACC,
+                           &UseBKMAS, &UseAPRCPCQ, &UseAPRCPIT, &UseAPBAL, &UseSTPRI, &UseSTMIN, &UseISVAT, &UseISTAX,
+                           &UseISFLD, &UseISRUN},
+                          settings_, &docType))
+    return false;
   SetTitleText(settings_.prefix, settings_.description);
   OpenApClones(&formDb, IsApReturnKind(kind_));
   OpenStockClones(&formDb);

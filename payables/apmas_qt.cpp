@@ -16,6 +16,7 @@
 #include "data/qvdata.h"
 #include "forms/codetable.h"
 #include "forms/custcheck.h"
+#include "forms/docopen_qt.h"
 #include "forms/findkey_qt.h"
 #include "forms/remarks_qt.h"
 #include "forms/subscreen_qt.h"
@@ -83,15 +84,10 @@ const CallbackEntry CApmasForm::kCallbacks[] = {
 CApmasForm::CApmasForm(QWidget* parent) : CDataForm(parent) {}
 
 bool CApmasForm::InitialUpdate() {
-  formDb.moduleCode = "APMAS";
-  if (!FirstUpdate()) return false;
-  db = &formDb;
-  for (DATA4* (*use)(CQVData&) : {&UseISFLD, &UseISTAB, &UseARTRNRM, &UseGLACC, &UseBKTRN, &UseBKMAS, &UseAPMAS,
-                                  &UseAPBAL, &UseAPTRN, &UseSTCRD, &UseISRUN})
-    if (use(formDb) == nullptr || error4code(&formDb.cb4) < 0) {
-      emit closeRequested();
-      return false;
-    }
+  if (!OpenFormData(*this, "APMAS",
+                    {&UseISFLD, &UseISTAB, &UseARTRNRM, &UseGLACC, &UseBKTRN, &UseBKMAS, &UseAPMAS, &UseAPBAL,
+                     &UseAPTRN, &UseSTCRD, &UseISRUN}))
+    return false;
   DATA4* suppliers = SelectAPMAS1(formDb);
   SelectAPBAL1(formDb);
   RelateApbalBySupcod(formDb, suppliers);

@@ -24,6 +24,7 @@
 #include "forms/choiceboxes.h"
 #include "forms/codetable.h"
 #include "forms/custcheck.h"
+#include "forms/docopen_qt.h"
 #include "forms/findkey_qt.h"
 #include "forms/fieldedit.h"
 #include "forms/questions_qt.h"
@@ -389,23 +390,15 @@ CPoprForm::CPoprForm(QWidget* parent) : CDataForm(parent) {}
 const OrderFormNames& CPoprForm::OrderNames() const { return kPoOrderNames; }
 
 bool CPoprForm::InitialUpdate() {
-  formDb.moduleCode = "POPR";
-  if (!FirstUpdate()) return false;
-  db = &formDb;
-  const char* menuType = GetMenuDocType();
-  const std::string docType = menuType != nullptr && menuType[0] != '\0' ? std::string(menuType, 2) : "PO";
-  std::snprintf(settings_.prefix, sizeof settings_.prefix, "%s", docType.c_str());
-  std::snprintf(settings_.docType, sizeof settings_.docType, "%s", docType.c_str());
-  for (DATA4* (*use)(CQVData&) : {&UseARMAS, &UseAPMAS, &UseAPBAL, &UseGLACC, &UseISACC, &UseISTAB, &UseSTMAS,
-                                  &UseSTBOM, &UseARTRNRM, &UseSTCRD, &UsePOPR, &UsePOPRIT, &UseSTPRI, &UseSTLOC,
-                                  &UseARSHIP, &UseISTAX, &UseISFLD, &UseISRUN})
-    if (use(formDb) == nullptr || error4code(&formDb.cb4) < 0) {
-      emit closeRequested();
-      return false;
-    }
+  std::string docType;
+  if (!OpenDocumentSeries(*this, "POPR", "PO",
+                          {&UseARMAS, &UseAPMAS, &UseAPBAL, &UseGLACC, &UseISACC, &UseISTAB, &UseSTMAS, &UseSTBOM,
+                           &UseARTRNRM, &UseSTCRD, &UsePOPR, &UsePOPRIT, &UseSTPRI, &UseSTLOC, &UseARSHIP, &UseISTAX,
+                           &UseISFLD, &UseISRUN},
+                          settings_, &docType))
+    return false;
   d4blank(formDb.ARMAS_data);
   f4assignN(GetFldARMAS(formDb)->cuscod, kShipToOwner, 10);
-  LoadRunningNumberSettings(docType.c_str(), &formDb, &settings_);
   SetTitleText(settings_.prefix, settings_.description);
   OpenStockClones(&formDb);
   doc_.db = &formDb;

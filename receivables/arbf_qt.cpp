@@ -20,6 +20,7 @@
 #include "data/writescope.h"
 #include "engine/date4.h"
 #include "forms/custcheck.h"
+#include "forms/docopen_qt.h"
 #include "forms/enableinput.h"
 #include "forms/findkey_qt.h"
 #include "forms/remarks.h"
@@ -248,20 +249,11 @@ const CallbackEntry CArtrnForm::kCallbacks[] = {
 CArtrnForm::CArtrnForm(QWidget* parent) : CDataForm(parent) {}
 
 bool CArtrnForm::InitialUpdate() {
-  formDb.moduleCode = "ARTRN";
-  if (!FirstUpdate()) return false;
-  db = &formDb;
-  const char* menuType = GetMenuDocType();
-  const std::string docType = menuType != nullptr && menuType[0] != '\0' ? std::string(menuType, 2) : "IV";
-  std::snprintf(settings_.prefix, sizeof settings_.prefix, "%s", docType.c_str());
-  std::snprintf(settings_.docType, sizeof settings_.docType, "%s", docType.c_str());
-  for (DATA4* (*use)(CQVData&) : {&UseAPMAS, &UseOESLM, &UseARMAS, &UseISTAB, &UseARTRNRM, &UseARTRN, &UseARRCPIT,
-                                  &UseARBAL, &UseARSHIP, &UseISVAT, &UseISFLD, &UseISRUN, &UseGLACC})
-    if (use(formDb) == nullptr || error4code(&formDb.cb4) < 0) {
-      emit closeRequested();
-      return false;
-    }
-  LoadRunningNumberSettings(docType.c_str(), &formDb, &settings_);
+  if (!OpenDocumentSeries(*this, "ARTRN", "IV",
+                          {&UseAPMAS, &UseOESLM, &UseARMAS, &UseISTAB, &UseARTRNRM, &UseARTRN, &UseARRCPIT, &UseARBAL,
+                           &UseARSHIP, &UseISVAT, &UseISFLD, &UseISRUN, &UseGLACC},
+                          settings_))
+    return false;
   // The string is kept without its brackets: a bracket in a string text
   // starts a print directive.
   SetTitleText(settings_.prefix, TrimmedRight(settings_.description) + " (" +

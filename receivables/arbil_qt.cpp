@@ -20,6 +20,7 @@
 #include "data/recordlock.h"
 #include "data/writescope.h"
 #include "forms/custcheck.h"
+#include "forms/docopen_qt.h"
 #include "forms/enableinput.h"
 #include "forms/findkey_qt.h"
 #include "forms/questions_qt.h"
@@ -262,20 +263,10 @@ const CallbackEntry CArbilForm::kCallbacks[] = {
 CArbilForm::CArbilForm(QWidget* parent) : CDataForm(parent) {}
 
 bool CArbilForm::InitialUpdate() {
-  formDb.moduleCode = "ARBIL";
-  if (!FirstUpdate()) return false;
-  db = &formDb;
-  const char* menuType = GetMenuDocType();
-  const std::string docType = menuType != nullptr && menuType[0] != '\0' ? std::string(menuType, 2) : "BS";
-  std::snprintf(settings_.prefix, sizeof settings_.prefix, "%s", docType.c_str());
-  std::snprintf(settings_.docType, sizeof settings_.docType, "%s", docType.c_str());
-  for (DATA4* (*use)(CQVData&) : {&UseARMAS, &UseISTAB, &UseARTRNRM, &UseARBIL, &UseARTRN, &UseSTCRD, &UseISFLD,
-                                  &UseISRUN})
-    if (use(formDb) == nullptr || error4code(&formDb.cb4) < 0) {
-      emit closeRequested();
-      return false;
-    }
-  LoadRunningNumberSettings(docType.c_str(), &formDb, &settings_);
+  if (!OpenDocumentSeries(*this, "ARBIL", "BS",
+                          {&UseARMAS, &UseISTAB, &UseARTRNRM, &UseARBIL, &UseARTRN, &UseSTCRD, &UseISFLD, &UseISRUN},
+                          settings_))
+    return false;
   SetTitleText(settings_.prefix, settings_.description);
   SelectARMAS1(formDb);
   SelectISTAB1(formDb);

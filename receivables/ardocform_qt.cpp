@@ -24,6 +24,7 @@
 #include "engine/date4.h"
 #include "forms/choiceboxes.h"
 #include "forms/custcheck.h"
+#include "forms/docopen_qt.h"
 #include "forms/fieldedit.h"
 #include "forms/findkey_qt.h"
 #include "forms/remarks.h"
@@ -629,22 +630,14 @@ constexpr int kReceiptCardGrid = 1;
 
 bool CArDocForm::InitialUpdate() {
   const ArDocKindInfo& info = ArDocKindInfoOf(kind_);
-  formDb.moduleCode = "ARTRN";
-  if (!FirstUpdate()) return false;
-  db = &formDb;
-  const char* menuType = GetMenuDocType();
-  std::string docType = menuType != nullptr && menuType[0] != '\0' ? std::string(menuType, 2) : info.docType;
-  std::snprintf(settings_.prefix, sizeof settings_.prefix, "%s", docType.c_str());
-  std::snprintf(settings_.docType, sizeof settings_.docType, "%s", docType.c_str());
-  for (DATA4* (*use)(CQVData&) : {&UseSTTRN, &UseAPMAS, &UseOESLM, &UseARMAS, &UseISACC, &UseISTAB, &UseSTMAS,
-                                  &UseSTBOM, &UseAPTRN, &UseSTLOC, &UseARTRN, &UseBKTRN, &UseOESO, &UseOESOIT,
-                                  &UseGLACC, &UseBKMAS, &UseARRCPCQ, &UseARRCPIT, &UseARBAL, &UseSTPRI, &UseSTMIN,
-                                  &UseARSHIP, &UseISVAT, &UseSTCRD, &UseISFLD, &UseARTRNRM, &UseISRUN})
-    if (use(formDb) == nullptr || error4code(&formDb.cb4) < 0) {
-      emit closeRequested();
-      return false;
-    }
-  LoadRunningNumberSettings(docType.c_str(), &formDb, &settings_);
+  std::string docType;
+  if (!OpenDocumentSeries(*this, "ARTRN", info.docType,
+                          {&UseSTTRN, &UseAPMAS, &UseOESLM, &UseARMAS, &UseISACC, &UseISTAB, &UseSTMAS, &UseSTBOM,
+                           &UseAPTRN, &UseSTLOC, &UseARTRN, &UseBKTRN, &UseOESO, &UseOESOIT, &UseGLACC, &UseBKMAS,
+                           &UseARRCPCQ, &UseARRCPIT, &UseARBAL, &UseSTPRI, &UseSTMIN, &UseARSHIP, &UseISVAT, &UseSTCRD,
+                           &UseISFLD, &UseARTRNRM, &UseISRUN},
+                          settings_, &docType))
+    return false;
   SetTitleText(settings_.prefix, settings_.description);
   const bool note = kind_ == kArDebitNote || kind_ == kArCreditNote;
   OpenArClones(&formDb, note);

@@ -18,6 +18,7 @@
 #include "data/qvdata.h"
 #include "forms/codetable.h"
 #include "forms/custcheck.h"
+#include "forms/docopen_qt.h"
 #include "forms/globaltables.h"
 #include "forms/remarks_qt.h"
 #include "forms/subscreen_qt.h"
@@ -184,15 +185,10 @@ const CallbackEntry CArmasForm::kCallbacks[] = {
 CArmasForm::CArmasForm(QWidget* parent) : CDataForm(parent) {}
 
 bool CArmasForm::InitialUpdate() {
-  formDb.moduleCode = "ARMAS";
-  if (!FirstUpdate()) return false;
-  db = &formDb;
-  for (DATA4* (*use)(CQVData&) : {&UseISFLD, &UseISTAB, &UseOESLM, &UseARMAS, &UseARBAL, &UseARSHIP, &UseARTRNRM,
-                                  &UseGLACC, &UseBKTRN, &UseARTRN, &UseSTCRD, &UseISRUN})
-    if (use(formDb) == nullptr || error4code(&formDb.cb4) < 0) {
-      emit closeRequested();
-      return false;
-    }
+  if (!OpenFormData(*this, "ARMAS",
+                    {&UseISFLD, &UseISTAB, &UseOESLM, &UseARMAS, &UseARBAL, &UseARSHIP, &UseARTRNRM, &UseGLACC,
+                     &UseBKTRN, &UseARTRN, &UseSTCRD, &UseISRUN}))
+    return false;
   DATA4* customers = SelectARMAS1(formDb);
   SelectARSHIP1(formDb);
   SelectBKTRN8(formDb);

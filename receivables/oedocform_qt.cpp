@@ -25,6 +25,7 @@
 #include "forms/codetable.h"
 #include "forms/choiceboxes.h"
 #include "forms/custcheck.h"
+#include "forms/docopen_qt.h"
 #include "forms/fieldedit.h"
 #include "forms/questions_qt.h"
 #include "forms/remarks.h"
@@ -448,22 +449,13 @@ const OrderFormNames& COeDocForm::OrderNames() const {
 }
 
 bool COeDocForm::InitialUpdate() {
-  formDb.moduleCode = "OESO";
-  if (!FirstUpdate()) return false;
-  db = &formDb;
-  const char* menuType = GetMenuDocType();
-  const std::string docType =
-      menuType != nullptr && menuType[0] != '\0' ? std::string(menuType, 2) : doc_.kind == kOeSalesOrder ? "SO" : "QT";
-  std::snprintf(settings_.prefix, sizeof settings_.prefix, "%s", docType.c_str());
-  std::snprintf(settings_.docType, sizeof settings_.docType, "%s", docType.c_str());
-  for (DATA4* (*use)(CQVData&) : {&UseAPMAS, &UseOESLM, &UseARMAS, &UseARBAL, &UseGLACC, &UseISACC, &UseISTAB,
-                                  &UseSTMAS, &UseSTBOM, &UseARTRNRM, &UseSTCRD, &UseOESO, &UseOESOIT, &UseSTPRI,
-                                  &UseSTLOC, &UseARSHIP, &UseISFLD, &UseISRUN})
-    if (use(formDb) == nullptr || error4code(&formDb.cb4) < 0) {
-      emit closeRequested();
-      return false;
-    }
-  LoadRunningNumberSettings(docType.c_str(), &formDb, &settings_);
+  std::string docType;
+  if (!OpenDocumentSeries(*this, "OESO", doc_.kind == kOeSalesOrder ? "SO" : "QT",
+                          {&UseAPMAS, &UseOESLM, &UseARMAS, &UseARBAL, &UseGLACC, &UseISACC, &UseISTAB, &UseSTMAS,
+                           &UseSTBOM, &UseARTRNRM, &UseSTCRD, &UseOESO, &UseOESOIT, &UseSTPRI, &UseSTLOC, &UseARSHIP,
+                           &UseISFLD, &UseISRUN},
+                          settings_, &docType))
+    return false;
   SetTitleText(settings_.prefix, settings_.description);
   OpenStockClones(&formDb);
   doc_.db = &formDb;

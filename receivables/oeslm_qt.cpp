@@ -7,6 +7,7 @@
 #include "data/actlog.h"
 #include "data/company.h"
 #include "data/qvdata.h"
+#include "forms/docopen_qt.h"
 #include "forms/remarks.h"
 #include "forms/remarks_qt.h"
 #include "forms/subscreen_qt.h"
@@ -41,14 +42,7 @@ const CallbackEntry COeslmForm::kCallbacks[] = {
 COeslmForm::COeslmForm(QWidget* parent) : CDataForm(parent) {}
 
 bool COeslmForm::InitialUpdate() {
-  formDb.moduleCode = "OESLM";
-  if (!FirstUpdate()) return false;
-  db = &formDb;
-  for (DATA4* (*use)(CQVData&) : {&UseISFLD, &UseISTAB, &UseARTRNRM, &UseOESLM})
-    if (use(formDb) == nullptr || error4code(&formDb.cb4) < 0) {
-      emit closeRequested();
-      return false;
-    }
+  if (!OpenFormData(*this, "OESLM", {&UseISFLD, &UseISTAB, &UseARTRNRM, &UseOESLM})) return false;
   currentTable = SelectOESLM1(formDb);
   SetTemplateName(std::to_string(kSalesmanDialog));
   if (LoadScreen("OESLM", kCallbacks) < 0) {

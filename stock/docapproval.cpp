@@ -136,3 +136,7 @@ void ApproveAskedRange(CQVData* db, DATA4* params, const DocApprovalTable& t, ch
   ApproveDocumentRange(db, t, r, &approved, &failed);
   PutApprovalCounts(params, approved, failed);
 }
+
+void ApproveAskedRange(CQVData* db, DATA4* params, const DocApprovalTable& t, bool askUnprinted) {
+  ApproveAskedRange(db, params, t, ' ', askUnprinted);
+}

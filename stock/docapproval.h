@@ -71,3 +71,6 @@ void PutApprovalCounts(DATA4* params, int approved, int failed);
 // The asked range of documents of type approved over t (ApproveDocumentRange),
 // the counts put back. Nothing without a parameter record.
 void ApproveAskedRange(CQVData* db, DATA4* params, const DocApprovalTable& t, char type, bool askUnprinted);
+// The same over a table without record kinds (billing slips): every record
+// of the asked numbers and dates.
+void ApproveAskedRange(CQVData* db, DATA4* params, const DocApprovalTable& t, bool askUnprinted);
