@@ -100,18 +100,10 @@ std::string BaseDate(APTRN_FLD* f) {
 // RCVAMT against NETAMT: 'R' with the difference open, else matched.
 void MatchStatus(CQVData* db, bool showDifference, ApPaymentEdit* edit) {
   APTRN_FLD* f = Doc(db);
-  if (CompareAmounts(f4double(f->rcvamt), f4double(f->netamt)) != 0) {
-    if (showDifference && (edit == nullptr || !edit->differenceShown)) {
-      ShowWarningBox(kMsgPaymentDiffers);
-      if (edit != nullptr) edit->differenceShown = true;
-    }
-    SetFieldText(f->docstat, "R");
-    SetFieldText(f->cmplapp, "N");
-    AssignAmount(f->remamt, f4double(f->rcvamt) - f4double(f->netamt));
-  } else {
-    SetFieldText(f->docstat, "N");
-    SetFieldText(f->cmplapp, "Y");
-    AssignAmount(f->remamt, 0);
+  if (SetPayingDocMatchStatus(f->rcvamt, f->netamt, f->docstat, f->cmplapp, f->remamt) && showDifference &&
+      (edit == nullptr || !edit->differenceShown)) {
+    ShowWarningBox(kMsgPaymentDiffers);
+    if (edit != nullptr) edit->differenceShown = true;
   }
 }
 
@@ -349,20 +341,14 @@ int ApplyApChequeToBankRecord(CQVData* db, ApDocKind kind, int sign) {
   const std::string number = FieldBytes(GetFldAPRCPCQ(*db)->chqnum);
   const double amount = f4double(GetFldAPRCPCQ(*db)->payamt);
   TAG4* bankTag = d4tagSelected(bank);
-  d4tagSelect(bank, d4tag(bank, "BKTRN3"));
   struct TagBack {
     DATA4* d;
     TAG4* t;
     ~TagBack() { d4tagSelect(d, t); }
   } back{bank, bankTag};
-  if (d4seekN(bank, number.data(), 12) != 0) {
-    ShowErrorBox(kMsgPaymentNotOnFile, TrimmedRight(number).c_str());
-    NoteLedgerMessageShown();
-    if (sign < 0 && AskMessageBox(kMsgAskRemoveMissingPaidCheque, TrimmedRight(number).c_str()) &&
-        AuthorizeDeleteLogged(db, 9, kLogMissingPaidChequeRemoved, number.c_str()) >= 1)
-      return 1;
-    return 0;
-  }
+  const int found =
+      SeekPaidCheque(db, number, sign, kMsgPaymentNotOnFile, kMsgAskRemoveMissingPaidCheque, kLogMissingPaidChequeRemoved);
+  if (found != 1) return found == 2 ? 1 : 0;
   const long rec = d4recNo(bank);
   WriteScope save;
   if (LockRecord(bank, 0) != 0) return 0;  // nothing changed: the line stays as it was

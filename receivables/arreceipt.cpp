@@ -76,18 +76,10 @@ std::string BaseDate(ARTRN_FLD* f) {
 // Field 43 against field 28: 'R' with the open difference, else settled.
 void MatchStatus(ArPosting& p, bool showDifference, ArReceiptEdit* edit) {
   ARTRN_FLD* f = Doc(p);
-  if (CompareAmounts(f4double(f->ivcamt), f4double(f->netamt)) != 0) {
-    if (showDifference && (edit == nullptr || !edit->differenceShown)) {
-      ShowWarningBox(kMsgReceiptDiffers);
-      if (edit != nullptr) edit->differenceShown = true;
-    }
-    SetFieldText(f->docstat, "R");
-    SetFieldText(f->cmplapp, "N");
-    AssignAmount(f->remamt, f4double(f->ivcamt) - f4double(f->netamt));
-  } else {
-    SetFieldText(f->docstat, "N");
-    SetFieldText(f->cmplapp, "Y");
-    AssignAmount(f->remamt, 0);
+  if (SetPayingDocMatchStatus(f->ivcamt, f->netamt, f->docstat, f->cmplapp, f->remamt) && showDifference &&
+      (edit == nullptr || !edit->differenceShown)) {
+    ShowWarningBox(kMsgReceiptDiffers);
+    if (edit != nullptr) edit->differenceShown = true;
   }
 }
 

@@ -28,6 +28,7 @@
 #include "shell/rights.h"
 #include "shell/windowrights.h"
 #include "stock/stockio.h"
+#include "stock/tradeside.h"
 #include "data/tableplace.h"
 
 namespace {
@@ -314,20 +315,13 @@ int ApplyChequeToBankRecord(ArPosting& p, int sign) {
   const std::string number = FieldBytes(GetFldARRCPCQ(*db)->chqnum);
   const double amount = f4double(GetFldARRCPCQ(*db)->rcvamt);
   TAG4* bankTag = d4tagSelected(bank);
-  SelectBKTRN3(*db);
   struct TagBack {
     DATA4* d;
     TAG4* t;
     ~TagBack() { d4tagSelect(d, t); }
   } back{bank, bankTag};
-  if (d4seekN(bank, number.data(), 12) != 0) {
-    ShowErrorBox(kMsgNotOnFile, TrimmedRight(number).c_str());
-    NoteLedgerMessageShown();
-    if (sign < 0 && AskMessageBox(kMsgAskRemoveMissingCheque, TrimmedRight(number).c_str()) &&
-        AuthorizeDeleteLogged(db, 9, kLogMissingChequeRemoved, number.c_str()) >= 1)
-      return 1;
-    return 0;
-  }
+  const int found = SeekPaidCheque(db, number, sign, kMsgNotOnFile, kMsgAskRemoveMissingCheque, kLogMissingChequeRemoved);
+  if (found != 1) return found == 2 ? 1 : 0;
   const std::string status = FieldBytes(b->chqstat);
   if (sign < 0) {
     if (Company().ledgerLink && status == "10") {

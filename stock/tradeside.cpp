@@ -14,6 +14,7 @@
 #include "data/writescope.h"
 #include "forms/remarks.h"
 #include "ledger/journal.h"
+#include "shell/windowrights.h"
 #include "qvtable_apbal.h"
 #include "qvtable_apmas.h"
 #include "qvtable_aprcpcq.h"
@@ -21,6 +22,7 @@
 #include "qvtable_aptrn.h"
 #include "qvtable_arbal.h"
 #include "qvtable_armas.h"
+#include "qvtable_bktrn.h"
 #include "qvtable_arrcpcq.h"
 #include "qvtable_arrcpit.h"
 #include "qvtable_artrn.h"
@@ -349,6 +351,26 @@ DocApprovalTable TradeApprovalTable(TradeSide side, CQVData* db) {
                              &ARTRN_FLD::rectyp, "ARTRN5", false);
   return ApprovalTableOver(UseAPTRN(*db), GetFldAPTRN(*db), &APTRN_FLD::docnum, &APTRN_FLD::docdat, &APTRN_FLD::rectyp,
                            "APTRN5", false);
+}
+
+bool SetPayingDocMatchStatus(FIELD4* documents, FIELD4* netamt, FIELD4* docstat, FIELD4* cmplapp, FIELD4* remamt) {
+  const bool differs = CompareAmounts(f4double(documents), f4double(netamt)) != 0;
+  SetFieldText(docstat, differs ? "R" : "N");
+  SetFieldText(cmplapp, differs ? "N" : "Y");
+  AssignAmount(remamt, differs ? f4double(documents) - f4double(netamt) : 0);
+  return differs;
+}
+
+int SeekPaidCheque(CQVData* db, const std::string& number, int sign, int notOnFile, int askRemove, int logEvent) {
+  DATA4* bank = db->BKTRN_data;
+  SelectBKTRN3(*db);
+  if (d4seekN(bank, number.data(), static_cast<int>(number.size())) == 0) return 1;
+  ShowErrorBox(notOnFile, TrimmedRight(number).c_str());
+  NoteLedgerMessageShown();
+  if (sign < 0 && AskMessageBox(askRemove, TrimmedRight(number).c_str()) &&
+      AuthorizeDeleteLogged(db, 9, logEvent, number.c_str()) >= 1)
+    return 2;
+  return 0;
 }
 
 PayingDocFields TradePayingDocFields(TradeSide side, CQVData* db) {

@@ -118,6 +118,19 @@ void PrepareNewTradeDocument(TradeSide side, CQVData* db, bool paying, bool dueO
 // order (tag ARTRN5, APTRN5).
 DocApprovalTable TradeApprovalTable(TradeSide side, CQVData* db);
 
+// A paying document's status from what the documents it settles total
+// against what it pays (net): 'R', not complete and the difference kept open
+// when the two differ (true); else 'N', complete and nothing open.
+bool SetPayingDocMatchStatus(FIELD4* documents, FIELD4* netamt, FIELD4* docstat, FIELD4* cmplapp, FIELD4* remamt);
+
+// A payment line's cheque number sought in the bank file (BKTRN on its
+// cheque-number tag, left selected: the caller puts its own tag back):
+// 1 found. Not found, notOnFile is shown with the number and, when the line
+// is being taken back (sign < 0), the user may let it go without its cheque:
+// askRemove confirmed and the removal authorised (logged as logEvent)
+// answers 2; else 0.
+int SeekPaidCheque(CQVData* db, const std::string& number, int sign, int notOnFile, int askRemove, int logEvent);
+
 // A paying document (a receipt or a payment) on db's current ARTRN or APTRN
 // buffer: the header fields its settled totals are kept in, its items
 // (ARRCPIT, APRCPIT: the documents it settles and the deposits it applies)
