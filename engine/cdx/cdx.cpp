@@ -892,25 +892,34 @@ int CdxFile::writeNodeIfFits(const Tag& owner, const std::shared_ptr<Node>& node
   return 0;
 }
 
-// A removal inside a leaf shifts the bytes below the entry and fixes the
-// next entry's shared prefix; encoding the whole leaf again costs more.
-int CdxFile::removeInPlace(const Tag& owner, const std::shared_ptr<Node>& leaf, int index, bool& done) {
-  done = false;
+// A copy of the leaf's cached page, when the cache holds this node's bytes
+// as this handle sees them: the page a patch starts from.
+bool CdxFile::cachedLeafPage(const Tag& owner, const std::shared_ptr<Node>& leaf, uint8_t* page) {
   SharedPages& s = *shared_;
   auto it = s.cached.find(leaf->offset);
-  if (it == s.cached.end()) return 0;
+  if (it == s.cached.end()) return false;
   const CachedPage& hit = *it->second;
-  // The cached bytes must be this node's as this handle sees it.
-  if (hit.node != leaf || hit.epoch != s.epoch || !mine(hit) || hit.pad != owner.pad_) return 0;
-  uint8_t page[kPageSize];
+  if (hit.node != leaf || hit.epoch != s.epoch || !mine(hit) || hit.pad != owner.pad_) return false;
   std::memcpy(page, hit.raw.get(), kPageSize);
-  if (!removeFromLeafPage(owner.format(), *leaf, index, page)) return 0;
-  leaf->erase(index);
-  done = true;
+  return true;
+}
+
+int CdxFile::writePatchedLeaf(const Tag& owner, const std::shared_ptr<Node>& leaf, const uint8_t* page) {
   if (!writeRaw(leaf->offset, page, kPageSize)) return e4write;
   remember(leaf, page, owner.pad_);
   changed();
   return 0;
+}
+
+// A removal inside a leaf shifts the bytes below the entry and fixes the
+// next entry's shared prefix; encoding the whole leaf again costs more.
+int CdxFile::removeInPlace(const Tag& owner, const std::shared_ptr<Node>& leaf, int index, bool& done) {
+  done = false;
+  uint8_t page[kPageSize];
+  if (!cachedLeafPage(owner, leaf, page) || !removeFromLeafPage(owner.format(), *leaf, index, page)) return 0;
+  leaf->erase(index);
+  done = true;
+  return writePatchedLeaf(owner, leaf, page);
 }
 
 // An entry put inside a leaf moves the bytes below it and fixes the next
@@ -918,21 +927,12 @@ int CdxFile::removeInPlace(const Tag& owner, const std::shared_ptr<Node>& leaf, 
 int CdxFile::insertInPlace(const Tag& owner, const std::shared_ptr<Node>& leaf, int index, const uint8_t* key,
                            uint32_t recno, bool& done) {
   done = false;
-  SharedPages& s = *shared_;
-  auto it = s.cached.find(leaf->offset);
-  if (it == s.cached.end()) return 0;
-  const CachedPage& hit = *it->second;
-  // The cached bytes must be this node's as this handle sees it.
-  if (hit.node != leaf || hit.epoch != s.epoch || !mine(hit) || hit.pad != owner.pad_) return 0;
   uint8_t page[kPageSize];
-  std::memcpy(page, hit.raw.get(), kPageSize);
-  if (!insertIntoLeafPage(owner.format(), *leaf, index, key, recno, page)) return 0;
+  if (!cachedLeafPage(owner, leaf, page) || !insertIntoLeafPage(owner.format(), *leaf, index, key, recno, page))
+    return 0;
   leaf->insert(index, key, recno, 0);
   done = true;
-  if (!writeRaw(leaf->offset, page, kPageSize)) return e4write;
-  remember(leaf, page, owner.pad_);
-  changed();
-  return 0;
+  return writePatchedLeaf(owner, leaf, page);
 }
 
 // A split only moves its right neighbour's left link: the page is patched

@@ -446,6 +446,11 @@ class CdxFile {
   int insertInPlace(const Tag& owner, const std::shared_ptr<Node>& leaf, int index, const uint8_t* key,
                     uint32_t recno, bool& done);
   void remember(const std::shared_ptr<Node>& node, const uint8_t* raw, uint8_t pad);
+  // The in-place patches' two ends: the cached page copied out (false when
+  // the cache does not hold this node as this handle sees it), and the
+  // patched page written and remembered.
+  bool cachedLeafPage(const Tag& owner, const std::shared_ptr<Node>& leaf, uint8_t* page);
+  int writePatchedLeaf(const Tag& owner, const std::shared_ptr<Node>& leaf, const uint8_t* page);
   int setLeftLink(const Tag& owner, uint32_t offset, uint32_t left, bool leaf);
   std::shared_ptr<Node> freshNode();
   int allocPage(uint32_t& offset);

@@ -202,6 +202,16 @@ bool encodeInterior(const KeyFormat& f, const Node& n, uint8_t* page) {
   return true;
 }
 
+// Entry i's info on a leaf page whose infos are infoBytes wide, read a word
+// at a time where the page has room for one.
+uint64_t leafInfoAt(const uint8_t* page, int i, int infoBytes) {
+  const int at = kLeafHead + i * infoBytes;
+  uint64_t v = 0;
+  if (at + 8 <= static_cast<int>(kPageSize)) std::memcpy(&v, page + at, 8);
+  else std::memcpy(&v, page + at, static_cast<size_t>(infoBytes));
+  return v & lowMask(8 * infoBytes);
+}
+
 }  // namespace
 
 bool encodeNode(const KeyFormat& f, const Node& n, uint8_t* page) {
@@ -225,14 +235,7 @@ bool removeFromLeafPage(const KeyFormat& f, const Node& n, int index, uint8_t* p
   for (int i = index + 1; i < count; ++i) maxLeft = std::max(maxLeft, recnos[i]);
   const uint32_t maxRecno = std::max(maxLeft, recnos[index]);
   const int recBits = infoBytes * 8 - 2 * countBits;
-  const uint64_t infoMask = lowMask(8 * infoBytes);
-  auto infoOf = [&](int i) {
-    const int at = kLeafHead + i * infoBytes;
-    uint64_t v = 0;
-    if (at + 8 <= static_cast<int>(kPageSize)) std::memcpy(&v, page + at, 8);
-    else std::memcpy(&v, page + at, static_cast<size_t>(infoBytes));
-    return v & infoMask;
-  };
+  auto infoOf = [&](int i) { return leafInfoAt(page, i, infoBytes); };
   // Only the widths encodeNode picks, before and after.
   if (infoBytes != leafInfoBytes(f, maxRecno) || infoBytes != leafInfoBytes(f, maxLeft) ||
       page[20] != recBits || page[21] != countBits || page[22] != countBits)
@@ -293,14 +296,7 @@ bool insertIntoLeafPage(const KeyFormat& f, const Node& n, int index, const uint
   if (infoBytes != leafInfoBytes(f, maxRecno) || infoBytes != leafInfoBytes(f, std::max(maxRecno, recno)) ||
       page[20] != recBits || page[21] != countBits || page[22] != countBits)
     return false;
-  const uint64_t infoMask = lowMask(8 * infoBytes);
-  auto infoOf = [&](int i) {
-    const int at = kLeafHead + i * infoBytes;
-    uint64_t v = 0;
-    if (at + 8 <= static_cast<int>(kPageSize)) std::memcpy(&v, page + at, 8);
-    else std::memcpy(&v, page + at, static_cast<size_t>(infoBytes));
-    return v & infoMask;
-  };
+  auto infoOf = [&](int i) { return leafInfoAt(page, i, infoBytes); };
   // Where the key bytes of entry index (the next one) lie, and the pad of
   // the entry before it.
   const int top = static_cast<int>(kPageSize) - keyBytesBefore(page, index, f.keyLen, infoBytes, recBits, countBits);
