@@ -393,6 +393,20 @@ TEST_F(GridFormWithoutAddTest, RowMenuGreysWhatTheRightsAndNoneForbid) {
   lookup.remove = nullptr;
 }
 
+// Alt+A on the lines of a clerk without the add right: the box that says
+// so, and no row started or stored.
+TEST_F(GridFormWithoutAddTest, AltAWithoutTheAddRightSaysSoAndStartsNoRow) {
+  AddItems({"A1", "B2"});
+  Bind();
+  ASSERT_EQ(form->rights[kRightAdd], 0);
+  grid->SetFocusCell(1, 1);
+  boxes.numbers.clear();
+  Key(Qt::Key_A, Qt::AltModifier);
+  EXPECT_EQ(grid->GetEditState(), 0);
+  EXPECT_EQ(boxes.numbers, std::vector<int>{1020});
+  EXPECT_EQ(Codes(), (std::vector<std::string>{"A1", "B2"}));
+}
+
 }  // namespace
 
 TEST_F(GridFormTest, DoubleClickEditsTheLine) {

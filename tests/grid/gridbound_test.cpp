@@ -409,11 +409,10 @@ TEST_F(BoundGridTest, QuickFindSeeksWithinThePrefix) {
 
 namespace {
 
-// A form grid whose form hooks are recorded: posted keys and commands,
-// rights, and one log line per stored or deleted row.
+// A form grid whose form hooks are recorded: posted keys and commands and
+// one log line per stored or deleted row.
 class RowGrid : public CBoundGrid {
  public:
-  int CheckFormRight(int op) override { return rights[op]; }
   void FormRowChanged(int op) override { changes.push_back(op); }
   void PostFormCommand(int command) override { commands.push_back(command); }
   void PostKey(int key) override { posted.push_back(key); }
@@ -421,7 +420,6 @@ class RowGrid : public CBoundGrid {
   void SetFormCallbackChangedTable(int on) override { changedTable = on; }
   void ShowComboNotFound() override { ++comboBoxes; }
 
-  int rights[3] = {1, 1, 1};
   std::vector<int> changes;
   std::vector<int> commands;
   std::vector<int> posted;
@@ -757,14 +755,12 @@ TEST_F(RowCycleTest, DeleteAsksAndFailedWritesChangeNothing) {
   }
 }
 
-TEST_F(RowCycleTest, RightsAndNone) {
+// A list whose edit is "NONE" starts no edit row and says nothing. (A user
+// without the add right: GridFormWithoutAddTest, on a form's grid.)
+TEST_F(RowCycleTest, ANoneEditStartsNoRow) {
   RowGrid grid;
   Bind(grid, 6, true);
   grid.SetFocusCell(1, 1);
-  // Tests the right byte's rule itself, so the byte is set by hand.
-  grid.rights[0] = 0;
-  grid.OnKeyDown(GK_F13, false, false);
-  EXPECT_EQ(grid.GetEditState(), 0);
   lookup.edit = &NoActionCallback;
   grid.OnKeyDown(GK_F14, false, false);
   EXPECT_EQ(grid.GetEditState(), 0);
