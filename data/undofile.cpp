@@ -6,7 +6,9 @@
 // yet. A file is used again for the next save of its program (see Spare):
 // each use has a new generation, which every frame's checksum takes in, so
 // frames of an earlier save that lie past the last one written never check
-// out and the file needs no cutting back.
+// out and the file needs no cutting back. Generation 0 marks a file between
+// two saves (the last one final or put back): it holds no save, whatever
+// frames lie behind the header.
 //   T  a table: id, path, record width, memo field numbers, index files
 //   B  before-image: table, record, stored bytes, memo texts
 //   W  the bytes a write is about to store
@@ -45,6 +47,8 @@ constexpr const char* kPrefix = "QVUNDO_";
 constexpr const char* kSuffix = ".UND";
 constexpr size_t kHeaderSize = sizeof kMagic + 8;  // the magic, the process id and the generation
 constexpr size_t kFrameOverhead = 9;                 // kind, length, checksum
+constexpr off_t kGenerationAt = sizeof kMagic + 4;
+constexpr uint32_t kIdle = 0;  // the generation of a file between saves
 
 // This process's id, kept: the hot-save check asks for it before every
 // lock. A forked child learns its own as it starts.
@@ -254,19 +258,25 @@ bool sameFile(int fd, const std::string& path) {
 
 namespace {
 
-// The file of the last save that ended well, kept for the next save of
-// this thread in the same folder: still locked, and named as a temporary
-// file of this program ("QVIDLE$<pid>_<n>.TMP"), which no recovery reads as
-// a save and which the opening removes once the program is gone. Its old
-// frames stay: the next save writes its header with a new generation
-// before the file takes an undo file's name again. Making a file costs a
-// save more than all its entries.
+// The file of the last save that ended, kept for the next save of this
+// thread in the same folder: still locked and under its undo file's name,
+// its header's generation set to idle, which no recovery reads as a save
+// and which the opening removes once the program is gone. Its old frames
+// stay: the next save's first write puts a header with a new generation
+// before its entries. Neither end of a save renames the file: a rename
+// costs more than the save's other writes to it, and tells every other
+// program watching the folder.
 struct Spare {
   int fd = -1;
   pid_t pid = 0;
   uint32_t generation = 0;
   std::string folder, path;
 
+  // Whether the name still leads to the file (a user may have removed it).
+  bool stillNamed() const {
+    struct stat st {};
+    return fstat(fd, &st) == 0 && st.st_nlink > 0;
+  }
   void drop() {
     if (fd < 0) return;
     // A forked child holds its parent's file: only the parent removes it.
@@ -279,22 +289,21 @@ struct Spare {
 
 thread_local Spare g_spare;
 
-bool renameNew(const std::string& from, const std::string& to) {
-  return renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0;
-}
-
 std::string undoPath(const std::string& folder, pid_t pid) {
   return folder + "/" + kPrefix + std::to_string(pid) + "_" + std::to_string(++g_sequence) + kSuffix;
 }
+
+uint32_t nextGeneration(uint32_t generation) { return generation + 1 == kIdle ? kIdle + 1 : generation + 1; }
 
 }  // namespace
 
 // Made under its own name (never over another file) and locked at once. A
 // recovery that took the lock first treats the file, still short of a
 // header, as left by a dead program and removes it: then another name is
-// tried. A spare file is named back to an undo file's name instead, once
-// its new header and the first entries are in it: it is locked, and under
-// that name it never holds the frames of the save before as this save's.
+// tried. A spare file becomes this save's with its new header and the
+// first entries in one write, before any change they protect: killed part
+// way, it still reads idle, or holds this save's generation before frames
+// of the last save (which never check out) or before some of its own.
 bool File::Append(const std::string& folder, const std::string& entries) {
   if (fd_ >= 0) {
     std::string bytes = entries;
@@ -304,23 +313,18 @@ bool File::Append(const std::string& folder, const std::string& entries) {
     return true;
   }
   const pid_t pid = selfPid();
-  if (g_spare.fd >= 0 && g_spare.pid == pid && g_spare.folder == folder) {
-    const uint32_t generation = g_spare.generation + 1;
+  if (g_spare.fd >= 0 && g_spare.pid == pid && g_spare.folder == folder && g_spare.stillNamed()) {
+    const uint32_t generation = nextGeneration(g_spare.generation);
     std::string bytes = header(pid, generation) + entries;
     seal(bytes, kHeaderSize, generation);
     if (writeAll(g_spare.fd, bytes.data(), bytes.size(), 0)) {
-      for (int attempt = 0; attempt < 1000; ++attempt) {
-        std::string path = undoPath(folder, pid);
-        if (renameNew(g_spare.path, path)) {
-          fd_ = g_spare.fd;
-          path_ = path;
-          generation_ = generation;
-          offset_ = bytes.size();
-          g_spare.fd = -1;
-          return true;
-        }
-        if (errno != EEXIST) break;
-      }
+      fd_ = g_spare.fd;
+      path_ = g_spare.path;
+      owner_ = pid;
+      generation_ = generation;
+      offset_ = bytes.size();
+      g_spare.fd = -1;
+      return true;
     }
   }
   g_spare.drop();
@@ -337,6 +341,7 @@ bool File::Append(const std::string& folder, const std::string& entries) {
     }
     fd_ = fd;
     path_ = path;
+    owner_ = pid;
     generation_ = 1;
     offset_ = 0;
   }
@@ -348,28 +353,33 @@ bool File::Append(const std::string& folder, const std::string& entries) {
   return true;
 }
 
-// Named away (to the spare's name) or unlinked while still locked: a
-// recovery that opened it before finds, once it has the lock, that the name
-// no longer leads to it, and leaves it.
+// The save ends when the header's generation reads idle: four bytes inside
+// the file's first page, which a killed program leaves written whole or not
+// at all. The file stays, locked, as the spare. When that write fails it is
+// unlinked while still locked: a recovery that opened it before finds, once
+// it has the lock, that the name no longer leads to it, and leaves it. A
+// forked child that inherited its parent's save neither ends nor removes
+// it.
 void File::Remove() {
   if (fd_ < 0) return;
   const pid_t pid = selfPid();
+  if (owner_ != pid) {
+    close(fd_);
+    fd_ = -1;
+    return;
+  }
   const size_t slash = path_.rfind('/');
   const std::string folder = slash == std::string::npos ? "." : path_.substr(0, slash);
-  if (g_spare.fd < 0) {
-    for (int attempt = 0; attempt < 1000; ++attempt) {
-      std::string spare = folder + "/QVIDLE$" + std::to_string(pid) + "_" + std::to_string(++g_sequence) + ".TMP";
-      if (renameNew(path_, spare)) {
-        g_spare.fd = fd_;
-        g_spare.pid = pid;
-        g_spare.generation = generation_;
-        g_spare.folder = folder;
-        g_spare.path = spare;
-        fd_ = -1;
-        return;
-      }
-      if (errno != EEXIST) break;
-    }
+  std::string idle;
+  put32(idle, kIdle);
+  if (g_spare.fd < 0 && writeAll(fd_, idle.data(), idle.size(), kGenerationAt)) {
+    g_spare.fd = fd_;
+    g_spare.pid = pid;
+    g_spare.generation = generation_;
+    g_spare.folder = folder;
+    g_spare.path = path_;
+    fd_ = -1;
+    return;
   }
   unlink(path_.c_str());
   close(fd_);
@@ -483,6 +493,15 @@ struct UndoFile {
   std::vector<Kept> kept;
   std::map<std::pair<int, long>, std::vector<std::string>> written;
 };
+
+// Whether the bytes (all of a file, or its start) hold a save: a header
+// whose generation is not idle. One that is no undo file's counts, so that
+// it is kept.
+bool holdsSave(const std::string& bytes) {
+  if (bytes.size() < kHeaderSize) return false;
+  return std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0 ||
+         Reader(bytes.data() + kGenerationAt, 4).get32() != kIdle;
+}
 
 bool parseUndo(const std::string& bytes, UndoFile* out, Problem* why) {
   if (bytes.size() < kHeaderSize || std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0) {
@@ -726,8 +745,8 @@ Outcome recoverFile(const std::string& path, const FileId* only, bool leaveChang
   bytes.resize(got);
   UndoFile u;
   Outcome result = Outcome::Restored;
-  // A file without its header yet protects no change.
-  if (bytes.size() >= kHeaderSize) {
+  // A file without its header yet, or between two saves, protects no change.
+  if (holdsSave(bytes)) {
     if (!parseUndo(bytes, &u, why)) {
       result = Outcome::Kept;
     } else {
@@ -794,6 +813,20 @@ int RecoverInterruptedSaves(const char* folder, UndoRecovery* result, bool leave
     if (result != nullptr) result->left.insert(result->left.end(), left.begin(), left.end());
   }
   return rc;
+}
+
+std::vector<std::string> UnfinishedSaves(const char* folder) {
+  std::vector<std::string> saves;
+  for (const std::string& path : undoFilesIn(folder != nullptr && *folder ? folder : ".", false)) {
+    int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) continue;
+    std::string start(kHeaderSize, '\0');
+    const ssize_t n = pread(fd, start.data(), start.size(), 0);
+    close(fd);
+    start.resize(n > 0 ? static_cast<size_t>(n) : 0);
+    if (holdsSave(start)) saves.push_back(path);
+  }
+  return saves;
 }
 
 // ---------------------------------------------------------------------------

@@ -21,7 +21,9 @@ void AddWritten(std::string& out, int table, long rec, const std::string& image)
 void AddAppended(std::string& out, int table, long rec);
 
 // One save's file: made in folder, exclusively, under a per-process name,
-// at the first Append, and held under a lock while it is open.
+// at the first Append, and held under a lock while it is open. The next
+// save of the program in the folder uses it again: between saves it stays,
+// locked, with a header that says it holds no save.
 class File {
  public:
   File() = default;
@@ -34,7 +36,7 @@ class File {
   // the engine does not sync the tables either, so a sync here would cost
   // a disk round trip per record and buy no order against a power cut.
   bool Append(const std::string& folder, const std::string& entries);
-  // The save is final, or put back: the file goes.
+  // The save is final, or put back: the file holds no save from here on.
   void Remove();
   // Left for the next company opening; the lock goes with it.
   void Keep();
@@ -44,6 +46,7 @@ class File {
  private:
   int fd_ = -1;
   std::string path_;
+  int owner_ = 0;  // the process whose save it holds
   uint32_t generation_ = 0;
   uint64_t offset_ = 0;
 };
@@ -89,7 +92,7 @@ int RepairInterruptedIndexes(const char* folder, IndexRepair* result);
 
 // Puts back the saves that a killed program left in folder: every undo file
 // whose lock no living process holds is applied through the engine and
-// removed. An append whose record is not the logged one never happened (a
+// removed (one between two saves of its program only removed). An append whose record is not the logged one never happened (a
 // later record took its number) and is left alone; the tables appended to
 // are cut back to their count. The tables of each save put back are named in restored
 // ("ARTRN, ARTRNIT"); an undo file that cannot be applied (a record changed
@@ -125,6 +128,11 @@ struct UndoRecovery {
   std::vector<std::string> left;
 };
 int RecoverInterruptedSaves(const char* folder, UndoRecovery* result, bool leaveChanged = false);
+
+// The undo files in folder that hold a save: one in progress, or one that a
+// killed program left for recovery. A program's file between its saves
+// holds none. Read without taking the files' locks.
+std::vector<std::string> UnfinishedSaves(const char* folder);
 
 // Hot undo files: before a process writes the table file table (locks a
 // record or the table, starts changing it in a save, rebuilds a balance)

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -178,12 +179,22 @@ std::map<std::string, long> counts(const std::string& folder) {
   return n;
 }
 
+// The names of the undo files in folder that hold a save recovery would
+// put back (a program's file between its saves holds none).
 std::vector<std::string> undoFiles(const std::string& folder) {
+  std::vector<std::string> files;
+  for (const std::string& path : UnfinishedSaves(folder.c_str())) files.push_back(fs::path(path).filename().string());
+  return files;
+}
+
+// The names of every undo file in folder, holding a save or not.
+std::vector<std::string> undoFilesOnDisk(const std::string& folder) {
   std::vector<std::string> files;
   for (const auto& entry : fs::directory_iterator(folder)) {
     std::string name = entry.path().filename().string();
-    if (name.find("QVUNDO") != std::string::npos) files.push_back(name);
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".UND") == 0) files.push_back(name);
   }
+  std::sort(files.begin(), files.end());
   return files;
 }
 
@@ -593,6 +604,60 @@ TEST_F(WriteScopeTest, AnUndoFileThatCannotBeAppliedIsKept) {
   EXPECT_EQ(undoFiles(folder).size(), 1u);
 }
 
+// A program keeps its undo file from save to save; a child it forks holds
+// the same file open. Whatever the child does, the parent's save stays
+// unfinished until the parent ends it, and the file stays for the parent's
+// next save.
+TEST_F(WriteScopeTest, AForkedChildNeitherEndsNorRemovesItsParentsUndoFile) {
+  const std::string folder = fresh("fork");
+  {
+    Engine e;
+    ASSERT_EQ(runScript(e, folder, kNewDocument), 0);
+  }
+  const std::vector<std::string> parents = undoFilesOnDisk(folder);
+  ASSERT_EQ(parents.size(), 1u);
+  EXPECT_TRUE(undoFiles(folder).empty());
+  struct Case {
+    const char* name;
+    bool parentInSave;
+    std::function<void(undo::File& inherited)> child;
+  };
+  auto saveInFolder = [&](undo::File&) {
+    Engine e;
+    if (runScript(e, folder, kChangedDocument) != 0) _exit(1);
+  };
+  const Case cases[] = {
+      {"the child ends without saving", false, [](undo::File&) {}},
+      {"the child saves in the folder while the parent is between saves", false, saveInFolder},
+      {"the child saves in the folder during the parent's save", true, saveInFolder},
+      {"the child ends the save it inherited", true, [](undo::File& inherited) { inherited.Remove(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    makeTables(folder);
+    undo::File save;
+    if (c.parentInSave) ASSERT_TRUE(save.Append(folder, std::string()));
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      c.child(save);
+      std::exit(0);  // through the exit handlers, which drop the file a program keeps
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(undoFilesOnDisk(folder), parents);
+    EXPECT_EQ(undoFiles(folder), c.parentInSave ? parents : std::vector<std::string>{});
+    save.Remove();
+    EXPECT_TRUE(undoFiles(folder).empty());
+    EXPECT_EQ(undoFilesOnDisk(folder), parents);
+  }
+  // The parent's next save still uses it.
+  Engine e;
+  ASSERT_EQ(runScript(e, folder, kChangedDocument), 0);
+  EXPECT_EQ(undoFilesOnDisk(folder), parents);
+}
+
 // ---------------------------------------------------------------------------
 // Killed programs and the next company opening.
 
@@ -887,6 +952,64 @@ TEST_F(KilledSaveTest, ASaveKilledAfterALongerOneThatEndedPutsBackOnlyItself) {
     EXPECT_EQ(tableState(folder), expected);
     EXPECT_EQ(putBackEntries().back(), "put back CARD");
     messages.boxes.clear();
+  }
+}
+
+// A program killed once its save had ended, or once its next save had
+// written its header but no entry yet, leaves a file that holds nothing to
+// put back: the opening or the next writer removes it and changes nothing.
+TEST_F(KilledSaveTest, ADeadProgramsFileBetweenSavesPutsNothingBackAndGoes) {
+  struct Death {
+    const char* name;
+    bool nextSaveBegun;
+  };
+  const Death deaths[] = {{"killed right after its save ended", false},
+                          {"killed after its next save's header, before any entry", true}};
+  const std::string expectedFolder = dir.path() + "/expected";
+  fs::create_directories(expectedFolder);
+  makeTables(expectedFolder);
+  {
+    Engine e;
+    ASSERT_EQ(runScript(e, expectedFolder, kChangedDocument), 0);
+  }
+  const std::string expected = tableState(expectedFolder);
+  const std::string folder = data();
+  for (const Death& death : deaths) {
+    for (bool atOpening : {true, false}) {
+      SCOPED_TRACE(std::string(death.name) + (atOpening ? ", at the opening" : ", by the next writer"));
+      makeTables(folder);
+      const size_t logged = putBackEntries().size();
+      pid_t pid = fork();
+      ASSERT_GE(pid, 0);
+      if (pid == 0) {
+        {
+          Engine e;
+          if (runScript(e, folder, kChangedDocument) != 0) _exit(1);
+        }
+        undo::File next;
+        if (death.nextSaveBegun && !next.Append(folder, std::string())) _exit(1);
+        kill(getpid(), SIGKILL);
+      }
+      int status = 0;
+      ASSERT_EQ(waitpid(pid, &status, 0), pid);
+      ASSERT_TRUE(WIFSIGNALED(status)) << status;
+      const std::vector<std::string> left = undoFilesOnDisk(folder);
+      ASSERT_EQ(left.size(), 1u);
+      EXPECT_EQ(undoFiles(folder).size(), death.nextSaveBegun ? 1u : 0u);
+      if (atOpening) {
+        ASSERT_EQ(OpenCompanyData(&db), 0);
+      } else {
+        Engine e;
+        DATA4* card = e.open(folder, "CARD");
+        ASSERT_EQ(d4go(card, 4), 0);
+        ASSERT_EQ(LockRecord(card, 0), 0);
+      }
+      EXPECT_TRUE(messages.boxes.empty());
+      EXPECT_FALSE(fs::exists(folder + "/" + left[0]));
+      EXPECT_EQ(tableState(folder), expected);
+      EXPECT_EQ(putBackEntries().size(), logged);
+      messages.boxes.clear();
+    }
   }
 }
 

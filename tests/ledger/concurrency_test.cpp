@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "data/company.h"
+#include "data/undofile.h"
 #include "data/writescope.h"
 #include "ledger/balances.h"
 #include "ledger/journal.h"
@@ -327,11 +328,10 @@ class KilledPosterTest : public LedgerProcessTest {
   // Every saved document has its voucher and VAT entry, every voucher
   // balances and has its header, balances equal their documents and the
   // merged vouchers equal their receipts, the journal's balances equal a
-  // full rebuild, and no undo file is left. Read without the program.
+  // full rebuild, and no save is left to put back. Read without the program.
   void expectWhole(const std::string& when) {
     SCOPED_TRACE(when);
-    for (const auto& entry : std::filesystem::directory_iterator(data()))
-      EXPECT_EQ(entry.path().filename().string().rfind("QVUNDO_", 0), std::string::npos) << entry.path();
+    for (const std::string& path : UnfinishedSaves(data().c_str())) ADD_FAILURE() << "save left: " << path;
     auto live = [&](const char* table, auto each) {
       Writer w;
       DATA4* d = w.open(data() + "/" + table + ".DBF");

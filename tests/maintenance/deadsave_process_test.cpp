@@ -18,6 +18,7 @@
 
 #include "base/textutil.h"
 #include "data/actlog.h"
+#include "data/undofile.h"
 #include "data/writescope.h"
 #include "ledger/journal.h"
 #include "payables/ap_fixture.h"
@@ -245,11 +246,10 @@ class DeadSaveProcessTest : public ApFixture {
     EXPECT_NEAR(number("APMAS", "APMAS1", "V1", "BALANCE"), 342.4, 0.005);
   }
 
+  // The undo files holding a save recovery would put back.
   std::vector<std::string> undoFiles() {
     std::vector<std::string> out;
-    for (const auto& e : fs::directory_iterator(data()))
-      if (e.path().filename().string().rfind("QVUNDO_", 0) == 0)
-        out.push_back(e.path().filename().string());
+    for (const std::string& path : UnfinishedSaves(data().c_str())) out.push_back(fs::path(path).filename().string());
     return out;
   }
 };

@@ -20,6 +20,7 @@
 #include <map>
 
 #include "base/cp874literal.h"
+#include "data/undofile.h"
 #include "data/writescope.h"
 #include "maintenance/xferrecalc.h"
 #include "payables/ap_fixture.h"
@@ -525,10 +526,7 @@ TEST_F(TransferTest, AKilledMergeLeavesTheCompanyWholeAtItsNextOpening) {
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << status;
     // The kill came inside the save (what it appended under its table
     // locks may not be counted yet): its undo file is left.
-    bool undoLeft = false;
-    for (const auto& e : fs::directory_iterator(head))
-      undoLeft = undoLeft || e.path().filename().string().find("QVUNDO") != std::string::npos;
-    EXPECT_TRUE(undoLeft);
+    EXPECT_FALSE(UnfinishedSaves(head.c_str()).empty());
     RecoverCompanySaves(&db, head.c_str());
     EXPECT_EQ(headState(), before);
     RemoveDeadTransferFolders(head);

@@ -20,6 +20,7 @@
 #include "base/textutil.h"
 #include "data/reindex.h"
 #include "data/schema.h"
+#include "data/undofile.h"
 #include "data/writescope.h"
 #include "engine/file4.h"
 #include "support/engine_fixture.h"
@@ -673,12 +674,8 @@ void KilledSave(const std::string& folder, bool underTableLock = false) {
   ASSERT_TRUE(WIFSIGNALED(status));
 }
 
-std::vector<std::string> UndoFiles(const std::string& folder) {
-  std::vector<std::string> files;
-  for (const auto& entry : fs::directory_iterator(folder))
-    if (entry.path().filename().string().rfind("QVUNDO_", 0) == 0) files.push_back(entry.path().string());
-  return files;
-}
+// The undo files holding a save recovery would put back.
+std::vector<std::string> UndoFiles(const std::string& folder) { return UnfinishedSaves(folder.c_str()); }
 
 }  // namespace
 
