@@ -4,9 +4,11 @@
 // ends the wait at once.
 #include "data/recordlock.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
+#include "data/recordat.h"
 #include "data/undofile.h"
 #include "data/writescope.h"
 #include "engine/xbase.h"
@@ -146,6 +148,32 @@ int LockRecord(DATA4* d, int append) {
     if (read < 0) rc = read;
   }
   return rc;
+}
+
+int LockRecordNumber(DATA4* d, long rec, int wait) {
+  if (d == nullptr || rec < 1) return -1;
+  const int errorBefore = error4code(d->codeBase);
+  int rc = lockAfterDeadSaves(d, [&] {
+    return wait ? waitForLock(d, rec, errorBefore, [&] { return d4lock(d, rec); }) : d4lock(d, rec);
+  });
+  if (rc != 0) return rc;
+  // The first read under the lock goes to the disk; one held already reads
+  // what this handle last read or wrote of it.
+  // A number past the end is the caller's to handle, not an error to show.
+  CODE4* cb = d->codeBase;
+  const int showMissing = cb->errGo;
+  cb->errGo = 0;
+  rc = d4go(d, rec);
+  cb->errGo = showMissing;
+  return rc;
+}
+
+long RecordNumberOfKey(DATA4* d, const char* key, int len) {
+  if (d == nullptr || key == nullptr) return 0;
+  TAG4* tag = d4tagSelected(d);
+  if (tag == nullptr) tag = d4tagDefault(d);
+  if (tag == nullptr || tfile4seek(tag, key, len) != 0) return 0;
+  return std::max(0L, tfile4recNo(tag));
 }
 
 int LockTable(DATA4* d) {
