@@ -63,9 +63,10 @@ namespace {
 
 // Tries until the lock is had, a failure other than a refusal, or the user
 // gives up in the lock-wait window (which opens at the first refusal and
-// shows rec). tryOnce gives the engine's lock result.
-template <typename Try>
-int waitForLock(DATA4* d, long rec, int errorBefore, Try tryOnce) {
+// shows the record shown() names, asked only then). tryOnce gives the
+// engine's lock result.
+template <typename Shown, typename Try>
+int waitForLock(DATA4* d, Shown shown, int errorBefore, Try tryOnce) {
   const bool nested = g_waiting;
   const bool inSave = WriteScope::HoldsLocks();
   LockWaitPresenter* window = nullptr;
@@ -76,7 +77,7 @@ int waitForLock(DATA4* d, long rec, int errorBefore, Try tryOnce) {
     rc = tryOnce();
     if (rc == 0) break;
     if (rc != r4locked) {
-      reportFailure(d, rc, rec, errorBefore);
+      reportFailure(d, rc, shown(), errorBefore);
       break;
     }
     if (nested) break;
@@ -90,7 +91,7 @@ int waitForLock(DATA4* d, long rec, int errorBefore, Try tryOnce) {
     if (window == nullptr) {
       window = g_presenter;
       window->beep();
-      window->open(c4getHWnd(d->codeBase), d4alias(d), rec);
+      window->open(c4getHWnd(d->codeBase), d4alias(d), shown());
     }
     WaitingScope waiting;
     window->nextAttempt(attempt++);
@@ -127,22 +128,22 @@ int lockAfterDeadSaves(DATA4* d, Lock lock) {
 int LockRecord(DATA4* d, int append) {
   if (d == nullptr) return -1;
   const int errorBefore = error4code(d->codeBase);
-  long rec;
-  if (append) {
-    long count = d4recCount(d);
-    if (count < 0) {
-      reportFailure(d, static_cast<int>(count), 0, errorBefore);
-      return static_cast<int>(count);
-    }
-    rec = count + 1;
-  } else {
+  long rec = 0;
+  if (!append) {
     rec = d4recNo(d);
     // After the last record there is nothing to lock either.
     if (rec < 1 || d4eof(d)) return -1;
   }
+  // The append position is shown only when the lock is refused: the lock
+  // reads the count itself.
+  auto shown = [&] {
+    if (!append) return rec;
+    const long count = d4recCount(d);
+    return count < 0 ? 0 : count + 1;
+  };
   // A record locked just now may have been changed by its last holder.
   const bool reread = !append && d4lockTest(d, rec) <= 0;
-  int rc = lockAfterDeadSaves(d, [&] { return waitForLock(d, rec, errorBefore, [&] { return tryLock(d, append, rec); }); });
+  int rc = lockAfterDeadSaves(d, [&] { return waitForLock(d, shown, errorBefore, [&] { return tryLock(d, append, rec); }); });
   if (rc == 0 && reread) {
     int read = d4go(d, rec);
     if (read < 0) rc = read;
@@ -154,7 +155,7 @@ int LockRecordNumber(DATA4* d, long rec, int wait) {
   if (d == nullptr || rec < 1) return -1;
   const int errorBefore = error4code(d->codeBase);
   int rc = lockAfterDeadSaves(d, [&] {
-    return wait ? waitForLock(d, rec, errorBefore, [&] { return d4lock(d, rec); }) : d4lock(d, rec);
+    return wait ? waitForLock(d, [&] { return rec; }, errorBefore, [&] { return d4lock(d, rec); }) : d4lock(d, rec);
   });
   if (rc != 0) return rc;
   // The first read under the lock goes to the disk; one held already reads
@@ -179,5 +180,5 @@ long RecordNumberOfKey(DATA4* d, const char* key, int len) {
 int LockTable(DATA4* d) {
   if (d == nullptr) return -1;
   const int errorBefore = error4code(d->codeBase);
-  return lockAfterDeadSaves(d, [&] { return waitForLock(d, 0, errorBefore, [&] { return d4lockAll(d); }); });
+  return lockAfterDeadSaves(d, [&] { return waitForLock(d, [] { return 0L; }, errorBefore, [&] { return d4lockAll(d); }); });
 }

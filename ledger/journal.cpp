@@ -395,7 +395,7 @@ int Write(CQVData* db, int mode, const VoucherHeader& hdr, const JournalLine* in
     }
     // Every header of the number goes.
     for (;;) {
-      long rec = FindHeader(db, hdr.number);
+      long rec = FindHeaderRecord(db, hdr.number);
       if (rec == 0) break;
       if (d4go(gljnl, rec) != 0 || save.Delete(gljnl) != 0) return 0;
     }
