@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/messages.h"
+#include "data/writescope.h"
 #include "engine/date4.h"
 #include "qvtable_isprd.h"
 namespace {
@@ -108,9 +109,18 @@ void CopyDateText(char* dst, const char* src) {
   for (int i = 0; src != nullptr && i < kDateLength && src[i] != '\0'; ++i) dst[i] = src[i];
 }
 
+// The save the stamp was last looked at in (WriteScope::Current). A save
+// asks for the period of every line it posts; it is checked against one
+// calendar, the one on disk when it first asked, and the next save looks
+// again.
+unsigned long g_stampSave = 0;
+
 bool EnsureLoaded() {
-  if (g_table.loaded && ChangedOnDisk()) g_table.loaded = 0;
-  return LoadPeriodTable(&qv) == 0;
+  const unsigned long save = WriteScope::Current();
+  if (g_table.loaded && (save == 0 || save != g_stampSave) && ChangedOnDisk()) g_table.loaded = 0;
+  const bool loaded = LoadPeriodTable(&qv) == 0;
+  g_stampSave = loaded ? save : 0;
+  return loaded;
 }
 
 // Dates compare as their eight characters; a blank date sorts first.

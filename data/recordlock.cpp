@@ -4,9 +4,11 @@
 // ends the wait at once.
 #include "data/recordlock.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
+#include "data/recordat.h"
 #include "data/undofile.h"
 #include "data/writescope.h"
 #include "engine/xbase.h"
@@ -61,9 +63,10 @@ namespace {
 
 // Tries until the lock is had, a failure other than a refusal, or the user
 // gives up in the lock-wait window (which opens at the first refusal and
-// shows rec). tryOnce gives the engine's lock result.
-template <typename Try>
-int waitForLock(DATA4* d, long rec, int errorBefore, Try tryOnce) {
+// shows the record shown() names, asked only then). tryOnce gives the
+// engine's lock result.
+template <typename Shown, typename Try>
+int waitForLock(DATA4* d, Shown shown, int errorBefore, Try tryOnce) {
   const bool nested = g_waiting;
   const bool inSave = WriteScope::HoldsLocks();
   LockWaitPresenter* window = nullptr;
@@ -74,7 +77,7 @@ int waitForLock(DATA4* d, long rec, int errorBefore, Try tryOnce) {
     rc = tryOnce();
     if (rc == 0) break;
     if (rc != r4locked) {
-      reportFailure(d, rc, rec, errorBefore);
+      reportFailure(d, rc, shown(), errorBefore);
       break;
     }
     if (nested) break;
@@ -88,7 +91,7 @@ int waitForLock(DATA4* d, long rec, int errorBefore, Try tryOnce) {
     if (window == nullptr) {
       window = g_presenter;
       window->beep();
-      window->open(c4getHWnd(d->codeBase), d4alias(d), rec);
+      window->open(c4getHWnd(d->codeBase), d4alias(d), shown());
     }
     WaitingScope waiting;
     window->nextAttempt(attempt++);
@@ -125,22 +128,22 @@ int lockAfterDeadSaves(DATA4* d, Lock lock) {
 int LockRecord(DATA4* d, int append) {
   if (d == nullptr) return -1;
   const int errorBefore = error4code(d->codeBase);
-  long rec;
-  if (append) {
-    long count = d4recCount(d);
-    if (count < 0) {
-      reportFailure(d, static_cast<int>(count), 0, errorBefore);
-      return static_cast<int>(count);
-    }
-    rec = count + 1;
-  } else {
+  long rec = 0;
+  if (!append) {
     rec = d4recNo(d);
     // After the last record there is nothing to lock either.
     if (rec < 1 || d4eof(d)) return -1;
   }
+  // The append position is shown only when the lock is refused: the lock
+  // reads the count itself.
+  auto shown = [&] {
+    if (!append) return rec;
+    const long count = d4recCount(d);
+    return count < 0 ? 0 : count + 1;
+  };
   // A record locked just now may have been changed by its last holder.
   const bool reread = !append && d4lockTest(d, rec) <= 0;
-  int rc = lockAfterDeadSaves(d, [&] { return waitForLock(d, rec, errorBefore, [&] { return tryLock(d, append, rec); }); });
+  int rc = lockAfterDeadSaves(d, [&] { return waitForLock(d, shown, errorBefore, [&] { return tryLock(d, append, rec); }); });
   if (rc == 0 && reread) {
     int read = d4go(d, rec);
     if (read < 0) rc = read;
@@ -148,8 +151,34 @@ int LockRecord(DATA4* d, int append) {
   return rc;
 }
 
+int LockRecordNumber(DATA4* d, long rec, int wait) {
+  if (d == nullptr || rec < 1) return -1;
+  const int errorBefore = error4code(d->codeBase);
+  int rc = lockAfterDeadSaves(d, [&] {
+    return wait ? waitForLock(d, [&] { return rec; }, errorBefore, [&] { return d4lock(d, rec); }) : d4lock(d, rec);
+  });
+  if (rc != 0) return rc;
+  // The first read under the lock goes to the disk; one held already reads
+  // what this handle last read or wrote of it.
+  // A number past the end is the caller's to handle, not an error to show.
+  CODE4* cb = d->codeBase;
+  const int showMissing = cb->errGo;
+  cb->errGo = 0;
+  rc = d4go(d, rec);
+  cb->errGo = showMissing;
+  return rc;
+}
+
+long RecordNumberOfKey(DATA4* d, const char* key, int len) {
+  if (d == nullptr || key == nullptr) return 0;
+  TAG4* tag = d4tagSelected(d);
+  if (tag == nullptr) tag = d4tagDefault(d);
+  if (tag == nullptr || tfile4seek(tag, key, len) != 0) return 0;
+  return std::max(0L, tfile4recNo(tag));
+}
+
 int LockTable(DATA4* d) {
   if (d == nullptr) return -1;
   const int errorBefore = error4code(d->codeBase);
-  return lockAfterDeadSaves(d, [&] { return waitForLock(d, 0, errorBefore, [&] { return d4lockAll(d); }); });
+  return lockAfterDeadSaves(d, [&] { return waitForLock(d, [] { return 0L; }, errorBefore, [&] { return d4lockAll(d); }); });
 }

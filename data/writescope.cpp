@@ -2,6 +2,7 @@
 #include "data/writescope.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdarg>
 #include <cstring>
 #include <map>
@@ -72,8 +73,12 @@ struct Kept {
 // hold what it read of that save's records.
 unsigned long g_putBacks = 0;
 
+// The number the last outermost save got (WriteScope::Current).
+std::atomic<unsigned long> g_saveNumbers{0};
+
 struct Save {
   std::string folder;
+  unsigned long number = g_saveNumbers.fetch_add(1, std::memory_order_relaxed) + 1;
   unsigned long putBacks = g_putBacks;
   // Locks taken after this are the save's own; older ones are its caller's.
   unsigned long long lockMark = d4lockMark();
@@ -401,6 +406,8 @@ bool WriteScope::failed() const { return ended_ || g_save == nullptr ? result_ !
 bool WriteScope::Active() { return g_save != nullptr; }
 
 bool WriteScope::HoldsLocks() { return g_save != nullptr && g_save->locks; }
+
+unsigned long WriteScope::Current() { return g_save != nullptr ? g_save->number : 0; }
 
 int WriteScope::Write(DATA4* d, long rec) {
   if (rec == 0) return Append(d);

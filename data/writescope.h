@@ -65,6 +65,10 @@ class WriteScope {
   // failure would need (lock waits then never wait for the user).
   static bool Active();
   static bool HoldsLocks();
+  // The number of the outermost save in progress, 0 outside saves: each
+  // outermost save gets a number no other save of the process had, so what
+  // is looked at once per save can tell one save from the next.
+  static unsigned long Current();
 
  private:
   bool ended_ = false;

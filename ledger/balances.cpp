@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "base/cp874literal.h"
@@ -17,6 +19,7 @@
 #include "data/company.h"
 #include "data/periods.h"
 #include "data/qvdata.h"
+#include "data/recordat.h"
 #include "data/recordlock.h"
 #include "data/writescope.h"
 #include "forms/runlog.h"
@@ -285,11 +288,55 @@ void EndBalanceRunLog() {
   CloseRunLog();
 }
 
+namespace {
+
+// The balance record each account + department was last marked in, by
+// table file: a posting marks the same few accounts again and again, and
+// the number spares the seek (and the index's change counter). It is only
+// a guess: the record read under its lock must still carry the key and not
+// be deleted (a pack or a code change moves keys), else the index decides.
+class KnownBalanceRecords {
+ public:
+  long find(DATA4* b, const char* key) {
+    std::lock_guard<std::mutex> hold(guard_);
+    auto at = records_.find(name(b, key));
+    return at != records_.end() ? at->second : 0;
+  }
+  void remember(DATA4* b, const char* key, long rec) {
+    std::lock_guard<std::mutex> hold(guard_);
+    if (rec > 0) records_[name(b, key)] = rec;
+    else records_.erase(name(b, key));
+  }
+
+ private:
+  static std::string name(DATA4* b, const char* key) {
+    const char* file = d4fileName(b);
+    std::string n = file != nullptr ? file : "";
+    n.push_back('\0');
+    n.append(key, kKeyLength);
+    return n;
+  }
+  std::mutex guard_;
+  std::unordered_map<std::string, long> records_;
+};
+
+KnownBalanceRecords& KnownBalances() {
+  static KnownBalanceRecords known;
+  return known;
+}
+
+}  // namespace
+
 int MarkBalancePeriodStale(CQVData* db, int n, const char* key, int wait) {
   DATA4* b = SelectGLBAL1(*db);
   if (b == nullptr || n < 1 || n > 24) return -1;
   BalanceFields f = Fields(db);
   WriteScope save;
+  auto failed = [&] {
+    save.Fail();
+    save.Commit();
+    return -1;
+  };
   auto found = [&] { return d4seekN(b, key, kKeyLength) == 0 && !d4eof(b); };
   auto lock = [&](int append) {
     if (wait) return LockRecord(b, append);
@@ -299,34 +346,49 @@ int MarkBalancePeriodStale(CQVData* db, int n, const char* key, int wait) {
     if (rc == 0) NoteScopeLock(b);
     return rc;
   };
-  if (!found()) {
-    if (lock(1) != 0) {
-      save.Fail();
-      save.Commit();
-      return -1;
-    }
+  // The record at rec locked and read under the lock, when it is the key's:
+  // 1; 0 when it is not (its lock let go unless held before); -1 when the
+  // lock was refused.
+  auto lockKeyRecord = [&](long rec) {
+    const unsigned long long before = d4lockMark();
+    const int rc = LockRecordNumber(b, rec, wait);
+    if (rc != 0 && rc != r4entry) return -1;
+    if (rc == 0 && d4deleted(b) == 0 && std::memcmp(f4ptr(f.accnum), key, 15) == 0 &&
+        std::memcmp(f4ptr(f.depcod), key + 15, 4) == 0)
+      return 1;
+    d4unlockAfter(b, before);
+    return 0;
+  };
+  long rec = KnownBalances().find(b, key);
+  int held = rec > 0 ? lockKeyRecord(rec) : 0;
+  if (held < 0) return failed();
+  if (held == 0) {
+    // The index names the record; it is read once, under its lock.
+    rec = RecordNumberOfKey(b, key, kKeyLength);
+    held = rec > 0 ? lockKeyRecord(rec) : 0;
+    if (held < 0) return failed();
+  }
+  if (held == 0) {
+    // No record of the key, or the index and the record disagreed: sought
+    // and read, then read again under the lock.
     if (!found()) {
-      d4blank(b);
-      f4assignN(f.accnum, key, 15);
-      f4assignN(f.depcod, key + 15, 4);
-      save.Append(b);
+      if (lock(1) != 0) return failed();
+      if (!found()) {
+        d4blank(b);
+        f4assignN(f.accnum, key, 15);
+        f4assignN(f.depcod, key + 15, 4);
+        save.Append(b);
+        d4unlockAppend(b);
+        return save.Commit() == 0 ? 0 : -1;
+      }
       d4unlockAppend(b);
-      return save.Commit() == 0 ? 0 : -1;
     }
-    d4unlockAppend(b);
+    rec = d4recNo(b);
+    if (lock(0) != 0) return failed();
+    // What the last holder wrote.
+    if (!wait && d4go(b, rec) != 0) return failed();
   }
-  const long rec = d4recNo(b);
-  if (lock(0) != 0) {
-    save.Fail();
-    save.Commit();
-    return -1;
-  }
-  // What the last holder wrote.
-  if (!wait && d4go(b, rec) != 0) {
-    save.Fail();
-    save.Commit();
-    return -1;
-  }
+  KnownBalances().remember(b, key, rec);
   // Read under the lock: a period another user made current since is seen.
   // One stale already stays so while the save holds the lock (a rebuild
   // needs it), which the save frees at its end: nothing to write.

@@ -17,6 +17,7 @@
 #include "data/company.h"
 #include "data/periods.h"
 #include "data/qvdata.h"
+#include "data/recordat.h"
 #include "data/recordlock.h"
 #include "ledger/balances.h"
 #include "qvtable_glacc.h"
@@ -91,7 +92,15 @@ std::vector<StoredLine> ReadStoredLines(CQVData* db, const char* number) {
   return out;
 }
 
-// The header's record number, or 0 when the voucher is absent.
+// The header's record number from the index alone (nothing read), or 0
+// when the voucher is absent.
+long FindHeaderRecord(CQVData* db, const char* number) {
+  DATA4* h = SelectGLJNL1(*db);
+  return h != nullptr ? RecordNumberOfKey(h, number, 12) : 0;
+}
+
+// The header's record number, or 0 when the voucher is absent; the table
+// is on it.
 long FindHeader(CQVData* db, const char* number) {
   DATA4* h = SelectGLJNL1(*db);
   if (h == nullptr) return 0;
@@ -180,7 +189,8 @@ int Write(CQVData* db, int mode, const VoucherHeader& hdr, const JournalLine* in
   Now(today, now);
   const std::string number(hdr.number, 12);
   const std::string hdrDate(hdr.date, 8);
-  long headerRec = FindHeader(db, hdr.number);
+  // Found without being read: it is read once, under its lock.
+  long headerRec = FindHeaderRecord(db, hdr.number);
   bool appendLocked = false;
   auto releaseAppend = [&] {
     if (appendLocked) d4unlockAppend(gljnl);
@@ -195,17 +205,27 @@ int Write(CQVData* db, int mode, const VoucherHeader& hdr, const JournalLine* in
       return 0;
     }
     appendLocked = true;
-    headerRec = FindHeader(db, hdr.number);
+    headerRec = FindHeaderRecord(db, hdr.number);
     if (headerRec != 0) releaseAppend();
   }
 
   auto lockHeader = [&]() -> bool {
-    if (d4go(gljnl, headerRec) != 0) return false;
-    if (LockRecord(gljnl, 0) != 0) {
+    const int rc = LockRecordNumber(gljnl, headerRec, 1);
+    if (rc == r4entry) return false;
+    if (rc != 0) {
       ShowErrorBox(kMsgVoucherLocked, number.c_str());
       NoteLedgerMessageShown();
       return false;
     }
+    return true;
+  };
+  // A stored line locked (one try, as the save locks a record its caller
+  // did not) and read once, under the lock: its account, department and
+  // date are what the balances marked follow.
+  auto lockLine = [&](StoredLine& s) -> bool {
+    if (LockRecordNumber(gljnlit, s.rec, 0) != 0) return false;
+    s.key = FieldBytes(lf->accnum) + FieldBytes(lf->depcod);
+    s.date = FieldBytes(lf->voudat);
     return true;
   };
 
@@ -341,8 +361,8 @@ int Write(CQVData* db, int mode, const VoucherHeader& hdr, const JournalLine* in
   if (mode == kJournalDelete || mode == kJournalCancel) {
     if (headerRec == 0) {
       // Lines left without a header still leave the balances.
-      for (const StoredLine& s : ReadStoredLines(db, hdr.number)) {
-        if (d4go(gljnlit, s.rec) != 0) return 0;
+      for (StoredLine& s : ReadStoredLines(db, hdr.number)) {
+        if (!lockLine(s)) return 0;
         if (mode == kJournalCancel) {
           f4assignDouble(lf->amount, 0.0);
           if (save.Write(gljnlit, s.rec) != 0) return 0;
@@ -355,8 +375,8 @@ int Write(CQVData* db, int mode, const VoucherHeader& hdr, const JournalLine* in
     }
     if (!lockHeader()) return 0;
     if (mode == kJournalDelete) mem.unknownAccountWarning = false;
-    for (const StoredLine& s : ReadStoredLines(db, hdr.number)) {
-      if (d4go(gljnlit, s.rec) != 0) return 0;
+    for (StoredLine& s : ReadStoredLines(db, hdr.number)) {
+      if (!lockLine(s)) return 0;
       if (mode == kJournalCancel) {
         f4assignDouble(lf->amount, 0.0);
         if (save.Write(gljnlit, s.rec) != 0) return 0;
@@ -375,7 +395,7 @@ int Write(CQVData* db, int mode, const VoucherHeader& hdr, const JournalLine* in
     }
     // Every header of the number goes.
     for (;;) {
-      long rec = FindHeader(db, hdr.number);
+      long rec = FindHeaderRecord(db, hdr.number);
       if (rec == 0) break;
       if (d4go(gljnl, rec) != 0 || save.Delete(gljnl) != 0) return 0;
     }

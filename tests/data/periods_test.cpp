@@ -15,6 +15,7 @@
 #include "base/textutil.h"
 #include "data/dates.h"
 #include "data/periods.h"
+#include "data/writescope.h"
 #include "engine/date4.h"
 #include "qvtable_artrn.h"
 #include "qvtable_isprd.h"
@@ -201,6 +202,23 @@ TEST_F(PeriodsTest, TheTableFollowsChangesOnDisk) {
   ASSERT_NE(UseISPRD(qv), nullptr);
   ReloadPeriodTable(&qv);
   EXPECT_NE(code4data(&qv.cb4, "ISPRD"), nullptr);
+}
+
+// A save looks at the table once, and the next save looks again: a lock
+// another program sets between two saves refuses the second one's dates.
+TEST_F(PeriodsTest, ALockSetBetweenTwoSavesIsSeenByTheNext) {
+  for (char lock : {'Y', ' '}) {
+    SCOPED_TRACE(lock == 'Y' ? "locked" : "unlocked");
+    {
+      WriteScope save;
+      EXPECT_EQ(GetPeriodStatus(3), lock == 'Y' ? 0 : 1);
+      ASSERT_EQ(save.Commit(), 0);
+    }
+    WriteLock(this, 3, lock);
+    WriteScope save;
+    EXPECT_EQ(GetPeriodStatus(3), lock == 'Y' ? 1 : 0);
+    ASSERT_EQ(save.Commit(), 0);
+  }
 }
 
 // A period locked in one program refuses its dates in another at once.

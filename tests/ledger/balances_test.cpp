@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -12,6 +13,8 @@
 #include "base/progress.h"
 #include "data/company.h"
 #include "forms/runlog.h"
+#include "ledger/accnumchange.h"
+#include "ledger/glacc.h"
 #include "ledger/journal.h"
 #include "ledger_fixture.h"
 
@@ -311,6 +314,96 @@ TEST_F(BalancesTest, TheRebuildReportsToTheProgramsRunLog) {
   SetBalanceRunLogEnd(nullptr);
   SetRunLogHooks({});
 }
+
+// Marking a period stale finds the balance record where it found it last.
+// A record deleted, renamed or moved since (by a rebuild, an account number
+// change, a pack; or only indexed again) is not marked in the key's place:
+// the key's own record is, or a new one when it has none; no other record
+// changes.
+struct MovedBalanceCase {
+  const char* name;
+  std::function<void(BalancesTest&)> change;  // ends with every period current
+  std::vector<std::string> marked;
+};
+
+void PrintTo(const MovedBalanceCase& c, std::ostream* out) { *out << c.name; }
+
+class MovedBalanceTest : public BalancesTest, public testing::WithParamInterface<MovedBalanceCase> {};
+
+TEST_P(MovedBalanceTest, TheKeysOwnRecordIsMarked) {
+  const MovedBalanceCase& c = GetParam();
+  // Records in this order: 1200 D2 (a department the account does not
+  // take: the rebuild deletes it), 1300, 1100, 1200.
+  ASSERT_EQ(MarkBalancePeriodStale(&db, 1, K("1200", "D2").c_str()), 0);
+  ASSERT_EQ(post(0, "JV0000001", "20260110", {L("1300", "", '0', 5), L("1100", "", '0', 10), L("1200", "", '1', 15)}),
+            1);
+  // Marked again: now each is found where it lies.
+  for (const char* account : {"1300", "1100", "1200"}) ASSERT_EQ(MarkBalancePeriodStale(&db, 2, K(account).c_str()), 0);
+  ASSERT_EQ(MarkBalancePeriodStale(&db, 2, K("1200", "D2").c_str()), 0);
+  c.change(*this);
+  const auto before = balances();
+  for (const auto& [key, b] : before) ASSERT_EQ(b.status.substr(0, 2), "11") << key;
+  {
+    LedgerSave save(&db);
+    for (const std::string& key : c.marked) ASSERT_EQ(MarkBalancePeriodStale(&db, 1, key.c_str()), 0) << key;
+    ASSERT_EQ(save.Commit(), 1);
+  }
+  const auto after = balances();
+  for (const std::string& key : c.marked) {
+    ASSERT_TRUE(after.count(key)) << key;
+    EXPECT_NE(after.at(key).status[0], '1') << key;
+    if (before.count(key)) EXPECT_EQ(after.at(key).status.substr(1), before.at(key).status.substr(1)) << key;
+  }
+  for (const auto& [key, b] : before) {
+    if (std::find(c.marked.begin(), c.marked.end(), key) != c.marked.end()) continue;
+    ASSERT_TRUE(after.count(key)) << key;
+    EXPECT_EQ(after.at(key).status, b.status) << key;
+  }
+  EXPECT_LE(after.size(), before.size() + c.marked.size());
+  EXPECT_TRUE(messages.boxes.empty());
+}
+
+void RebuildAll(BalancesTest& t) { RebuildGlBalancePeriods(&t.db, 1, 24, 0, nullptr); }
+
+// Through an engine of its own, with the table to itself.
+void WithBalanceTable(BalancesTest& t, const std::function<void(DATA4*)>& work) {
+  CloseAllTables(&t.db);
+  {
+    CompanyFixture::Writer w;
+    DATA4* d = w.open(t.data() + "/GLBAL.DBF");
+    ASSERT_NE(d, nullptr);
+    work(d);
+  }
+  ASSERT_EQ(OpenCompanyData(&t.db), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MovedBalanceTest,
+    testing::Values(
+        MovedBalanceCase{"deleted", RebuildAll, {K("1200", "D2"), K("1100")}},
+        MovedBalanceCase{"renamed",
+                         [](BalancesTest& t) {
+                           std::vector<std::string> notDone;
+                           ASSERT_TRUE(SeekAccount(&t.db, "1100"));
+                           ASSERT_EQ(ChangeAccountNumber(&t.db, "1150", &notDone), kCascadeDone);
+                           ASSERT_TRUE(SeekAccount(&t.db, "1200"));
+                           ASSERT_EQ(ChangeAccountNumber(&t.db, "1100", &notDone), kCascadeDone);
+                           RebuildAll(t);
+                         },
+                         {K("1100"), K("1150")}},
+        MovedBalanceCase{"packed",
+                         [](BalancesTest& t) {
+                           RebuildAll(t);
+                           WithBalanceTable(t, [](DATA4* d) { ASSERT_EQ(d4pack(d), 0); });
+                         },
+                         {K("1100"), K("1200"), K("1300")}},
+        MovedBalanceCase{"reindexed",
+                         [](BalancesTest& t) {
+                           RebuildAll(t);
+                           WithBalanceTable(t, [](DATA4* d) { ASSERT_EQ(d4reindex(d), 0); });
+                         },
+                         {K("1100"), K("1200")}}),
+    [](const testing::TestParamInfo<MovedBalanceCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace qvtest

@@ -1,0 +1,19 @@
+// Records known by their number. The index gives the number without the
+// record being read; the record is locked and only then read, once: what
+// another user wrote before the lock is what the caller gets.
+#pragma once
+
+struct DATA4;
+
+// The record of the first entry of d's selected tag (the default tag when
+// none is selected) whose key starts with the len bytes of key; 0 when no
+// entry does. The table stays where it stands and no record is read.
+long RecordNumberOfKey(DATA4* d, const char* key, int len);
+
+// Locks record rec of d and reads it once the lock is had, after any dead
+// save over the table is put back (as LockRecord). wait != 0 waits as
+// LockRecord does; wait == 0 tries once, as a save locks a record its
+// caller did not. 0 with d on rec; r4entry when rec is locked but is not a
+// record of the table (nothing shown; the buffer is blank); otherwise what
+// the lock answered, the handle where it stood.
+int LockRecordNumber(DATA4* d, long rec, int wait);
