@@ -719,3 +719,65 @@ TEST(CdxLeafRemoval, RemovalKeepsAnotherProcessChangeInTheSameLeaf) {
   EXPECT_EQ(cdxtest::walk(*again.tag("LINES"), &rc), model.stored()) << "the file holds both processes' changes";
   EXPECT_EQ(rc, 0);
 }
+
+// A commit writes two changed leaves a few pages apart in one call, the
+// pages between them taken from the cache. A page between them that another
+// process changed since this one cached it must not go back out as it was
+// cached: its change stays, with this process's on both sides.
+TEST(CdxCommitWrites, NearChangedLeavesKeepThePagesBetweenAsOnDisk) {
+  struct Case {
+    const char* name;
+    bool otherProcessChangesBetween;
+  };
+  for (const Case& c : {Case{"nobody else wrote", false}, Case{"another process changed a page between", true}}) {
+    SCOPED_TRACE(c.name);
+    cdxtest::TempDir dir;
+    const std::string path = dir.file("g.cdx");
+    Model model(8, KeyKind::Character, 0, false);
+    KeyList keys(8, KeyKind::Character);
+    char k[16];
+    auto key = [&](uint32_t i) {
+      std::snprintf(k, sizeof k, "LINE%04u", i);
+      return std::string(k);
+    };
+    for (uint32_t i = 1; i <= 3000; ++i) {  // leaves written one after another
+      keys.add(key(i), i);
+      model.insert(key(i), i);
+    }
+    CdxFile file;
+    ASSERT_EQ(file.create(path, {{{"LINES", "K", "", 8, KeyKind::Character, 0, false}, &keys}}), 0);
+    Tag& tag = *file.tag("LINES");
+    int rc = 0;
+    ASSERT_EQ(cdxtest::walk(tag, &rc), model.stored());  // every page cached here
+
+    if (c.otherProcessChangesBetween) {
+      const pid_t child = fork();
+      if (child == 0) {
+        CdxFile other;
+        int code = other.open(path, false) != 0 ? 1 : other.tag("LINES")->remove(key(1400), 1400) != 0 ? 2 : 0;
+        other.close();
+        _exit(code);
+      }
+      int status = 0;
+      ASSERT_EQ(waitpid(child, &status, 0), child);
+      ASSERT_TRUE(WIFEXITED(status));
+      ASSERT_EQ(WEXITSTATUS(status), 0);
+      model.remove(key(1400), 1400);
+    }
+
+    // Leaves on both sides of that page change under one lock and go out
+    // at its commit.
+    ASSERT_EQ(file.lock(), 0);
+    for (uint32_t i : {1000u, 1800u}) {
+      ASSERT_EQ(tag.remove(key(i), i), 0);
+      model.remove(key(i), i);
+    }
+    ASSERT_EQ(file.unlock(), 0);
+    EXPECT_EQ(cdxtest::walk(tag, &rc), model.stored());
+    file.close();
+    CdxFile again;
+    ASSERT_EQ(again.open(path, true), 0);
+    EXPECT_EQ(cdxtest::walk(*again.tag("LINES"), &rc), model.stored()) << "the file holds every change";
+    EXPECT_EQ(rc, 0);
+  }
+}
