@@ -915,6 +915,7 @@ int CdxFile::writeNodeIfFits(const Tag& owner, const std::shared_ptr<Node>& node
   node->owner = owner.header_;
   fits = encodeNode(owner.format(), *node, page);
   if (!fits) return 0;
+  node->freeExact = node->leaf;
   if (!writeRaw(node->offset, page, kPageSize)) return e4write;
   fileEnd_ = std::max<uint64_t>(fileEnd_, static_cast<uint64_t>(node->offset) + kPageSize);
   remember(node, page, owner.pad_);

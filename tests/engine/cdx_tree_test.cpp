@@ -582,26 +582,32 @@ TEST(CdxLeafRemoval, PatchedPageIsWhatAFullEncodeWrites) {
       ASSERT_LT(comparePair(c.format, full.key(i - 1), full.recnos[i - 1], full.key(i), full.recnos[i]), 0);
     uint8_t page[kPageSize];
     ASSERT_TRUE(encodeNode(c.format, full, page));
+    // The leaf as built, and as the cache holds it: decoded from its page.
+    Node cached;
+    ASSERT_EQ(decodeNode(c.format, page, kHeaderSize, kHeaderSize + kPageSize, cached), 0);
     for (int at = 0; at + 1 < full.count(); ++at) {
-      SCOPED_TRACE(at);
-      uint8_t patched[kPageSize];
-      std::memcpy(patched, page, kPageSize);
-      const bool done = removeFromLeafPage(c.format, full, at, patched);
-      if (at == c.widthChangesAt) {
-        EXPECT_FALSE(done);
-        EXPECT_EQ(std::memcmp(patched, page, kPageSize), 0) << "left as it was";
-        continue;
+      for (const Node* leaf : {&full, &cached}) {
+        SCOPED_TRACE(testing::Message() << at << (leaf == &cached ? " decoded" : " built"));
+        uint8_t patched[kPageSize];
+        std::memcpy(patched, page, kPageSize);
+        const bool done = removeFromLeafPage(c.format, *leaf, at, patched);
+        if (at == c.widthChangesAt) {
+          EXPECT_FALSE(done);
+          EXPECT_EQ(std::memcmp(patched, page, kPageSize), 0) << "left as it was";
+          continue;
+        }
+        ASSERT_TRUE(done);
+        Node less = full;
+        less.erase(at);
+        uint8_t encoded[kPageSize];
+        ASSERT_TRUE(encodeNode(c.format, less, encoded));
+        EXPECT_EQ(std::vector<uint8_t>(patched, patched + kPageSize),
+                  std::vector<uint8_t>(encoded, encoded + kPageSize));
+        Node back;
+        ASSERT_EQ(decodeNode(c.format, patched, kHeaderSize, kHeaderSize + kPageSize, back), 0);
+        EXPECT_EQ(back.keys, less.keys);
+        EXPECT_EQ(back.recnos, less.recnos);
       }
-      ASSERT_TRUE(done);
-      Node less = full;
-      less.erase(at);
-      uint8_t encoded[kPageSize];
-      ASSERT_TRUE(encodeNode(c.format, less, encoded));
-      EXPECT_EQ(std::vector<uint8_t>(patched, patched + kPageSize), std::vector<uint8_t>(encoded, encoded + kPageSize));
-      Node back;
-      ASSERT_EQ(decodeNode(c.format, patched, kHeaderSize, kHeaderSize + kPageSize, back), 0);
-      EXPECT_EQ(back.keys, less.keys);
-      EXPECT_EQ(back.recnos, less.recnos);
     }
     // The last entry is the parent's separator: never patched here.
     uint8_t last[kPageSize];
@@ -627,16 +633,23 @@ TEST(CdxLeafInsertion, PatchedPageIsWhatAFullEncodeWrites) {
       less.erase(at);
       uint8_t page[kPageSize];
       ASSERT_TRUE(encodeNode(c.format, less, page));
-      uint8_t patched[kPageSize];
-      std::memcpy(patched, page, kPageSize);
-      const bool done = insertIntoLeafPage(c.format, less, at, full.key(at), full.recnos[at], patched);
-      if (at == c.widthChangesAt) {
-        EXPECT_FALSE(done);
-        EXPECT_EQ(std::memcmp(patched, page, kPageSize), 0) << "left as it was";
-        continue;
+      // The leaf as built, and as the cache holds it: decoded from its page.
+      Node cached;
+      ASSERT_EQ(decodeNode(c.format, page, kHeaderSize, kHeaderSize + kPageSize, cached), 0);
+      for (const Node* leaf : {&less, &cached}) {
+        SCOPED_TRACE(leaf == &cached ? "decoded" : "built");
+        uint8_t patched[kPageSize];
+        std::memcpy(patched, page, kPageSize);
+        const bool done = insertIntoLeafPage(c.format, *leaf, at, full.key(at), full.recnos[at], patched);
+        if (at == c.widthChangesAt) {
+          EXPECT_FALSE(done);
+          EXPECT_EQ(std::memcmp(patched, page, kPageSize), 0) << "left as it was";
+          continue;
+        }
+        ASSERT_TRUE(done);
+        EXPECT_EQ(std::vector<uint8_t>(patched, patched + kPageSize),
+                  std::vector<uint8_t>(encoded, encoded + kPageSize));
       }
-      ASSERT_TRUE(done);
-      EXPECT_EQ(std::vector<uint8_t>(patched, patched + kPageSize), std::vector<uint8_t>(encoded, encoded + kPageSize));
     }
   }
   // A full leaf of keys that share all but a byte refuses a key before them
