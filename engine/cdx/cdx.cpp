@@ -721,17 +721,47 @@ bool CdxFile::readRaw(uint64_t offset, void* data, size_t len) const {
   return true;
 }
 
+// The page as it is in the file, from the cache: only a page that agrees
+// with the disk as of the last check of the counter (no other writer since)
+// and holds no other handle's uncommitted change.
+bool CdxFile::cachedAsOnDisk(uint32_t offset, uint8_t* page) const {
+  if (stale_ || !shared_) return false;
+  const SharedPages& s = *shared_;
+  auto it = s.cached.find(offset);
+  if (it == s.cached.end()) return false;
+  const CachedPage& hit = *it->second;
+  if (hit.epoch != s.epoch || !mine(hit)) return false;
+  std::memcpy(page, hit.raw.get(), kPageBytes);
+  return true;
+}
+
 // Writes the buffered pages in file order (the file grows once, from the
 // front), then empties the buffer.
 int CdxFile::flush() {
   int rc = 0;
+  std::vector<uint8_t> run;
   auto it = pending_.begin();
   while (it != pending_.end() && rc == 0) {
-    // Neighbouring pages go out in one write.
+    // Neighbouring pages go out in one write, and so do near ones when the
+    // cache holds the few pages between them as they are on disk: writing
+    // those again costs less than another call.
     auto end = it;
-    std::vector<uint8_t> run;
+    run.clear();
     uint64_t start = it->first;
-    while (end != pending_.end() && end->first == start + run.size() && run.size() < 256 * 1024) {
+    while (end != pending_.end() && run.size() < 256 * 1024) {
+      const uint64_t at = start + run.size();
+      if (end->first != at) {
+        if (end->first - at > kGapPages * kPageBytes) break;
+        const size_t was = run.size();
+        run.resize(static_cast<size_t>(end->first - start));
+        bool filled = true;
+        for (uint64_t gap = at; gap < end->first && filled; gap += kPageBytes)
+          filled = cachedAsOnDisk(static_cast<uint32_t>(gap), run.data() + (gap - start));
+        if (!filled) {
+          run.resize(was);
+          break;
+        }
+      }
       run.insert(run.end(), end->second.begin(), end->second.end());
       ++end;
     }
@@ -885,6 +915,7 @@ int CdxFile::writeNodeIfFits(const Tag& owner, const std::shared_ptr<Node>& node
   node->owner = owner.header_;
   fits = encodeNode(owner.format(), *node, page);
   if (!fits) return 0;
+  node->freeExact = node->leaf;
   if (!writeRaw(node->offset, page, kPageSize)) return e4write;
   fileEnd_ = std::max<uint64_t>(fileEnd_, static_cast<uint64_t>(node->offset) + kPageSize);
   remember(node, page, owner.pad_);

@@ -132,18 +132,29 @@ uint64_t shiftDown(uint64_t v, int bits) { return bits >= 64 ? 0 : v >> bits; }
 
 // Key bytes the entries [0, index) of a leaf page store, from their infos
 // (the patches need where entry index's bytes lie; a patch is done per
-// changed entry, so this is the loop to keep tight).
-int keyBytesBefore(const uint8_t* page, int index, int keyLen, int infoBytes, int recBits, int countBits) {
+// changed entry, so this is the loop to keep tight). When the page's free
+// count is exact, an entry in the upper half is found from the end: all
+// entries' bytes less those from index on, half the infos read.
+int keyBytesBefore(const uint8_t* page, int index, int count, bool freeExact, int keyLen, int infoBytes, int recBits,
+                   int countBits) {
   const uint64_t mask = lowMask(countBits);
-  const uint8_t* at = page + kLeafHead;
-  int cut = 0;  // duplicate and trailing bytes not stored
-  for (int i = 0; i < index; ++i, at += infoBytes) {
-    uint64_t v = 0;
-    if (at + 8 <= page + kPageSize) std::memcpy(&v, at, 8);
-    else std::memcpy(&v, at, static_cast<size_t>(infoBytes));
-    cut += static_cast<int>((v >> recBits & mask) + (v >> (recBits + countBits) & mask));
+  // Duplicate and trailing bytes not stored by entries [from, to).
+  auto cut = [&](int from, int to) {
+    const uint8_t* at = page + kLeafHead + from * infoBytes;
+    int n = 0;
+    for (int i = from; i < to; ++i, at += infoBytes) {
+      uint64_t v = 0;
+      if (at + 8 <= page + kPageSize) std::memcpy(&v, at, 8);
+      else std::memcpy(&v, at, static_cast<size_t>(infoBytes));
+      n += static_cast<int>((v >> recBits & mask) + (v >> (recBits + countBits) & mask));
+    }
+    return n;
+  };
+  if (freeExact && index > count / 2) {
+    const int all = static_cast<int>(kPageSize) - kLeafHead - count * infoBytes - static_cast<int>(get16(page + 12));
+    return all - ((count - index) * keyLen - cut(index, count));
   }
-  return index * keyLen - cut;
+  return index * keyLen - cut(0, index);
 }
 
 bool encodeLeaf(const KeyFormat& f, const Node& n, uint8_t* page) {
@@ -242,7 +253,8 @@ bool removeFromLeafPage(const KeyFormat& f, const Node& n, int index, uint8_t* p
     return false;
   // Where the key bytes of entries index and index + 1 lie (entries are
   // stored from the end of the page down).
-  const int top = static_cast<int>(kPageSize) - keyBytesBefore(page, index, f.keyLen, infoBytes, recBits, countBits);
+  const int top = static_cast<int>(kPageSize) -
+                  keyBytesBefore(page, index, count, n.freeExact, f.keyLen, infoBytes, recBits, countBits);
   if (top > static_cast<int>(kPageSize)) return false;
   auto trailOf = [&](int i) { return static_cast<int>(infoOf(i) >> (recBits + countBits) & lowMask(countBits)); };
   auto storedOf = [&](int i) {
@@ -299,7 +311,8 @@ bool insertIntoLeafPage(const KeyFormat& f, const Node& n, int index, const uint
   auto infoOf = [&](int i) { return leafInfoAt(page, i, infoBytes); };
   // Where the key bytes of entry index (the next one) lie, and the pad of
   // the entry before it.
-  const int top = static_cast<int>(kPageSize) - keyBytesBefore(page, index, f.keyLen, infoBytes, recBits, countBits);
+  const int top = static_cast<int>(kPageSize) -
+                  keyBytesBefore(page, index, count, n.freeExact, f.keyLen, infoBytes, recBits, countBits);
   if (top > static_cast<int>(kPageSize)) return false;
   auto trailOf = [&](int i) { return static_cast<int>(infoOf(i) >> (recBits + countBits) & lowMask(countBits)); };
   const int prevTrail = index > 0 ? trailOf(index - 1) : 0;
@@ -347,6 +360,7 @@ int decodeNode(const KeyFormat& f, const uint8_t* page, uint32_t offset, uint64_
                Node& out) {
   uint16_t attr = get16(page);
   if (attr > 3) return e4index;
+  out.freeExact = false;
   out.offset = offset;
   out.leaf = (attr & 2) != 0;
   out.root = (attr & 1) != 0;
@@ -414,6 +428,7 @@ int decodeNode(const KeyFormat& f, const uint8_t* page, uint32_t offset, uint64_
         if ((f.descending ? -c : c) >= 0) return e4index;
       }
     }
+    out.freeExact = get16(page + 12) == pos - infoEnd;
     return 0;
   }
   // Entries strictly in stored order (see above).

@@ -582,26 +582,32 @@ TEST(CdxLeafRemoval, PatchedPageIsWhatAFullEncodeWrites) {
       ASSERT_LT(comparePair(c.format, full.key(i - 1), full.recnos[i - 1], full.key(i), full.recnos[i]), 0);
     uint8_t page[kPageSize];
     ASSERT_TRUE(encodeNode(c.format, full, page));
+    // The leaf as built, and as the cache holds it: decoded from its page.
+    Node cached;
+    ASSERT_EQ(decodeNode(c.format, page, kHeaderSize, kHeaderSize + kPageSize, cached), 0);
     for (int at = 0; at + 1 < full.count(); ++at) {
-      SCOPED_TRACE(at);
-      uint8_t patched[kPageSize];
-      std::memcpy(patched, page, kPageSize);
-      const bool done = removeFromLeafPage(c.format, full, at, patched);
-      if (at == c.widthChangesAt) {
-        EXPECT_FALSE(done);
-        EXPECT_EQ(std::memcmp(patched, page, kPageSize), 0) << "left as it was";
-        continue;
+      for (const Node* leaf : {&full, &cached}) {
+        SCOPED_TRACE(testing::Message() << at << (leaf == &cached ? " decoded" : " built"));
+        uint8_t patched[kPageSize];
+        std::memcpy(patched, page, kPageSize);
+        const bool done = removeFromLeafPage(c.format, *leaf, at, patched);
+        if (at == c.widthChangesAt) {
+          EXPECT_FALSE(done);
+          EXPECT_EQ(std::memcmp(patched, page, kPageSize), 0) << "left as it was";
+          continue;
+        }
+        ASSERT_TRUE(done);
+        Node less = full;
+        less.erase(at);
+        uint8_t encoded[kPageSize];
+        ASSERT_TRUE(encodeNode(c.format, less, encoded));
+        EXPECT_EQ(std::vector<uint8_t>(patched, patched + kPageSize),
+                  std::vector<uint8_t>(encoded, encoded + kPageSize));
+        Node back;
+        ASSERT_EQ(decodeNode(c.format, patched, kHeaderSize, kHeaderSize + kPageSize, back), 0);
+        EXPECT_EQ(back.keys, less.keys);
+        EXPECT_EQ(back.recnos, less.recnos);
       }
-      ASSERT_TRUE(done);
-      Node less = full;
-      less.erase(at);
-      uint8_t encoded[kPageSize];
-      ASSERT_TRUE(encodeNode(c.format, less, encoded));
-      EXPECT_EQ(std::vector<uint8_t>(patched, patched + kPageSize), std::vector<uint8_t>(encoded, encoded + kPageSize));
-      Node back;
-      ASSERT_EQ(decodeNode(c.format, patched, kHeaderSize, kHeaderSize + kPageSize, back), 0);
-      EXPECT_EQ(back.keys, less.keys);
-      EXPECT_EQ(back.recnos, less.recnos);
     }
     // The last entry is the parent's separator: never patched here.
     uint8_t last[kPageSize];
@@ -627,16 +633,23 @@ TEST(CdxLeafInsertion, PatchedPageIsWhatAFullEncodeWrites) {
       less.erase(at);
       uint8_t page[kPageSize];
       ASSERT_TRUE(encodeNode(c.format, less, page));
-      uint8_t patched[kPageSize];
-      std::memcpy(patched, page, kPageSize);
-      const bool done = insertIntoLeafPage(c.format, less, at, full.key(at), full.recnos[at], patched);
-      if (at == c.widthChangesAt) {
-        EXPECT_FALSE(done);
-        EXPECT_EQ(std::memcmp(patched, page, kPageSize), 0) << "left as it was";
-        continue;
+      // The leaf as built, and as the cache holds it: decoded from its page.
+      Node cached;
+      ASSERT_EQ(decodeNode(c.format, page, kHeaderSize, kHeaderSize + kPageSize, cached), 0);
+      for (const Node* leaf : {&less, &cached}) {
+        SCOPED_TRACE(leaf == &cached ? "decoded" : "built");
+        uint8_t patched[kPageSize];
+        std::memcpy(patched, page, kPageSize);
+        const bool done = insertIntoLeafPage(c.format, *leaf, at, full.key(at), full.recnos[at], patched);
+        if (at == c.widthChangesAt) {
+          EXPECT_FALSE(done);
+          EXPECT_EQ(std::memcmp(patched, page, kPageSize), 0) << "left as it was";
+          continue;
+        }
+        ASSERT_TRUE(done);
+        EXPECT_EQ(std::vector<uint8_t>(patched, patched + kPageSize),
+                  std::vector<uint8_t>(encoded, encoded + kPageSize));
       }
-      ASSERT_TRUE(done);
-      EXPECT_EQ(std::vector<uint8_t>(patched, patched + kPageSize), std::vector<uint8_t>(encoded, encoded + kPageSize));
     }
   }
   // A full leaf of keys that share all but a byte refuses a key before them
@@ -718,4 +731,66 @@ TEST(CdxLeafRemoval, RemovalKeepsAnotherProcessChangeInTheSameLeaf) {
   ASSERT_EQ(again.open(path, true), 0);
   EXPECT_EQ(cdxtest::walk(*again.tag("LINES"), &rc), model.stored()) << "the file holds both processes' changes";
   EXPECT_EQ(rc, 0);
+}
+
+// A commit writes two changed leaves a few pages apart in one call, the
+// pages between them taken from the cache. A page between them that another
+// process changed since this one cached it must not go back out as it was
+// cached: its change stays, with this process's on both sides.
+TEST(CdxCommitWrites, NearChangedLeavesKeepThePagesBetweenAsOnDisk) {
+  struct Case {
+    const char* name;
+    bool otherProcessChangesBetween;
+  };
+  for (const Case& c : {Case{"nobody else wrote", false}, Case{"another process changed a page between", true}}) {
+    SCOPED_TRACE(c.name);
+    cdxtest::TempDir dir;
+    const std::string path = dir.file("g.cdx");
+    Model model(8, KeyKind::Character, 0, false);
+    KeyList keys(8, KeyKind::Character);
+    char k[16];
+    auto key = [&](uint32_t i) {
+      std::snprintf(k, sizeof k, "LINE%04u", i);
+      return std::string(k);
+    };
+    for (uint32_t i = 1; i <= 3000; ++i) {  // leaves written one after another
+      keys.add(key(i), i);
+      model.insert(key(i), i);
+    }
+    CdxFile file;
+    ASSERT_EQ(file.create(path, {{{"LINES", "K", "", 8, KeyKind::Character, 0, false}, &keys}}), 0);
+    Tag& tag = *file.tag("LINES");
+    int rc = 0;
+    ASSERT_EQ(cdxtest::walk(tag, &rc), model.stored());  // every page cached here
+
+    if (c.otherProcessChangesBetween) {
+      const pid_t child = fork();
+      if (child == 0) {
+        CdxFile other;
+        int code = other.open(path, false) != 0 ? 1 : other.tag("LINES")->remove(key(1400), 1400) != 0 ? 2 : 0;
+        other.close();
+        _exit(code);
+      }
+      int status = 0;
+      ASSERT_EQ(waitpid(child, &status, 0), child);
+      ASSERT_TRUE(WIFEXITED(status));
+      ASSERT_EQ(WEXITSTATUS(status), 0);
+      model.remove(key(1400), 1400);
+    }
+
+    // Leaves on both sides of that page change under one lock and go out
+    // at its commit.
+    ASSERT_EQ(file.lock(), 0);
+    for (uint32_t i : {1000u, 1800u}) {
+      ASSERT_EQ(tag.remove(key(i), i), 0);
+      model.remove(key(i), i);
+    }
+    ASSERT_EQ(file.unlock(), 0);
+    EXPECT_EQ(cdxtest::walk(tag, &rc), model.stored());
+    file.close();
+    CdxFile again;
+    ASSERT_EQ(again.open(path, true), 0);
+    EXPECT_EQ(cdxtest::walk(*again.tag("LINES"), &rc), model.stored()) << "the file holds every change";
+    EXPECT_EQ(rc, 0);
+  }
 }
