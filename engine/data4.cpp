@@ -255,12 +255,20 @@ bool countIsOurs(const Data4Impl& t) {
   return (t.accessMode != OPEN4DENY_NONE && !t.isClone) || t.fileLocked || t.appendLocked;
 }
 
+// Under this handle's append or file lock nobody else appends (any other
+// handle, here or elsewhere, needs the append position) and nobody shortens
+// the table (a pack or zap needs it to themselves; recovery cuts back only
+// what lies past the count, under the append lock): the count read when
+// the lock was taken, or written through this handle since, holds whatever
+// else this process wrote meanwhile.
+bool countLocked(const Data4Impl& t) { return t.appendLocked || t.fileLocked; }
+
 // The count for a move. Under the rules of the top comment it is read again
 // unless the table is ours or the move is a step of a walk; a walk still
 // reads it when it reaches the end it knew, or when this process wrote.
 long currentCount(Data4Impl& t) {
   uint64_t gen = g_writeGeneration.load(std::memory_order_relaxed);
-  if (countIsOurs(t) && t.countGeneration == gen) return t.lastCount;
+  if (countIsOurs(t) && (t.countGeneration == gen || countLocked(t))) return t.lastCount;
   if (t.walking && t.countGeneration == gen && t.recNo >= 0 && t.recNo < t.lastCount) return t.lastCount;
   long n = readCount(t);
   t.countGeneration = gen;

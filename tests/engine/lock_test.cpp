@@ -72,6 +72,42 @@ TEST_F(LockTest, TwoEnginesOfOneProcessExcludeEachOther) {
   EXPECT_EQ(d4lockAppend(b), r4locked);  // a file lock also stops appends
 }
 
+// Under the append or file lock the count taken with the lock is the
+// table's until it goes, whatever other handles of the process write
+// meanwhile; appended by others before the lock or after it, it is seen.
+TEST_F(LockTest, UnderTheAppendOrFileLockTheCountIsTheTables) {
+  for (bool file : {false, true}) {
+    SCOPED_TRACE(file ? "file lock" : "append lock");
+    DATA4* a = d4open(&cb, path().c_str());
+    DATA4* b = d4open(&other, path().c_str());
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    const long start = d4recCount(a);
+    d4blank(b);
+    ASSERT_EQ(d4write(b, 0, 0), 0);
+    ASSERT_EQ(file ? d4lockAll(a) : d4lockAppend(a), 0);
+    EXPECT_EQ(d4recCount(a), start + 1);
+    // b rewrites a record (locks are advisory) and is refused an append.
+    ASSERT_EQ(d4go(b, 3), 0);
+    f4assignInt(d4field(b, "SEQ"), 33);
+    EXPECT_EQ(d4write(b, 3, 0), 0);
+    d4blank(b);
+    EXPECT_EQ(d4write(b, 0, 0), r4locked);
+    EXPECT_EQ(d4recCount(a), start + 1);
+    d4blank(a);
+    ASSERT_EQ(d4write(a, 0, 0), 0);
+    EXPECT_EQ(d4recNo(a), start + 2);
+    // (Under the file lock the count is written when the lock goes.)
+    ASSERT_EQ(d4unlock(a), 0);
+    EXPECT_EQ(d4recCount(b), start + 2);
+    d4blank(b);
+    ASSERT_EQ(d4write(b, 0, 0), 0);
+    EXPECT_EQ(d4recCount(a), start + 3);
+    d4close(a);
+    d4close(b);
+  }
+}
+
 TEST_F(LockTest, AcloneIsALockOwnerOfItsOwn) {
   DATA4* a = d4open(&cb, path().c_str());
   DATA4* clone = d4openClone(a);
