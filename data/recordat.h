@@ -3,6 +3,10 @@
 // another user wrote before the lock is what the caller gets.
 #pragma once
 
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
 struct DATA4;
 
 // The record of the first entry of d's selected tag (the default tag when
@@ -17,3 +21,18 @@ long RecordNumberOfKey(DATA4* d, const char* key, int len);
 // record of the table (nothing shown; the buffer is blank); otherwise what
 // the lock answered, the handle where it stood.
 int LockRecordNumber(DATA4* d, long rec, int wait);
+
+// The record each key was last found in, per table file, kept for the life
+// of the process: the same few keys come back save after save, and the
+// number spares the index seek (and its change-counter read). Only a guess:
+// the caller reads the record and checks it still carries the key and is
+// not deleted (a pack or a code change moves keys), else seeks.
+class KnownRecordNumbers {
+ public:
+  long find(DATA4* d, const char* key, int len);
+  void remember(DATA4* d, const char* key, int len, long rec);  // rec 0 forgets
+
+ private:
+  std::mutex guard_;
+  std::unordered_map<std::string, long> records_;
+};

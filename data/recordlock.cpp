@@ -177,6 +177,32 @@ long RecordNumberOfKey(DATA4* d, const char* key, int len) {
   return std::max(0L, tfile4recNo(tag));
 }
 
+namespace {
+
+std::string KnownName(DATA4* d, const char* key, int len) {
+  const char* file = d4fileName(d);
+  std::string n = file != nullptr ? file : "";
+  n.push_back('\0');
+  n.append(key, static_cast<size_t>(len));
+  return n;
+}
+
+}  // namespace
+
+long KnownRecordNumbers::find(DATA4* d, const char* key, int len) {
+  std::lock_guard<std::mutex> hold(guard_);
+  auto at = records_.find(KnownName(d, key, len));
+  return at != records_.end() ? at->second : 0;
+}
+
+void KnownRecordNumbers::remember(DATA4* d, const char* key, int len, long rec) {
+  std::lock_guard<std::mutex> hold(guard_);
+  if (rec > 0)
+    records_[KnownName(d, key, len)] = rec;
+  else
+    records_.erase(KnownName(d, key, len));
+}
+
 int LockTable(DATA4* d) {
   if (d == nullptr) return -1;
   const int errorBefore = error4code(d->codeBase);

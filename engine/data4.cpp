@@ -1383,6 +1383,13 @@ int d4go(DATA4* d, long rec) {
   return rc;
 }
 
+int d4goKnown(DATA4* d, long rec) {
+  if (d == nullptr || pending(d->codeBase)) return e4codeBase;
+  Data4Impl& t = *d->impl;
+  if (rec < 1 || rec > t.lastCount) return r4entry;
+  return positionOn(t, rec, true);
+}
+
 int d4goEof(DATA4* d) {
   if (d == nullptr || pending(d->codeBase)) return e4codeBase;
   positionEof(*d->impl, currentCount(*d->impl));

@@ -229,6 +229,10 @@ long d4recordsInFile(DATA4* d);
 int d4changed(DATA4* d, int flag);        // flag < 0 reads; returns the old flag
 
 int d4go(DATA4* d, long rec);
+// Our name. d4go for a number the caller remembers from an index: the
+// count this handle knows stands (no header read), so the caller checks the
+// record is still the one it wanted. r4entry past that count.
+int d4goKnown(DATA4* d, long rec);
 int d4goEof(DATA4* d);
 int d4top(DATA4* d);
 int d4bottom(DATA4* d);

@@ -6,9 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
-#include <mutex>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "base/cp874literal.h"
@@ -290,38 +288,9 @@ void EndBalanceRunLog() {
 
 namespace {
 
-// The balance record each account + department was last marked in, by
-// table file: a posting marks the same few accounts again and again, and
-// the number spares the seek (and the index's change counter). It is only
-// a guess: the record read under its lock must still carry the key and not
-// be deleted (a pack or a code change moves keys), else the index decides.
-class KnownBalanceRecords {
- public:
-  long find(DATA4* b, const char* key) {
-    std::lock_guard<std::mutex> hold(guard_);
-    auto at = records_.find(name(b, key));
-    return at != records_.end() ? at->second : 0;
-  }
-  void remember(DATA4* b, const char* key, long rec) {
-    std::lock_guard<std::mutex> hold(guard_);
-    if (rec > 0) records_[name(b, key)] = rec;
-    else records_.erase(name(b, key));
-  }
-
- private:
-  static std::string name(DATA4* b, const char* key) {
-    const char* file = d4fileName(b);
-    std::string n = file != nullptr ? file : "";
-    n.push_back('\0');
-    n.append(key, kKeyLength);
-    return n;
-  }
-  std::mutex guard_;
-  std::unordered_map<std::string, long> records_;
-};
-
-KnownBalanceRecords& KnownBalances() {
-  static KnownBalanceRecords known;
+// A posting marks the same few accounts again and again.
+KnownRecordNumbers& KnownBalances() {
+  static KnownRecordNumbers known;
   return known;
 }
 
@@ -359,7 +328,7 @@ int MarkBalancePeriodStale(CQVData* db, int n, const char* key, int wait) {
     d4unlockAfter(b, before);
     return 0;
   };
-  long rec = KnownBalances().find(b, key);
+  long rec = KnownBalances().find(b, key, kKeyLength);
   int held = rec > 0 ? lockKeyRecord(rec) : 0;
   if (held < 0) return failed();
   if (held == 0) {
@@ -388,7 +357,7 @@ int MarkBalancePeriodStale(CQVData* db, int n, const char* key, int wait) {
     // What the last holder wrote.
     if (!wait && d4go(b, rec) != 0) return failed();
   }
-  KnownBalances().remember(b, key, rec);
+  KnownBalances().remember(b, key, kKeyLength, rec);
   // Read under the lock: a period another user made current since is seen.
   // One stale already stays so while the save holds the lock (a rebuild
   // needs it), which the save frees at its end: nothing to write.

@@ -488,7 +488,13 @@ int MarkBalanceStale(CQVData* db, int period, const char* account, const char* d
   char acc15[16];
   std::memcpy(acc15, key, 15);
   acc15[15] = 0;
-  if (d4seekN(acc, acc15, 15) != 0 || d4eof(acc)) {
+  // The account's record from the last mark when it still is the account's
+  // (read now, as a seek would); else the index finds it.
+  static KnownRecordNumbers knownAccounts;
+  const long known = knownAccounts.find(acc, acc15, 15);
+  const bool atKnown = known > 0 && d4goKnown(acc, known) == 0 && d4deleted(acc) == 0 &&
+                       std::memcmp(f4ptr(af->accnum), acc15, 15) == 0;
+  if (!atKnown && (d4seekN(acc, acc15, 15) != 0 || d4eof(acc))) {
     VoucherMemory& m = Memory(db);
     if (m.unknownAccountWarning) {
       m.unknownAccountWarning = false;
@@ -496,6 +502,7 @@ int MarkBalanceStale(CQVData* db, int period, const char* account, const char* d
     }
     return 0;
   }
+  if (!atKnown) knownAccounts.remember(acc, acc15, 15, d4recNo(acc));
   if (f4ptr(af->acctyp)[0] == '1') {
     if (messages) ShowErrorBox(kMsgGroupAccount, acc15);
     return 0;

@@ -10,8 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "data/codechange.h"
 #include "data/company.h"
+#include "ledger/accnumchange.h"
 #include "ledger/balances.h"
+#include "ledger/glacc.h"
 #include "ledger_fixture.h"
 
 namespace qvtest {
@@ -139,6 +142,26 @@ TEST_F(JournalWriterTest, WriterCasesPerMode) {
     }
   }
   (void)sizeof(L_);
+}
+
+// A posting finds its accounts where the chart holds them now, not where
+// an earlier posting of the same program found them.
+TEST_F(JournalWriterTest, EachPostingFindsItsAccountsAsTheChartHoldsThemNow) {
+  ASSERT_EQ(post(0, "IV0000001", "20260315", {L("1100", "", '0', 5), L("1200", "", '1', 5)}), 1);
+  ASSERT_TRUE(messages.boxes.empty());
+  // 1100 becomes 1150 and 1200 takes the number 1100: 1200 is no account now.
+  std::vector<std::string> notDone;
+  ASSERT_TRUE(SeekAccount(&db, "1100"));
+  ASSERT_EQ(ChangeAccountNumber(&db, "1150", &notDone), kCascadeDone);
+  ASSERT_TRUE(SeekAccount(&db, "1200"));
+  ASSERT_EQ(ChangeAccountNumber(&db, "1100", &notDone), kCascadeDone);
+  messages.boxes.clear();
+  ASSERT_EQ(post(0, "IV0000002", "20260315", {L("1100", "", '0', 5), L("1150", "", '0', 5), L("1200", "", '1', 10)}),
+            1);
+  EXPECT_EQ(messages.numbers(), std::vector<int>{kMsgAccountNotInChart});
+  messages.boxes.clear();
+  ASSERT_EQ(post(0, "IV0000003", "20260315", {L("1100", "", '0', 5), L("1150", "", '1', 5)}), 1);
+  EXPECT_TRUE(messages.boxes.empty());
 }
 
 TEST_F(JournalWriterTest, AVoucherWithoutANumberIsRefusedInEveryWritingMode) {
