@@ -22,6 +22,11 @@ long RecordNumberOfKey(DATA4* d, const char* key, int len);
 // the lock answered, the handle where it stood.
 int LockRecordNumber(DATA4* d, long rec, int wait);
 
+// Records first .. first + n - 1 of d locked in one try, all or none, after
+// any dead save over the table is put back (as LockRecord); nothing is
+// read. 0, or what the lock answered.
+int LockRecordRun(DATA4* d, long first, long n);
+
 // The record each key was last found in, per table file, kept for the life
 // of the process: the same few keys come back save after save, and the
 // number spares the index seek (and its change-counter read). Only a guess:

@@ -117,6 +117,8 @@ int lockAfterDeadSaves(DATA4* d, Lock lock) {
     const unsigned long long mark = d4lockMark();
     int rc = lock();
     if (rc == 0) NoteScopeLock(d);
+    // Nothing newly locked (all held here already): no dead saver held it.
+    if (rc == 0 && d4lockMark() == mark) return rc;
     if (rc != 0 || round == kRounds || !HotSavesWait(d4fileName(d))) return rc;
     d4unlockAfter(d, mark);
     if (PutBackDeadSaves(d) != 0) return -1;
@@ -167,6 +169,11 @@ int LockRecordNumber(DATA4* d, long rec, int wait) {
   rc = d4go(d, rec);
   cb->errGo = showMissing;
   return rc;
+}
+
+int LockRecordRun(DATA4* d, long first, long n) {
+  if (d == nullptr || first < 1 || n < 1) return -1;
+  return lockAfterDeadSaves(d, [&] { return d4lockRun(d, first, n); });
 }
 
 long RecordNumberOfKey(DATA4* d, const char* key, int len) {

@@ -1734,6 +1734,28 @@ int d4lock(DATA4* d, long rec) {
   return rc;
 }
 
+int d4lockRun(DATA4* d, long first, long n) {
+  if (d == nullptr || pending(d->codeBase)) return e4codeBase;
+  Data4Impl& t = *d->impl;
+  if (n < 1 || first < 1 || first + n - 1 > kMaxLockableRecord)
+    return raise(d->codeBase, e4parm, "Bad record number", t.path.c_str(), first);
+  if (n == 1) return d4lock(d, first);
+  if (t.accessMode == OPEN4DENY_RW || t.fileLocked) return 0;
+  autoUnlock(d);
+  // The bytes of a run lie side by side, the last record's lowest.
+  int rc = tryLock(t, t.file, recordLockByte(first + n - 1), static_cast<uint64_t>(n));
+  if (rc != 0) return rc;
+  bool dropped = false;
+  for (long rec = first; rec < first + n; ++rec) {
+    if (t.lockedRecords.count(rec) != 0) continue;
+    t.lockedRecords[rec] = nextLockSerial();
+    if (t.heldRec == rec) t.heldRec = 0;  // the first read under the lock goes to the disk
+    dropped = true;
+  }
+  if (dropped && (t.cacheShared || !t.batchRecnos.empty())) dropReadAhead(t);
+  return 0;
+}
+
 int d4lockAppend(DATA4* d) {
   if (d == nullptr || pending(d->codeBase)) return e4codeBase;
   Data4Impl& t = *d->impl;

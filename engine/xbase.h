@@ -280,6 +280,10 @@ int d4unlock(DATA4* d);
 // taken after a mark: the older ones stay held. Flushes as d4unlock.
 unsigned long long d4lockMark(void);
 int d4unlockAfter(DATA4* d, unsigned long long mark);
+// Records first .. first + n - 1 locked in one call, all or none (r4locked
+// when any is held elsewhere); those held by this handle already are held
+// again with the rest.
+int d4lockRun(DATA4* d, long first, long n);
 
 // ---------------------------------------------------------------------------
 // Indexes and tags. A tag belongs to its index and is shared by a table and

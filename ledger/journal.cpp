@@ -222,6 +222,21 @@ int Write(CQVData* db, int mode, const VoucherHeader& hdr, const JournalLine* in
   // A stored line locked (one try, as the save locks a record its caller
   // did not) and read once, under the lock: its account, department and
   // date are what the balances marked follow.
+  // A voucher's lines were mostly appended together: each run of record
+  // numbers is locked in one call first, then each line as above (held
+  // already, so only read). A run refused leaves its lines to their own
+  // locks, which then fail as they would have.
+  auto lockRuns = [&](const std::vector<StoredLine>& lines) {
+    std::vector<long> recs;
+    for (const StoredLine& s : lines) recs.push_back(s.rec);
+    std::sort(recs.begin(), recs.end());
+    for (size_t i = 0; i < recs.size();) {
+      size_t j = i + 1;
+      while (j < recs.size() && recs[j] == recs[j - 1] + 1) ++j;
+      if (j - i > 1) LockRecordRun(gljnlit, recs[i], static_cast<long>(j - i));
+      i = j;
+    }
+  };
   auto lockLine = [&](StoredLine& s) -> bool {
     if (LockRecordNumber(gljnlit, s.rec, 0) != 0) return false;
     s.key = FieldBytes(lf->accnum) + FieldBytes(lf->depcod);
@@ -361,7 +376,9 @@ int Write(CQVData* db, int mode, const VoucherHeader& hdr, const JournalLine* in
   if (mode == kJournalDelete || mode == kJournalCancel) {
     if (headerRec == 0) {
       // Lines left without a header still leave the balances.
-      for (StoredLine& s : ReadStoredLines(db, hdr.number)) {
+      std::vector<StoredLine> lines = ReadStoredLines(db, hdr.number);
+      lockRuns(lines);
+      for (StoredLine& s : lines) {
         if (!lockLine(s)) return 0;
         if (mode == kJournalCancel) {
           f4assignDouble(lf->amount, 0.0);
@@ -375,7 +392,9 @@ int Write(CQVData* db, int mode, const VoucherHeader& hdr, const JournalLine* in
     }
     if (!lockHeader()) return 0;
     if (mode == kJournalDelete) mem.unknownAccountWarning = false;
-    for (StoredLine& s : ReadStoredLines(db, hdr.number)) {
+    std::vector<StoredLine> lines = ReadStoredLines(db, hdr.number);
+    lockRuns(lines);
+    for (StoredLine& s : lines) {
       if (!lockLine(s)) return 0;
       if (mode == kJournalCancel) {
         f4assignDouble(lf->amount, 0.0);

@@ -108,6 +108,38 @@ TEST_F(LockTest, UnderTheAppendOrFileLockTheCountIsTheTables) {
   }
 }
 
+// A run of records is locked in one call, all or none; records held here
+// already are held again with it, and a release after a mark lets go only
+// of what the run took.
+TEST_F(LockTest, ARunOfRecordsIsLockedWholeOrNotAtAll) {
+  DATA4* a = d4open(&cb, path().c_str());
+  DATA4* b = d4open(&other, path().c_str());
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  ASSERT_EQ(d4lock(b, 6), 0);
+  EXPECT_EQ(d4lockRun(a, 4, 4), r4locked);  // 4..7: b holds 6
+  for (long rec : {4L, 5L, 6L, 7L}) EXPECT_EQ(d4lockTest(a, rec), 0) << rec;
+  EXPECT_EQ(d4lock(b, 4), 0);  // nothing of the refused run stayed held
+  ASSERT_EQ(d4unlock(b), 0);
+
+  ASSERT_EQ(d4lock(a, 3), 0);
+  const unsigned long long mark = d4lockMark();
+  ASSERT_EQ(d4lockRun(a, 2, 4), 0);  // 2..5, 3 held already
+  for (long rec = 2; rec <= 5; ++rec) {
+    EXPECT_EQ(d4lockTest(a, rec), 1) << rec;
+    EXPECT_EQ(d4lock(b, rec), r4locked) << rec;
+  }
+  EXPECT_EQ(d4lock(b, 1), 0);
+  EXPECT_EQ(d4lock(b, 6), 0);
+  ASSERT_EQ(d4unlockAfter(a, mark), 0);
+  EXPECT_EQ(d4lockTest(a, 3), 1);
+  EXPECT_EQ(d4lock(b, 3), r4locked);
+  for (long rec : {2L, 4L, 5L}) {
+    EXPECT_EQ(d4lockTest(a, rec), 0) << rec;
+    EXPECT_EQ(d4lock(b, rec), 0) << rec;
+  }
+}
+
 TEST_F(LockTest, AcloneIsALockOwnerOfItsOwn) {
   DATA4* a = d4open(&cb, path().c_str());
   DATA4* clone = d4openClone(a);
