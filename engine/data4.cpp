@@ -599,22 +599,24 @@ void endChange(DATA4* d, bool done) {
   indexUnlockAll(d);
 }
 
-// The records a save's batch kept back, in record order, neighbours in one
-// write.
-static int writePendingRecords(Data4Impl& t) {
+// The records a save's batch kept back from record `from` on, in record
+// order, neighbours in one write; the file's end byte follows the table's
+// last record.
+static int writePendingRecords(Data4Impl& t, long from) {
   const size_t width = t.header.recordLen;
   int rc = 0;
   std::vector<char>& run = t.writeBuf;
-  for (auto it = t.pendingRecords.begin(); it != t.pendingRecords.end();) {
+  for (auto it = t.pendingRecords.lower_bound(from); it != t.pendingRecords.end();) {
     const long first = it->first;
     run.clear();
     long next = first;
     for (; it != t.pendingRecords.end() && it->first == next; ++it, ++next)
       run.insert(run.end(), it->second.begin(), it->second.begin() + static_cast<std::ptrdiff_t>(width));
+    if (next - 1 == t.lastCount) run.push_back(0x1A);
     if (!t.file.writeAt(recordOffset(t, first), run.data(), run.size()) && rc == 0)
       rc = raise(t.cb, e4write, "Write failed:", t.path.c_str());
   }
-  t.pendingRecords.clear();
+  t.pendingRecords.erase(t.pendingRecords.lower_bound(from), t.pendingRecords.end());
   return rc;
 }
 
@@ -627,6 +629,21 @@ int flushChanges(DATA4* d) {
   t.batchError = 0;
   t.saveBatch = false;
   forgetBatch(d);
+  // The new records first: past the count on disk, nobody reads them until
+  // it is written, and a kill before it leaves bytes the undo file cuts
+  // off. Without them on disk the count stays as it was.
+  if (t.appendedFrom > 0) {
+    const long from = t.appendedFrom;
+    t.appendedFrom = 0;
+    const int wrc = writePendingRecords(t, from);
+    if (wrc < 0) {
+      t.batchFailed = true;
+      if (rc == 0) rc = wrc;
+      t.countPending = false;
+      t.lastCount = from - 1;
+      t.header.count = static_cast<uint32_t>(from - 1);
+    }
+  }
   // A batch of appends raises the mark only now that its writes go where
   // others look.
   if (t.appendBatch && !t.markFound) {
@@ -643,7 +660,7 @@ int flushChanges(DATA4* d) {
   }
   if (!t.pendingRecords.empty()) {
     // Under the mark: a kill from here on leaves it raised.
-    int wrc = writePendingRecords(t);
+    int wrc = writePendingRecords(t, 0);
     if (wrc < 0) {
       t.batchFailed = true;
       if (rc == 0) rc = wrc;
@@ -921,10 +938,16 @@ int appendRecord(DATA4* d) {
     return rc;
   }
   const size_t width = t.header.recordLen;
-  t.writeBuf.resize(width + 1);
-  std::memcpy(t.writeBuf.data(), t.record.data(), width);
-  t.writeBuf[width] = 0x1A;
-  if (!t.file.writeAt(recordOffset(t, rec), t.writeBuf.data(), width + 1)) {
+  if (inBatch) {
+    // Kept back with the count (see flushChanges()).
+    t.pendingRecords[rec].assign(t.record.begin(), t.record.end());
+    if (t.appendedFrom == 0) t.appendedFrom = rec;
+  } else {
+    t.writeBuf.resize(width + 1);
+    std::memcpy(t.writeBuf.data(), t.record.data(), width);
+    t.writeBuf[width] = 0x1A;
+  }
+  if (!inBatch && !t.file.writeAt(recordOffset(t, rec), t.writeBuf.data(), width + 1)) {
     unmark();
     release();
     return raise(t.cb, e4write, "Write failed:", t.path.c_str());
@@ -954,7 +977,8 @@ int appendRecord(DATA4* d) {
   if (inBatch && rc < 0) t.batchFailed = true;
   // A batch whose index pages outgrow a share of the cache setting ends
   // here: its pages stay in memory until the mark is up.
-  if (inBatch && (rc < 0 || indexPendingBytes(d) > indexCacheBytes(d) / 4)) {
+  if (inBatch && (rc < 0 || indexPendingBytes(d) > indexCacheBytes(d) / 4 ||
+                  t.pendingRecords.size() * width > kBatchBytes)) {
     int frc = flushChanges(d);
     if (rc >= 0) rc = frc;
   }
