@@ -636,7 +636,19 @@ int flushChanges(DATA4* d) {
     const long from = t.appendedFrom;
     t.appendedFrom = 0;
     const int wrc = writePendingRecords(t, from);
+    // The locks asked for on them (see d4lock()), a run in each call, before
+    // the count lets others reach them. A number someone took past the
+    // count stays his, as it would have for d4lock.
+    for (auto it = t.lockedRecords.lower_bound(from); wrc == 0 && it != t.lockedRecords.end();) {
+      const long first = it->first;
+      long last = first;
+      for (++it; it != t.lockedRecords.end() && it->first == last + 1; ++it) ++last;
+      if (t.file.lock(recordLockByte(last), static_cast<uint64_t>(last - first + 1), true) == 0) continue;
+      for (long r = first; r <= last; ++r)
+        if (t.file.lock(recordLockByte(r), 1, true) != 0) t.lockedRecords.erase(r);
+    }
     if (wrc < 0) {
+      t.lockedRecords.erase(t.lockedRecords.lower_bound(from), t.lockedRecords.end());
       t.batchFailed = true;
       if (rc == 0) rc = wrc;
       t.countPending = false;
@@ -1734,7 +1746,20 @@ int d4lock(DATA4* d, long rec) {
   if (rec < 1 || rec > kMaxLockableRecord) return raise(d->codeBase, e4parm, "Bad record number", t.path.c_str(), rec);
   if (t.accessMode == OPEN4DENY_RW || t.fileLocked || t.lockedRecords.count(rec)) return 0;
   autoUnlock(d);
-  int rc = tryLock(t, t.file, recordLockByte(rec), 1);
+  // A new record the save's batch still keeps back lies past the count
+  // others read, so nobody else can ask for it yet: the flush locks the
+  // batch's new records in one call before it writes the count.
+  const bool kept = t.appendedFrom > 0 && rec >= t.appendedFrom && rec <= t.lastCount;
+  // Another handle's batch here may keep that record back, its lock not
+  // yet taken: the batch ends first.
+  if (!kept && !g_heldBatches.empty()) {
+    const std::vector<DATA4*> held = g_heldBatches;
+    for (DATA4* other : held)
+      if (other->impl != &t && other->impl->appendedFrom > 0 && rec >= other->impl->appendedFrom &&
+          other->impl->path == t.path)
+        endBatchEarly(other);
+  }
+  int rc = kept ? 0 : tryLock(t, t.file, recordLockByte(rec), 1);
   if (rc == 0) {
     t.lockedRecords[rec] = nextLockSerial();
     if (t.heldRec == rec) t.heldRec = 0;  // the first read under the lock goes to the disk

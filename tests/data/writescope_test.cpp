@@ -453,6 +453,8 @@ TEST_F(WriteScopeTest, ChangedRecordsStayLockedUntilTheScopeEnds) {
     assignAll(card, {{"ITEM", "IT7"}});
     ASSERT_EQ(s.Append(card), 0);
     EXPECT_TRUE(WriteScope::HoldsLocks());
+    // The new record first: it is still held back with the save's count.
+    EXPECT_EQ(d4lock(theirs, 5), r4locked);
     EXPECT_EQ(d4lock(theirs, 2), r4locked);
     EXPECT_EQ(d4lock(theirs, 5), r4locked);
     // The append position is free for others meanwhile.
