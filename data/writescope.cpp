@@ -174,8 +174,8 @@ int writePending(void* data) {
 }
 
 // The entries of a change, in the undo file before the change is on disk.
-// Those of a deletion or recall, which a save's batch keeps in memory
-// until its flush, may wait for the engine's next write to a file (then
+// Those of an append, deletion or recall, which a save's batch keeps in
+// memory until its flush, may wait for the engine's next write to a file (then
 // the entries of many changes go in one write); the others go now, with
 // any waiting before them, as do the save's first (a folder the file
 // cannot be made in refuses the save before any change).
@@ -464,7 +464,9 @@ int WriteScope::Append(DATA4* d) {
   if (table < 0) return fail(-1);
   undo::AddAppended(entries, table, rec);
   undo::AddWritten(entries, table, rec, std::string(d4record(d), static_cast<size_t>(d4recWidth(d))));
-  if (!keepEntries(s, entries, false)) return fail(-1);
+  // The batch keeps the new record back with the count: its entries wait
+  // for the engine's next write too.
+  if (!keepEntries(s, entries, true)) return fail(-1);
   s.kept[{table, rec}] = true;
   s.order.push_back(Kept{table, rec, true, {}, {}});
 

@@ -607,22 +607,24 @@ void endChange(DATA4* d, bool done) {
   indexUnlockAll(d);
 }
 
-// The records a save's batch kept back, in record order, neighbours in one
-// write.
-static int writePendingRecords(Data4Impl& t) {
+// The records a save's batch kept back from record `from` on, in record
+// order, neighbours in one write; the file's end byte follows the table's
+// last record.
+static int writePendingRecords(Data4Impl& t, long from) {
   const size_t width = t.header.recordLen;
   int rc = 0;
   std::vector<char>& run = t.writeBuf;
-  for (auto it = t.pendingRecords.begin(); it != t.pendingRecords.end();) {
+  for (auto it = t.pendingRecords.lower_bound(from); it != t.pendingRecords.end();) {
     const long first = it->first;
     run.clear();
     long next = first;
     for (; it != t.pendingRecords.end() && it->first == next; ++it, ++next)
       run.insert(run.end(), it->second.begin(), it->second.begin() + static_cast<std::ptrdiff_t>(width));
+    if (next - 1 == t.lastCount) run.push_back(0x1A);
     if (!t.file.writeAt(recordOffset(t, first), run.data(), run.size()) && rc == 0)
       rc = raise(t.cb, e4write, "Write failed:", t.path.c_str());
   }
-  t.pendingRecords.clear();
+  t.pendingRecords.erase(t.pendingRecords.lower_bound(from), t.pendingRecords.end());
   return rc;
 }
 
@@ -635,6 +637,33 @@ int flushChanges(DATA4* d) {
   t.batchError = 0;
   t.saveBatch = false;
   forgetBatch(d);
+  // The new records first: past the count on disk, nobody reads them until
+  // it is written, and a kill before it leaves bytes the undo file cuts
+  // off. Without them on disk the count stays as it was.
+  if (t.appendedFrom > 0) {
+    const long from = t.appendedFrom;
+    t.appendedFrom = 0;
+    const int wrc = writePendingRecords(t, from);
+    // The locks asked for on them (see d4lock()), a run in each call, before
+    // the count lets others reach them. A number someone took past the
+    // count stays his, as it would have for d4lock.
+    for (auto it = t.lockedRecords.lower_bound(from); wrc == 0 && it != t.lockedRecords.end();) {
+      const long first = it->first;
+      long last = first;
+      for (++it; it != t.lockedRecords.end() && it->first == last + 1; ++it) ++last;
+      if (t.file.lock(recordLockByte(last), static_cast<uint64_t>(last - first + 1), true) == 0) continue;
+      for (long r = first; r <= last; ++r)
+        if (t.file.lock(recordLockByte(r), 1, true) != 0) t.lockedRecords.erase(r);
+    }
+    if (wrc < 0) {
+      t.lockedRecords.erase(t.lockedRecords.lower_bound(from), t.lockedRecords.end());
+      t.batchFailed = true;
+      if (rc == 0) rc = wrc;
+      t.countPending = false;
+      t.lastCount = from - 1;
+      t.header.count = static_cast<uint32_t>(from - 1);
+    }
+  }
   // A batch of appends raises the mark only now that its writes go where
   // others look.
   if (t.appendBatch && !t.markFound) {
@@ -651,7 +680,7 @@ int flushChanges(DATA4* d) {
   }
   if (!t.pendingRecords.empty()) {
     // Under the mark: a kill from here on leaves it raised.
-    int wrc = writePendingRecords(t);
+    int wrc = writePendingRecords(t, 0);
     if (wrc < 0) {
       t.batchFailed = true;
       if (rc == 0) rc = wrc;
@@ -929,10 +958,16 @@ int appendRecord(DATA4* d) {
     return rc;
   }
   const size_t width = t.header.recordLen;
-  t.writeBuf.resize(width + 1);
-  std::memcpy(t.writeBuf.data(), t.record.data(), width);
-  t.writeBuf[width] = 0x1A;
-  if (!t.file.writeAt(recordOffset(t, rec), t.writeBuf.data(), width + 1)) {
+  if (inBatch) {
+    // Kept back with the count (see flushChanges()).
+    t.pendingRecords[rec].assign(t.record.begin(), t.record.end());
+    if (t.appendedFrom == 0) t.appendedFrom = rec;
+  } else {
+    t.writeBuf.resize(width + 1);
+    std::memcpy(t.writeBuf.data(), t.record.data(), width);
+    t.writeBuf[width] = 0x1A;
+  }
+  if (!inBatch && !t.file.writeAt(recordOffset(t, rec), t.writeBuf.data(), width + 1)) {
     unmark();
     release();
     return raise(t.cb, e4write, "Write failed:", t.path.c_str());
@@ -962,7 +997,8 @@ int appendRecord(DATA4* d) {
   if (inBatch && rc < 0) t.batchFailed = true;
   // A batch whose index pages outgrow a share of the cache setting ends
   // here: its pages stay in memory until the mark is up.
-  if (inBatch && (rc < 0 || indexPendingBytes(d) > indexCacheBytes(d) / 4)) {
+  if (inBatch && (rc < 0 || indexPendingBytes(d) > indexCacheBytes(d) / 4 ||
+                  t.pendingRecords.size() * width > kBatchBytes)) {
     int frc = flushChanges(d);
     if (rc >= 0) rc = frc;
   }
@@ -1725,7 +1761,20 @@ int d4lock(DATA4* d, long rec) {
   if (rec < 1 || rec > kMaxLockableRecord) return raise(d->codeBase, e4parm, "Bad record number", t.path.c_str(), rec);
   if (t.accessMode == OPEN4DENY_RW || t.fileLocked || t.lockedRecords.count(rec)) return 0;
   autoUnlock(d);
-  int rc = tryLock(t, t.file, recordLockByte(rec), 1);
+  // A new record the save's batch still keeps back lies past the count
+  // others read, so nobody else can ask for it yet: the flush locks the
+  // batch's new records in one call before it writes the count.
+  const bool kept = t.appendedFrom > 0 && rec >= t.appendedFrom && rec <= t.lastCount;
+  // Another handle's batch here may keep that record back, its lock not
+  // yet taken: the batch ends first.
+  if (!kept && !g_heldBatches.empty()) {
+    const std::vector<DATA4*> held = g_heldBatches;
+    for (DATA4* other : held)
+      if (other->impl != &t && other->impl->appendedFrom > 0 && rec >= other->impl->appendedFrom &&
+          other->impl->path == t.path)
+        endBatchEarly(other);
+  }
+  int rc = kept ? 0 : tryLock(t, t.file, recordLockByte(rec), 1);
   if (rc == 0) {
     t.lockedRecords[rec] = nextLockSerial();
     if (t.heldRec == rec) t.heldRec = 0;  // the first read under the lock goes to the disk

@@ -126,9 +126,11 @@ struct Data4Impl {
   bool appendBatch = false;  // a save's batch (its appends, deletions, recalls) is open
   bool batchAppendLock = false;
   int batchError = 0;
-  // The batch's deletions and recalls of records this handle holds locked:
-  // their bytes wait here, by record number, for the flush.
+  // The batch's deletions and recalls of records this handle holds locked,
+  // and its new records: their bytes wait here, by record number, for the
+  // flush. The new ones run from appendedFrom (0: none) to the count.
   std::map<long, std::vector<char>> pendingRecords;
+  long appendedFrom = 0;
   // Index layer: open indexes (shared with clones), the selected tag, and
   // this handle's use of each tag.
   std::shared_ptr<xb::TableIndexes> indexes;

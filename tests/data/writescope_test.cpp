@@ -453,6 +453,8 @@ TEST_F(WriteScopeTest, ChangedRecordsStayLockedUntilTheScopeEnds) {
     assignAll(card, {{"ITEM", "IT7"}});
     ASSERT_EQ(s.Append(card), 0);
     EXPECT_TRUE(WriteScope::HoldsLocks());
+    // The new record first: it is still held back with the save's count.
+    EXPECT_EQ(d4lock(theirs, 5), r4locked);
     EXPECT_EQ(d4lock(theirs, 2), r4locked);
     EXPECT_EQ(d4lock(theirs, 5), r4locked);
     // The append position is free for others meanwhile.
@@ -1251,23 +1253,41 @@ TEST_F(KilledSaveTest, AKilledAppendLeavesNoRecordOtherReadersSee) {
   };
   for (bool atOpening : {false, true}) {
     SCOPED_TRACE(atOpening ? "after a reopening" : "after the survivor's next save");
-    makeTables(folder);
-    runKilled(folder, save, 2, WriteScopeStage::BeforeChange);
-    // The engine had written the record and its end mark, not the count.
+    // The save killed before each of its file writes in turn, up to the
+    // first kill that finds the record and its end mark written and not
+    // the count (the save's batch writes its new records before the count).
     long width = 0;
     size_t size = 0;
+    long count = 0;
+    for (long step = 1;; ++step) {
+      ASSERT_LT(step, 100) << "no kill left the record past the count";
+      for (const std::string& name : undoFiles(folder)) fs::remove(folder + "/" + name);
+      makeTables(folder);
+      {
+        Engine e;
+        DATA4* d = e.open(folder, "LINE");
+        width = d4recWidth(d);
+        count = d4recCount(d);
+      }
+      size = static_cast<size_t>(fs::file_size(line));
+      const pid_t pid = fork();
+      ASSERT_GE(pid, 0);
+      if (pid == 0) {
+        Engine e;
+        xb::killAtStep(step);
+        _exit(runScript(e, folder, save) == 0 ? 0 : 1);
+      }
+      int status = 0;
+      ASSERT_EQ(waitpid(pid, &status, 0), pid);
+      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == xb::kKilledExit) << status;
+      if (fs::file_size(line) != size) break;
+    }
+    ASSERT_EQ(fs::file_size(line), size + static_cast<size_t>(width));
     {
       Engine e;
       DATA4* d = e.open(folder, "LINE");
-      width = d4recWidth(d);
-      size = static_cast<size_t>(fs::file_size(line));
-      std::string record(static_cast<size_t>(width), ' ');
-      std::memcpy(record.data() + 1, "IV009     ", 10);
-      std::ofstream f(line, std::ios::binary | std::ios::in | std::ios::out);
-      f.seekp(static_cast<std::streamoff>(size - 1));
-      f << record << '\x1A';
+      ASSERT_EQ(d4recCount(d), count);
     }
-    ASSERT_EQ(fs::file_size(line), size + static_cast<size_t>(width));
     if (atOpening) {
       ASSERT_EQ(OpenCompanyData(&db), 0);
     } else {
