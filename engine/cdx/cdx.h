@@ -467,8 +467,9 @@ class CdxFile {
   static constexpr uint32_t kPageBytes = 512;
   static constexpr size_t kDefaultCachePages = 8192;  // 4 MB
   // Most pages between two buffered ones that a flush writes again (from
-  // the cache) to put both in one write.
-  static constexpr uint64_t kGapPages = 8;
+  // the cache) to put both in one write: a write call costs several times
+  // what 8 KB more in one write does.
+  static constexpr uint64_t kGapPages = 16;
   // A buffered page's memory: its bytes, the vector and the map node.
   static constexpr size_t kPendingPageCost = kPageBytes + 128;
   static constexpr size_t kQueueBytes = 1u << 20;  // most a tag's queue holds
