@@ -458,7 +458,10 @@ class CdxFile {
   bool isHeaderPage(uint32_t offset) const;
   int writeWord(uint64_t offset, uint32_t value);
   bool writeRaw(uint64_t offset, const void* data, size_t len);
-  bool cachedAsOnDisk(uint32_t offset, uint8_t* page) const;
+  // The cached bytes of the page when they are what the file holds (no
+  // other writer since the last counter check, no other handle's change
+  // not yet committed), else null.
+  const uint8_t* cachedAsOnDisk(uint32_t offset) const;
   bool readRaw(uint64_t offset, void* data, size_t len) const;
   void dropCache();
   void changed();
