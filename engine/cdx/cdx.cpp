@@ -724,15 +724,14 @@ bool CdxFile::readRaw(uint64_t offset, void* data, size_t len) const {
 // The page as it is in the file, from the cache: only a page that agrees
 // with the disk as of the last check of the counter (no other writer since)
 // and holds no other handle's uncommitted change.
-bool CdxFile::cachedAsOnDisk(uint32_t offset, uint8_t* page) const {
-  if (stale_ || !shared_) return false;
+const uint8_t* CdxFile::cachedAsOnDisk(uint32_t offset) const {
+  if (stale_ || !shared_) return nullptr;
   const SharedPages& s = *shared_;
   auto it = s.cached.find(offset);
-  if (it == s.cached.end()) return false;
+  if (it == s.cached.end()) return nullptr;
   const CachedPage& hit = *it->second;
-  if (hit.epoch != s.epoch || !mine(hit)) return false;
-  std::memcpy(page, hit.raw.get(), kPageBytes);
-  return true;
+  if (hit.epoch != s.epoch || !mine(hit)) return nullptr;
+  return hit.raw.get();
 }
 
 // Writes the buffered pages in file order (the file grows once, from the
@@ -740,6 +739,7 @@ bool CdxFile::cachedAsOnDisk(uint32_t offset, uint8_t* page) const {
 int CdxFile::flush() {
   int rc = 0;
   std::vector<uint8_t> run;
+  if (!pending_.empty()) run.reserve(64 * 1024);
   auto it = pending_.begin();
   while (it != pending_.end() && rc == 0) {
     // Neighbouring pages go out in one write, and so do near ones when the
@@ -752,15 +752,12 @@ int CdxFile::flush() {
       const uint64_t at = start + run.size();
       if (end->first != at) {
         if (end->first - at > kGapPages * kPageBytes) break;
-        const size_t was = run.size();
-        run.resize(static_cast<size_t>(end->first - start));
-        bool filled = true;
-        for (uint64_t gap = at; gap < end->first && filled; gap += kPageBytes)
-          filled = cachedAsOnDisk(static_cast<uint32_t>(gap), run.data() + (gap - start));
-        if (!filled) {
-          run.resize(was);
-          break;
-        }
+        const uint8_t* gap[kGapPages];
+        size_t pages = 0;
+        for (uint64_t page = at; page < end->first; page += kPageBytes, ++pages)
+          if ((gap[pages] = cachedAsOnDisk(static_cast<uint32_t>(page))) == nullptr) break;
+        if (at + pages * kPageBytes != end->first) break;
+        for (size_t i = 0; i < pages; ++i) run.insert(run.end(), gap[i], gap[i] + kPageBytes);
       }
       run.insert(run.end(), end->second.begin(), end->second.end());
       ++end;

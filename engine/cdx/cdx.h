@@ -458,7 +458,10 @@ class CdxFile {
   bool isHeaderPage(uint32_t offset) const;
   int writeWord(uint64_t offset, uint32_t value);
   bool writeRaw(uint64_t offset, const void* data, size_t len);
-  bool cachedAsOnDisk(uint32_t offset, uint8_t* page) const;
+  // The cached bytes of the page when they are what the file holds (no
+  // other writer since the last counter check, no other handle's change
+  // not yet committed), else null.
+  const uint8_t* cachedAsOnDisk(uint32_t offset) const;
   bool readRaw(uint64_t offset, void* data, size_t len) const;
   void dropCache();
   void changed();
@@ -467,8 +470,9 @@ class CdxFile {
   static constexpr uint32_t kPageBytes = 512;
   static constexpr size_t kDefaultCachePages = 8192;  // 4 MB
   // Most pages between two buffered ones that a flush writes again (from
-  // the cache) to put both in one write.
-  static constexpr uint64_t kGapPages = 8;
+  // the cache) to put both in one write: a write call costs several times
+  // what 8 KB more in one write does.
+  static constexpr uint64_t kGapPages = 16;
   // A buffered page's memory: its bytes, the vector and the map node.
   static constexpr size_t kPendingPageCost = kPageBytes + 128;
   static constexpr size_t kQueueBytes = 1u << 20;  // most a tag's queue holds

@@ -92,15 +92,15 @@ struct Node {
   uint32_t owner = 0;  // header offset of the tag the page belongs to
   bool leaf = true;
   bool root = false;
+  // A leaf whose page (as decoded or written here) says exactly how many
+  // bytes are free, so a patch may find an entry's bytes from the end.
+  bool freeExact = false;
   uint32_t left = kNone;
   uint32_t right = kNone;
   int keyLen = 0;
   std::vector<uint8_t> keys;       // count * keyLen, full keys
   std::vector<uint32_t> recnos;    // record numbers (directory: tag header offsets)
   std::vector<uint32_t> children;  // interior nodes only
-  // A leaf whose page (as decoded or written here) says exactly how many
-  // bytes are free, so a patch may find an entry's bytes from the end.
-  bool freeExact = false;
 
   int count() const { return static_cast<int>(recnos.size()); }
   const uint8_t* key(int i) const { return keys.data() + static_cast<size_t>(i) * keyLen; }
