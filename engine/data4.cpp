@@ -1790,6 +1790,27 @@ int d4lockRun(DATA4* d, long first, long n) {
     return raise(d->codeBase, e4parm, "Bad record number", t.path.c_str(), first);
   if (n == 1) return d4lock(d, first);
   if (t.accessMode == OPEN4DENY_RW || t.fileLocked) return 0;
+  const long last = first + n - 1;
+  // New records this handle's batch keeps back are only noted, as d4lock
+  // notes them; the records before them go in one call.
+  if (t.appendedFrom > 0 && last >= t.appendedFrom) {
+    const long split = std::max(first, t.appendedFrom);
+    if (split > first) {
+      const int rc = d4lockRun(d, first, split - first);
+      if (rc != 0) return rc;
+    }
+    for (long rec = split; rec <= last; ++rec)
+      if (const int rc = d4lock(d, rec); rc != 0) return rc;
+    return 0;
+  }
+  // Another handle's batch here may keep some of them back: it ends first.
+  if (!g_heldBatches.empty()) {
+    const std::vector<DATA4*> held = g_heldBatches;
+    for (DATA4* other : held)
+      if (other->impl != &t && other->impl->appendedFrom > 0 && last >= other->impl->appendedFrom &&
+          other->impl->path == t.path)
+        endBatchEarly(other);
+  }
   autoUnlock(d);
   // The bytes of a run lie side by side, the last record's lowest.
   int rc = tryLock(t, t.file, recordLockByte(first + n - 1), static_cast<uint64_t>(n));

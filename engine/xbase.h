@@ -282,7 +282,8 @@ unsigned long long d4lockMark(void);
 int d4unlockAfter(DATA4* d, unsigned long long mark);
 // Records first .. first + n - 1 locked in one call, all or none (r4locked
 // when any is held elsewhere); those held by this handle already are held
-// again with the rest.
+// again with the rest. New records a save batch keeps back are noted one by
+// one, as d4lock does.
 int d4lockRun(DATA4* d, long first, long n);
 
 // ---------------------------------------------------------------------------
