@@ -672,6 +672,19 @@ class KilledSaveTest : public CompanyFixture {
     writeCompany();
   }
 
+  // The survivor meets the dead save: at the company's opening, or as
+  // another process locks a card (the save is put back first).
+  void survive(const std::string& folder, bool atOpening) {
+    if (atOpening) {
+      ASSERT_EQ(OpenCompanyData(&db), 0);
+      return;
+    }
+    Engine e;
+    DATA4* card = e.open(folder, "CARD");
+    ASSERT_EQ(d4go(card, 4), 0);
+    ASSERT_EQ(LockRecord(card, 0), 0);
+  }
+
   // ISLOG entries that name a put-back save.
   std::vector<std::string> putBackEntries() {
     std::vector<std::string> texts;
@@ -883,15 +896,7 @@ TEST_F(KilledSaveTest, RecoveryCases) {
       runKilled(folder, *c.ops, c.killAt, c.stage);
       ASSERT_EQ(undoFiles(folder).size(), 1u);
       if (c.meanwhile) c.meanwhile(pristine, folder);
-      if (atOpening) {
-        ASSERT_EQ(OpenCompanyData(&db), 0);
-      } else {
-        // Another process locks a card: the dead save is put back first.
-        Engine e;
-        DATA4* card = e.open(folder, "CARD");
-        ASSERT_EQ(d4go(card, 4), 0);
-        ASSERT_EQ(LockRecord(card, 0), 0);
-      }
+      survive(folder, atOpening);
       EXPECT_TRUE(messages.boxes.empty());
       EXPECT_TRUE(undoFiles(folder).empty());
       EXPECT_EQ(tableState(folder, expectedCounts), expected);
@@ -998,14 +1003,7 @@ TEST_F(KilledSaveTest, ADeadProgramsFileBetweenSavesPutsNothingBackAndGoes) {
       const std::vector<std::string> left = undoFilesOnDisk(folder);
       ASSERT_EQ(left.size(), 1u);
       EXPECT_EQ(undoFiles(folder).size(), death.nextSaveBegun ? 1u : 0u);
-      if (atOpening) {
-        ASSERT_EQ(OpenCompanyData(&db), 0);
-      } else {
-        Engine e;
-        DATA4* card = e.open(folder, "CARD");
-        ASSERT_EQ(d4go(card, 4), 0);
-        ASSERT_EQ(LockRecord(card, 0), 0);
-      }
+      survive(folder, atOpening);
       EXPECT_TRUE(messages.boxes.empty());
       EXPECT_FALSE(fs::exists(folder + "/" + left[0]));
       EXPECT_EQ(tableState(folder), expected);

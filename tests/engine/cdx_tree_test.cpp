@@ -24,6 +24,23 @@ using cdxtest::Pair;
 
 namespace {
 
+// Changes the index's LINES tag through a process of its own (change
+// answers 0 when it went through).
+template <typename Change>
+void InAnotherProcess(const std::string& path, Change change) {
+  const pid_t child = fork();
+  if (child == 0) {
+    CdxFile other;
+    int code = other.open(path, false) != 0 ? 1 : change(*other.tag("LINES"));
+    other.close();
+    _exit(code);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+}
+
 const Config kConfigs[] = {
     {"Character", 12, KeyKind::Character, 0, false, 0},
     {"Binary", 8, KeyKind::Binary, 0, false, 1},
@@ -706,20 +723,9 @@ TEST(CdxLeafRemoval, RemovalKeepsAnotherProcessChangeInTheSameLeaf) {
   ASSERT_EQ(tag.remove("LINE10", 10), 0);
   model.remove("LINE10", 10);
 
-  const pid_t child = fork();
-  if (child == 0) {
-    CdxFile other;
-    int code = other.open(path, false) != 0                     ? 1
-               : other.tag("LINES")->remove("LINE20", 20) != 0 ? 2
-               : other.tag("LINES")->insert("LINE25A", 99) != 0 ? 3
-                                                                : 0;
-    other.close();
-    _exit(code);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  ASSERT_EQ(WEXITSTATUS(status), 0);
+  InAnotherProcess(path, [](Tag& lines) {
+    return lines.remove("LINE20", 20) != 0 ? 2 : lines.insert("LINE25A", 99) != 0 ? 3 : 0;
+  });
   model.remove("LINE20", 20);
   model.insert("LINE25A", 99);
 
@@ -764,17 +770,7 @@ TEST(CdxCommitWrites, NearChangedLeavesKeepThePagesBetweenAsOnDisk) {
     ASSERT_EQ(cdxtest::walk(tag, &rc), model.stored());  // every page cached here
 
     if (c.otherProcessChangesBetween) {
-      const pid_t child = fork();
-      if (child == 0) {
-        CdxFile other;
-        int code = other.open(path, false) != 0 ? 1 : other.tag("LINES")->remove(key(1400), 1400) != 0 ? 2 : 0;
-        other.close();
-        _exit(code);
-      }
-      int status = 0;
-      ASSERT_EQ(waitpid(child, &status, 0), child);
-      ASSERT_TRUE(WIFEXITED(status));
-      ASSERT_EQ(WEXITSTATUS(status), 0);
+      InAnotherProcess(path, [&](Tag& lines) { return lines.remove(key(1400), 1400) != 0 ? 2 : 0; });
       model.remove(key(1400), 1400);
     }
 
