@@ -3,13 +3,16 @@
 // state of a run's stream.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "data/archive.h"
+#include "data/archivecodec.h"
 #include "engine/file4.h"
 
 namespace backup {
@@ -36,6 +39,23 @@ inline std::string upper(std::string s) {
 inline std::string joinPath(const std::string& folder, const std::string& name) {
   if (folder.empty()) return name;
   return folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
+// The codec's input taken from a byte string (from *pos on), and its
+// output added to one.
+inline codec::Source StringSource(const std::string& bytes, size_t* pos) {
+  return [&bytes, pos](unsigned char* b, size_t cap) -> long {
+    const size_t take = std::min(cap, bytes.size() - *pos);
+    std::memcpy(b, bytes.data() + *pos, take);
+    *pos += take;
+    return static_cast<long>(take);
+  };
+}
+inline codec::Sink StringSink(std::string* out) {
+  return [out](const unsigned char* b, size_t len) {
+    out->append(reinterpret_cast<const char*>(b), len);
+    return true;
+  };
 }
 
 struct Run::Impl {

@@ -526,16 +526,8 @@ int ReadVolumeHeader(const std::string& path, VolumeHeader* header) {
 
 int ExpandBytes(const std::string& compressed, std::string* expanded) {
   size_t pos = 0;
-  codec::Source source = [&](unsigned char* b, size_t cap) -> long {
-    size_t take = std::min(cap, compressed.size() - pos);
-    std::memcpy(b, compressed.data() + pos, take);
-    pos += take;
-    return static_cast<long>(take);
-  };
-  codec::Sink sink = [&](const unsigned char* b, size_t len) {
-    expanded->append(reinterpret_cast<const char*>(b), len);
-    return true;
-  };
+  const codec::Source source = StringSource(compressed, &pos);
+  const codec::Sink sink = StringSink(expanded);
   codec::Totals t;
   int width = 0;
   int rc = codec::Expand(source, sink, &t, &width);

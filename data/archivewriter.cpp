@@ -758,16 +758,8 @@ int compressFile(Run& run, const xb::File& in, const xb::File& out, CodecResult*
 std::string CompressBytes(const std::string& data) {
   size_t pos = 0;
   std::string out;
-  codec::Source source = [&](unsigned char* b, size_t cap) -> long {
-    size_t take = std::min(cap, data.size() - pos);
-    std::memcpy(b, data.data() + pos, take);
-    pos += take;
-    return static_cast<long>(take);
-  };
-  codec::Sink sink = [&](const unsigned char* b, size_t len) {
-    out.append(reinterpret_cast<const char*>(b), len);
-    return true;
-  };
+  const codec::Source source = StringSource(data, &pos);
+  const codec::Sink sink = StringSink(&out);
   codec::Totals t;
   codec::Compress(source, sink, nullptr, &t);
   return out;

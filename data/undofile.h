@@ -3,6 +3,8 @@
 // the console tools recover as the program does.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -46,7 +48,7 @@ class File {
  private:
   int fd_ = -1;
   std::string path_;
-  int owner_ = 0;  // the process whose save it holds
+  pid_t owner_ = 0;  // the process whose save it holds
   uint32_t generation_ = 0;
   uint64_t offset_ = 0;
 };
@@ -92,9 +94,10 @@ int RepairInterruptedIndexes(const char* folder, IndexRepair* result);
 
 // Puts back the saves that a killed program left in folder: every undo file
 // whose lock no living process holds is applied through the engine and
-// removed (one between two saves of its program only removed). An append whose record is not the logged one never happened (a
-// later record took its number) and is left alone; the tables appended to
-// are cut back to their count. The tables of each save put back are named in restored
+// removed (one between two saves of its program only removed). An append
+// whose record is not the logged one never happened (a later record took
+// its number) and is left alone; the tables appended to are cut back to
+// their count. The tables of each save put back are named in restored
 // ("ARTRN, ARTRNIT"); an undo file that cannot be applied (a record changed
 // by someone else since, a table that cannot be opened) is kept and named
 // in kept with the reason: as a problem with the table and record or index

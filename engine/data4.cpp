@@ -1755,6 +1755,28 @@ int d4optimizeWrite(DATA4* d, int on) {
 // ---------------------------------------------------------------------------
 // Locks.
 
+namespace {
+
+// Another handle's batch in this process may keep new records of the same
+// file in [first, last] back, their locks not yet taken: it ends first.
+void endBatchesKeeping(const Data4Impl& t, long first, long last) {
+  if (g_heldBatches.empty()) return;
+  const std::vector<DATA4*> held = g_heldBatches;
+  for (DATA4* other : held) {
+    const Data4Impl& o = *other->impl;
+    if (&o != &t && o.appendedFrom > 0 && last >= o.appendedFrom && o.path == t.path)
+      endBatchEarly(other);
+  }
+}
+
+// A record lock taken (or noted) through this handle.
+void noteLocked(Data4Impl& t, long rec) {
+  t.lockedRecords[rec] = nextLockSerial();
+  if (t.heldRec == rec) t.heldRec = 0;  // the first read under the lock goes to the disk
+}
+
+}  // namespace
+
 int d4lock(DATA4* d, long rec) {
   if (d == nullptr || pending(d->codeBase)) return e4codeBase;
   Data4Impl& t = *d->impl;
@@ -1765,19 +1787,10 @@ int d4lock(DATA4* d, long rec) {
   // others read, so nobody else can ask for it yet: the flush locks the
   // batch's new records in one call before it writes the count.
   const bool kept = t.appendedFrom > 0 && rec >= t.appendedFrom && rec <= t.lastCount;
-  // Another handle's batch here may keep that record back, its lock not
-  // yet taken: the batch ends first.
-  if (!kept && !g_heldBatches.empty()) {
-    const std::vector<DATA4*> held = g_heldBatches;
-    for (DATA4* other : held)
-      if (other->impl != &t && other->impl->appendedFrom > 0 && rec >= other->impl->appendedFrom &&
-          other->impl->path == t.path)
-        endBatchEarly(other);
-  }
+  if (!kept) endBatchesKeeping(t, rec, rec);
   int rc = kept ? 0 : tryLock(t, t.file, recordLockByte(rec), 1);
   if (rc == 0) {
-    t.lockedRecords[rec] = nextLockSerial();
-    if (t.heldRec == rec) t.heldRec = 0;  // the first read under the lock goes to the disk
+    noteLocked(t, rec);
     if (t.cacheShared || !t.batchRecnos.empty()) dropReadAhead(t);
   }
   return rc;
@@ -1788,41 +1801,30 @@ int d4lockRun(DATA4* d, long first, long n) {
   Data4Impl& t = *d->impl;
   if (n < 1 || first < 1 || first + n - 1 > kMaxLockableRecord)
     return raise(d->codeBase, e4parm, "Bad record number", t.path.c_str(), first);
-  if (n == 1) return d4lock(d, first);
   if (t.accessMode == OPEN4DENY_RW || t.fileLocked) return 0;
-  const long last = first + n - 1;
-  // New records this handle's batch keeps back are only noted, as d4lock
-  // notes them; the records before them go in one call.
-  if (t.appendedFrom > 0 && last >= t.appendedFrom) {
-    const long split = std::max(first, t.appendedFrom);
-    if (split > first) {
-      const int rc = d4lockRun(d, first, split - first);
-      if (rc != 0) return rc;
+  // New records this handle's batch keeps back are noted one by one, as
+  // d4lock notes them, once the records before them are had.
+  long last = first + n - 1;
+  const long keptFrom = t.appendedFrom > 0 && last >= t.appendedFrom ? std::max(first, t.appendedFrom) : last + 1;
+  last = keptFrom - 1;
+  if (last > first) {
+    endBatchesKeeping(t, first, last);
+    autoUnlock(d);
+    // The bytes of a run lie side by side, the last record's lowest.
+    const int rc = tryLock(t, t.file, recordLockByte(last), static_cast<uint64_t>(last - first + 1));
+    if (rc != 0) return rc;
+    bool taken = false;
+    for (long rec = first; rec <= last; ++rec) {
+      if (t.lockedRecords.count(rec) != 0) continue;
+      noteLocked(t, rec);
+      taken = true;
     }
-    for (long rec = split; rec <= last; ++rec)
-      if (const int rc = d4lock(d, rec); rc != 0) return rc;
-    return 0;
+    if (taken && (t.cacheShared || !t.batchRecnos.empty())) dropReadAhead(t);
+  } else if (last == first) {
+    if (const int rc = d4lock(d, first); rc != 0) return rc;
   }
-  // Another handle's batch here may keep some of them back: it ends first.
-  if (!g_heldBatches.empty()) {
-    const std::vector<DATA4*> held = g_heldBatches;
-    for (DATA4* other : held)
-      if (other->impl != &t && other->impl->appendedFrom > 0 && last >= other->impl->appendedFrom &&
-          other->impl->path == t.path)
-        endBatchEarly(other);
-  }
-  autoUnlock(d);
-  // The bytes of a run lie side by side, the last record's lowest.
-  int rc = tryLock(t, t.file, recordLockByte(first + n - 1), static_cast<uint64_t>(n));
-  if (rc != 0) return rc;
-  bool dropped = false;
-  for (long rec = first; rec < first + n; ++rec) {
-    if (t.lockedRecords.count(rec) != 0) continue;
-    t.lockedRecords[rec] = nextLockSerial();
-    if (t.heldRec == rec) t.heldRec = 0;  // the first read under the lock goes to the disk
-    dropped = true;
-  }
-  if (dropped && (t.cacheShared || !t.batchRecnos.empty())) dropReadAhead(t);
+  for (long rec = keptFrom; rec < first + n; ++rec)
+    if (const int rc = d4lock(d, rec); rc != 0) return rc;
   return 0;
 }
 

@@ -307,10 +307,10 @@ int MarkBalancePeriodStale(CQVData* db, int n, const char* key, int wait) {
     return -1;
   };
   auto found = [&] { return d4seekN(b, key, kKeyLength) == 0 && !d4eof(b); };
-  auto lock = [&](int append) {
-    if (wait) return LockRecord(b, append);
+  auto lockAppend = [&] {
+    if (wait) return LockRecord(b, 1);
     if (PutBackDeadSaves(b) != 0) return -1;
-    const int rc = append ? d4lockAppend(b) : d4lock(b, d4recNo(b));
+    const int rc = d4lockAppend(b);
     // The save lets it go at its end, written or not.
     if (rc == 0) NoteScopeLock(b);
     return rc;
@@ -338,10 +338,10 @@ int MarkBalancePeriodStale(CQVData* db, int n, const char* key, int wait) {
     if (held < 0) return failed();
   }
   if (held == 0) {
-    // No record of the key, or the index and the record disagreed: sought
-    // and read, then read again under the lock.
+    // No record of the key, or the index and the record disagreed: sought,
+    // then read once under the lock.
     if (!found()) {
-      if (lock(1) != 0) return failed();
+      if (lockAppend() != 0) return failed();
       if (!found()) {
         d4blank(b);
         f4assignN(f.accnum, key, 15);
@@ -353,9 +353,7 @@ int MarkBalancePeriodStale(CQVData* db, int n, const char* key, int wait) {
       d4unlockAppend(b);
     }
     rec = d4recNo(b);
-    if (lock(0) != 0) return failed();
-    // What the last holder wrote.
-    if (!wait && d4go(b, rec) != 0) return failed();
+    if (LockRecordNumber(b, rec, wait) != 0) return failed();
   }
   KnownBalances().remember(b, key, kKeyLength, rec);
   // Read under the lock: a period another user made current since is seen.

@@ -219,14 +219,15 @@ int Write(CQVData* db, int mode, const VoucherHeader& hdr, const JournalLine* in
     }
     return true;
   };
-  // A stored line locked (one try, as the save locks a record its caller
+  // The stored lines deleted or (cancel) zeroed, their balances marked.
+  // Each line is locked (one try, as the save locks a record its caller
   // did not) and read once, under the lock: its account, department and
-  // date are what the balances marked follow.
-  // A voucher's lines were mostly appended together: each run of record
-  // numbers is locked in one call first, then each line as above (held
-  // already, so only read). A run refused leaves its lines to their own
-  // locks, which then fail as they would have.
-  auto lockRuns = [&](const std::vector<StoredLine>& lines) {
+  // date are what the balances marked follow. A voucher's lines were mostly
+  // appended together: each run of record numbers is locked in one call
+  // first, so each line's own lock is held already. A run refused leaves
+  // its lines to their own locks, which then fail as they would have.
+  auto takeStoredLines = [&](int messages) -> bool {
+    std::vector<StoredLine> lines = ReadStoredLines(db, hdr.number);
     std::vector<long> recs;
     for (const StoredLine& s : lines) recs.push_back(s.rec);
     std::sort(recs.begin(), recs.end());
@@ -236,11 +237,18 @@ int Write(CQVData* db, int mode, const VoucherHeader& hdr, const JournalLine* in
       if (j - i > 1) LockRecordRun(gljnlit, recs[i], static_cast<long>(j - i));
       i = j;
     }
-  };
-  auto lockLine = [&](StoredLine& s) -> bool {
-    if (LockRecordNumber(gljnlit, s.rec, 0) != 0) return false;
-    s.key = FieldBytes(lf->accnum) + FieldBytes(lf->depcod);
-    s.date = FieldBytes(lf->voudat);
+    for (StoredLine& s : lines) {
+      if (LockRecordNumber(gljnlit, s.rec, 0) != 0) return false;
+      s.key = FieldBytes(lf->accnum) + FieldBytes(lf->depcod);
+      s.date = FieldBytes(lf->voudat);
+      if (mode == kJournalCancel) {
+        f4assignDouble(lf->amount, 0.0);
+        if (save.Write(gljnlit, s.rec) != 0) return false;
+      } else if (save.Delete(gljnlit) != 0) {
+        return false;
+      }
+      if (MarkKey(db, s.date, s.key, messages) != 0) return false;
+    }
     return true;
   };
 
@@ -376,34 +384,11 @@ int Write(CQVData* db, int mode, const VoucherHeader& hdr, const JournalLine* in
   if (mode == kJournalDelete || mode == kJournalCancel) {
     if (headerRec == 0) {
       // Lines left without a header still leave the balances.
-      std::vector<StoredLine> lines = ReadStoredLines(db, hdr.number);
-      lockRuns(lines);
-      for (StoredLine& s : lines) {
-        if (!lockLine(s)) return 0;
-        if (mode == kJournalCancel) {
-          f4assignDouble(lf->amount, 0.0);
-          if (save.Write(gljnlit, s.rec) != 0) return 0;
-        } else if (save.Delete(gljnlit) != 0) {
-          return 0;
-        }
-        if (MarkKey(db, s.date, s.key, 0) != 0) return 0;
-      }
-      return 1;
+      return takeStoredLines(0) ? 1 : 0;
     }
     if (!lockHeader()) return 0;
     if (mode == kJournalDelete) mem.unknownAccountWarning = false;
-    std::vector<StoredLine> lines = ReadStoredLines(db, hdr.number);
-    lockRuns(lines);
-    for (StoredLine& s : lines) {
-      if (!lockLine(s)) return 0;
-      if (mode == kJournalCancel) {
-        f4assignDouble(lf->amount, 0.0);
-        if (save.Write(gljnlit, s.rec) != 0) return 0;
-      } else if (save.Delete(gljnlit) != 0) {
-        return 0;
-      }
-      if (MarkKey(db, s.date, s.key, mode == kJournalCancel ? 1 : 0) != 0) return 0;
-    }
+    if (!takeStoredLines(mode == kJournalCancel ? 1 : 0)) return 0;
     if (d4go(gljnl, headerRec) != 0) return 0;
     mem.savedNumber = number;
     mem.savedCancel = f4ptr(hf->docstat)[0];
