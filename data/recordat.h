@@ -38,6 +38,9 @@ class KnownRecordNumbers {
   void remember(DATA4* d, const char* key, int len, long rec);  // rec 0 forgets
 
  private:
+  const std::string& nameOf(DATA4* d, const char* key, int len);
+
   std::mutex guard_;
   std::unordered_map<std::string, long> records_;
+  std::string name_;  // the key looked for, under guard_
 };

@@ -184,30 +184,28 @@ long RecordNumberOfKey(DATA4* d, const char* key, int len) {
   return std::max(0L, tfile4recNo(tag));
 }
 
-namespace {
-
-std::string KnownName(DATA4* d, const char* key, int len) {
+// The key of a record: the table's file, a zero byte, the key bytes. Made
+// in the one buffer kept for it, since it is asked for at every save.
+const std::string& KnownRecordNumbers::nameOf(DATA4* d, const char* key, int len) {
   const char* file = d4fileName(d);
-  std::string n = file != nullptr ? file : "";
-  n.push_back('\0');
-  n.append(key, static_cast<size_t>(len));
-  return n;
+  name_.assign(file != nullptr ? file : "");
+  name_.push_back('\0');
+  name_.append(key, static_cast<size_t>(len));
+  return name_;
 }
-
-}  // namespace
 
 long KnownRecordNumbers::find(DATA4* d, const char* key, int len) {
   std::lock_guard<std::mutex> hold(guard_);
-  auto at = records_.find(KnownName(d, key, len));
+  auto at = records_.find(nameOf(d, key, len));
   return at != records_.end() ? at->second : 0;
 }
 
 void KnownRecordNumbers::remember(DATA4* d, const char* key, int len, long rec) {
   std::lock_guard<std::mutex> hold(guard_);
   if (rec > 0)
-    records_[KnownName(d, key, len)] = rec;
+    records_[nameOf(d, key, len)] = rec;
   else
-    records_.erase(KnownName(d, key, len));
+    records_.erase(nameOf(d, key, len));
 }
 
 int LockTable(DATA4* d) {

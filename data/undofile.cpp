@@ -35,6 +35,7 @@
 #include <ctime>
 #include <map>
 #include <set>
+#include <string_view>
 
 #include "engine/xbase.h"
 
@@ -81,12 +82,14 @@ uint32_t checksum(const void* data, size_t n, uint32_t generation) {
 }
 
 void put32(std::string& out, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>(v >> (8 * i)));
+  const char b[4] = {static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
+                     static_cast<char>(v >> 24)};
+  out.append(b, 4);
 }
 
-void putText(std::string& out, const std::string& s) {
+void putText(std::string& out, std::string_view s) {
   put32(out, static_cast<uint32_t>(s.size()));
-  out += s;
+  out.append(s.data(), s.size());
 }
 
 class Reader {
@@ -121,14 +124,17 @@ class Reader {
   bool ok_ = true;
 };
 
+// A frame of n payload bytes begins: the caller writes them, then
+// closeFrame. The room is had once, so the payload's pieces never move.
+void openFrame(std::string& out, Kind kind, size_t n) {
+  out.reserve(out.size() + kFrameOverhead + n);
+  out.push_back(static_cast<char>(kind));
+  put32(out, static_cast<uint32_t>(n));
+}
+
 // The checksum is left open: File::Append seals the frame with its file's
 // generation.
-void frame(std::string& out, Kind kind, const std::string& payload) {
-  out.push_back(static_cast<char>(kind));
-  put32(out, static_cast<uint32_t>(payload.size()));
-  out += payload;
-  put32(out, 0);
-}
+void closeFrame(std::string& out) { put32(out, 0); }
 
 // Seals the frames of bytes from at on.
 void seal(std::string& bytes, size_t at, uint32_t generation) {
@@ -140,18 +146,10 @@ void seal(std::string& bytes, size_t at, uint32_t generation) {
   }
 }
 
-std::string header(pid_t pid, uint32_t generation) {
-  std::string bytes(kMagic, sizeof kMagic);
-  put32(bytes, static_cast<uint32_t>(pid));
-  put32(bytes, generation);
-  return bytes;
-}
-
-std::string recordPayload(int table, long rec) {
-  std::string p;
-  put32(p, static_cast<uint32_t>(table));
-  put32(p, static_cast<uint32_t>(rec));
-  return p;
+void putHeader(std::string& out, pid_t pid, uint32_t generation) {
+  out.append(kMagic, sizeof kMagic);
+  put32(out, static_cast<uint32_t>(pid));
+  put32(out, generation);
 }
 
 bool isMemo(FIELD4* f) {
@@ -159,13 +157,19 @@ bool isMemo(FIELD4* f) {
   return t == 'M' || t == 'X' || t == 'G';
 }
 
-std::vector<std::string> indexFiles(DATA4* d) {
-  std::vector<std::string> out;
+// The index files of a table's tags, each once, in the order of the tags.
+template <typename Each>
+void forEachIndexFile(DATA4* d, Each each) {
   for (TAG4* t = d4tagNext(d, nullptr); t != nullptr; t = d4tagNext(d, t)) {
     const char* name = i4fileName(t4index(t));
-    if (name != nullptr && std::find(out.begin(), out.end(), name) == out.end()) out.emplace_back(name);
+    if (name == nullptr) continue;
+    bool seen = false;
+    for (TAG4* e = d4tagNext(d, nullptr); e != t && !seen; e = d4tagNext(d, e)) {
+      const char* earlier = i4fileName(t4index(e));
+      seen = earlier != nullptr && std::strcmp(earlier, name) == 0;
+    }
+    if (!seen) each(std::string_view(name));
   }
-  return out;
 }
 
 // Who holds an undo file: its saver locks all of it but byte 1, whoever
@@ -216,34 +220,49 @@ unsigned g_sequence = 0;
 }  // namespace
 
 void AddTable(std::string& out, int id, DATA4* d, const std::vector<int>& memos) {
-  std::string payload;
-  put32(payload, static_cast<uint32_t>(id));
-  putText(payload, d4fileName(d));
-  put32(payload, static_cast<uint32_t>(d4recWidth(d)));
-  put32(payload, static_cast<uint32_t>(memos.size()));
-  for (int j : memos) put32(payload, static_cast<uint32_t>(j));
-  std::vector<std::string> indexes = indexFiles(d);
-  put32(payload, static_cast<uint32_t>(indexes.size()));
-  for (const std::string& i : indexes) putText(payload, i);
-  frame(out, kTable, payload);
+  const std::string_view path = d4fileName(d);
+  size_t n = 4 + 4 + path.size() + 4 + 4 + 4 * memos.size() + 4;
+  forEachIndexFile(d, [&](std::string_view name) { n += 4 + name.size(); });
+  openFrame(out, kTable, n);
+  put32(out, static_cast<uint32_t>(id));
+  putText(out, path);
+  put32(out, static_cast<uint32_t>(d4recWidth(d)));
+  put32(out, static_cast<uint32_t>(memos.size()));
+  for (int j : memos) put32(out, static_cast<uint32_t>(j));
+  uint32_t indexes = 0;
+  forEachIndexFile(d, [&](std::string_view) { ++indexes; });
+  put32(out, indexes);
+  forEachIndexFile(d, [&](std::string_view name) { putText(out, name); });
+  closeFrame(out);
 }
 
-void AddBefore(std::string& out, int table, long rec, const std::string& image,
+void AddBefore(std::string& out, int table, long rec, std::string_view image,
                const std::vector<std::string>& memoTexts) {
-  std::string payload = recordPayload(table, rec);
-  putText(payload, image);
-  put32(payload, static_cast<uint32_t>(memoTexts.size()));
-  for (const std::string& text : memoTexts) putText(payload, text);
-  frame(out, kBefore, payload);
+  size_t n = 8 + 4 + image.size() + 4;
+  for (const std::string& text : memoTexts) n += 4 + text.size();
+  openFrame(out, kBefore, n);
+  put32(out, static_cast<uint32_t>(table));
+  put32(out, static_cast<uint32_t>(rec));
+  putText(out, image);
+  put32(out, static_cast<uint32_t>(memoTexts.size()));
+  for (const std::string& text : memoTexts) putText(out, text);
+  closeFrame(out);
 }
 
-void AddWritten(std::string& out, int table, long rec, const std::string& image) {
-  std::string payload = recordPayload(table, rec);
-  putText(payload, image);
-  frame(out, kWritten, payload);
+void AddWritten(std::string& out, int table, long rec, std::string_view image) {
+  openFrame(out, kWritten, 8 + 4 + image.size());
+  put32(out, static_cast<uint32_t>(table));
+  put32(out, static_cast<uint32_t>(rec));
+  putText(out, image);
+  closeFrame(out);
 }
 
-void AddAppended(std::string& out, int table, long rec) { frame(out, kAppended, recordPayload(table, rec)); }
+void AddAppended(std::string& out, int table, long rec) {
+  openFrame(out, kAppended, 8);
+  put32(out, static_cast<uint32_t>(table));
+  put32(out, static_cast<uint32_t>(rec));
+  closeFrame(out);
+}
 
 namespace {
 
@@ -304,25 +323,18 @@ uint32_t nextGeneration(uint32_t generation) { return generation + 1 == kIdle ? 
 // first entries in one write, before any change they protect: killed part
 // way, it still reads idle, or holds this save's generation before frames
 // of the last save (which never check out) or before some of its own.
-bool File::Append(const std::string& folder, const std::string& entries) {
-  if (fd_ >= 0) {
-    std::string bytes = entries;
-    seal(bytes, 0, generation_);
-    if (!writeAll(fd_, bytes.data(), bytes.size(), offset_)) return false;
-    offset_ += bytes.size();
-    return true;
-  }
+bool File::Append(const std::string& folder, std::string_view entries) {
+  if (fd_ >= 0) return writeSealed(fd_, offset_, entries, 0, generation_);
   const pid_t pid = selfPid();
   if (g_spare.fd >= 0 && g_spare.pid == pid && g_spare.folder == folder && g_spare.stillNamed()) {
     const uint32_t generation = nextGeneration(g_spare.generation);
-    std::string bytes = header(pid, generation) + entries;
-    seal(bytes, kHeaderSize, generation);
-    if (writeAll(g_spare.fd, bytes.data(), bytes.size(), 0)) {
+    uint64_t end = 0;
+    if (writeSealed(g_spare.fd, end, entries, pid, generation)) {
       fd_ = g_spare.fd;
       path_ = g_spare.path;
       owner_ = pid;
       generation_ = generation;
-      offset_ = bytes.size();
+      offset_ = end;
       g_spare.fd = -1;
       return true;
     }
@@ -346,10 +358,21 @@ bool File::Append(const std::string& folder, const std::string& entries) {
     offset_ = 0;
   }
   if (fd_ < 0) return false;
-  std::string bytes = header(pid, generation_) + entries;
-  seal(bytes, kHeaderSize, generation_);
-  if (!writeAll(fd_, bytes.data(), bytes.size(), offset_)) return false;
-  offset_ += bytes.size();
+  return writeSealed(fd_, offset_, entries, pid, generation_);
+}
+
+// One write at offset, which moves past it: with a header first when
+// headerPid is given (a file's first write), the entries sealed with
+// generation. The bytes go through a buffer the file keeps for the next
+// write.
+bool File::writeSealed(int fd, uint64_t& offset, std::string_view entries, pid_t headerPid, uint32_t generation) {
+  bytes_.clear();
+  if (headerPid != 0) putHeader(bytes_, headerPid, generation);
+  const size_t at = bytes_.size();
+  bytes_.append(entries.data(), entries.size());
+  seal(bytes_, at, generation);
+  if (!writeAll(fd, bytes_.data(), bytes_.size(), offset)) return false;
+  offset += bytes_.size();
   return true;
 }
 
@@ -368,15 +391,17 @@ void File::Remove() {
     fd_ = -1;
     return;
   }
-  const size_t slash = path_.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : path_.substr(0, slash);
   std::string idle;
   put32(idle, kIdle);
   if (g_spare.fd < 0 && writeAll(fd_, idle.data(), idle.size(), kGenerationAt)) {
+    const size_t slash = path_.rfind('/');
     g_spare.fd = fd_;
     g_spare.pid = pid;
     g_spare.generation = generation_;
-    g_spare.folder = folder;
+    if (slash == std::string::npos)
+      g_spare.folder = ".";
+    else
+      g_spare.folder.assign(path_, 0, slash);
     g_spare.path = path_;
     fd_ = -1;
     return;
@@ -436,7 +461,7 @@ int CutPastCount(DATA4* d, long lastAppended) {
   return result;
 }
 
-int PutBack(DATA4* d, const std::vector<int>& memos, long rec, bool appended, const std::string& image,
+int PutBack(DATA4* d, const std::vector<int>& memos, long rec, bool appended, std::string_view image,
             const std::vector<std::string>& memoTexts) {
   d4changed(d, 0);
   // An append that never happened leaves nothing to mark.
@@ -1071,8 +1096,8 @@ bool readNotices(FolderWatch& w, const std::string& dir) {
   }
 }
 
-std::map<std::string, FolderWatch>& watches() {
-  static std::map<std::string, FolderWatch> w;
+std::map<std::string, FolderWatch, std::less<>>& watches() {
+  static std::map<std::string, FolderWatch, std::less<>> w;
   return w;
 }
 
@@ -1100,14 +1125,19 @@ namespace {
 
 // The undo files of others in the folder of table, unless the folder is
 // known to hold none; the table's identity goes to id.
-bool othersFiles(const char* table, std::string* dir, std::vector<std::string>* files, FileId* id) {
+bool othersFiles(const char* table, std::vector<std::string>* files, FileId* id) {
   if (!g_hotCheck || table == nullptr || *table == 0) return false;
-  const std::string path = table;
+  const std::string_view path = table;
   const size_t slash = path.find_last_of('/');
-  *dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-  FolderWatch& w = watches()[*dir];
-  if (w.owner != selfPid()) startWatch(w, *dir);
-  if (readNotices(w, *dir)) {
+  const std::string_view folder = slash == std::string_view::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  // Asked before every lock: the folder is looked up as it stands in the path.
+  auto& all = watches();
+  auto found = all.find(folder);
+  if (found == all.end()) found = all.emplace(std::string(folder), FolderWatch{}).first;
+  const std::string& dir = found->first;
+  FolderWatch& w = found->second;
+  if (w.owner != selfPid()) startWatch(w, dir);
+  if (readNotices(w, dir)) {
     // Only a file whose lock is free (its program is gone), or held while
     // its program is gone (another survivor puts it back), needs a look.
     files->clear();
@@ -1121,7 +1151,7 @@ bool othersFiles(const char* table, std::string* dir, std::vector<std::string>* 
     }
     if (files->empty()) return false;
   } else {
-    *files = undoFilesIn(*dir, true);
+    *files = undoFilesIn(dir, true);
     if (files->empty()) return false;
   }
   struct stat ts {};
@@ -1133,10 +1163,9 @@ bool othersFiles(const char* table, std::string* dir, std::vector<std::string>* 
 }  // namespace
 
 bool HotSavesWait(const char* table) {
-  std::string dir;
   std::vector<std::string> files;
   FileId id{};
-  if (!othersFiles(table, &dir, &files, &id)) return false;
+  if (!othersFiles(table, &files, &id)) return false;
   for (const std::string& file : files) {
     std::string names;
     Problem why;
@@ -1151,10 +1180,9 @@ bool HotSavesWait(const char* table) {
 }
 
 int PutBackHotSaves(const char* table, UndoRecovery* result) {
-  std::string dir;
   std::vector<std::string> files;
   FileId id{};
-  if (!othersFiles(table, &dir, &files, &id)) return 0;
+  if (!othersFiles(table, &files, &id)) return 0;
   int rc = 0;
   for (const std::string& file : files) {
     for (int tries = 0;; ++tries) {

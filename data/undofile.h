@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct DATA4;
@@ -15,11 +16,11 @@ namespace undo {
 
 // Entries, appended to out.
 void AddTable(std::string& out, int id, DATA4* d, const std::vector<int>& memos);
-void AddBefore(std::string& out, int table, long rec, const std::string& image,
+void AddBefore(std::string& out, int table, long rec, std::string_view image,
                const std::vector<std::string>& memoTexts);
 // The bytes a write is about to store: recovery overwrites a record only
 // while it holds what the save wrote.
-void AddWritten(std::string& out, int table, long rec, const std::string& image);
+void AddWritten(std::string& out, int table, long rec, std::string_view image);
 void AddAppended(std::string& out, int table, long rec);
 
 // One save's file: made in folder, exclusively, under a per-process name,
@@ -37,7 +38,7 @@ class File {
   // ours): once this returns they outlive a killed program. No fdatasync:
   // the engine does not sync the tables either, so a sync here would cost
   // a disk round trip per record and buy no order against a power cut.
-  bool Append(const std::string& folder, const std::string& entries);
+  bool Append(const std::string& folder, std::string_view entries);
   // The save is final, or put back: the file holds no save from here on.
   void Remove();
   // Left for the next company opening; the lock goes with it.
@@ -46,11 +47,14 @@ class File {
   const std::string& path() const { return path_; }
 
  private:
+  bool writeSealed(int fd, uint64_t& offset, std::string_view entries, pid_t headerPid, uint32_t generation);
+
   int fd_ = -1;
   std::string path_;
   pid_t owner_ = 0;  // the process whose save it holds
   uint32_t generation_ = 0;
   uint64_t offset_ = 0;
+  std::string bytes_;  // the last write's, kept for its room
 };
 
 // Numbers (from 1) of the memo fields of a table.
@@ -69,7 +73,7 @@ std::string TableName(const std::string& path);
 // failed.
 int CutPastCount(DATA4* d, long lastAppended);
 
-int PutBack(DATA4* d, const std::vector<int>& memos, long rec, bool appended, const std::string& image,
+int PutBack(DATA4* d, const std::vector<int>& memos, long rec, bool appended, std::string_view image,
             const std::vector<std::string>& memoTexts);
 
 }  // namespace undo

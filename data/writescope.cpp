@@ -6,8 +6,10 @@
 #include <cstdarg>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 
 #include "base/messages.h"
 #include "data/actlog.h"
@@ -65,7 +67,7 @@ struct Kept {
   int table;
   long rec;
   bool appended;
-  std::string image;
+  size_t imageAt;  // the stored bytes, in the save's images
   std::vector<std::string> memoTexts;
 };
 
@@ -78,10 +80,10 @@ std::atomic<unsigned long> g_saveNumbers{0};
 
 struct Save {
   std::string folder;
-  unsigned long number = g_saveNumbers.fetch_add(1, std::memory_order_relaxed) + 1;
-  unsigned long putBacks = g_putBacks;
+  unsigned long number = 0;
+  unsigned long putBacks = 0;
   // Locks taken after this are the save's own; older ones are its caller's.
-  unsigned long long lockMark = d4lockMark();
+  unsigned long long lockMark = 0;
   int depth = 1;
   bool failed = false;
   bool locks = false;
@@ -93,10 +95,32 @@ struct Save {
   std::vector<Writer> lockers;  // handles locked through LockRecord / LockTable
   std::map<std::pair<int, long>, bool> kept;  // records kept, appended or not
   std::vector<Kept> order;                    // in the order they were kept
+  std::string images;                         // the before-images of order, one after another
+  // One change's entries and the record bytes it writes.
+  std::string entries, after;
+
+  // A thread's saves follow one another through one Save: each begins
+  // empty, its buffers keeping the room the last one grew them to.
+  void begin(const char* in) {
+    folder = in != nullptr && *in ? in : (*is_path ? is_path : ".");
+    number = g_saveNumbers.fetch_add(1, std::memory_order_relaxed) + 1;
+    putBacks = g_putBacks;
+    lockMark = d4lockMark();
+    depth = 1;
+    failed = locks = false;
+    writes = 0;
+    pending.clear();
+    tables.clear();
+    lockers.clear();
+    kept.clear();
+    order.clear();
+    images.clear();
+  }
 };
 
 // One interface thread saves; a save of another thread would have its own.
 thread_local Save* g_save = nullptr;
+thread_local std::unique_ptr<Save> g_lastSave;  // ended; its buffers serve the next
 WriteScopeTestHook g_hook = nullptr;
 
 // Dead saves put back by the check before a write, for the activity log:
@@ -180,13 +204,13 @@ int writePending(void* data) {
 // any waiting before them, as do the save's first (a folder the file
 // cannot be made in refuses the save before any change).
 bool keepEntries(Save& s, const std::string& entries, bool mayWait) {
+  s.pending += entries;
   if (mayWait && s.file.IsOpen()) {
-    s.pending += entries;
     code4beforeNextWrite(&writePending, &s);
     return true;
   }
   code4beforeNextWrite(nullptr, nullptr);
-  const bool written = s.file.Append(s.folder, s.pending + entries);
+  const bool written = s.file.Append(s.folder, s.pending);
   s.pending.clear();
   return written;
 }
@@ -221,30 +245,34 @@ int changeRecord(DATA4* d, long rec, Change how) {
   s.locks = true;
   if (refuseAfterPutBack(s) != 0) return -1;
 
-  std::string entries;
+  std::string& entries = s.entries;
+  entries.clear();
   int table = tableFor(s, d, entries);
   if (table < 0) return failSave(s, -1);
   Table& t = s.tables[static_cast<size_t>(table)];
+  const size_t width = static_cast<size_t>(d4recWidth(d));
   if (s.kept.find({table, rec}) == s.kept.end()) {
     // Read as stored, beside the caller's buffer, each memo once.
-    Kept k{table, rec, false, std::string(static_cast<size_t>(d4recWidth(d)), '\0'), {}};
-    int rc = d4recordStored(d, rec, k.image.data());
+    Kept k{table, rec, false, s.images.size(), {}};
+    s.images.resize(k.imageAt + width);
+    char* image = s.images.data() + k.imageAt;
+    int rc = d4recordStored(d, rec, image);
     if (rc != 0) return failSave(s, rc);
     for (int j : t.memos) {
       long len = 0;
-      const char* text = f4memoStored(d4fieldJ(d, j), k.image.data(), &len);
+      const char* text = f4memoStored(d4fieldJ(d, j), image, &len);
       if (text == nullptr) return failSave(s, error4code(t.cb));
       k.memoTexts.emplace_back(text, static_cast<size_t>(std::max(0L, len)));
     }
     if (error4code(t.cb) < 0) return failSave(s, error4code(t.cb));
-    undo::AddBefore(entries, table, rec, k.image, k.memoTexts);
+    undo::AddBefore(entries, table, rec, std::string_view(image, width), k.memoTexts);
     s.kept[{table, rec}] = false;
     s.order.push_back(std::move(k));
   }
-  std::string after(d4record(d), static_cast<size_t>(d4recWidth(d)));
-  if (how == Change::Delete) after[0] = '*';
-  if (how == Change::Recall) after[0] = ' ';
-  undo::AddWritten(entries, table, rec, after);
+  s.after.assign(d4record(d), width);
+  if (how == Change::Delete) s.after[0] = '*';
+  if (how == Change::Recall) s.after[0] = ' ';
+  undo::AddWritten(entries, table, rec, s.after);
   // The before-image is in the file before the change it protects.
   if (!keepEntries(s, entries, how != Change::Write)) return failSave(s, -1);
 
@@ -293,7 +321,10 @@ bool rollBack(Save& s, std::string* reason) {
       continue;
     }
     int rc = withErrorAside(t.cb, [&] {
-      int r = undo::PutBack(t.reader, t.memos, it->rec, it->appended, it->image, it->memoTexts);
+      const std::string_view image =
+          it->appended ? std::string_view()
+                       : std::string_view(s.images).substr(it->imageAt, static_cast<size_t>(d4recWidth(t.reader)));
+      int r = undo::PutBack(t.reader, t.memos, it->rec, it->appended, image, it->memoTexts);
       return r == 0 && error4code(t.cb) < 0 ? error4code(t.cb) : r;
     });
     if (rc != 0) failed(t, *it);
@@ -371,8 +402,10 @@ WriteScope::WriteScope(const char* folder) {
     ++g_save->depth;
     return;
   }
-  g_save = new Save;
-  g_save->folder = folder != nullptr && *folder ? folder : (*is_path ? is_path : ".");
+  std::unique_ptr<Save> s = std::move(g_lastSave);
+  if (!s) s = std::make_unique<Save>();
+  s->begin(folder);
+  g_save = s.release();
 }
 
 WriteScope::~WriteScope() {
@@ -391,7 +424,7 @@ int WriteScope::Commit() {
     return result_;
   }
   result_ = endSave(s);
-  delete g_save;
+  g_lastSave.reset(g_save);
   g_save = nullptr;
   logPutBacks();
   return result_;
@@ -459,16 +492,17 @@ int WriteScope::Append(DATA4* d) {
   long count = d4recCount(d);
   if (count < 0) return fail(static_cast<int>(count));
   const long rec = count + 1;
-  std::string entries;
+  std::string& entries = s.entries;
+  entries.clear();
   int table = tableFor(s, d, entries);
   if (table < 0) return fail(-1);
   undo::AddAppended(entries, table, rec);
-  undo::AddWritten(entries, table, rec, std::string(d4record(d), static_cast<size_t>(d4recWidth(d))));
+  undo::AddWritten(entries, table, rec, std::string_view(d4record(d), static_cast<size_t>(d4recWidth(d))));
   // The batch keeps the new record back with the count: its entries wait
   // for the engine's next write too.
   if (!keepEntries(s, entries, true)) return fail(-1);
   s.kept[{table, rec}] = true;
-  s.order.push_back(Kept{table, rec, true, {}, {}});
+  s.order.push_back(Kept{table, rec, true, 0, {}});
 
   if (g_hook != nullptr && g_hook(n, WriteScopeStage::BeforeChange) != 0) return fail(-1);
   // The save's new records reach the table's count and index together, at

@@ -719,6 +719,17 @@ void endBatchEarly(DATA4* d) {
   if (rc < 0) d->impl->batchError = rc;
 }
 
+// Ends the batches this thread holds that pick chooses. Ending one takes it
+// off the list, so the ends go down a copy: made only when one ends, since
+// the question comes at every read and lock.
+template <typename Pick>
+void endHeldBatchesWhere(Pick pick) {
+  if (std::none_of(g_heldBatches.begin(), g_heldBatches.end(), pick)) return;
+  const std::vector<DATA4*> held = g_heldBatches;
+  for (DATA4* d : held)
+    if (pick(d)) endBatchEarly(d);
+}
+
 }  // namespace
 
 bool batchesHeld() { return !g_heldBatches.empty(); }
@@ -729,18 +740,16 @@ void endHeldBatches() {
 }
 
 void endBatchesOfTable(const Data4Impl& reader) {
-  const std::vector<DATA4*> held = g_heldBatches;
-  for (DATA4* d : held)
-    if (d->impl != &reader && d->impl->path == reader.path) endBatchEarly(d);
+  endHeldBatchesWhere([&](DATA4* d) { return d->impl != &reader && d->impl->path == reader.path; });
 }
 
 const char* pendingRecord(const Data4Impl& reader, long rec) {
   // Another handle's batch here keeps records of the table back: it ends
   // before this one reads any.
   if (!g_heldBatches.empty()) {
-    const std::vector<DATA4*> held = g_heldBatches;
-    for (DATA4* d : held)
-      if (d->impl != &reader && !d->impl->pendingRecords.empty() && d->impl->path == reader.path) endBatchEarly(d);
+    endHeldBatchesWhere([&](DATA4* d) {
+      return d->impl != &reader && !d->impl->pendingRecords.empty() && d->impl->path == reader.path;
+    });
   }
   if (reader.pendingRecords.empty()) return nullptr;
   auto found = reader.pendingRecords.find(rec);
@@ -750,9 +759,7 @@ const char* pendingRecord(const Data4Impl& reader, long rec) {
 namespace {
 
 void endBatchesOverIndex(const cdx::CdxFile& reader) {
-  const std::vector<DATA4*> held = g_heldBatches;
-  for (DATA4* d : held)
-    if (indexesInclude(d, reader)) endBatchEarly(d);
+  endHeldBatchesWhere([&](DATA4* d) { return indexesInclude(d, reader); });
 }
 
 const bool g_readHook = [] {
@@ -1059,7 +1066,7 @@ int rewriteRecord(DATA4* d, long rec, bool markChange) {
   if (rec > count) return raise(t.cb, e4write, "Record number out of range:", t.path.c_str(), rec);
   // Keys of the record as on disk and as buffered; a unique refusal comes
   // before anything is written.
-  IndexChanges changes;
+  IndexChanges& changes = t.rewriteKeys;
   int rc = indexPrepareUpdate(d, rec, &changes);
   if (rc != 0) return rc;
   // A change no tag sees is written at once, unless the record waits already.
@@ -1761,12 +1768,10 @@ namespace {
 // file in [first, last] back, their locks not yet taken: it ends first.
 void endBatchesKeeping(const Data4Impl& t, long first, long last) {
   if (g_heldBatches.empty()) return;
-  const std::vector<DATA4*> held = g_heldBatches;
-  for (DATA4* other : held) {
+  endHeldBatchesWhere([&](DATA4* other) {
     const Data4Impl& o = *other->impl;
-    if (&o != &t && o.appendedFrom > 0 && last >= o.appendedFrom && o.path == t.path)
-      endBatchEarly(other);
-  }
+    return &o != &t && o.appendedFrom > 0 && last >= o.appendedFrom && o.path == t.path;
+  });
 }
 
 // A record lock taken (or noted) through this handle.

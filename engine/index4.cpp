@@ -96,8 +96,9 @@ HandleTag* handleTag(DATA4* d, TAG4* tag) {
 }
 
 // The current buffer's key for the tag; inTag tells whether its filter
-// keeps the record.
-int evalKey(DATA4* d, TAG4* tag, std::string* key, bool* inTag) {
+// keeps the record. The key lies in the handle's key expression, until its
+// next evaluation.
+int evalKey(DATA4* d, TAG4* tag, std::string_view* key, bool* inTag) {
   HandleTag* ht = handleTag(d, tag);
   if (ht == nullptr) return e4index;
   if (ht->filter) {
@@ -110,7 +111,7 @@ int evalKey(DATA4* d, TAG4* tag, std::string* key, bool* inTag) {
   char* p = nullptr;
   int len = expr4key(ht->key, &p);
   if (len < 0) return len;
-  key->assign(p, static_cast<size_t>(len));
+  *key = std::string_view(p, static_cast<size_t>(len));
   return 0;
 }
 
@@ -136,7 +137,7 @@ int collectKeys(DATA4* d, TAG4* tag, cdx::KeyList* keys) {
   const long perChunk = std::max<long>(1, static_cast<long>((256 * 1024) / width));
   keys->reserve(static_cast<size_t>(count));
   notify(2048, reinterpret_cast<intptr_t>(tag->name.c_str()));
-  std::string key;
+  std::string_view key;
   int rc = 0;
   for (long first = 1; first <= count && rc == 0; first += perChunk) {
     long n = std::min(perChunk, count - first + 1);
@@ -309,7 +310,7 @@ int syncCursor(DATA4* d, TAG4* tag, HandleTag& ht) {
   if (ht.serial == t.moveSerial && ht.cursor.onEntry() &&
       static_cast<long>(ht.cursor.recno()) == t.recNo)
     return 0;
-  std::string key;
+  std::string_view key;
   bool inTag = true;
   int rc = evalKey(d, tag, &key, &inTag);
   if (rc != 0) return rc;
@@ -366,7 +367,7 @@ void indexShare(DATA4* base, DATA4* clone) {
 int indexCheckAdd(DATA4* d, long rec) {
   return forEachTag(d, [&](INDEX4*, TAG4* tag) {
     if (tag->unique != r4unique) return 0;
-    std::string key;
+    std::string_view key;
     bool inTag = true;
     int rc = evalKey(d, tag, &key, &inTag);
     if (rc != 0 || !inTag) return rc;
@@ -383,7 +384,7 @@ int indexAdd(DATA4* d, long rec) {
     int rc = lockIndex(t, index.get());
     if (rc != 0) return rc;
     for (auto& tag : index->tags) {
-      std::string key;
+      std::string_view key;
       bool inTag = true;
       rc = evalKey(d, tag.get(), &key, &inTag);
       if (rc == 0 && inTag) {
@@ -514,6 +515,8 @@ int indexPrepareUpdate(DATA4* d, long rec, IndexChanges* out) {
   if (!hasIndexes(d)) return 0;
   using Change = IndexChanges::Item;
   std::vector<Change>& changes = out->items;
+  std::string& keys = out->keys;
+  keys.clear();
   std::vector<char>& disk = t.diskImage;
   disk.resize(t.header.recordLen);
   if (readRecordInto(t, rec, disk.data()) != 0) std::fill(disk.begin(), disk.end(), ' ');
@@ -522,20 +525,32 @@ int indexPrepareUpdate(DATA4* d, long rec, IndexChanges* out) {
     if (ht == nullptr) return e4index;
     // Only the fields the tag reads can move its entry.
     if (sameInputs(*ht, t.record, disk)) return 0;
-    Change c{tag, {}, {}, false, false};
-    int r = evalKey(d, tag, &c.newKey, &c.newIn);
+    // The new key is kept before the old one is made in its place.
+    Change c{tag, 0, 0, 0, 0, false, false};
+    std::string_view key;
+    int r = evalKey(d, tag, &key, &c.newIn);
     if (r != 0) return r;
+    const size_t mark = keys.size();
+    c.newAt = keys.size();
+    c.newLen = key.size();
+    keys.append(key.data(), key.size());
     std::swap(t.record, disk);
-    r = evalKey(d, tag, &c.oldKey, &c.oldIn);
+    r = evalKey(d, tag, &key, &c.oldIn);
     std::swap(t.record, disk);
     if (r != 0) return r;
-    if (c.oldIn != c.newIn || c.oldKey != c.newKey) changes.push_back(std::move(c));
+    c.oldAt = keys.size();
+    c.oldLen = key.size();
+    keys.append(key.data(), key.size());
+    if (c.oldIn != c.newIn || out->oldKey(c) != out->newKey(c))
+      changes.push_back(c);
+    else
+      keys.resize(mark);
     return 0;
   });
   if (rc != 0) return rc;
   for (Change& c : changes) {
     if (!c.newIn || c.tag->unique != r4unique) continue;
-    int r = c.tag->tag->seek(c.newKey, c.tag->scratch);
+    int r = c.tag->tag->seek(out->newKey(c), c.tag->scratch);
     if (r < 0) return indexError(d, r, c.tag->index);
     if (r == 0 && static_cast<long>(c.tag->scratch.recno()) != rec) return r4unique;
   }
@@ -555,11 +570,11 @@ int indexApplyUpdate(DATA4* d, long rec, const IndexChanges& all) {
     for (const auto& c : changes) {
       if (c.tag->index != index.get()) continue;
       if (c.oldIn) {
-        rc = c.tag->tag->remove(c.oldKey, static_cast<uint32_t>(rec));
+        rc = c.tag->tag->remove(all.oldKey(c), static_cast<uint32_t>(rec));
         if (rc == r4entry) rc = 0;  // it was not there: nothing to take out
       }
       if (rc == 0 && c.newIn) {
-        rc = c.tag->tag->insert(c.newKey, static_cast<uint32_t>(rec));
+        rc = c.tag->tag->insert(all.newKey(c), static_cast<uint32_t>(rec));
         if (rc == r4uniqueContinue) rc = 0;
       }
       if (rc != 0) break;
@@ -604,12 +619,18 @@ namespace {
 // Whether the current record still has the key of the entry the cursor is on.
 bool entryHolds(DATA4* d, TAG4* tag, HandleTag& ht) {
   if (!ht.cursor.onEntry()) return true;
-  std::string key;
+  std::string_view key;
   bool inTag = true;
   if (evalKey(d, tag, &key, &inTag) != 0) return true;  // reported by the next move
-  key.resize(static_cast<size_t>(tag->keyLen), kindOf(tag->type) == cdx::KeyKind::Binary ? '\0' : ' ');
   ht.serial = d->impl->moveSerial;
-  return inTag && key == ht.cursor.key();
+  // The key as the tag stores it: cut or padded to the tag's length.
+  const size_t len = static_cast<size_t>(tag->keyLen);
+  const char pad = kindOf(tag->type) == cdx::KeyKind::Binary ? '\0' : ' ';
+  const std::string_view stored = ht.cursor.key();
+  if (!inTag || stored.size() != len) return false;
+  const size_t common = std::min(key.size(), len);
+  return stored.compare(0, common, key.substr(0, common)) == 0 &&
+         stored.find_first_not_of(pad, common) == std::string_view::npos;
 }
 }  // namespace
 

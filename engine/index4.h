@@ -16,6 +16,7 @@ namespace xb {
 namespace cdx {
 class CdxFile;
 }
+struct IndexChanges;  // engine/internal.h
 
 int indexOpenProduction(DATA4* d);
 int indexCreate(DATA4* d, const char* name, const TAG4INFO* tags);
@@ -47,18 +48,8 @@ size_t indexPendingBytes(DATA4* d);
 size_t indexCacheBytes(DATA4* d);
 // Whether one of the handle's open indexes is the file f is open on.
 bool indexesInclude(DATA4* d, const cdx::CdxFile& f);
-// The keys a rewrite of record rec from the buffer changes.
-struct IndexChanges {
-  struct Item {
-    TAG4* tag;
-    std::string oldKey, newKey;
-    bool oldIn, newIn;
-  };
-  std::vector<Item> items;
-  bool empty() const { return items.empty(); }
-};
 // Before record rec is rewritten (the old record is still on disk): the keys
-// that change, and r4unique (or an error) when a unique tag refuses them.
+// that change (out's earlier contents go), and r4unique (or an error) when a unique tag refuses them.
 // Nothing is written.
 int indexPrepareUpdate(DATA4* d, long rec, IndexChanges* out);
 // After the record was written: the old keys out, the new ones in.

@@ -37,6 +37,21 @@ struct HandleTag {
   bool readsOther = false;
 };
 
+// The keys a rewrite of record rec from the buffer changes (index4.cpp),
+// side by side in keys: kept by the handle for the next rewrite's use.
+struct IndexChanges {
+  struct Item {
+    TAG4* tag;
+    size_t oldAt, oldLen, newAt, newLen;  // in keys
+    bool oldIn, newIn;
+  };
+  std::vector<Item> items;
+  std::string keys;
+  bool empty() const { return items.empty(); }
+  std::string_view oldKey(const Item& c) const { return std::string_view(keys).substr(c.oldAt, c.oldLen); }
+  std::string_view newKey(const Item& c) const { return std::string_view(keys).substr(c.newAt, c.newLen); }
+};
+
 }  // namespace xb
 
 struct Code4State {
@@ -138,6 +153,7 @@ struct Data4Impl {
   std::map<TAG4*, xb::HandleTag> tagState;
   uint64_t moveSerial = 1;  // bumped by every move and write of this handle
   std::vector<char> diskImage;  // a record as on disk, before a rewrite
+  xb::IndexChanges rewriteKeys;  // the keys the rewrite in progress moves
 };
 
 namespace xb {
