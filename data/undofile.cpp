@@ -371,9 +371,11 @@ bool File::writeSealed(int fd, uint64_t& offset, std::string_view entries, pid_t
   const size_t at = bytes_.size();
   bytes_.append(entries.data(), entries.size());
   seal(bytes_, at, generation);
-  if (!writeAll(fd, bytes_.data(), bytes_.size(), offset)) return false;
-  offset += bytes_.size();
-  return true;
+  const bool written = writeAll(fd, bytes_.data(), bytes_.size(), offset);
+  if (written) offset += bytes_.size();
+  // The room of a large write is not kept.
+  if (bytes_.capacity() > 64 * 1024) std::string().swap(bytes_);
+  return written;
 }
 
 // The save ends when the header's generation reads idle: four bytes inside

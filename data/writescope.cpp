@@ -116,6 +116,14 @@ struct Save {
     order.clear();
     images.clear();
   }
+  // What a large save grew is not kept for the next.
+  void end() {
+    constexpr size_t kKeptRoom = 64 * 1024;
+    if (pending.capacity() > kKeptRoom) std::string().swap(pending);
+    if (images.capacity() > kKeptRoom) std::string().swap(images);
+    if (entries.capacity() > kKeptRoom) std::string().swap(entries);
+    if (order.capacity() * sizeof(Kept) > kKeptRoom) std::vector<Kept>().swap(order);
+  }
 };
 
 // One interface thread saves; a save of another thread would have its own.
@@ -424,6 +432,7 @@ int WriteScope::Commit() {
     return result_;
   }
   result_ = endSave(s);
+  s.end();
   g_lastSave.reset(g_save);
   g_save = nullptr;
   logPutBacks();

@@ -296,6 +296,8 @@ namespace {
 // at once (fewer for wide records)...
 constexpr size_t kBatchRecords = 4096;
 constexpr size_t kBatchBytes = 256 * 1024;
+// The room a handle keeps for its save batches' records between batches.
+constexpr size_t kKeptBatchRoom = 64 * 1024;
 // ...in reads that span neighbours up to this far apart, so a walk whose
 // tag order roughly follows the record order costs a few reads per
 // thousand records, and one whose order is scattered reads little more
@@ -618,14 +620,32 @@ static int writePendingRecords(Data4Impl& t, long from) {
     const long first = it->first;
     run.clear();
     long next = first;
-    for (; it != t.pendingRecords.end() && it->first == next; ++it, ++next)
-      run.insert(run.end(), it->second.begin(), it->second.begin() + static_cast<std::ptrdiff_t>(width));
+    for (; it != t.pendingRecords.end() && it->first == next; ++it, ++next) {
+      const char* bytes = t.pendingBytes.data() + it->second;
+      run.insert(run.end(), bytes, bytes + width);
+    }
     if (next - 1 == t.lastCount) run.push_back(0x1A);
     if (!t.file.writeAt(recordOffset(t, first), run.data(), run.size()) && rc == 0)
       rc = raise(t.cb, e4write, "Write failed:", t.path.c_str());
   }
   t.pendingRecords.erase(t.pendingRecords.lower_bound(from), t.pendingRecords.end());
+  // The bytes' room stays for the next batch, unless a large one grew it.
+  if (t.pendingRecords.empty()) {
+    if (t.pendingBytes.capacity() > kKeptBatchRoom)
+      std::vector<char>().swap(t.pendingBytes);
+    else
+      t.pendingBytes.clear();
+  }
   return rc;
+}
+
+// The buffer kept back as record rec's bytes in the save's batch (see
+// flushChanges()), over what the batch kept of it before.
+static void keepPending(Data4Impl& t, long rec) {
+  const size_t width = t.header.recordLen;
+  auto [it, added] = t.pendingRecords.try_emplace(rec, t.pendingBytes.size());
+  if (added) t.pendingBytes.resize(t.pendingBytes.size() + width);
+  std::memcpy(t.pendingBytes.data() + it->second, t.record.data(), width);
 }
 
 // Ends a batch: the count, then the records it kept back, then the index
@@ -753,7 +773,7 @@ const char* pendingRecord(const Data4Impl& reader, long rec) {
   }
   if (reader.pendingRecords.empty()) return nullptr;
   auto found = reader.pendingRecords.find(rec);
-  return found == reader.pendingRecords.end() ? nullptr : found->second.data();
+  return found == reader.pendingRecords.end() ? nullptr : reader.pendingBytes.data() + found->second;
 }
 
 namespace {
@@ -967,7 +987,7 @@ int appendRecord(DATA4* d) {
   const size_t width = t.header.recordLen;
   if (inBatch) {
     // Kept back with the count (see flushChanges()).
-    t.pendingRecords[rec].assign(t.record.begin(), t.record.end());
+    keepPending(t, rec);
     if (t.appendedFrom == 0) t.appendedFrom = rec;
   } else {
     t.writeBuf.resize(width + 1);
@@ -1040,7 +1060,7 @@ int deferRewrite(DATA4* d, long rec, const IndexChanges& changes) {
   // record is written.
   rc = storeMemos(t, rec);
   if (rc < 0) return rc;
-  t.pendingRecords[rec].assign(t.record.begin(), t.record.end());
+  keepPending(t, rec);
   rc = applyRewrite(d, rec, changes);
   if (rc < 0) t.batchFailed = true;
   if (rc < 0 || indexPendingBytes(d) > indexCacheBytes(d) / 4) {

@@ -142,9 +142,11 @@ struct Data4Impl {
   bool batchAppendLock = false;
   int batchError = 0;
   // The batch's deletions and recalls of records this handle holds locked,
-  // and its new records: their bytes wait here, by record number, for the
-  // flush. The new ones run from appendedFrom (0: none) to the count.
-  std::map<long, std::vector<char>> pendingRecords;
+  // and its new records: their bytes wait in pendingBytes, where
+  // pendingRecords places them by record number, for the flush. The new
+  // ones run from appendedFrom (0: none) to the count.
+  std::map<long, size_t> pendingRecords;
+  std::vector<char> pendingBytes;
   long appendedFrom = 0;
   // Index layer: open indexes (shared with clones), the selected tag, and
   // this handle's use of each tag.
