@@ -379,6 +379,60 @@ TEST_F(WriteScopeTest, FailingAtEveryWriteLeavesEveryTableAsBefore) {
   }
 }
 
+// A save of many records grows the buffers a thread's saves share past what
+// is kept for the next one: put back whole when it fails, it leaves the
+// saves after it all or nothing as well.
+TEST_F(WriteScopeTest, ALargeSaveAndTheSavesAfterItAreAllOrNothing) {
+  const std::string folder = fresh("large");
+  constexpr long kLines = 1600;
+  std::vector<Op> fill, emptyAll;
+  for (long i = 1; i <= kLines; ++i)
+    fill.push_back({Op::Append, "LINE", 0,
+                    {{"DOCNUM", "BIG"}, {"SEQ", std::to_string(i % 1000)}, {"ITEM", "IT" + std::to_string(i % 7)},
+                     {"QTY", "1.00"}}});
+  {
+    Engine e;
+    ASSERT_EQ(runScript(e, folder, fill), 0);
+  }
+  const std::string filled = tableState(folder);
+  const auto filledCounts = counts(folder);
+  ASSERT_EQ(filledCounts.at("LINE"), 6 + kLines);
+  for (long rec = 7; rec <= 6 + kLines; ++rec) emptyAll.push_back({Op::Delete, "LINE", rec});
+  emptyAll.push_back({Op::Rewrite, "CARD", 1, {{"BAL", "5.00"}}});
+
+  SetWriteScopeTestHook(failAtHook);
+  g_failAt = writesOf(emptyAll);
+  {
+    Engine e;
+    EXPECT_EQ(runScript(e, folder, emptyAll), -1);
+  }
+  EXPECT_EQ(tableState(folder, filledCounts), filled);
+  EXPECT_TRUE(undoFiles(folder).empty());
+  for (int n = 1; n <= writesOf(kChangedDocument); ++n) {
+    SCOPED_TRACE("the next save failing at write " + std::to_string(n));
+    g_failAt = n;
+    Engine e;
+    EXPECT_EQ(runScript(e, folder, kChangedDocument), -1);
+    EXPECT_EQ(tableState(folder, filledCounts), filled);
+  }
+  g_failAt = 0;
+  {
+    Engine e;
+    EXPECT_EQ(runScript(e, folder, emptyAll), 0);
+  }
+  const std::string emptied = tableState(folder);
+  const auto emptiedCounts = counts(folder);
+  EXPECT_NE(emptied, filled);
+  EXPECT_TRUE(undoFiles(folder).empty());
+  // Nothing of the large saves is left for a failing one to put back.
+  g_failAt = writesOf(kChangedDocument);
+  {
+    Engine e;
+    EXPECT_EQ(runScript(e, folder, kChangedDocument), -1);
+  }
+  EXPECT_EQ(tableState(folder, emptiedCounts), emptied);
+}
+
 TEST_F(WriteScopeTest, RefusedWritesExceptionsAndTheCallersVerdictPutEverythingBack) {
   const std::string folder = fresh("t");
   const std::string before = tableState(folder);
