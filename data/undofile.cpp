@@ -222,15 +222,17 @@ unsigned g_sequence = 0;
 void AddTable(std::string& out, int id, DATA4* d, const std::vector<int>& memos) {
   const std::string_view path = d4fileName(d);
   size_t n = 4 + 4 + path.size() + 4 + 4 + 4 * memos.size() + 4;
-  forEachIndexFile(d, [&](std::string_view name) { n += 4 + name.size(); });
+  uint32_t indexes = 0;
+  forEachIndexFile(d, [&](std::string_view name) {
+    n += 4 + name.size();
+    ++indexes;
+  });
   openFrame(out, kTable, n);
   put32(out, static_cast<uint32_t>(id));
   putText(out, path);
   put32(out, static_cast<uint32_t>(d4recWidth(d)));
   put32(out, static_cast<uint32_t>(memos.size()));
   for (int j : memos) put32(out, static_cast<uint32_t>(j));
-  uint32_t indexes = 0;
-  forEachIndexFile(d, [&](std::string_view) { ++indexes; });
   put32(out, indexes);
   forEachIndexFile(d, [&](std::string_view name) { putText(out, name); });
   closeFrame(out);
