@@ -71,8 +71,12 @@ class MarkBatch {
     if (acc != nullptr) {
       width_ = static_cast<size_t>(d4recWidth(acc));
       for (const std::string& key : keys) {
-        const long rec = KnownAccounts().find(acc, key.data(), 15);
-        if (rec > 0 && std::find(recs_.begin(), recs_.end(), rec) == recs_.end()) recs_.push_back(rec);
+        const std::string account = key.substr(0, 15);
+        if (std::find(accounts_.begin(), accounts_.end(), account) != accounts_.end()) continue;
+        const long rec = KnownAccounts().find(acc, account.data(), 15);
+        if (rec <= 0) continue;
+        accounts_.push_back(account);
+        recs_.push_back(rec);
       }
       // A record that cannot be read stays zero bytes: no account's.
       images_.assign(recs_.size() * width_, '\0');
@@ -87,10 +91,14 @@ class MarkBatch {
   MarkBatch& operator=(const MarkBatch&) = delete;
 
   static MarkBatch* Open() { return g_batch; }
-  // The chart record rec as the step read it, or null.
-  const char* chartRecord(long rec) const {
+  // The record the account (15) was last found in, as the step read it
+  // (its number to rec), or null when the step knew none.
+  const char* chartRecord(const char* account, long* rec) const {
     for (size_t i = 0; i < recs_.size(); ++i)
-      if (recs_[i] == rec) return images_.data() + i * width_;
+      if (std::memcmp(accounts_[i].data(), account, 15) == 0) {
+        *rec = recs_[i];
+        return images_.data() + i * width_;
+      }
     return nullptr;
   }
   bool waiting(const std::pair<std::string, int>& touched) const {
@@ -110,6 +118,7 @@ class MarkBatch {
   static inline MarkBatch* g_batch = nullptr;
   CQVData* db_;
   size_t width_ = 0;
+  std::vector<std::string> accounts_;
   std::vector<long> recs_;
   std::string images_;
   std::vector<BalancePeriodMark> marks_;
@@ -620,8 +629,9 @@ int MarkBalanceStale(CQVData* db, int period, const char* account, const char* d
   // (read now, as a seek would, or as the writer's step read it when it
   // began); else the index finds it.
   KnownRecordNumbers& knownAccounts = KnownAccounts();
-  const long known = knownAccounts.find(acc, acc15, 15);
-  const char* image = known > 0 && batch != nullptr ? batch->chartRecord(known) : nullptr;
+  long known = 0;
+  const char* image = batch != nullptr ? batch->chartRecord(acc15, &known) : nullptr;
+  if (image == nullptr) known = knownAccounts.find(acc, acc15, 15);
   auto at = [&](FIELD4* field) { return image + (f4ptr(field) - d4record(acc)); };
   const bool atKnown = image != nullptr ? image[0] != '*' && std::memcmp(at(af->accnum), acc15, 15) == 0
                                         : known > 0 && d4goKnown(acc, known) == 0 && d4deleted(acc) == 0 &&
