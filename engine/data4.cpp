@@ -273,13 +273,13 @@ void holdRecord(Data4Impl& t, long rec, const char* image) {
   // The record's own place, else one whose image no longer stands, else a
   // new one, else the first.
   Data4Impl::HeldImage* into = nullptr;
-  for (Data4Impl::HeldImage& h : t.held) {
+  for (Data4Impl::HeldImage& h : t.held)
     if (h.rec == rec) {
       into = &h;
       break;
     }
-    if (into == nullptr && !stands(t, h)) into = &h;
-  }
+  for (size_t i = 0; into == nullptr && i < t.held.size(); ++i)
+    if (!stands(t, t.held[i])) into = &t.held[i];
   if (into == nullptr) {
     if (t.held.size() < kHeldImages)
       into = &t.held.emplace_back();
@@ -1503,6 +1503,7 @@ int d4readRecords(DATA4* d, const long* recs, int n, char* images) {
   // the caller holds the records locked, or checks they are still the ones
   // it wanted. Past it the count is read once.
   bool countRead = false;
+  bool othersEnded = false;
   int rc = 0;
   for (int i = 0; i < n; ++i) {
     const long rec = recs[i];
@@ -1514,7 +1515,16 @@ int d4readRecords(DATA4* d, const long* recs, int n, char* images) {
       rc = r4entry;
       continue;
     }
-    const char* known = pendingRecord(t, rec);
+    // Another handle's batch over the table ends before the first record
+    // is read (pendingRecord); this handle's own keeps its records.
+    const char* known = nullptr;
+    if (!othersEnded) {
+      othersEnded = true;
+      known = pendingRecord(t, rec);
+    } else if (!t.pendingRecords.empty()) {
+      auto waiting = t.pendingRecords.find(rec);
+      if (waiting != t.pendingRecords.end()) known = waiting->second.data();
+    }
     if (known == nullptr) known = heldRecord(t, rec);
     if (known == nullptr && ownsTable(t)) {
       if (images == nullptr) continue;

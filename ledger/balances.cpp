@@ -373,11 +373,13 @@ int MarkBalancePeriodsStale(CQVData* db, const BalancePeriodMark* marks, int n) 
   BalanceFields f = Fields(db);
   // Each key's record as the last mark or the index name it (nothing read).
   std::vector<long> recs(static_cast<size_t>(n), 0);
+  std::vector<bool> known(static_cast<size_t>(n), false);
   std::vector<long> wanted;
   for (int i = 0; i < n; ++i) {
     if (marks[i].period < 1 || marks[i].period > 24) return -1;
     const char* key = marks[i].key;
     long rec = KnownBalances().find(b, key, kKeyLength);
+    known[static_cast<size_t>(i)] = rec > 0;
     if (rec <= 0) rec = RecordNumberOfKey(b, key, kKeyLength);
     recs[static_cast<size_t>(i)] = rec;
     if (rec > 0) wanted.push_back(rec);
@@ -407,7 +409,7 @@ int MarkBalancePeriodsStale(CQVData* db, const BalancePeriodMark* marks, int n) 
       if (MarkBalancePeriodStale(db, period, key, 1) != 0) return failed();
       continue;
     }
-    KnownBalances().remember(b, key, kKeyLength, rec);
+    if (!known[static_cast<size_t>(i)]) KnownBalances().remember(b, key, kKeyLength, rec);
     if (f4ptr(f.status)[period - 1] == '1') {
       f4ptr(f.status)[period - 1] = '0';
       if (save.Write(b, rec) != 0) return failed();

@@ -321,13 +321,6 @@ int Write(CQVData* db, int mode, const VoucherHeader& hdr, const JournalLine* in
     }
     return true;
   };
-  // The stored lines deleted or (cancel) zeroed, their balances marked.
-  // Each line is locked (one try, as the save locks a record its caller
-  // did not) and read once, under the lock: its account, department and
-  // date are what the balances marked follow. A voucher's lines were mostly
-  // appended together: each run of record numbers is locked in one call
-  // first, so each line's own lock is held already. A run refused leaves
-  // its lines to their own locks, which then fail as they would have.
   // The index names the lines: all are locked (runs of neighbours in one
   // call each), looked over for dead saves once and read once. A line
   // that no longer carries the voucher (the index moved meanwhile) sends
