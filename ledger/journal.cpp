@@ -521,12 +521,11 @@ int Write(CQVData* db, int mode, const VoucherHeader& hdr, const JournalLine* in
       f4assignChar(hf->docstat, 'C');
       return StampVoucherUser(db, today) == 0 ? 1 : 0;
     }
-    // Every header of the number goes.
-    for (;;) {
-      long rec = FindHeaderRecord(db, hdr.number);
-      if (rec == 0) break;
+    // Every header of the number goes: the one locked and read above first,
+    // then any other the index names (by then under the index lock its
+    // deletion took, so the index is asked without a look at its counter).
+    for (long rec = headerRec; rec != 0; rec = FindHeaderRecord(db, hdr.number))
       if (d4go(gljnl, rec) != 0 || save.Delete(gljnl) != 0) return 0;
-    }
     return 1;
   }
   return 0;
