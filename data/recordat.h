@@ -22,11 +22,6 @@ long RecordNumberOfKey(DATA4* d, const char* key, int len);
 // the lock answered, the handle where it stood.
 int LockRecordNumber(DATA4* d, long rec, int wait);
 
-// Records first .. first + n - 1 of d locked in one try, all or none, after
-// any dead save over the table is put back (as LockRecord); nothing is
-// read. 0, or what the lock answered.
-int LockRecordRun(DATA4* d, long first, long n);
-
 // Records recs[0..n-1] of d (any order) locked, then read once each, as
 // LockRecordNumber does one: each run of neighbouring numbers locked in one
 // call (wait as LockRecordNumber, per run), then one look for dead saves

@@ -172,11 +172,6 @@ int LockRecordNumber(DATA4* d, long rec, int wait) {
   return rc;
 }
 
-int LockRecordRun(DATA4* d, long first, long n) {
-  if (d == nullptr || first < 1 || n < 1) return -1;
-  return lockAfterDeadSaves(d, [&] { return d4lockRun(d, first, n); });
-}
-
 int LockRecordNumbers(DATA4* d, const long* recs, int n, int wait) {
   if (d == nullptr || n < 0 || (n > 0 && recs == nullptr)) return -1;
   std::vector<long> sorted(recs, recs + n);
