@@ -22,10 +22,16 @@ long RecordNumberOfKey(DATA4* d, const char* key, int len);
 // the lock answered, the handle where it stood.
 int LockRecordNumber(DATA4* d, long rec, int wait);
 
-// Records first .. first + n - 1 of d locked in one try, all or none, after
-// any dead save over the table is put back (as LockRecord); nothing is
-// read. 0, or what the lock answered.
-int LockRecordRun(DATA4* d, long first, long n);
+// Records recs[0..n-1] of d (any order) locked, then read once each, as
+// LockRecordNumber does one: each run of neighbouring numbers locked in one
+// call (wait as LockRecordNumber, per run), then one look for dead saves
+// over the table once all are had, then the records read in as few calls
+// as their places allow (d4readRecords), so that a d4go on each under its
+// lock reads nothing more. The table does not move. 0; r4entry when one is
+// not a record of the table (the others are locked and read); otherwise
+// what a lock answered (inside a save, runs had before a refusal stay held
+// until it ends; outside one they are let go).
+int LockRecordNumbers(DATA4* d, const long* recs, int n, int wait);
 
 // The record each key was last found in, per table file, kept for the life
 // of the process: the same few keys come back save after save, and the

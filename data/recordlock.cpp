@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include "data/recordat.h"
 #include "data/undofile.h"
@@ -171,9 +172,35 @@ int LockRecordNumber(DATA4* d, long rec, int wait) {
   return rc;
 }
 
-int LockRecordRun(DATA4* d, long first, long n) {
-  if (d == nullptr || first < 1 || n < 1) return -1;
-  return lockAfterDeadSaves(d, [&] { return d4lockRun(d, first, n); });
+int LockRecordNumbers(DATA4* d, const long* recs, int n, int wait) {
+  if (d == nullptr || n < 0 || (n > 0 && recs == nullptr)) return -1;
+  std::vector<long> sorted(recs, recs + n);
+  std::sort(sorted.begin(), sorted.end());
+  sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+  if (!sorted.empty() && sorted.front() < 1) return -1;
+  const int errorBefore = error4code(d->codeBase);
+  const unsigned long long before = d4lockMark();
+  int rc = lockAfterDeadSaves(d, [&] {
+    for (size_t i = 0; i < sorted.size();) {
+      size_t j = i + 1;
+      while (j < sorted.size() && sorted[j] == sorted[j - 1] + 1) ++j;
+      const long first = sorted[i], count = static_cast<long>(j - i);
+      auto once = [&] { return count > 1 ? d4lockRun(d, first, count) : d4lock(d, first); };
+      const int r = wait ? waitForLock(d, [&] { return first; }, errorBefore, once) : once();
+      if (r != 0) return r;
+      i = j;
+    }
+    return 0;
+  });
+  if (rc != 0) {
+    // The runs had before the refusal: the save lets them go at its end.
+    if (WriteScope::Active())
+      NoteScopeLock(d);
+    else
+      d4unlockAfter(d, before);
+    return rc;
+  }
+  return d4readRecords(d, sorted.data(), static_cast<int>(sorted.size()), nullptr);
 }
 
 long RecordNumberOfKey(DATA4* d, const char* key, int len) {

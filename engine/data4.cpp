@@ -132,6 +132,7 @@ std::shared_ptr<std::atomic<uint64_t>> fileWritesOf(const std::string& path) {
 
 void noteFileWrite(Data4Impl& t) {
   if (t.fileWrites) t.fileWrites->fetch_add(1, std::memory_order_relaxed);
+  ++t.ownWrites;
 }
 
 // The save batches in shared use this thread holds now (see batching()).
@@ -206,6 +207,7 @@ int readHeader(Data4Impl& t) {
   if (rc < 0) return rc;
   t.header = std::move(h);
   t.lastCount = t.header.count;
+  std::memcpy(t.lengthBytes, fixed + 8, sizeof t.lengthBytes);
   return 0;
 }
 
@@ -232,21 +234,62 @@ bool countKnownFor(const Data4Impl& t, long rec) {
   return rec >= 1 && rec <= t.lastCount && t.lockedRecords.count(rec) != 0;
 }
 
+namespace {
+
+// At most this many records are held per handle: a save locks a few.
+constexpr size_t kHeldImages = 64;
+
+uint64_t othersWrites(const Data4Impl& t) { return t.fileWrites->load(std::memory_order_relaxed) - t.ownWrites; }
+
+// Whether a held image still stands for the disk: the same lock, no other
+// handle's write since (a lock let go and taken again reads anew).
+bool stands(const Data4Impl& t, const Data4Impl::HeldImage& h) {
+  if (h.rec < 1 || !t.fileWrites || h.image.size() != t.header.recordLen || othersWrites(t) != h.othersWrites)
+    return false;
+  auto lock = t.lockedRecords.find(h.rec);
+  return lock != t.lockedRecords.end() && lock->second == h.lockSerial;
+}
+
+}  // namespace
+
 const char* heldRecord(const Data4Impl& t, long rec) {
-  if (rec < 1 || rec != t.heldRec || t.lockedRecords.count(rec) == 0 || !t.fileWrites ||
-      t.fileWrites->load(std::memory_order_relaxed) != t.heldWrites || t.heldImage.size() != t.header.recordLen)
-    return nullptr;
-  return t.heldImage.data();
+  if (rec < 1) return nullptr;
+  for (const Data4Impl::HeldImage& h : t.held)
+    if (h.rec == rec) return stands(t, h) ? h.image.data() : nullptr;
+  return nullptr;
+}
+
+void dropHeld(Data4Impl& t, long rec) {
+  for (Data4Impl::HeldImage& h : t.held)
+    if (rec == 0 || h.rec == rec) h.rec = 0;
 }
 
 void holdRecord(Data4Impl& t, long rec, const char* image) {
-  if (rec < 1 || t.lockedRecords.count(rec) == 0 || !t.fileWrites) {
-    t.heldRec = 0;
+  auto lock = t.lockedRecords.find(rec);
+  if (rec < 1 || lock == t.lockedRecords.end() || !t.fileWrites) {
+    dropHeld(t, rec);
     return;
   }
-  t.heldImage.assign(image, image + t.header.recordLen);
-  t.heldRec = rec;
-  t.heldWrites = t.fileWrites->load(std::memory_order_relaxed);
+  // The record's own place, else one whose image no longer stands, else a
+  // new one, else the first.
+  Data4Impl::HeldImage* into = nullptr;
+  for (Data4Impl::HeldImage& h : t.held)
+    if (h.rec == rec) {
+      into = &h;
+      break;
+    }
+  for (size_t i = 0; into == nullptr && i < t.held.size(); ++i)
+    if (!stands(t, t.held[i])) into = &t.held[i];
+  if (into == nullptr) {
+    if (t.held.size() < kHeldImages)
+      into = &t.held.emplace_back();
+    else
+      into = &t.held.front();
+  }
+  into->image.assign(image, image + t.header.recordLen);
+  into->rec = rec;
+  into->lockSerial = lock->second;
+  into->othersWrites = othersWrites(t);
 }
 
 // Whether nobody else can change the count: then the last one read holds.
@@ -499,7 +542,8 @@ int addToMark(Data4Impl& t, int delta) {
 
 bool exclusiveUse(const Data4Impl& t) { return t.accessMode == OPEN4DENY_RW; }
 
-int writeCount(Data4Impl& t);
+// raiseMark: the change mark goes up in the same write.
+int writeCount(Data4Impl& t, bool raiseMark = false);
 
 }  // namespace
 
@@ -685,8 +729,18 @@ int flushChanges(DATA4* d) {
     }
   }
   // A batch of appends raises the mark only now that its writes go where
-  // others look.
-  if (t.appendBatch && !t.markFound) {
+  // others look. With a count to write the two go in one write, the
+  // lengths between them as the file holds them: a kill leaves both or
+  // neither, as it would between the two writes or before them.
+  const bool raiseMark = t.appendBatch && !t.markFound;
+  if (raiseMark && t.countPending) {
+    t.countPending = false;
+    int wrc = writeCount(t, true);
+    if (wrc < 0) {
+      t.batchFailed = true;
+      if (rc == 0) rc = wrc;
+    }
+  } else if (raiseMark) {
     uint8_t b = 1;
     if (!t.file.writeAt(kMarkByte, &b, 1)) {
       t.batchFailed = true;
@@ -835,14 +889,21 @@ void autoUnlock(DATA4* d) {
   }
 }
 
-int writeCount(Data4Impl& t) {
+int writeCount(Data4Impl& t, bool raiseMark) {
   TableHeader& h = t.header;
   h.count = static_cast<uint32_t>(t.lastCount);
   uint8_t fixed[32];
   stampToday(&h);
   writeFixed(h, fixed);
-  // Bytes 1..7 only: the rest of the fixed header never changes here.
-  if (!t.file.writeAt(1, fixed + 1, 7)) return raise(t.cb, e4write, "Write failed:", t.path.c_str());
+  // Bytes 1..7 only: the rest of the fixed header never changes here. With
+  // the mark, through byte 14, the bytes between as read at open.
+  size_t len = 7;
+  if (raiseMark) {
+    std::memcpy(fixed + 8, t.lengthBytes, sizeof t.lengthBytes);
+    fixed[kMarkByte] = 1;
+    len = kMarkByte;
+  }
+  if (!t.file.writeAt(1, fixed + 1, len)) return raise(t.cb, e4write, "Write failed:", t.path.c_str());
   return 0;
 }
 
@@ -1097,7 +1158,7 @@ int rewriteRecord(DATA4* d, long rec, bool markChange) {
   if (rc == 0 && !t.file.writeAt(recordOffset(t, rec), t.record.data(), t.header.recordLen))
     rc = raise(t.cb, e4write, "Write failed:", t.path.c_str());
   if (rc < 0) {
-    t.heldRec = 0;  // the record may be half written
+    dropHeld(t, rec);  // the record may be half written
     noteFileWrite(t);
     // Nothing the tags know of has changed: the mark may go.
     if (marked) endChange(d, true);
@@ -1453,6 +1514,85 @@ int d4goKnown(DATA4* d, long rec) {
   return positionOn(t, rec, true);
 }
 
+int d4readRecords(DATA4* d, const long* recs, int n, char* images) {
+  if (d == nullptr || (n > 0 && recs == nullptr)) return -1;
+  if (pending(d->codeBase)) return e4codeBase;
+  Data4Impl& t = *d->impl;
+  const size_t width = t.header.recordLen;
+  if (n <= 0 || width == 0) return 0;
+  auto into = [&](int i) { return images != nullptr ? images + static_cast<size_t>(i) * width : nullptr; };
+  // The records to read from the disk, in record order; the others come
+  // from what this handle knows (its batch's, its held images, its own
+  // read-ahead when the table is its own).
+  std::vector<std::pair<long, int>> wanted;
+  wanted.reserve(static_cast<size_t>(n));
+  // Within the count this handle knows no header is read (as d4goKnown):
+  // the caller holds the records locked, or checks they are still the ones
+  // it wanted. Past it the count is read once.
+  bool countRead = false;
+  bool othersEnded = false;
+  int rc = 0;
+  for (int i = 0; i < n; ++i) {
+    const long rec = recs[i];
+    if (rec > t.lastCount && !countRead && !countIsOurs(t)) {
+      countRead = true;
+      readCount(t);
+    }
+    if (rec < 1 || rec > t.lastCount) {
+      rc = r4entry;
+      continue;
+    }
+    // Another handle's batch over the table ends before the first record
+    // is read (pendingRecord); this handle's own keeps its records.
+    const char* known = nullptr;
+    if (!othersEnded) {
+      othersEnded = true;
+      known = pendingRecord(t, rec);
+    } else if (!t.pendingRecords.empty()) {
+      auto waiting = t.pendingRecords.find(rec);
+      if (waiting != t.pendingRecords.end()) known = t.pendingBytes.data() + waiting->second;
+    }
+    if (known == nullptr) known = heldRecord(t, rec);
+    if (known == nullptr && ownsTable(t)) {
+      if (images == nullptr) continue;
+      if (readRecordInto(t, rec, into(i)) != 0) rc = r4entry;
+      continue;
+    }
+    if (known != nullptr) {
+      if (images != nullptr) std::memcpy(into(i), known, width);
+      continue;
+    }
+    wanted.emplace_back(rec, i);
+  }
+  std::sort(wanted.begin(), wanted.end());
+  // Neighbours share one read, as a walk's read-ahead does.
+  static thread_local std::vector<char> span;
+  for (size_t i = 0; i < wanted.size();) {
+    size_t j = i + 1;
+    while (j < wanted.size() && static_cast<size_t>(wanted[j].first - wanted[j - 1].first - 1) * width <= kBatchGap &&
+           static_cast<size_t>(wanted[j].first - wanted[i].first + 1) * width <= kBatchSpan)
+      ++j;
+    const size_t len = static_cast<size_t>(wanted[j - 1].first - wanted[i].first + 1) * width;
+    if (span.size() < len) span.resize(len);
+    size_t got = 0;
+    t.file.readAt(recordOffset(t, wanted[i].first), span.data(), len, &got);
+    for (size_t k = i; k < j; ++k) {
+      const auto [rec, at] = wanted[k];
+      const size_t from = static_cast<size_t>(rec - wanted[i].first) * width;
+      if (from + width > got) {
+        rc = r4entry;
+        continue;
+      }
+      if (images != nullptr) std::memcpy(into(at), span.data() + from, width);
+      // Read under this handle's lock: it stands for the disk until the
+      // lock goes.
+      if (t.lockedRecords.count(rec) != 0) holdRecord(t, rec, span.data() + from);
+    }
+    i = j;
+  }
+  return rc;
+}
+
 int d4goEof(DATA4* d) {
   if (d == nullptr || pending(d->codeBase)) return e4codeBase;
   positionEof(*d->impl, currentCount(*d->impl));
@@ -1672,6 +1812,7 @@ int compactIntoNewFile(DATA4* d, long first, long last, bool dropDeleted) {
   t.cacheCount = 0;
   g_writeGeneration.fetch_add(1, std::memory_order_relaxed);
   noteFileWrite(t);
+  dropHeld(t, 0);  // records moved
   if (indexed) {
     int rc = indexRebuildAll(d);
     if (rc < 0) return rc;
@@ -1720,6 +1861,7 @@ int compact(DATA4* d, long first, long last, bool dropDeleted) {
   t.cacheCount = 0;
   g_writeGeneration.fetch_add(1, std::memory_order_relaxed);
   noteFileWrite(t);
+  dropHeld(t, 0);  // records moved
   int rc = writeCount(t);
   if (rc < 0) return rc;
   rc = indexRebuildAll(d);
@@ -1796,8 +1938,8 @@ void endBatchesKeeping(const Data4Impl& t, long first, long last) {
 
 // A record lock taken (or noted) through this handle.
 void noteLocked(Data4Impl& t, long rec) {
+  // A new serial: the first read under the lock goes to the disk.
   t.lockedRecords[rec] = nextLockSerial();
-  if (t.heldRec == rec) t.heldRec = 0;  // the first read under the lock goes to the disk
 }
 
 }  // namespace

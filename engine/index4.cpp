@@ -1093,5 +1093,20 @@ int tfile4seek(TAG4* t, const void* key, int len) {
 
 long tfile4recNo(TAG4* t) { return t && t->scratch.onEntry() ? static_cast<long>(t->scratch.recno()) : -1; }
 
+long tfile4recNos(TAG4* t, const void* key, int len, long* out, long max) {
+  if (t == nullptr || key == nullptr || len < 0) return -1;
+  const std::string k = seekKey(t, static_cast<const char*>(key), len);
+  int rc = t->tag->seek(k, t->scratch);
+  long n = 0;
+  // The entries after the first come from the leaf the seek checked, as a
+  // walk's read-ahead takes them: the caller checks the records it reads.
+  while (rc == 0 && t->scratch.onEntry() && t->scratch.key().substr(0, k.size()) == k) {
+    if (n < max && out != nullptr) out[n] = static_cast<long>(t->scratch.recno());
+    ++n;
+    rc = t->tag->next(t->scratch, true);
+  }
+  return rc < 0 ? rc : n;
+}
+
 void SetReindexProgressWindow(void* window) { g_progressWindow = window; }
 void SetReindexProgressSink(ReindexProgressSink sink) { g_progressSink = sink; }

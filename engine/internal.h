@@ -116,15 +116,26 @@ struct Data4Impl {
   uint64_t batchGeneration = 0;
   size_t batchWant = 0;  // grows while the walk goes on; 0 after any other move
   std::vector<char> writeBuf;
-  // A record this handle holds locked, as it stands on disk: read from the
+  // Records this handle holds locked, as they stand on disk: read from the
   // disk after the lock was taken, or written through this handle since
-  // (see heldRecord in data4.cpp). fileWrites counts the writes of the
-  // whole process to the table's file; heldWrites is its value then.
-  long heldRec = 0;
-  std::vector<char> heldImage;
-  uint64_t heldWrites = 0;
+  // (see heldRecord in data4.cpp). Each stands while its lock is the one it
+  // was read under and no other handle here wrote the file: fileWrites
+  // counts the writes of the whole process to the table's file, ownWrites
+  // those through this handle.
+  struct HeldImage {
+    long rec = 0;
+    uint64_t lockSerial = 0;
+    uint64_t othersWrites = 0;
+    std::vector<char> image;
+  };
+  std::vector<HeldImage> held;
+  uint64_t ownWrites = 0;
   std::shared_ptr<std::atomic<uint64_t>> fileWrites;
   long lastCount = 0;        // header count as last read or written
+  // Header bytes 8..13 as the file held them at open (header and record
+  // lengths, two reserved bytes), so the count and the change mark beside
+  // them go out in one write that leaves them as they are.
+  uint8_t lengthBytes[6] = {};
   bool markHeld = false;     // exclusive use: this handle's change mark is set
   bool markFound = false;    // the change in progress found the mark raised
   // Batched writes (see data4.cpp): index locks kept and index pages
@@ -194,6 +205,8 @@ struct WalkScope {
 // the lock.
 const char* heldRecord(const Data4Impl& t, long rec);
 void holdRecord(Data4Impl& t, long rec, const char* image);
+// Forgets what this handle knew of record rec (0: of every record).
+void dropHeld(Data4Impl& t, long rec);
 // Whether record rec, within the count known, needs no new look at the
 // count: this handle holds its lock, and nobody shortens a table while
 // someone holds a lock in it.

@@ -233,6 +233,13 @@ int d4go(DATA4* d, long rec);
 // count this handle knows stands (no header read), so the caller checks the
 // record is still the one it wanted. r4entry past that count.
 int d4goKnown(DATA4* d, long rec);
+// Ours. Records recs[0..n-1] read in as few calls as their places allow
+// (neighbours a few KB apart share one read), each into images + i *
+// d4recWidth(d) when images is not null; the handle does not move. Those
+// this handle holds locked are read from the disk once under the lock, as
+// d4go reads them: a d4go on one afterwards reads no more. 0; r4entry when
+// one is not a record of the table (the others are read).
+int d4readRecords(DATA4* d, const long* recs, int n, char* images);
 int d4goEof(DATA4* d);
 int d4top(DATA4* d);
 int d4bottom(DATA4* d);
@@ -333,6 +340,13 @@ int t4versionCheck(TAG4* t, int doSeek, int updateVersion);
 // Seeks in the tag without moving any table: 0, r4after, r4eof.
 int tfile4seek(TAG4* t, const void* key, int len);
 long tfile4recNo(TAG4* t);  // record of the entry the last tfile4seek reached
+// Ours. The record numbers of the entries whose keys start with the len
+// bytes of key, in tag order, from the index alone (no record is read, the
+// table does not move): the first max go to out; answers how many there
+// are (more than max: ask again with room), or < 0 on error. The entries
+// past the first are taken as a walk's read-ahead takes them: the caller
+// checks the records it then reads.
+long tfile4recNos(TAG4* t, const void* key, int len, long* out, long max);
 
 // Progress of tag building: 2048 when a tag starts (data: its name), 2049
 // at every record whose number's low eight bits are 0 (data: the record

@@ -366,6 +366,58 @@ int MarkBalancePeriodStale(CQVData* db, int n, const char* key, int wait) {
   return save.Commit() == 0 ? 0 : -1;
 }
 
+int MarkBalancePeriodsStale(CQVData* db, const BalancePeriodMark* marks, int n) {
+  DATA4* b = SelectGLBAL1(*db);
+  if (b == nullptr || n < 0 || (n > 0 && marks == nullptr)) return -1;
+  if (n == 0) return 0;
+  BalanceFields f = Fields(db);
+  // Each key's record as the last mark or the index name it (nothing read).
+  std::vector<long> recs(static_cast<size_t>(n), 0);
+  std::vector<bool> known(static_cast<size_t>(n), false);
+  std::vector<long> wanted;
+  for (int i = 0; i < n; ++i) {
+    if (marks[i].period < 1 || marks[i].period > 24) return -1;
+    const char* key = marks[i].key;
+    long rec = KnownBalances().find(b, key, kKeyLength);
+    known[static_cast<size_t>(i)] = rec > 0;
+    if (rec <= 0) rec = RecordNumberOfKey(b, key, kKeyLength);
+    recs[static_cast<size_t>(i)] = rec;
+    if (rec > 0) wanted.push_back(rec);
+  }
+  WriteScope save;
+  auto failed = [&] {
+    save.Fail();
+    save.Commit();
+    return -1;
+  };
+  // All locked, then read under the locks.
+  const int locked = LockRecordNumbers(b, wanted.data(), static_cast<int>(wanted.size()), 1);
+  if (locked != 0 && locked != r4entry) return failed();
+  for (int i = 0; i < n; ++i) {
+    const char* key = marks[i].key;
+    const int period = marks[i].period;
+    const long rec = recs[static_cast<size_t>(i)];
+    // Read already: what the lock found.
+    CODE4* cb = b->codeBase;
+    const int showMissing = cb->errGo;
+    cb->errGo = 0;
+    const bool ours = rec > 0 && d4go(b, rec) == 0 && d4deleted(b) == 0 &&
+                      std::memcmp(f4ptr(f.accnum), key, 15) == 0 && std::memcmp(f4ptr(f.depcod), key + 15, 4) == 0;
+    cb->errGo = showMissing;
+    if (!ours) {
+      // Moved or new: sought on its own.
+      if (MarkBalancePeriodStale(db, period, key, 1) != 0) return failed();
+      continue;
+    }
+    if (!known[static_cast<size_t>(i)]) KnownBalances().remember(b, key, kKeyLength, rec);
+    if (f4ptr(f.status)[period - 1] == '1') {
+      f4ptr(f.status)[period - 1] = '0';
+      if (save.Write(b, rec) != 0) return failed();
+    }
+  }
+  return save.Commit() == 0 ? 0 : -1;
+}
+
 double GetOpeningBalance(CQVData* db) {
   DATA4* b = db->GLBAL_data;
   if (b == nullptr) return 0;

@@ -26,6 +26,18 @@ constexpr int kMsgRebuildMissingVoucher = 1937;
 // left (after a save was put back: whoever holds it reads the journal as
 // it is now).
 int MarkBalancePeriodStale(CQVData* db, int n, const char* key, int wait = 1);
+// One mark of MarkBalancePeriodsStale: period n (1..24) of key (account 15
+// + department 4).
+struct BalancePeriodMark {
+  int period;
+  char key[20];
+};
+// The marks made as MarkBalancePeriodStale (waiting) makes each, in order,
+// as one batch: the records the last marks or the index name are locked
+// first, all of them, then looked over for dead saves once and read once;
+// a key whose record is not among them goes on its own. 0, or -1 at the
+// first mark that failed.
+int MarkBalancePeriodsStale(CQVData* db, const BalancePeriodMark* marks, int n);
 // Counts the times this process flagged balance periods up to date (a
 // period rebuilt): a save that marked a period stale knows it still is
 // while this count stands.

@@ -51,6 +51,89 @@ std::set<std::pair<std::string, int>> g_touched;
 std::set<std::pair<std::string, int>> g_marked;
 unsigned long g_markedWhileCurrent = 0;
 
+// The chart record each account was last found in.
+KnownRecordNumbers& KnownAccounts() {
+  static KnownRecordNumbers known;
+  return known;
+}
+
+// The balance marks of one step of the writer (the stored lines taken out,
+// the new lines appended), made together: each mark's chart check and
+// messages come at its turn, from the step's chart records read at once
+// when the step began (at every step: another user's chart change is seen
+// by the next one); their balance records are locked, looked over for dead
+// saves and read as one batch when the step ends (Flush). Marks a step
+// leaves unflushed (it failed) are dropped with it.
+class MarkBatch {
+ public:
+  MarkBatch(CQVData* db, const std::vector<std::string>& keys) : db_(db) {
+    DATA4* acc = SelectGLACC1(*db);
+    if (acc != nullptr) {
+      width_ = static_cast<size_t>(d4recWidth(acc));
+      for (const std::string& key : keys) {
+        const std::string account = key.substr(0, 15);
+        if (std::find(accounts_.begin(), accounts_.end(), account) != accounts_.end()) continue;
+        const long rec = KnownAccounts().find(acc, account.data(), 15);
+        if (rec <= 0) continue;
+        accounts_.push_back(account);
+        recs_.push_back(rec);
+      }
+      // A record that cannot be read stays zero bytes: no account's.
+      images_.assign(recs_.size() * width_, '\0');
+      if (!recs_.empty()) d4readRecords(acc, recs_.data(), static_cast<int>(recs_.size()), images_.data());
+    }
+    g_batch = this;
+  }
+  ~MarkBatch() {
+    if (g_batch == this) g_batch = nullptr;
+  }
+  MarkBatch(const MarkBatch&) = delete;
+  MarkBatch& operator=(const MarkBatch&) = delete;
+
+  static MarkBatch* Open() { return g_batch; }
+  // The record the account (15) was last found in, as the step read it
+  // (its number to rec), or null when the step knew none.
+  const char* chartRecord(const char* account, long* rec) const {
+    for (size_t i = 0; i < recs_.size(); ++i)
+      if (std::memcmp(accounts_[i].data(), account, 15) == 0) {
+        *rec = recs_[i];
+        return images_.data() + i * width_;
+      }
+    return nullptr;
+  }
+  bool waiting(const std::pair<std::string, int>& touched) const {
+    return std::find(touched_.begin(), touched_.end(), touched) != touched_.end();
+  }
+  void add(const std::pair<std::string, int>& touched) {
+    BalancePeriodMark m{};
+    m.period = touched.second;
+    std::memcpy(m.key, touched.first.data(), 19);
+    marks_.push_back(m);
+    touched_.push_back(touched);
+  }
+  // 0, or -1 when a mark failed (the save fails).
+  int Flush();
+
+ private:
+  static inline MarkBatch* g_batch = nullptr;
+  CQVData* db_;
+  size_t width_ = 0;
+  std::vector<std::string> accounts_;
+  std::vector<long> recs_;
+  std::string images_;
+  std::vector<BalancePeriodMark> marks_;
+  std::vector<std::pair<std::string, int>> touched_;
+};
+
+int MarkBatch::Flush() {
+  if (g_batch == this) g_batch = nullptr;
+  const int rc = MarkBalancePeriodsStale(db_, marks_.data(), static_cast<int>(marks_.size()));
+  if (rc == 0) g_marked.insert(touched_.begin(), touched_.end());
+  marks_.clear();
+  touched_.clear();
+  return rc;
+}
+
 void Now(char* date8, char* time4) {
   if (g_clock != nullptr) {
     g_clock(date8, time4);
@@ -69,6 +152,25 @@ void Now(char* date8, char* time4) {
 int PeriodOf(const std::string& date8) { return GetPeriodOfDate(date8.c_str()); }
 
 bool IsZero(double v) { return GetAmountSign(&v) == 0; }
+
+// The record numbers of a voucher's lines in tag order, from the index
+// alone (no line is read).
+std::vector<long> StoredLineNumbers(CQVData* db, const char* number) {
+  std::vector<long> recs;
+  DATA4* it = SelectGLJNLIT1(*db);
+  TAG4* tag = it != nullptr ? d4tagSelected(it) : nullptr;
+  if (tag == nullptr) return recs;
+  recs.resize(16);
+  for (;;) {
+    long n = tfile4recNos(tag, number, 12, recs.data(), static_cast<long>(recs.size()));
+    if (n < 0) n = 0;
+    if (static_cast<size_t>(n) <= recs.size()) {
+      recs.resize(static_cast<size_t>(n));
+      return recs;
+    }
+    recs.resize(static_cast<size_t>(n));
+  }
+}
 
 // The lines of a voucher as stored, by record number in tag order.
 struct StoredLine {
@@ -219,28 +321,47 @@ int Write(CQVData* db, int mode, const VoucherHeader& hdr, const JournalLine* in
     }
     return true;
   };
-  // The stored lines deleted or (cancel) zeroed, their balances marked.
-  // Each line is locked (one try, as the save locks a record its caller
-  // did not) and read once, under the lock: its account, department and
-  // date are what the balances marked follow. A voucher's lines were mostly
-  // appended together: each run of record numbers is locked in one call
-  // first, so each line's own lock is held already. A run refused leaves
-  // its lines to their own locks, which then fail as they would have.
-  auto takeStoredLines = [&](int messages) -> bool {
-    std::vector<StoredLine> lines = ReadStoredLines(db, hdr.number);
-    std::vector<long> recs;
-    for (const StoredLine& s : lines) recs.push_back(s.rec);
-    std::sort(recs.begin(), recs.end());
-    for (size_t i = 0; i < recs.size();) {
-      size_t j = i + 1;
-      while (j < recs.size() && recs[j] == recs[j - 1] + 1) ++j;
-      if (j - i > 1) LockRecordRun(gljnlit, recs[i], static_cast<long>(j - i));
-      i = j;
+  // The index names the lines: all are locked (runs of neighbours in one
+  // call each), looked over for dead saves once and read once. A line
+  // that no longer carries the voucher (the index moved meanwhile) sends
+  // the whole step the slow way: the lines walked, then each locked.
+  auto lockStoredLines = [&](std::vector<StoredLine>* out) -> bool {
+    const std::vector<long> recs = StoredLineNumbers(db, hdr.number);
+    const int rc = LockRecordNumbers(gljnlit, recs.data(), static_cast<int>(recs.size()), 0);
+    if (rc != 0 && rc != r4entry) return false;
+    CODE4* cb = gljnlit->codeBase;
+    const int showMissing = cb->errGo;
+    cb->errGo = 0;
+    for (long rec : recs) {
+      if (d4go(gljnlit, rec) != 0 || d4deleted(gljnlit) || std::memcmp(f4ptr(lf->voucher), hdr.number, 12) != 0) {
+        out->clear();
+        break;
+      }
+      out->push_back({rec, FieldBytes(lf->accnum) + FieldBytes(lf->depcod), FieldBytes(lf->voudat), f4ptr(lf->side)[0],
+                      f4double(lf->amount)});
     }
-    for (StoredLine& s : lines) {
+    cb->errGo = showMissing;
+    if (out->size() == recs.size()) return true;
+    *out = ReadStoredLines(db, hdr.number);
+    for (StoredLine& s : *out) {
       if (LockRecordNumber(gljnlit, s.rec, 0) != 0) return false;
       s.key = FieldBytes(lf->accnum) + FieldBytes(lf->depcod);
       s.date = FieldBytes(lf->voudat);
+    }
+    return true;
+  };
+  // The stored lines deleted or (cancel) zeroed, their balances marked.
+  // Each line is locked (one try, as the save locks a record its caller
+  // did not) and read once, under the lock: its account, department and
+  // date are what the balances marked follow.
+  auto takeStoredLines = [&](int messages) -> bool {
+    std::vector<StoredLine> lines;
+    if (!lockStoredLines(&lines)) return false;
+    std::vector<std::string> keys;
+    for (const StoredLine& s : lines) keys.push_back(s.key);
+    MarkBatch marks(db, keys);
+    for (StoredLine& s : lines) {
+      if (d4go(gljnlit, s.rec) != 0) return false;
       if (mode == kJournalCancel) {
         f4assignDouble(lf->amount, 0.0);
         if (save.Write(gljnlit, s.rec) != 0) return false;
@@ -249,7 +370,7 @@ int Write(CQVData* db, int mode, const VoucherHeader& hdr, const JournalLine* in
       }
       if (MarkKey(db, s.date, s.key, messages) != 0) return false;
     }
-    return true;
+    return marks.Flush() == 0;
   };
 
   if (mode == kJournalMerge && headerRec != 0) {
@@ -324,13 +445,16 @@ int Write(CQVData* db, int mode, const VoucherHeader& hdr, const JournalLine* in
       if (!IsZero(l.amount)) kept.push_back(l);
 
     if (mode != kJournalRewrite) {
-      for (const JournalLine& l : kept) {
+      std::vector<std::string> keys;
+      for (const JournalLine& l : kept) keys.push_back(std::string(l.account, 15) + std::string(l.department, 4));
+      MarkBatch marks(db, keys);
+      for (size_t i = 0; i < kept.size(); ++i) {
         d4blank(gljnlit);
-        FillLine(lf, hdr, l, today, now);
+        FillLine(lf, hdr, kept[i], today, now);
         if (save.Append(gljnlit) != 0) return releaseAppend(), 0;
-        if (MarkKey(db, hdrDate, std::string(l.account, 15) + std::string(l.department, 4), 1) != 0)
-          return releaseAppend(), 0;
+        if (MarkKey(db, hdrDate, keys[i], 1) != 0) return releaseAppend(), 0;
       }
+      if (marks.Flush() != 0) return releaseAppend(), 0;
       if (kept.empty()) return releaseAppend(), 1;
       d4blank(gljnl);
       f4assignN(hf->jnltyp, hdr.book, 2);
@@ -397,12 +521,11 @@ int Write(CQVData* db, int mode, const VoucherHeader& hdr, const JournalLine* in
       f4assignChar(hf->docstat, 'C');
       return StampVoucherUser(db, today) == 0 ? 1 : 0;
     }
-    // Every header of the number goes.
-    for (;;) {
-      long rec = FindHeaderRecord(db, hdr.number);
-      if (rec == 0) break;
+    // Every header of the number goes: the one locked and read above first,
+    // then any other the index names (by then under the index lock its
+    // deletion took, so the index is asked without a look at its counter).
+    for (long rec = headerRec; rec != 0; rec = FindHeaderRecord(db, hdr.number))
       if (d4go(gljnl, rec) != 0 || save.Delete(gljnl) != 0) return 0;
-    }
     return 1;
   }
   return 0;
@@ -486,6 +609,8 @@ int MarkBalanceStale(CQVData* db, int period, const char* account, const char* d
     // Marked by this save already: the account was checked then.
     if (g_marked.count(touched)) return 0;
   }
+  MarkBatch* batch = g_ledgerDepth > 0 ? MarkBatch::Open() : nullptr;
+  if (batch != nullptr && batch->waiting(touched)) return 0;
   DATA4* acc = SelectGLACC1(*db);
   if (acc == nullptr) return -1;
   GLACC_FLD* af = GetFldGLACC(*db);
@@ -493,11 +618,17 @@ int MarkBalanceStale(CQVData* db, int period, const char* account, const char* d
   std::memcpy(acc15, key, 15);
   acc15[15] = 0;
   // The account's record from the last mark when it still is the account's
-  // (read now, as a seek would); else the index finds it.
-  static KnownRecordNumbers knownAccounts;
-  const long known = knownAccounts.find(acc, acc15, 15);
-  const bool atKnown = known > 0 && d4goKnown(acc, known) == 0 && d4deleted(acc) == 0 &&
-                       std::memcmp(f4ptr(af->accnum), acc15, 15) == 0;
+  // (read now, as a seek would, or as the writer's step read it when it
+  // began); else the index finds it.
+  KnownRecordNumbers& knownAccounts = KnownAccounts();
+  long known = 0;
+  const char* image = batch != nullptr ? batch->chartRecord(acc15, &known) : nullptr;
+  if (image == nullptr) known = knownAccounts.find(acc, acc15, 15);
+  auto at = [&](FIELD4* field) { return image + (f4ptr(field) - d4record(acc)); };
+  const bool atKnown = image != nullptr ? image[0] != '*' && std::memcmp(at(af->accnum), acc15, 15) == 0
+                                        : known > 0 && d4goKnown(acc, known) == 0 && d4deleted(acc) == 0 &&
+                                              std::memcmp(f4ptr(af->accnum), acc15, 15) == 0;
+  if (!atKnown) image = nullptr;
   if (!atKnown && (d4seekN(acc, acc15, 15) != 0 || d4eof(acc))) {
     VoucherMemory& m = Memory(db);
     if (m.unknownAccountWarning) {
@@ -507,13 +638,17 @@ int MarkBalanceStale(CQVData* db, int period, const char* account, const char* d
     return 0;
   }
   if (!atKnown) knownAccounts.remember(acc, acc15, 15, d4recNo(acc));
-  if (f4ptr(af->acctyp)[0] == '1') {
+  if ((image != nullptr ? *at(af->acctyp) : f4ptr(af->acctyp)[0]) == '1') {
     if (messages) ShowErrorBox(kMsgGroupAccount, acc15);
     return 0;
   }
   if (period < 1 || period > 24) return 0;
   if (g_ledgerDepth == 0) return MarkBalancePeriodStale(db, period, key);
   g_touched.insert(touched);
+  if (batch != nullptr) {
+    batch->add(touched);
+    return 0;
+  }
   int rc = MarkBalancePeriodStale(db, period, key);
   if (rc == 0) g_marked.insert(touched);
   return rc;

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "data/company_fixture.h"
+#include "data/recordat.h"
 #include "data/recordlock.h"
 #include "data/undofile.h"
 #include "engine/file4.h"
@@ -1287,6 +1288,64 @@ TEST_F(KilledSaveTest, ASaveSeenInProgressIsPutBackBeforeTheSurvivorWrites) {
       d4unlock(hdr);
     }
     EXPECT_TRUE(undoFiles(folder).empty());
+    EXPECT_EQ(tableState(folder, countsBefore), before);
+  }
+}
+
+// Records locked together (LockRecordNumbers) while a dead save's changes
+// to some of them are on disk: the save is put back before they are read,
+// so each reads as before the save, and they stay locked.
+TEST_F(KilledSaveTest, RecordsLockedTogetherAreReadAfterADeadSaveOverThemIsPutBack) {
+  const std::string folder = data();
+  const struct {
+    const char* what;
+    std::vector<long> recs;
+    int wait;
+  } cases[] = {{"a run", {2, 3, 4}, 0}, {"apart, waited for", {4, 2}, 1}, {"one the save left alone", {1, 3}, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    makeTables(folder);
+    const std::string before = tableState(folder);
+    const auto countsBefore = counts(folder);
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      static int readyFd;
+      readyFd = ready[1];
+      // Stops once its card rewrites are on disk, holding their locks.
+      SetWriteScopeTestHook([](int write, WriteScopeStage s) -> int {
+        if (write == 8 && s == WriteScopeStage::AfterChange) {
+          char c = 'r';
+          if (::write(readyFd, &c, 1) != 1) _exit(2);
+          pause();
+        }
+        return 0;
+      });
+      Engine e;
+      _exit(runScript(e, folder, kNewDocument) == 0 ? 0 : 1);
+    }
+    char ch = 0;
+    ASSERT_EQ(read(ready[0], &ch, 1), 1);
+    close(ready[0]);
+    close(ready[1]);
+    Engine e;
+    DATA4* card = e.open(folder, "CARD");
+    ASSERT_NE(card, nullptr);
+    ASSERT_EQ(d4go(card, 4), 0);
+    EXPECT_EQ(f4double(d4field(card, "BAL")), 27.0);  // the dead save's, on disk
+    kill(pid, SIGKILL);
+    ASSERT_EQ(waitpid(pid, nullptr, 0), pid);
+    ASSERT_EQ(LockRecordNumbers(card, c.recs.data(), static_cast<int>(c.recs.size()), c.wait), 0);
+    EXPECT_TRUE(undoFiles(folder).empty());
+    for (long rec : c.recs) {
+      EXPECT_EQ(d4lockTest(card, rec), 1) << rec;
+      ASSERT_EQ(d4go(card, rec), 0);
+      EXPECT_EQ(f4double(d4field(card, "BAL")), 10.0 * static_cast<double>(rec - 1)) << rec;
+    }
+    d4unlock(card);
+    d4close(card);
     EXPECT_EQ(tableState(folder, countsBefore), before);
   }
 }

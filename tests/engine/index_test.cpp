@@ -243,6 +243,23 @@ TEST_F(IndexTest, ATemporaryIndexElsewhereKeepsItsOwnNameAndLeavesTheTableAlone)
   EXPECT_EQ(tfile4seek(tag, "      8", 7), r4after);
   EXPECT_EQ(tfile4recNo(tag), 2);
   EXPECT_EQ(d4recNo(d), 3);  // tfile4seek leaves the table where it was
+  // Every entry of a key prefix, in tag order, the table still unmoved.
+  const struct {
+    const char* prefix;
+    std::vector<long> recs;
+  } prefixes[] = {{"     ", {3, 6, 1, 4, 2, 5}}, {"      ", {3, 6, 1, 4}}, {"      7", {4}}, {"      8", {}}};
+  for (const auto& p : prefixes) {
+    SCOPED_TRACE(std::string("'") + p.prefix + "'");
+    const int len = static_cast<int>(std::strlen(p.prefix));
+    long found[8] = {};
+    ASSERT_EQ(tfile4recNos(tag, p.prefix, len, found, 8), static_cast<long>(p.recs.size()));
+    EXPECT_EQ(std::vector<long>(found, found + p.recs.size()), p.recs);
+    // Without room: how many there are, the first ones given.
+    long first = 0;
+    EXPECT_EQ(tfile4recNos(tag, p.prefix, len, &first, 1), static_cast<long>(p.recs.size()));
+    if (!p.recs.empty()) EXPECT_EQ(first, p.recs[0]);
+  }
+  EXPECT_EQ(d4recNo(d), 3);
   ASSERT_EQ(i4close(index), 0);
   EXPECT_EQ(d4tag(d, "TMP"), nullptr);
   EXPECT_EQ(error4set(&cb, 0), e4tagName);

@@ -555,6 +555,93 @@ TEST_F(EngineTest, ARecordHeldHereIsReadOnceAndAnotherProcesssChangesAreSeen) {
   EXPECT_TRUE(qvtest::reportedErrors().empty()) << qvtest::reportedErrors().front();
 }
 
+// Records read together under their locks: each as another process left
+// it, in spans, and then not read again by a go while its lock stands, a
+// write through this handle to one of them included; a clone's write, or a
+// lock let go and taken again, reads anew. Numbers past the count answer
+// r4entry and the rest are read.
+TEST_F(EngineTest, RecordsReadTogetherUnderTheirLocksAreReadOnce) {
+  std::string table = dir.file("TOGETHER.DBF");
+  ASSERT_TRUE(writeTable(cb, table, 50, [](int i) { return i + 0.5; }, false));
+  WriterProcess writer(table);
+  cb.autoOpen = 1;
+  cb.lockAttempts = -1;
+  cb.errGo = 0;
+  DATA4* d = d4open(&cb, table.c_str());
+  ASSERT_NE(d, nullptr);
+  FIELD4* amt = d4field(d, "AMT");
+  const size_t width = static_cast<size_t>(d4recWidth(d));
+  const size_t at = static_cast<size_t>(f4ptr(amt) - d4record(d));
+  auto amountIn = [&](const char* image) { return std::atof(std::string(image + at, static_cast<size_t>(f4len(amt))).c_str()); };
+  const long own = [] {
+    long before = readCalls();
+    return readCalls() - before;
+  }();
+  struct Case {
+    const char* what;
+    std::vector<long> recs;
+    int rc;
+  };
+  const Case cases[] = {
+      {"a run", {5, 6, 7}, 0},
+      {"far apart", {3, 40, 9}, 0},
+      {"out of order with a repeat", {12, 10, 11, 10}, 0},
+      {"one past the count", {2, 60, 8}, r4entry},
+  };
+  double next = 1000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::map<long, double> expected;
+    for (long rec : c.recs) {
+      if (rec > 50) continue;
+      expected[rec] = ++next;
+      ASSERT_EQ(writer.order({'m', rec, 0, next}), rec);
+    }
+    for (const auto& [rec, amount] : expected) ASSERT_EQ(d4lock(d, rec), 0);
+    std::vector<char> images(c.recs.size() * width, 'x');
+    ASSERT_EQ(d4readRecords(d, c.recs.data(), static_cast<int>(c.recs.size()), images.data()), c.rc);
+    for (size_t i = 0; i < c.recs.size(); ++i)
+      if (c.recs[i] <= 50) EXPECT_EQ(amountIn(images.data() + i * width), expected[c.recs[i]]) << c.recs[i];
+    // Read already: a go on each reads no more, nor after a write to one.
+    auto goesReadNothing = [&] {
+      const long before = readCalls();
+      for (const auto& [rec, amount] : expected) {
+        ASSERT_EQ(d4go(d, rec), 0);
+        EXPECT_EQ(f4double(amt), amount);
+      }
+      EXPECT_EQ(readCalls() - before, own) << "a record read together was read again";
+    };
+    goesReadNothing();
+    const long first = expected.begin()->first;
+    ASSERT_EQ(d4go(d, first), 0);
+    f4assignDouble(amt, ++next);
+    ASSERT_EQ(d4write(d, first, 0), 0);
+    expected[first] = next;
+    goesReadNothing();
+    // A clone's write to the last is what a go on it then reads.
+    const long last = expected.rbegin()->first;
+    DATA4* clone = d4openClone(d);
+    ASSERT_NE(clone, nullptr);
+    ASSERT_EQ(d4go(clone, last), 0);
+    f4assignDouble(d4field(clone, "AMT"), ++next);
+    ASSERT_EQ(d4write(clone, last, 0), 0);
+    ASSERT_EQ(d4close(clone), 0);
+    ASSERT_EQ(d4go(d, last), 0);
+    EXPECT_EQ(f4double(amt), next);
+    // Let go, changed elsewhere, taken again: read anew.
+    ASSERT_EQ(d4unlock(d), 0);
+    ASSERT_EQ(writer.order({'m', first, 0, ++next}), first);
+    ASSERT_EQ(d4lock(d, first), 0);
+    ASSERT_EQ(d4readRecords(d, &first, 1, nullptr), 0);
+    ASSERT_EQ(d4go(d, first), 0);
+    EXPECT_EQ(f4double(amt), next);
+    ASSERT_EQ(d4unlock(d), 0);
+  }
+  ASSERT_EQ(d4close(d), 0);
+  EXPECT_EQ(writer.finish(), 0);
+  EXPECT_TRUE(qvtest::reportedErrors().empty()) << qvtest::reportedErrors().front();
+}
+
 INSTANTIATE_TEST_SUITE_P(Settings, SharedReads,
                          ::testing::Values(Setting{1, 4096, false}, Setting{0, 4096, false},
                                            Setting{1, 32, false}, Setting{1, 4096, true},

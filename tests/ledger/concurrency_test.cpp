@@ -30,6 +30,8 @@
 #include "qvtable_aptrn.h"
 #include "qvtable_armas.h"
 #include "qvtable_artrn.h"
+#include "qvtable_glbal.h"
+#include "qvtable_gljnlit.h"
 #include "qvtable_isrun.h"
 
 namespace qvtest {
@@ -148,6 +150,99 @@ TEST_F(LedgerProcessTest, APeriodAnotherProcessMadeCurrentIsMarkedAgainByTheNext
   EXPECT_NE(balances()[cash].status[0], '1');
   t = totals(cash, 1);
   EXPECT_TRUE(Near(t.first, 170) && Near(t.second, 0)) << t.first << " " << t.second;
+}
+
+// Another program's save stopped once it has changed a voucher's lines or a
+// balance record (their locks held), then killed: the writer's locks taken
+// together (the voucher's lines; a step's balance records) put it back
+// before they read anything. The save that met it is refused (9941); the
+// next one builds on what is on file.
+TEST_F(LedgerProcessTest, ADeadSaveOverLinesOrBalancesIsPutBackBeforeTheirBatchReadsThem) {
+  const std::string cash = PadText("1100", 15) + "    ";
+  ASSERT_EQ(post(3, "JV0000001", "20260110", {L("1100", "", '0', 100), L("1200", "", '1', 100)}), 1);
+  RebuildGlBalancePeriods(&db, 1, 24, 0, nullptr);
+  ASSERT_EQ(balances()[cash].status[0], '1');
+  CloseAllTables(&db);
+  const auto files = snapshot(data());
+  const std::string before = state();
+  // A program that rewrites the GLJNLIT lines of JV0000001 (amount 1) or
+  // the cash balance (period 1 current at 999) and stops after its second
+  // or first write.
+  auto stoppedSave = [&](bool lines) {
+    int ready[2];
+    EXPECT_EQ(pipe(ready), 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+      static int readyFd, stopAt;
+      readyFd = ready[1];
+      stopAt = lines ? 2 : 1;
+      SetWriteScopeTestHook([](int write, WriteScopeStage s) -> int {
+        if (write == stopAt && s == WriteScopeStage::AfterChange) {
+          char c = 'r';
+          if (::write(readyFd, &c, 1) != 1) _exit(2);
+          pause();
+        }
+        return 0;
+      });
+      if (OpenCompanyData(&db) != 0) _exit(3);
+      WriteScope save;
+      DATA4* d = lines ? UseGLJNLIT(db) : UseGLBAL(db);
+      for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1)) {
+        const bool ours = lines ? std::string(f4str(d4field(d, "VOUCHER"))) == PadText("JV0000001", 12)
+                                : std::string(f4str(d4field(d, "ACCNUM"))) + f4str(d4field(d, "DEPCOD")) == cash;
+        if (!ours) continue;
+        f4assignDouble(d4field(d, lines ? "AMOUNT" : "DEBIT1"), lines ? 1 : 999);
+        if (save.Write(d, d4recNo(d)) != 0) _exit(4);
+      }
+      _exit(5);
+    }
+    char c = 0;
+    EXPECT_EQ(read(ready[0], &c, 1), 1);
+    close(ready[0]);
+    close(ready[1]);
+    return pid;
+  };
+  for (bool lines : {true, false}) {
+    SCOPED_TRACE(lines ? "lines" : "balances");
+    restore(files);
+    const pid_t pid = stoppedSave(lines);
+    ASSERT_EQ(OpenCompanyData(&db), 0);
+    messages.boxes.clear();
+    if (lines) {
+      // The header held first (as a form holds it), so the lines' batch is
+      // the first lock of the save to look.
+      ASSERT_EQ(CheckVoucherFree(&db, "JV0000001"), 0);
+      kill(pid, SIGKILL);
+      ASSERT_EQ(waitpid(pid, nullptr, 0), pid);
+      auto repost = [&] {
+        LedgerSave save(&db);
+        post(2, "JV0000001", "20260110", {});
+        post(3, "JV0000001", "20260110", {L("1100", "", '0', 40), L("1300", "", '1', 40)});
+        return save.Commit();
+      };
+      EXPECT_EQ(repost(), 0);
+      EXPECT_EQ(state(), before);
+      EXPECT_EQ(repost(), 1);
+      ASSERT_EQ(linesOf("JV0000001").size(), 2u);
+      EXPECT_NEAR(linesOf("JV0000001")[0].amount, 40, 1e-9);
+    } else {
+      kill(pid, SIGKILL);
+      ASSERT_EQ(waitpid(pid, nullptr, 0), pid);
+      BalancePeriodMark mark{1, {}};
+      std::memcpy(mark.key, cash.data(), 19);
+      EXPECT_EQ(MarkBalancePeriodsStale(&db, &mark, 1), -1);
+      EXPECT_EQ(state(), before);
+      EXPECT_EQ(MarkBalancePeriodsStale(&db, &mark, 1), 0);
+      EXPECT_EQ(balances()[cash].status[0], '0');
+      EXPECT_NEAR(balances()[cash].debit[1], 100, 1e-9);
+    }
+    // The voucher's save says it was put back as a whole, too.
+    const std::vector<int> shown = lines ? std::vector<int>{9941, kMsgVoucherSaveFailed} : std::vector<int>{9941};
+    EXPECT_EQ(messages.numbers(), shown);
+    EXPECT_TRUE(UnfinishedSaves(data().c_str()).empty());
+    auto t = totals(cash, 1);
+    EXPECT_TRUE(Near(t.first, lines ? 40 : 100) && Near(t.second, 0)) << t.first << " " << t.second;
+  }
 }
 
 TEST_F(LedgerProcessTest, TwoPostersAndAQueryKeepTheLedgerWhole) {
