@@ -21,6 +21,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "engine/cdx/pending.h"
 #include "engine/file4.h"
 
 namespace xb::cdx {
@@ -446,11 +447,11 @@ class CdxFile {
   int insertInPlace(const Tag& owner, const std::shared_ptr<Node>& leaf, int index, const uint8_t* key,
                     uint32_t recno, bool& done);
   void remember(const std::shared_ptr<Node>& node, const uint8_t* raw, uint8_t pad);
-  // The in-place patches' two ends: the cached page copied out (false when
-  // the cache does not hold this node as this handle sees it), and the
-  // patched page written and remembered.
-  bool cachedLeafPage(const Tag& owner, const std::shared_ptr<Node>& leaf, uint8_t* page);
-  int writePatchedLeaf(const Tag& owner, const std::shared_ptr<Node>& leaf, const uint8_t* page);
+  // The in-place patches' two ends: the cache entry whose bytes are the
+  // leaf's page as this handle sees it (false when there is none), changed
+  // where it lies; and that page marked, buffered and counted.
+  bool patchableLeaf(const Tag& owner, const Node& leaf, std::list<CachedPage>::iterator& page);
+  int writePatchedLeaf(std::list<CachedPage>::iterator page);
   int setLeftLink(const Tag& owner, uint32_t offset, uint32_t left, bool leaf);
   std::shared_ptr<Node> freshNode();
   int allocPage(uint32_t& offset);
@@ -473,7 +474,9 @@ class CdxFile {
   // the cache) to put both in one write: a write call costs several times
   // what 8 KB more in one write does.
   static constexpr uint64_t kGapPages = 16;
-  // A buffered page's memory: its bytes, the vector and the map node.
+  static constexpr size_t kRunPages = 512;  // most pages in one write (256 KB)
+  static constexpr size_t kKeptRunBytes = 64 * 1024;
+  // A buffered page's memory: its bytes and its share of the lookup.
   static constexpr size_t kPendingPageCost = kPageBytes + 128;
   static constexpr size_t kQueueBytes = 1u << 20;  // most a tag's queue holds
 
@@ -500,8 +503,10 @@ class CdxFile {
   size_t cacheBytes_ = kDefaultCachePages * kPageBytes;  // what this handle asks of the shared cache
   bool buffer_ = true;
   bool holdWrites_ = false;
-  std::map<uint64_t, std::vector<uint8_t>> pending_;  // page offset -> bytes, not yet written
-  size_t pendingBytes_ = 0;                            // their memory, kPendingPageCost each
+  PendingPages pending_;     // pages not yet written
+  size_t pendingBytes_ = 0;  // their memory, kPendingPageCost each
+  std::vector<uint8_t> run_;  // a flush's write of several pages
+  std::vector<const uint8_t*> runPages_;
   PageSet touched_;  // pages written since the last commit
   std::unique_ptr<Tag> directory_;
   std::vector<std::unique_ptr<Tag>> tags_;
