@@ -118,6 +118,7 @@ void SharedPages::drop() {
   cached.clear();
   bytes = 0;
   generation = nextGeneration();
+  ++shape;
 }
 
 // Holds what the most demanding handle asks for.
@@ -152,7 +153,8 @@ void SharedPages::account(CachedPage& page) {
   constexpr size_t kEntryOverhead = sizeof(CachedPage) + sizeof(Node) + 96;
   size_t cost = kEntryOverhead + CdxFile::kPageBytes;
   if (const Node* n = page.node.get())
-    cost += n->keys.capacity() + (n->recnos.capacity() + n->children.capacity()) * sizeof(uint32_t);
+    cost += n->keys.capacity() + (n->recnos.capacity() + n->children.capacity()) * sizeof(uint32_t) +
+            n->tops.capacity() * sizeof(uint16_t);
   bytes = bytes - page.cost + cost;
   if (page.upper) upperBytes = upperBytes - page.cost + cost;
   page.cost = cost;
@@ -194,12 +196,17 @@ void CdxFile::detach() {
   users.erase(std::remove(users.begin(), users.end(), this), users.end());
   shared_->resize();
   shared_->generation = nextGeneration();
+  ++shared_->shape;
   shared_.reset();
 }
 
 void CdxFile::publish() {
   if (touched_.empty()) return;
   SharedPages& s = *shared_;
+  // Others' paths may hold pages as they were before; this handle's view
+  // stays what it was.
+  ++s.shape;
+  ++ownShape_;
   touched_.forEach([&](uint32_t offset) {
     auto it = s.cached.find(offset);
     if (it == s.cached.end()) return;
@@ -432,7 +439,10 @@ int CdxFile::openFile(const std::string& path, bool readOnly, bool rewritten) {
       for (CdxFile* user : s.users)
         if (user != this) user->stale_ = true;
     }
-    if (!fresh && !rewritten && counter_ != s.validCounter) ++s.epoch;
+    if (!fresh && !rewritten && counter_ != s.validCounter) {
+      ++s.epoch;
+      ++s.shape;
+    }
     s.validCounter = counter_;
     rc = loadTags();
   }
@@ -600,6 +610,7 @@ int CdxFile::refresh() {
   }
   s.validCounter = disk;
   s.generation = nextGeneration();  // cursors find their entries again
+  ++s.shape;
   stale_ = false;
   int rc = readHeaderState();
   if (rc < 0) stale_ = true;
@@ -768,9 +779,10 @@ int CdxFile::flush() {
     if (runPages_.size() == 1) {
       if (!file_.writeAt(start, runPages_[0], kPageBytes)) rc = e4write;
     } else {
-      run_.resize(runPages_.size() * kPageBytes);
+      const size_t bytes = runPages_.size() * kPageBytes;
+      if (run_.size() < bytes) run_.resize(bytes);  // only grows: no zeroing per write
       for (size_t p = 0; p < runPages_.size(); ++p) std::memcpy(run_.data() + p * kPageBytes, runPages_[p], kPageBytes);
-      if (!file_.writeAt(start, run_.data(), run_.size())) rc = e4write;
+      if (!file_.writeAt(start, run_.data(), bytes)) rc = e4write;
     }
     i = end;
   }
@@ -799,6 +811,10 @@ void CdxFile::dropCache() {
 
 void CdxFile::changed() {
   shared_->generation = nextGeneration();
+  // Other handles' remembered paths may hold what changed; this handle's
+  // tags forget their own when they change more than a leaf in place.
+  ++shared_->shape;
+  ++ownShape_;
   dirty_ = true;
 }
 
@@ -920,7 +936,7 @@ int CdxFile::writeNode(const Tag& owner, const std::shared_ptr<Node>& node) {
 int CdxFile::writeNodeIfFits(const Tag& owner, const std::shared_ptr<Node>& node, bool& fits) {
   uint8_t page[kPageSize];
   node->owner = owner.header_;
-  fits = encodeNode(owner.format(), *node, page);
+  fits = encodeNode(owner.format(), *node, page, &node->tops);
   if (!fits) return 0;
   node->freeExact = node->leaf;
   if (!writeRaw(node->offset, page, kPageSize)) return e4write;
@@ -962,10 +978,13 @@ int CdxFile::writePatchedLeaf(std::list<CachedPage>::iterator page) {
 int CdxFile::removeInPlace(const Tag& owner, const std::shared_ptr<Node>& leaf, int index, bool& done) {
   done = false;
   std::list<CachedPage>::iterator page;
-  if (!patchableLeaf(owner, *leaf, page) || !removeFromLeafPage(owner.format(), *leaf, index, page->raw.get()))
-    return 0;
-  leaf->erase(index);
-  done = true;
+  if (!patchableLeaf(owner, *leaf, page)) return 0;
+  // The entry starts stay the node's across its own change.
+  std::vector<uint16_t> tops = std::move(leaf->tops);
+  done = removeFromLeafPage(owner.format(), *leaf, index, page->raw.get(), &tops);
+  if (done) leaf->erase(index);
+  leaf->tops = std::move(tops);
+  if (!done) return 0;
   return writePatchedLeaf(page);
 }
 
@@ -975,11 +994,12 @@ int CdxFile::insertInPlace(const Tag& owner, const std::shared_ptr<Node>& leaf, 
                            uint32_t recno, bool& done) {
   done = false;
   std::list<CachedPage>::iterator page;
-  if (!patchableLeaf(owner, *leaf, page) ||
-      !insertIntoLeafPage(owner.format(), *leaf, index, key, recno, page->raw.get()))
-    return 0;
-  leaf->insert(index, key, recno, 0);
-  done = true;
+  if (!patchableLeaf(owner, *leaf, page)) return 0;
+  std::vector<uint16_t> tops = std::move(leaf->tops);
+  done = insertIntoLeafPage(owner.format(), *leaf, index, key, recno, page->raw.get(), &tops);
+  if (done) leaf->insert(index, key, recno, 0);
+  leaf->tops = std::move(tops);
+  if (!done) return 0;
   return writePatchedLeaf(page);
 }
 

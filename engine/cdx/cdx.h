@@ -181,7 +181,6 @@ class Tag {
     int index;
   };
   struct Target;
-  struct ScratchPath;
 
   Tag(CdxFile* file, uint32_t header, TagSpec spec, uint32_t root);
   template <typename Fn>
@@ -197,6 +196,7 @@ class Tag {
   void normalizeInto(std::string_view key, uint8_t* out) const;  // keyLen bytes
   int load(uint32_t offset, std::shared_ptr<Node>& out) const;
   int descend(const Target& t, std::vector<Step>* path, std::shared_ptr<Node>& leaf, int& index);
+  int descendForChange(const Target& t, std::shared_ptr<Node>& leaf, int& index, bool* remembered);
   int position(const Target& t, Cursor& c, bool prefix);
   int rightLeaf(const Node& from, std::shared_ptr<Node>& out);
   int leftLeaf(const Node& from, std::shared_ptr<Node>& out);
@@ -225,7 +225,12 @@ class Tag {
   std::vector<uint8_t> queuedKeys_;  // inserts not yet in the tree, keys padded
   std::vector<uint32_t> queuedRecnos_;
   int queueError_ = 0;  // a queued insert failed since the last commit
-  std::vector<Step> path_;  // memory of the path a change walks (Tag::ScratchPath)
+  // The path the last change walked, root first, and its leaf: the next
+  // change starts from it while it is known good (descendForChange).
+  std::vector<Step> path_;
+  std::shared_ptr<Node> pathLeaf_;
+  uint32_t pathRoot_ = 0xFFFFFFFFu;
+  uint64_t pathShape_ = 0;  // the file's foreignShape() when it was walked
 };
 
 // The page cache of one index file, shared by every handle of that file in
@@ -289,6 +294,12 @@ struct SharedPages {
   uint64_t epoch = 1;          // bumped when another writer moved the counter
   uint32_t validCounter = 0;   // the counter the pages of this epoch agree with
   uint64_t generation = 0;
+  // Moves whenever a cached node or page may have changed: at every change
+  // and commit (each handle counts the moves it made itself), at a drop, an
+  // epoch and a refresh. A path a tag remembers holds while no move but its
+  // own handle's happened since (the tag forgets it when its own change went
+  // beyond patching a leaf in place; another tag's pages are never on it).
+  uint64_t shape = 0;
   // Leaves and interior nodes in two lists, most recent first. Every seek
   // and change descends through the interior nodes, and they are few (one
   // for every dozen or more leaves): they leave the cache only after the
@@ -428,6 +439,9 @@ class CdxFile {
   // After a commit: this handle's pages become everyone's.
   void publish();
   uint64_t generation() const { return shared_ ? shared_->generation : 0; }
+  // The moves of the shared shape this handle did not make: while it
+  // stays, no other handle, process, drop or refresh changed a page.
+  uint64_t foreignShape() const { return shared_ ? shared_->shape - ownShape_ : ~uint64_t{0}; }
   int applyQueued();
   int readHeaderState();
   int loadTags();
@@ -508,6 +522,7 @@ class CdxFile {
   std::vector<uint8_t> run_;  // a flush's write of several pages
   std::vector<const uint8_t*> runPages_;
   PageSet touched_;  // pages written since the last commit
+  uint64_t ownShape_ = 0;  // moves of the shared shape this handle's changes and commits made
   std::unique_ptr<Tag> directory_;
   std::vector<std::unique_ptr<Tag>> tags_;
   std::vector<Tag*> tagList_;

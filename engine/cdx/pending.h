@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace xb::cdx {
@@ -25,7 +26,7 @@ class PendingPages {
     for (size_t at = slotOf(offset);; at = (at + 1) & mask_) {
       const uint32_t held = table_[at];
       if (held == 0) return nullptr;
-      if (offsets_[held - 1] == offset) return bytes_.data() + (held - 1) * kPage;
+      if (offsets_[held - 1] == offset) return bytes_.get() + (held - 1) * kPage;
     }
   }
   const uint8_t* find(uint64_t offset) const { return const_cast<PendingPages*>(this)->find(offset); }
@@ -39,12 +40,19 @@ class PendingPages {
     }
     *fresh = true;
     if ((offsets_.size() + 1) * 2 > table_.size()) grow();
+    if (offsets_.size() == pages_) {
+      // Grown by hand: the pages are filled by the caller, never zeroed first.
+      const size_t pages = std::max<size_t>(16, 2 * pages_);
+      std::unique_ptr<uint8_t[]> more(new uint8_t[pages * kPage]);
+      if (pages_ > 0) std::memcpy(more.get(), bytes_.get(), pages_ * kPage);
+      bytes_ = std::move(more);
+      pages_ = pages;
+    }
     offsets_.push_back(offset);
-    bytes_.resize(offsets_.size() * kPage);
     size_t at = slotOf(offset);
     while (table_[at] != 0) at = (at + 1) & mask_;
     table_[at] = static_cast<uint32_t>(offsets_.size());
-    return bytes_.data() + (offsets_.size() - 1) * kPage;
+    return bytes_.get() + (offsets_.size() - 1) * kPage;
   }
 
   // The pages in file order: fills order() with their positions.
@@ -55,17 +63,17 @@ class PendingPages {
   }
   // After sort(): the i-th page in file order.
   uint64_t offsetInOrder(size_t i) const { return offsets_[order_[i]]; }
-  const uint8_t* bytesInOrder(size_t i) const { return bytes_.data() + order_[i] * kPage; }
+  const uint8_t* bytesInOrder(size_t i) const { return bytes_.get() + order_[i] * kPage; }
 
   // Empty again; the memory stays for the next batch unless a long one
   // made it large.
   void clear() {
     offsets_.clear();
-    bytes_.clear();
     order_.clear();
     if (table_.size() > kKeptSlots) {
       std::vector<uint64_t>().swap(offsets_);
-      std::vector<uint8_t>().swap(bytes_);
+      bytes_.reset();
+      pages_ = 0;
       std::vector<uint32_t>().swap(order_);
       std::vector<uint32_t>().swap(table_);
       mask_ = 0;
@@ -75,7 +83,7 @@ class PendingPages {
   }
 
  private:
-  static constexpr size_t kKeptSlots = 256;  // 128 pages, 64 KB
+  static constexpr size_t kKeptSlots = 128;  // up to 64 pages, 32 KB
 
   size_t slotOf(uint64_t offset) const {
     return static_cast<size_t>(((offset / kPage) * 0x9E3779B97F4A7C15ull) >> 32) & mask_;
@@ -92,7 +100,8 @@ class PendingPages {
   }
 
   std::vector<uint64_t> offsets_;  // by position
-  std::vector<uint8_t> bytes_;     // kPage bytes per position
+  std::unique_ptr<uint8_t[]> bytes_;  // kPage bytes per position
+  size_t pages_ = 0;                  // room in bytes_
   std::vector<uint32_t> table_;    // position + 1 by hashed offset, 0 free
   std::vector<uint32_t> order_;
   size_t mask_ = 0;
