@@ -204,6 +204,7 @@ class Tag {
   void place(Cursor& c, std::shared_ptr<Node> leaf, int index) const;
   bool current(const Cursor& c) const;
   int commit(std::vector<Step>& path, size_t level, std::shared_ptr<Node> node);
+  int newGreatest(std::vector<Step>& path, const Node& leaf);
   int shift(Step& up, const std::shared_ptr<Node>& node, bool& moved);
   int split(std::shared_ptr<Node>& node, std::shared_ptr<Node>& extra);
   int unlink(const Node& node);
@@ -451,13 +452,13 @@ class CdxFile {
   int readNode(const Tag& owner, uint32_t offset, std::shared_ptr<Node>& out);
   int writeNode(const Tag& owner, const std::shared_ptr<Node>& node);
   int writeNodeIfFits(const Tag& owner, const std::shared_ptr<Node>& node, bool& fits);
-  // Takes entry `index` (not the leaf's last) out of a cached leaf by
-  // patching its page, without encoding it anew; done false when the page
-  // cannot be patched (nothing changed then).
+  // Takes entry `index` out of a cached leaf by patching its page, without
+  // encoding it anew (the caller tells the parents of a new greatest
+  // entry); done false when the page cannot be patched (nothing changed).
   int removeInPlace(const Tag& owner, const std::shared_ptr<Node>& leaf, int index, bool& done);
-  // Puts (key, recno) into a cached leaf as entry `index` (not past its
-  // last) by patching its page; done false when the page cannot be patched
-  // (nothing changed then).
+  // Puts (key, recno) into a cached leaf as entry `index` by patching its
+  // page (the caller tells the parents of a new greatest entry); done false
+  // when the page cannot be patched (nothing changed then).
   int insertInPlace(const Tag& owner, const std::shared_ptr<Node>& leaf, int index, const uint8_t* key,
                     uint32_t recno, bool& done);
   void remember(const std::shared_ptr<Node>& node, const uint8_t* raw, uint8_t pad);

@@ -44,11 +44,6 @@ void Node::splitOff(int at, Node& tail) {
   }
 }
 
-int leafInfoBytes(const KeyFormat& f, uint32_t maxRecno) {
-  int countBits = bitWidth(static_cast<uint64_t>(f.keyLen));
-  return (bitWidth(maxRecno) + 2 * countBits + 7) / 8;
-}
-
 bool LeafSizer::fitsWith(const uint8_t* key, uint32_t recno, const uint8_t* prev) const {
   uint32_t maxRecno = std::max(maxRecno_, recno);
   int bytes = (n_ + 1) * leafInfoBytes(f_, maxRecno) + stored_ + storedBytes(f_, key, prev);
@@ -290,7 +285,7 @@ void addToAll(uint16_t* v, int n, int delta) {
 
 bool removeFromLeafPage(const KeyFormat& f, const Node& n, int index, uint8_t* page, std::vector<uint16_t>* tops) {
   const int count = n.count();
-  if (!n.leaf || index < 0 || index >= count - 1 || get16(page + 2) != count) return false;
+  if (!n.leaf || index < 0 || index >= count || count < 2 || get16(page + 2) != count) return false;
   const int countBits = bitWidth(static_cast<uint64_t>(f.keyLen));
   const int infoBytes = page[23];
   if (infoBytes < 1 || infoBytes > 8) return false;
@@ -313,6 +308,20 @@ bool removeFromLeafPage(const KeyFormat& f, const Node& n, int index, uint8_t* p
     return f.keyLen - static_cast<int>(info >> recBits & lowMask(countBits)) -
            static_cast<int>(info >> (recBits + countBits) & lowMask(countBits));
   };
+  // The key bytes end where the free gap after the infos does.
+  const int last = kLeafHead + count * infoBytes + get16(page + 12);
+  if (index == count - 1) {
+    // The last entry's bytes are the lowest: they and its info go, nothing
+    // else moves.
+    const int storedLast = storedOf(index);
+    if (storedLast < 0 || top - storedLast != last) return false;
+    std::memset(page + last, 0, static_cast<size_t>(storedLast));
+    std::memset(page + kLeafHead + index * infoBytes, 0, static_cast<size_t>(infoBytes));
+    put16(page + 2, static_cast<uint32_t>(count - 1));
+    put16(page + 12, static_cast<uint32_t>(last + storedLast - (kLeafHead + (count - 1) * infoBytes)));
+    if (tops) tops->pop_back();
+    return true;
+  }
   const uint32_t prevTrail = index > 0 ? static_cast<uint32_t>(trailOf(index - 1)) : 0;
   const int trails[2] = {trailOf(index), trailOf(index + 1)};
   const int stored[2] = {storedOf(index), storedOf(index + 1)};
@@ -322,8 +331,6 @@ bool removeFromLeafPage(const KeyFormat& f, const Node& n, int index, uint8_t* p
   const uint8_t* prev = index > 0 ? n.key(index - 1) : nullptr;
   const int dup = sharedBytesTrails(f, next, trails[1], prev, static_cast<int>(prevTrail));
   const int nextStored = f.keyLen - trails[1] - dup;
-  // The key bytes end where the free gap after the infos does.
-  const int last = kLeafHead + count * infoBytes + get16(page + 12);
   const int below = top - stored[0] - stored[1];  // where entries after next end
   const int shift = stored[0] + stored[1] - nextStored;
   if (shift < 0 || last > below) return false;
@@ -354,7 +361,7 @@ bool removeFromLeafPage(const KeyFormat& f, const Node& n, int index, uint8_t* p
 bool insertIntoLeafPage(const KeyFormat& f, const Node& n, int index, const uint8_t* key, uint32_t recno,
                         uint8_t* page, std::vector<uint16_t>* tops) {
   const int count = n.count();
-  if (!n.leaf || index < 0 || index >= count || get16(page + 2) != count) return false;
+  if (!n.leaf || index < 0 || index > count || count < 1 || get16(page + 2) != count) return false;
   const int countBits = bitWidth(static_cast<uint64_t>(f.keyLen));
   const int infoBytes = page[23];
   if (infoBytes < 1 || infoBytes > 8) return false;
@@ -374,18 +381,34 @@ bool insertIntoLeafPage(const KeyFormat& f, const Node& n, int index, const uint
   if (top > static_cast<int>(kPageSize)) return false;
   auto trailOf = [&](int i) { return static_cast<int>(infoOf(i) >> (recBits + countBits) & lowMask(countBits)); };
   const int prevTrail = index > 0 ? trailOf(index - 1) : 0;
-  const int nextTrail = trailOf(index);
-  const int nextStored = f.keyLen - nextTrail - static_cast<int>(infoOf(index) >> recBits & lowMask(countBits));
-  if (nextStored < 0) return false;
   const uint8_t* prev = index > 0 ? n.key(index - 1) : nullptr;
-  const uint8_t* next = n.key(index);
   const int trail = trailingPad(key, f.keyLen, f.pad);
   const int dup = sharedBytesTrails(f, key, trail, prev, prevTrail);
   const int stored = f.keyLen - trail - dup;
-  const int nextDup = sharedBytesTrails(f, next, nextTrail, key, trail);
-  const int nextNow = f.keyLen - nextTrail - nextDup;
   // The key bytes end where the free gap after the infos does.
   const int last = kLeafHead + count * infoBytes + get16(page + 12);
+  uint8_t* infos = page + kLeafHead;
+  if (index == count) {
+    // A new last entry: its bytes go right below the others, its info after
+    // theirs; nothing else moves.
+    const int newLast = last - stored;
+    const int newInfoEnd = kLeafHead + (count + 1) * infoBytes;
+    if (top != last || newLast < newInfoEnd) return false;
+    std::memcpy(page + newLast, key + dup, static_cast<size_t>(stored));
+    const uint64_t info = recno | static_cast<uint64_t>(dup) << recBits |
+                          static_cast<uint64_t>(trail) << (recBits + countBits);
+    std::memcpy(infos + index * infoBytes, &info, static_cast<size_t>(infoBytes));
+    put16(page + 2, static_cast<uint32_t>(count + 1));
+    put16(page + 12, static_cast<uint32_t>(newLast - newInfoEnd));
+    if (tops) tops->push_back(static_cast<uint16_t>(newLast));
+    return true;
+  }
+  const int nextTrail = trailOf(index);
+  const int nextStored = f.keyLen - nextTrail - static_cast<int>(infoOf(index) >> recBits & lowMask(countBits));
+  if (nextStored < 0) return false;
+  const uint8_t* next = n.key(index);
+  const int nextDup = sharedBytesTrails(f, next, nextTrail, key, trail);
+  const int nextNow = f.keyLen - nextTrail - nextDup;
   const int below = top - nextStored;  // where entries after next end
   const int grow = stored + nextNow - nextStored;
   const int newLast = last - grow;
@@ -400,7 +423,6 @@ bool insertIntoLeafPage(const KeyFormat& f, const Node& n, int index, const uint
   if (newLast > last) std::memset(page + last, 0, static_cast<size_t>(newLast - last));
   // Infos: one slot up from index on, the new entry's in its place and
   // next's with its new prefix.
-  uint8_t* infos = page + kLeafHead;
   std::memmove(infos + (index + 1) * infoBytes, infos + index * infoBytes,
                static_cast<size_t>((count - index) * infoBytes));
   const uint64_t info = recno | static_cast<uint64_t>(dup) << recBits |

@@ -508,6 +508,7 @@ int Tag::applyQueued() {
     // this handle's page; until then, anything but a patch goes down again
     // from the pages read now.
     bool trusted = !remembered;
+    bool moved = false;  // a pair went in past the leaf's greatest entry
     // Pairs that fall before the leaf's last entry go into its page as it
     // is, while they fit and the entry widths stay: the parents keep their
     // separator, and the page is not encoded anew.
@@ -529,14 +530,20 @@ int Tag::applyQueued() {
         ++at;  // already there
         continue;
       }
-      if (index >= leaf->count()) break;
+      if (leaf->count() == 0) break;
+      const bool greatest = index == leaf->count();
       bool done = false;
       if (int rc = file_->insertInPlace(*this, leaf, index, k, r, done); rc < 0) return fail(rc);
       if (!done) break;
       trusted = true;
+      moved = moved || greatest;
       ++at;
     }
-    if (nextLeaf || at == n) continue;
+    if (nextLeaf || at == n) {
+      if (moved)
+        if (int rc = newGreatest(path, *leaf); rc < 0) return fail(rc);
+      continue;
+    }
     if (!trusted) {
       fromMemory = false;
       continue;
@@ -642,10 +649,12 @@ int Tag::insertLocked(std::string_view keyIn, uint32_t recno) {
       if (remembered) continue;
       return r4success;
     }
-    if (index < leaf->count()) {
-      // Not past the leaf's greatest entry: the parents stay as they are.
+    if (leaf->count() > 0) {
+      // The parents stay as they are unless it goes past the leaf's greatest.
+      const bool greatest = index == leaf->count();
       bool done = false;
-      if (int rc = file_->insertInPlace(*this, leaf, index, key, recno, done); rc < 0 || done) return rc;
+      if (int rc = file_->insertInPlace(*this, leaf, index, key, recno, done); rc < 0) return rc;
+      if (done) return greatest ? newGreatest(path, *leaf) : 0;
     }
     if (!remembered) break;
   }
@@ -670,10 +679,12 @@ int Tag::removeLocked(std::string_view keyIn, uint32_t recno) {
       if (remembered) continue;
       return r4entry;
     }
-    if (index < leaf->count() - 1) {
-      // Not the leaf's greatest entry: the parents stay as they are.
+    if (leaf->count() > 1) {
+      // The parents stay as they are unless it was the leaf's greatest entry.
+      const bool greatest = index == leaf->count() - 1;
       bool done = false;
-      if (int rc = file_->removeInPlace(*this, leaf, index, done); rc < 0 || done) return rc;
+      if (int rc = file_->removeInPlace(*this, leaf, index, done); rc < 0) return rc;
+      if (done) return greatest ? newGreatest(path, *leaf) : 0;
     }
     if (!remembered) break;
   }
@@ -699,6 +710,16 @@ int Tag::removeLocked(std::string_view keyIn, uint32_t recno) {
     }
     node = std::move(parent);
   }
+}
+
+// A leaf patched in place has a new greatest entry: its parent's separator
+// becomes it, and so on up as far as it changes.
+int Tag::newGreatest(std::vector<Step>& path, const Node& leaf) {
+  pathLeaf_.reset();  // the path's nodes change
+  if (path.empty()) return 0;
+  Step& step = path.back();
+  step.node->set(step.index, leaf.key(leaf.count() - 1), leaf.recnos.back());
+  return commit(path, path.size() - 1, step.node);
 }
 
 // Writes a changed node at depth `level` (path[level - 1] is its parent),

@@ -542,9 +542,10 @@ TEST(CdxSharing, CounterLockAndCachedPages) {
 
 }  // namespace
 
-// A removal inside a leaf patches its page in place; the page must come out
-// as the bytes a full encode of the leaf without that entry writes, for
-// keys sharing prefixes, ending in pad bytes, all pad, in both orders.
+// A removal from a leaf (its last entry too) patches its page in place; the
+// page must come out as the bytes a full encode of the leaf without that
+// entry writes, for keys sharing prefixes, ending in pad bytes, all pad, in
+// both orders.
 // Where the entry widths would change (the removed entry held the only
 // record number needing the widest field) the page is left for a full
 // encode.
@@ -602,7 +603,7 @@ TEST(CdxLeafRemoval, PatchedPageIsWhatAFullEncodeWrites) {
     // The leaf as built, and as the cache holds it: decoded from its page.
     Node cached;
     ASSERT_EQ(decodeNode(c.format, page, kHeaderSize, kHeaderSize + kPageSize, cached), 0);
-    for (int at = 0; at + 1 < full.count(); ++at) {
+    for (int at = 0; at < full.count(); ++at) {
       for (const Node* leaf : {&full, &cached}) {
         SCOPED_TRACE(testing::Message() << at << (leaf == &cached ? " decoded" : " built"));
         uint8_t patched[kPageSize];
@@ -629,18 +630,24 @@ TEST(CdxLeafRemoval, PatchedPageIsWhatAFullEncodeWrites) {
         ASSERT_EQ(decodeNode(c.format, patched, kHeaderSize, kHeaderSize + kPageSize, back), 0);
         EXPECT_EQ(back.keys, less.keys);
         EXPECT_EQ(back.recnos, less.recnos);
-        if (leaf == &cached) EXPECT_EQ(tops, back.tops) << "entry starts kept for the patched page";
+        if (leaf == &cached) {
+          EXPECT_EQ(tops, back.tops) << "entry starts kept for the patched page";
+        }
       }
     }
-    // The last entry is the parent's separator: never patched here.
-    uint8_t last[kPageSize];
-    std::memcpy(last, page, kPageSize);
-    EXPECT_FALSE(removeFromLeafPage(c.format, full, full.count() - 1, last));
+    // A leaf's only entry is never patched out: the emptied leaf is freed.
+    Node one = full;
+    while (one.count() > 1) one.erase(one.count() - 1);
+    uint8_t only[kPageSize], untouched[kPageSize];
+    ASSERT_TRUE(encodeNode(c.format, one, only));
+    std::memcpy(untouched, only, kPageSize);
+    EXPECT_FALSE(removeFromLeafPage(c.format, one, 0, only));
+    EXPECT_EQ(std::memcmp(only, untouched, kPageSize), 0);
   }
 }
 
-// An insertion inside a leaf patches its page the same way: each entry but
-// the last put back into the leaf without it must give the bytes a full
+// An insertion into a leaf patches its page the same way: each entry (the
+// last too) put back into the leaf without it must give the bytes a full
 // encode of the whole leaf writes. Where the widths would change (the
 // entry needs a wider record number field) or the entry does not fit, the
 // page is left for a full encode.
@@ -650,7 +657,7 @@ TEST(CdxLeafInsertion, PatchedPageIsWhatAFullEncodeWrites) {
     const Node full = leafOf(c);
     uint8_t encoded[kPageSize];
     ASSERT_TRUE(encodeNode(c.format, full, encoded));
-    for (int at = 0; at + 1 < full.count(); ++at) {
+    for (int at = 0; at < full.count(); ++at) {
       SCOPED_TRACE(at);
       Node less = full;
       less.erase(at);
@@ -735,7 +742,7 @@ TEST(CdxLeafRemoval, RemovalKeepsAnotherWriterChangeInTheSameLeaf) {
       {"another handle here, a split in a deeper tree", true, 3000, 60},
   };
   auto lineKey = [](uint32_t n, int extra = -1) {
-    char k[16];
+    char k[32];
     if (extra < 0) std::snprintf(k, sizeof k, "LINE%05u", n);
     else std::snprintf(k, sizeof k, "LINE%05uA%02d", n, extra);
     return std::string(k);
