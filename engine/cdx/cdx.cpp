@@ -689,6 +689,14 @@ bool CdxFile::writeRaw(uint64_t offset, const void* data, size_t len) {
     touched_.insert(static_cast<uint32_t>(page));
   if (!buffer_) return file_.writeAt(offset, data, len);
   const auto* from = static_cast<const uint8_t*>(data);
+  if (offset % kPageBytes == 0 && len == kPageBytes) {
+    // A whole page, as every node write is.
+    bool fresh = false;
+    uint8_t* bytes = pending_.add(offset, &fresh);
+    if (fresh) pendingBytes_ += kPendingPageCost;
+    std::memcpy(bytes, from, len);
+    len = 0;
+  }
   while (len > 0) {
     uint64_t page = offset / kPageBytes * kPageBytes;
     size_t at = static_cast<size_t>(offset - page);

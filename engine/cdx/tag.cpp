@@ -30,8 +30,9 @@ struct Tag::Target {
 
 namespace {
 
-// Sign of (entry - target) in stored order.
-int compareTarget(const KeyFormat& f, const uint8_t* k, uint32_t r, const uint8_t* key, size_t len,
+// Sign of (entry - target) in stored order. Inlined: every step of every
+// descent's search makes one.
+[[gnu::always_inline]] inline int compareTarget(const KeyFormat& f, const uint8_t* k, uint32_t r, const uint8_t* key, size_t len,
                   bool pair, uint32_t recno) {
   int c = compareBytes(k, key, len);
   if (c == 0 && pair) c = r < recno ? -1 : (r > recno ? 1 : 0);
