@@ -118,6 +118,7 @@ void SharedPages::drop() {
   cached.clear();
   bytes = 0;
   generation = nextGeneration();
+  ++shape;
 }
 
 // Holds what the most demanding handle asks for.
@@ -152,7 +153,8 @@ void SharedPages::account(CachedPage& page) {
   constexpr size_t kEntryOverhead = sizeof(CachedPage) + sizeof(Node) + 96;
   size_t cost = kEntryOverhead + CdxFile::kPageBytes;
   if (const Node* n = page.node.get())
-    cost += n->keys.capacity() + (n->recnos.capacity() + n->children.capacity()) * sizeof(uint32_t);
+    cost += n->keys.capacity() + (n->recnos.capacity() + n->children.capacity()) * sizeof(uint32_t) +
+            n->tops.capacity() * sizeof(uint16_t);
   bytes = bytes - page.cost + cost;
   if (page.upper) upperBytes = upperBytes - page.cost + cost;
   page.cost = cost;
@@ -194,12 +196,17 @@ void CdxFile::detach() {
   users.erase(std::remove(users.begin(), users.end(), this), users.end());
   shared_->resize();
   shared_->generation = nextGeneration();
+  ++shared_->shape;
   shared_.reset();
 }
 
 void CdxFile::publish() {
   if (touched_.empty()) return;
   SharedPages& s = *shared_;
+  // Others' paths may hold pages as they were before; this handle's view
+  // stays what it was.
+  ++s.shape;
+  ++ownShape_;
   touched_.forEach([&](uint32_t offset) {
     auto it = s.cached.find(offset);
     if (it == s.cached.end()) return;
@@ -432,7 +439,10 @@ int CdxFile::openFile(const std::string& path, bool readOnly, bool rewritten) {
       for (CdxFile* user : s.users)
         if (user != this) user->stale_ = true;
     }
-    if (!fresh && !rewritten && counter_ != s.validCounter) ++s.epoch;
+    if (!fresh && !rewritten && counter_ != s.validCounter) {
+      ++s.epoch;
+      ++s.shape;
+    }
     s.validCounter = counter_;
     rc = loadTags();
   }
@@ -600,6 +610,7 @@ int CdxFile::refresh() {
   }
   s.validCounter = disk;
   s.generation = nextGeneration();  // cursors find their entries again
+  ++s.shape;
   stale_ = false;
   int rc = readHeaderState();
   if (rc < 0) stale_ = true;
@@ -678,19 +689,30 @@ bool CdxFile::writeRaw(uint64_t offset, const void* data, size_t len) {
     touched_.insert(static_cast<uint32_t>(page));
   if (!buffer_) return file_.writeAt(offset, data, len);
   const auto* from = static_cast<const uint8_t*>(data);
+  if (offset % kPageBytes == 0 && len == kPageBytes) {
+    // A whole page, as every node write is.
+    bool fresh = false;
+    uint8_t* bytes = pending_.add(offset, &fresh);
+    if (fresh) pendingBytes_ += kPendingPageCost;
+    std::memcpy(bytes, from, len);
+    len = 0;
+  }
   while (len > 0) {
     uint64_t page = offset / kPageBytes * kPageBytes;
     size_t at = static_cast<size_t>(offset - page);
     size_t n = std::min<size_t>(len, kPageBytes - at);
-    auto it = pending_.find(page);
-    if (it == pending_.end()) {
-      std::vector<uint8_t> bytes(kPageBytes, 0);
-      size_t got = 0;
-      if (n < kPageBytes) file_.readAt(page, bytes.data(), kPageBytes, &got);  // past the end: zeros
-      it = pending_.emplace(page, std::move(bytes)).first;
+    bool fresh = false;
+    uint8_t* bytes = pending_.add(page, &fresh);
+    if (fresh) {
       pendingBytes_ += kPendingPageCost;
+      if (n < kPageBytes) {
+        // The rest of the page as the file holds it (past the end: zeros).
+        size_t got = 0;
+        std::memset(bytes, 0, kPageBytes);
+        file_.readAt(page, bytes, kPageBytes, &got);
+      }
     }
-    std::memcpy(it->second.data() + at, from, n);
+    std::memcpy(bytes + at, from, n);
     from += n;
     offset += n;
     len -= n;
@@ -708,9 +730,8 @@ bool CdxFile::readRaw(uint64_t offset, void* data, size_t len) const {
     uint64_t page = offset / kPageBytes * kPageBytes;
     size_t at = static_cast<size_t>(offset - page);
     size_t n = std::min<size_t>(len, kPageBytes - at);
-    auto it = pending_.find(page);
-    if (it != pending_.end()) {
-      std::memcpy(to, it->second.data() + at, n);
+    if (const uint8_t* held = pending_.find(page)) {
+      std::memcpy(to, held + at, n);
     } else if (!file_.readAt(offset, to, n)) {
       return false;
     }
@@ -738,35 +759,44 @@ const uint8_t* CdxFile::cachedAsOnDisk(uint32_t offset) const {
 // front), then empties the buffer.
 int CdxFile::flush() {
   int rc = 0;
-  std::vector<uint8_t> run;
-  if (!pending_.empty()) run.reserve(64 * 1024);
-  auto it = pending_.begin();
-  while (it != pending_.end() && rc == 0) {
+  const size_t count = pending_.size();
+  if (count > 0) pending_.sort();
+  for (size_t i = 0; i < count && rc == 0;) {
     // Neighbouring pages go out in one write, and so do near ones when the
     // cache holds the few pages between them as they are on disk: writing
     // those again costs less than another call.
-    auto end = it;
-    run.clear();
-    uint64_t start = it->first;
-    while (end != pending_.end() && run.size() < 256 * 1024) {
-      const uint64_t at = start + run.size();
-      if (end->first != at) {
-        if (end->first - at > kGapPages * kPageBytes) break;
+    const uint64_t start = pending_.offsetInOrder(i);
+    runPages_.clear();
+    runPages_.push_back(pending_.bytesInOrder(i));
+    size_t end = i + 1;
+    while (end < count && runPages_.size() < kRunPages) {
+      const uint64_t at = start + runPages_.size() * kPageBytes;
+      const uint64_t next = pending_.offsetInOrder(end);
+      if (next != at) {
+        if (next - at > kGapPages * kPageBytes) break;
         const uint8_t* gap[kGapPages];
         size_t pages = 0;
-        for (uint64_t page = at; page < end->first; page += kPageBytes, ++pages)
+        for (uint64_t page = at; page < next; page += kPageBytes, ++pages)
           if ((gap[pages] = cachedAsOnDisk(static_cast<uint32_t>(page))) == nullptr) break;
-        if (at + pages * kPageBytes != end->first) break;
-        for (size_t i = 0; i < pages; ++i) run.insert(run.end(), gap[i], gap[i] + kPageBytes);
+        if (at + pages * kPageBytes != next) break;
+        runPages_.insert(runPages_.end(), gap, gap + pages);
       }
-      run.insert(run.end(), end->second.begin(), end->second.end());
+      runPages_.push_back(pending_.bytesInOrder(end));
       ++end;
     }
-    if (!file_.writeAt(start, run.data(), run.size())) rc = e4write;
-    it = end;
+    if (runPages_.size() == 1) {
+      if (!file_.writeAt(start, runPages_[0], kPageBytes)) rc = e4write;
+    } else {
+      const size_t bytes = runPages_.size() * kPageBytes;
+      if (run_.size() < bytes) run_.resize(bytes);  // only grows: no zeroing per write
+      for (size_t p = 0; p < runPages_.size(); ++p) std::memcpy(run_.data() + p * kPageBytes, runPages_[p], kPageBytes);
+      if (!file_.writeAt(start, run_.data(), bytes)) rc = e4write;
+    }
+    i = end;
   }
   pending_.clear();
   pendingBytes_ = 0;
+  if (run_.capacity() > kKeptRunBytes) std::vector<uint8_t>().swap(run_);
   if (rc < 0) {
     dropCache();
     stale_ = true;
@@ -789,6 +819,10 @@ void CdxFile::dropCache() {
 
 void CdxFile::changed() {
   shared_->generation = nextGeneration();
+  // Other handles' remembered paths may hold what changed; this handle's
+  // tags forget their own when they change more than a leaf in place.
+  ++shared_->shape;
+  ++ownShape_;
   dirty_ = true;
 }
 
@@ -910,7 +944,7 @@ int CdxFile::writeNode(const Tag& owner, const std::shared_ptr<Node>& node) {
 int CdxFile::writeNodeIfFits(const Tag& owner, const std::shared_ptr<Node>& node, bool& fits) {
   uint8_t page[kPageSize];
   node->owner = owner.header_;
-  fits = encodeNode(owner.format(), *node, page);
+  fits = encodeNode(owner.format(), *node, page, &node->tops);
   if (!fits) return 0;
   node->freeExact = node->leaf;
   if (!writeRaw(node->offset, page, kPageSize)) return e4write;
@@ -920,22 +954,30 @@ int CdxFile::writeNodeIfFits(const Tag& owner, const std::shared_ptr<Node>& node
   return 0;
 }
 
-// A copy of the leaf's cached page, when the cache holds this node's bytes
-// as this handle sees them: the page a patch starts from.
-bool CdxFile::cachedLeafPage(const Tag& owner, const std::shared_ptr<Node>& leaf, uint8_t* page) {
+// The cache entry a patch changes in place: the cache holds this very node
+// as this handle sees it, decoded with the tag's pad, so its bytes are the
+// leaf's page.
+bool CdxFile::patchableLeaf(const Tag& owner, const Node& leaf, std::list<CachedPage>::iterator& page) {
   SharedPages& s = *shared_;
-  auto it = s.cached.find(leaf->offset);
+  auto it = s.cached.find(leaf.offset);
   if (it == s.cached.end()) return false;
   const CachedPage& hit = *it->second;
-  if (hit.node != leaf || hit.epoch != s.epoch || !mine(hit) || hit.pad != owner.pad_) return false;
-  std::memcpy(page, hit.raw.get(), kPageSize);
+  if (hit.node.get() != &leaf || hit.epoch != s.epoch || !mine(hit) || hit.pad != owner.pad_) return false;
+  page = it->second;
   return true;
 }
 
-int CdxFile::writePatchedLeaf(const Tag& owner, const std::shared_ptr<Node>& leaf, const uint8_t* page) {
-  if (!writeRaw(leaf->offset, page, kPageSize)) return e4write;
-  remember(leaf, page, owner.pad_);
+// The patched page is this handle's change until the commit, and goes to
+// the buffer from the cache's bytes.
+int CdxFile::writePatchedLeaf(std::list<CachedPage>::iterator page) {
+  SharedPages& s = *shared_;
+  page->changedBy = this;
+  s.touch(page);
+  s.account(*page);
   changed();
+  const uint32_t offset = page->offset;
+  if (!writeRaw(offset, page->raw.get(), kPageSize)) return e4write;
+  s.trim();
   return 0;
 }
 
@@ -943,11 +985,15 @@ int CdxFile::writePatchedLeaf(const Tag& owner, const std::shared_ptr<Node>& lea
 // next entry's shared prefix; encoding the whole leaf again costs more.
 int CdxFile::removeInPlace(const Tag& owner, const std::shared_ptr<Node>& leaf, int index, bool& done) {
   done = false;
-  uint8_t page[kPageSize];
-  if (!cachedLeafPage(owner, leaf, page) || !removeFromLeafPage(owner.format(), *leaf, index, page)) return 0;
-  leaf->erase(index);
-  done = true;
-  return writePatchedLeaf(owner, leaf, page);
+  std::list<CachedPage>::iterator page;
+  if (!patchableLeaf(owner, *leaf, page)) return 0;
+  // The entry starts stay the node's across its own change.
+  std::vector<uint16_t> tops = std::move(leaf->tops);
+  done = removeFromLeafPage(owner.format(), *leaf, index, page->raw.get(), &tops);
+  if (done) leaf->erase(index);
+  leaf->tops = std::move(tops);
+  if (!done) return 0;
+  return writePatchedLeaf(page);
 }
 
 // An entry put inside a leaf moves the bytes below it and fixes the next
@@ -955,12 +1001,14 @@ int CdxFile::removeInPlace(const Tag& owner, const std::shared_ptr<Node>& leaf, 
 int CdxFile::insertInPlace(const Tag& owner, const std::shared_ptr<Node>& leaf, int index, const uint8_t* key,
                            uint32_t recno, bool& done) {
   done = false;
-  uint8_t page[kPageSize];
-  if (!cachedLeafPage(owner, leaf, page) || !insertIntoLeafPage(owner.format(), *leaf, index, key, recno, page))
-    return 0;
-  leaf->insert(index, key, recno, 0);
-  done = true;
-  return writePatchedLeaf(owner, leaf, page);
+  std::list<CachedPage>::iterator page;
+  if (!patchableLeaf(owner, *leaf, page)) return 0;
+  std::vector<uint16_t> tops = std::move(leaf->tops);
+  done = insertIntoLeafPage(owner.format(), *leaf, index, key, recno, page->raw.get(), &tops);
+  if (done) leaf->insert(index, key, recno, 0);
+  leaf->tops = std::move(tops);
+  if (!done) return 0;
+  return writePatchedLeaf(page);
 }
 
 // A split only moves its right neighbour's left link: the page is patched

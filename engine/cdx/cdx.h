@@ -21,6 +21,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "engine/cdx/pending.h"
 #include "engine/file4.h"
 
 namespace xb::cdx {
@@ -180,7 +181,6 @@ class Tag {
     int index;
   };
   struct Target;
-  struct ScratchPath;
 
   Tag(CdxFile* file, uint32_t header, TagSpec spec, uint32_t root);
   template <typename Fn>
@@ -196,6 +196,7 @@ class Tag {
   void normalizeInto(std::string_view key, uint8_t* out) const;  // keyLen bytes
   int load(uint32_t offset, std::shared_ptr<Node>& out) const;
   int descend(const Target& t, std::vector<Step>* path, std::shared_ptr<Node>& leaf, int& index);
+  int descendForChange(const Target& t, std::shared_ptr<Node>& leaf, int& index, bool* remembered);
   int position(const Target& t, Cursor& c, bool prefix);
   int rightLeaf(const Node& from, std::shared_ptr<Node>& out);
   int leftLeaf(const Node& from, std::shared_ptr<Node>& out);
@@ -203,6 +204,7 @@ class Tag {
   void place(Cursor& c, std::shared_ptr<Node> leaf, int index) const;
   bool current(const Cursor& c) const;
   int commit(std::vector<Step>& path, size_t level, std::shared_ptr<Node> node);
+  int newGreatest(std::vector<Step>& path, const Node& leaf);
   int shift(Step& up, const std::shared_ptr<Node>& node, bool& moved);
   int split(std::shared_ptr<Node>& node, std::shared_ptr<Node>& extra);
   int unlink(const Node& node);
@@ -224,7 +226,12 @@ class Tag {
   std::vector<uint8_t> queuedKeys_;  // inserts not yet in the tree, keys padded
   std::vector<uint32_t> queuedRecnos_;
   int queueError_ = 0;  // a queued insert failed since the last commit
-  std::vector<Step> path_;  // memory of the path a change walks (Tag::ScratchPath)
+  // The path the last change walked, root first, and its leaf: the next
+  // change starts from it while it is known good (descendForChange).
+  std::vector<Step> path_;
+  std::shared_ptr<Node> pathLeaf_;
+  uint32_t pathRoot_ = 0xFFFFFFFFu;
+  uint64_t pathShape_ = 0;  // the file's foreignShape() when it was walked
 };
 
 // The page cache of one index file, shared by every handle of that file in
@@ -288,6 +295,12 @@ struct SharedPages {
   uint64_t epoch = 1;          // bumped when another writer moved the counter
   uint32_t validCounter = 0;   // the counter the pages of this epoch agree with
   uint64_t generation = 0;
+  // Moves whenever a cached node or page may have changed: at every change
+  // and commit (each handle counts the moves it made itself), at a drop, an
+  // epoch and a refresh. A path a tag remembers holds while no move but its
+  // own handle's happened since (the tag forgets it when its own change went
+  // beyond patching a leaf in place; another tag's pages are never on it).
+  uint64_t shape = 0;
   // Leaves and interior nodes in two lists, most recent first. Every seek
   // and change descends through the interior nodes, and they are few (one
   // for every dozen or more leaves): they leave the cache only after the
@@ -427,6 +440,9 @@ class CdxFile {
   // After a commit: this handle's pages become everyone's.
   void publish();
   uint64_t generation() const { return shared_ ? shared_->generation : 0; }
+  // The moves of the shared shape this handle did not make: while it
+  // stays, no other handle, process, drop or refresh changed a page.
+  uint64_t foreignShape() const { return shared_ ? shared_->shape - ownShape_ : ~uint64_t{0}; }
   int applyQueued();
   int readHeaderState();
   int loadTags();
@@ -436,21 +452,21 @@ class CdxFile {
   int readNode(const Tag& owner, uint32_t offset, std::shared_ptr<Node>& out);
   int writeNode(const Tag& owner, const std::shared_ptr<Node>& node);
   int writeNodeIfFits(const Tag& owner, const std::shared_ptr<Node>& node, bool& fits);
-  // Takes entry `index` (not the leaf's last) out of a cached leaf by
-  // patching its page, without encoding it anew; done false when the page
-  // cannot be patched (nothing changed then).
+  // Takes entry `index` out of a cached leaf by patching its page, without
+  // encoding it anew (the caller tells the parents of a new greatest
+  // entry); done false when the page cannot be patched (nothing changed).
   int removeInPlace(const Tag& owner, const std::shared_ptr<Node>& leaf, int index, bool& done);
-  // Puts (key, recno) into a cached leaf as entry `index` (not past its
-  // last) by patching its page; done false when the page cannot be patched
-  // (nothing changed then).
+  // Puts (key, recno) into a cached leaf as entry `index` by patching its
+  // page (the caller tells the parents of a new greatest entry); done false
+  // when the page cannot be patched (nothing changed then).
   int insertInPlace(const Tag& owner, const std::shared_ptr<Node>& leaf, int index, const uint8_t* key,
                     uint32_t recno, bool& done);
   void remember(const std::shared_ptr<Node>& node, const uint8_t* raw, uint8_t pad);
-  // The in-place patches' two ends: the cached page copied out (false when
-  // the cache does not hold this node as this handle sees it), and the
-  // patched page written and remembered.
-  bool cachedLeafPage(const Tag& owner, const std::shared_ptr<Node>& leaf, uint8_t* page);
-  int writePatchedLeaf(const Tag& owner, const std::shared_ptr<Node>& leaf, const uint8_t* page);
+  // The in-place patches' two ends: the cache entry whose bytes are the
+  // leaf's page as this handle sees it (false when there is none), changed
+  // where it lies; and that page marked, buffered and counted.
+  bool patchableLeaf(const Tag& owner, const Node& leaf, std::list<CachedPage>::iterator& page);
+  int writePatchedLeaf(std::list<CachedPage>::iterator page);
   int setLeftLink(const Tag& owner, uint32_t offset, uint32_t left, bool leaf);
   std::shared_ptr<Node> freshNode();
   int allocPage(uint32_t& offset);
@@ -473,7 +489,9 @@ class CdxFile {
   // the cache) to put both in one write: a write call costs several times
   // what 8 KB more in one write does.
   static constexpr uint64_t kGapPages = 16;
-  // A buffered page's memory: its bytes, the vector and the map node.
+  static constexpr size_t kRunPages = 512;  // most pages in one write (256 KB)
+  static constexpr size_t kKeptRunBytes = 64 * 1024;
+  // A buffered page's memory: its bytes and its share of the lookup.
   static constexpr size_t kPendingPageCost = kPageBytes + 128;
   static constexpr size_t kQueueBytes = 1u << 20;  // most a tag's queue holds
 
@@ -500,9 +518,12 @@ class CdxFile {
   size_t cacheBytes_ = kDefaultCachePages * kPageBytes;  // what this handle asks of the shared cache
   bool buffer_ = true;
   bool holdWrites_ = false;
-  std::map<uint64_t, std::vector<uint8_t>> pending_;  // page offset -> bytes, not yet written
-  size_t pendingBytes_ = 0;                            // their memory, kPendingPageCost each
+  PendingPages pending_;     // pages not yet written
+  size_t pendingBytes_ = 0;  // their memory, kPendingPageCost each
+  std::vector<uint8_t> run_;  // a flush's write of several pages
+  std::vector<const uint8_t*> runPages_;
   PageSet touched_;  // pages written since the last commit
+  uint64_t ownShape_ = 0;  // moves of the shared shape this handle's changes and commits made
   std::unique_ptr<Tag> directory_;
   std::vector<std::unique_ptr<Tag>> tags_;
   std::vector<Tag*> tagList_;

@@ -8,17 +8,20 @@
 namespace xb::cdx {
 
 void Node::insert(int at, const uint8_t* k, uint32_t recno, uint32_t child) {
+  tops.clear();
   keys.insert(keys.begin() + static_cast<ptrdiff_t>(at) * keyLen, k, k + keyLen);
   recnos.insert(recnos.begin() + at, recno);
   if (!leaf) children.insert(children.begin() + at, child);
 }
 
 void Node::set(int at, const uint8_t* k, uint32_t recno) {
+  tops.clear();
   std::memmove(keys.data() + static_cast<size_t>(at) * keyLen, k, static_cast<size_t>(keyLen));
   recnos[static_cast<size_t>(at)] = recno;
 }
 
 void Node::erase(int at) {
+  tops.clear();
   auto kb = keys.begin() + static_cast<ptrdiff_t>(at) * keyLen;
   keys.erase(kb, kb + keyLen);
   recnos.erase(recnos.begin() + at);
@@ -26,6 +29,8 @@ void Node::erase(int at) {
 }
 
 void Node::splitOff(int at, Node& tail) {
+  tops.clear();
+  tail.tops.clear();
   tail.leaf = leaf;
   tail.keyLen = keyLen;
   tail.owner = owner;
@@ -37,11 +42,6 @@ void Node::splitOff(int at, Node& tail) {
     tail.children.assign(children.begin() + at, children.end());
     children.resize(static_cast<size_t>(at));
   }
-}
-
-int leafInfoBytes(const KeyFormat& f, uint32_t maxRecno) {
-  int countBits = bitWidth(static_cast<uint64_t>(f.keyLen));
-  return (bitWidth(maxRecno) + 2 * countBits + 7) / 8;
 }
 
 bool LeafSizer::fitsWith(const uint8_t* key, uint32_t recno, const uint8_t* prev) const {
@@ -157,8 +157,9 @@ int keyBytesBefore(const uint8_t* page, int index, int count, bool freeExact, in
   return index * keyLen - cut(0, index);
 }
 
-bool encodeLeaf(const KeyFormat& f, const Node& n, uint8_t* page) {
+bool encodeLeaf(const KeyFormat& f, const Node& n, uint8_t* page, std::vector<uint16_t>* tops) {
   int count = n.count();
+  if (tops) tops->resize(static_cast<size_t>(count));
   uint32_t maxRecno = 0;
   for (uint32_t r : n.recnos) maxRecno = std::max(maxRecno, r);
   const int countBits = bitWidth(static_cast<uint64_t>(f.keyLen));
@@ -174,7 +175,11 @@ bool encodeLeaf(const KeyFormat& f, const Node& n, uint8_t* page) {
     prevTrail = trail;
     int stored = f.keyLen - trail - dup;
     pos -= stored;
-    if (pos < infoEnd) return false;
+    if (pos < infoEnd) {
+      if (tops) tops->clear();
+      return false;
+    }
+    if (tops) (*tops)[static_cast<size_t>(i)] = static_cast<uint16_t>(pos);
     copyBytes(page + pos, k + dup, static_cast<size_t>(stored));
     uint64_t info = n.recnos[static_cast<size_t>(i)] | static_cast<uint64_t>(dup) << recBits |
                     static_cast<uint64_t>(trail) << (recBits + countBits);
@@ -225,36 +230,77 @@ uint64_t leafInfoAt(const uint8_t* page, int i, int infoBytes) {
 
 }  // namespace
 
-bool encodeNode(const KeyFormat& f, const Node& n, uint8_t* page) {
+bool encodeNode(const KeyFormat& f, const Node& n, uint8_t* page, std::vector<uint16_t>* tops) {
   std::memset(page, 0, kPageSize);
   put16(page, (n.leaf ? 2u : 0u) | (n.root ? 1u : 0u));
   put16(page + 2, static_cast<uint32_t>(n.count()));
   put32(page + 4, n.left);
   put32(page + 8, n.right);
-  return n.leaf ? encodeLeaf(f, n, page) : encodeInterior(f, n, page);
+  if (tops) tops->clear();
+  return n.leaf ? encodeLeaf(f, n, page, tops) : encodeInterior(f, n, page);
 }
 
-bool removeFromLeafPage(const KeyFormat& f, const Node& n, int index, uint8_t* page) {
+namespace {
+
+// Whether the leaf page's field widths and masks are the ones encodeNode
+// writes for infos infoBytes wide, so every record number decoded from it
+// fits its field.
+bool widthsAsEncoded(const uint8_t* page, int infoBytes, int countBits) {
+  const int recBits = infoBytes * 8 - 2 * countBits;
+  return recBits > 0 && page[20] == recBits && page[21] == countBits && page[22] == countBits &&
+         get32(page + 14) == static_cast<uint32_t>(lowMask(std::min(recBits, 32))) &&
+         page[18] == lowMask(countBits) && page[19] == lowMask(countBits);
+}
+
+// Whether an entry of n (but skip) has a record number that needs infos
+// infoBytes wide: encodeNode picks the narrowest width for the greatest.
+// It stops at the first such entry, which in a leaf of a grown table is
+// nearly always among the first.
+bool anyNeedsWidth(const Node& n, int infoBytes, int countBits, int skip) {
+  const int lowBits = (infoBytes - 1) * 8 - 2 * countBits;
+  if (lowBits <= 0) return true;
+  if (lowBits >= 32) return false;
+  const uint32_t* recnos = n.recnos.data();
+  for (int i = 0, count = n.count(); i < count; ++i)
+    if (i != skip && recnos[i] >> lowBits != 0) return true;
+  return false;
+}
+
+// Adds delta to n 16-bit values, eight at a time: a patch moves the entry
+// starts of up to half a leaf.
+void addToAll(uint16_t* v, int n, int delta) {
+  typedef uint16_t Lanes __attribute__((vector_size(16)));
+  const Lanes by = Lanes{} + static_cast<uint16_t>(delta);
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    Lanes x;
+    std::memcpy(&x, v + i, sizeof x);
+    x += by;
+    std::memcpy(v + i, &x, sizeof x);
+  }
+  for (; i < n; ++i) v[i] = static_cast<uint16_t>(v[i] + delta);
+}
+
+}  // namespace
+
+bool removeFromLeafPage(const KeyFormat& f, const Node& n, int index, uint8_t* page, std::vector<uint16_t>* tops) {
   const int count = n.count();
-  if (!n.leaf || index < 0 || index >= count - 1 || get16(page + 2) != count) return false;
+  if (!n.leaf || index < 0 || index >= count || count < 2 || get16(page + 2) != count) return false;
   const int countBits = bitWidth(static_cast<uint64_t>(f.keyLen));
   const int infoBytes = page[23];
   if (infoBytes < 1 || infoBytes > 8) return false;
-  const uint32_t* recnos = n.recnos.data();
-  uint32_t maxLeft = 0;
-  for (int i = 0; i < index; ++i) maxLeft = std::max(maxLeft, recnos[i]);
-  for (int i = index + 1; i < count; ++i) maxLeft = std::max(maxLeft, recnos[i]);
-  const uint32_t maxRecno = std::max(maxLeft, recnos[index]);
   const int recBits = infoBytes * 8 - 2 * countBits;
   auto infoOf = [&](int i) { return leafInfoAt(page, i, infoBytes); };
-  // Only the widths encodeNode picks, before and after.
-  if (infoBytes != leafInfoBytes(f, maxRecno) || infoBytes != leafInfoBytes(f, maxLeft) ||
-      page[20] != recBits || page[21] != countBits || page[22] != countBits)
+  // Only the widths encodeNode picks, before and after: some entry left
+  // needs them.
+  if (!widthsAsEncoded(page, infoBytes, countBits) || !anyNeedsWidth(n, infoBytes, countBits, index))
     return false;
   // Where the key bytes of entries index and index + 1 lie (entries are
   // stored from the end of the page down).
-  const int top = static_cast<int>(kPageSize) -
-                  keyBytesBefore(page, index, count, n.freeExact, f.keyLen, infoBytes, recBits, countBits);
+  if (tops && tops->size() != static_cast<size_t>(count)) tops = nullptr;
+  const int top = tops ? (index > 0 ? (*tops)[static_cast<size_t>(index - 1)] : static_cast<int>(kPageSize))
+                       : static_cast<int>(kPageSize) - keyBytesBefore(page, index, count, n.freeExact, f.keyLen,
+                                                                      infoBytes, recBits, countBits);
   if (top > static_cast<int>(kPageSize)) return false;
   auto trailOf = [&](int i) { return static_cast<int>(infoOf(i) >> (recBits + countBits) & lowMask(countBits)); };
   auto storedOf = [&](int i) {
@@ -262,6 +308,20 @@ bool removeFromLeafPage(const KeyFormat& f, const Node& n, int index, uint8_t* p
     return f.keyLen - static_cast<int>(info >> recBits & lowMask(countBits)) -
            static_cast<int>(info >> (recBits + countBits) & lowMask(countBits));
   };
+  // The key bytes end where the free gap after the infos does.
+  const int last = kLeafHead + count * infoBytes + get16(page + 12);
+  if (index == count - 1) {
+    // The last entry's bytes are the lowest: they and its info go, nothing
+    // else moves.
+    const int storedLast = storedOf(index);
+    if (storedLast < 0 || top - storedLast != last) return false;
+    std::memset(page + last, 0, static_cast<size_t>(storedLast));
+    std::memset(page + kLeafHead + index * infoBytes, 0, static_cast<size_t>(infoBytes));
+    put16(page + 2, static_cast<uint32_t>(count - 1));
+    put16(page + 12, static_cast<uint32_t>(last + storedLast - (kLeafHead + (count - 1) * infoBytes)));
+    if (tops) tops->pop_back();
+    return true;
+  }
   const uint32_t prevTrail = index > 0 ? static_cast<uint32_t>(trailOf(index - 1)) : 0;
   const int trails[2] = {trailOf(index), trailOf(index + 1)};
   const int stored[2] = {storedOf(index), storedOf(index + 1)};
@@ -271,8 +331,6 @@ bool removeFromLeafPage(const KeyFormat& f, const Node& n, int index, uint8_t* p
   const uint8_t* prev = index > 0 ? n.key(index - 1) : nullptr;
   const int dup = sharedBytesTrails(f, next, trails[1], prev, static_cast<int>(prevTrail));
   const int nextStored = f.keyLen - trails[1] - dup;
-  // The key bytes end where the free gap after the infos does.
-  const int last = kLeafHead + count * infoBytes + get16(page + 12);
   const int below = top - stored[0] - stored[1];  // where entries after next end
   const int shift = stored[0] + stored[1] - nextStored;
   if (shift < 0 || last > below) return false;
@@ -291,43 +349,66 @@ bool removeFromLeafPage(const KeyFormat& f, const Node& n, int index, uint8_t* p
   std::memcpy(infos + index * infoBytes, &info, static_cast<size_t>(infoBytes));
   put16(page + 2, static_cast<uint32_t>(count - 1));
   put16(page + 12, static_cast<uint32_t>(last + shift - (kLeafHead + (count - 1) * infoBytes)));
+  if (tops) {
+    uint16_t* t = tops->data();
+    t[index + 1] = static_cast<uint16_t>(top - nextStored);
+    if (index + 2 < count) addToAll(t + index + 2, count - index - 2, shift);
+    tops->erase(tops->begin() + index);
+  }
   return true;
 }
 
 bool insertIntoLeafPage(const KeyFormat& f, const Node& n, int index, const uint8_t* key, uint32_t recno,
-                        uint8_t* page) {
+                        uint8_t* page, std::vector<uint16_t>* tops) {
   const int count = n.count();
-  if (!n.leaf || index < 0 || index >= count || get16(page + 2) != count) return false;
+  if (!n.leaf || index < 0 || index > count || count < 1 || get16(page + 2) != count) return false;
   const int countBits = bitWidth(static_cast<uint64_t>(f.keyLen));
   const int infoBytes = page[23];
   if (infoBytes < 1 || infoBytes > 8) return false;
-  uint32_t maxRecno = 0;
-  for (uint32_t r : n.recnos) maxRecno = std::max(maxRecno, r);
   const int recBits = infoBytes * 8 - 2 * countBits;
-  // Only the widths encodeNode picks, before and after.
-  if (infoBytes != leafInfoBytes(f, maxRecno) || infoBytes != leafInfoBytes(f, std::max(maxRecno, recno)) ||
-      page[20] != recBits || page[21] != countBits || page[22] != countBits)
+  // Only the widths encodeNode picks, before and after: some entry needs
+  // them, and the new record number fits.
+  if (!widthsAsEncoded(page, infoBytes, countBits) || !anyNeedsWidth(n, infoBytes, countBits, -1) ||
+      (recBits < 32 && recno >> recBits != 0))
     return false;
   auto infoOf = [&](int i) { return leafInfoAt(page, i, infoBytes); };
   // Where the key bytes of entry index (the next one) lie, and the pad of
   // the entry before it.
-  const int top = static_cast<int>(kPageSize) -
-                  keyBytesBefore(page, index, count, n.freeExact, f.keyLen, infoBytes, recBits, countBits);
+  if (tops && tops->size() != static_cast<size_t>(count)) tops = nullptr;
+  const int top = tops ? (index > 0 ? (*tops)[static_cast<size_t>(index - 1)] : static_cast<int>(kPageSize))
+                       : static_cast<int>(kPageSize) - keyBytesBefore(page, index, count, n.freeExact, f.keyLen,
+                                                                      infoBytes, recBits, countBits);
   if (top > static_cast<int>(kPageSize)) return false;
   auto trailOf = [&](int i) { return static_cast<int>(infoOf(i) >> (recBits + countBits) & lowMask(countBits)); };
   const int prevTrail = index > 0 ? trailOf(index - 1) : 0;
-  const int nextTrail = trailOf(index);
-  const int nextStored = f.keyLen - nextTrail - static_cast<int>(infoOf(index) >> recBits & lowMask(countBits));
-  if (nextStored < 0) return false;
   const uint8_t* prev = index > 0 ? n.key(index - 1) : nullptr;
-  const uint8_t* next = n.key(index);
   const int trail = trailingPad(key, f.keyLen, f.pad);
   const int dup = sharedBytesTrails(f, key, trail, prev, prevTrail);
   const int stored = f.keyLen - trail - dup;
-  const int nextDup = sharedBytesTrails(f, next, nextTrail, key, trail);
-  const int nextNow = f.keyLen - nextTrail - nextDup;
   // The key bytes end where the free gap after the infos does.
   const int last = kLeafHead + count * infoBytes + get16(page + 12);
+  uint8_t* infos = page + kLeafHead;
+  if (index == count) {
+    // A new last entry: its bytes go right below the others, its info after
+    // theirs; nothing else moves.
+    const int newLast = last - stored;
+    const int newInfoEnd = kLeafHead + (count + 1) * infoBytes;
+    if (top != last || newLast < newInfoEnd) return false;
+    std::memcpy(page + newLast, key + dup, static_cast<size_t>(stored));
+    const uint64_t info = recno | static_cast<uint64_t>(dup) << recBits |
+                          static_cast<uint64_t>(trail) << (recBits + countBits);
+    std::memcpy(infos + index * infoBytes, &info, static_cast<size_t>(infoBytes));
+    put16(page + 2, static_cast<uint32_t>(count + 1));
+    put16(page + 12, static_cast<uint32_t>(newLast - newInfoEnd));
+    if (tops) tops->push_back(static_cast<uint16_t>(newLast));
+    return true;
+  }
+  const int nextTrail = trailOf(index);
+  const int nextStored = f.keyLen - nextTrail - static_cast<int>(infoOf(index) >> recBits & lowMask(countBits));
+  if (nextStored < 0) return false;
+  const uint8_t* next = n.key(index);
+  const int nextDup = sharedBytesTrails(f, next, nextTrail, key, trail);
+  const int nextNow = f.keyLen - nextTrail - nextDup;
   const int below = top - nextStored;  // where entries after next end
   const int grow = stored + nextNow - nextStored;
   const int newLast = last - grow;
@@ -342,7 +423,6 @@ bool insertIntoLeafPage(const KeyFormat& f, const Node& n, int index, const uint
   if (newLast > last) std::memset(page + last, 0, static_cast<size_t>(newLast - last));
   // Infos: one slot up from index on, the new entry's in its place and
   // next's with its new prefix.
-  uint8_t* infos = page + kLeafHead;
   std::memmove(infos + (index + 1) * infoBytes, infos + index * infoBytes,
                static_cast<size_t>((count - index) * infoBytes));
   const uint64_t info = recno | static_cast<uint64_t>(dup) << recBits |
@@ -353,6 +433,12 @@ bool insertIntoLeafPage(const KeyFormat& f, const Node& n, int index, const uint
   std::memcpy(infos + (index + 1) * infoBytes, &nextInfo, static_cast<size_t>(infoBytes));
   put16(page + 2, static_cast<uint32_t>(count + 1));
   put16(page + 12, static_cast<uint32_t>(newLast - newInfoEnd));
+  if (tops) {
+    tops->insert(tops->begin() + index, static_cast<uint16_t>(top - stored));
+    uint16_t* t = tops->data();
+    t[index + 1] = static_cast<uint16_t>(top - stored - nextNow);
+    if (index + 2 <= count) addToAll(t + index + 2, count + 1 - index - 2, -grow);
+  }
   return true;
 }
 
@@ -375,6 +461,7 @@ int decodeNode(const KeyFormat& f, const uint8_t* page, uint32_t offset, uint64_
   out.keys.resize(static_cast<size_t>(count) * kl);
   out.recnos.resize(static_cast<size_t>(count));
   out.children.clear();
+  out.tops.clear();
 
   if (!out.leaf) {
     out.children.resize(static_cast<size_t>(count));
@@ -397,6 +484,7 @@ int decodeNode(const KeyFormat& f, const uint8_t* page, uint32_t offset, uint64_
       return e4index;
     int pos = static_cast<int>(kPageSize);
     const int infoEnd = kLeafHead + count * infoBytes;
+    out.tops.resize(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
       const uint8_t* at = page + kLeafHead + i * infoBytes;
       uint64_t info = 0;
@@ -413,6 +501,7 @@ int decodeNode(const KeyFormat& f, const uint8_t* page, uint32_t offset, uint64_
       int stored = f.keyLen - dup - trail;
       pos -= stored;
       if (pos < infoEnd) return e4index;
+      out.tops[static_cast<size_t>(i)] = static_cast<uint16_t>(pos);
       uint8_t* k = out.keys.data() + i * kl;
       copyBytes(k, k - kl, static_cast<size_t>(dup));
       copyBytes(k + dup, page + pos, static_cast<size_t>(stored));

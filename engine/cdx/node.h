@@ -101,6 +101,10 @@ struct Node {
   std::vector<uint8_t> keys;       // count * keyLen, full keys
   std::vector<uint32_t> recnos;    // record numbers (directory: tag header offsets)
   std::vector<uint32_t> children;  // interior nodes only
+  // A leaf as its page has it: where each entry's key bytes start, so a
+  // patch finds an entry without adding up the infos before it. Empty when
+  // unknown (a node changed and not yet encoded).
+  std::vector<uint16_t> tops;
 
   int count() const { return static_cast<int>(recnos.size()); }
   const uint8_t* key(int i) const { return keys.data() + static_cast<size_t>(i) * keyLen; }
@@ -113,7 +117,7 @@ struct Node {
 
 // Bytes of info per leaf entry for a node whose largest record number is
 // maxRecno: record number, duplicate and trailing counts packed together.
-int leafInfoBytes(const KeyFormat& f, uint32_t maxRecno);
+inline int leafInfoBytes(const KeyFormat& f, uint32_t maxRecno);
 // Key bytes a leaf stores for `key` after `prev` (null for a node's first).
 inline int storedBytes(const KeyFormat& f, const uint8_t* key, const uint8_t* prev);
 
@@ -143,24 +147,29 @@ bool nodeFits(const KeyFormat& f, const Node& n);
 // where both halves of a leaf fit (else the caller checks them).
 int splitPoint(const KeyFormat& f, const Node& n, bool* bothFit = nullptr);
 
-// Fills a 512-byte page; false when the entries do not fit.
-bool encodeNode(const KeyFormat& f, const Node& n, uint8_t* page);
-// Takes entry `index` (not the last) out of `page`, which holds the leaf
-// `n` as encodeNode writes it, leaving exactly the bytes encodeNode writes
-// for `n` without that entry: the entries after it move up, the next one's
+// Fills a 512-byte page; false when the entries do not fit. A leaf's entry
+// starts go to tops when given.
+bool encodeNode(const KeyFormat& f, const Node& n, uint8_t* page, std::vector<uint16_t>* tops = nullptr);
+// Takes entry `index` out of `page`, which holds the leaf `n` (of two
+// entries or more) as encodeNode writes it, leaving exactly the bytes
+// encodeNode writes for `n` without that entry: the entries after it move
+// up, the next one's shared prefix is taken again. False, with the page
+// untouched, when the page is not in that form or the entry widths would
+// change (the caller encodes the node anew). tops, when it holds the page's
+// entry starts (see Node), saves reading the infos and is kept for the
+// patched page.
+bool removeFromLeafPage(const KeyFormat& f, const Node& n, int index, uint8_t* page,
+                        std::vector<uint16_t>* tops = nullptr);
+// Puts (key, recno) in as entry `index` (before the present entry there,
+// or after the last) of `page`, which holds the leaf `n` (not empty) as
+// encodeNode writes it, leaving exactly the bytes encodeNode writes for `n`
+// with that entry: the entries from index on move down, the next one's
 // shared prefix is taken again. False, with the page untouched, when the
-// page is not in that form or the entry widths would change (the caller
-// encodes the node anew).
-bool removeFromLeafPage(const KeyFormat& f, const Node& n, int index, uint8_t* page);
-// Puts (key, recno) in as entry `index` (before the present entry there, so
-// never as the new last) of `page`, which holds the leaf `n` as encodeNode
-// writes it, leaving exactly the bytes encodeNode writes for `n` with that
-// entry: the entries from index on move down, the next one's shared prefix
-// is taken again. False, with the page untouched, when the page is not in
-// that form, the entry widths would change or the entry does not fit (the
-// caller encodes or splits the node).
+// page is not in that form, the entry widths would change or the entry
+// does not fit (the caller encodes or splits the node). tops as for
+// removeFromLeafPage.
 bool insertIntoLeafPage(const KeyFormat& f, const Node& n, int index, const uint8_t* key, uint32_t recno,
-                        uint8_t* page);
+                        uint8_t* page, std::vector<uint16_t>* tops = nullptr);
 // Decodes a page read at `offset`; pages referenced must lie in
 // [kHeaderSize, fileEnd). 0 or e4index.
 int decodeNode(const KeyFormat& f, const uint8_t* page, uint32_t offset, uint64_t fileEnd,
@@ -173,6 +182,11 @@ inline bool validPage(uint32_t off, uint64_t fileEnd) {
 
 // Number of bits needed to hold v (at least 1).
 inline int bitWidth(uint64_t v) { return 64 - __builtin_clzll(v | 1); }
+
+inline int leafInfoBytes(const KeyFormat& f, uint32_t maxRecno) {
+  const int countBits = bitWidth(static_cast<uint64_t>(f.keyLen));
+  return (bitWidth(maxRecno) + 2 * countBits + 7) / 8;
+}
 
 // Trailing pad bytes of a key and bytes shared with the previous key. The
 // shared run stops where either key's trailing pad starts: some readers
@@ -200,6 +214,15 @@ inline int sharedPrefix(const uint8_t* a, const uint8_t* b, int limit) {
     std::memcpy(&y, b + d, 8);
     if (x != y) return d + __builtin_ctzll(x ^ y) / 8;
     d += 8;
+  }
+  if (d == limit) return d;
+  if (limit >= 8) {
+    // The last eight bytes before limit, less those already compared.
+    uint64_t x, y;
+    std::memcpy(&x, a + limit - 8, 8);
+    std::memcpy(&y, b + limit - 8, 8);
+    const uint64_t diff = (x ^ y) >> (8 * (8 - (limit - d)));
+    return diff == 0 ? limit : d + __builtin_ctzll(diff) / 8;
   }
   while (d < limit && a[d] == b[d]) ++d;
   return d;

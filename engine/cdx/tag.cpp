@@ -28,19 +28,11 @@ struct Tag::Target {
   uint32_t recno;
 };
 
-// The path of a change, kept between changes for its memory; emptied after
-// each, as its nodes must not outlive the change (the cache reuses nodes
-// nobody holds).
-struct Tag::ScratchPath {
-  std::vector<Step>& steps;
-  explicit ScratchPath(std::vector<Step>& s) : steps(s) { steps.clear(); }
-  ~ScratchPath() { steps.clear(); }
-};
-
 namespace {
 
-// Sign of (entry - target) in stored order.
-int compareTarget(const KeyFormat& f, const uint8_t* k, uint32_t r, const uint8_t* key, size_t len,
+// Sign of (entry - target) in stored order. Inlined: every step of every
+// descent's search makes one.
+[[gnu::always_inline]] inline int compareTarget(const KeyFormat& f, const uint8_t* k, uint32_t r, const uint8_t* key, size_t len,
                   bool pair, uint32_t recno) {
   int c = compareBytes(k, key, len);
   if (c == 0 && pair) c = r < recno ? -1 : (r > recno ? 1 : 0);
@@ -64,7 +56,10 @@ void Tag::setKeyKind(KeyKind kind) {
   if (kind == spec_.kind) return;
   spec_.kind = kind;
   pad_ = kind == KeyKind::Binary ? 0 : 0x20;
-  // Cached pages carry the pad they were decoded with: no drop needed.
+  // Cached pages carry the pad they were decoded with: no drop needed. The
+  // remembered path was read with the old one.
+  pathLeaf_.reset();
+  path_.clear();
 }
 
 std::string Tag::normalize(std::string_view key) const {
@@ -112,6 +107,79 @@ int Tag::descend(const Target& t, std::vector<Step>* path, std::shared_ptr<Node>
     if (path) path->push_back({std::move(n), i});
   }
   return e4index;
+}
+
+// A change's descent. Changes come in runs (a record's keys in one tag
+// after another, a commit's queued keys in order), and each starts from the
+// path the tag's last change walked while no page can have moved since but
+// by this handle's own leaf patches (SharedPages::shape): every remembered
+// node that still leads to the target is taken as it is, without a look in
+// the cache; from the first that does not, pages are read as descend reads
+// them. remembered (null: walk from the root as descend does) tells whether
+// the leaf itself came from memory: a change that cannot patch such a leaf
+// in place descends again without it, so its slower path works on pages
+// read now.
+int Tag::descendForChange(const Target& t, std::shared_ptr<Node>& leaf, int& index, bool* remembered) {
+  const KeyFormat f = format();
+  auto below = [&](const Node& n, int i) {
+    return compareTarget(f, n.key(i), n.recnos[static_cast<size_t>(i)], t.key, t.len, t.pair, t.recno) < 0;
+  };
+  auto lowerBound = [&](const Node& n) {
+    int lo = 0, hi = n.count();
+    while (lo < hi) {
+      const int mid = (lo + hi) / 2;
+      if (below(n, mid)) lo = mid + 1;
+      else hi = mid;
+    }
+    return lo;
+  };
+  std::vector<Step>& path = path_;
+  size_t kept = 0;
+  const bool known = remembered != nullptr && pathLeaf_ != nullptr && pathRoot_ == root_ &&
+                     pathShape_ == file_->foreignShape();
+  if (known) {
+    // A remembered node leads to the target when the entry before its
+    // child's is below it and the child's own is not (or is the last).
+    for (; kept < path.size(); ++kept) {
+      const Node& n = *path[kept].node;
+      const int i = path[kept].index;
+      if ((i > 0 && !below(n, i - 1)) || (i < n.count() - 1 && below(n, i))) break;
+    }
+  }
+  if (remembered) *remembered = known && kept == path.size();
+  std::shared_ptr<Node> n;
+  if (known && kept == path.size()) {
+    n = pathLeaf_;
+  } else {
+    uint32_t off = root_;
+    if (known) {
+      // Down the first remembered node that leads elsewhere, then as read.
+      if (kept < path.size()) {
+        Step& step = path[kept];
+        step.index = std::min(lowerBound(*step.node), step.node->count() - 1);
+        off = step.node->children[static_cast<size_t>(step.index)];
+        path.resize(kept + 1);
+      }
+    } else {
+      path.clear();
+    }
+    pathLeaf_.reset();
+    for (int depth = static_cast<int>(path.size());; ++depth) {
+      if (depth > kMaxDepth) return e4index;
+      if (int rc = load(off, n); rc < 0) return rc;
+      if (n->leaf) break;
+      if (n->count() == 0) return e4index;
+      const int i = std::min(lowerBound(*n), n->count() - 1);
+      off = n->children[static_cast<size_t>(i)];
+      path.push_back({std::move(n), i});
+    }
+  }
+  index = lowerBound(*n);
+  leaf = n;
+  pathLeaf_ = std::move(n);
+  pathRoot_ = root_;
+  pathShape_ = file_->foreignShape();
+  return 0;
 }
 
 // The nearest non-empty leaf to the right (null at the end). Keys must keep
@@ -428,14 +496,20 @@ int Tag::applyQueued() {
   };
   // Each leaf takes every pair that belongs to it while it fits, and is
   // written (or split) once.
-  ScratchPath scratch(path_);
-  std::vector<Step>& path = scratch.steps;
+  std::vector<Step>& path = path_;
+  bool fromMemory = true;
   for (size_t at = 0; at < n;) {
-    path.clear();
     std::shared_ptr<Node> leaf;
     int index = 0;
     Target t{keys.data() + order[at] * kl, kl, true, recnos[order[at]]};
-    if (int rc = descend(t, &path, leaf, index); rc < 0) return fail(rc);
+    bool remembered = false;
+    if (int rc = descendForChange(t, leaf, index, fromMemory ? &remembered : nullptr); rc < 0) return fail(rc);
+    fromMemory = true;
+    // A leaf from memory is trusted once a patch found it in the cache as
+    // this handle's page; until then, anything but a patch goes down again
+    // from the pages read now.
+    bool trusted = !remembered;
+    bool moved = false;  // a pair went in past the leaf's greatest entry
     // Pairs that fall before the leaf's last entry go into its page as it
     // is, while they fit and the entry widths stay: the parents keep their
     // separator, and the page is not encoded anew.
@@ -453,16 +527,29 @@ int Tag::applyQueued() {
         ++index;
       if (index < leaf->count() &&
           comparePair(f, leaf->key(index), leaf->recnos[static_cast<size_t>(index)], k, r) == 0) {
+        if (!trusted) break;
         ++at;  // already there
         continue;
       }
-      if (index >= leaf->count()) break;
+      if (leaf->count() == 0) break;
+      const bool greatest = index == leaf->count();
       bool done = false;
       if (int rc = file_->insertInPlace(*this, leaf, index, k, r, done); rc < 0) return fail(rc);
       if (!done) break;
+      trusted = true;
+      moved = moved || greatest;
       ++at;
     }
-    if (nextLeaf || at == n) continue;
+    if (nextLeaf || at == n) {
+      if (moved)
+        if (int rc = newGreatest(path, *leaf); rc < 0) return fail(rc);
+      continue;
+    }
+    if (!trusted) {
+      fromMemory = false;
+      continue;
+    }
+    pathLeaf_.reset();  // what follows may change any node of the path
     // The rest of the leaf's pairs: the node takes them and is written once.
     int stored = 0;
     uint32_t maxRecno = 0;
@@ -551,20 +638,28 @@ int Tag::insertLocked(std::string_view keyIn, uint32_t recno) {
       return spec_.unique == r4unique ? r4unique : r4uniqueContinue;
     }
   }
-  ScratchPath scratch(path_);
-  std::vector<Step>& path = scratch.steps;
+  std::vector<Step>& path = path_;
   std::shared_ptr<Node> leaf;
   int index = 0;
   Target t{key, kl, true, recno};
-  if (int rc = descend(t, &path, leaf, index); rc < 0) return rc;
-  if (index < leaf->count() &&
-      compareTarget(f, leaf->key(index), leaf->recnos[static_cast<size_t>(index)], key, kl, true, recno) == 0)
-    return r4success;
-  if (index < leaf->count()) {
-    // Not past the leaf's greatest entry: the parents stay as they are.
-    bool done = false;
-    if (int rc = file_->insertInPlace(*this, leaf, index, key, recno, done); rc < 0 || done) return rc;
+  for (bool fromMemory = true;; fromMemory = false) {
+    bool remembered = false;
+    if (int rc = descendForChange(t, leaf, index, fromMemory ? &remembered : nullptr); rc < 0) return rc;
+    if (index < leaf->count() &&
+        compareTarget(f, leaf->key(index), leaf->recnos[static_cast<size_t>(index)], key, kl, true, recno) == 0) {
+      if (remembered) continue;
+      return r4success;
+    }
+    if (leaf->count() > 0) {
+      // The parents stay as they are unless it goes past the leaf's greatest.
+      const bool greatest = index == leaf->count();
+      bool done = false;
+      if (int rc = file_->insertInPlace(*this, leaf, index, key, recno, done); rc < 0) return rc;
+      if (done) return greatest ? newGreatest(path, *leaf) : 0;
+    }
+    if (!remembered) break;
   }
+  pathLeaf_.reset();  // what follows may change any node of the path
   leaf->insert(index, key, recno, 0);
   return commit(path, path.size(), std::move(leaf));
 }
@@ -573,20 +668,28 @@ int Tag::removeLocked(std::string_view keyIn, uint32_t recno) {
   uint8_t key[kMaxKeyLen];
   normalizeInto(keyIn, key);
   const size_t kl = static_cast<size_t>(spec_.keyLen);
-  ScratchPath scratch(path_);
-  std::vector<Step>& path = scratch.steps;
+  std::vector<Step>& path = path_;
   std::shared_ptr<Node> leaf;
   int index = 0;
   Target t{key, kl, true, recno};
-  if (int rc = descend(t, &path, leaf, index); rc < 0) return rc;
-  if (index >= leaf->count() ||
-      compareTarget(format(), leaf->key(index), leaf->recnos[static_cast<size_t>(index)], key, kl, true, recno) != 0)
-    return r4entry;
-  if (index < leaf->count() - 1) {
-    // Not the leaf's greatest entry: the parents stay as they are.
-    bool done = false;
-    if (int rc = file_->removeInPlace(*this, leaf, index, done); rc < 0 || done) return rc;
+  for (bool fromMemory = true;; fromMemory = false) {
+    bool remembered = false;
+    if (int rc = descendForChange(t, leaf, index, fromMemory ? &remembered : nullptr); rc < 0) return rc;
+    if (index >= leaf->count() ||
+        compareTarget(format(), leaf->key(index), leaf->recnos[static_cast<size_t>(index)], key, kl, true, recno) != 0) {
+      if (remembered) continue;
+      return r4entry;
+    }
+    if (leaf->count() > 1) {
+      // The parents stay as they are unless it was the leaf's greatest entry.
+      const bool greatest = index == leaf->count() - 1;
+      bool done = false;
+      if (int rc = file_->removeInPlace(*this, leaf, index, done); rc < 0) return rc;
+      if (done) return greatest ? newGreatest(path, *leaf) : 0;
+    }
+    if (!remembered) break;
   }
+  pathLeaf_.reset();  // what follows may change any node of the path
   leaf->erase(index);
   if (leaf->count() > 0 || path.empty()) return commit(path, path.size(), std::move(leaf));
   // The leaf is empty: free it, and every ancestor it leaves empty.
@@ -608,6 +711,16 @@ int Tag::removeLocked(std::string_view keyIn, uint32_t recno) {
     }
     node = std::move(parent);
   }
+}
+
+// A leaf patched in place has a new greatest entry: its parent's separator
+// becomes it, and so on up as far as it changes.
+int Tag::newGreatest(std::vector<Step>& path, const Node& leaf) {
+  pathLeaf_.reset();  // the path's nodes change
+  if (path.empty()) return 0;
+  Step& step = path.back();
+  step.node->set(step.index, leaf.key(leaf.count() - 1), leaf.recnos.back());
+  return commit(path, path.size() - 1, step.node);
 }
 
 // Writes a changed node at depth `level` (path[level - 1] is its parent),

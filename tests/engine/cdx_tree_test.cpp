@@ -542,9 +542,10 @@ TEST(CdxSharing, CounterLockAndCachedPages) {
 
 }  // namespace
 
-// A removal inside a leaf patches its page in place; the page must come out
-// as the bytes a full encode of the leaf without that entry writes, for
-// keys sharing prefixes, ending in pad bytes, all pad, in both orders.
+// A removal from a leaf (its last entry too) patches its page in place; the
+// page must come out as the bytes a full encode of the leaf without that
+// entry writes, for keys sharing prefixes, ending in pad bytes, all pad, in
+// both orders.
 // Where the entry widths would change (the removed entry held the only
 // record number needing the widest field) the page is left for a full
 // encode.
@@ -602,15 +603,20 @@ TEST(CdxLeafRemoval, PatchedPageIsWhatAFullEncodeWrites) {
     // The leaf as built, and as the cache holds it: decoded from its page.
     Node cached;
     ASSERT_EQ(decodeNode(c.format, page, kHeaderSize, kHeaderSize + kPageSize, cached), 0);
-    for (int at = 0; at + 1 < full.count(); ++at) {
+    for (int at = 0; at < full.count(); ++at) {
       for (const Node* leaf : {&full, &cached}) {
         SCOPED_TRACE(testing::Message() << at << (leaf == &cached ? " decoded" : " built"));
         uint8_t patched[kPageSize];
         std::memcpy(patched, page, kPageSize);
-        const bool done = removeFromLeafPage(c.format, *leaf, at, patched);
+        // A decoded leaf knows where its entries start; a built one has them
+        // found from the infos.
+        std::vector<uint16_t> tops = leaf->tops;
+        ASSERT_EQ(tops.size(), leaf == &cached ? cached.recnos.size() : 0u);
+        const bool done = removeFromLeafPage(c.format, *leaf, at, patched, &tops);
         if (at == c.widthChangesAt) {
           EXPECT_FALSE(done);
           EXPECT_EQ(std::memcmp(patched, page, kPageSize), 0) << "left as it was";
+          EXPECT_EQ(tops, leaf->tops);
           continue;
         }
         ASSERT_TRUE(done);
@@ -624,17 +630,24 @@ TEST(CdxLeafRemoval, PatchedPageIsWhatAFullEncodeWrites) {
         ASSERT_EQ(decodeNode(c.format, patched, kHeaderSize, kHeaderSize + kPageSize, back), 0);
         EXPECT_EQ(back.keys, less.keys);
         EXPECT_EQ(back.recnos, less.recnos);
+        if (leaf == &cached) {
+          EXPECT_EQ(tops, back.tops) << "entry starts kept for the patched page";
+        }
       }
     }
-    // The last entry is the parent's separator: never patched here.
-    uint8_t last[kPageSize];
-    std::memcpy(last, page, kPageSize);
-    EXPECT_FALSE(removeFromLeafPage(c.format, full, full.count() - 1, last));
+    // A leaf's only entry is never patched out: the emptied leaf is freed.
+    Node one = full;
+    while (one.count() > 1) one.erase(one.count() - 1);
+    uint8_t only[kPageSize], untouched[kPageSize];
+    ASSERT_TRUE(encodeNode(c.format, one, only));
+    std::memcpy(untouched, only, kPageSize);
+    EXPECT_FALSE(removeFromLeafPage(c.format, one, 0, only));
+    EXPECT_EQ(std::memcmp(only, untouched, kPageSize), 0);
   }
 }
 
-// An insertion inside a leaf patches its page the same way: each entry but
-// the last put back into the leaf without it must give the bytes a full
+// An insertion into a leaf patches its page the same way: each entry (the
+// last too) put back into the leaf without it must give the bytes a full
 // encode of the whole leaf writes. Where the widths would change (the
 // entry needs a wider record number field) or the entry does not fit, the
 // page is left for a full encode.
@@ -644,7 +657,7 @@ TEST(CdxLeafInsertion, PatchedPageIsWhatAFullEncodeWrites) {
     const Node full = leafOf(c);
     uint8_t encoded[kPageSize];
     ASSERT_TRUE(encodeNode(c.format, full, encoded));
-    for (int at = 0; at + 1 < full.count(); ++at) {
+    for (int at = 0; at < full.count(); ++at) {
       SCOPED_TRACE(at);
       Node less = full;
       less.erase(at);
@@ -657,15 +670,23 @@ TEST(CdxLeafInsertion, PatchedPageIsWhatAFullEncodeWrites) {
         SCOPED_TRACE(leaf == &cached ? "decoded" : "built");
         uint8_t patched[kPageSize];
         std::memcpy(patched, page, kPageSize);
-        const bool done = insertIntoLeafPage(c.format, *leaf, at, full.key(at), full.recnos[at], patched);
+        std::vector<uint16_t> tops = leaf->tops;
+        ASSERT_EQ(tops.size(), leaf == &cached ? cached.recnos.size() : 0u);
+        const bool done = insertIntoLeafPage(c.format, *leaf, at, full.key(at), full.recnos[at], patched, &tops);
         if (at == c.widthChangesAt) {
           EXPECT_FALSE(done);
           EXPECT_EQ(std::memcmp(patched, page, kPageSize), 0) << "left as it was";
+          EXPECT_EQ(tops, leaf->tops);
           continue;
         }
         ASSERT_TRUE(done);
         EXPECT_EQ(std::vector<uint8_t>(patched, patched + kPageSize),
                   std::vector<uint8_t>(encoded, encoded + kPageSize));
+        if (leaf == &cached) {
+          Node back;
+          ASSERT_EQ(decodeNode(c.format, patched, kHeaderSize, kHeaderSize + kPageSize, back), 0);
+          EXPECT_EQ(tops, back.tops) << "entry starts kept for the patched page";
+        }
       }
     }
   }
@@ -701,42 +722,75 @@ TEST(CdxLeafInsertion, PatchedPageIsWhatAFullEncodeWrites) {
   }
 }
 
-// Removals patch the page this process cached: between two of them another
-// process changes keys in the same leaf (one out, one in), and the second
-// removal here must work on that process's page, keeping its change.
-TEST(CdxLeafRemoval, RemovalKeepsAnotherProcessChangeInTheSameLeaf) {
-  cdxtest::TempDir dir;
-  const std::string path = dir.file("p.cdx");
-  Model model(8, KeyKind::Character, 0, false);
-  KeyList keys(8, KeyKind::Character);
-  char k[16];
-  for (uint32_t i = 1; i <= 40; ++i) {  // one leaf
-    std::snprintf(k, sizeof k, "LINE%02u", i);
-    keys.add(k, i);
-    model.insert(k, i);
+// Removals patch the page this process cached, and start from the path the
+// tag's last change walked: between two of them another writer changes keys
+// in the same leaf (one out and one in, or so many in that the leaf splits
+// and the tree above it changes), and the second removal here must work on
+// that writer's pages, keeping its change. The writer is another process,
+// or another handle of the file in this process (which shares the cache).
+TEST(CdxLeafRemoval, RemovalKeepsAnotherWriterChangeInTheSameLeaf) {
+  struct Case {
+    const char* name;
+    bool sameProcess;
+    uint32_t keys;  // 40 fill one leaf
+    int inserted;
+  };
+  const Case cases[] = {
+      {"another process, one leaf", false, 40, 1},
+      {"another handle here, one leaf", true, 40, 1},
+      {"another process, a split in a deeper tree", false, 3000, 60},
+      {"another handle here, a split in a deeper tree", true, 3000, 60},
+  };
+  auto lineKey = [](uint32_t n, int extra = -1) {
+    char k[32];
+    if (extra < 0) std::snprintf(k, sizeof k, "LINE%05u", n);
+    else std::snprintf(k, sizeof k, "LINE%05uA%02d", n, extra);
+    return std::string(k);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    cdxtest::TempDir dir;
+    const std::string path = dir.file("p.cdx");
+    Model model(12, KeyKind::Character, 0, false);
+    KeyList keys(12, KeyKind::Character);
+    for (uint32_t i = 1; i <= c.keys; ++i) {
+      keys.add(lineKey(i), i);
+      model.insert(lineKey(i), i);
+    }
+    CdxFile file;
+    ASSERT_EQ(file.create(path, {{{"LINES", "K", "", 12, KeyKind::Character, 0, false}, &keys}}), 0);
+    Tag& tag = *file.tag("LINES");
+    int rc = 0;
+    ASSERT_EQ(cdxtest::walk(tag, &rc), model.stored());  // the leaves are cached here
+    ASSERT_EQ(tag.remove(lineKey(10), 10), 0);
+    model.remove(lineKey(10), 10);
+
+    auto change = [&](Tag& lines) {
+      if (lines.remove(lineKey(20), 20) != 0) return 2;
+      for (int i = 0; i < c.inserted; ++i)
+        if (lines.insert(lineKey(25, i), 10000 + static_cast<uint32_t>(i)) != 0) return 3;
+      return 0;
+    };
+    if (c.sameProcess) {
+      CdxFile other;
+      ASSERT_EQ(other.open(path, false), 0);
+      ASSERT_EQ(change(*other.tag("LINES")), 0);
+      other.close();
+    } else {
+      InAnotherProcess(path, change);
+    }
+    model.remove(lineKey(20), 20);
+    for (int i = 0; i < c.inserted; ++i) model.insert(lineKey(25, i), 10000 + static_cast<uint32_t>(i));
+
+    ASSERT_EQ(tag.remove(lineKey(30), 30), 0);
+    model.remove(lineKey(30), 30);
+    EXPECT_EQ(cdxtest::walk(tag, &rc), model.stored());
+    file.close();
+    CdxFile again;
+    ASSERT_EQ(again.open(path, true), 0);
+    EXPECT_EQ(cdxtest::walk(*again.tag("LINES"), &rc), model.stored()) << "the file holds both writers' changes";
+    EXPECT_EQ(rc, 0);
   }
-  CdxFile file;
-  ASSERT_EQ(file.create(path, {{{"LINES", "K", "", 8, KeyKind::Character, 0, false}, &keys}}), 0);
-  Tag& tag = *file.tag("LINES");
-  int rc = 0;
-  ASSERT_EQ(cdxtest::walk(tag, &rc), model.stored());  // the leaf is cached here
-  ASSERT_EQ(tag.remove("LINE10", 10), 0);
-  model.remove("LINE10", 10);
-
-  InAnotherProcess(path, [](Tag& lines) {
-    return lines.remove("LINE20", 20) != 0 ? 2 : lines.insert("LINE25A", 99) != 0 ? 3 : 0;
-  });
-  model.remove("LINE20", 20);
-  model.insert("LINE25A", 99);
-
-  ASSERT_EQ(tag.remove("LINE30", 30), 0);
-  model.remove("LINE30", 30);
-  EXPECT_EQ(cdxtest::walk(tag, &rc), model.stored());
-  file.close();
-  CdxFile again;
-  ASSERT_EQ(again.open(path, true), 0);
-  EXPECT_EQ(cdxtest::walk(*again.tag("LINES"), &rc), model.stored()) << "the file holds both processes' changes";
-  EXPECT_EQ(rc, 0);
 }
 
 // A commit writes two changed leaves a few pages apart in one call, the
