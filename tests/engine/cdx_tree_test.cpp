@@ -728,7 +728,7 @@ TEST(CdxLeafInsertion, PatchedPageIsWhatAFullEncodeWrites) {
 // and the tree above it changes), and the second removal here must work on
 // that writer's pages, keeping its change. The writer is another process,
 // or another handle of the file in this process (which shares the cache).
-TEST(CdxLeafRemoval, RemovalKeepsAnotherWriterChangeInTheSameLeaf) {
+TEST(CdxLeafRemoval, RemovalKeepsAnotherProcessOrHandleChangeInTheSameLeaf) {
   struct Case {
     const char* name;
     bool sameProcess;
