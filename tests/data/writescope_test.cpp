@@ -740,6 +740,34 @@ class KilledSaveTest : public CompanyFixture {
     ASSERT_EQ(LockRecord(card, 0), 0);
   }
 
+  // A saver of a new document in another process, stopped after its
+  // stopAt-th change with its locks held; its pid.
+  static pid_t saverStoppedAfter(const std::string& folder, int stopAt) {
+    int ready[2];
+    if (pipe(ready) != 0) return -1;
+    pid_t pid = fork();
+    if (pid == 0) {
+      static int readyFd, stopWrite;
+      readyFd = ready[1];
+      stopWrite = stopAt;
+      SetWriteScopeTestHook([](int write, WriteScopeStage s) -> int {
+        if (write == stopWrite && s == WriteScopeStage::AfterChange) {
+          char c = 'r';
+          if (::write(readyFd, &c, 1) != 1) _exit(2);
+          pause();
+        }
+        return 0;
+      });
+      Engine e;
+      _exit(runScript(e, folder, kNewDocument) == 0 ? 0 : 1);
+    }
+    char c = 0;
+    if (pid > 0 && read(ready[0], &c, 1) != 1) pid = -1;
+    close(ready[0]);
+    close(ready[1]);
+    return pid;
+  }
+
   // ISLOG entries that name a put-back save.
   std::vector<std::string> putBackEntries() {
     std::vector<std::string> texts;
@@ -1239,29 +1267,9 @@ TEST_F(KilledSaveTest, ASaveSeenInProgressIsPutBackBeforeTheSurvivorWrites) {
     makeTables(folder);
     const std::string before = tableState(folder);
     const auto countsBefore = counts(folder);
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      static int readyFd;
-      readyFd = ready[1];
-      // Stops in the middle of the save, holding its locks.
-      SetWriteScopeTestHook([](int write, WriteScopeStage s) -> int {
-        if (write == 3 && s == WriteScopeStage::AfterChange) {
-          char c = 'r';
-          if (::write(readyFd, &c, 1) != 1) _exit(2);
-          pause();
-        }
-        return 0;
-      });
-      Engine e;
-      _exit(runScript(e, folder, kNewDocument) == 0 ? 0 : 1);
-    }
-    char c = 0;
-    ASSERT_EQ(read(ready[0], &c, 1), 1);
-    close(ready[0]);
-    close(ready[1]);
+    // Stops in the middle of the save, holding its locks.
+    const pid_t pid = saverStoppedAfter(folder, 3);
+    ASSERT_GT(pid, 0);
     Engine e;
     DATA4* hdr = e.open(folder, "HDR");
     ASSERT_EQ(PutBackDeadSaves(hdr), 0);  // alive: left alone
@@ -1307,29 +1315,9 @@ TEST_F(KilledSaveTest, RecordsLockedTogetherAreReadAfterADeadSaveOverThemIsPutBa
     makeTables(folder);
     const std::string before = tableState(folder);
     const auto countsBefore = counts(folder);
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      static int readyFd;
-      readyFd = ready[1];
-      // Stops once its card rewrites are on disk, holding their locks.
-      SetWriteScopeTestHook([](int write, WriteScopeStage s) -> int {
-        if (write == 8 && s == WriteScopeStage::AfterChange) {
-          char c = 'r';
-          if (::write(readyFd, &c, 1) != 1) _exit(2);
-          pause();
-        }
-        return 0;
-      });
-      Engine e;
-      _exit(runScript(e, folder, kNewDocument) == 0 ? 0 : 1);
-    }
-    char ch = 0;
-    ASSERT_EQ(read(ready[0], &ch, 1), 1);
-    close(ready[0]);
-    close(ready[1]);
+    // Stops once its card rewrites are on disk, holding their locks.
+    const pid_t pid = saverStoppedAfter(folder, 8);
+    ASSERT_GT(pid, 0);
     Engine e;
     DATA4* card = e.open(folder, "CARD");
     ASSERT_NE(card, nullptr);
