@@ -22,6 +22,11 @@ long RecordNumberOfKey(DATA4* d, const char* key, int len);
 // the lock answered, the handle where it stood.
 int LockRecordNumber(DATA4* d, long rec, int wait);
 
+// d4go to rec without a number past the end shown as an error: the caller
+// handles it (a number remembered or named by the index may be gone).
+// What d4go answered.
+int GoRecordNumber(DATA4* d, long rec);
+
 // Records recs[0..n-1] of d (any order) locked, then read once each, as
 // LockRecordNumber does one: each run of neighbouring numbers locked in one
 // call (wait as LockRecordNumber, per run), then one look for dead saves

@@ -163,11 +163,14 @@ int LockRecordNumber(DATA4* d, long rec, int wait) {
   if (rc != 0) return rc;
   // The first read under the lock goes to the disk; one held already reads
   // what this handle last read or wrote of it.
-  // A number past the end is the caller's to handle, not an error to show.
+  return GoRecordNumber(d, rec);
+}
+
+int GoRecordNumber(DATA4* d, long rec) {
   CODE4* cb = d->codeBase;
   const int showMissing = cb->errGo;
   cb->errGo = 0;
-  rc = d4go(d, rec);
+  const int rc = d4go(d, rec);
   cb->errGo = showMissing;
   return rc;
 }

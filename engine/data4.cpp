@@ -357,6 +357,37 @@ const char* batchRecord(const Data4Impl& t, long rec) {
   return t.batchRecords.data() + static_cast<size_t>(at - t.batchRecnos.begin()) * t.header.recordLen;
 }
 
+// Reads records recOf(0) .. recOf(n - 1) (ascending, no repeats) in spans
+// of neighbours, one call per span. dest(i, j) may name where a span
+// without gaps (records i .. j - 1) is read straight to; null reads it
+// into a buffer kept between calls. got(k, bytes) then has each record read
+// whole, in order; one past the end of the file is left out.
+template <typename RecOf, typename Dest, typename Got>
+void readInSpans(Data4Impl& t, size_t n, RecOf recOf, Dest dest, Got got) {
+  const size_t width = t.header.recordLen;
+  static thread_local std::vector<char> span;
+  for (size_t i = 0; i < n;) {
+    size_t j = i + 1;
+    while (j < n && static_cast<size_t>(recOf(j) - recOf(j - 1) - 1) * width <= kBatchGap &&
+           static_cast<size_t>(recOf(j) - recOf(i) + 1) * width <= kBatchSpan)
+      ++j;
+    const size_t len = static_cast<size_t>(recOf(j - 1) - recOf(i) + 1) * width;
+    char* into = recOf(j - 1) - recOf(i) == static_cast<long>(j - 1 - i) ? dest(i, j) : nullptr;
+    if (into == nullptr) {
+      if (span.size() < len) span.resize(len);
+      into = span.data();
+    }
+    size_t read = 0;
+    t.file.readAt(recordOffset(t, recOf(i)), into, len, &read);
+    for (size_t k = i; k < j; ++k) {
+      const size_t at = static_cast<size_t>(recOf(k) - recOf(i)) * width;
+      if (at + width > read) break;  // past the end of the file
+      got(k, into + at);
+    }
+    i = j;
+  }
+}
+
 }  // namespace
 
 bool batchHolds(const Data4Impl& t, long rec) { return batchRecord(t, rec) != nullptr; }
@@ -384,34 +415,17 @@ void readBatch(Data4Impl& t, std::vector<uint32_t> recnos) {
   if (recnos.empty()) return;
   t.batchGeneration = g_writeGeneration.load(std::memory_order_relaxed);
   t.batchRecords.resize(recnos.size() * width);
-  // Runs with gaps go through one buffer kept between walks.
-  static thread_local std::vector<char> span;
+  // A run without gaps is read where its records go; one past the end of
+  // the file is read when landed on.
   size_t kept = 0;
-  for (size_t i = 0; i < recnos.size();) {
-    size_t j = i + 1;
-    while (j < recnos.size() && (recnos[j] - recnos[j - 1] - 1) * width <= kBatchGap &&
-           (recnos[j] - recnos[i] + 1) * width <= kBatchSpan)
-      ++j;
-    const size_t len = (recnos[j - 1] - recnos[i] + 1) * width;
-    // A run without gaps is read where its records go.
-    const bool direct = recnos[j - 1] - recnos[i] == j - 1 - i;
-    char* into = nullptr;
-    if (direct) {
-      into = t.batchRecords.data() + kept * width;
-    } else {
-      if (span.size() < len) span.resize(len);
-      into = span.data();
-    }
-    size_t got = 0;
-    t.file.readAt(recordOffset(t, recnos[i]), into, len, &got);
-    for (size_t k = i; k < j; ++k) {
-      const size_t at = (recnos[k] - recnos[i]) * width;
-      if (at + width > got) break;  // past the end of the file: read when landed on
-      if (!direct) std::memcpy(t.batchRecords.data() + kept * width, into + at, width);
-      recnos[kept++] = recnos[k];
-    }
-    i = j;
-  }
+  readInSpans(
+      t, recnos.size(), [&](size_t k) { return static_cast<long>(recnos[k]); },
+      [&](size_t, size_t) { return t.batchRecords.data() + kept * width; },
+      [&](size_t k, const char* bytes) {
+        char* to = t.batchRecords.data() + kept * width;
+        if (bytes != to) std::memcpy(to, bytes, width);
+        recnos[kept++] = recnos[k];
+      });
   recnos.resize(kept);
   t.batchRecords.resize(kept * width);
   t.batchRecnos = std::move(recnos);
@@ -1566,31 +1580,18 @@ int d4readRecords(DATA4* d, const long* recs, int n, char* images) {
   }
   std::sort(wanted.begin(), wanted.end());
   // Neighbours share one read, as a walk's read-ahead does.
-  static thread_local std::vector<char> span;
-  for (size_t i = 0; i < wanted.size();) {
-    size_t j = i + 1;
-    while (j < wanted.size() && static_cast<size_t>(wanted[j].first - wanted[j - 1].first - 1) * width <= kBatchGap &&
-           static_cast<size_t>(wanted[j].first - wanted[i].first + 1) * width <= kBatchSpan)
-      ++j;
-    const size_t len = static_cast<size_t>(wanted[j - 1].first - wanted[i].first + 1) * width;
-    if (span.size() < len) span.resize(len);
-    size_t got = 0;
-    t.file.readAt(recordOffset(t, wanted[i].first), span.data(), len, &got);
-    for (size_t k = i; k < j; ++k) {
-      const auto [rec, at] = wanted[k];
-      const size_t from = static_cast<size_t>(rec - wanted[i].first) * width;
-      if (from + width > got) {
-        rc = r4entry;
-        continue;
-      }
-      if (images != nullptr) std::memcpy(into(at), span.data() + from, width);
-      // Read under this handle's lock: it stands for the disk until the
-      // lock goes.
-      if (t.lockedRecords.count(rec) != 0) holdRecord(t, rec, span.data() + from);
-    }
-    i = j;
-  }
-  return rc;
+  size_t read = 0;
+  readInSpans(
+      t, wanted.size(), [&](size_t k) { return wanted[k].first; }, [](size_t, size_t) { return nullptr; },
+      [&](size_t k, const char* bytes) {
+        const auto [rec, at] = wanted[k];
+        ++read;
+        if (images != nullptr) std::memcpy(into(at), bytes, width);
+        // Read under this handle's lock: it stands for the disk until the
+        // lock goes.
+        if (t.lockedRecords.count(rec) != 0) holdRecord(t, rec, bytes);
+      });
+  return read == wanted.size() ? rc : r4entry;
 }
 
 int d4goEof(DATA4* d) {

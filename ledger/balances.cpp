@@ -294,6 +294,23 @@ KnownRecordNumbers& KnownBalances() {
   return known;
 }
 
+// Whether the record b stands on is key's (account 15 + department 4) and
+// not deleted.
+bool HoldsKey(DATA4* b, const BalanceFields& f, const char* key) {
+  return d4deleted(b) == 0 && std::memcmp(f4ptr(f.accnum), key, 15) == 0 &&
+         std::memcmp(f4ptr(f.depcod), key + 15, 4) == 0;
+}
+
+// Period n of the record b stands on (rec, read under its lock: a period
+// another user made current since is seen) marked stale in save. One stale
+// already stays so while the save holds the lock (a rebuild needs it),
+// which the save frees at its end: nothing to write.
+int MarkPeriodHere(WriteScope& save, DATA4* b, const BalanceFields& f, long rec, int n) {
+  if (f4ptr(f.status)[n - 1] != '1') return 0;
+  f4ptr(f.status)[n - 1] = '0';
+  return save.Write(b, rec);
+}
+
 }  // namespace
 
 int MarkBalancePeriodStale(CQVData* db, int n, const char* key, int wait) {
@@ -322,9 +339,7 @@ int MarkBalancePeriodStale(CQVData* db, int n, const char* key, int wait) {
     const unsigned long long before = d4lockMark();
     const int rc = LockRecordNumber(b, rec, wait);
     if (rc != 0 && rc != r4entry) return -1;
-    if (rc == 0 && d4deleted(b) == 0 && std::memcmp(f4ptr(f.accnum), key, 15) == 0 &&
-        std::memcmp(f4ptr(f.depcod), key + 15, 4) == 0)
-      return 1;
+    if (rc == 0 && HoldsKey(b, f, key)) return 1;
     d4unlockAfter(b, before);
     return 0;
   };
@@ -356,13 +371,7 @@ int MarkBalancePeriodStale(CQVData* db, int n, const char* key, int wait) {
     if (LockRecordNumber(b, rec, wait) != 0) return failed();
   }
   KnownBalances().remember(b, key, kKeyLength, rec);
-  // Read under the lock: a period another user made current since is seen.
-  // One stale already stays so while the save holds the lock (a rebuild
-  // needs it), which the save frees at its end: nothing to write.
-  if (f4ptr(f.status)[n - 1] == '1') {
-    f4ptr(f.status)[n - 1] = '0';
-    save.Write(b, rec);
-  }
+  MarkPeriodHere(save, b, f, rec, n);
   return save.Commit() == 0 ? 0 : -1;
 }
 
@@ -398,22 +407,14 @@ int MarkBalancePeriodsStale(CQVData* db, const BalancePeriodMark* marks, int n) 
     const int period = marks[i].period;
     const long rec = recs[static_cast<size_t>(i)];
     // Read already: what the lock found.
-    CODE4* cb = b->codeBase;
-    const int showMissing = cb->errGo;
-    cb->errGo = 0;
-    const bool ours = rec > 0 && d4go(b, rec) == 0 && d4deleted(b) == 0 &&
-                      std::memcmp(f4ptr(f.accnum), key, 15) == 0 && std::memcmp(f4ptr(f.depcod), key + 15, 4) == 0;
-    cb->errGo = showMissing;
+    const bool ours = rec > 0 && GoRecordNumber(b, rec) == 0 && HoldsKey(b, f, key);
     if (!ours) {
       // Moved or new: sought on its own.
       if (MarkBalancePeriodStale(db, period, key, 1) != 0) return failed();
       continue;
     }
     if (!known[static_cast<size_t>(i)]) KnownBalances().remember(b, key, kKeyLength, rec);
-    if (f4ptr(f.status)[period - 1] == '1') {
-      f4ptr(f.status)[period - 1] = '0';
-      if (save.Write(b, rec) != 0) return failed();
-    }
+    if (MarkPeriodHere(save, b, f, rec, period) != 0) return failed();
   }
   return save.Commit() == 0 ? 0 : -1;
 }

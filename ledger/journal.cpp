@@ -329,18 +329,14 @@ int Write(CQVData* db, int mode, const VoucherHeader& hdr, const JournalLine* in
     const std::vector<long> recs = StoredLineNumbers(db, hdr.number);
     const int rc = LockRecordNumbers(gljnlit, recs.data(), static_cast<int>(recs.size()), 0);
     if (rc != 0 && rc != r4entry) return false;
-    CODE4* cb = gljnlit->codeBase;
-    const int showMissing = cb->errGo;
-    cb->errGo = 0;
     for (long rec : recs) {
-      if (d4go(gljnlit, rec) != 0 || d4deleted(gljnlit) || std::memcmp(f4ptr(lf->voucher), hdr.number, 12) != 0) {
+      if (GoRecordNumber(gljnlit, rec) != 0 || d4deleted(gljnlit) || std::memcmp(f4ptr(lf->voucher), hdr.number, 12) != 0) {
         out->clear();
         break;
       }
       out->push_back({rec, FieldBytes(lf->accnum) + FieldBytes(lf->depcod), FieldBytes(lf->voudat), f4ptr(lf->side)[0],
                       f4double(lf->amount)});
     }
-    cb->errGo = showMissing;
     if (out->size() == recs.size()) return true;
     *out = ReadStoredLines(db, hdr.number);
     for (StoredLine& s : *out) {
