@@ -67,7 +67,11 @@ File& File::operator=(File&& o) noexcept {
 
 int File::open(const std::string& path, bool readOnly) {
   close();
-  fd_ = ::open(path.c_str(), (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+  // No access times: every read after a write would otherwise dirty the
+  // file's inode. Only the owner may ask that; anyone else opens it plainly.
+  const int flags = (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC;
+  fd_ = ::open(path.c_str(), flags | O_NOATIME);
+  if (fd_ < 0 && errno == EPERM) fd_ = ::open(path.c_str(), flags);
   if (fd_ < 0) return errno;
   struct stat st{};
   if (fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {

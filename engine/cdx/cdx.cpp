@@ -140,7 +140,7 @@ void SharedPages::touch(std::list<CachedPage>::iterator page) {
   newest = page->offset;
 }
 
-void SharedPages::erase(std::unordered_map<uint32_t, std::list<CachedPage>::iterator>::iterator at) {
+void SharedPages::erase(PageTable<std::list<CachedPage>::iterator>::iterator at) {
   CachedPage& page = *at->second;
   bytes -= page.cost;
   if (page.upper) upperBytes -= page.cost;

@@ -21,6 +21,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "engine/cdx/pagetable.h"
 #include "engine/cdx/pending.h"
 #include "engine/file4.h"
 
@@ -278,7 +279,7 @@ struct SharedPages {
   // The page becomes the most recent of its kind.
   void touch(std::list<CachedPage>::iterator page);
   // Takes a page out of the cache (its bytes no longer counted).
-  void erase(std::unordered_map<uint32_t, std::list<CachedPage>::iterator>::iterator at);
+  void erase(PageTable<std::list<CachedPage>::iterator>::iterator at);
   // Counts the page's bytes again after its node was (re)placed.
   void account(CachedPage& page);
   // Evicts the least recent pages until the bytes fit the capacity (the
@@ -313,7 +314,7 @@ struct SharedPages {
   size_t upperBytes = 0;
   uint32_t newest = 0xFFFFFFFFu;  // offset of the page used last
   std::list<CachedPage> spare;  // a few evicted entries, reused
-  std::unordered_map<uint32_t, std::list<CachedPage>::iterator> cached;
+  PageTable<std::list<CachedPage>::iterator> cached;
 };
 
 // A set of the file's pages, a bit each: a long run of changes under one
