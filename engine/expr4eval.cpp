@@ -570,6 +570,36 @@ bool recordBytes(const EXPR4& e, std::vector<std::pair<uint32_t, uint32_t>>* out
   return true;
 }
 
+void findShortcuts(EXPR4& e) {
+  e.keyFields.clear();
+  e.onlyNotDeleted = false;
+  const auto& ops = e.ops;
+  if (e.type == 'L') {
+    e.onlyNotDeleted = ops.size() == 2 && ops[0].code == Code::kDeleted && ops[1].code == Code::kNot;
+    return;
+  }
+  if (e.type != 'C') return;
+  // Any tree of concatenations of fields puts the fields side by side in
+  // the order the program reads them.
+  std::vector<std::pair<FIELD4*, int>> fields;
+  size_t joins = 0;
+  int len = 0;
+  for (const Op& op : ops) {
+    if (op.code == Code::kConcat) {
+      ++joins;
+      continue;
+    }
+    if (op.code != Code::kFieldChar && op.code != Code::kFieldDateText) return;
+    auto* f = static_cast<FIELD4*>(const_cast<void*>(op.ptr));
+    const int n = op.code == Code::kFieldDateText ? 8 : op.a;
+    if (f == nullptr || n <= 0) return;
+    fields.emplace_back(f, n);
+    len += n;
+  }
+  if (fields.empty() || joins + 1 != fields.size() || len != e.len) return;
+  e.keyFields = std::move(fields);
+}
+
 void encodeNumber(double v, char* out) {
   if (v == 0) v = 0.0;  // -0 and 0 are one key
   uint64_t bits = std::bit_cast<uint64_t>(v);
@@ -697,6 +727,10 @@ char* expr4str(EXPR4* e) {
 
 int expr4true(EXPR4* e) {
   if (e == nullptr || e->type != 'L') return e4expr;
+  if (e->onlyNotDeleted) {
+    const char* record = d4record(e->data);
+    return record == nullptr || record[0] != '*';
+  }
   return evaluate(e).n != 0;
 }
 
@@ -716,9 +750,19 @@ int expr4keyLen(EXPR4* e) {
 
 int expr4key(EXPR4* e, char** key) {
   if (e == nullptr || key == nullptr) return e4parm;
-  const Value& v = evaluate(e);
   char* out = e->key.data();
   int len = expr4keyLen(e);
+  if (!e->keyFields.empty()) {
+    char* at = out;
+    for (const auto& [field, n] : e->keyFields) {
+      std::memcpy(at, f4ptr(field), static_cast<size_t>(n));
+      at += n;
+    }
+    out[len] = '\0';
+    *key = out;
+    return len;
+  }
+  const Value& v = evaluate(e);
   switch (e->type) {
     case 'C': {
       int n = v.len < len ? v.len : len;

@@ -103,6 +103,12 @@ struct EXPR4 {
   std::vector<xb::expr::Value> stack;
   std::vector<char> result;  // NUL-terminated copy handed to callers
   std::vector<char> key;
+  // Most index keys are fields side by side (a character field, a date as
+  // its eight bytes) and most filters only leave out deleted records: such
+  // a key is copied and such a filter read from the record directly, with
+  // the same result as running the program.
+  std::vector<std::pair<FIELD4*, int>> keyFields;  // empty: run the program
+  bool onlyNotDeleted = false;
 };
 
 // A name hook's operand, waiting for the parser to take it.
@@ -123,5 +129,8 @@ void encodeNumber(double v, char* out);
 // Adds the record bytes (offset, length) the expression reads to `out`;
 // false when its value also depends on something outside the record.
 bool recordBytes(const EXPR4& e, std::vector<std::pair<uint32_t, uint32_t>>* out);
+// Fills the expression's shortcuts (keyFields, onlyNotDeleted) when its
+// program is one of those shapes.
+void findShortcuts(EXPR4& e);
 
 }  // namespace xb::expr

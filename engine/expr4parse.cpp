@@ -901,6 +901,7 @@ EXPR4* expr4parse(DATA4* d, const char* text) {
     int width = std::max({e->len, xb::expr::kNumberWidth, 8});
     e->result.resize(static_cast<size_t>(width) + 1);
     e->key.resize(static_cast<size_t>(std::max(e->len, 8)) + 1);
+    xb::expr::findShortcuts(*e);
     return e.release();
   } catch (const std::bad_alloc&) {
     error4describe(cb, e4memory, 0, "Out of memory parsing an expression", text);

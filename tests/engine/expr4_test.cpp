@@ -733,6 +733,61 @@ TEST_F(ExprTest, CharacterAndLogicalKeys) {
   EXPECT_EQ(key[0], 'F');
 }
 
+// Keys made of fields side by side are copied from the record and the
+// not-deleted filter read from it: each must give what the same expression
+// gives when it is run (a form the shortcut does not take), for records
+// that change under them.
+TEST_F(ExprTest, CopiedKeysAndFiltersMatchTheirRunResults) {
+  struct Pair {
+    const char* copied;
+    const char* run;
+  };
+  const Pair pairs[] = {
+      {"ACCNUM+DEPCOD+DTOS(VOUDAT)", "ACCNUM+DEPCOD+DTOS(VOUDAT)+\"\""},
+      {"DEPCOD+(ACCNUM+DTOS(VOUDAT))", "\"\"+DEPCOD+ACCNUM+DTOS(VOUDAT)"},
+      {"DTOS(VOUDAT)+DOCNUM", "LEFT(DTOS(VOUDAT)+DOCNUM, 20)"},
+      {"DOCNUM", "DOCNUM+\"\""},
+      {".NOT.DELETED()", ".NOT.DELETED() .AND. .T."},
+  };
+  // Blank and Thai (code page 874) bytes, a blank date, a deleted record.
+  const struct {
+    const char* accnum;
+    const char* depcod;
+    const char* voudat;
+    bool deleted;
+  } records[] = {{"1100", "D1", "20240301", false},
+                 {"\xA1\xD2\xC3", "", "", false},
+                 {"", "", "20991231", true},
+                 {"5200-01", "\xBA", "19000101", false}};
+  for (const Pair& p : pairs) {
+    SCOPED_TRACE(p.copied);
+    Expr copied = parse(p.copied);
+    Expr run = parse(p.run);
+    ASSERT_NE(copied, nullptr);
+    ASSERT_NE(run, nullptr);
+    ASSERT_EQ(expr4type(copied.get()), expr4type(run.get()));
+    for (const auto& r : records) {
+      set("ACCNUM", r.accnum);
+      set("DEPCOD", r.depcod);
+      set("VOUDAT", r.voudat);
+      set("DOCNUM", r.accnum);
+      ASSERT_EQ(r.deleted ? d4delete(main_) : d4recall(main_), 0);
+      if (expr4type(copied.get()) == 'L') {
+        EXPECT_EQ(expr4true(copied.get()), expr4true(run.get())) << r.accnum;
+        EXPECT_EQ(expr4true(copied.get()), r.deleted ? 0 : 1);
+        continue;
+      }
+      char* a = nullptr;
+      char* b = nullptr;
+      const int la = expr4key(copied.get(), &a);
+      const int lb = expr4key(run.get(), &b);
+      ASSERT_GT(la, 0);
+      ASSERT_EQ(la, lb);
+      EXPECT_EQ(std::string(a, static_cast<size_t>(la)), std::string(b, static_cast<size_t>(lb))) << r.accnum;
+    }
+  }
+}
+
 TEST_F(ExprTest, OversizedInputFailsCleanly) {
   cb.errExpr = 0;
   auto fails = [&](const std::string& text) {
