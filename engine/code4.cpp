@@ -107,8 +107,10 @@ int code4initUndo(CODE4* cb) {
 
 DATA4* code4data(CODE4* cb, const char* alias) {
   if (cb == nullptr || cb->state == nullptr || alias == nullptr) return nullptr;
+  // Asked for by name at every table selection: lengths first.
+  const size_t n = std::strlen(alias);
   for (DATA4* d : cb->state->tables)
-    if (strcasecmp(d->impl->alias.c_str(), alias) == 0) return d;
+    if (d->impl->alias.size() == n && strcasecmp(d->impl->alias.c_str(), alias) == 0) return d;
   return nullptr;
 }
 
