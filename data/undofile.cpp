@@ -318,6 +318,10 @@ uint32_t nextGeneration(uint32_t generation) { return generation + 1 == kIdle ? 
 
 }  // namespace
 
+bool File::SpareIn(const std::string& folder) {
+  return g_spare.fd >= 0 && g_spare.pid == selfPid() && g_spare.folder == folder;
+}
+
 // Made under its own name (never over another file) and locked at once. A
 // recovery that took the lock first treats the file, still short of a
 // header, as left by a dead program and removes it: then another name is
@@ -1031,6 +1035,9 @@ struct FolderWatch {
   int notices = -1;
   pid_t owner = 0;  // a forked child makes its own
   bool network = false;
+  // The last look found no dead save here; the lock mark it began at.
+  bool clean = false;
+  unsigned long long cleanMark = 0;
   // Each held open, so asking whether its lock is free costs one call.
   // Once its saver is seen holding it, nobody asks again until the file is
   // closed after writing: the last close of a saver's file, its death
@@ -1127,13 +1134,16 @@ std::set<std::string>& unappliable() {
 
 namespace {
 
+std::string_view folderOf(std::string_view table) {
+  const size_t slash = table.find_last_of('/');
+  return slash == std::string_view::npos ? "." : slash == 0 ? "/" : table.substr(0, slash);
+}
+
 // The undo files of others in the folder of table, unless the folder is
 // known to hold none; the table's identity goes to id.
 bool othersFiles(const char* table, std::vector<std::string>* files, FileId* id) {
   if (!g_hotCheck || table == nullptr || *table == 0) return false;
-  const std::string_view path = table;
-  const size_t slash = path.find_last_of('/');
-  const std::string_view folder = slash == std::string_view::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  const std::string_view folder = folderOf(table);
   // Asked before every lock: the folder is looked up as it stands in the path.
   auto& all = watches();
   auto found = all.find(folder);
@@ -1141,6 +1151,9 @@ bool othersFiles(const char* table, std::vector<std::string>* files, FileId* id)
   const std::string& dir = found->first;
   FolderWatch& w = found->second;
   if (w.owner != selfPid()) startWatch(w, dir);
+  // Taken before the look: a lock taken while it runs makes it old.
+  const unsigned long long mark = d4lockMark();
+  w.clean = false;
   if (readNotices(w, dir)) {
     // Only a file whose lock is free (its program is gone), or held while
     // its program is gone (another survivor puts it back), needs a look.
@@ -1153,10 +1166,13 @@ bool othersFiles(const char* table, std::vector<std::string>* files, FileId* id)
       else
         files->push_back(file);
     }
-    if (files->empty()) return false;
   } else {
     *files = undoFilesIn(dir, true);
-    if (files->empty()) return false;
+  }
+  if (files->empty()) {
+    w.clean = true;
+    w.cleanMark = mark;
+    return false;
   }
   struct stat ts {};
   if (stat(table, &ts) != 0) return false;
@@ -1213,6 +1229,15 @@ int PutBackHotSaves(const char* table, UndoRecovery* result) {
     }
   }
   return rc;
+}
+
+bool HotSavesLookedSince(const char* table, unsigned long long mark) {
+  if (!g_hotCheck || table == nullptr || *table == 0) return false;
+  auto& all = watches();
+  auto found = all.find(folderOf(table));
+  if (found == all.end()) return false;
+  const FolderWatch& w = found->second;
+  return w.owner == selfPid() && w.clean && w.cleanMark > mark && w.cleanMark == d4lockMark();
 }
 
 void SetHotSaveCheck(bool on) { g_hotCheck = on; }
