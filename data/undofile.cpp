@@ -1035,9 +1035,6 @@ struct FolderWatch {
   int notices = -1;
   pid_t owner = 0;  // a forked child makes its own
   bool network = false;
-  // The last look found no dead save here; the lock mark it began at.
-  bool clean = false;
-  unsigned long long cleanMark = 0;
   // Each held open, so asking whether its lock is free costs one call.
   // Once its saver is seen holding it, nobody asks again until the file is
   // closed after writing: the last close of a saver's file, its death
@@ -1122,6 +1119,16 @@ bool beingPutBack(const std::string& path) {
 
 constexpr int kRecoveryWaitTries = 500;  // of 10 ms
 
+// The last look that found no dead save: its folder (a key of watches()),
+// the process that made it and the lock mark it began at. Asked at each
+// first change of a table in a save, so kept apart from the map.
+struct CleanLook {
+  const std::string* folder = nullptr;
+  pid_t owner = 0;
+  unsigned long long mark = 0;
+};
+CleanLook g_cleanLook;
+
 bool g_hotCheck = true;
 
 // Undo files of dead saves this process found it could not apply.
@@ -1153,7 +1160,7 @@ bool othersFiles(const char* table, std::vector<std::string>* files, FileId* id)
   if (w.owner != selfPid()) startWatch(w, dir);
   // Taken before the look: a lock taken while it runs makes it old.
   const unsigned long long mark = d4lockMark();
-  w.clean = false;
+  g_cleanLook.folder = nullptr;
   if (readNotices(w, dir)) {
     // Only a file whose lock is free (its program is gone), or held while
     // its program is gone (another survivor puts it back), needs a look.
@@ -1170,8 +1177,7 @@ bool othersFiles(const char* table, std::vector<std::string>* files, FileId* id)
     *files = undoFilesIn(dir, true);
   }
   if (files->empty()) {
-    w.clean = true;
-    w.cleanMark = mark;
+    g_cleanLook = CleanLook{&dir, w.owner, mark};
     return false;
   }
   struct stat ts {};
@@ -1232,12 +1238,9 @@ int PutBackHotSaves(const char* table, UndoRecovery* result) {
 }
 
 bool HotSavesLookedSince(const char* table, unsigned long long mark) {
-  if (!g_hotCheck || table == nullptr || *table == 0) return false;
-  auto& all = watches();
-  auto found = all.find(folderOf(table));
-  if (found == all.end()) return false;
-  const FolderWatch& w = found->second;
-  return w.owner == selfPid() && w.clean && w.cleanMark > mark && w.cleanMark == d4lockMark();
+  const CleanLook& c = g_cleanLook;
+  if (!g_hotCheck || c.folder == nullptr || c.mark <= mark || c.mark != d4lockMark()) return false;
+  return table != nullptr && *table != 0 && c.owner == selfPid() && folderOf(table) == *c.folder;
 }
 
 void SetHotSaveCheck(bool on) { g_hotCheck = on; }

@@ -87,6 +87,7 @@ struct Save {
   int depth = 1;
   bool failed = false;
   bool locks = false;
+  int spare = -1;  // whether the last save's file waits in the folder, once asked
   int writes = 0;
   undo::File file;
   // Entries not in the file yet: their changes have not reached the disk.
@@ -108,6 +109,7 @@ struct Save {
     lockMark = d4lockMark();
     depth = 1;
     failed = locks = false;
+    spare = -1;
     writes = 0;
     pending.clear();
     tables.clear();
@@ -223,7 +225,8 @@ int writePending(void* data) {
 // made in refuses the save before any change.
 bool keepEntries(Save& s, const std::string& entries, bool mayWait) {
   s.pending += entries;
-  if (mayWait && (s.file.IsOpen() || undo::File::SpareIn(s.folder))) {
+  if (mayWait && !s.file.IsOpen() && s.spare < 0) s.spare = undo::File::SpareIn(s.folder) ? 1 : 0;
+  if (mayWait && (s.file.IsOpen() || s.spare == 1)) {
     code4beforeNextWrite(&writePending, &s);
     return true;
   }
