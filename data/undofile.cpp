@@ -318,6 +318,10 @@ uint32_t nextGeneration(uint32_t generation) { return generation + 1 == kIdle ? 
 
 }  // namespace
 
+bool File::SpareIn(const std::string& folder) {
+  return g_spare.fd >= 0 && g_spare.pid == selfPid() && g_spare.folder == folder;
+}
+
 // Made under its own name (never over another file) and locked at once. A
 // recovery that took the lock first treats the file, still short of a
 // header, as left by a dead program and removes it: then another name is
@@ -1115,6 +1119,16 @@ bool beingPutBack(const std::string& path) {
 
 constexpr int kRecoveryWaitTries = 500;  // of 10 ms
 
+// The last look that found no dead save: its folder (a key of watches()),
+// the process that made it and the lock mark it began at. Asked at each
+// first change of a table in a save, so kept apart from the map.
+struct CleanLook {
+  const std::string* folder = nullptr;
+  pid_t owner = 0;
+  unsigned long long mark = 0;
+};
+CleanLook g_cleanLook;
+
 bool g_hotCheck = true;
 
 // Undo files of dead saves this process found it could not apply.
@@ -1127,13 +1141,16 @@ std::set<std::string>& unappliable() {
 
 namespace {
 
+std::string_view folderOf(std::string_view table) {
+  const size_t slash = table.find_last_of('/');
+  return slash == std::string_view::npos ? "." : slash == 0 ? "/" : table.substr(0, slash);
+}
+
 // The undo files of others in the folder of table, unless the folder is
 // known to hold none; the table's identity goes to id.
 bool othersFiles(const char* table, std::vector<std::string>* files, FileId* id) {
   if (!g_hotCheck || table == nullptr || *table == 0) return false;
-  const std::string_view path = table;
-  const size_t slash = path.find_last_of('/');
-  const std::string_view folder = slash == std::string_view::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  const std::string_view folder = folderOf(table);
   // Asked before every lock: the folder is looked up as it stands in the path.
   auto& all = watches();
   auto found = all.find(folder);
@@ -1141,6 +1158,9 @@ bool othersFiles(const char* table, std::vector<std::string>* files, FileId* id)
   const std::string& dir = found->first;
   FolderWatch& w = found->second;
   if (w.owner != selfPid()) startWatch(w, dir);
+  // Taken before the look: a lock taken while it runs makes it old.
+  const unsigned long long mark = d4lockMark();
+  g_cleanLook.folder = nullptr;
   if (readNotices(w, dir)) {
     // Only a file whose lock is free (its program is gone), or held while
     // its program is gone (another survivor puts it back), needs a look.
@@ -1153,10 +1173,12 @@ bool othersFiles(const char* table, std::vector<std::string>* files, FileId* id)
       else
         files->push_back(file);
     }
-    if (files->empty()) return false;
   } else {
     *files = undoFilesIn(dir, true);
-    if (files->empty()) return false;
+  }
+  if (files->empty()) {
+    g_cleanLook = CleanLook{&dir, w.owner, mark};
+    return false;
   }
   struct stat ts {};
   if (stat(table, &ts) != 0) return false;
@@ -1213,6 +1235,12 @@ int PutBackHotSaves(const char* table, UndoRecovery* result) {
     }
   }
   return rc;
+}
+
+bool HotSavesLookedSince(const char* table, unsigned long long mark) {
+  const CleanLook& c = g_cleanLook;
+  if (!g_hotCheck || c.folder == nullptr || c.mark <= mark || c.mark != d4lockMark()) return false;
+  return table != nullptr && *table != 0 && c.owner == selfPid() && folderOf(table) == *c.folder;
 }
 
 void SetHotSaveCheck(bool on) { g_hotCheck = on; }

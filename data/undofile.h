@@ -44,6 +44,9 @@ class File {
   // Left for the next company opening; the lock goes with it.
   void Keep();
   bool IsOpen() const { return fd_ >= 0; }
+  // Whether the first Append in folder may find the file of this thread's
+  // last save there, made and locked already (its name is checked then).
+  static bool SpareIn(const std::string& folder);
   const std::string& path() const { return path_; }
 
  private:
@@ -157,8 +160,12 @@ int PutBackHotSaves(const char* table, UndoRecovery* result);
 // dead program's, whose saves go back before the lock is used. One this
 // process found it cannot apply counts only while it covers table.
 bool HotSavesWait(const char* table);
-// Benchmark switch: both of the above do nothing while it is off (on at
-// start).
+// Whether a look in the folder of table (either of the above) found no dead
+// save there after a lock taken past mark (d4lockMark) and no lock was taken
+// since: a look now would add nothing, since only a lock had may have been
+// a dead program's.
+bool HotSavesLookedSince(const char* table, unsigned long long mark);
+// Benchmark switch: the above do nothing while it is off (on at start).
 void SetHotSaveCheck(bool on);
 
 

@@ -87,6 +87,7 @@ struct Save {
   int depth = 1;
   bool failed = false;
   bool locks = false;
+  int spare = -1;  // whether the last save's file waits in the folder, once asked
   int writes = 0;
   undo::File file;
   // Entries not in the file yet: their changes have not reached the disk.
@@ -108,6 +109,7 @@ struct Save {
     lockMark = d4lockMark();
     depth = 1;
     failed = locks = false;
+    spare = -1;
     writes = 0;
     pending.clear();
     tables.clear();
@@ -154,6 +156,15 @@ void reportKept(const UndoRecovery& found) {
 bool knownTable(const Save& s, DATA4* d) {
   const char* file = d4fileName(d);
   return file != nullptr && std::any_of(s.tables.begin(), s.tables.end(), [&](const Table& t) { return t.path == file; });
+}
+
+// The first change of a table whose record the caller locked, or of one
+// appended to, looks for dead saves over it first, unless the save's own
+// lock helpers looked after its last lock: the records the caller locked
+// before the save were looked at when their lock was had, maybe long ago.
+int lookBeforeFirstChange(const Save& s, DATA4* d) {
+  if (knownTable(s, d) || HotSavesLookedSince(d4fileName(d), s.lockMark)) return 0;
+  return PutBackDeadSaves(d);
 }
 
 int failSave(Save& s, int rc) {
@@ -209,11 +220,13 @@ int writePending(void* data) {
 // Those of an append, deletion or recall, which a save's batch keeps in
 // memory until its flush, may wait for the engine's next write to a file (then
 // the entries of many changes go in one write); the others go now, with
-// any waiting before them, as do the save's first (a folder the file
-// cannot be made in refuses the save before any change).
+// any waiting before them. The save's first go now too unless the file of
+// the thread's last save waits in the folder: a folder the file cannot be
+// made in refuses the save before any change.
 bool keepEntries(Save& s, const std::string& entries, bool mayWait) {
   s.pending += entries;
-  if (mayWait && s.file.IsOpen()) {
+  if (mayWait && !s.file.IsOpen() && s.spare < 0) s.spare = undo::File::SpareIn(s.folder) ? 1 : 0;
+  if (mayWait && (s.file.IsOpen() || s.spare == 1)) {
     code4beforeNextWrite(&writePending, &s);
     return true;
   }
@@ -247,7 +260,7 @@ int changeRecord(DATA4* d, long rec, Change how) {
       d4unlockAfter(d, mark);
       if (PutBackDeadSaves(d) != 0) return failSave(s, -1);
     }
-  } else if (!knownTable(s, d) && PutBackDeadSaves(d) != 0) {
+  } else if (lookBeforeFirstChange(s, d) != 0) {
     return failSave(s, -1);
   }
   s.locks = true;
@@ -484,7 +497,7 @@ int WriteScope::Append(DATA4* d) {
   Save& s = *g_save;
   if (s.failed) return -1;
   const int n = ++s.writes;
-  if (!knownTable(s, d) && PutBackDeadSaves(d) != 0) return failSave(s, -1);
+  if (lookBeforeFirstChange(s, d) != 0) return failSave(s, -1);
 
   // The number the record will get holds only under the append lock.
   bool took = false;

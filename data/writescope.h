@@ -90,15 +90,15 @@ using WriteScopeTestHook = int (*)(int write, WriteScopeStage stage);
 void SetWriteScopeTestHook(WriteScopeTestHook hook);
 
 // The dead saves (undo files whose program is gone) in d's folder are put
-// back before this process writes the table: LockRecord, LockTable and
-// the scope's own locks call it once the lock is had (letting the lock go
-// meanwhile; the lock may have been any of the dead program's saves'), the
-// scope's first change of a table it did not lock and the balance rebuild
-// call it first. A save in progress when one is put back is refused whole
-// (9941): it may have read the dead save's records before. Put-backs go to
-// the activity log once no save is in progress; an undo file that cannot be
-// applied is kept, shown (639, once) and, when it covers d's table,
-// refuses the write: -1, else 0.
+// back before this process writes the table: LockRecord, LockTable and the
+// scope's locks call it once the lock is had (letting the lock go meanwhile;
+// the lock may have been any of the dead program's saves'), the scope's
+// first change of a table it did not lock (unless a look that found none
+// came after the save's last lock) and the balance rebuild first. A save in
+// progress when one is put back is refused whole (9941): it may have read
+// the dead save's records before. Put-backs go to the activity log once no
+// save is in progress; an undo file that cannot be applied is kept, shown
+// (639, once) and, when it covers d's table, refuses the write: -1, else 0.
 int PutBackDeadSaves(DATA4* d);
 
 // LockRecord and LockTable tell an open save about the handles they locked:

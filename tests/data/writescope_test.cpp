@@ -1338,6 +1338,65 @@ TEST_F(KilledSaveTest, RecordsLockedTogetherAreReadAfterADeadSaveOverThemIsPutBa
   }
 }
 
+// A save's first change of a record its caller locked looks for dead saves
+// again unless a look came after the save's last lock: a save that died
+// after a lock taken before the save, or after a lock taken without a look,
+// is put back before the change (and the save refused, as it may have read
+// that save's records). One that died after the look following the save's
+// last lock held nothing the save locked: it is put back at the next lock.
+TEST_F(KilledSaveTest, AFirstChangeLooksAgainUnlessALookFollowedTheSavesLastLock) {
+  const std::string folder = data();
+  const struct {
+    const char* what;
+    bool lockedBeforeSave;
+    bool lockWithoutLook;
+    bool refused;
+  } cases[] = {{"locked and looked at before the save", true, false, true},
+               {"locked without a look in the save", false, true, true},
+               {"looked at after the save's last lock", false, false, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    makeTables(folder);
+    const std::string before = tableState(folder);
+    const auto countsBefore = counts(folder);
+    const pid_t pid = saverStoppedAfter(folder, 8);
+    ASSERT_GT(pid, 0);
+    Engine e;
+    DATA4* card = e.open(folder, "CARD");
+    DATA4* hdr = e.open(folder, "HDR");
+    ASSERT_TRUE(card != nullptr && hdr != nullptr);
+    messages.boxes.clear();
+    // Records the stopped saver never touched; the look after each lock
+    // finds its save alive.
+    if (c.lockedBeforeSave) ASSERT_EQ(LockRecordNumber(card, 1, 0), 0);
+    {
+      WriteScope s(folder.c_str());
+      if (!c.lockedBeforeSave) ASSERT_EQ(LockRecordNumber(card, 1, 0), 0);
+      kill(pid, SIGKILL);
+      ASSERT_EQ(waitpid(pid, nullptr, 0), pid);
+      DATA4* target = card;
+      long rec = 1;
+      if (c.lockWithoutLook) {
+        ASSERT_EQ(d4lock(hdr, 2), 0);
+        ASSERT_EQ(d4go(hdr, 2), 0);
+        target = hdr;
+        rec = 2;
+      }
+      // Written back as it is.
+      EXPECT_EQ(s.Write(target, rec), c.refused ? -1 : 0);
+      EXPECT_EQ(s.Commit(), c.refused ? -1 : 0);
+    }
+    EXPECT_EQ(messages.numbers(), c.refused ? std::vector<int>{9941} : std::vector<int>{});
+    EXPECT_EQ(undoFiles(folder).empty(), c.refused);
+    d4unlock(card);
+    ASSERT_EQ(d4go(hdr, 3), 0);
+    EXPECT_EQ(LockRecord(hdr, 0), 0);
+    d4unlock(hdr);
+    EXPECT_TRUE(undoFiles(folder).empty());
+    EXPECT_EQ(tableState(folder, countsBefore), before);
+  }
+}
+
 // An append killed after its record but before the count: the engine never
 // counts the record, and once the dead save is put back (by the survivor's
 // next save, or at the next opening) other xBase readers see exactly the
@@ -1716,7 +1775,10 @@ TEST_F(KilledSaveTest, AWriterKilledInsideARecordWriteDoesNotBlockTheSurvivor) {
 // them). Killed at every file step of the engine, a reader sees each table
 // as before or as after the save or is told to have its index rebuilt
 // (never a deleted line its tag still lists), and the next company opening
-// leaves them all exactly as before, with no change mark raised.
+// leaves them all exactly as before, with no change mark raised. A program
+// that saved before keeps its undo file for the next save, whose entries
+// then all wait for the engine's first write: killed at each step, that
+// save is all or nothing too.
 TEST_F(KilledSaveTest, ASaveThatDeletesLinesKilledAtEveryStepLeavesAllOrNothing) {
   const std::vector<Op> repost = {
       {Op::Delete, "LINE", 1},
@@ -1729,8 +1791,17 @@ TEST_F(KilledSaveTest, ASaveThatDeletesLinesKilledAtEveryStepLeavesAllOrNothing)
       {Op::Append, "HDR", 0, {{"DOCNUM", "IV001"}, {"AMOUNT", "9.00"}, {"NOTE", "posted again"}}},
   };
   const std::vector<Op> deletions(repost.begin(), repost.begin() + 4);
-  const std::pair<const char*, const std::vector<Op>*> scripts[] = {{"reposted", &repost}, {"deleted", &deletions}};
+  const std::vector<Op> earlierSave = {{Op::Rewrite, "CARD", 1, {{"BAL", "5.00"}}}};
+  const struct {
+    const char* name;
+    const std::vector<Op>* ops;
+    bool savedBefore;
+  } scripts[] = {{"reposted", &repost, false},
+                 {"deleted", &deletions, false},
+                 {"reposted after an earlier save", &repost, true},
+                 {"deleted after an earlier save", &deletions, true}};
   const std::string folder = data();
+  std::vector<Op> earlier;  // the program's save before the one killed
   auto fresh = [&] {
     for (const std::string& name : undoFiles(folder)) fs::remove(folder + "/" + name);
     makeTables(folder);
@@ -1743,6 +1814,10 @@ TEST_F(KilledSaveTest, ASaveThatDeletesLinesKilledAtEveryStepLeavesAllOrNothing)
     pid_t pid = fork();
     if (pid == 0) {
       close(taken[0]);
+      if (!earlier.empty()) {
+        Engine first;
+        if (runScript(first, folder, earlier) != 0) _exit(7);
+      }
       Engine e;
       xb::killAtStep(step);
       const int rc = runScript(e, folder, ops);
@@ -1758,13 +1833,21 @@ TEST_F(KilledSaveTest, ASaveThatDeletesLinesKilledAtEveryStepLeavesAllOrNothing)
     EXPECT_EQ(waitpid(pid, &status, 0), pid);
     return status;
   };
-  for (const auto& [script, ops] : scripts) {
-    SCOPED_TRACE(script);
+  for (const auto& script : scripts) {
+    SCOPED_TRACE(script.name);
+    const std::vector<Op>& ops = *script.ops;
+    earlier = script.savedBefore ? earlierSave : std::vector<Op>{};
     fresh();
+    // The earlier save's changes are part of every state seen.
+    if (!earlier.empty()) {
+      Engine first;
+      ASSERT_EQ(runScript(first, folder, earlier), 0);
+    }
     const std::string before = tableState(folder);
     const auto countsBefore = counts(folder);
+    fresh();
     long steps = 0;
-    ASSERT_EQ(runChild(*ops, 0, &steps), 0);
+    ASSERT_EQ(runChild(ops, 0, &steps), 0);
     const std::string after = tableState(folder);
     const std::string afterLimited = tableState(folder, countsBefore);
     ASSERT_NE(before, after);
@@ -1783,7 +1866,7 @@ TEST_F(KilledSaveTest, ASaveThatDeletesLinesKilledAtEveryStepLeavesAllOrNothing)
     for (long step = 1; step <= steps; ++step) {
       SCOPED_TRACE("killed at step " + std::to_string(step) + " of " + std::to_string(steps));
       fresh();
-      const int status = runChild(*ops, step, nullptr);
+      const int status = runChild(ops, step, nullptr);
       ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == xb::kKilledExit) << status;
       const std::string seen = tableState(folder, countsBefore);
       if (seen.rfind("cannot open", 0) != 0)
