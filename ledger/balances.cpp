@@ -381,17 +381,33 @@ int MarkBalancePeriodsStale(CQVData* db, const BalancePeriodMark* marks, int n) 
   if (n == 0) return 0;
   BalanceFields f = Fields(db);
   // Each key's record as the last mark or the index name it (nothing read).
-  std::vector<long> recs(static_cast<size_t>(n), 0);
-  std::vector<bool> known(static_cast<size_t>(n), false);
-  std::vector<long> wanted;
+  // A voucher's few marks need no heap; a year-end close's thousands do.
+  struct Place {
+    long rec;
+    bool known;
+  };
+  constexpr int kOnStack = 32;
+  Place placesHere[kOnStack];
+  long wantedHere[kOnStack];
+  std::vector<Place> placesFar;
+  std::vector<long> wantedFar;
+  Place* places = placesHere;
+  long* wanted = wantedHere;
+  if (n > kOnStack) {
+    placesFar.resize(static_cast<size_t>(n));
+    wantedFar.resize(static_cast<size_t>(n));
+    places = placesFar.data();
+    wanted = wantedFar.data();
+  }
+  int wantedCount = 0;
   for (int i = 0; i < n; ++i) {
     if (marks[i].period < 1 || marks[i].period > 24) return -1;
     const char* key = marks[i].key;
     long rec = KnownBalances().find(b, key, kKeyLength);
-    known[static_cast<size_t>(i)] = rec > 0;
+    places[i].known = rec > 0;
     if (rec <= 0) rec = RecordNumberOfKey(b, key, kKeyLength);
-    recs[static_cast<size_t>(i)] = rec;
-    if (rec > 0) wanted.push_back(rec);
+    places[i].rec = rec;
+    if (rec > 0) wanted[wantedCount++] = rec;
   }
   WriteScope save;
   auto failed = [&] {
@@ -400,12 +416,12 @@ int MarkBalancePeriodsStale(CQVData* db, const BalancePeriodMark* marks, int n) 
     return -1;
   };
   // All locked, then read under the locks.
-  const int locked = LockRecordNumbers(b, wanted.data(), static_cast<int>(wanted.size()), 1);
+  const int locked = LockRecordNumbers(b, wanted, wantedCount, 1);
   if (locked != 0 && locked != r4entry) return failed();
   for (int i = 0; i < n; ++i) {
     const char* key = marks[i].key;
     const int period = marks[i].period;
-    const long rec = recs[static_cast<size_t>(i)];
+    const long rec = places[i].rec;
     // Read already: what the lock found.
     const bool ours = rec > 0 && GoRecordNumber(b, rec) == 0 && HoldsKey(b, f, key);
     if (!ours) {
@@ -413,7 +429,7 @@ int MarkBalancePeriodsStale(CQVData* db, const BalancePeriodMark* marks, int n) 
       if (MarkBalancePeriodStale(db, period, key, 1) != 0) return failed();
       continue;
     }
-    if (!known[static_cast<size_t>(i)]) KnownBalances().remember(b, key, kKeyLength, rec);
+    if (!places[i].known) KnownBalances().remember(b, key, kKeyLength, rec);
     if (MarkPeriodHere(save, b, f, rec, period) != 0) return failed();
   }
   return save.Commit() == 0 ? 0 : -1;

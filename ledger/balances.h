@@ -10,6 +10,9 @@
 // The queries work on the current GLBAL record of db.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
 
 struct CQVData;
@@ -27,10 +30,33 @@ constexpr int kMsgRebuildMissingVoucher = 1937;
 // it is now).
 int MarkBalancePeriodStale(CQVData* db, int n, const char* key, int wait = 1);
 // One mark of MarkBalancePeriodsStale: period n (1..24) of key (account 15
-// + department 4).
+// + department 4, then a zero byte). Compared by the key's 19 bytes, then
+// the period; a save keeps the marks it made in sets of these.
 struct BalancePeriodMark {
   int period;
   char key[20];
+
+  friend bool operator==(const BalancePeriodMark& a, const BalancePeriodMark& b) {
+    return a.period == b.period && std::memcmp(a.key, b.key, 19) == 0;
+  }
+  friend bool operator<(const BalancePeriodMark& a, const BalancePeriodMark& b) {
+    const int c = std::memcmp(a.key, b.key, 19);
+    return c != 0 ? c < 0 : a.period < b.period;
+  }
+};
+struct BalancePeriodMarkHash {
+  size_t operator()(const BalancePeriodMark& m) const {
+    uint64_t a = 0, b = 0;
+    uint32_t c = 0;
+    std::memcpy(&a, m.key, 8);
+    std::memcpy(&b, m.key + 8, 8);
+    std::memcpy(&c, m.key + 16, 3);
+    uint64_t h = (a ^ (b * 0x9E3779B97F4A7C15ULL)) * 0xC2B2AE3D27D4EB4FULL;
+    h ^= (static_cast<uint64_t>(c) << 8 | static_cast<uint8_t>(m.period)) * 0x165667B19E3779F9ULL;
+    h ^= h >> 29;
+    h *= 0xBF58476D1CE4E5B9ULL;
+    return static_cast<size_t>(h ^ (h >> 32));
+  }
 };
 // The marks made as MarkBalancePeriodStale (waiting) makes each, in order,
 // as one batch: the records the last marks or the index name are locked

@@ -2,13 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <map>
-#include <set>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "base/messages.h"
 #include "base/rounding.h"
@@ -39,16 +42,120 @@ std::string g_lastLoggedNumber;
 JournalCaptureHook g_capture = nullptr;
 JournalClock g_clock = nullptr;
 
+// Fixed-size keys in the order they were added, found through an
+// open-addressed index. Clearing forgets them without touching the index
+// (a slot counts only for the clearing it was filled after), so the memory
+// serves save after save, and the thousands of marks of a year-end close
+// are found as quickly as a voucher's six.
+template <class T, class Hash>
+class KeySet {
+ public:
+  // The key's place in items(), or -1.
+  int find(const T& key) const {
+    if (slots_.empty()) return -1;
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = Hash{}(key) & mask;; i = (i + 1) & mask) {
+      const Slot& s = slots_[i];
+      if (s.stamp != stamp_) return -1;
+      if (items_[s.item] == key) return static_cast<int>(s.item);
+    }
+  }
+  // False when the key was there already.
+  bool insert(const T& key) {
+    if ((items_.size() + 1) * 4 > slots_.size() * 3) grow();
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = Hash{}(key) & mask;; i = (i + 1) & mask) {
+      Slot& s = slots_[i];
+      if (s.stamp != stamp_) {
+        s = {stamp_, static_cast<uint32_t>(items_.size())};
+        items_.push_back(key);
+        return true;
+      }
+      if (items_[s.item] == key) return false;
+    }
+  }
+  void clear() {
+    items_.clear();
+    if (++stamp_ == 0) {
+      // Wrapped: the old stamps would count again.
+      std::fill(slots_.begin(), slots_.end(), Slot{});
+      stamp_ = 1;
+    }
+  }
+  const std::vector<T>& items() const { return items_; }
+
+ private:
+  struct Slot {
+    uint32_t stamp = 0;
+    uint32_t item = 0;
+  };
+  void grow() {
+    slots_.assign(std::max<size_t>(16, slots_.size() * 2), Slot{});
+    stamp_ = 1;
+    const size_t mask = slots_.size() - 1;
+    for (uint32_t n = 0; n < items_.size(); ++n) {
+      size_t i = Hash{}(items_[n]) & mask;
+      while (slots_[i].stamp == stamp_) i = (i + 1) & mask;
+      slots_[i] = {stamp_, n};
+    }
+  }
+  std::vector<T> items_;
+  std::vector<Slot> slots_;
+  uint32_t stamp_ = 1;
+};
+
+using MarkSet = KeySet<BalancePeriodMark, BalancePeriodMarkHash>;
+
+// An account number (15), as a batch finds its chart record by it.
+struct AccountKey {
+  char text[15];
+  friend bool operator==(const AccountKey& a, const AccountKey& b) { return std::memcmp(a.text, b.text, 15) == 0; }
+};
+struct AccountKeyHash {
+  size_t operator()(const AccountKey& k) const {
+    uint64_t a = 0, b = 0;
+    std::memcpy(&a, k.text, 8);
+    std::memcpy(&b, k.text + 8, 7);
+    uint64_t h = (a ^ (b * 0x9E3779B97F4A7C15ULL)) * 0xC2B2AE3D27D4EB4FULL;
+    h ^= h >> 29;
+    h *= 0xBF58476D1CE4E5B9ULL;
+    return static_cast<size_t>(h ^ (h >> 32));
+  }
+};
+
+// Memory of type T lent to one user at a time and kept between uses; a
+// user that comes while it is out (a save made from inside a message box
+// of another) gets its own.
+template <class T>
+class Lent {
+ public:
+  Lent() : own_(out_ ? std::make_unique<T>() : nullptr) {
+    if (!own_) out_ = true;
+  }
+  ~Lent() {
+    if (!own_) out_ = false;
+  }
+  Lent(const Lent&) = delete;
+  Lent& operator=(const Lent&) = delete;
+  T& operator*() const { return own_ ? *own_ : kept_; }
+  T* operator->() const { return &**this; }
+
+ private:
+  static inline T kept_{};
+  static inline bool out_ = false;
+  std::unique_ptr<T> own_;
+};
+
 // The ledger saves in progress: the outermost owns the failure message and
 // the periods to mark again.
 int g_ledgerDepth = 0;
 bool g_messageShown = false;
-std::set<std::pair<std::string, int>> g_touched;
+MarkSet g_touched;
 // The periods the save in progress has marked stale, while no period was
 // rebuilt since (the count then): each is marked once however many lines
 // of the save fall in it. The save holds their records locked until it
 // ends, so no other user can make them current meanwhile.
-std::set<std::pair<std::string, int>> g_marked;
+MarkSet g_marked;
 unsigned long g_markedWhileCurrent = 0;
 
 // The chart record each account was last found in.
@@ -56,6 +163,50 @@ KnownRecordNumbers& KnownAccounts() {
   static KnownRecordNumbers known;
   return known;
 }
+
+// The mark of period for account (15) and department (4), each cut at a
+// zero byte and blank-padded.
+BalancePeriodMark MarkOf(int period, const char* account, const char* department) {
+  BalancePeriodMark m;
+  m.period = period;
+  CopyPadded(m.key, account, 15);
+  CopyPadded(m.key + 15, department, 4);
+  m.key[19] = 0;
+  return m;
+}
+
+// The lines of a voucher as stored, by record number in tag order.
+struct StoredLine {
+  long rec;
+  char account[15];
+  char department[4];
+  char date[8];
+  char side;
+  double amount;
+};
+
+// The line the GLJNLIT buffer holds, as record rec.
+StoredLine StoredLineHere(GLJNLIT_FLD* f, long rec) {
+  StoredLine s;
+  s.rec = rec;
+  std::memcpy(s.account, f4ptr(f->accnum), 15);
+  std::memcpy(s.department, f4ptr(f->depcod), 4);
+  std::memcpy(s.date, f4ptr(f->voudat), 8);
+  s.side = f4ptr(f->side)[0];
+  s.amount = f4double(f->amount);
+  return s;
+}
+
+const char* AccountOf(const StoredLine& s) { return s.account; }
+const char* AccountOf(const JournalLine& l) { return l.account; }
+
+// What one batch collects, kept from step to step.
+struct BatchMemory {
+  KeySet<AccountKey, AccountKeyHash> accounts;
+  std::vector<long> recs;  // by the account's place
+  std::vector<char> images;
+  MarkSet marks;
+};
 
 // The balance marks of one step of the writer (the stored lines taken out,
 // the new lines appended), made together: each mark's chart check and
@@ -66,21 +217,28 @@ KnownRecordNumbers& KnownAccounts() {
 // leaves unflushed (it failed) are dropped with it.
 class MarkBatch {
  public:
-  MarkBatch(CQVData* db, const std::vector<std::string>& keys) : db_(db) {
+  // lines: the step's lines (their accounts).
+  template <class Lines>
+  MarkBatch(CQVData* db, const Lines& lines) : db_(db) {
+    m_->accounts.clear();
+    m_->recs.clear();
+    m_->marks.clear();
     DATA4* acc = SelectGLACC1(*db);
     if (acc != nullptr) {
       width_ = static_cast<size_t>(d4recWidth(acc));
-      for (const std::string& key : keys) {
-        const std::string account = key.substr(0, 15);
-        if (std::find(accounts_.begin(), accounts_.end(), account) != accounts_.end()) continue;
-        const long rec = KnownAccounts().find(acc, account.data(), 15);
+      for (const auto& line : lines) {
+        AccountKey account;
+        std::memcpy(account.text, AccountOf(line), 15);
+        if (m_->accounts.find(account) >= 0) continue;
+        const long rec = KnownAccounts().find(acc, account.text, 15);
         if (rec <= 0) continue;
-        accounts_.push_back(account);
-        recs_.push_back(rec);
+        m_->accounts.insert(account);
+        m_->recs.push_back(rec);
       }
       // A record that cannot be read stays zero bytes: no account's.
-      images_.assign(recs_.size() * width_, '\0');
-      if (!recs_.empty()) d4readRecords(acc, recs_.data(), static_cast<int>(recs_.size()), images_.data());
+      m_->images.assign(m_->recs.size() * width_, '\0');
+      if (!m_->recs.empty())
+        d4readRecords(acc, m_->recs.data(), static_cast<int>(m_->recs.size()), m_->images.data());
     }
     g_batch = this;
   }
@@ -94,23 +252,15 @@ class MarkBatch {
   // The record the account (15) was last found in, as the step read it
   // (its number to rec), or null when the step knew none.
   const char* chartRecord(const char* account, long* rec) const {
-    for (size_t i = 0; i < recs_.size(); ++i)
-      if (std::memcmp(accounts_[i].data(), account, 15) == 0) {
-        *rec = recs_[i];
-        return images_.data() + i * width_;
-      }
-    return nullptr;
+    AccountKey key;
+    std::memcpy(key.text, account, 15);
+    const int i = m_->accounts.find(key);
+    if (i < 0) return nullptr;
+    *rec = m_->recs[static_cast<size_t>(i)];
+    return m_->images.data() + static_cast<size_t>(i) * width_;
   }
-  bool waiting(const std::pair<std::string, int>& touched) const {
-    return std::find(touched_.begin(), touched_.end(), touched) != touched_.end();
-  }
-  void add(const std::pair<std::string, int>& touched) {
-    BalancePeriodMark m{};
-    m.period = touched.second;
-    std::memcpy(m.key, touched.first.data(), 19);
-    marks_.push_back(m);
-    touched_.push_back(touched);
-  }
+  bool waiting(const BalancePeriodMark& touched) const { return m_->marks.find(touched) >= 0; }
+  void add(const BalancePeriodMark& touched) { m_->marks.insert(touched); }
   // 0, or -1 when a mark failed (the save fails).
   int Flush();
 
@@ -118,19 +268,16 @@ class MarkBatch {
   static inline MarkBatch* g_batch = nullptr;
   CQVData* db_;
   size_t width_ = 0;
-  std::vector<std::string> accounts_;
-  std::vector<long> recs_;
-  std::string images_;
-  std::vector<BalancePeriodMark> marks_;
-  std::vector<std::pair<std::string, int>> touched_;
+  Lent<BatchMemory> m_;
 };
 
 int MarkBatch::Flush() {
   if (g_batch == this) g_batch = nullptr;
-  const int rc = MarkBalancePeriodsStale(db_, marks_.data(), static_cast<int>(marks_.size()));
-  if (rc == 0) g_marked.insert(touched_.begin(), touched_.end());
-  marks_.clear();
-  touched_.clear();
+  const std::vector<BalancePeriodMark>& marks = m_->marks.items();
+  const int rc = MarkBalancePeriodsStale(db_, marks.data(), static_cast<int>(marks.size()));
+  if (rc == 0)
+    for (const BalancePeriodMark& m : marks) g_marked.insert(m);
+  m_->marks.clear();
   return rc;
 }
 
@@ -149,49 +296,37 @@ void Now(char* date8, char* time4) {
   std::memcpy(time4, buf, 4);
 }
 
-int PeriodOf(const std::string& date8) { return GetPeriodOfDate(date8.c_str()); }
-
 bool IsZero(double v) { return GetAmountSign(&v) == 0; }
 
 // The record numbers of a voucher's lines in tag order, from the index
-// alone (no line is read).
-std::vector<long> StoredLineNumbers(CQVData* db, const char* number) {
-  std::vector<long> recs;
+// alone (no line is read), into recs.
+void StoredLineNumbers(CQVData* db, const char* number, std::vector<long>* recs) {
+  recs->clear();
   DATA4* it = SelectGLJNLIT1(*db);
   TAG4* tag = it != nullptr ? d4tagSelected(it) : nullptr;
-  if (tag == nullptr) return recs;
-  recs.resize(16);
+  if (tag == nullptr) return;
+  recs->resize(std::max<size_t>(16, recs->capacity()));
   for (;;) {
-    long n = tfile4recNos(tag, number, 12, recs.data(), static_cast<long>(recs.size()));
+    long n = tfile4recNos(tag, number, 12, recs->data(), static_cast<long>(recs->size()));
     if (n < 0) n = 0;
-    if (static_cast<size_t>(n) <= recs.size()) {
-      recs.resize(static_cast<size_t>(n));
-      return recs;
+    if (static_cast<size_t>(n) <= recs->size()) {
+      recs->resize(static_cast<size_t>(n));
+      return;
     }
-    recs.resize(static_cast<size_t>(n));
+    recs->resize(static_cast<size_t>(n));
   }
 }
 
-// The lines of a voucher as stored, by record number in tag order.
-struct StoredLine {
-  long rec;
-  std::string key;  // account + department (19)
-  std::string date;
-  char side;
-  double amount;
-};
-
-std::vector<StoredLine> ReadStoredLines(CQVData* db, const char* number) {
-  std::vector<StoredLine> out;
+// The lines of a voucher as stored, walked by the tag, into out.
+void ReadStoredLines(CQVData* db, const char* number, std::vector<StoredLine>* out) {
+  out->clear();
   DATA4* it = SelectGLJNLIT1(*db);
   GLJNLIT_FLD* f = GetFldGLJNLIT(*db);
-  if (it == nullptr) return out;
+  if (it == nullptr) return;
   for (int rc = d4seekN(it, number, 12); rc == 0 && !d4eof(it); rc = d4skip(it, 1)) {
     if (std::memcmp(f4ptr(f->voucher), number, 12) != 0) break;
-    out.push_back({d4recNo(it), FieldBytes(f->accnum) + FieldBytes(f->depcod), FieldBytes(f->voudat), f4ptr(f->side)[0],
-                   f4double(f->amount)});
+    out->push_back(StoredLineHere(f, d4recNo(it)));
   }
-  return out;
 }
 
 // The header's record number from the index alone (nothing read), or 0
@@ -228,16 +363,33 @@ char StatusFor(CQVData* db, const char* number) {
   return 'U';
 }
 
-std::string HeaderDescription(const char* number, const JournalLine* lines, int count) {
+// A header's description: a message's text, a line's or the stored one.
+struct Description {
+  char text[320];
+  size_t size = 0;
+  void set(const char* from, size_t n) {
+    std::memcpy(text, from, n);
+    size = n;
+  }
+};
+
+Description HeaderDescription(const char* number, const JournalLine* lines, int count) {
+  Description d;
   if (std::memcmp(number, "FA", 2) == 0) {
-    char buf[320];
-    GetMessageText(kMsgAssetVoucherDescription, buf);
-    return buf;
+    GetMessageText(kMsgAssetVoucherDescription, d.text);
+    d.size = std::strlen(d.text);
+    return d;
   }
   for (int i = 0; i < count; ++i)
-    if (!IsZero(lines[i].amount)) return std::string(lines[i].description, 50);
-  return count > 0 ? std::string(lines[0].description, 50) : std::string();
+    if (!IsZero(lines[i].amount)) {
+      d.set(lines[i].description, 50);
+      return d;
+    }
+  if (count > 0) d.set(lines[0].description, 50);
+  return d;
 }
+
+bool BlankDescription(const JournalLine& l) { return IsBlank(std::string_view(l.description, 50)); }
 
 // Fills the current GLJNLIT buffer from a line: the amount is made
 // non-negative by turning the side.
@@ -249,7 +401,7 @@ void FillLine(GLJNLIT_FLD* f, const VoucherHeader& h, const JournalLine& l, cons
   f4assignN(f->voudat, h.date, 8);
   f4assignN(f->accnum, l.account, 15);
   f4assignN(f->depcod, l.department, 4);
-  if (TrimmedRight(std::string(l.description, 50)).size() > 0) f4assignN(f->descrp, l.description, 50);
+  if (!BlankDescription(l)) f4assignN(f->descrp, l.description, 50);
   char side = l.side == '1' ? '1' : '0';
   double amount = l.amount;
   if (amount < 0) {
@@ -263,11 +415,25 @@ void FillLine(GLJNLIT_FLD* f, const VoucherHeader& h, const JournalLine& l, cons
   f4assign(f->adjflag, "");
 }
 
-// Marks period of date for account + department (19 characters).
-int MarkKey(CQVData* db, const std::string& date, const std::string& key, int messages) {
-  int period = PeriodOf(date);
-  return MarkBalanceStale(db, period, key.substr(0, 15).c_str(), key.substr(15, 4).c_str(), messages);
+int MarkStale(CQVData* db, const BalancePeriodMark& touched, int messages);
+
+// Marks the period of date (8) for account (15) + department (4).
+int MarkKey(CQVData* db, const char* date, const char* account, const char* department, int messages) {
+  return MarkStale(db, MarkOf(GetPeriodOfDate(date), account, department), messages);
 }
+int MarkKey(CQVData* db, const char* date, const StoredLine& s, int messages) {
+  return MarkKey(db, date, s.account, s.department, messages);
+}
+int MarkKey(CQVData* db, const char* date, const JournalLine& l, int messages) {
+  return MarkKey(db, date, l.account, l.department, messages);
+}
+
+// The vectors a writer call fills, kept from call to call.
+struct WriterMemory {
+  std::vector<long> recs;
+  std::vector<StoredLine> stored;
+  std::vector<JournalLine> lines;
+};
 
 // The writer's work inside the save. 1 done, 0 refused or failed.
 int Write(CQVData* db, int mode, const VoucherHeader& hdr, const JournalLine* in, int count, int stamp,
@@ -290,7 +456,7 @@ int Write(CQVData* db, int mode, const VoucherHeader& hdr, const JournalLine* in
   char today[9] = {0}, now[5] = {0};
   Now(today, now);
   const std::string number(hdr.number, 12);
-  const std::string hdrDate(hdr.date, 8);
+  Lent<WriterMemory> memory;
   // Found without being read: it is read once, under its lock.
   long headerRec = FindHeaderRecord(db, hdr.number);
   bool appendLocked = false;
@@ -326,7 +492,9 @@ int Write(CQVData* db, int mode, const VoucherHeader& hdr, const JournalLine* in
   // that no longer carries the voucher (the index moved meanwhile) sends
   // the whole step the slow way: the lines walked, then each locked.
   auto lockStoredLines = [&](std::vector<StoredLine>* out) -> bool {
-    const std::vector<long> recs = StoredLineNumbers(db, hdr.number);
+    std::vector<long>& recs = memory->recs;
+    StoredLineNumbers(db, hdr.number, &recs);
+    out->clear();
     const int rc = LockRecordNumbers(gljnlit, recs.data(), static_cast<int>(recs.size()), 0);
     if (rc != 0 && rc != r4entry) return false;
     for (long rec : recs) {
@@ -334,15 +502,13 @@ int Write(CQVData* db, int mode, const VoucherHeader& hdr, const JournalLine* in
         out->clear();
         break;
       }
-      out->push_back({rec, FieldBytes(lf->accnum) + FieldBytes(lf->depcod), FieldBytes(lf->voudat), f4ptr(lf->side)[0],
-                      f4double(lf->amount)});
+      out->push_back(StoredLineHere(lf, rec));
     }
     if (out->size() == recs.size()) return true;
-    *out = ReadStoredLines(db, hdr.number);
+    ReadStoredLines(db, hdr.number, out);
     for (StoredLine& s : *out) {
       if (LockRecordNumber(gljnlit, s.rec, 0) != 0) return false;
-      s.key = FieldBytes(lf->accnum) + FieldBytes(lf->depcod);
-      s.date = FieldBytes(lf->voudat);
+      s = StoredLineHere(lf, s.rec);
     }
     return true;
   };
@@ -351,12 +517,10 @@ int Write(CQVData* db, int mode, const VoucherHeader& hdr, const JournalLine* in
   // did not) and read once, under the lock: its account, department and
   // date are what the balances marked follow.
   auto takeStoredLines = [&](int messages) -> bool {
-    std::vector<StoredLine> lines;
+    std::vector<StoredLine>& lines = memory->stored;
     if (!lockStoredLines(&lines)) return false;
-    std::vector<std::string> keys;
-    for (const StoredLine& s : lines) keys.push_back(s.key);
-    MarkBatch marks(db, keys);
-    for (StoredLine& s : lines) {
+    MarkBatch marks(db, lines);
+    for (const StoredLine& s : lines) {
       if (d4go(gljnlit, s.rec) != 0) return false;
       if (mode == kJournalCancel) {
         f4assignDouble(lf->amount, 0.0);
@@ -364,20 +528,23 @@ int Write(CQVData* db, int mode, const VoucherHeader& hdr, const JournalLine* in
       } else if (save.Delete(gljnlit) != 0) {
         return false;
       }
-      if (MarkKey(db, s.date, s.key, messages) != 0) return false;
+      if (MarkKey(db, s.date, s, messages) != 0) return false;
     }
     return marks.Flush() == 0;
   };
 
   if (mode == kJournalMerge && headerRec != 0) {
     if (!lockHeader()) return 0;
-    std::string description = FieldBytes(hf->descrp);
+    Description description;
+    description.set(f4ptr(hf->descrp), static_cast<size_t>(f4len(hf->descrp)));
+    std::vector<StoredLine>& stored = memory->stored;
     for (int i = 0; i < count; ++i) {
       const JournalLine& l = in[i];
       if (IsZero(l.amount)) continue;
-      const std::string key = std::string(l.account, 15) + std::string(l.department, 4);
-      std::vector<StoredLine> stored = ReadStoredLines(db, hdr.number);
-      auto match = std::find_if(stored.begin(), stored.end(), [&](const StoredLine& s) { return s.key == key; });
+      ReadStoredLines(db, hdr.number, &stored);
+      auto match = std::find_if(stored.begin(), stored.end(), [&](const StoredLine& s) {
+        return std::memcmp(s.account, l.account, 15) == 0 && std::memcmp(s.department, l.department, 4) == 0;
+      });
       if (match != stored.end()) {
         const char lineSide = l.side == '1' ? '1' : '0';
         double amount = match->amount + (match->side == lineSide ? l.amount : -l.amount);
@@ -393,27 +560,28 @@ int Write(CQVData* db, int mode, const VoucherHeader& hdr, const JournalLine* in
           RoundAmount(&amount);
           f4assignChar(lf->side, side);
           f4assignDouble(lf->amount, amount);
-          if (!TrimmedRight(std::string(l.description, 50)).empty()) description = std::string(l.description, 50);
+          if (!BlankDescription(l)) description.set(l.description, 50);
           if (stamp) {
             f4assignN(lf->chgdat, today, 8);
             f4assignN(lf->chgtim, now, 4);
           }
           if (save.Write(gljnlit, match->rec) != 0) return 0;
         }
-        if (MarkKey(db, match->date, key, 1) != 0) return 0;
-        if (match->date != hdrDate && MarkKey(db, hdrDate, key, 1) != 0) return 0;
+        if (MarkKey(db, match->date, l, 1) != 0) return 0;
+        if (std::memcmp(match->date, hdr.date, 8) != 0 && MarkKey(db, hdr.date, l, 1) != 0) return 0;
       } else {
         d4blank(gljnlit);
         FillLine(lf, hdr, l, today, now);
         if (save.Append(gljnlit) != 0) return 0;
-        if (MarkKey(db, hdrDate, key, 1) != 0) return 0;
+        if (MarkKey(db, hdr.date, l, 1) != 0) return 0;
       }
     }
     if (d4go(gljnl, headerRec) != 0) return 0;
-    if (!ReadStoredLines(db, hdr.number).empty()) {
+    ReadStoredLines(db, hdr.number, &stored);
+    if (!stored.empty()) {
       if (d4go(gljnl, headerRec) != 0) return 0;
       if (stamp && number.compare(0, 2, "FA") == 0) description = HeaderDescription(hdr.number, in, count);
-      f4assignN(hf->descrp, description.data(), description.size());
+      f4assignN(hf->descrp, description.text, description.size);
       if (stamp) return StampVoucherUser(db, today) == 0 ? 1 : 0;
       return save.Write(gljnl, headerRec) == 0 ? 1 : 0;
     }
@@ -421,7 +589,8 @@ int Write(CQVData* db, int mode, const VoucherHeader& hdr, const JournalLine* in
   }
 
   if (mode == kJournalAdd || mode == kJournalMerge || mode == kJournalRewrite) {
-    std::vector<JournalLine> lines(in, in + count);
+    std::vector<JournalLine>& lines = memory->lines;
+    lines.assign(in, in + count);
     MergeVoucherLines(lines.data(), count);
     if (mode == kJournalAdd && headerRec != 0) {
       ShowErrorBox(kMsgVoucherExists, number.c_str());
@@ -433,22 +602,20 @@ int Write(CQVData* db, int mode, const VoucherHeader& hdr, const JournalLine* in
       NoteLedgerMessageShown();
       return 0;
     }
-    const std::string description = HeaderDescription(hdr.number, lines.data(), count);
+    const Description description = HeaderDescription(hdr.number, lines.data(), count);
     // Zero lines are dropped and negative ones turned in every mode, so no
     // stored amount is negative.
-    std::vector<JournalLine> kept;
-    for (const JournalLine& l : lines)
-      if (!IsZero(l.amount)) kept.push_back(l);
+    lines.erase(std::remove_if(lines.begin(), lines.end(), [](const JournalLine& l) { return IsZero(l.amount); }),
+                lines.end());
+    const std::vector<JournalLine>& kept = lines;
 
     if (mode != kJournalRewrite) {
-      std::vector<std::string> keys;
-      for (const JournalLine& l : kept) keys.push_back(std::string(l.account, 15) + std::string(l.department, 4));
-      MarkBatch marks(db, keys);
-      for (size_t i = 0; i < kept.size(); ++i) {
+      MarkBatch marks(db, kept);
+      for (const JournalLine& l : kept) {
         d4blank(gljnlit);
-        FillLine(lf, hdr, kept[i], today, now);
+        FillLine(lf, hdr, l, today, now);
         if (save.Append(gljnlit) != 0) return releaseAppend(), 0;
-        if (MarkKey(db, hdrDate, keys[i], 1) != 0) return releaseAppend(), 0;
+        if (MarkKey(db, hdr.date, l, 1) != 0) return releaseAppend(), 0;
       }
       if (marks.Flush() != 0) return releaseAppend(), 0;
       if (kept.empty()) return releaseAppend(), 1;
@@ -456,7 +623,7 @@ int Write(CQVData* db, int mode, const VoucherHeader& hdr, const JournalLine* in
       f4assignN(hf->jnltyp, hdr.book, 2);
       f4assignN(hf->voudat, hdr.date, 8);
       f4assignN(hf->voucher, hdr.number, 12);
-      f4assignN(hf->descrp, description.data(), description.size());
+      f4assignN(hf->descrp, description.text, description.size);
       f4assignChar(hf->trnstat, StatusFor(db, hdr.number));
       f4assignChar(hf->docstat, 'N');
       f4assign(hf->creby, SessionUserId());
@@ -471,30 +638,30 @@ int Write(CQVData* db, int mode, const VoucherHeader& hdr, const JournalLine* in
     // Rewrite in place: stored lines are overwritten pair by pair; the
     // header keeps the fields the writer does not own.
     if (!lockHeader()) return 0;
-    std::vector<StoredLine> stored = ReadStoredLines(db, hdr.number);
+    std::vector<StoredLine>& stored = memory->stored;
+    ReadStoredLines(db, hdr.number, &stored);
     size_t i = 0;
     for (; i < kept.size() && i < stored.size(); ++i) {
-      const std::string key = std::string(kept[i].account, 15) + std::string(kept[i].department, 4);
       if (d4go(gljnlit, stored[i].rec) != 0) return 0;
       FillLine(lf, hdr, kept[i], today, now);
       if (save.Write(gljnlit, stored[i].rec) != 0) return 0;
-      if (MarkKey(db, stored[i].date, stored[i].key, 0) != 0) return 0;
-      if (MarkKey(db, hdrDate, key, 1) != 0) return 0;
+      if (MarkKey(db, stored[i].date, stored[i], 0) != 0) return 0;
+      if (MarkKey(db, hdr.date, kept[i], 1) != 0) return 0;
     }
     for (size_t j = i; j < kept.size(); ++j) {
       d4blank(gljnlit);
       FillLine(lf, hdr, kept[j], today, now);
       if (save.Append(gljnlit) != 0) return 0;
-      if (MarkKey(db, hdrDate, std::string(kept[j].account, 15) + std::string(kept[j].department, 4), 1) != 0) return 0;
+      if (MarkKey(db, hdr.date, kept[j], 1) != 0) return 0;
     }
     for (size_t j = i; j < stored.size(); ++j) {
       if (d4go(gljnlit, stored[j].rec) != 0 || save.Delete(gljnlit) != 0) return 0;
-      if (MarkKey(db, stored[j].date, stored[j].key, 0) != 0) return 0;
+      if (MarkKey(db, stored[j].date, stored[j], 0) != 0) return 0;
     }
     if (d4go(gljnl, headerRec) != 0) return 0;
     f4assignN(hf->jnltyp, hdr.book, 2);
     f4assignN(hf->voudat, hdr.date, 8);
-    f4assignN(hf->descrp, description.data(), description.size());
+    f4assignN(hf->descrp, description.text, description.size);
     f4assignChar(hf->trnstat, StatusFor(db, hdr.number));
     f4assignChar(hf->docstat, 'N');
     if (kept.empty()) return save.Delete(gljnl) == 0 ? 1 : 0;
@@ -592,18 +759,20 @@ void MergeVoucherLines(JournalLine* lines, int count) {
 }
 
 int MarkBalanceStale(CQVData* db, int period, const char* account, const char* department, int messages) {
-  char key[20];
-  SetFixed(key, 15, account);
-  SetFixed(key + 15, 4, department);
-  key[19] = 0;
-  const std::pair<std::string, int> touched{std::string(key, 19), period};
+  return MarkStale(db, MarkOf(period, account, department), messages);
+}
+
+namespace {
+
+int MarkStale(CQVData* db, const BalancePeriodMark& touched, int messages) {
+  const int period = touched.period;
   if (g_ledgerDepth > 0) {
     if (g_markedWhileCurrent != BalancePeriodsMadeCurrent()) {
       g_marked.clear();
       g_markedWhileCurrent = BalancePeriodsMadeCurrent();
     }
     // Marked by this save already: the account was checked then.
-    if (g_marked.count(touched)) return 0;
+    if (g_marked.find(touched) >= 0) return 0;
   }
   MarkBatch* batch = g_ledgerDepth > 0 ? MarkBatch::Open() : nullptr;
   if (batch != nullptr && batch->waiting(touched)) return 0;
@@ -611,7 +780,7 @@ int MarkBalanceStale(CQVData* db, int period, const char* account, const char* d
   if (acc == nullptr) return -1;
   GLACC_FLD* af = GetFldGLACC(*db);
   char acc15[16];
-  std::memcpy(acc15, key, 15);
+  std::memcpy(acc15, touched.key, 15);
   acc15[15] = 0;
   // The account's record from the last mark when it still is the account's
   // (read now, as a seek would, or as the writer's step read it when it
@@ -639,16 +808,18 @@ int MarkBalanceStale(CQVData* db, int period, const char* account, const char* d
     return 0;
   }
   if (period < 1 || period > 24) return 0;
-  if (g_ledgerDepth == 0) return MarkBalancePeriodStale(db, period, key);
+  if (g_ledgerDepth == 0) return MarkBalancePeriodStale(db, period, touched.key);
   g_touched.insert(touched);
   if (batch != nullptr) {
     batch->add(touched);
     return 0;
   }
-  int rc = MarkBalancePeriodStale(db, period, key);
+  int rc = MarkBalancePeriodStale(db, period, touched.key);
   if (rc == 0) g_marked.insert(touched);
   return rc;
 }
+
+}  // namespace
 
 void NormalizeAccountDepartment(CQVData* db, const char* account, char* department) {
   DATA4* acc = SelectGLACC1(*db);
@@ -708,7 +879,8 @@ int StampVoucherUser(CQVData* db, const char* date) {
 
 int SumVoucherSides(CQVData* db, const char* number, double* debit, double* credit) {
   double d = 0, c = 0;
-  std::vector<StoredLine> lines = ReadStoredLines(db, number);
+  std::vector<StoredLine> lines;
+  ReadStoredLines(db, number, &lines);
   for (const StoredLine& l : lines) (l.side == '0' ? d : c) += l.amount;
   if (debit) *debit = d;
   if (credit) *credit = c;
@@ -744,9 +916,11 @@ int LedgerSave::Commit() {
     g_messageShown = false;
     // Put back: the periods this save touched are rebuilt on their next use.
     if (!WriteScope::Active()) {
-      auto touched = std::move(g_touched);
+      // In key order, period by period.
+      std::vector<BalancePeriodMark> touched = g_touched.items();
       g_touched.clear();
-      for (const auto& [key, period] : touched) MarkBalancePeriodStale(db_, period, key.c_str(), 0);
+      std::sort(touched.begin(), touched.end());
+      for (const BalancePeriodMark& m : touched) MarkBalancePeriodStale(db_, m.period, m.key, 0);
     }
   }
   if (outermostLedger_) {

@@ -376,6 +376,99 @@ TEST_F(JournalWriterTest, ASaveFailingAtAnyWriteLeavesEverythingAsBefore) {
   }
 }
 
+// A save over every account and department of the chart at once, as a
+// year-end close makes: each period it takes a line out of or puts one into
+// goes stale, and a save failing late or halfway puts everything back with
+// the periods it touched stale again.
+TEST_F(JournalWriterTest, ASaveOverManyAccountsMarksEveryPeriodItTouches) {
+  std::vector<std::string> keys;
+  auto linesAt = [&](double scale) {
+    Lines lines;
+    keys.clear();
+    auto add = [&](const std::string& account, const char* dept) {
+      const double amount = scale * static_cast<double>(keys.size() + 1);
+      lines.push_back(L(account.c_str(), dept, keys.size() % 2 == 0 ? '0' : '1', amount));
+      keys.push_back(K(account.c_str(), dept));
+    };
+    for (const auto& a : accounts())
+      if (!a.summary) add(a.number, "");
+    for (const auto& [slot, account] : linkAccounts()) add(account, "");
+    for (const char* account : {"4100", "5100"})
+      for (const char* dept : {"D1", "D2"}) add(account, dept);
+    return lines;
+  };
+  ASSERT_EQ(post(3, "CL0000001", "20260310", linesAt(1)), 1);
+  ASSERT_GT(keys.size(), 50u);
+  RebuildGlBalancePeriods(&db, 1, 24, 0, nullptr);
+  // Out of March into April, then a second call merging into what the first wrote.
+  auto save = [&]() {
+    LedgerSave s(&db);
+    post(2, "CL0000001", "20260310", {});
+    post(3, "CL0000001", "20260410", linesAt(2));
+    post(3, "CL0000001", "20260410", linesAt(1));
+    return s.Commit();
+  };
+  static int writes = 0;
+  SetWriteScopeTestHook([](int w, WriteScopeStage stage) {
+    if (stage == WriteScopeStage::BeforeChange) writes = std::max(writes, w);
+    return 0;
+  });
+  const auto files = snapshot(data());
+  const auto beforeJournal = linesOf("CL0000001");
+  const auto beforeSums = journalSums();
+  ASSERT_EQ(save(), 1);
+  SetWriteScopeTestHook(nullptr);
+  const int total = writes;
+
+  struct Case {
+    const char* name;
+    int failAt;  // 0: none
+  };
+  static int failAt = 0;
+  for (const Case& c : {Case{"kept", 0}, Case{"failing at its last write", total}, Case{"failing halfway", total / 2}}) {
+    SCOPED_TRACE(c.name);
+    CloseAllTables(&db);
+    for (const auto& [name, bytes] : files) std::ofstream(data() + "/" + name, std::ios::binary) << bytes;
+    failAt = c.failAt;
+    SetWriteScopeTestHook([](int w, WriteScopeStage stage) {
+      return stage == WriteScopeStage::BeforeChange && w == failAt ? -1 : 0;
+    });
+    messages.boxes.clear();
+    const int rc = save();
+    SetWriteScopeTestHook(nullptr);
+    const auto b = balances();
+    if (c.failAt == 0) {
+      EXPECT_EQ(rc, 1);
+      EXPECT_TRUE(messages.boxes.empty());
+      const auto sums = journalSums();
+      for (const std::string& key : keys) {
+        SCOPED_TRACE(key);
+        ASSERT_TRUE(b.count(key));
+        EXPECT_EQ(b.at(key).status.substr(2, 2), "00");
+        EXPECT_EQ(totals(key, 3), (std::pair<double, double>{0, 0}));
+        const auto s = sums.at({key, 4});
+        const auto t = totals(key, 4);
+        EXPECT_GT(s.first + s.second, 0);
+        EXPECT_TRUE(Near(t.first, s.first) && Near(t.second, s.second));
+      }
+      continue;
+    }
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(messages.numbers(), std::vector<int>{kMsgVoucherSaveFailed});
+    EXPECT_EQ(linesOf("CL0000001"), beforeJournal);
+    EXPECT_EQ(journalSums(), beforeSums);
+    for (const auto& [key, image] : b)
+      for (int p = 1; p <= 24; ++p)
+        if (image.status[static_cast<size_t>(p - 1)] == '1') {
+          auto s = beforeSums.count({key, p}) ? beforeSums.at({key, p}) : std::pair<double, double>{0, 0};
+          EXPECT_TRUE(Near(image.debit[p], s.first) && Near(image.credit[p], s.second)) << key << " period " << p;
+        }
+    // Failing at the end, every line had been taken out and put in.
+    if (c.failAt == total)
+      for (const std::string& key : keys) EXPECT_EQ(b.at(key).status.substr(2, 2), "00") << key;
+  }
+}
+
 }  // namespace
 }  // namespace qvtest
 
