@@ -281,6 +281,12 @@ int MarkBatch::Flush() {
   return rc;
 }
 
+// value in width digits, zeros in front (a posting stamps every line: no
+// formatted printing for it).
+void PutDigits(char* out, int width, int value) {
+  for (int i = width - 1; i >= 0; --i, value /= 10) out[i] = static_cast<char>('0' + value % 10);
+}
+
 void Now(char* date8, char* time4) {
   if (g_clock != nullptr) {
     g_clock(date8, time4);
@@ -289,11 +295,11 @@ void Now(char* date8, char* time4) {
   std::time_t t = std::time(nullptr);
   std::tm tm{};
   localtime_r(&t, &tm);
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%04d%02d%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
-  std::memcpy(date8, buf, 8);
-  std::snprintf(buf, sizeof buf, "%02d%02d", tm.tm_hour, tm.tm_min);
-  std::memcpy(time4, buf, 4);
+  PutDigits(date8, 4, tm.tm_year + 1900);
+  PutDigits(date8 + 4, 2, tm.tm_mon + 1);
+  PutDigits(date8 + 6, 2, tm.tm_mday);
+  PutDigits(time4, 2, tm.tm_hour);
+  PutDigits(time4 + 2, 2, tm.tm_min);
 }
 
 bool IsZero(double v) { return GetAmountSign(&v) == 0; }
@@ -395,8 +401,15 @@ bool BlankDescription(const JournalLine& l) { return IsBlank(std::string_view(l.
 // non-negative by turning the side.
 void FillLine(GLJNLIT_FLD* f, const VoucherHeader& h, const JournalLine& l, const char* today, const char* now) {
   f4assignN(f->voucher, h.number, 12);
+  // Right-aligned, blank in front: " 7", "12".
   char seq[8];
-  std::snprintf(seq, sizeof seq, "%2d", l.lineNo % 100);
+  const int n = l.lineNo % 100;
+  if (n >= 0) {
+    PutDigits(seq, 2, n);
+    if (n < 10) seq[0] = ' ';
+  } else {
+    std::snprintf(seq, sizeof seq, "%2d", n);
+  }
   f4assignN(f->linseq, seq, 2);
   f4assignN(f->voudat, h.date, 8);
   f4assignN(f->accnum, l.account, 15);

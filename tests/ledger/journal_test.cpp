@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <ctime>
 #include <functional>
 #include <map>
 #include <string>
@@ -16,6 +19,7 @@
 #include "ledger/balances.h"
 #include "ledger/glacc.h"
 #include "ledger_fixture.h"
+#include "qvtable_gljnlit.h"
 
 namespace qvtest {
 namespace {
@@ -192,6 +196,39 @@ TEST_F(JournalWriterTest, HeaderFieldsAndTheAssetDescription) {
   h = headersOf("IV0000001");
   EXPECT_EQ(h[0].creby, PadText("ADMIN", 8));
   EXPECT_EQ(h[0].date, "20260403");
+}
+
+// Each stored line carries its number right-aligned in two characters and
+// the save's date and time of day.
+TEST_F(JournalWriterTest, StoredLinesCarryTheirNumberAndTheSavesStamp) {
+  auto today = [] {
+    std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char buf[16];
+    std::strftime(buf, sizeof buf, "%Y%m%d", &tm);
+    return std::string(buf);
+  };
+  const std::string before = today();
+  ASSERT_EQ(post(0, "IV0000007", "20260402",
+                 {MakeJournalLine(3, "1100", "", '0', 5, "a"), MakeJournalLine(12, "4200", "", '1', 3, "b"),
+                  MakeJournalLine(100, "4300", "", '1', 2, "c")}),
+            1);
+  const std::string after = today();
+  DATA4* it = SelectGLJNLIT1(db);
+  GLJNLIT_FLD* f = GetFldGLJNLIT(db);
+  std::vector<std::string> numbers;
+  for (int rc = d4seekN(it, PadText("IV0000007", 12).c_str(), 12); rc == 0 && !d4eof(it); rc = d4skip(it, 1)) {
+    if (FieldBytes(f->voucher) != PadText("IV0000007", 12)) break;
+    numbers.push_back(FieldBytes(f->linseq));
+    const std::string date = FieldBytes(f->chgdat), time = FieldBytes(f->chgtim);
+    EXPECT_TRUE(date == before || date == after) << date;
+    ASSERT_EQ(time.size(), 4u);
+    EXPECT_TRUE(std::all_of(time.begin(), time.end(), ::isdigit)) << time;
+    EXPECT_LT(std::stoi(time.substr(0, 2)), 24);
+    EXPECT_LT(std::stoi(time.substr(2, 2)), 60);
+  }
+  EXPECT_EQ(numbers, (std::vector<std::string>{" 3", "12", " 0"}));
 }
 
 TEST_F(JournalWriterTest, AuditStatusAndItsLogEntry) {
