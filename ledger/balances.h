@@ -11,9 +11,10 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <string_view>
 
 struct CQVData;
 class ProgressPanelLogic;
@@ -46,16 +47,8 @@ struct BalancePeriodMark {
 };
 struct BalancePeriodMarkHash {
   size_t operator()(const BalancePeriodMark& m) const {
-    uint64_t a = 0, b = 0;
-    uint32_t c = 0;
-    std::memcpy(&a, m.key, 8);
-    std::memcpy(&b, m.key + 8, 8);
-    std::memcpy(&c, m.key + 16, 3);
-    uint64_t h = (a ^ (b * 0x9E3779B97F4A7C15ULL)) * 0xC2B2AE3D27D4EB4FULL;
-    h ^= (static_cast<uint64_t>(c) << 8 | static_cast<uint8_t>(m.period)) * 0x165667B19E3779F9ULL;
-    h ^= h >> 29;
-    h *= 0xBF58476D1CE4E5B9ULL;
-    return static_cast<size_t>(h ^ (h >> 32));
+    return std::hash<std::string_view>{}(std::string_view(m.key, 19)) ^
+           static_cast<size_t>(m.period) * 0x9E3779B97F4A7C15ULL;
   }
 };
 // The marks made as MarkBalancePeriodStale (waiting) makes each, in order,

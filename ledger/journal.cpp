@@ -112,15 +112,7 @@ struct AccountKey {
   friend bool operator==(const AccountKey& a, const AccountKey& b) { return std::memcmp(a.text, b.text, 15) == 0; }
 };
 struct AccountKeyHash {
-  size_t operator()(const AccountKey& k) const {
-    uint64_t a = 0, b = 0;
-    std::memcpy(&a, k.text, 8);
-    std::memcpy(&b, k.text + 8, 7);
-    uint64_t h = (a ^ (b * 0x9E3779B97F4A7C15ULL)) * 0xC2B2AE3D27D4EB4FULL;
-    h ^= h >> 29;
-    h *= 0xBF58476D1CE4E5B9ULL;
-    return static_cast<size_t>(h ^ (h >> 32));
-  }
+  size_t operator()(const AccountKey& k) const { return std::hash<std::string_view>{}(std::string_view(k.text, 15)); }
 };
 
 // Memory of type T lent to one user at a time and kept between uses; a

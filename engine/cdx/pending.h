@@ -1,6 +1,6 @@
 // The pages an index handle has written under its lock and not yet put in
 // the file: their bytes side by side in one block, found by offset through
-// a small open-addressed table. A buffered write is made per changed key,
+// the cache's offset table. A buffered write is made per changed key,
 // so it must not cost an allocation once the block has grown.
 #pragma once
 
@@ -10,6 +10,8 @@
 #include <cstring>
 #include <memory>
 #include <vector>
+
+#include "engine/cdx/pagetable.h"
 
 namespace xb::cdx {
 
@@ -22,12 +24,8 @@ class PendingPages {
 
   // The page's bytes, or null when it is not held.
   uint8_t* find(uint64_t offset) {
-    if (offsets_.empty()) return nullptr;
-    for (size_t at = slotOf(offset);; at = (at + 1) & mask_) {
-      const uint32_t held = table_[at];
-      if (held == 0) return nullptr;
-      if (offsets_[held - 1] == offset) return bytes_.get() + (held - 1) * kPage;
-    }
+    auto it = index_.find(static_cast<uint32_t>(offset));
+    return it != index_.end() ? bytes_.get() + it->second * kPage : nullptr;
   }
   const uint8_t* find(uint64_t offset) const { return const_cast<PendingPages*>(this)->find(offset); }
 
@@ -39,7 +37,6 @@ class PendingPages {
       return held;
     }
     *fresh = true;
-    if ((offsets_.size() + 1) * 2 > table_.size()) grow();
     if (offsets_.size() == pages_) {
       // Grown by hand: the pages are filled by the caller, never zeroed first.
       const size_t pages = std::max<size_t>(16, 2 * pages_);
@@ -48,10 +45,8 @@ class PendingPages {
       bytes_ = std::move(more);
       pages_ = pages;
     }
+    index_[static_cast<uint32_t>(offset)] = offsets_.size();
     offsets_.push_back(offset);
-    size_t at = slotOf(offset);
-    while (table_[at] != 0) at = (at + 1) & mask_;
-    table_[at] = static_cast<uint32_t>(offsets_.size());
     return bytes_.get() + (offsets_.size() - 1) * kPage;
   }
 
@@ -68,43 +63,27 @@ class PendingPages {
   // Empty again; the memory stays for the next batch unless a long one
   // made it large.
   void clear() {
+    const bool large = pages_ > kKeptPages;
     offsets_.clear();
     order_.clear();
-    if (table_.size() > kKeptSlots) {
+    index_.clear();
+    if (large) {
+      index_ = PageTable<size_t>();
       std::vector<uint64_t>().swap(offsets_);
       bytes_.reset();
       pages_ = 0;
       std::vector<uint32_t>().swap(order_);
-      std::vector<uint32_t>().swap(table_);
-      mask_ = 0;
-    } else {
-      std::fill(table_.begin(), table_.end(), 0);
     }
   }
 
  private:
-  static constexpr size_t kKeptSlots = 128;  // up to 64 pages, 32 KB
+  static constexpr size_t kKeptPages = 64;  // 32 KB
 
-  size_t slotOf(uint64_t offset) const {
-    return static_cast<size_t>(((offset / kPage) * 0x9E3779B97F4A7C15ull) >> 32) & mask_;
-  }
-  void grow() {
-    const size_t slots = std::max<size_t>(32, table_.size() * 2);
-    table_.assign(slots, 0);
-    mask_ = slots - 1;
-    for (size_t i = 0; i < offsets_.size(); ++i) {
-      size_t at = slotOf(offsets_[i]);
-      while (table_[at] != 0) at = (at + 1) & mask_;
-      table_[at] = static_cast<uint32_t>(i + 1);
-    }
-  }
-
-  std::vector<uint64_t> offsets_;  // by position
+  std::vector<uint64_t> offsets_;     // by position
   std::unique_ptr<uint8_t[]> bytes_;  // kPage bytes per position
   size_t pages_ = 0;                  // room in bytes_
-  std::vector<uint32_t> table_;    // position + 1 by hashed offset, 0 free
+  PageTable<size_t> index_;           // position by offset
   std::vector<uint32_t> order_;
-  size_t mask_ = 0;
 };
 
 }  // namespace xb::cdx

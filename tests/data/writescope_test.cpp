@@ -768,6 +768,20 @@ class KilledSaveTest : public CompanyFixture {
     return pid;
   }
 
+  // Fresh tables, what they hold, and a saver of a new document stopped
+  // over them after its stopAt-th change (pid -1 when it did not start).
+  struct StoppedSave {
+    std::string before;
+    std::map<std::string, long> counts;
+    pid_t pid;
+  };
+  static StoppedSave freshTablesUnderAStoppedSave(const std::string& folder, int stopAt) {
+    makeTables(folder);
+    StoppedSave s{tableState(folder), counts(folder), -1};
+    s.pid = saverStoppedAfter(folder, stopAt);
+    return s;
+  }
+
   // ISLOG entries that name a put-back save.
   std::vector<std::string> putBackEntries() {
     std::vector<std::string> texts;
@@ -1264,11 +1278,8 @@ TEST_F(KilledSaveTest, ASaveSeenInProgressIsPutBackBeforeTheSurvivorWrites) {
   const std::string folder = data();
   for (bool throughScope : {false, true}) {
     SCOPED_TRACE(throughScope ? "scope write" : "LockRecord");
-    makeTables(folder);
-    const std::string before = tableState(folder);
-    const auto countsBefore = counts(folder);
     // Stops in the middle of the save, holding its locks.
-    const pid_t pid = saverStoppedAfter(folder, 3);
+    const auto [before, countsBefore, pid] = freshTablesUnderAStoppedSave(folder, 3);
     ASSERT_GT(pid, 0);
     Engine e;
     DATA4* hdr = e.open(folder, "HDR");
@@ -1312,11 +1323,8 @@ TEST_F(KilledSaveTest, RecordsLockedTogetherAreReadAfterADeadSaveOverThemIsPutBa
   } cases[] = {{"a run", {2, 3, 4}, 0}, {"apart, waited for", {4, 2}, 1}, {"one the save left alone", {1, 3}, 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    makeTables(folder);
-    const std::string before = tableState(folder);
-    const auto countsBefore = counts(folder);
     // Stops once its card rewrites are on disk, holding their locks.
-    const pid_t pid = saverStoppedAfter(folder, 8);
+    const auto [before, countsBefore, pid] = freshTablesUnderAStoppedSave(folder, 8);
     ASSERT_GT(pid, 0);
     Engine e;
     DATA4* card = e.open(folder, "CARD");
@@ -1356,10 +1364,7 @@ TEST_F(KilledSaveTest, AFirstChangeLooksAgainUnlessALookFollowedTheSavesLastLock
                {"looked at after the save's last lock", false, false, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    makeTables(folder);
-    const std::string before = tableState(folder);
-    const auto countsBefore = counts(folder);
-    const pid_t pid = saverStoppedAfter(folder, 8);
+    const auto [before, countsBefore, pid] = freshTablesUnderAStoppedSave(folder, 8);
     ASSERT_GT(pid, 0);
     Engine e;
     DATA4* card = e.open(folder, "CARD");
