@@ -524,6 +524,11 @@ void BM_StockOfEveryItemAsOfADate(benchmark::State& state) {
 
 // Backup of the stock company's tables against `tar --zstd` of the same
 // files, and the restore against its extraction.
+void emptyFolder(const std::string& folder) {
+  for (const auto& e : std::filesystem::directory_iterator(folder)) std::filesystem::remove_all(e.path());
+  ::sync();
+}
+
 void BM_BackupAndRestoreBesideTar(benchmark::State& state) {
   Stock& stock = StockOf(state.range(0));
   const std::string work = scratch().file(("AR" + std::to_string(state.range(0))).c_str());
@@ -539,10 +544,16 @@ void BM_BackupAndRestoreBesideTar(benchmark::State& state) {
       const std::string cmd = "cd '" + stock.folder + "' && tar --zstd -cf '" + tarball + "' *.DBF";
       if (std::system(cmd.c_str()) != 0) std::abort();
     });
+    // Each side extracts into an empty folder, as the program's restore
+    // stages into a new one, and neither waits on what the other left:
+    // the files the last repetition wrote are removed and their blocks
+    // given back to the disk before the clock starts.
+    emptyFolder(work + "/out");
     const double restore = Seconds([&] {
       backup::Run run(nullptr);
       if (backup::ExtractArchive(run, archive, work + "/out", {}) != 0) std::abort();
     });
+    emptyFolder(work + "/tar");
     const double untar = Seconds([&] {
       const std::string cmd = "tar --zstd -xf '" + tarball + "' -C '" + work + "/tar'";
       if (std::system(cmd.c_str()) != 0) std::abort();

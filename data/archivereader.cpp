@@ -4,12 +4,14 @@
 #include "data/archive.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -110,14 +112,48 @@ int FillRestoreBuffer(Run& run) {
 
 namespace {
 
-// A restored file is handed to the disk as it grows, so the sync that ends
-// it waits for little more than the last stretch.
-constexpr uint64_t kWriteBehind = 8 << 20;
-void writeBehind(const xb::File& out, uint64_t* handed, uint64_t written) {
-  if (written - *handed < kWriteBehind) return;
-  out.startWriteBack(*handed, written - *handed);
-  *handed = written;
-}
+// A restored file is handed to the disk as it grows, and synced on a
+// thread of its own every so often: the disk's cache is then emptied
+// while the expansion goes on, and the sync that ends the file waits for
+// little more than the last stretch. A failed sync is kept, because a
+// later sync of the same file need not report it again.
+class WriteBehind {
+ public:
+  explicit WriteBehind(const xb::File& out) : out_(out) {}
+  ~WriteBehind() { finish(); }
+  WriteBehind(const WriteBehind&) = delete;
+  WriteBehind& operator=(const WriteBehind&) = delete;
+
+  // The file now holds written bytes from its start.
+  void wrote(uint64_t written) {
+    if (written - handed_ >= kHandOn) {
+      out_.startWriteBack(handed_, written - handed_);
+      handed_ = written;
+    }
+    // A sync still running is let finish; the next one is asked later.
+    if (written - synced_ < kSyncAhead || syncing_.load()) return;
+    if (syncer_.joinable()) syncer_.join();
+    synced_ = written;
+    syncing_ = true;
+    syncer_ = std::thread([this] {
+      if (!out_.sync()) failed_ = true;
+      syncing_ = false;
+    });
+  }
+  // Waits for a sync still running: false when one failed.
+  bool finish() {
+    if (syncer_.joinable()) syncer_.join();
+    return !failed_;
+  }
+
+ private:
+  static constexpr uint64_t kHandOn = 8 << 20;
+  static constexpr uint64_t kSyncAhead = 64 << 20;
+  const xb::File& out_;
+  uint64_t handed_ = 0, synced_ = 0;
+  std::atomic<bool> syncing_{false}, failed_{false};
+  std::thread syncer_;
+};
 
 // Writes an expanded file from its start on a thread of its own, so the
 // next bytes are expanded while the last ones are written. A few blocks
@@ -161,19 +197,23 @@ class QueuedWriter {
   static constexpr size_t kDepth = 4;
 
   void loop() {
-    uint64_t at = 0, handed = 0;
+    uint64_t at = 0;
+    WriteBehind behind(out_);
     for (;;) {
       std::vector<unsigned char> block;
       {
         std::unique_lock<std::mutex> lock(mutex_);
         ready_.wait(lock, [this] { return !queue_.empty() || done_; });
-        if (queue_.empty()) return;
+        if (queue_.empty()) {
+          if (!behind.finish()) failed_ = true;
+          return;
+        }
         block = std::move(queue_.front());
         queue_.pop_front();
       }
       const bool ok = out_.writeAt(at, block.data(), block.size());
       at += block.size();
-      if (ok) writeBehind(out_, &handed, at);
+      if (ok) behind.wrote(at);
       {
         std::lock_guard<std::mutex> lock(mutex_);
         spare_.push_back(std::move(block));
@@ -234,8 +274,10 @@ int ReadEntryHeader(Run& run, EntryHeader* entry) {
 
 int CopyStoredEntry(Run& run, const EntryHeader& e, xb::File* out, bool selected, uint16_t* sum) {
   Run::Impl& s = *run.impl;
-  uint64_t remaining = e.stored, written = 0, handed = 0;
+  uint64_t remaining = e.stored, written = 0;
   uint16_t total = 0;
+  std::optional<WriteBehind> behind;
+  if (selected && out != nullptr) behind.emplace(*out);
   while (remaining > 0) {
     long avail = ensure(run, 1);
     if (avail < 0) return -1;
@@ -251,11 +293,15 @@ int CopyStoredEntry(Run& run, const EntryHeader& e, xb::File* out, bool selected
         run.Fail(kMsgWriteError, {""});
         return -1;
       }
-      writeBehind(*out, &handed, written + take);
+      behind->wrote(written + take);
     }
     written += take;
     s.rstart += take;
     remaining -= take;
+  }
+  if (behind && !behind->finish()) {
+    run.Fail(kMsgWriteError, {""});
+    return -1;
   }
   if (sum) *sum = total;
   return 0;
@@ -336,36 +382,69 @@ int ReadEntryChecksum(Run& run, uint16_t* stored) {
 namespace {
 
 // Restored files wait here for their sync. Synced several at a time, they
-// reach the disk in far fewer rounds than one after another; each is still
-// synced once, and all before the restore answers.
+// reach the disk in far fewer rounds than one after another. A full batch
+// is synced behind the restore while the next files are expanded; each
+// file is still synced once, and all before the restore answers.
 class PendingSyncs {
  public:
+  PendingSyncs() = default;
+  ~PendingSyncs() { wait(); }
+  PendingSyncs(const PendingSyncs&) = delete;
+  PendingSyncs& operator=(const PendingSyncs&) = delete;
+
   void add(const std::string& path, xb::File file) { files_.push_back({path, std::move(file)}); }
   size_t size() const { return files_.size(); }
-  // Syncs and closes every file: empty when all are on disk, else the path
-  // of one that is not.
-  std::string flush() {
-    std::atomic<size_t> next{0};
-    std::vector<char> synced(files_.size(), 0);
-    auto work = [&] {
-      for (size_t i; (i = next.fetch_add(1)) < files_.size();) synced[i] = files_[i].second.sync() ? 1 : 0;
-    };
-    std::vector<std::thread> threads;
-    for (size_t k = 1; k < std::min(files_.size(), kThreads); ++k) threads.emplace_back(work);
-    work();
-    for (std::thread& t : threads) t.join();
-    std::string failed;
-    for (size_t i = 0; i < files_.size(); ++i)
-      if (!synced[i] && failed.empty()) failed = files_[i].first;
+  // Hands the files so far to a thread that syncs and closes them, once
+  // the batch handed before is done: empty, or the path of a file of that
+  // earlier batch that is not on disk.
+  std::string flushBehind() {
+    std::string failed = wait();
+    behind_ = std::move(files_);
     files_.clear();
+    worker_ = std::thread([this] { failedBehind_ = syncAll(&behind_); });
     return failed;
+  }
+  // Syncs and closes every file, those behind included: empty when all are
+  // on disk, else the path of one that is not.
+  std::string flush() {
+    std::string failed = syncAll(&files_);
+    std::string failedBehind = wait();
+    return failedBehind.empty() ? failed : failedBehind;
   }
 
  private:
+  using Files = std::vector<std::pair<std::string, xb::File>>;
   static constexpr size_t kThreads = 8;
-  std::vector<std::pair<std::string, xb::File>> files_;
+
+  std::string wait() {
+    if (worker_.joinable()) worker_.join();
+    std::string failed = std::move(failedBehind_);
+    failedBehind_.clear();
+    return failed;
+  }
+  static std::string syncAll(Files* files) {
+    std::atomic<size_t> next{0};
+    std::vector<char> synced(files->size(), 0);
+    auto work = [&] {
+      for (size_t i; (i = next.fetch_add(1)) < files->size();) synced[i] = (*files)[i].second.sync() ? 1 : 0;
+    };
+    std::vector<std::thread> threads;
+    for (size_t k = 1; k < std::min(files->size(), kThreads); ++k) threads.emplace_back(work);
+    work();
+    for (std::thread& t : threads) t.join();
+    std::string failed;
+    for (size_t i = 0; i < files->size(); ++i)
+      if (!synced[i] && failed.empty()) failed = (*files)[i].first;
+    files->clear();
+    return failed;
+  }
+
+  Files files_, behind_;
+  std::string failedBehind_;
+  std::thread worker_;
 };
-// Files kept open for their sync at most (descriptors are limited).
+// Files kept open for their sync at most, a batch waiting and a batch
+// behind (descriptors are limited).
 constexpr size_t kSyncBatch = 64;
 
 bool syncRestored(Run& run, PendingSyncs* syncs) {
@@ -475,9 +554,13 @@ int ExtractArchive(Run& run, const std::string& archivePath, const std::string& 
     // Staged files must be on disk before anything is swapped for them.
     if (restore) {
       syncs.add(outPath, std::move(out));
-      if (syncs.size() >= kSyncBatch && !syncRestored(run, &syncs)) {
-        rc = -1;
-        break;
+      if (syncs.size() >= kSyncBatch) {
+        const std::string notSynced = syncs.flushBehind();
+        if (!notSynced.empty()) {
+          run.Fail(kMsgWriteError, {notSynced});
+          rc = -1;
+          break;
+        }
       }
     }
   }

@@ -671,6 +671,65 @@ TEST_F(ArchiveTest, ARestoreThatCannotWriteItsFileStopsWithTheWriteMessage) {
   }
 }
 
+size_t openDescriptors() {
+  return static_cast<size_t>(std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
+}
+
+// Restored files are synced behind the restore, a batch of small files
+// while the next are expanded and a large file every so many megabytes
+// while it grows: every byte still arrives, and the restore answers with
+// every file closed.
+TEST_F(ArchiveTest, FilesSyncedBehindTheRestoreArriveWholeAndNoneStaysOpen) {
+  struct Case {
+    const char* name;
+    int smallFiles;
+    size_t largeSize;
+  };
+  const Case cases[] = {
+      {"more small files than two batches", 150, 0},
+      {"a file over two sync strides", 3, (130u << 20) + 77},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const std::string& f : {src, dst}) {
+      fs::remove_all(f);
+      fs::create_directories(f);
+    }
+    std::map<std::string, std::string> files;
+    for (int i = 0; i < c.smallFiles; ++i) {
+      char name[16];
+      std::snprintf(name, sizeof name, "F%03d.DBF", i);
+      files[name] = i % 2 == 0 ? wordSoup(3000 + static_cast<size_t>(i) * 37, static_cast<unsigned>(i))
+                               : randomBytes(500 + static_cast<size_t>(i), static_cast<unsigned>(i));
+    }
+    if (c.largeSize > 0) {
+      std::string large = repeated(wordSoup(1 << 20, 7), c.largeSize);
+      large.replace(large.size() - 6, 6, "THEEND");
+      files["LARGE.DBF"] = std::move(large);
+    }
+    for (const auto& [name, bytes] : files) writeFile(src + "/" + name, bytes);
+    const std::string archive = out + "/corvane.5";
+    {
+      backup::Run run(&rec);
+      ASSERT_EQ(write(run, true, archive), 0) << ::testing::PrintToString(rec.numbers());
+    }
+
+    const size_t openBefore = openDescriptors();
+    backup::Run restorer(&rec);
+    ASSERT_EQ(backup::ExtractArchive(restorer, archive, dst, {}), 0) << ::testing::PrintToString(rec.numbers());
+    EXPECT_EQ(openDescriptors(), openBefore);
+    EXPECT_EQ(restorer.files, static_cast<long>(files.size()));
+    size_t restored = 0;
+    for (const auto& e : fs::directory_iterator(dst)) {
+      const std::string name = e.path().filename().string();
+      ASSERT_EQ(files.count(name), 1u) << name;
+      EXPECT_TRUE(readFile(e.path().string()) == files[name]) << name;
+      ++restored;
+    }
+    EXPECT_EQ(restored, files.size());
+  }
+}
+
 TEST_F(ArchiveTest, AnArchiveSplitIntoVolumesCutsThemOnBlocksAndRestoresWhole) {
   std::map<std::string, std::string> files;
   for (int i = 0; i < 9; ++i) {
