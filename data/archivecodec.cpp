@@ -116,35 +116,38 @@ class Jumps {
                           static_cast<uint32_t>(last_[static_cast<size_t>(y2)]) << 8 |
                           static_cast<uint32_t>(last_[static_cast<size_t>(prefix)]) << 16 |
                           static_cast<uint32_t>(last) << 24;
-    const uint64_t key = keyOf(from, word);
+    up4_[static_cast<size_t>(code)] = static_cast<uint16_t>(from);
+    word4_[static_cast<size_t>(code)] = word;
     size_t i = slotOf(word, from);
     while (slots_[i] != 0) i = (i + 1) & (kSlots - 1);
-    slots_[i] = key | static_cast<uint64_t>(code) << 48;
+    slots_[i] = static_cast<uint16_t>(code);
   }
+  long parent(size_t code) const { return parent_[code]; }
+  int last(size_t code) const { return last_[code]; }
   long find(long from, const unsigned char* bytes) const {
     uint32_t word;
     std::memcpy(&word, bytes, 4);
-    const uint64_t key = keyOf(from, word);
     for (size_t i = slotOf(word, from);; i = (i + 1) & (kSlots - 1)) {
-      const uint64_t s = slots_[i];
-      if (s == 0) return -1;
-      if ((s & kKeyMask) == key) return static_cast<long>(s >> 48 & 0xfff);
+      const uint16_t code = slots_[i];
+      if (code == 0) return -1;
+      if (up4_[code] == from && word4_[code] == word) return code;
     }
   }
 
  private:
   static constexpr int kSlotBits = 13;
   static constexpr size_t kSlots = size_t{1} << kSlotBits;  // twice the codes: short probes
-  static constexpr uint64_t kKeyMask = (uint64_t{1} << 48) - 1;
-  static constexpr uint64_t kUsed = uint64_t{1} << 47;
   long depth(long code) const { return code < 256 ? 1 : depth_[static_cast<size_t>(code)]; }
-  static uint64_t keyOf(long from, uint32_t word) { return word | static_cast<uint64_t>(from) << 32 | kUsed; }
   // The bytes are mixed and the code taken in last with one xor: the walk
   // waits for each code it finds, and the bytes' part is ready before it.
   static size_t slotOf(uint32_t word, long from) {
     return static_cast<size_t>((word * 2654435761u) >> (32 - kSlotBits)) ^ static_cast<size_t>(from);
   }
-  std::vector<uint64_t> slots_;
+  // Slots hold codes only, checked against the code's own entries: the
+  // tables stay small enough for the nearest cache.
+  std::vector<uint16_t> slots_;
+  std::array<uint16_t, kMaxMaxCode> up4_{};
+  std::array<uint32_t, kMaxMaxCode> word4_{};
   std::array<uint16_t, kMaxMaxCode> parent_{};
   std::array<unsigned char, kMaxMaxCode> last_{};
   std::array<uint16_t, kMaxMaxCode> depth_{};
@@ -263,14 +266,13 @@ class Compressor {
   // take goes to *slot. Any table gives the same codes; this one is a
   // quarter full at most. The slot takes ent in last, as the jumps' do.
   long find(long ent, int c, size_t* slot) const {
-    const uint32_t key = static_cast<uint32_t>(c) << kBits | static_cast<uint32_t>(ent);
     size_t i = ((static_cast<uint32_t>(c) * 2654435761u) >> (32 - kChildBits)) ^ static_cast<size_t>(ent);
     for (;; i = (i + 1) & (kChildSlots - 1)) {
-      const uint32_t v = children_[i];
-      if (v == kFree) break;
-      if (v >> kBits == key) {
+      const uint16_t code = children_[i];
+      if (code == kFree) break;
+      if (jumps_.parent(code) == ent && jumps_.last(code) == c) {
         *slot = i;
-        return static_cast<long>(v & (kMaxMaxCode - 1));
+        return code;
       }
     }
     *slot = i;
@@ -345,8 +347,7 @@ class Compressor {
       ent = c;
       jumping = true;
       if (freeEnt_ < kMaxMaxCode) {
-        children_[slot] = (static_cast<uint32_t>(c) << kBits | static_cast<uint32_t>(prefix)) << kBits |
-                          static_cast<uint32_t>(freeEnt_);
+        children_[slot] = static_cast<uint16_t>(freeEnt_);
         jumps_.define(freeEnt_, prefix, static_cast<unsigned char>(c));
         ++freeEnt_;
       } else if (inCount >= checkpoint_) {
@@ -363,8 +364,8 @@ class Compressor {
   Totals* totals_;
   static constexpr int kChildBits = 14;
   static constexpr size_t kChildSlots = size_t{1} << kChildBits;
-  static constexpr uint32_t kFree = 0;  // no pair has code 0
-  std::array<uint32_t, kChildSlots> children_{};
+  static constexpr uint16_t kFree = 0;  // no pair has code 0
+  std::array<uint16_t, kChildSlots> children_{};
   Jumps jumps_;
   unsigned char group_[kBits + 1] = {};  // the last code of a group may reach one byte past it, with zeros
   int offset_ = 0;
