@@ -3,6 +3,7 @@
 #include <string>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QTimer>
 
 #include "base/messages.h"
@@ -112,7 +113,12 @@ int CardLineNumber(CallbackCall& call) {
     if (ch < '0' || ch > '9') return CheckGridKeyUnique(call);
     digits += ch;
   }
-  if (!digits.empty()) *call.text = std::string(3 - digits.size(), ' ') + digits;
+  if (!digits.empty()) {
+    *call.text = std::string(3 - digits.size(), ' ') + digits;
+    // The cell was stored as typed: the record takes the aligned key, which
+    // the row then shows.
+    if (call.field != nullptr) SetFieldText(call.field, *call.text);
+  }
   return CheckGridKeyUnique(call);
 }
 
@@ -197,9 +203,12 @@ int CardSave(CallbackCall& call, bool adding) {
   STCRD_FLD* c = Card(form);
   f4assign(c->stkcod, ItemCode(form).c_str());
   const int code = CardMovementCode(&form->formDb);
+  const std::string unit = ::FieldBytes(GetFldSTMAS(form->formDb)->qucod);
   if (code == 10 || code == 11) {
     if (adding) {
       if (!OnCountDocument(form) || !AskMessage(kMsgAddCountLine)) return -1;
+      // A count line is in the item's own unit, as every new line.
+      SetCardLineFigures(&form->formDb, true, unit.c_str());
       SelfStamp(form, "SelfAdd");
       f4assign(c->linstat, "5");
       if (!AskCountedQuantity(form)) return -1;
@@ -234,7 +243,6 @@ int CardSave(CallbackCall& call, bool adding) {
     }
     return 0;
   }
-  const std::string unit = ::FieldBytes(GetFldSTMAS(form->formDb)->qucod);
   SetCardLineFigures(&form->formDb, adding, unit.c_str());
   if (!adding && code == 2) {
     const bool changed = CompareAmounts(f4double(c->xtrnval), form->keptValue) != 0;
@@ -346,6 +354,18 @@ int CStfixForm::OnDelete() {
 }
 
 void CStfixForm::OnEsc() { SetFieldsEditable(1); }
+
+// F7 is the lots' key, as the window's caption over them says; the other
+// grids' keys are the module window's shared ones.
+void CStfixForm::keyPressEvent(QKeyEvent* event) {
+  const bool plain = (event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) == 0;
+  if (GetMode() == 0 && plain && event->key() == Qt::Key_F7) {
+    EditGrid(2);
+    event->accept();
+    return;
+  }
+  CDataForm::keyPressEvent(event);
+}
 
 void CStfixForm::EditGrid(int index) {
   if (GetMode() != 0 || IsNoRecord()) return;

@@ -31,6 +31,9 @@ class CStfixForm : public CDataForm, public OpeningLotRow {
   // A card line's value and price when its row edit began.
   double keptValue = 0, keptPrice = 0;
   static const CallbackEntry kCallbacks[];
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
 };
 
 class CStfixFrame : public CModuleFrame {

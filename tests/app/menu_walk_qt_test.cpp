@@ -17,6 +17,9 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QDialog>
+#include <QKeySequence>
+#include <QPushButton>
+#include <QRegularExpression>
 
 #include <cmath>
 #include <cstdio>
@@ -31,6 +34,7 @@
 #include "app/demo_program.h"
 #include "base/textutil.h"
 #include "forms/fieldedit_qt.h"
+#include "forms/subscreen_qt.h"
 #include "grid/gridctrl_qt.h"
 #include "shell/appcommands.h"
 #include "shell/helpviewer_qt.h"
@@ -663,6 +667,154 @@ TEST_F(MenuWalk, ChangingAWindowsStateRunsNoFieldCheck) {
   form->RecordCancel();
   Settle();
   closeWindows();
+}
+
+// The inventory file's grids are entered with the keys their captions
+// name: the key read from the caption over each grid, pressed in the
+// window, starts editing that grid; Esc in it ends the edit.
+TEST_F(MenuWalk, EachInventoryFileGridOpensWithTheKeyItsCaptionNames) {
+  constexpr unsigned kCmdInventoryFile = 45425;
+  CModuleFrame* frame = open(kCmdInventoryFile);
+  ASSERT_NE(frame, nullptr);
+  CDataForm* form = frame->Form();
+  ASSERT_NE(form, nullptr);
+  static const QRegularExpression keyInCaption(QStringLiteral("<([^>]+)>"));
+  int grids = 0;
+  for (int index = 0; form->Grid(index) != nullptr; ++index) {
+    SCOPED_TRACE("grid " + std::to_string(index));
+    ++grids;
+    QWidget* grid = form->Grid(index)->Ctrl();
+    const QRect at(grid->mapTo(form, QPoint(0, 0)), grid->size());
+    // The caption: the nearest text above the grid over its left edge.
+    QString caption;
+    int bottom = -1;
+    for (const QLabel* label : form->findChildren<QLabel*>()) {
+      const QRect r(label->mapTo(form, QPoint(0, 0)), label->size());
+      if (r.bottom() <= at.top() && r.bottom() > bottom && r.left() <= at.left() + 4 && r.right() > at.left()) {
+        bottom = r.bottom();
+        caption = label->text();
+      }
+    }
+    const auto named = keyInCaption.match(caption);
+    ASSERT_TRUE(named.hasMatch()) << caption.toStdString();
+    const QKeySequence sequence(named.captured(1));
+    ASSERT_EQ(sequence.count(), 1) << caption.toStdString();
+    ASSERT_EQ(form->GetMode(), 0);
+    key(sequence[0].key(), sequence[0].keyboardModifiers());
+    EXPECT_EQ(form->activeGrid, index) << caption.toStdString();
+    EXPECT_EQ(form->GetMode(), 2) << caption.toStdString();
+    if (form->activeGrid >= 0) QTest::keyClick(form->Grid(form->activeGrid)->Ctrl(), Qt::Key_Escape);
+    Settle();
+    if (form->GetMode() != 0) form->RecordCancel();
+    Settle();
+  }
+  EXPECT_EQ(grids, 3);
+}
+
+// A count line typed into the inventory file's card grid (Ctrl+F7, Ctrl+A,
+// the cells, Tab past the last one): only a count document's line is
+// asked about; confirmed, the counted quantity is asked, and the line is
+// written with it, in the item's unit and as the user's own; Esc at the
+// counted quantity writes nothing.
+TEST_F(MenuWalk, ACountLineTypedInTheCardGridAsksTheCountedQuantity) {
+  constexpr unsigned kCmdInventoryFile = 45425;
+  constexpr int kMsgAddCountLine = 2690;
+  auto cards = [this] {
+    std::vector<std::string> records;
+    CODE4 cb{};
+    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+    if (DATA4* d = d4open(&cb, (install.data() + "/STCRD").c_str())) {
+      for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+        records.emplace_back(d4record(d), static_cast<size_t>(d4recWidth(d)));
+      d4close(d);
+    }
+    code4initUndo(&cb);
+    return records;
+  };
+  const struct {
+    const char* document;
+    const char* counted;  // typed at the counted quantity; null: Esc there
+    bool asked, countedAsked, written;
+  } cases[] = {
+      {"TK9001", "7", true, true, true},
+      {"TK9002", nullptr, true, true, false},
+      {"AJ9003", "7", false, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.document);
+    CModuleFrame* frame = open(kCmdInventoryFile);
+    ASSERT_NE(frame, nullptr);
+    CDataForm* form = frame->Form();
+    const std::string item = field(form->currentTable, "STKCOD");
+    const std::string unit = field(form->currentTable, "QUCOD");
+    const std::vector<std::string> before = cards();
+    QApplication::setActiveWindow(main.get());
+    key(Qt::Key_F7, Qt::ControlModifier);
+    ASSERT_EQ(form->activeGrid, 0) << "mode " << form->GetMode() << " boxes " << ::testing::PrintToString(boxes.numbers);
+    CGridCtrl* grid = form->Grid(0)->Ctrl();
+    QTest::keyClick(grid, Qt::Key_A, Qt::ControlModifier);
+    Settle();
+    ASSERT_NE(grid->EditorWindow(), nullptr) << "no row started";
+    int countedAsked = 0;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+      auto* dlg = qobject_cast<CDataDlg*>(QApplication::activeModalWidget());
+      if (dlg == nullptr || !dlg->isVisible()) return;
+      ++countedAsked;
+      auto* counted = dlg->findChild<CFieldEdit*>(QStringLiteral("ISFLD->PHYQTY"));
+      if (c.counted == nullptr || counted == nullptr) {
+        QTest::keyClick(dlg, Qt::Key_Escape);
+        return;
+      }
+      counted->setFocus();
+      counted->selectAll();
+      QTest::keyClicks(counted, QString::fromLatin1(c.counted));
+      for (QPushButton* button : dlg->findChildren<QPushButton*>())
+        if (button->isDefault()) QTest::mouseClick(button, Qt::LeftButton);
+    });
+    answer.start(20);
+    boxes.numbers.clear();
+    // Location, document, line, date, movement code ':' (10), state,
+    // factor, quantity, stock quantity and value.
+    for (const char* text : {"01", c.document, "1", "", ":", "", "", "3", "", ""}) {
+      QWidget* editor = grid->EditorWindow();
+      ASSERT_NE(editor, nullptr) << "at column " << grid->GetFocusCell().col;
+      if (*text != '\0') {
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(editor, QString::fromLatin1(text));
+      }
+      QTest::keyClick(editor, Qt::Key_Tab);
+      Settle();
+    }
+    answer.stop();
+    EXPECT_EQ(std::count(boxes.numbers.begin(), boxes.numbers.end(), kMsgAddCountLine), c.asked ? 1 : 0)
+        << ::testing::PrintToString(boxes.numbers);
+    EXPECT_EQ(countedAsked, c.countedAsked ? 1 : 0);
+    form->RecordCancel();
+    Settle();
+    closeWindows();
+    const std::vector<std::string> after = cards();
+    ASSERT_EQ(after.size(), before.size() + (c.written ? 1 : 0));
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), after.begin())) << "a line already on the card changed";
+    if (!c.written) continue;
+    CODE4 cb{};
+    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+    DATA4* d = d4open(&cb, (install.data() + "/STCRD").c_str());
+    ASSERT_NE(d, nullptr);
+    d4bottom(d);
+    EXPECT_EQ(field(d, "STKCOD"), item);
+    EXPECT_EQ(field(d, "LOCCOD"), "01  ");
+    EXPECT_EQ(field(d, "DOCNUM"), PadText(c.document, 12));
+    EXPECT_EQ(field(d, "SEQNUM"), "  1");
+    EXPECT_EQ(field(d, "POSOPR"), ":");
+    EXPECT_EQ(field(d, "LINSTAT"), "5");
+    EXPECT_EQ(f4double(d4field(d, "CNTQTY")), std::atof(c.counted));
+    EXPECT_EQ(field(d, "TQUCOD"), unit);
+    EXPECT_EQ(f4double(d4field(d, "TFACTOR")), 1.0);
+    EXPECT_EQ(field(d, "SELFSTAMP"), "ADMIN   SelfAdd");
+    d4close(d);
+    code4initUndo(&cb);
+  }
 }
 
 // User Information: a change of the menu language is saved with one
