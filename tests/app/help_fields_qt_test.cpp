@@ -15,7 +15,9 @@
 // '&' of a key letter, are no part of a name. On a page, an entry may hold
 // the anchors of several fields (a table's column): an anchor without text
 // of its own takes the entry's name. One field per window gets a
-// real F1, to prove the path from the key to the page and anchor.
+// real F1, to prove the path from the key to the page and anchor. The
+// inventory file's counted quantity, asked as a count line typed into its
+// card grid is stored, is checked the same way.
 //
 // Every fault is reported, not only the first. With QV_HELP_FIELDS_LIST set
 // to a file, the faults are written there too, one a line:
@@ -352,6 +354,24 @@ class HelpAtTheField : public qvtest::MenuWindowsTest {
           }
           form->RecordCancel();
           Settle();
+          if (command == kCmdItemFix) {
+            // The counted quantity, asked as a count line typed into the
+            // card grid is stored; Esc there keeps the line out.
+            bool counted = false;
+            closer.visit = [&](QWidget* modal) {
+              auto* dlg = qobject_cast<CDataDlg*>(modal);
+              if (dlg == nullptr || FormOfSubScreen(dlg) != form) return false;
+              counted = true;
+              subScreens.insert(form->helpPage.empty() ? "-" : form->helpPage);
+              CheckFields(language, *form, dlg, dlg->windowTitle(), pages, anchorsOf, faults, fields, pressed);
+              return false;
+            };
+            TypeCountLine(*form);
+            closer.visit = nullptr;
+            EXPECT_TRUE(counted) << "no counted quantity asked";
+            form->RecordCancel();
+            Settle();
+          }
         } else {
           // A window that edits no record of its own (an inquiry, a run's
           // settings): its fields as it shows them, against its page.
@@ -374,6 +394,31 @@ class HelpAtTheField : public qvtest::MenuWindowsTest {
     EXPECT_GT(windows, 100);
     EXPECT_GT(fields, 500);
     return faults;
+  }
+
+  // In the inventory file, the card grid entered with its key (Ctrl+F7), a
+  // row added (Ctrl+A) and a count line of a count document typed into it,
+  // stored with Tab past its last cell.
+  void TypeCountLine(CDataForm& form) {
+    QApplication::setActiveWindow(main.get());
+    QTest::keyClick(main->windowHandle(), Qt::Key_F7, Qt::ControlModifier);
+    Settle();
+    ASSERT_EQ(form.activeGrid, 0);
+    CGridCtrl* grid = form.Grid(0)->Ctrl();
+    QTest::keyClick(grid, Qt::Key_A, Qt::ControlModifier);
+    Settle();
+    // Location, document, line, date, movement code ':' (10), state,
+    // factor, quantity, stock quantity and value.
+    for (const char* text : {"01", "TK9001", "1", "", ":", "", "", "3", "", ""}) {
+      QWidget* editor = grid->EditorWindow();
+      ASSERT_NE(editor, nullptr) << "at column " << grid->GetFocusCell().col;
+      if (*text != '\0') {
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(editor, QString::fromLatin1(text));
+      }
+      QTest::keyClick(editor, Qt::Key_Tab);
+      Settle();
+    }
   }
 
   // The fields of a form in edit or add mode, against its page; with a
