@@ -770,6 +770,20 @@ TEST_F(ReorderWindow, FifoLotsTypedInTheGridCostTheCardAsLayersDo) {
     EXPECT_NEAR(StoredNumber(cards, key, "STKCOD", "DOCNUM", "REMQTY"), l.qty, 1e-9) << l.number;
     EXPECT_NEAR(StoredNumber(cards, key, "STKCOD", "DOCNUM", "REMVAL"), l.value, 0.005) << l.number;
   }
+  // A lot number typed as digits is stored right-aligned in its three places.
+  {
+    std::vector<std::string> numbers;
+    CODE4 cb{};
+    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+    if (DATA4* d = d4open(&cb, cards.c_str()))
+      for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+        if (!d4deleted(d) && Trimmed(f4str(d4field(d, "STKCOD"))) == "C-300" &&
+            Trimmed(f4str(d4field(d, "DOCNUM"))).size() == 1)
+          numbers.emplace_back(f4ptr(d4field(d, "DOCNUM")), 12);
+    code4initUndo(&cb);
+    std::sort(numbers.begin(), numbers.end());
+    EXPECT_EQ(numbers, (std::vector<std::string>{"  1         ", "  2         "}));
+  }
   EXPECT_NEAR(StoredNumber(items, "C-300", "STKCOD", nullptr, "TOTBAL"), onHand, 1e-9);
   EXPECT_NEAR(StoredNumber(items, "C-300", "STKCOD", nullptr, "TOTVAL"), value, 0.005);
 }
