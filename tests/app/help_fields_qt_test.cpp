@@ -67,6 +67,7 @@
 #include "shell/launcher_qt.h"
 #include "shell/mainframe_qt.h"
 #include "shell/toolbar_qt.h"
+#include "support/userinput_qt.h"
 
 namespace {
 
@@ -409,16 +410,7 @@ class HelpAtTheField : public qvtest::MenuWindowsTest {
     Settle();
     // Location, document, line, date, movement code ':' (10), state,
     // factor, quantity, stock quantity and value.
-    for (const char* text : {"01", "TK9001", "1", "", ":", "", "", "3", "", ""}) {
-      QWidget* editor = grid->EditorWindow();
-      ASSERT_NE(editor, nullptr) << "at column " << grid->GetFocusCell().col;
-      if (*text != '\0') {
-        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(editor, QString::fromLatin1(text));
-      }
-      QTest::keyClick(editor, Qt::Key_Tab);
-      Settle();
-    }
+    ASSERT_NO_FATAL_FAILURE(qvtest::TypeCells(grid, {"01", "TK9001", "1", "", ":", "", "", "3", "", ""}));
   }
 
   // The fields of a form in edit or add mode, against its page; with a

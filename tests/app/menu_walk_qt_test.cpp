@@ -41,6 +41,7 @@
 #include "shell/uitext_qt.h"
 #include "support/modalscript_qt.h"
 #include "support/supervisor.h"
+#include "support/userinput_qt.h"
 #include "app/startup.h"
 #include "data/company.h"
 #include "forms/moduleframe_qt.h"
@@ -776,16 +777,7 @@ TEST_F(MenuWalk, ACountLineTypedInTheCardGridAsksTheCountedQuantity) {
     boxes.numbers.clear();
     // Location, document, line, date, movement code ':' (10), state,
     // factor, quantity, stock quantity and value.
-    for (const char* text : {"01", c.document, "1", "", ":", "", "", "3", "", ""}) {
-      QWidget* editor = grid->EditorWindow();
-      ASSERT_NE(editor, nullptr) << "at column " << grid->GetFocusCell().col;
-      if (*text != '\0') {
-        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(editor, QString::fromLatin1(text));
-      }
-      QTest::keyClick(editor, Qt::Key_Tab);
-      Settle();
-    }
+    ASSERT_NO_FATAL_FAILURE(qvtest::TypeCells(grid, {"01", c.document, "1", "", ":", "", "", "3", "", ""}));
     answer.stop();
     EXPECT_EQ(std::count(boxes.numbers.begin(), boxes.numbers.end(), kMsgAddCountLine), c.asked ? 1 : 0)
         << ::testing::PrintToString(boxes.numbers);

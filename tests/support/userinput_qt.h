@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+
+#include "grid/gridctrl_qt.h"
 #include "shell/toolbar_qt.h"
 
 namespace qvtest {
@@ -52,5 +55,20 @@ class UserInput {
  private:
   QWindow* top_;
 };
+
+// A grid row typed cell by cell from the open cell on, each cell left with
+// Tab; an empty text leaves the cell as it shows.
+inline void TypeCells(CGridCtrl* grid, std::initializer_list<const char*> cells) {
+  for (const char* text : cells) {
+    QWidget* editor = grid->EditorWindow();
+    ASSERT_NE(editor, nullptr) << "at column " << grid->GetFocusCell().col;
+    if (*text != '\0') {
+      QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+      QTest::keyClicks(editor, QString::fromLatin1(text));
+    }
+    QTest::keyClick(editor, Qt::Key_Tab);
+    UserInput::Settle();
+  }
+}
 
 }  // namespace qvtest
