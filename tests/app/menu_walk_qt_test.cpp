@@ -712,6 +712,29 @@ TEST_F(MenuWalk, EachInventoryFileGridOpensWithTheKeyItsCaptionNames) {
   EXPECT_EQ(grids, 3);
 }
 
+// F6 in either item window, while browsing, checks the item's balance
+// brought forward and tells what it found; the window stays browsing.
+TEST_F(MenuWalk, F6InTheItemWindowsChecksTheBalanceForward) {
+  constexpr unsigned kCmdItemFile = 45416, kCmdInventoryFile = 45425;
+  constexpr int kCheckMessages[] = {2657, 2659};  // differs, in order
+  for (unsigned command : {kCmdItemFile, kCmdInventoryFile}) {
+    SCOPED_TRACE(command);
+    CModuleFrame* frame = open(command);
+    ASSERT_NE(frame, nullptr);
+    CDataForm* form = frame->Form();
+    ASSERT_NE(form, nullptr);
+    ASSERT_EQ(form->GetMode(), 0);
+    boxes.numbers.clear();
+    key(Qt::Key_F6);
+    ASSERT_EQ(boxes.numbers.size(), 1u) << ::testing::PrintToString(boxes.numbers);
+    EXPECT_NE(std::find(std::begin(kCheckMessages), std::end(kCheckMessages), boxes.numbers.front()),
+              std::end(kCheckMessages))
+        << boxes.numbers.front();
+    EXPECT_EQ(form->GetMode(), 0);
+    closeWindows();
+  }
+}
+
 // A count line typed into the inventory file's card grid (Ctrl+F7, Ctrl+A,
 // the cells, Tab past the last one): only a count document's line is
 // asked about; confirmed, the counted quantity is asked, and the line is
