@@ -298,6 +298,7 @@ bool CBoundGrid::ValidateEdit(int row, int col, const std::string& typed, int ke
     }
   }
   RecordGridInDesc(desc);
+  const std::string stored = text;
   if (desc->link != 0 && form != nullptr) {
     if (ScreenCallback check = form->ResolveCallback("v_lnk")) {
       CallbackCall call;
@@ -322,6 +323,11 @@ bool CBoundGrid::ValidateEdit(int row, int col, const std::string& typed, int ke
       return false;
     }
   }
+  // A check may rewrite what was typed (a number aligned, a prefix put
+  // right): a text field keeps the rewritten text, as a form's field does.
+  if (field != nullptr && text != stored && desc->kind != kFieldComboBox && desc->type != 'B' &&
+      desc->type != 'N' && desc->type != 'D')
+    f4assign(field, text.c_str());
   desc->entered = 1;
   if (desc->kind != kFieldComboBox) {
     GV_ITEM item;

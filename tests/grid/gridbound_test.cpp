@@ -438,6 +438,14 @@ int BeforeAddAnswer(CallbackCall&) {
   return g_before_add_result;
 }
 int RefuseBad(CallbackCall& call) { return call.text->compare(0, 3, "bad") == 0 ? 0 : 1; }
+// Refuses what RefuseBad refuses; a number typed alone is right-aligned in
+// three places, as the line-number checks do.
+int RefuseBadAlignNumber(CallbackCall& call) {
+  if (RefuseBad(call) == 0) return 0;
+  if (!call.text->empty() && call.text->size() < 3 && call.text->find_first_not_of("0123456789") == std::string::npos)
+    *call.text = std::string(3 - call.text->size(), ' ') + *call.text;
+  return 1;
+}
 int RefuseBlank(CallbackCall& call) { return call.text->find_first_not_of(' ') == std::string::npos ? 0 : 1; }
 int PickZed(CallbackCall& call) {
   f4assign(call.field, "zed");
@@ -475,7 +483,7 @@ class RowCycleTest : public BoundGridTest {
 };
 
 TEST_F(RowCycleTest, ValidateEditStoresOnlyWhatPasses) {
-  form.columns[1]->validate = &RefuseBad;
+  form.columns[1]->validate = &RefuseBadAlignNumber;
   form.columns[1]->selectList = &PickZed;
   struct Case {
     const char* name;
@@ -491,6 +499,7 @@ TEST_F(RowCycleTest, ValidateEditStoresOnlyWhatPasses) {
       {"31/02", 4, "20260231", GK_TAB, false, "DAT", "20260101"},
       {"a validator refuses", 2, "bad name", GK_TAB, false, "NAME", "alpha     "},
       {"a validator passes", 2, "good", GK_TAB, true, "NAME", "good      "},
+      {"a validator rewrites what was typed", 2, "7", GK_TAB, true, "NAME", "  7       "},
       {"empty combo takes the first value", 5, "", GK_TAB, true, "KIND", "A"},
       {"combo text outside the list", 5, " *Error*", GK_TAB, false, "KIND", "B"},
       {"combo text", 5, "Alpha", GK_TAB, true, "KIND", "A"},
