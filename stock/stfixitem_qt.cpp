@@ -356,21 +356,10 @@ int CStfixForm::OnDelete() {
 void CStfixForm::OnEsc() { SetFieldsEditable(1); }
 
 // In browse F7 enters the lots, as their caption says, and F6 checks the
-// balance forward, as in the item file (the form would take both as field
-// keys); the other grids' keys are the module window's shared ones.
+// balance forward, as in the item file; the other grids' keys are the
+// module window's shared ones.
 void CStfixForm::keyPressEvent(QKeyEvent* event) {
-  const bool plain = (event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) == 0;
-  if (GetMode() == 0 && plain && event->key() == Qt::Key_F7) {
-    EditGrid(2);
-    event->accept();
-    return;
-  }
-  if (GetMode() == 0 && plain && event->key() == Qt::Key_F6) {
-    CheckOpeningBalance();
-    event->accept();
-    return;
-  }
-  CDataForm::keyPressEvent(event);
+  if (!ItemBrowseKey(*this, event, [this] { EditGrid(2); })) CDataForm::keyPressEvent(event);
 }
 
 void CStfixForm::EditGrid(int index) {

@@ -326,19 +326,19 @@ void CStmasForm::EditLots() {
   if (activeGrid == 1) SetFieldsEditable(0);
 }
 
-void CStmasForm::keyPressEvent(QKeyEvent* event) {
+bool ItemBrowseKey(CDataForm& form, QKeyEvent* event, const std::function<void()>& editLots) {
   const bool plain = (event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) == 0;
-  if (GetMode() == 0 && plain && event->key() == Qt::Key_F7) {
-    EditLots();
-    event->accept();
-    return;
-  }
-  if (GetMode() == 0 && plain && event->key() == Qt::Key_F6) {
-    CheckOpeningBalance();
-    event->accept();
-    return;
-  }
-  CDataForm::keyPressEvent(event);
+  if (form.GetMode() != 0 || !plain || (event->key() != Qt::Key_F7 && event->key() != Qt::Key_F6)) return false;
+  if (event->key() == Qt::Key_F7)
+    editLots();
+  else
+    CheckItemOpeningBalance(form);
+  event->accept();
+  return true;
+}
+
+void CStmasForm::keyPressEvent(QKeyEvent* event) {
+  if (!ItemBrowseKey(*this, event, [this] { EditLots(); })) CDataForm::keyPressEvent(event);
 }
 
 void CheckItemOpeningBalance(CDataForm& form) {

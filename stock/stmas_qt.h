@@ -3,8 +3,12 @@
 // a grid (F8).
 #pragma once
 
+#include <functional>
+
 #include "forms/moduleframe_qt.h"
 #include "report/docprint_qt.h"
+
+class QKeyEvent;
 
 // A form with the opening lots grid: a lot's stock quantity and value when
 // its row edit began.
@@ -21,6 +25,10 @@ extern const CallbackEntry kOpeningLotCallbacks[];
 // shown, with its messages; its cards and costs recalculated (633).
 void CheckItemOpeningBalance(CDataForm& form);
 void RecalculateItemCost(CDataForm& form);
+// The item forms' own keys while browsing, which the form would take as
+// field keys: F7 enters the lots (editLots), F6 checks the balance forward.
+// True when the key was one of them.
+bool ItemBrowseKey(CDataForm& form, QKeyEvent* event, const std::function<void()>& editLots);
 
 class CStmasForm : public CDataForm, public OpeningLotRow {
   Q_OBJECT
