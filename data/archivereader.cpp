@@ -447,8 +447,9 @@ class PendingSyncs {
 // behind (descriptors are limited).
 constexpr size_t kSyncBatch = 64;
 
-bool syncRestored(Run& run, PendingSyncs* syncs) {
-  const std::string notSynced = syncs->flush();
+// True when every file handed to the disk is there (notSynced empty), else
+// the write message naming one that is not.
+bool allSynced(Run& run, const std::string& notSynced) {
   if (notSynced.empty()) return true;
   run.Fail(kMsgWriteError, {notSynced});
   return false;
@@ -554,17 +555,13 @@ int ExtractArchive(Run& run, const std::string& archivePath, const std::string& 
     // Staged files must be on disk before anything is swapped for them.
     if (restore) {
       syncs.add(outPath, std::move(out));
-      if (syncs.size() >= kSyncBatch) {
-        const std::string notSynced = syncs.flushBehind();
-        if (!notSynced.empty()) {
-          run.Fail(kMsgWriteError, {notSynced});
-          rc = -1;
-          break;
-        }
+      if (syncs.size() >= kSyncBatch && !allSynced(run, syncs.flushBehind())) {
+        rc = -1;
+        break;
       }
     }
   }
-  if (rc == 0 && !syncRestored(run, &syncs)) rc = -1;
+  if (rc == 0 && !allSynced(run, syncs.flush())) rc = -1;
   s.rvol.close();
   if (checksumErrors) *checksumErrors = errors;
   if (errors > 0 && run.observer != nullptr) run.observer->Message(kMsgTestErrors, {std::to_string(errors)});

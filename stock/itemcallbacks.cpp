@@ -253,8 +253,6 @@ int LotNumber(CallbackCall& call) {
   }
   if (allDigits) number = std::string(3 - digits.size(), ' ') + digits;
   *call.text = number;
-  // The cell was stored as typed: the record takes the aligned number.
-  if (call.field != nullptr) SetFieldText(call.field, number);
   STCRD_FLD* c = GetFldSTCRD(*db);
   const std::string key = FieldBytes(c->stkcod) + FieldBytes(c->loccod);
   // The row being changed is no duplicate of itself.

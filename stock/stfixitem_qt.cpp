@@ -113,12 +113,7 @@ int CardLineNumber(CallbackCall& call) {
     if (ch < '0' || ch > '9') return CheckGridKeyUnique(call);
     digits += ch;
   }
-  if (!digits.empty()) {
-    *call.text = std::string(3 - digits.size(), ' ') + digits;
-    // The cell was stored as typed: the record takes the aligned key, which
-    // the row then shows.
-    if (call.field != nullptr) SetFieldText(call.field, *call.text);
-  }
+  if (!digits.empty()) *call.text = std::string(3 - digits.size(), ' ') + digits;
   return CheckGridKeyUnique(call);
 }
 
