@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
 #include <string>
+#include <tuple>
+#include <unordered_map>
 #include <vector>
 
 #include "base/cp874literal.h"
@@ -20,6 +23,7 @@
 #include "data/recordat.h"
 #include "data/recordlock.h"
 #include "data/writescope.h"
+#include "engine/date4.h"
 #include "forms/runlog.h"
 #include "qvtable_glacc.h"
 #include "qvtable_glbal.h"
@@ -553,6 +557,46 @@ double GetBalanceAtDate(CQVData* db, const char* date) {
   return v;
 }
 
+namespace {
+
+// A balance record's period totals in satang, put into its fields at once:
+// each total is the exact sum of its lines, whichever way they were read.
+struct PeriodSums {
+  int64_t debit[25] = {};
+  int64_t credit[25] = {};
+  void add(int period, bool isDebit, int64_t satang) { (isDebit ? debit : credit)[period] += satang; }
+  // Added to what the fields hold (the rebuild zeroed the periods it sums).
+  void addTo(const BalanceFields& f) const {
+    for (int n = 1; n <= 24; ++n) {
+      if (debit[n] != 0) f4assignDouble(f.debit[n], f4double(f.debit[n]) + static_cast<double>(debit[n]) / 100.0);
+      if (credit[n] != 0) f4assignDouble(f.credit[n], f4double(f.credit[n]) + static_cast<double>(credit[n]) / 100.0);
+    }
+  }
+};
+
+// Whether a voucher's lines count: 1, 0 (unposted or cancelled), -1 (no
+// header). jnl ordered by voucher number.
+int VoucherCountsOf(DATA4* jnl, GLJNL_FLD* hf, const char* voucher) {
+  int counts = VoucherCounts::kUnknown;
+  if (g_voucherCache != nullptr) counts = g_voucherCache->find(voucher);
+  if (counts == VoucherCounts::kUnknown) {
+    if (d4seekN(jnl, voucher, 12) != 0 || d4eof(jnl))
+      counts = -1;
+    else
+      counts = f4ptr(hf->trnstat)[0] == 'U' || f4ptr(hf->docstat)[0] == 'C' ? 0 : 1;
+    if (g_voucherCache != nullptr) g_voucherCache->put(voucher, counts, true);
+  }
+  return counts;
+}
+
+void LogMissingVoucher(const char* voucher, const char* date) {
+  char day[16];
+  std::snprintf(day, sizeof day, "%.2s/%.2s/%.4s", date + 6, date + 4, date);
+  RunLog(kMsgRebuildMissingVoucher, Fill(kMsgRebuildMissingVoucher, {std::string(voucher, 12), day}));
+}
+
+}  // namespace
+
 int SumJournalForBalance(CQVData* db, const char* start, const char* end, int mode, double* debit,
                          double* credit) {
   DATA4* b = db->GLBAL_data;
@@ -576,6 +620,7 @@ int SumJournalForBalance(CQVData* db, const char* start, const char* end, int mo
   std::string periodEnd;
   int result = 0;
   long counted = 0;
+  PeriodSums sums;
   for (int rc = d4seekN(it, seek.c_str(), static_cast<int>(seek.size())); rc != r4eof && !d4eof(it);
        rc = d4skip(it, 1)) {
     if (std::memcmp(f4ptr(lf->accnum), key.data(), 15) != 0 || std::memcmp(f4ptr(lf->depcod), key.data() + 15, 4) != 0)
@@ -584,21 +629,9 @@ int SumJournalForBalance(CQVData* db, const char* start, const char* end, int mo
     if (date > last) break;
     if (++counted % 16 == 0) PumpMessages();
     const char* voucher = f4ptr(lf->voucher);
-    int counts = -2;
-    if (g_voucherCache != nullptr) counts = g_voucherCache->find(voucher);
-    if (counts == -2) {
-      if (d4seekN(jnl, voucher, 12) != 0 || d4eof(jnl))
-        counts = -1;
-      else
-        counts = f4ptr(hf->trnstat)[0] == 'U' || f4ptr(hf->docstat)[0] == 'C' ? 0 : 1;
-      if (g_voucherCache != nullptr) g_voucherCache->put(voucher, counts, true);
-    }
+    const int counts = VoucherCountsOf(jnl, hf, voucher);
     if (counts == -1) {
-      if (mode == 2) {
-        char day[16];
-        std::snprintf(day, sizeof day, "%.2s/%.2s/%.4s", date.c_str() + 6, date.c_str() + 4, date.c_str());
-        RunLog(kMsgRebuildMissingVoucher, Fill(kMsgRebuildMissingVoucher, {std::string(voucher, 12), day}));
-      }
+      if (mode == 2) LogMissingVoucher(voucher, date.c_str());
       continue;
     }
     if (counts == 0) continue;
@@ -617,17 +650,188 @@ int SumJournalForBalance(CQVData* db, const char* start, const char* end, int mo
       }
       periodEnd = PeriodEnd(period);
     }
-    FIELD4* target = isDebit ? f.debit[period] : f.credit[period];
-    f4assignDouble(target, f4double(target) + amount);
+    sums.add(period, isDebit, std::llround(amount * 100.0));
   }
+  if (mode != 0) sums.addTo(f);
   return result;
 }
 
 namespace {
 
-// One GLBAL record of account + department rebuilt for first..last.
+// The lines of a full rebuild summed for every balance key in one pass over
+// the journal in record order, instead of one walk along the account tag
+// per key (each of which reads most of the file again). Made only while
+// the journal's headers and lines are locked against other writers, and
+// used before those locks go: the sums stand for the records written.
+class JournalPass {
+ public:
+  // Sums the lines dated start..end.
+  void run(CQVData* db, const std::string& start, const std::string& end) {
+    DATA4* jnl = db->GLJNL_data;
+    DATA4* it = db->GLJNLIT_data;
+    TagKeeper keep(jnl, it);
+    d4tagSelect(jnl, GetTagGLJNL(*db)->tag1);
+    d4tagSelect(it, nullptr);
+    GLJNL_FLD* hf = GetFldGLJNL(*db);
+    GLJNLIT_FLD* lf = GetFldGLJNLIT(*db);
+    // Lines of a voucher lie together and share their date: each is
+    // looked up once per run of lines.
+    char lastVoucher[12] = {};
+    int counts = VoucherCounts::kUnknown;
+    char lastDate[8] = {};
+    bool haveDate = false;
+    int period = 0;
+    bool usual = false;
+    const bool twoDecimals = f4decimals(lf->amount) == 2;
+    Key lastKey{};
+    KeyState* state = nullptr;
+    // The calendar read once: the period of each new date is asked of it
+    // as GetPeriodOfDate answers, without a look at the table's file.
+    char firstDay[8] = {};
+    char ends[kPeriodCount][8] = {};
+    bool calendar = GetPeriodDates(1, firstDay, nullptr) == 0;
+    for (int p = 1; calendar && p <= kPeriodCount; ++p) calendar = GetPeriodDates(p, nullptr, ends[p - 1]) == 0;
+    auto periodOf = [&](const char* date) {
+      if (!calendar || std::memcmp(date, firstDay, 8) < 0) return -1;
+      for (int p = 0; p < kPeriodCount; ++p)
+        if (std::memcmp(ends[p], date, 8) >= 0) return p + 1;
+      return -1;
+    };
+    long n = 0;
+    for (int rc = d4top(it); rc == 0 && !d4eof(it); rc = d4skip(it, 1)) {
+      if ((n++ & 1023) == 0) PumpMessages();
+      // The account tag leaves deleted lines out.
+      if (d4deleted(it)) continue;
+      const char* account = f4ptr(lf->accnum);
+      const char* dept = f4ptr(lf->depcod);
+      if (state == nullptr || std::memcmp(lastKey.bytes, account, 15) != 0 ||
+          std::memcmp(lastKey.bytes + 15, dept, 4) != 0) {
+        std::memcpy(lastKey.bytes, account, 15);
+        std::memcpy(lastKey.bytes + 15, dept, 4);
+        state = &keys_[lastKey];
+      }
+      const char* date = f4ptr(lf->voudat);
+      if (state->walk) continue;
+      if (!haveDate || std::memcmp(lastDate, date, 8) != 0) {
+        haveDate = true;
+        std::memcpy(lastDate, date, 8);
+        usual = UsualDate(date);
+        if (usual) period = periodOf(date);
+      }
+      // The tag orders a date that is not one as the engine reads it, and
+      // the walk's period of such a line depends on the lines before it:
+      // that key is walked as before.
+      if (!usual) {
+        state->walk = true;
+        continue;
+      }
+      if (std::memcmp(date, start.data(), 8) < 0 || std::memcmp(date, end.data(), 8) > 0) continue;
+      if (period < 1) {
+        state->walk = true;
+        continue;
+      }
+      const char* voucher = f4ptr(lf->voucher);
+      if (counts == VoucherCounts::kUnknown || std::memcmp(lastVoucher, voucher, 12) != 0) {
+        std::memcpy(lastVoucher, voucher, 12);
+        counts = VoucherCountsOf(jnl, hf, voucher);
+      }
+      if (counts == -1) {
+        state->missing.push_back({std::string(date, 8), d4recNo(it), std::string(voucher, 12)});
+        continue;
+      }
+      if (counts == 0) continue;
+      state->sums.add(period, f4ptr(lf->side)[0] == '0', Satang(lf->amount, twoDecimals));
+    }
+    // Logged in the tag's order: by date, then record.
+    for (auto& [key, k] : keys_)
+      std::sort(k.missing.begin(), k.missing.end(),
+                [](const Missing& a, const Missing& b) { return std::tie(a.date, a.rec) < std::tie(b.date, b.rec); });
+  }
+
+  // The key's sums added to the record's fields and its lines without a
+  // voucher logged, as SumJournalForBalance (mode 2) does: 0; 1 when the
+  // key must be walked instead (nothing done).
+  int apply(const std::string& key, const BalanceFields& f) const {
+    Key k19{};
+    std::memcpy(k19.bytes, key.data(), std::min(key.size(), sizeof k19.bytes));
+    auto found = keys_.find(k19);
+    if (found == keys_.end()) return 0;
+    const KeyState& k = found->second;
+    if (k.walk) return 1;
+    for (const Missing& m : k.missing) LogMissingVoucher(m.voucher.c_str(), m.date.c_str());
+    k.sums.addTo(f);
+    return 0;
+  }
+
+ private:
+  struct Missing {
+    std::string date;
+    long rec;
+    std::string voucher;
+  };
+  struct KeyState {
+    PeriodSums sums;
+    std::vector<Missing> missing;
+    bool walk = false;
+  };
+  // Account + department, hashed without a copy to the heap: the key
+  // changes from line to line.
+  struct Key {
+    char bytes[kKeyLength];
+    bool operator==(const Key& o) const { return std::memcmp(bytes, o.bytes, kKeyLength) == 0; }
+  };
+  struct KeyHash {
+    size_t operator()(const Key& k) const {
+      uint64_t a = 0, b = 0;
+      uint32_t c = 0;
+      std::memcpy(&a, k.bytes, 8);
+      std::memcpy(&b, k.bytes + 8, 8);
+      std::memcpy(&c, k.bytes + 15, 4);
+      const uint64_t h = (a * 0x9E3779B97F4A7C15ULL) ^ (b * 0xC2B2AE3D27D4EB4FULL) ^ (c * 0x165667B19E3779F9ULL);
+      return static_cast<size_t>(h ^ (h >> 29));
+    }
+  };
+
+  // A line's amount in satang: read from its text when the field holds a
+  // number as the engine writes one with two decimals, else as a number.
+  static int64_t Satang(FIELD4* amount, bool twoDecimals) {
+    const char* p = f4ptr(amount);
+    const int len = static_cast<int>(f4len(amount));
+    if (twoDecimals) {
+      int i = 0;
+      while (i < len && p[i] == ' ') ++i;
+      const bool negative = i < len && p[i] == '-';
+      if (negative) ++i;
+      int64_t v = 0;
+      int digits = 0;
+      for (; i < len && p[i] >= '0' && p[i] <= '9' && digits < 15; ++i, ++digits) v = v * 10 + (p[i] - '0');
+      auto digit = [](char c) { return c >= '0' && c <= '9'; };
+      if (digits > 0 && i + 3 == len && p[i] == '.' && digit(p[i + 1]) && digit(p[i + 2])) {
+        v = v * 100 + (p[i + 1] - '0') * 10 + (p[i + 2] - '0');
+        return negative ? -v : v;
+      }
+    }
+    return std::llround(f4double(amount) * 100.0);
+  }
+
+  // Whether date is a day written as the engine writes it, so that the tag
+  // holds it as it stands.
+  static bool UsualDate(const char* date) {
+    const long day = date4long(date);
+    if (day <= 0) return false;
+    char again[8];
+    date4assign(again, day);
+    return std::memcmp(again, date, 8) == 0;
+  }
+
+  std::unordered_map<Key, KeyState, KeyHash> keys_;
+};
+
+// One GLBAL record of account + department rebuilt for first..last; from
+// the pass when there is one.
 void RebuildBalanceRecord(CQVData* db, DATA4* b, const BalanceFields& f, const std::string& account,
-                          const std::string& dept, bool departmentRecord, char useDep, int first, int last) {
+                          const std::string& dept, bool departmentRecord, char useDep, int first, int last,
+                          const JournalPass* pass) {
   bool applies = !departmentRecord || useDep == 'Y' || useDep == 'M';
   const std::string key = account + dept;
   auto found = [&] { return d4seekN(b, key.c_str(), kKeyLength) == 0 && !d4eof(b); };
@@ -664,8 +868,11 @@ void RebuildBalanceRecord(CQVData* db, DATA4* b, const BalanceFields& f, const s
     f4assignDouble(f.debit[n], 0.0);
     f4assignDouble(f.credit[n], 0.0);
   }
-  const std::string start = PeriodStart(first), end = PeriodEnd(last);
-  int rc = SumJournalForBalance(db, start.c_str(), end.c_str(), 2, nullptr, nullptr);
+  int rc = pass != nullptr ? pass->apply(key, f) : 1;
+  if (rc == 1) {
+    const std::string start = PeriodStart(first), end = PeriodEnd(last);
+    rc = SumJournalForBalance(db, start.c_str(), end.c_str(), 2, nullptr, nullptr);
+  }
   if (rc == 0) {
     for (int n = first; n <= last; ++n) f4ptr(f.status)[n - 1] = '1';
     ++g_madeCurrent;
@@ -735,12 +942,37 @@ void RebuildGlPeriodsFromJournal(CQVData* db, ProgressPanelLogic* panel, int fir
   if (!DeadSavesPutBack(db, b)) return;
   GLACC_FLD* af = GetFldGLACC(*db);
   ISTAB_FLD* tf = GetFldISTAB(*db);
-  VoucherCounts vouchers(static_cast<size_t>(std::max(0L, d4recCount(db->GLJNL_data))));
-  g_voucherCache = &vouchers;
-  // Read buffering of the tables the walk reads.
-  for (DATA4* d : {tab, db->GLJNL_data, db->GLJNLIT_data}) d4optimize(d, 1);
+  // With the journal's headers and lines locked against other writers, the
+  // lines are summed in one pass and the headers read once. Otherwise (a
+  // user holds a voucher) each record is summed under its own lock as the
+  // lines are then, each voucher's header read then too: a posting marks
+  // the balances it changes stale under their locks, after its lines and
+  // header are written.
+  const unsigned long long lockMark = d4lockMark();
+  DATA4* jnl = db->GLJNL_data;
+  DATA4* lines = db->GLJNLIT_data;
+  const bool journalLocked = d4lockAll(jnl) == 0 && d4lockAll(lines) == 0 && DeadSavesPutBack(db, b);
+  if (!journalLocked)
+    for (DATA4* d : {jnl, lines}) d4unlockAfter(d, lockMark);
+  struct JournalLocks {
+    ~JournalLocks() {
+      for (DATA4* d : {jnl, lines}) d4unlockAfter(d, mark);
+    }
+    DATA4* jnl;
+    DATA4* lines;
+    unsigned long long mark;
+  } journalLocks{jnl, lines, lockMark};
+  VoucherCounts vouchers(static_cast<size_t>(std::max(0L, d4recCount(jnl))));
+  if (journalLocked) g_voucherCache = &vouchers;
+  // Read buffering of the tables the rebuild reads.
+  for (DATA4* d : {tab, jnl, lines}) d4optimize(d, 1);
   code4optStart(&db->cb4);
-  KnowEveryVoucher(db, &vouchers);
+  JournalPass pass;
+  if (journalLocked) {
+    KnowEveryVoucher(db, &vouchers);
+    pass.run(db, PeriodStart(first), PeriodEnd(last));
+  }
+  const JournalPass* sums = journalLocked ? &pass : nullptr;
   BalanceFields f = Fields(db);
   long count = 0;
   std::string previous;
@@ -763,16 +995,17 @@ void RebuildGlPeriodsFromJournal(CQVData* db, ProgressPanelLogic* panel, int fir
       panel->Pump();
     }
     const char useDep = f4ptr(af->usedep)[0];
-    RebuildBalanceRecord(db, b, f, account, "    ", false, useDep, first, last);
+    RebuildBalanceRecord(db, b, f, account, "    ", false, useDep, first, last, sums);
     for (int t = d4top(tab); t == 0 && !d4eof(tab); t = d4skip(tab, 1)) {
       PumpMessages();
       const std::string dept = FieldBytes(tf->typcod);
-      RebuildBalanceRecord(db, b, f, account, dept, true, useDep, first, last);
+      RebuildBalanceRecord(db, b, f, account, dept, true, useDep, first, last, sums);
     }
   }
   g_voucherCache = nullptr;
   code4optSuspend(&db->cb4);
-  for (DATA4* d : {tab, db->GLJNL_data, db->GLJNLIT_data}) d4optimize(d, 0);
+  for (DATA4* d : {tab, jnl, lines}) d4optimize(d, 0);
+  for (DATA4* d : {jnl, lines}) d4unlockAfter(d, lockMark);
   if (panel) panel->Finish();
 
   if (purge) {

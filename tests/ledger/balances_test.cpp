@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <functional>
 #include <random>
 #include <string>
@@ -15,8 +18,10 @@
 #include "forms/runlog.h"
 #include "ledger/accnumchange.h"
 #include "ledger/glacc.h"
+#include "ledger/glentry.h"
 #include "ledger/journal.h"
 #include "ledger_fixture.h"
+#include "support/processes.h"
 
 namespace qvtest {
 namespace {
@@ -404,6 +409,246 @@ INSTANTIATE_TEST_SUITE_P(
                          },
                          {K("1100"), K("1200")}}),
     [](const testing::TestParamInfo<MovedBalanceCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace qvtest
+
+namespace qvtest {
+namespace {
+
+// The full rebuild sums the journal in one pass while it holds the journal
+// against other writers, and walks each record's lines under that record's
+// lock when another user holds a voucher. Both give the same records and
+// the same run log.
+class RebuildPathTest : public BalancesTest {
+ public:
+  // Every balance record's bytes, in record order.
+  std::vector<std::string> images() {
+    std::vector<std::string> out;
+    Writer w;
+    DATA4* d = w.open(data() + "/GLBAL.DBF");
+    for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+      out.emplace_back(d4record(d), static_cast<size_t>(d4recWidth(d)));
+    return out;
+  }
+  // Every period total set to something no rebuild writes, and stale.
+  void scramble() {
+    CloseAllTables(&db);
+    {
+      Writer w;
+      DATA4* d = w.open(data() + "/GLBAL.DBF");
+      ASSERT_NE(d, nullptr);
+      for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1)) {
+        for (int n = 1; n <= 24; ++n)
+          for (const char* side : {"DEBIT", "CREDIT"})
+            f4assignDouble(d4field(d, (side + std::to_string(n)).c_str()), 777.77);
+        f4assign(d4field(d, "PRDSTAT"), std::string(24, '0').c_str());
+        ASSERT_EQ(d4write(d, d4recNo(d), 0), 0);
+      }
+    }
+    ASSERT_EQ(OpenCompanyData(&db), 0);
+    messages.boxes.clear();  // the unposted voucher's notice at opening
+  }
+  std::vector<std::string> rebuild() {
+    static std::vector<std::string>* sink = nullptr;
+    std::vector<std::string> log;
+    sink = &log;
+    SetBalanceRunLogSink([](int n, const std::string& text) { sink->push_back(std::to_string(n) + " " + text); });
+    RebuildGlPeriodsFromJournal(&db, nullptr, 1, 12, 0);
+    SetBalanceRunLogSink(nullptr);
+    return log;
+  }
+  void line(const char* voucher, const char* date, const char* account, const char* dept, const char* side,
+            const char* amount) {
+    appendRecord(data() + "/GLJNLIT.DBF", {{"VOUCHER", voucher}, {"VOUDAT", date}, {"ACCNUM", account},
+                                           {"DEPCOD", dept}, {"SIDE", side}, {"AMOUNT", amount}});
+  }
+};
+
+TEST_F(RebuildPathTest, OnePassAndTheWalkWhileAnotherProcessHoldsAVoucherWriteTheSame) {
+  ASSERT_EQ(post(3, "JV0000001", "20260310", {L("1100", "", '0', 100.10), L("1200", "", '1', 100.10)}), 1);
+  ASSERT_EQ(post(3, "JV0000002", "20260115", {L("1100", "", '0', 0.10), L("1100", "", '0', 0.20), L("1300", "", '1', 0.30)}),
+            1);
+  ASSERT_EQ(post(3, "JV0000003", "20260220", {L("4100", "D1", '1', 50), L("5100", "D2", '0', 50)}), 1);
+  // Outside the periods rebuilt.
+  ASSERT_EQ(post(3, "JV0000004", "20270105", {L("1100", "", '0', 7), L("1200", "", '1', 7)}), 1);
+  line("JV0000001", "20251231", "1100", "", "0", "3");
+  // A cancelled and an unposted voucher count nothing.
+  appendRecord(data() + "/GLJNL.DBF", {{"VOUCHER", "CX0000001"}, {"VOUDAT", "20260405"}, {"TRNSTAT", "P"}, {"DOCSTAT", "C"}});
+  appendRecord(data() + "/GLJNL.DBF", {{"VOUCHER", "UX0000001"}, {"VOUDAT", "20260405"}, {"TRNSTAT", "U"}, {"DOCSTAT", "N"}});
+  line("CX0000001", "20260405", "1100", "", "0", "11");
+  line("UX0000001", "20260405", "1200", "", "1", "13");
+  // Lines without a voucher, the later date first on file.
+  line("LOST", "20260301", "1100", "", "0", "5");
+  line("LOST", "20260105", "1100", "", "0", "6");
+  line("LOST2", "20260220", "4100", "D1", "1", "8");
+  // A deleted line.
+  line("JV0000001", "20260310", "1100", "", "0", "1000");
+  {
+    Writer w;
+    DATA4* d = w.open(data() + "/GLJNLIT.DBF");
+    ASSERT_EQ(d4go(d, d4recCount(d)), 0);
+    ASSERT_EQ(d4delete(d), 0);
+  }
+  // Dates that are no day: the walk stops at the first such line it counts.
+  line("JV0000001", "20260230", "1200", "", "1", "5");
+  line("JV0000002", "2026011 ", "1300", "", "1", "4");
+  // A department on an account that takes none, its record kept.
+  line("JV0000001", "20260310", "1100", "D1", "0", "2");
+  ASSERT_TRUE(seekBalance(K("1100", "D1")));
+  rebuild();  // every record there
+
+  scramble();
+  const std::vector<std::string> passLog = rebuild();
+  const std::vector<std::string> passed = images();
+  const auto b = balances();
+  EXPECT_EQ(b.at(K("1100")).debit[1], 0.30);  // the lines' exact sum
+  EXPECT_DOUBLE_EQ(b.at(K("1100")).debit[3], 100.10);
+  EXPECT_EQ(b.at(K("1100")).debit[4], 0);
+  EXPECT_EQ(b.at(K("1200")).credit[4], 0);
+  EXPECT_DOUBLE_EQ(b.at(K("1100", "D1")).debit[3], 2);
+  EXPECT_DOUBLE_EQ(b.at(K("5100", "D2")).debit[2], 50);
+  EXPECT_EQ(b.at(K("1100")).status.substr(0, 12), std::string(12, '1'));
+  ASSERT_EQ(passLog.size(), 4u);
+  EXPECT_NE(passLog[1].find("LOST         of a journal line dated 05/01/2026"), std::string::npos) << passLog[1];
+  EXPECT_NE(passLog[2].find("LOST         of a journal line dated 01/03/2026"), std::string::npos) << passLog[2];
+  EXPECT_NE(passLog[3].find("LOST2        of a journal line dated 20/02/2026"), std::string::npos) << passLog[3];
+
+  scramble();
+  std::vector<std::string> walkLog;
+  {
+    RecordHolder holder(data() + "/GLJNL.DBF", 1);
+    walkLog = rebuild();
+  }
+  EXPECT_EQ(walkLog, passLog);
+  const std::vector<std::string> walked = images();
+  ASSERT_EQ(walked.size(), passed.size());
+  for (size_t i = 0; i < walked.size(); ++i) EXPECT_EQ(walked[i], passed[i]) << "record " << i + 1;
+  EXPECT_EQ(messages.numbers(), std::vector<int>{});
+}
+
+// Another process asked, in turn, for a voucher header, a line and the
+// lines' append position, once each time it is told to: 'y' for each lock
+// had (and let go), 'n' for each refused.
+class JournalAsker {
+ public:
+  explicit JournalAsker(const std::string& folder) {
+    EXPECT_EQ(pipe(ask_), 0);
+    EXPECT_EQ(pipe(answer_), 0);
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(ask_[1]);
+      close(answer_[0]);
+      CompanyFixture::Writer w;
+      DATA4* headers = w.open(folder + "/GLJNL.DBF");
+      DATA4* lines = w.open(folder + "/GLJNLIT.DBF");
+      for (char go; read(ask_[0], &go, 1) == 1;) {
+        std::string got;
+        auto note = [&](DATA4* d, int rc) {
+          got += rc == 0 ? 'y' : 'n';
+          d4unlock(d);
+        };
+        note(headers, d4lock(headers, 1));
+        note(lines, d4lock(lines, 1));
+        note(lines, d4lockAppend(lines));
+        if (write(answer_[1], got.data(), got.size()) != static_cast<ssize_t>(got.size())) _exit(1);
+      }
+      _exit(0);
+    }
+    close(ask_[0]);
+    close(answer_[1]);
+  }
+  ~JournalAsker() {
+    close(ask_[1]);
+    close(answer_[0]);
+    int status = 0;
+    EXPECT_EQ(waitpid(pid_, &status, 0), pid_);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  std::string ask() {
+    char go = 'g', got[3] = {};
+    if (write(ask_[1], &go, 1) != 1 || read(answer_[0], got, 3) != 3) return "";
+    return std::string(got, 3);
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int ask_[2] = {-1, -1};
+  int answer_[2] = {-1, -1};
+};
+
+// While the rebuild sums the journal in one pass, no other user can write a
+// voucher or a line: what it writes after is counted next time.
+TEST_F(RebuildPathTest, AnotherProcessWritesNoJournalWhileTheRebuildSumsIt) {
+  ASSERT_EQ(post(3, "JV0000001", "20260310", {L("1100", "", '0', 10), L("1200", "", '1', 10)}), 1);
+  static JournalAsker* asker = nullptr;
+  static std::string during;
+  JournalAsker other(data());
+  asker = &other;
+  during.clear();
+  EXPECT_EQ(other.ask(), "yyy");
+  SetMessagePump([] {
+    if (during.empty()) during = asker->ask();
+  });
+  rebuild();
+  SetMessagePump(nullptr);
+  EXPECT_EQ(during, "nnn");
+  EXPECT_EQ(other.ask(), "yyy");
+  EXPECT_TRUE(Near(balances()[K("1100")].debit[3], 10));
+}
+
+// A voucher another user posts while the rebuild walks record by record (a
+// user holds a voucher) counts in the records summed after it.
+TEST_F(RebuildPathTest, AVoucherAnotherProcessPostsDuringTheWalkCountsInIt) {
+  SetAuditMode(true);
+  ASSERT_EQ(post(3, "UV0000001", "20260210", {L("5200", "", '0', 40), L("4200", "", '1', 40)}), 1);
+  SetAuditMode(false);
+  ASSERT_EQ(GetVoucherStatus(&db, PadText("UV0000001", 12).c_str()), 'U');
+  int go[2], done[2];
+  ASSERT_EQ(pipe(go), 0);
+  ASSERT_EQ(pipe(done), 0);
+  const pid_t poster = fork();
+  ASSERT_GE(poster, 0);
+  if (poster == 0) {
+    char start;
+    if (read(go[0], &start, 1) != 1) _exit(2);
+    CloseAllTables(&db);
+    if (OpenCompanyData(&db) != 0) _exit(3);
+    const char posted = PostBookVouchers(&db, "03") == 1 ? 'y' : 'n';
+    _exit(write(done[1], &posted, 1) == 1 ? 0 : 4);
+  }
+  static int* goFd = nullptr;
+  static int* doneFd = nullptr;
+  static char posted = 0;
+  goFd = go;
+  doneFd = done;
+  posted = 0;
+  {
+    RecordHolder holder(data() + "/GLJNLIT.DBF", 1);
+    // The first account's record is written by then; 4200 and 5200 are not.
+    SetMessagePump([] {
+      if (posted != 0) return;
+      posted = '?';
+      char g = 'g';
+      if (write(goFd[1], &g, 1) == 1 && read(doneFd[0], &posted, 1) != 1) posted = '!';
+    });
+    rebuild();
+    SetMessagePump(nullptr);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(poster, &status, 0), poster);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  for (int fd : {go[0], go[1], done[0], done[1]}) close(fd);
+  EXPECT_EQ(posted, 'y');
+  EXPECT_EQ(GetVoucherStatus(&db, PadText("UV0000001", 12).c_str()), 'P');
+  for (const char* account : {"5200", "4200"}) {
+    const auto b = balances()[K(account)];
+    if (b.status[1] == '1') EXPECT_TRUE(Near(b.debit[2] + b.credit[2], 40)) << account;
+  }
+  auto t = totals(K("5200"), 2);
+  EXPECT_TRUE(Near(t.first, 40)) << t.first;
+  EXPECT_EQ(balances()[K("5200")].status[1], '1');
+}
 
 }  // namespace
 }  // namespace qvtest
