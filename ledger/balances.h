@@ -89,7 +89,10 @@ int SumJournalForBalance(CQVData* db, const char* start, const char* end, int mo
 // The full rebuild of periods first..last for every posting account and
 // department, from the journal; purge removes department records no longer
 // used whose amounts are all zero, then shows message 1602. panel may be
-// null. This is what the recalculation window runs.
+// null. This is what the recalculation window runs. While it can hold the
+// journal's headers and lines against other writers (no other user holds a
+// voucher), it sums the lines in one pass over the file; otherwise each
+// record's lines are walked under that record's lock. Both give the same.
 void RebuildGlPeriodsFromJournal(CQVData* db, ProgressPanelLogic* panel, int first, int last, int purge);
 // Without purge; flag is accepted for the year-end's call and changes nothing.
 void RebuildGlBalancePeriods(CQVData* db, int first, int last, int flag, ProgressPanelLogic* panel);
