@@ -88,7 +88,10 @@ CLockWaitDlg::CLockWaitDlg(QWidget* parent)
   connect(cancel_, &QPushButton::clicked, this, [this] { cancelled_ = true; });
 }
 
-CLockWaitDlg::~CLockWaitDlg() { watchOwner(false); }
+CLockWaitDlg::~CLockWaitDlg() {
+  watchOwner(false);
+  holdInput(false);
+}
 
 void CLockWaitDlg::SetLockInfo(const char* alias, long recNo) {
   alias_->setText(QString::fromLatin1(alias ? alias : ""));
@@ -109,6 +112,7 @@ void CLockWaitDlg::open(void* owner, const char* alias, long recNo) {
     winId();
     if (windowHandle() != nullptr) windowHandle()->setTransientParent(above->windowHandle());
   }
+  holdInput(true);
   show();
   PlaceOnOwner();
 }
@@ -127,6 +131,7 @@ bool CLockWaitDlg::isCancelled() {
 
 void CLockWaitDlg::close() {
   watchOwner(false);
+  holdInput(false);
   hide();
   owner_ = nullptr;
 }
@@ -183,7 +188,61 @@ void CLockWaitDlg::watchOwner(bool on) {
   }
 }
 
+void CLockWaitDlg::holdInput(bool on) {
+  if (on == holdingInput_ || QCoreApplication::instance() == nullptr) return;
+  holdingInput_ = on;
+  if (on)
+    QCoreApplication::instance()->installEventFilter(this);
+  else
+    QCoreApplication::instance()->removeEventFilter(this);
+}
+
+namespace {
+
+// What a user does to a window: while a command waits for a lock, any of
+// it reaching another window would start a second command inside the
+// first (a Save pressed elsewhere would join the waiting save).
+bool UserInput(const QObject* target, QEvent::Type type) {
+  switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::Shortcut:
+    case QEvent::ShortcutOverride:
+    case QEvent::ContextMenu:
+    case QEvent::InputMethod:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TabletPress:
+    case QEvent::TabletRelease:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+      return true;
+    case QEvent::Close:  // a window's close box
+      return target->isWindowType() || (target->isWidgetType() && static_cast<const QWidget*>(target)->isWindow());
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
 bool CLockWaitDlg::eventFilter(QObject* watched, QEvent* event) {
+  if (holdingInput_ && UserInput(watched, event->type())) {
+    // Only this window's Cancel takes input while the wait runs.
+    const bool ours = watched->isWidgetType()   ? static_cast<QWidget*>(watched)->window() == this
+                      : watched->isWindowType() ? watched == windowHandle()
+                                                : false;
+    if (!ours) {
+      if (event->type() == QEvent::Close) event->ignore();  // the window stays
+      return true;
+    }
+  }
   if (isVisible() && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
     PlaceOnOwner();
   return QWidget::eventFilter(watched, event);

@@ -1,7 +1,8 @@
 // The lock-wait window: a small caption-less window at the bottom centre of
 // the form whose record is being waited for, naming the table and the record
 // and counting the attempts, with a Cancel button. It lets the thread's
-// events run between attempts so the program stays responsive.
+// events run between attempts so the program stays responsive; while it is
+// up only its Cancel takes the user's input.
 #pragma once
 
 #include <QList>
@@ -48,6 +49,8 @@ class CLockWaitDlg : public QWidget, public LockWaitPresenter {
  private:
   void pumpEvents();
   void watchOwner(bool on);
+  // While the window is up, user input reaches no other window.
+  void holdInput(bool on);
 
   QPointer<QWidget> owner_;
   QPointer<QWidget> main_;
@@ -58,4 +61,5 @@ class CLockWaitDlg : public QWidget, public LockWaitPresenter {
   QPushButton* cancel_;
   bool cancelled_ = false;
   bool pumping_ = false;
+  bool holdingInput_ = false;
 };

@@ -7,7 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QAction>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -247,6 +249,50 @@ TEST_F(LockWaitTest, TheWaitEndsWhenTheOtherSideLetsGo) {
   EXPECT_TRUE(counts.count(1));
   EXPECT_EQ(d4lockTest(d, 2), 1);
   EXPECT_EQ(code(), "CHILD");  // what the other side wrote
+}
+
+// A command waiting for a lock lets events run, but a user's click, key,
+// shortcut or close box in another window starts nothing inside it (a Save
+// pressed elsewhere would join the waiting save); the window's Cancel still
+// works, and once the wait ends the other window takes input again.
+TEST_F(LockWaitTest, NoOtherWindowTakesInputWhileTheWaitRuns) {
+  auto* save = new QPushButton(QStringLiteral("Save"), &form);
+  save->setGeometry(10, 10, 80, 24);
+  save->show();
+  auto* field = new QLineEdit(&form);
+  field->setGeometry(10, 50, 200, 24);
+  field->show();
+  auto* saveKey = new QAction(&form);
+  saveKey->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+  form.addAction(saveKey);
+  int saves = 0;
+  QObject::connect(save, &QPushButton::clicked, [&saves] { ++saves; });
+  QObject::connect(saveKey, &QAction::triggered, [&saves] { ++saves; });
+  form.activateWindow();
+  field->setFocus();
+  bool closed = true;
+  LockHolder holder(dir.file("STOCK.DBF"), 2);
+  ASSERT_TRUE(holder.locked());
+  whileWaiting([&](int shown) {
+    if (shown == 1) {
+      QTest::mouseClick(save, Qt::LeftButton);
+      QTest::keyClick(field, Qt::Key_S, Qt::ControlModifier);
+      QTest::keyClicks(field, QStringLiteral("typed"));
+      closed = form.close();
+    }
+    if (shown == 2) QTest::mouseClick(dlg.cancelButton(), Qt::LeftButton);
+  });
+  EXPECT_EQ(LockRecord(d, 0), r4locked);
+  poll.stop();
+  ASSERT_TRUE(counts.count(1));
+  EXPECT_EQ(saves, 0);
+  EXPECT_EQ(field->text(), QString());
+  EXPECT_FALSE(closed);
+  EXPECT_TRUE(form.isVisible());
+  QTest::mouseClick(save, Qt::LeftButton);
+  QTest::keyClicks(field, QStringLiteral("after"));
+  EXPECT_EQ(saves, 1);
+  EXPECT_EQ(field->text(), QStringLiteral("after"));
 }
 
 }  // namespace
