@@ -315,8 +315,7 @@ TEST_F(LedgerProcessTest, ALineMovedByADeadSaveIsNotTakenForTheVouchersOwn) {
     close(ready[0]);
     close(ready[1]);
     ASSERT_EQ(OpenCompanyData(&db), 0);
-    // The voucher's lines as the index names them now, the moved one
-    // among them or not.
+    // The dead save's move is on file: the voucher has three lines, or one.
     ASSERT_EQ(linesOf("JV0000001").size(), std::string(c.to) == "JV0000001" ? 3u : 1u);
     // The voucher held as its form holds it, so that the lines are the
     // first records of the change to be locked.
