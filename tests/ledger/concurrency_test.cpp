@@ -211,7 +211,7 @@ TEST_F(LedgerProcessTest, ADeadSaveOverLinesOrBalancesIsPutBackBeforeTheirBatchR
     if (lines) {
       // The header held first (as a form holds it), so the lines' batch is
       // the first lock of the save to look.
-      ASSERT_EQ(CheckVoucherFree(&db, "JV0000001"), 0);
+      ASSERT_EQ(CheckVoucherFree(&db, PadText("JV0000001", 12).c_str()), 0);
       kill(pid, SIGKILL);
       ASSERT_EQ(waitpid(pid, nullptr, 0), pid);
       auto repost = [&] {
@@ -242,6 +242,98 @@ TEST_F(LedgerProcessTest, ADeadSaveOverLinesOrBalancesIsPutBackBeforeTheirBatchR
     EXPECT_TRUE(UnfinishedSaves(data().c_str()).empty());
     auto t = totals(cash, 1);
     EXPECT_TRUE(Near(t.first, lines ? 40 : 100) && Near(t.second, 0)) << t.first << " " << t.second;
+  }
+}
+
+// Another program's save moved a journal line from one voucher to another
+// and was killed before it ended. The writer, changing one of the two
+// vouchers, names its lines from the index as the dead save left it; the
+// lock it takes on them puts that save back, so a line it named no longer
+// carries the voucher (it walks the voucher's lines again), or a line it
+// did not name carries it again. Either way the change is refused (9941)
+// and changes nothing; the next one takes exactly the voucher's own lines,
+// and the balances follow.
+TEST_F(LedgerProcessTest, ALineMovedByADeadSaveIsNotTakenForTheVouchersOwn) {
+  ASSERT_EQ(post(3, "JV0000001", "20260110", {L("1100", "", '0', 100), L("1200", "", '1', 100)}), 1);
+  ASSERT_EQ(post(3, "JV0000002", "20260210", {L("1100", "", '0', 7), L("1300", "", '1', 7)}), 1);
+  RebuildGlBalancePeriods(&db, 1, 24, 0, nullptr);
+  CloseAllTables(&db);
+  const auto files = snapshot(data());
+  const std::string before = state();
+  const auto other = linesOf("JV0000002");
+
+  struct Case {
+    const char* name;
+    const char* from;  // the dead save moves this voucher's 1300 or 1200 line ...
+    const char* to;    // ... to this number
+    int mode;
+    std::vector<StoredJournalLine> after;  // JV0000001's live lines
+  };
+  const std::string cash = PadText("1100", 15) + "    ";
+  const std::string sales = PadText("1200", 15) + "    ";
+  const std::vector<Case> cases = {
+      {"another voucher's line moved onto it, deleted", "JV0000002", "JV0000001", kJournalDelete, {}},
+      {"another voucher's line moved onto it, cancelled", "JV0000002", "JV0000001", kJournalCancel,
+       {{cash, '0', 0, "20260110"}, {sales, '1', 0, "20260110"}}},
+      {"its own line moved away, deleted", "JV0000001", "JV0000009", kJournalDelete, {}},
+      {"its own line moved away, cancelled", "JV0000001", "JV0000009", kJournalCancel,
+       {{cash, '0', 0, "20260110"}, {sales, '1', 0, "20260110"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    restore(files);
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      static int readyFd;
+      readyFd = ready[1];
+      SetWriteScopeTestHook([](int, WriteScopeStage s) -> int {
+        if (s == WriteScopeStage::AfterChange) {
+          char byte = 'r';
+          if (::write(readyFd, &byte, 1) != 1) _exit(2);
+          pause();
+        }
+        return 0;
+      });
+      if (OpenCompanyData(&db) != 0) _exit(3);
+      WriteScope save;
+      DATA4* d = UseGLJNLIT(db);
+      GLJNLIT_FLD* f = GetFldGLJNLIT(db);
+      for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1)) {
+        if (FieldBytes(f->voucher) != PadText(c.from, 12)) continue;
+        if (FieldBytes(f->accnum) != PadText("1300", 15) && FieldBytes(f->accnum) != PadText("1200", 15)) continue;
+        if (LockRecord(d, 0) != 0) _exit(4);
+        f4assignN(f->voucher, PadText(c.to, 12).c_str(), 12);
+        if (save.Write(d, d4recNo(d)) != 0) _exit(5);
+      }
+      _exit(6);
+    }
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    close(ready[0]);
+    close(ready[1]);
+    ASSERT_EQ(OpenCompanyData(&db), 0);
+    // The dead save's move is on file: the voucher has three lines, or one.
+    ASSERT_EQ(linesOf("JV0000001").size(), std::string(c.to) == "JV0000001" ? 3u : 1u);
+    // The voucher held as its form holds it, so that the lines are the
+    // first records of the change to be locked.
+    ASSERT_EQ(CheckVoucherFree(&db, PadText("JV0000001", 12).c_str()), 0);
+    kill(pid, SIGKILL);
+    ASSERT_EQ(waitpid(pid, nullptr, 0), pid);
+    messages.boxes.clear();
+    EXPECT_EQ(post(c.mode, "JV0000001", "20260110", {}), 0);
+    EXPECT_EQ(messages.numbers(), (std::vector<int>{9941, kMsgVoucherSaveFailed}));
+    EXPECT_EQ(state(), before);
+    messages.boxes.clear();
+    EXPECT_EQ(post(c.mode, "JV0000001", "20260110", {}), 1);
+    EXPECT_TRUE(messages.boxes.empty());
+    EXPECT_EQ(linesOf("JV0000001"), c.after);
+    EXPECT_EQ(linesOf("JV0000002"), other);
+    EXPECT_TRUE(linesOf("JV0000009").empty());
+    UnlockJournal(&db);
+    expectBalancesHoldTheJournal();
   }
 }
 

@@ -557,3 +557,128 @@ TEST_F(JournalWriterTest, AnotherUsersLocksRefuseTheSaveAndChangeNothing) {
 
 }  // namespace
 }  // namespace qvtest
+
+namespace qvtest {
+namespace {
+
+// A document changed twice: the first change deletes its voucher and posts
+// it again under the same number (new line records, the old ones deleted),
+// the second deletes, cancels, merges into or rewrites that voucher. Only
+// its live lines count: the deleted ones, on the same accounts, are
+// neither changed nor counted, and no line of another voucher is touched.
+TEST_F(JournalWriterTest, AVoucherPostedAgainUnderItsNumberIsChangedWhole) {
+  auto repost = [&] {
+    LedgerSave save(&db);
+    post(kJournalDelete, "JV0000001", "20260310", {});
+    post(kJournalMerge, "JV0000001", "20260410", {L("1100", "", '0', 60), L("1300", "", '1', 60)});
+    return save.Commit();
+  };
+  ASSERT_EQ(post(kJournalMerge, "JV0000001", "20260310", {L("1100", "", '0', 100), L("1200", "", '1', 100)}), 1);
+  ASSERT_EQ(post(kJournalMerge, "JV0000002", "20260410", {L("1100", "", '0', 7), L("1300", "", '1', 7)}), 1);
+  ASSERT_EQ(repost(), 1);
+  ASSERT_EQ(stored("JV0000001"), (Expect{{K("1100"), '0', 60}, {K("1300"), '1', 60}}));
+  RebuildGlBalancePeriods(&db, 1, 24, 0, nullptr);
+  const auto other = linesOf("JV0000002");
+  CloseAllTables(&db);
+  const auto files = snapshot(data());
+
+  struct Case {
+    const char* name;
+    int mode;
+    Lines lines;
+    Expect after;  // the voucher's live lines
+    char docstat;  // 0: no header left
+  };
+  const std::vector<Case> cases = {
+      {"deleted", kJournalDelete, {}, {}, 0},
+      {"cancelled", kJournalCancel, {}, {{K("1100"), '0', 0}, {K("1300"), '1', 0}}, 'C'},
+      {"merged into: the accounts its old lines had",
+       kJournalMerge,
+       {L("1100", "", '0', 5), L("1200", "", '1', 5)},
+       {{K("1100"), '0', 65}, {K("1200"), '1', 5}, {K("1300"), '1', 60}},
+       'N'},
+      {"rewritten", kJournalRewrite, {L("1200", "", '0', 9), L("1300", "", '1', 9)},
+       {{K("1200"), '0', 9}, {K("1300"), '1', 9}}, 'N'},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CloseAllTables(&db);
+    for (const auto& [name, bytes] : files) std::ofstream(data() + "/" + name, std::ios::binary) << bytes;
+    messages.boxes.clear();
+    EXPECT_EQ(post(c.mode, "JV0000001", "20260410", c.lines), 1);
+    EXPECT_TRUE(messages.boxes.empty());
+    EXPECT_EQ(stored("JV0000001"), c.after);
+    const auto headers = headersOf("JV0000001");
+    ASSERT_EQ(headers.size(), c.docstat != 0 ? 1u : 0u);
+    if (c.docstat != 0) EXPECT_EQ(headers[0].docstat, c.docstat);
+    EXPECT_EQ(linesOf("JV0000002"), other);
+    expectBalancesHoldTheJournal();
+  }
+}
+
+
+// A document save holds one ledger save around its writer calls, each of
+// which opens its own inside it. Two vouchers over the same account and
+// period: kept together, or, when one call is refused, put back together
+// with the refusal as the only message; either way no period is left
+// flagged up to date without the journal's sum.
+TEST_F(JournalWriterTest, WriterCallsInsideOneSaveAreKeptOrPutBackTogether) {
+  ASSERT_EQ(post(kJournalMerge, "JV0000001", "20260310", {L("1100", "", '0', 100), L("1200", "", '1', 100)}), 1);
+  RebuildGlBalancePeriods(&db, 1, 24, 0, nullptr);
+  ASSERT_EQ(balances()[K("1100")].status[2], '1');
+  CloseAllTables(&db);
+  const auto files = snapshot(data());
+
+  struct Call {
+    int mode;
+    const char* number;
+    Lines lines;
+    int rc;  // what the call answers
+  };
+  struct Case {
+    const char* name;
+    std::vector<Call> calls;
+    int rc;
+    std::vector<int> messages;
+  };
+  const Lines first = {L("1100", "", '0', 10), L("1200", "", '1', 10)};
+  const Lines second = {L("1100", "", '0', 20), L("1300", "", '1', 20)};
+  const std::vector<Case> cases = {
+      {"both kept", {{kJournalMerge, "JV0000003", first, 1}, {kJournalMerge, "JV0000004", second, 1}}, 1, {}},
+      {"the second refused: the number exists",
+       {{kJournalMerge, "JV0000003", first, 1}, {kJournalAdd, "JV0000001", second, 0}},
+       0,
+       {kMsgVoucherExists}},
+      {"the first refused: the second writes nothing",
+       {{kJournalAdd, "JV0000001", first, 0}, {kJournalMerge, "JV0000004", second, 0}},
+       0,
+       {kMsgVoucherExists}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CloseAllTables(&db);
+    for (const auto& [name, bytes] : files) std::ofstream(data() + "/" + name, std::ios::binary) << bytes;
+    const auto before = journalSums();
+    const auto voucher = linesOf("JV0000001");
+    messages.boxes.clear();
+    int rc = -1;
+    {
+      LedgerSave save(&db);
+      for (const Call& call : c.calls) EXPECT_EQ(post(call.mode, call.number, "20260312", call.lines), call.rc);
+      rc = save.Commit();
+    }
+    EXPECT_EQ(rc, c.rc);
+    EXPECT_EQ(messages.numbers(), c.messages);
+    EXPECT_EQ(linesOf("JV0000001"), voucher);
+    for (const Call& call : c.calls) {
+      if (std::string(call.number) == "JV0000001") continue;
+      EXPECT_EQ(linesOf(call.number).size(), c.rc == 1 ? 2u : 0u) << call.number;
+      EXPECT_EQ(headersOf(call.number).size(), c.rc == 1 ? 1u : 0u) << call.number;
+    }
+    if (c.rc == 0) EXPECT_EQ(journalSums(), before);
+    expectBalancesHoldTheJournal();
+  }
+}
+
+}  // namespace
+}  // namespace qvtest

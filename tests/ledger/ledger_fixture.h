@@ -204,6 +204,24 @@ class LedgerFixture : public CompanyFixture {
     return {d, c};
   }
 
+  // Every period flagged up to date holds the journal's sum, and the lazy
+  // query answers the journal's sum for every period the journal has.
+  void expectBalancesHoldTheJournal() {
+    const auto sums = journalSums();
+    for (const auto& [key, b] : balances())
+      for (int p = 1; p <= 24; ++p)
+        if (b.status[static_cast<size_t>(p - 1)] == '1') {
+          auto s = sums.count({key, p}) ? sums.at({key, p}) : std::pair<double, double>{0, 0};
+          EXPECT_TRUE(std::fabs(b.debit[p] - s.first) < 0.005 && std::fabs(b.credit[p] - s.second) < 0.005)
+              << key << " period " << p << " flagged up to date";
+        }
+    for (const auto& [at, s] : sums) {
+      const auto q = totals(at.first, at.second);
+      EXPECT_TRUE(std::fabs(q.first - s.first) < 0.005 && std::fabs(q.second - s.second) < 0.005)
+          << at.first << " period " << at.second;
+    }
+  }
+
   // The GLBAL record of key made current in db (appended stale when absent).
   bool seekBalance(const std::string& key) {
     DATA4* b = SelectGLBAL1(db);
