@@ -87,10 +87,8 @@ class ReportRun : public ::testing::Test {
     setenv("TMP", dir.path().c_str(), 1);
     SetMessagePresenter(&boxes);
     SetReportDialogs(&script);
-    // Every right, as the program reads it for a clerk granted them all.
-    ASSERT_NO_FATAL_FAILURE(takeRightsOf("YYYYYYY"));
-    EXPECT_TRUE(boxes.shown.empty());
-    boxes.plain.clear();
+    std::memcpy(rights, everyRight_, sizeof rights);
+    ASSERT_EQ(rights[5], 1);  // read once for the suite
     static const FIELD4INFO fields[] = {{"CODE", 'C', 4, 0, 0}, {"NAME", 'C', 30, 0, 0}, {"AMT", 'N', 10, 2, 0},
                                         {"GRP", 'C', 2, 0, 0}, {nullptr, 0, 0, 0, 0}};
     static const TAG4INFO tags[] = {{"CODE", "CODE", nullptr, 0, 0}, {nullptr, nullptr, nullptr, 0, 0}};
@@ -147,15 +145,19 @@ class ReportRun : public ::testing::Test {
   // The right bytes the program reads for a clerk whose rights line for
   // the whole system carries these letters (access, add, edit, delete,
   // print, cancel, approve), logged in on an installation of his own.
-  void takeRightsOf(const char* letters) {
+  static void takeRightsOf(const char* letters, unsigned char* rights) {
     qvtest::Installation installation;
     ASSERT_TRUE(installation.ok());
     qvtest::UserSession session;
     ASSERT_NO_FATAL_FAILURE(qvtest::LogInWithRights("CLERK", letters));
     char own[kRightsSize];
     ASSERT_EQ(GetModuleRights(RootRightsCode(), "CLERK", own, nullptr), 0);
-    std::memcpy(rights, own, sizeof rights);
+    std::memcpy(rights, own, kRightsSize);
   }
+  // Every right, as the program reads it for a clerk granted them all (the
+  // login's password check is slow: once for the suite).
+  static void SetUpTestSuite() { takeRightsOf("YYYYYYY", everyRight_); }
+  static inline unsigned char everyRight_[kRightsSize] = {};
 
   static std::string master(const std::string& extra = "") {
     return "[master file]\nFile=ITEMS\nSystem=DATA_PATH\nTag=CODE\n" + extra;
@@ -615,7 +617,7 @@ namespace {
 // A clerk whose rights record lets him print to the screen only: the run
 // takes the rights the program reads for him.
 TEST_F(ReportRun, ScreenOnlyUserGetsThePreviewAfter1039) {
-  ASSERT_NO_FATAL_FAILURE(takeRightsOf("YNNNS"));
+  ASSERT_NO_FATAL_FAILURE(takeRightsOf("YNNNS", rights));
   ASSERT_EQ(rights[5], 3);
   RwtPreviewRequest seen;
   std::string text;
