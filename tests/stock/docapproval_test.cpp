@@ -111,6 +111,7 @@ class ApprovalFixture : public StockFixture, public ::testing::WithParamInterfac
     f4assign(d4field(d, kind().party), kind().partyCode);
     f4assign(d4field(d, "DOCSTAT"), "N");
     const bool sales = kind().side == TradeSide::Receivables;
+    if (sales) f4assign(d4field(d, "BILOUT"), date.c_str());  // a customer's slip goes out on its date
     (sales ? StampArbilUser : StampApbilUser)(&db);
     ASSERT_EQ(AppendDocumentHeader(&db, d, d4field(d, kind().number), sales ? "ARBIL1" : "APBIL1", kind().credit), 1)
         << number;
