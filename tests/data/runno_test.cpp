@@ -386,47 +386,21 @@ TEST_F(RunNumberTest, ValidatesTypedNumbers) {
   EXPECT_EQ(error4code(&db.cb4), 0);
 }
 
-// Rights records the test reader knows: key -> second right byte.
-std::map<std::string, int> g_rights;
-int readRights(const char* module, const char*, char* rights, const char* book) {
-  auto it = g_rights.find(module);
-  if (it == g_rights.end()) return -2;
-  std::memset(rights, 1, 8);
-  // Tests the right byte's rule itself, so the byte is set by hand.
-  rights[1] = static_cast<char>(it->second);
-  EXPECT_STREQ(book, "SV");
-  return 0;
-}
-
+// Whether the user may post through the series' book comes from the rights
+// the shell reads for him (the shell's tests log users in for it); with no
+// rights reader installed every user may.
 TEST_F(RunNumberTest, LoadsTheSettingsOfADocumentType) {
-  const std::string ledgerBook1 = "\xba\xd1\xad\xaa\xd5" "1", ledger = "\xba\xd1\xad\xaa\xd5",
-                    everything = "\xb7\xd8\xa1\xc3\xd0\xba\xba";
-  struct Case {
-    const char* name;
-    std::map<std::string, int> rights;
-    int posts;
-  } cases[] = {
-      {"no rights records", {}, 1},
-      {"book module refuses", {{ledgerBook1, 0}, {ledger, 1}}, 0},
-      {"ledger allows", {{ledger, 1}, {everything, 0}}, 1},
-      {"whole system refuses", {{everything, 0}}, 0},
-  };
-  SetModuleRightsReader(readRights);
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    g_rights = c.rights;
-    RunningNumberSettings s{};
-    s.postsToLedger = 7;
-    LoadRunningNumberSettings("IV", &db, &s);
-    EXPECT_STREQ(s.docType, "IV");
-    EXPECT_STREQ(s.prefix, "IV");
-    EXPECT_EQ(std::string(s.description), "Thai IV" + std::string(43, ' '));
-    EXPECT_STREQ(s.department, "D1  ");
-    EXPECT_EQ(s.postsToLedger, c.posts);
-    EXPECT_EQ(s.lineVatFromItem, 0);
-    EXPECT_TRUE(messages.boxes.empty());
-  }
   SetModuleRightsReader(nullptr);
+  RunningNumberSettings s{};
+  s.postsToLedger = 7;
+  LoadRunningNumberSettings("IV", &db, &s);
+  EXPECT_STREQ(s.docType, "IV");
+  EXPECT_STREQ(s.prefix, "IV");
+  EXPECT_EQ(std::string(s.description), "Thai IV" + std::string(43, ' '));
+  EXPECT_STREQ(s.department, "D1  ");
+  EXPECT_EQ(s.postsToLedger, 1);
+  EXPECT_EQ(s.lineVatFromItem, 0);
+  EXPECT_TRUE(messages.boxes.empty());
 
   // Types that post nothing keep the flag as it was; 'Y' takes line VAT.
   RunningNumberSettings po{};

@@ -15,9 +15,13 @@
 
 #include "ap_fixture.h"
 #include "base/textutil.h"
+#include "data/actlog.h"
 #include "data/company.h"
 #include "data/killed_writes.h"
 #include "data/writescope.h"
+#include "ledger/docappend.h"
+#include "stock/docapproval.h"
+#include "support/processes.h"
 #include "support/slipsave_cases.h"
 #include "qvtable_apbil.h"
 #include "qvtable_apmas.h"
@@ -48,6 +52,20 @@ class SlipTest : public ApFixture {
   }
   void slip(const std::string& number, const std::string& supplier = "S1") {
     append(db.APBIL_data, {{"BILNUM", number}, {"BILDAT", "20260310"}, {"SUPCOD", supplier}, {"DOCSTAT", "N"}});
+  }
+  // A slip of the supplier as the slip window adds it: the number and date
+  // typed over the header the add prepares, the user stamped, the header
+  // appended under the series' numbering.
+  void saveSlip(const std::string& number, const char* date, const std::string& supplier = "S1") {
+    DATA4* slips = db.APBIL_data;
+    APBIL_FLD* b = GetFldAPBIL(db);
+    d4blank(slips);
+    f4assign(b->bilnum, number.c_str());
+    f4assign(b->bildat, date);
+    f4assign(b->supcod, supplier.c_str());
+    f4assign(b->docstat, "N");
+    StampApbilUser(&db);
+    ASSERT_EQ(AppendDocumentHeader(&db, slips, b->bilnum, "APBIL1", "BR"), 1) << number;
   }
   void onSlip(const std::string& number) {
     d4tagSelect(db.APBIL_data, d4tag(db.APBIL_data, "APBIL1"));
@@ -173,6 +191,48 @@ TEST_F(SlipTest, TheSupplierCheckWarnsAndRefusesOrAsks) {
     if (c.answer != 0) messages.answers = {kButtonOk, c.answer};
     EXPECT_EQ(CheckSlipSupplier(&db, c.mode, PadText("S3", 10), PadText(c.supplier, 10), c.hasDocuments), c.accepted);
     EXPECT_EQ(messages.numbers(), c.boxes);
+  }
+}
+
+// A range of the series' numbers over March approves the open slips and
+// stamps an approved one again with the new approver, refusing a cancelled
+// slip (76) and one another user holds (87); a slip after the range and one
+// of another series are left alone.
+TEST_F(SlipTest, ARangeApprovesWhatItMayAndCountsTheCancelledAndTheHeld) {
+  struct Row {
+    const char* number;
+    const char* date;
+    const char* approver;  // after the range
+  };
+  const Row rows[] = {
+      {"BR0000001", "20260301", "BOSS"}, {"BR0000002", "20260305", ""},      // cancelled
+      {"BR0000003", "20260306", "BOSS"}, {"BR0000004", "20260310", ""},      // held by another user
+      {"BR0000005", "20260420", ""},     {"XR0000001", "20260305", ""},      // after the range; another series
+      {"BR0000006", "20260312", "BOSS"},                                      // approved before by CLERK
+  };
+  for (const Row& r : rows) ASSERT_NO_FATAL_FAILURE(saveSlip(r.number, r.date));
+  onSlip("BR0000002");
+  ASSERT_EQ(CancelSlip(&db, 1), 1);
+  onSlip("BR0000006");
+  SetAuthorizingUser("CLERK");
+  ASSERT_EQ(WriteDocumentApproval(&db, SlipApprovalTable(TradeSide::Payables, &db), true, 1), 1);
+  SetAuthorizingUser("BOSS");
+  onSlip("BR0000004");
+  RecordHolder holder(data() + "/APBIL.DBF", d4recNo(db.APBIL_data));
+  messages.boxes.clear();
+  DocApprovalRange range;
+  range.doc1 = PadText("BR", 12);
+  range.doc2 = "BR" + std::string(10, '\xF9');
+  range.date1 = "20260301";
+  range.date2 = "20260331";
+  int approved = 0, failed = 0;
+  ApproveDocumentRange(&db, SlipApprovalTable(TradeSide::Payables, &db), range, &approved, &failed);
+  EXPECT_EQ(approved, 3);
+  EXPECT_EQ(failed, 2);
+  EXPECT_EQ(messages.numbers(), (std::vector<int>{kMsgDocNotApprovable, kMsgDocRangeInUse, kMsgDocRangeApproved}));
+  for (const Row& r : rows) {
+    EXPECT_EQ(TrimmedRight(stored("APBIL", "APBIL1", PadText(r.number, 12), "AUTHID")), r.approver) << r.number;
+    EXPECT_EQ(IsBlank(stored("APBIL", "APBIL1", PadText(r.number, 12), "APPROVE")), r.approver[0] == 0) << r.number;
   }
 }
 

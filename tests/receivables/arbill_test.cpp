@@ -7,9 +7,11 @@
 #include <deque>
 
 #include "ar_fixture.h"
+#include "data/actlog.h"
 #include "data/filter.h"
 #include "data/writescope.h"
 #include "forms/screendef.h"
+#include "ledger/docappend.h"
 #include "receivables/arbill.h"
 #include "stock/docapproval.h"
 #include "stock/tradeslip.h"
@@ -46,6 +48,23 @@ class ArBillTest : public ArFixture {
     append(db.ARBIL_data, {{"BILNUM", number}, {"CUSCOD", "C001"}, {"BILDAT", "20260120"}, {"NETAMT", Num(total)},
                            {"DOCSTAT", "N"}, {"APPDAT", appointment}});
     return d4recNo(db.ARBIL_data);
+  }
+  // A slip of the customer as the slip window adds it (and the demo
+  // generator): the number, date and customer typed over the header the add
+  // prepares, the user stamped and the header appended under the series'
+  // numbering. Its record number.
+  long saveSlip(const std::string& number, const char* date) {
+    DATA4* bills = db.ARBIL_data;
+    ARBIL_FLD* b = GetFldARBIL(db);
+    d4blank(bills);
+    f4assign(b->bilnum, number.c_str());
+    f4assign(b->bildat, date);
+    f4assign(b->bilout, date);
+    f4assign(b->cuscod, "C001");
+    f4assign(b->docstat, "N");
+    StampArbilUser(&db);
+    EXPECT_EQ(AppendDocumentHeader(&db, bills, b->bilnum, "ARBIL1", "BS"), 1) << number;
+    return d4recNo(bills);
   }
   void onBill(long rec) { ASSERT_EQ(d4go(db.ARBIL_data, rec), 0); }
   std::string billOf(const std::string& doc) { return stored("ARTRN", "ARTRN1", PadText(doc, 12), "BILREF"); }
@@ -311,15 +330,19 @@ DocApprovalRange AskedSlipRange(const std::string& prefix, const char* date1, co
 // as above"): the new approver and date over the former ones, logged with
 // the former approver when the right asks for the log.
 TEST_F(ArBillTest, ApproveAllTakesTheSlipsOfTheRangeThatMayBeApprovedAndStampsApprovedOnesAgain) {
-  append(db.ARBIL_data, {{"BILNUM", "BS0000001"}, {"BILDAT", "20260105"}, {"DOCSTAT", "N"}});
-  append(db.ARBIL_data, {{"BILNUM", "BS0000002"}, {"BILDAT", "20260110"}, {"DOCSTAT", "C"}});
-  append(db.ARBIL_data, {{"BILNUM", "BS0000003"}, {"BILDAT", "20260112"}, {"DOCSTAT", "M"}});
-  const long held = (append(db.ARBIL_data, {{"BILNUM", "BS0000004"}, {"BILDAT", "20260114"}, {"DOCSTAT", "N"}}),
-                     d4recNo(db.ARBIL_data));
-  append(db.ARBIL_data, {{"BILNUM", "BS0000005"}, {"BILDAT", "20260115"}, {"DOCSTAT", "N"}, {"AUTHID", "BOSS"},
-                         {"APPROVE", "20260115"}});
-  append(db.ARBIL_data, {{"BILNUM", "BX0000006"}, {"BILDAT", "20260116"}, {"DOCSTAT", "N"}});  // another prefix
-  append(db.ARBIL_data, {{"BILNUM", "BS0000007"}, {"BILDAT", "20260220"}, {"DOCSTAT", "N"}});  // after the range
+  saveSlip("BS0000001", "20260105");
+  onBill(saveSlip("BS0000002", "20260110"));
+  ASSERT_EQ(CancelBillDocuments(&db), 1);
+  saveSlip("BS0000003", "20260112");
+  const long held = saveSlip("BS0000004", "20260114");
+  // Approved before by another approver, through the slip's own command.
+  onBill(saveSlip("BS0000005", "20260115"));
+  SetAuthorizingUser("BOSS");
+  ASSERT_EQ(WriteDocumentApproval(&db, SlipApprovalTable(TradeSide::Receivables, &db), true, 1), 1);
+  const std::string approvedBefore = stored("ARBIL", "ARBIL1", PadText("BS0000005", 12), "APPROVE");
+  ASSERT_EQ(approvedBefore.size(), 8u);
+  saveSlip("BX0000006", "20260116");  // another prefix
+  saveSlip("BS0000007", "20260220");  // after the range
   SetAuthorizingUser("ADMIN");
   RecordHolder holder(data() + "/ARBIL.DBF", held);
   messages.boxes.clear();
@@ -331,25 +354,32 @@ TEST_F(ArBillTest, ApproveAllTakesTheSlipsOfTheRangeThatMayBeApprovedAndStampsAp
   EXPECT_EQ(failed, 2);
   EXPECT_EQ(messages.numbers(), (std::vector<int>{76, 87, 657}));
   for (auto [number, approver] : {std::pair{"BS0000001", "ADMIN"}, {"BS0000002", ""}, {"BS0000003", "ADMIN"},
-                                  {"BS0000004", ""}, {"BS0000005", "ADMIN"}, {"BX0000006", ""}, {"BS0000007", ""}})
+                                  {"BS0000004", ""}, {"BS0000005", "ADMIN"}, {"BX0000006", ""}, {"BS0000007", ""}}) {
     EXPECT_EQ(TrimmedRight(stored("ARBIL", "ARBIL1", PadText(number, 12), "AUTHID")), approver) << number;
-  EXPECT_NE(stored("ARBIL", "ARBIL1", PadText("BS0000005", 12), "APPROVE"), "20260115");
+    EXPECT_EQ(IsBlank(stored("ARBIL", "ARBIL1", PadText(number, 12), "APPROVE")), approver[0] == 0) << number;
+  }
   // Each approval logged as one: the slip stamped again names its former
   // approver and date.
   std::vector<std::string> log;
   ForEachStoredRecord(program + "/SECURE/ISLOG", [&](DATA4* d) { log.push_back(f4str(d4field(d, "MSGTEXT"))); });
   ASSERT_EQ(log.size(), 3u);
+  const std::string shortDate =
+      approvedBefore.substr(6, 2) + "/" + approvedBefore.substr(4, 2) + "/" + approvedBefore.substr(2, 2);
   EXPECT_NE(log.back().find("BOSS"), std::string::npos) << log.back();
-  EXPECT_NE(log.back().find("15/01/26"), std::string::npos) << log.back();
+  EXPECT_NE(log.back().find(shortDate), std::string::npos) << log.back();
 }
 
 // A series that approves only printed slips: over a range each unprinted
 // slip asks first, a refusal counting as an error; a printed one is
 // approved without the question.
 TEST_F(ArBillTest, ApproveAllAsksBeforeEachUnprintedSlip) {
-  append(db.ARBIL_data, {{"BILNUM", "BS0000001"}, {"BILDAT", "20260105"}, {"DOCSTAT", "N"}});
-  append(db.ARBIL_data, {{"BILNUM", "BS0000002"}, {"BILDAT", "20260106"}, {"DOCSTAT", "N"}, {"PRNDAT", "20260106"}});
-  append(db.ARBIL_data, {{"BILNUM", "BS0000003"}, {"BILDAT", "20260107"}, {"DOCSTAT", "N"}});
+  saveSlip("BS0000001", "20260105");
+  // Printed: the print's stamp is written by the slip window's print alone.
+  const long printed = saveSlip("BS0000002", "20260106");
+  onBill(printed);
+  f4assign(GetFldARBIL(db)->prndat, "20260106");
+  ASSERT_EQ(d4write(db.ARBIL_data, printed, 0), 0);
+  saveSlip("BS0000003", "20260107");
   SetAuthorizingUser("ADMIN");
   messages.boxes.clear();
   messages.answers = {kButtonCancel, kButtonOk};

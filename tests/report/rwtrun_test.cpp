@@ -87,6 +87,8 @@ class ReportRun : public ::testing::Test {
     setenv("TMP", dir.path().c_str(), 1);
     SetMessagePresenter(&boxes);
     SetReportDialogs(&script);
+    std::memcpy(rights, everyRight_, sizeof rights);
+    ASSERT_EQ(rights[5], 1);  // read once for the suite
     static const FIELD4INFO fields[] = {{"CODE", 'C', 4, 0, 0}, {"NAME", 'C', 30, 0, 0}, {"AMT", 'N', 10, 2, 0},
                                         {"GRP", 'C', 2, 0, 0}, {nullptr, 0, 0, 0, 0}};
     static const TAG4INFO tags[] = {{"CODE", "CODE", nullptr, 0, 0}, {nullptr, nullptr, nullptr, 0, 0}};
@@ -140,6 +142,23 @@ class ReportRun : public ::testing::Test {
     unsetenv("TMP");
   }
 
+  // The right bytes the program reads for a clerk whose rights line for
+  // the whole system carries these letters (access, add, edit, delete,
+  // print, cancel, approve), logged in on an installation of his own.
+  static void takeRightsOf(const char* letters, unsigned char* rights) {
+    qvtest::Installation installation;
+    ASSERT_TRUE(installation.ok());
+    qvtest::UserSession session;
+    ASSERT_NO_FATAL_FAILURE(qvtest::LogInWithRights("CLERK", letters));
+    char own[kRightsSize];
+    ASSERT_EQ(GetModuleRights(RootRightsCode(), "CLERK", own, nullptr), 0);
+    std::memcpy(rights, own, kRightsSize);
+  }
+  // Every right, as the program reads it for a clerk granted them all (the
+  // login's password check is slow: once for the suite).
+  static void SetUpTestSuite() { takeRightsOf("YYYYYYY", everyRight_); }
+  static inline unsigned char everyRight_[kRightsSize] = {};
+
   static std::string master(const std::string& extra = "") {
     return "[master file]\nFile=ITEMS\nSystem=DATA_PATH\nTag=CODE\n" + extra;
   }
@@ -177,7 +196,7 @@ class ReportRun : public ::testing::Test {
   qvtest::TempDir dir;
   Boxes boxes;
   Script script;
-  unsigned char rights[8] = {1, 1, 1, 1, 1, 1, 1, 1};
+  unsigned char rights[8] = {};
   std::vector<RwtPathVariable> vars;
   CRwtReport::PrintFn before = nullptr;
 };
@@ -385,7 +404,7 @@ TEST_F(ReportRun, FormWithABeforePrintCallbackRefusingOneDocument) {
     const RwtValue* v = r->EvaluateExpression("CODE");
     return v && v->text == "A002" ? -1 : 0;
   };
-  rights[5] = 1;
+  ASSERT_EQ(rights[5], 1);  // printing, not the preview alone
   SetReportPrinterHooks({});
   std::string tpl = "[print options]\nLines=0\nForm=1\n" + master() +
                     "[report frame]\nBo:doc ~C\n[end frame]\n[data spec]\n~C: 4 \"\",\"CODE\",\"\"\n";
@@ -598,15 +617,7 @@ namespace {
 // A clerk whose rights record lets him print to the screen only: the run
 // takes the rights the program reads for him.
 TEST_F(ReportRun, ScreenOnlyUserGetsThePreviewAfter1039) {
-  qvtest::Installation installation;
-  ASSERT_TRUE(installation.ok());
-  {
-    qvtest::UserSession session;
-    ASSERT_NO_FATAL_FAILURE(qvtest::LogInWithRights("CLERK", "YNNNS"));
-    char own[kRightsSize];
-    ASSERT_EQ(GetModuleRights(RootRightsCode(), "CLERK", own, nullptr), 0);
-    std::memcpy(rights, own, sizeof rights);
-  }
+  ASSERT_NO_FATAL_FAILURE(takeRightsOf("YNNNS", rights));
   ASSERT_EQ(rights[5], 3);
   RwtPreviewRequest seen;
   std::string text;

@@ -9,6 +9,8 @@
 #include <filesystem>
 
 #include "base/textutil.h"
+#include "data/qvdata.h"
+#include "data/runno.h"
 #include "security_fixture.h"
 #include "shell/modules.h"
 #include "qvtable_scuser.h"
@@ -368,6 +370,54 @@ TEST_F(SecurityTest, AUserWhoLogsEverythingGetsLoggedRights) {
   EXPECT_EQ(bytes(rights), (std::vector<int>{1, 1, 2, 2, 0, 3, 2, 2}));
   ASSERT_EQ(GetModuleRights("M2", "CLERK", rights, nullptr), 0);  // no access: nothing promoted
   EXPECT_EQ(bytes(rights), (std::vector<int>{0, 0, 1, 1, 1, 1, 1, 1}));
+}
+
+// A series posts to the ledger only when the user may reach its journal
+// book: the rights the start-up's reader gives him for the ledger's first
+// book, the ledger, then the whole system, for the book's prefix (the
+// installed credit sales post through the sales book, SV); the first record
+// found decides, none leaves posting on.
+TEST_F(SecurityTest, ASeriesPostsWhereTheUsersLedgerRightsLetHim) {
+  struct Line {
+    const char* module;
+    const char* book;
+    const char* letters;
+  };
+  const char* bookModule = QV_CP874("บัญชี1");
+  const char* ledger = QV_CP874("บัญชี");
+  const char* everything = QV_CP874("ทุกระบบ");
+  struct Case {
+    const char* name;
+    const char* user;
+    std::vector<Line> lines;
+    int posts;
+  } cases[] = {
+      {"no rights records", "NONE", {}, 1},
+      {"the book's own record refuses", "BOOK", {{bookModule, "SV", "N"}, {ledger, "", "Y"}}, 0},
+      {"another book's record does not count", "OTHER", {{bookModule, "PV", "N"}, {ledger, "", "Y"}}, 1},
+      {"the ledger allows before the whole system", "LEDGER", {{ledger, "", "Y"}, {everything, "", "N"}}, 1},
+      {"the whole system refuses", "NOBODY", {{everything, "SV", "N"}}, 0},
+  };
+  SetModuleRightsReader(&GetModuleRights);  // as the start-up installs it
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    addUser({.id = c.user});
+    for (const Line& l : c.lines) addRights("", l.module, c.user, l.book, l.letters);
+    loginAs(c.user, "pass1");
+    SetSessionUser(c.user, GetUserLevel(), 'E');
+    CQVData db;
+    ASSERT_EQ(InitFormDatabase(db, nullptr), 0);
+    RunningNumberSettings s{};
+    s.postsToLedger = 7;
+    LoadRunningNumberSettings("IV", &db, &s);
+    CloseFormDatabase(db);
+    EXPECT_STREQ(s.docType, "IV");
+    EXPECT_STREQ(s.prefix, "IV");
+    EXPECT_EQ(s.postsToLedger, c.posts);
+    EXPECT_TRUE(boxes.numbers.empty());
+  }
+  SetModuleRightsReader(nullptr);
+  SetSessionUser("", 0, 'T');
 }
 
 TEST_F(SecurityTest, WithoutSecurityTablesEveryLookupFails) {

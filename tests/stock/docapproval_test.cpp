@@ -6,7 +6,8 @@
 // stamps the new approver over the former one; the withdrawal blanks it,
 // and a range approves what it may, counting a cancelled document (76) and
 // one another user holds (87); a slip range takes every slip of its
-// numbers and dates.
+// numbers and dates (each side's slip range over cancelled, held and
+// approved slips is tested beside that side's slip saves).
 #include "stock/docapproval.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +18,9 @@
 #include <vector>
 
 #include "base/textutil.h"
+#include "data/actlog.h"
 #include "data/company.h"
+#include "ledger/docappend.h"
 #include "stock/tradeside.h"
 #include "stock/tradeslip.h"
 #include "stock_fixture.h"
@@ -44,20 +47,19 @@ struct ApprovalKind {
   char creditType;     // its record kind (slips have none)
   const char* paying;  // another series in the same dates
   char payingType;
-  bool restamps;       // approving an approved one stamps it again
 };
 
 void PrintTo(const ApprovalKind& kind, std::ostream* out) { *out << kind.name; }
 
 const ApprovalKind kSalesDocuments = {TradeSide::Receivables, "SalesDocuments", &TradeApprovalTable, "ARTRN", "DOCNUM",
-                                      "DOCDAT", "CUSCOD", "C001", "IV", '3', "RE", '9', false};
+                                      "DOCDAT", "CUSCOD", "C001", "IV", '3', "RE", '9'};
 const ApprovalKind kPurchaseDocuments = {TradeSide::Payables, "PurchaseDocuments", &TradeApprovalTable, "APTRN",
-                                         "DOCNUM", "DOCDAT", "SUPCOD", "S1", "RR", '3', "PS", '9', false};
+                                         "DOCNUM", "DOCDAT", "SUPCOD", "S1", "RR", '3', "PS", '9'};
 // Slips have no record kind: another series is another prefix.
 const ApprovalKind kSalesBillingSlips = {TradeSide::Receivables, "SalesBillingSlips", &SlipApprovalTable, "ARBIL",
-                                        "BILNUM", "BILDAT", "CUSCOD", "C001", "BS", 'B', "XS", 'X', true};
+                                        "BILNUM", "BILDAT", "CUSCOD", "C001", "BS", 'B', "XS", 'X'};
 const ApprovalKind kSupplierBillingSlips = {TradeSide::Payables, "SupplierBillingSlips", &SlipApprovalTable, "APBIL",
-                                            "BILNUM", "BILDAT", "SUPCOD", "S1", "BR", 'B', "XR", 'X', true};
+                                            "BILNUM", "BILDAT", "SUPCOD", "S1", "BR", 'B', "XR", 'X'};
 
 class ApprovalFixture : public StockFixture, public ::testing::WithParamInterface<ApprovalKind> {
  protected:
@@ -98,6 +100,22 @@ class ApprovalFixture : public StockFixture, public ::testing::WithParamInterfac
     }
     append(docs(), values);
   }
+  // A slip of the kind's party as the side's slip window adds it: the
+  // number and date typed over the header the add prepares, the user
+  // stamped, the header appended under the series' numbering.
+  void saveSlip(const std::string& number, const std::string& date) {
+    DATA4* d = docs();
+    d4blank(d);
+    f4assign(d4field(d, kind().number), number.c_str());
+    f4assign(d4field(d, kind().date), date.c_str());
+    f4assign(d4field(d, kind().party), kind().partyCode);
+    f4assign(d4field(d, "DOCSTAT"), "N");
+    const bool sales = kind().side == TradeSide::Receivables;
+    if (sales) f4assign(d4field(d, "BILOUT"), date.c_str());  // a customer's slip goes out on its date
+    (sales ? StampArbilUser : StampApbilUser)(&db);
+    ASSERT_EQ(AppendDocumentHeader(&db, d, d4field(d, kind().number), sales ? "ARBIL1" : "APBIL1", kind().credit), 1)
+        << number;
+  }
   // Slips carry no record kind of their own.
   bool hasKind() const { return std::string(kind().number) == "DOCNUM"; }
   void on(const std::string& number) {
@@ -120,11 +138,6 @@ class ApprovalFixture : public StockFixture, public ::testing::WithParamInterfac
       out.push_back(Trimmed(f4str(d4field(d, "MSGTEXT"))));
     return out;
   }
-  // A range over March approves the open documents of the kind's series
-  // (one approved before too, where the kind stamps again), refusing a
-  // cancelled one (76) and one another user holds (87), and passes over
-  // one after the range and one of another series.
-  void approveARange();
 };
 
 class DocApprovalTest : public ApprovalFixture {};
@@ -169,7 +182,10 @@ TEST_P(DocApprovalTest, ApprovingTwiceTakesItBackAndLogsTheFirstApproval) {
   }
 }
 
-void ApprovalFixture::approveARange() {
+// A range over March approves the open documents of the kind's series,
+// refusing a cancelled one (76) and one another user holds (87), and passes
+// over one approved before, one after the range and one of another series.
+TEST_P(DocApprovalTest, ARangeApprovesWhatItMayAndCountsTheCancelledAndTheHeld) {
   struct Doc {
     const char* series;
     int n;
@@ -187,7 +203,7 @@ void ApprovalFixture::approveARange() {
       {k.credit, 4, "20260310", "N", k.creditType, "", false},  // held by another user
       {k.credit, 5, "20260420", "N", k.creditType, "", false},  // after the range
       {k.paying, 1, "20260305", "N", k.payingType, "", false},  // another series
-      {k.credit, 6, "20260312", "N", k.creditType, "20260302", k.restamps},
+      {k.credit, 6, "20260312", "N", k.creditType, "20260302", false},
   };
   for (const Doc& d : documents) document(number(d.series, d.n), d.date, d.status, d.type, d.approvedBefore);
   Writer other;
@@ -198,16 +214,10 @@ void ApprovalFixture::approveARange() {
   r.type = k.creditType;
   r.date1 = "20260301";
   r.date2 = "20260331";
-  // Slips have no kind: the numbers the range screen asks (the prefix and
-  // blanks to the prefix and 0xF9 bytes) keep the other series out.
-  if (!hasKind()) {
-    r.doc1 = PadText(k.credit, 12);
-    r.doc2 = k.credit + std::string(10, '\xF9');
-  }
   int approved = 0, failed = 0;
   ApproveDocumentRange(&db, table(), r, &approved, &failed);
   d4unlock(theirs);
-  EXPECT_EQ(approved, k.restamps ? 3 : 2);
+  EXPECT_EQ(approved, 2);
   EXPECT_EQ(failed, 2);
   EXPECT_EQ(messages.numbers(), (std::vector<int>{kMsgDocNotApprovable, kMsgDocRangeInUse, kMsgDocRangeApproved}));
   for (const Doc& d : documents) {
@@ -217,8 +227,6 @@ void ApprovalFixture::approveARange() {
     EXPECT_EQ(field(doc, "AUTHID"), d.approved ? "BOSS" : approvedBefore ? "CLERK" : "") << doc;
   }
 }
-
-TEST_P(DocApprovalTest, ARangeApprovesWhatItMayAndCountsTheCancelledAndTheHeld) { approveARange(); }
 
 // A slip approved again, on another day or the same, takes the new
 // approver and today's date over the former ones and logs them (567); the
@@ -253,16 +261,12 @@ TEST_P(SlipApprovalTest, ApprovingAnApprovedSlipStampsTheNewApproverAndLogsTheFo
   EXPECT_EQ(log().size(), entries.size() + 2);
 }
 
-// Both sides' slips approve a range by the shared routine, stamping the
-// approved ones again.
-TEST_P(SlipRangeApprovalTest, ARangeApprovesWhatItMayAndCountsTheCancelledAndTheHeld) { approveARange(); }
-
 // A range takes every slip of its numbers and dates: numbers typed over two
 // prefixes take the slips of both, and none past the last number.
 TEST_P(SlipRangeApprovalTest, NumbersOverTwoPrefixesTakeTheSlipsOfBoth) {
   const ApprovalKind& k = kind();
   const std::string first = number(k.credit, 1), second = number(k.paying, 1), past = number("ZZ", 1);
-  for (const std::string& slip : {first, second, past}) document(slip, "20260310", "N");
+  for (const std::string& slip : {first, second, past}) ASSERT_NO_FATAL_FAILURE(saveSlip(slip, "20260310"));
   DocApprovalRange r;
   r.doc1 = PadText(k.credit, 12);
   r.doc2 = k.paying + std::string(10, '\xF9');
