@@ -1,5 +1,6 @@
 #include "receivables/arpayentry.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -63,6 +64,25 @@ bool ChooseArPaymentType(CQVData* db, const std::string& type, ArPayEntry* entry
   d4tagSelect(run, tag);
   if (rec >= 1 && rec <= d4recCount(run)) d4go(run, rec);
   return found;
+}
+
+std::string ArPaymentNumberOfType(CQVData* db, const std::string& type, const std::string& typed) {
+  const std::string code = PadText(type, 2);
+  const std::string front = typed.substr(0, std::min<size_t>(typed.size(), 2));
+  bool typeInFront = front.size() < 2 || IsBlank(front);
+  if (!typeInFront) {
+    if (DATA4* run = UseISRUN(*db)) {
+      const long rec = d4recNo(run);
+      TAG4* tag = d4tagSelected(run);
+      typeInFront = SeekRunningNumber(db, front.c_str(), "ZR") == 0;
+      d4tagSelect(run, tag);
+      if (rec >= 1 && rec <= d4recCount(run)) d4go(run, rec);
+    }
+  }
+  if (!typeInFront) return PadText(code + typed, 12);
+  std::string number = PadText(typed, 12);
+  number.replace(0, 2, code);
+  return number;
 }
 
 double ArAmountToSettle(CQVData* db, bool receiptForm, const ArPayEntry& entry) {
