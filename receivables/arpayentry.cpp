@@ -1,6 +1,5 @@
 #include "receivables/arpayentry.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -68,8 +67,8 @@ bool ChooseArPaymentType(CQVData* db, const std::string& type, ArPayEntry* entry
 
 std::string ArPaymentNumberOfType(CQVData* db, const std::string& type, const std::string& typed) {
   const std::string code = PadText(type, 2);
-  const std::string front = typed.substr(0, std::min<size_t>(typed.size(), 2));
-  bool typeInFront = front.size() < 2 || IsBlank(front);
+  const std::string front = PadText(typed.substr(0, 2), 2);
+  bool typeInFront = IsBlank(front);
   if (!typeInFront) {
     if (DATA4* run = UseISRUN(*db)) {
       const long rec = d4recNo(run);

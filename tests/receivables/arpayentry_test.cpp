@@ -74,6 +74,7 @@ TEST_F(ArPayEntryTest, ATypedNumberTakesTheChosenTypeInFrontAndKeepsEveryDigit) 
       {"CQ", "  5550004", "CQ5550004   "},      // the code's place left blank
       {"TR", "RE0000001 ", "TRRE0000001 "},    // a document's letters are no payment type
       {"CQ", "123456789012", "CQ1234567890"},  // cut to the field
+      {"CQ", "7", "CQ7         "},              // one character is no code either
   };
   DATA4* run = UseISRUN(db);
   ASSERT_EQ(d4go(run, 1), 0);
