@@ -83,6 +83,21 @@ class MenuWalk : public qvtest::DemoProgramTest {
   void SetUp() override {
     qvtest::DemoProgramTest::SetUp();
     ASSERT_NO_FATAL_FAILURE(qvtest::LogInAdmin());
+    ASSERT_NO_FATAL_FAILURE(showMain());
+  }
+  void TearDown() override {
+    closeWindows();
+    main.reset();
+    FreeLanguageLibrary();
+    InstallBuiltInResources();
+    ReleaseProgramParts();
+    ResetUserProfile();
+    SetCurrentCompanyCode("");
+    SetCurrentCommand(0);
+    qvtest::SetupScreenTest::TearDown();
+  }
+  // The main window, its menus read from the active resources.
+  void showMain() {
     main = std::make_unique<CMainFrame>();
     ASSERT_TRUE(main->ReloadMenus());
     main->BuildMenuFromRights();
@@ -91,14 +106,18 @@ class MenuWalk : public qvtest::DemoProgramTest {
     QApplication::setActiveWindow(main.get());
     Settle();
   }
-  void TearDown() override {
+  // The session in language ('T' or 'E'): English takes the English
+  // resource library, Thai the built-in set; the main window made again.
+  void useLanguage(char language) {
     closeWindows();
     main.reset();
-    ReleaseProgramParts();
-    ResetUserProfile();
-    SetCurrentCompanyCode("");
-    SetCurrentCommand(0);
-    qvtest::SetupScreenTest::TearDown();
+    if (language == 'E') {
+      ASSERT_TRUE(LoadLanguageLibrary(QV_LNGPACK_DIR, false));
+    } else {
+      FreeLanguageLibrary();
+    }
+    ASSERT_NO_FATAL_FAILURE(qvtest::LogInAdmin(language));
+    ASSERT_NO_FATAL_FAILURE(showMain());
   }
   void closeWindows() {
     if (main == nullptr) return;
@@ -671,45 +690,57 @@ TEST_F(MenuWalk, ChangingAWindowsStateRunsNoFieldCheck) {
 }
 
 // The inventory file's grids are entered with the keys their captions
-// name: the key read from the caption over each grid, pressed in the
-// window, starts editing that grid; Esc in it ends the edit.
+// name, in Thai and in English: the key read from the caption over each
+// grid, pressed in the window, starts editing that grid; Esc in it ends
+// the edit.
 TEST_F(MenuWalk, EachInventoryFileGridOpensWithTheKeyItsCaptionNames) {
   constexpr unsigned kCmdInventoryFile = 45425;
-  CModuleFrame* frame = open(kCmdInventoryFile);
-  ASSERT_NE(frame, nullptr);
-  CDataForm* form = frame->Form();
-  ASSERT_NE(form, nullptr);
   static const QRegularExpression keyInCaption(QStringLiteral("<([^>]+)>"));
-  int grids = 0;
-  for (int index = 0; form->Grid(index) != nullptr; ++index) {
-    SCOPED_TRACE("grid " + std::to_string(index));
-    ++grids;
-    QWidget* grid = form->Grid(index)->Ctrl();
-    const QRect at(grid->mapTo(form, QPoint(0, 0)), grid->size());
-    // The caption: the nearest text above the grid over its left edge.
-    QString caption;
-    int bottom = -1;
-    for (const QLabel* label : form->findChildren<QLabel*>()) {
-      const QRect r(label->mapTo(form, QPoint(0, 0)), label->size());
-      if (r.bottom() <= at.top() && r.bottom() > bottom && r.left() <= at.left() + 4 && r.right() > at.left()) {
-        bottom = r.bottom();
-        caption = label->text();
+  static const QRegularExpression thaiLetter(QStringLiteral("[\\x{0E01}-\\x{0E5B}]"));
+  const struct {
+    const char* name;
+    char language;
+  } languages[] = {{"Thai", 'T'}, {"English", 'E'}};
+  for (const auto& l : languages) {
+    SCOPED_TRACE(l.name);
+    ASSERT_NO_FATAL_FAILURE(useLanguage(l.language));
+    CModuleFrame* frame = open(kCmdInventoryFile);
+    ASSERT_NE(frame, nullptr);
+    CDataForm* form = frame->Form();
+    ASSERT_NE(form, nullptr);
+    int grids = 0;
+    for (int index = 0; form->Grid(index) != nullptr; ++index) {
+      SCOPED_TRACE("grid " + std::to_string(index));
+      ++grids;
+      QWidget* grid = form->Grid(index)->Ctrl();
+      const QRect at(grid->mapTo(form, QPoint(0, 0)), grid->size());
+      // The caption: the nearest text above the grid over its left edge.
+      QString caption;
+      int bottom = -1;
+      for (const QLabel* label : form->findChildren<QLabel*>()) {
+        const QRect r(label->mapTo(form, QPoint(0, 0)), label->size());
+        if (r.bottom() <= at.top() && r.bottom() > bottom && r.left() <= at.left() + 4 && r.right() > at.left()) {
+          bottom = r.bottom();
+          caption = label->text();
+        }
       }
+      // The caption is the language's own.
+      EXPECT_EQ(caption.contains(thaiLetter), l.language == 'T') << caption.toStdString();
+      const auto named = keyInCaption.match(caption);
+      ASSERT_TRUE(named.hasMatch()) << caption.toStdString();
+      const QKeySequence sequence(named.captured(1));
+      ASSERT_EQ(sequence.count(), 1) << caption.toStdString();
+      ASSERT_EQ(form->GetMode(), 0);
+      key(sequence[0].key(), sequence[0].keyboardModifiers());
+      EXPECT_EQ(form->activeGrid, index) << caption.toStdString();
+      EXPECT_EQ(form->GetMode(), 2) << caption.toStdString();
+      if (form->activeGrid >= 0) QTest::keyClick(form->Grid(form->activeGrid)->Ctrl(), Qt::Key_Escape);
+      Settle();
+      if (form->GetMode() != 0) form->RecordCancel();
+      Settle();
     }
-    const auto named = keyInCaption.match(caption);
-    ASSERT_TRUE(named.hasMatch()) << caption.toStdString();
-    const QKeySequence sequence(named.captured(1));
-    ASSERT_EQ(sequence.count(), 1) << caption.toStdString();
-    ASSERT_EQ(form->GetMode(), 0);
-    key(sequence[0].key(), sequence[0].keyboardModifiers());
-    EXPECT_EQ(form->activeGrid, index) << caption.toStdString();
-    EXPECT_EQ(form->GetMode(), 2) << caption.toStdString();
-    if (form->activeGrid >= 0) QTest::keyClick(form->Grid(form->activeGrid)->Ctrl(), Qt::Key_Escape);
-    Settle();
-    if (form->GetMode() != 0) form->RecordCancel();
-    Settle();
+    EXPECT_EQ(grids, 3);
   }
-  EXPECT_EQ(grids, 3);
 }
 
 // F6 in either item window, while browsing, checks the item's balance

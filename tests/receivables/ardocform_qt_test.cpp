@@ -7,7 +7,6 @@
 #include "receivables/ardocform_qt.h"
 #include "receivables/ardocheader_qt.h"
 #include "receivables/arrcppick_qt.h"
-#include "receivables/arsettlecells_qt.h"
 
 #include <gtest/gtest.h>
 
@@ -932,83 +931,6 @@ TEST_F(ThaiSalePictureTest, CreditSaleWithItsLines) {
   ASSERT_EQ(form->GetMode(), 0);
   Settle();
   EXPECT_TRUE(main->grab().save(QString::fromStdString(folder_ + "/credit-sale-lines-thai.png"), "PNG"));
-}
-
-
-// Payment lines of a cash sale as its payment grid's events take them: a
-// new cheque and a transfer, each with its details asked and written in the
-// row's save; a row given up at its details leaves no bank record; a
-// removed cheque goes from the bank file and the customer's cheques on hand.
-TEST_F(SalesLinesWindowTest, ACashSaleIsPaidByAChequeAndATransferAndAGivenUpRowLeavesNothing) {
-  const double onHand = std::atof(stored("ARMAS", "CUSCOD", "C0001", "CHQRCV").c_str());
-  CArDocFrame* frame = open(kCmdCashSales);
-  ASSERT_NE(frame, nullptr);
-  CArDocForm* form = frame->DocForm();
-  clickButton(frame, kCmdAdd);
-  type(form, "CUSCOD", "C0001");
-  form->RunCommand(kCmdSaveResume);
-  Settle();
-  ASSERT_EQ(form->activeGrid, form->LinesGrid());
-  line(form, "OIL-0001", "4", "60");
-  leaveLines(form);
-  ASSERT_EQ(form->GetMode(), 0);
-  const std::string number = TrimmedRight(f4str(d4field(form->currentTable, "DOCNUM")));
-  const double net = f4double(d4field(form->currentTable, "NETAMT"));
-  ASSERT_GT(net, 150);
-  CallbackCall call;
-  call.form = form;
-  // One payment row: type, number, cheque amount (banked only), amount
-  // received; the details sub-screen answered by okDetails.
-  auto row = [&](const char* type, const char* typed, const char* cheque, const char* received, bool okDetails) {
-    EXPECT_EQ(ArPaymentLineBeforeAdd(call), 1);
-    std::string payment = "??";
-    EXPECT_TRUE(ChooseArPaymentType(form->db, type, &form->payEntry, &payment));
-    std::string text = typed != nullptr ? std::string(typed) : payment;
-    call.text = &text;
-    EXPECT_EQ(ArPaymentNumberCheck(call), 1) << typed;
-    f4assign(d4field(form->db->ARRCPCQ_data, "CHQNUM"), text.c_str());
-    if (cheque != nullptr) {
-      text = cheque;
-      EXPECT_EQ(ArChequeAmountCash(call), 1);
-    }
-    text = "";
-    ArOfferAmountCash(call);
-    text = received;
-    subScreens = 0;
-    QTimer::singleShot(0, [this, okDetails] {
-      if (auto* dlg = qobject_cast<CDataDlg*>(QApplication::activeModalWidget())) {
-        ++subScreens;
-        press(*dlg, okDetails ? 1 : 2);
-      }
-    });
-    const int accepted = ArReceivedAmountCheck(call);
-    EXPECT_EQ(subScreens, 1);
-    call.text = nullptr;
-    return accepted == 1 ? ArPaymentLineAdd(call) : -1;
-  };
-  EXPECT_EQ(row("QR", "QR5550001", "100", "100", true), 1);
-  EXPECT_EQ(row("TR", nullptr, nullptr, "50", true), 1);
-  EXPECT_EQ(row("QR", "QR5550002", "30", "30", false), -1);
-  EXPECT_EQ(ArPaymentLinesEsc(call), 1);
-  Settle();
-  EXPECT_EQ(stored("BKTRN", "CHQNUM", "QR5550001", "CHQSTAT"), "00");
-  EXPECT_EQ(stored("BKTRN", "CHQNUM", "QR5550001", "REMAMT"), "0.00");
-  EXPECT_EQ(stored("BKTRN", "CHQNUM", "QR5550001", "CUSCOD"), "C0001");
-  EXPECT_EQ(stored("BKTRN", "CHQNUM", "TR" + number.substr(0, 10), "CHQSTAT"), "19");
-  EXPECT_EQ(stored("BKTRN", "CHQNUM", "QR5550002", "CHQSTAT"), "<none>");
-  EXPECT_EQ(stored("ARRCPCQ", "CHQNUM", "QR5550002", "RCVAMT"), "<none>");
-  EXPECT_EQ(stored("ARTRN", "DOCNUM", number, "CHQRCV"), "150.00");
-  EXPECT_NEAR(std::atof(stored("ARTRN", "DOCNUM", number, "CSHRCV").c_str()), net - 150, 0.001);
-  EXPECT_NEAR(std::atof(stored("ARMAS", "CUSCOD", "C0001", "CHQRCV").c_str()), onHand + 100, 0.001);
-  // The cheque's line removed: its bank record goes, and with it the
-  // customer's cheque on hand.
-  DATA4* lines = form->db->ARRCPCQ_data;
-  SelectARRCPCQ1(*form->db);
-  ASSERT_EQ(d4seek(lines, (number + std::string(12 - number.size(), ' ') + "QR5550001").c_str()), 0);
-  EXPECT_EQ(ArPaymentLineDelete(call), 1);
-  EXPECT_EQ(stored("BKTRN", "CHQNUM", "QR5550001", "CHQSTAT"), "<none>");
-  EXPECT_EQ(stored("ARRCPCQ", "CHQNUM", "QR5550001", "RCVAMT"), "<none>");
-  EXPECT_NEAR(std::atof(stored("ARMAS", "CUSCOD", "C0001", "CHQRCV").c_str()), onHand, 0.001);
 }
 
 

@@ -59,6 +59,31 @@ TEST_F(ArPayEntryTest, ChoosingATypeKnowsWhetherItIsBankedAndNumbersOtherKindsBy
   EXPECT_FALSE(ChooseArPaymentType(&db, "XX", &entry, &number));
 }
 
+// The number typed at a line of the chosen type: the type's code stands in
+// front, whatever code (or none) was typed there, and no digit typed is
+// lost; the running numbers stay on the record they were on.
+TEST_F(ArPayEntryTest, ATypedNumberTakesTheChosenTypeInFrontAndKeepsEveryDigit) {
+  const struct {
+    const char* type;
+    const char* typed;
+    const char* number;
+  } cases[] = {
+      {"CQ", "TR5550001", "CQ5550001   "},      // another type's code put right
+      {"CQ", "CQ5550002", "CQ5550002   "},      // its own kept
+      {"CQ", "5550003", "CQ5550003   "},        // none: the code goes in front
+      {"CQ", "  5550004", "CQ5550004   "},      // the code's place left blank
+      {"TR", "RE0000001 ", "TRRE0000001 "},    // a document's letters are no payment type
+      {"CQ", "123456789012", "CQ1234567890"},  // cut to the field
+      {"CQ", "7", "CQ7         "},              // one character is no code either
+  };
+  DATA4* run = UseISRUN(db);
+  ASSERT_EQ(d4go(run, 1), 0);
+  for (const auto& c : cases) {
+    EXPECT_EQ(ArPaymentNumberOfType(&db, c.type, c.typed), c.number) << c.typed;
+    EXPECT_EQ(d4recNo(run), 1) << c.typed;
+  }
+}
+
 TEST_F(ArPayEntryTest, ATypedNumberIsANewChequeAChequeWithSomethingLeftOrRefused) {
   struct Case {
     const char* name;

@@ -1,6 +1,7 @@
-// A receipt's payment lines as a clerk types them, in its window opened
-// from the menu on the installed demonstration company: the invoice it
-// settles made through the credit-sale window first.
+// A receipt's and a cash sale's payment lines as a clerk types them, in
+// their windows opened from the menu on the installed demonstration
+// company: the invoice a receipt settles made through the credit-sale
+// window first, the cash sale typed in its own.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,6 +21,7 @@
 namespace {
 
 constexpr unsigned kCmdCreditSales = 45026;
+constexpr unsigned kCmdCashSales = 45025;
 constexpr unsigned kCmdReceipts = 45024;
 constexpr int kAskReceivesNothing = 9900;
 
@@ -60,11 +62,12 @@ class ReceiptPaymentTest : public qvtest::PaymentWindowTest {
   }
   void TearDown() override {
     CloseMain();
-    for (unsigned c : {kCmdCreditSales, kCmdReceipts}) UnregisterFrameFactory(c);
+    for (unsigned c : {kCmdCreditSales, kCmdCashSales, kCmdReceipts}) UnregisterFrameFactory(c);
     SetSelectListRunner(nullptr);
     qvtest::ArWindowTest::TearDown();
   }
   double creditSale(const char* customer);
+  CArDocForm* typeSale(CArDocFrame* frame, const char* customer);
   void paymentRow(CGridCtrl* g, const char* number, const char* bank, const char* cheque, const char* received);
 };
 
@@ -73,6 +76,17 @@ class ReceiptPaymentTest : public qvtest::PaymentWindowTest {
 double ReceiptPaymentTest::creditSale(const char* customer) {
   CArDocFrame* frame = open<CArDocFrame>(kCmdCreditSales);
   if (frame == nullptr) return 0;
+  CArDocForm* form = typeSale(frame, customer);
+  if (form == nullptr) return 0;
+  const double net = f4double(d4field(form->currentTable, "NETAMT"));
+  delete frame;
+  Settle();
+  return net;
+}
+
+// A sale typed in its window (frame), the window left browsing it: two
+// lines with VAT included. Its form; null when the lines did not end.
+CArDocForm* ReceiptPaymentTest::typeSale(CArDocFrame* frame, const char* customer) {
   CArDocForm* form = frame->DocForm();
   clickButton(frame, kCmdAdd);
   type(form, "CUSCOD", customer);
@@ -92,10 +106,7 @@ double ReceiptPaymentTest::creditSale(const char* customer) {
   }
   answerer.stop();
   EXPECT_EQ(form->GetMode(), 0);
-  const double net = f4double(d4field(form->currentTable, "NETAMT"));
-  delete frame;
-  Settle();
-  return net;
+  return form->GetMode() == 0 ? form : nullptr;
 }
 
 // One payment row as a clerk types it after choosing its type: the number
@@ -153,6 +164,129 @@ TEST_F(ReceiptPaymentTest, AReceiptThatReceivesNothingGivesItsInvoiceBackWhenLef
   ASSERT_NE(frame, nullptr);
   const std::string number = settling(frame, "CUSCOD", "C0003");
   RunLeftWithNothingCase(frame->DocForm(), kReceipts, number, "IV0000001", "350.00", "C0003", balance);
+}
+
+// A cash sale paid as the clerk pays it, in its payment lines (Ctrl+F8 on
+// the sale just typed, Alt+A, each row typed cell by cell after its type is
+// chosen from the list): a cheque whose number is typed with another
+// type's code in front, a transfer under the number its type gives, a
+// cheque typed with no code at all, and a cheque given up at its details
+// (Cancel, then Esc). Each line and its bank record are stored under the
+// number its row shows, the chosen type in front and every digit typed
+// kept; the given-up row leaves nothing. Esc posts the payment: the sale's
+// cheques and cash, the customer's cheques on hand. Alt+D on the first
+// cheque's row takes it out again with its bank record.
+TEST_F(ReceiptPaymentTest, ACashSaleIsPaidByChequesAndATransferTypedIntoItsPaymentLines) {
+  const double onHand = std::atof(stored("ARMAS", "CUSCOD", "C0001", "CHQRCV").c_str());
+  CArDocFrame* frame = open<CArDocFrame>(kCmdCashSales);
+  ASSERT_NE(frame, nullptr);
+  CArDocForm* form = typeSale(frame, "C0001");
+  ASSERT_NE(form, nullptr);
+  const std::string number = TrimmedRight(f4str(d4field(form->currentTable, "DOCNUM")));
+  ASSERT_NEAR(f4double(d4field(form->currentTable, "NETAMT")), 350.00, 0.001);
+  CGridCtrl* lines = form->Grid(form->GridOfSection("IVCCQ"))->Ctrl();
+  struct Row {
+    const char* code;      // chosen from the type list
+    const char* typed;     // at the payment number ("": as the type gives it)
+    const char* cheque;    // the cheque's amount (null: the row asks none)
+    const char* received;  // the amount received
+    bool detailsOk;        // the details sub-screen confirmed (else cancelled)
+    std::string stored;    // the number on file (empty: nothing stored)
+  };
+  const Row rows[] = {
+      {"QR", "TR5550001", "100", "100", true, "QR5550001"},
+      {"TR", "", nullptr, "50", true, "TR" + number.substr(0, 10)},
+      {"QR", "5550003", "30", "30", true, "QR5550003"},
+      {"QR", "QR5550002", "30", "30", false, ""},
+  };
+  std::deque<std::string> codes;
+  for (const Row& r : rows) {
+    codes.push_back(r.code);
+    detailButtons.push_back(r.detailsOk ? kDetailsOk : kDetailsCancel);
+  }
+  answerRows(codes);
+  // The main window active again, as the clerk's click on it makes it.
+  QApplication::setActiveWindow(main.get());
+  Settle();
+  key(Qt::Key_F8, Qt::ControlModifier);
+  ASSERT_EQ(form->GetMode(), 2);
+  ASSERT_EQ(form->activeGrid, form->GridOfSection("IVCCQ"));
+  key(Qt::Key_A, Qt::AltModifier);
+  ASSERT_TRUE(qvtest::WaitFor([&] { return lines->EditorWindow() != nullptr; }, 3)) << seen(lines);
+  double cheques = 0, received = 0;
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.typed);
+    ASSERT_EQ(heading(lines), "Payment No.") << seen(lines);
+    std::map<std::string, std::string> texts = {{"Payment No.", r.typed}, {"Amount Received", r.received}};
+    if (r.cheque != nullptr) {
+      texts["Bank "] = "01";
+      texts["Cheque Amount"] = r.cheque;
+    }
+    const int details = detailsShown;
+    ASSERT_NO_FATAL_FAILURE(row(lines, texts, "Amount Received"));
+    EXPECT_EQ(detailsShown, details + 1);
+    if (r.stored.empty()) continue;
+    received += std::atof(r.received);
+    if (r.cheque != nullptr) cheques += std::atof(r.cheque);
+  }
+  // Esc gives up the row still open at its amount, Esc again ends the lines.
+  for (int i = 0; i < 3 && form->GetMode() != 0; ++i) key(Qt::Key_Escape);
+  ASSERT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
+  answerer.stop();
+
+  const auto money = [](double amount) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", amount);
+    return std::string(text);
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.typed);
+    if (r.stored.empty()) {
+      EXPECT_EQ(stored("ARRCPCQ", "CHQNUM", r.typed, "RCVAMT"), "<none>");
+      EXPECT_EQ(stored("BKTRN", "CHQNUM", r.typed, "CHQSTAT"), "<none>");
+      continue;
+    }
+    EXPECT_EQ(stored("ARRCPCQ", "CHQNUM", r.stored, "RCVAMT"), money(std::atof(r.received)));
+    EXPECT_EQ(stored("ARRCPCQ", "CHQNUM", r.stored, "RCPNUM"), number);
+    EXPECT_EQ(stored("BKTRN", "CHQNUM", r.stored, "AMOUNT"), money(std::atof(r.received)));
+    EXPECT_EQ(stored("BKTRN", "CHQNUM", r.stored, "CUSCOD"), "C0001");
+    // A cheque waits on hand to be deposited, wholly applied; a transfer is settled.
+    EXPECT_EQ(stored("BKTRN", "CHQNUM", r.stored, "CHQSTAT"), r.cheque != nullptr ? "00" : "19");
+    if (r.cheque != nullptr) EXPECT_EQ(stored("BKTRN", "CHQNUM", r.stored, "REMAMT"), "0.00");
+  }
+  // Nothing stays under the number as typed.
+  for (const char* typed : {"TR5550001", "QR50003"}) {
+    EXPECT_EQ(stored("ARRCPCQ", "CHQNUM", typed, "RCVAMT"), "<none>") << typed;
+    EXPECT_EQ(stored("BKTRN", "CHQNUM", typed, "CHQSTAT"), "<none>") << typed;
+  }
+  EXPECT_EQ(stored("ARTRN", "DOCNUM", number, "CHQRCV"), money(received));
+  EXPECT_EQ(stored("ARTRN", "DOCNUM", number, "CSHRCV"), money(350.00 - received));
+  EXPECT_NEAR(std::atof(stored("ARMAS", "CUSCOD", "C0001", "CHQRCV").c_str()), onHand + cheques, 0.001);
+
+  // The first cheque's row taken out: its bank record goes, and with it
+  // what the customer has on hand of it.
+  QApplication::setActiveWindow(main.get());
+  Settle();
+  key(Qt::Key_F8, Qt::ControlModifier);
+  ASSERT_EQ(form->activeGrid, form->GridOfSection("IVCCQ"));
+  // The lines show the numbers stored, in number order, the first one at the focus.
+  std::vector<std::string> numbers, listed;
+  for (const Row& r : rows)
+    if (!r.stored.empty()) numbers.push_back(r.stored);
+  std::sort(numbers.begin(), numbers.end());
+  for (int at = lines->GetFixedRowCount(); at < lines->GetRowCount(); ++at)
+    if (!Trimmed(lines->GetItemText(at, 1)).empty()) listed.push_back(Trimmed(lines->GetItemText(at, 1)));
+  EXPECT_EQ(listed, numbers);
+  ASSERT_EQ(Trimmed(lines->GetItemText(lines->GetFocusCell().row, 1)), rows[0].stored) << seen(lines);
+  QTest::keyClick(lines, Qt::Key_D, Qt::AltModifier);
+  Settle();
+  for (int i = 0; i < 2 && form->GetMode() != 0; ++i) QTest::keyClick(target(lines), Qt::Key_Escape);
+  Settle();
+  EXPECT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
+  EXPECT_EQ(stored("ARRCPCQ", "CHQNUM", rows[0].stored, "RCVAMT"), "<none>");
+  EXPECT_EQ(stored("BKTRN", "CHQNUM", rows[0].stored, "CHQSTAT"), "<none>");
+  EXPECT_EQ(stored("ARTRN", "DOCNUM", number, "CHQRCV"), money(received - 100));
+  EXPECT_NEAR(std::atof(stored("ARMAS", "CUSCOD", "C0001", "CHQRCV").c_str()), onHand + cheques - 100, 0.001);
 }
 
 }  // namespace

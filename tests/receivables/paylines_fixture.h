@@ -83,7 +83,7 @@ class PaymentWindowTest : public ArWindowTest {
   QPoint at(QWidget* w) const { return user().at(w); }
   void clickButton(CModuleFrame* frame, int command) { user().pressButton(frame->ToolBar(), command); }
   void type(QWidget* form, const char* field, const char* text) { user().type(form, field, text); }
-  void key(Qt::Key k) { user().key(k); }
+  void key(Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier) { user().key(k, mods); }
   // Debits less credits per account, all vouchers.
   std::map<std::string, double> ledger() {
     std::map<std::string, double> out;
@@ -212,8 +212,9 @@ class PaymentWindowTest : public ArWindowTest {
   }
   // The windows a payment row opens, answered as they show: the payment-type
   // list with the next code of codes (a click on its row, Enter; a blank
-  // code closes it with Esc), a details sub-screen with OK, filled first by
-  // fillDetails when the test gives one.
+  // code closes it with Esc), a details sub-screen with the next button of
+  // detailButtons (OK once they run out), filled first by fillDetails when
+  // the test gives one.
   void answerRows(std::deque<std::string> codes) {
     types = std::move(codes);
     answered = nullptr;
@@ -242,15 +243,19 @@ class PaymentWindowTest : public ArWindowTest {
         });
       } else if (auto* dlg = qobject_cast<CDataDlg*>(modal)) {
         detailsShown++;
-        QTimer::singleShot(0, dlg, [this, dlg] {
+        const int button = detailButtons.empty() ? kDetailsOk : detailButtons.front();
+        if (!detailButtons.empty()) detailButtons.pop_front();
+        QTimer::singleShot(0, dlg, [this, dlg, button] {
           if (fillDetails) fillDetails(dlg);
-          press(*dlg, 1);
+          press(*dlg, button);
         });
       }
     });
     answerer.start(30);
   }
+  static constexpr int kDetailsOk = 1, kDetailsCancel = 2;
   std::function<void(CDataDlg*)> fillDetails;
+  std::deque<int> detailButtons;
 
   // A receipt or payment (number, on show in form) with the party's open
   // document picked into it, left without taking any money: leaving each
