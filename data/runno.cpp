@@ -10,6 +10,7 @@
 #include "data/company.h"
 #include "data/filter.h"
 #include "data/recordlock.h"
+#include "data/tableplace.h"
 #include "qvtable_isrun.h"
 namespace {
 
@@ -89,6 +90,21 @@ int SeekRunningNumber(CQVData* db, const char* docType, const char* module) {
   if (d4seek(d, key) == 0) return 0;
   d4blank(d);
   return -1;
+}
+
+std::string PaymentNumberOfType(CQVData* db, const char* module, const std::string& type, const std::string& typed) {
+  const std::string code = PadText(type, 2);
+  const std::string front = PadText(typed.substr(0, 2), 2);
+  bool typeInFront = IsBlank(front);
+  if (!typeInFront) {
+    if (DATA4* run = UseISRUN(*db)) {
+      TablePlace kept(run);
+      typeInFront = SeekRunningNumber(db, front.c_str(), module) == 0;
+    }
+  }
+  std::string number = PadText(typeInFront ? typed : code + typed, 12);
+  number.replace(0, 2, code);
+  return number;
 }
 
 SeriesVatDefault SeriesVatDefaults(CQVData* db, const char* docType) {

@@ -5,6 +5,8 @@
 // digits and three blanks.
 #pragma once
 
+#include <string>
+
 struct CQVData;
 struct DATA4;
 
@@ -15,6 +17,14 @@ constexpr const char* kNewDocNumber = "**NEW** ";
 // buffer is then blank) or the engine holds an error. Without a module the
 // type's two characters are sought on tag 2, else module + type on tag 4.
 int SeekRunningNumber(CQVData* db, const char* docType, const char* module);
+// The payment number (12) a line of payment type `type` (a running-number
+// record of module, "ZR" received, "ZP" paid) takes from the text typed:
+// its first two characters are the type's. Typed with a payment type's
+// code in front (its own or another's) or with those two blank, the type
+// goes in their place; typed without one, in front of what was typed, so
+// that no character of the number is lost (cut to 12). The running-number
+// table stays on its record and tag.
+std::string PaymentNumberOfType(CQVData* db, const char* module, const std::string& type, const std::string& typed);
 // 1 when the record modulePrefix + book (tag 3) exists, else 0 with the
 // buffer blank.
 int SeekBookRunningNumber(CQVData* db, const char* modulePrefix, const char* book);

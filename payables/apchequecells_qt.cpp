@@ -117,7 +117,7 @@ int NumberCheck(CallbackCall& call) {
     if (number.compare(0, 2, "??") == 0 || IsBlank(number.substr(0, 2))) return 0;
     TakeType(db, number.substr(0, 2), &entry);
   }
-  number.replace(0, 2, entry.type);
+  number = PaymentNumberOfType(db, "ZP", entry.type, *call.text);
   BKTRN_FLD* b = GetFldBKTRN(*db);
   APTRN_FLD* f = GetFldAPTRN(*db);
   entry.newCheque = entry.existing = false;

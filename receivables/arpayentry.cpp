@@ -65,25 +65,6 @@ bool ChooseArPaymentType(CQVData* db, const std::string& type, ArPayEntry* entry
   return found;
 }
 
-std::string ArPaymentNumberOfType(CQVData* db, const std::string& type, const std::string& typed) {
-  const std::string code = PadText(type, 2);
-  const std::string front = PadText(typed.substr(0, 2), 2);
-  bool typeInFront = IsBlank(front);
-  if (!typeInFront) {
-    if (DATA4* run = UseISRUN(*db)) {
-      const long rec = d4recNo(run);
-      TAG4* tag = d4tagSelected(run);
-      typeInFront = SeekRunningNumber(db, front.c_str(), "ZR") == 0;
-      d4tagSelect(run, tag);
-      if (rec >= 1 && rec <= d4recCount(run)) d4go(run, rec);
-    }
-  }
-  if (!typeInFront) return PadText(code + typed, 12);
-  std::string number = PadText(typed, 12);
-  number.replace(0, 2, code);
-  return number;
-}
-
 double ArAmountToSettle(CQVData* db, bool receiptForm, const ArPayEntry& entry) {
   ARTRN_FLD* f = GetFldARTRN(*db);
   double left = receiptForm ? f4double(f->ivcamt) - f4double(f->netamt) : f4double(f->cshrcv);

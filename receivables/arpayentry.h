@@ -28,14 +28,6 @@ struct ArPayEntry {
 // numbers stay where they were. false when the type is not on file.
 bool ChooseArPaymentType(CQVData* db, const std::string& type, ArPayEntry* entry, std::string* number);
 
-// The payment number (12) a line of the chosen type takes from the text
-// typed: its first two characters are the type's. Typed with a payment
-// type's code in front (its own or another's) or with those two blank, the
-// type goes in their place; typed without one, in front of what was typed,
-// so that no character of the number is lost. The running numbers stay
-// where they were.
-std::string ArPaymentNumberOfType(CQVData* db, const std::string& type, const std::string& typed);
-
 // What the line may still take: the cash part (field 36) on the cash
 // kinds, the settled documents less what was received (43 - 28) on a
 // receipt; a banked line never more than its cheque's amount not yet

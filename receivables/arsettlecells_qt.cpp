@@ -191,7 +191,7 @@ int ArPaymentNumberCheck(CallbackCall& call) {
   if (form == nullptr || call.text == nullptr) return 0;
   ArPayEntry& entry = form->payEntry;
   if (entry.type.empty()) return 0;
-  const std::string number = ArPaymentNumberOfType(form->db, entry.type, *call.text);
+  const std::string number = PaymentNumberOfType(form->db, "ZR", entry.type, *call.text);
   if (!CheckArPaymentNumber(form->db, &entry, number)) return 0;
   *call.text = number;
   return 1;

@@ -7,6 +7,7 @@
 #include "ar_fixture.h"
 #include "data/company.h"
 #include "receivables/arpayentry.h"
+#include "data/runno.h"
 #include "receivables/arreceipt.h"
 #include "receivables/arsettle.h"
 #include "stock/pickcells.h"
@@ -79,7 +80,7 @@ TEST_F(ArPayEntryTest, ATypedNumberTakesTheChosenTypeInFrontAndKeepsEveryDigit) 
   DATA4* run = UseISRUN(db);
   ASSERT_EQ(d4go(run, 1), 0);
   for (const auto& c : cases) {
-    EXPECT_EQ(ArPaymentNumberOfType(&db, c.type, c.typed), c.number) << c.typed;
+    EXPECT_EQ(PaymentNumberOfType(&db, "ZR", c.type, c.typed), c.number) << c.typed;
     EXPECT_EQ(d4recNo(run), 1) << c.typed;
   }
 }

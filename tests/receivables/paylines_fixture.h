@@ -339,7 +339,7 @@ class PaymentWindowTest : public ArWindowTest {
       ASSERT_EQ(heading(lines), "Payment No.") << seen(lines);
       std::map<std::string, std::string> texts = {{s.amountHeading, l.amount}};
       if (l.number != nullptr) {
-        texts["Payment No."] = l.number;
+        texts["Payment No."] = l.typed != nullptr ? l.typed : l.number;
         texts["Cheque Amount"] = l.amount;
         if (s.chequeBank != nullptr) texts[s.chequeBank] = "01";
         cheques += std::atof(l.amount);

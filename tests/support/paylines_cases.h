@@ -13,10 +13,10 @@
 
 namespace qvtest {
 
-// A payment line of one side: its type code from the list, the number
-// typed for it (none: the type's own), its amount, the ledger account it
-// moves, the state its bank-file entry takes (none: no entry) and the
-// details sub-screens its row opens.
+// A payment line of one side: its type code from the list, its number on
+// file (none: the type's own), its amount, the ledger account it moves, the
+// state its bank-file entry takes (none: no entry), the details
+// sub-screens its row opens, and the number as typed (none: as on file).
 struct PayLineOfSide {
   const char* code;
   const char* number;
@@ -24,6 +24,7 @@ struct PayLineOfSide {
   const char* account;
   const char* bankState;
   int details;
+  const char* typed;
 };
 
 // A kind of payment line on each side.
@@ -41,15 +42,21 @@ inline const std::vector<PayLineKind>& PayLineKinds() {
       // it is a cheque to deposit, and asks each line's details; a payment
       // keeps and asks only what goes through the bank.
       // kind           receipt                                             payment
-      {"cash", {"CH", nullptr, "100", "1111-00", "19", 1}, {"PC", nullptr, "140", "1111-00", nullptr, 0}},
+      {"cash", {"CH", nullptr, "100", "1111-00", "19", 1, nullptr}, {"PC", nullptr, "140", "1111-00", nullptr, 0, nullptr}},
       // A received cheque waits on hand (00) to be deposited; an issued
-      // one waits (05) on the cheques payable account to be cleared.
-      {"new cheque", {"QR", "QR0012345", "150", "1122-00", "00", 1}, {"QP", "QP0000777", "500", "2120-00", "05", 1}},
+      // one waits (05) on the cheques payable account to be cleared. The
+      // issued one is typed without its type's code: the code goes in
+      // front of the digits.
+      {"new cheque",
+       {"QR", "QR0012345", "150", "1122-00", "00", 1, nullptr},
+       {"QP", "QP0000777", "500", "2120-00", "05", 1, "0000777"}},
       // Bank 01's account.
-      {"transfer", {"TR", nullptr, "90", "1113-01", "19", 1}, {"BP", nullptr, "400", "1113-01", "19", 1}},
+      {"transfer", {"TR", nullptr, "90", "1113-01", "19", 1, nullptr}, {"BP", nullptr, "400", "1113-01", "19", 1, nullptr}},
       // Withheld by the customer: tax prepaid; withheld from the supplier:
       // tax owed.
-      {"tax withheld", {"TX", nullptr, "10", "1143-00", "19", 1}, {"TS", nullptr, "30", "2140-00", nullptr, 0}},
+      {"tax withheld",
+       {"TX", nullptr, "10", "1143-00", "19", 1, nullptr},
+       {"TS", nullptr, "30", "2140-00", nullptr, 0, nullptr}},
   };
   return kinds;
 }
