@@ -91,7 +91,6 @@ class PaymentLinesTest : public qvtest::PaymentWindowTest {
     qvtest::ArWindowTest::TearDown();
   }
   double creditPurchase(const char* supplier);
-  std::string paymentSettling(CApDocFrame* frame, const char* supplier);
   // A click on a toolbar button once the window, idle, has enabled it.
   void clickWhenEnabled(CApDocFrame* frame, int command) {
     QToolButton* b = frame->ToolBar()->Button(command);
@@ -154,21 +153,6 @@ double PaymentLinesTest::creditPurchase(const char* supplier) {
   delete frame;
   Settle();
   return net;
-}
-
-// A new payment to the supplier with its open purchase picked into it:
-// Add, the supplier, F9, a double click on the paid documents, Enter on
-// the purchase's row (its amount as offered) and Proceed. Its number.
-std::string PaymentLinesTest::paymentSettling(CApDocFrame* frame, const char* supplier) {
-  CApDocForm* form = frame->DocForm();
-  clickButton(frame, kCmdAdd);
-  type(form, "SUPCOD", supplier);
-  key(Qt::Key_Tab);
-  key(Qt::Key_F9);
-  EXPECT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
-  const std::string number = TrimmedRight(f4str(d4field(form->currentTable, "DOCNUM")));
-  pickOpenDocument(form->Grid(form->GridOfSection("RCPIT"))->Ctrl());
-  return number;
 }
 
 // In a child about to save as a window does: the supplier's record locked
