@@ -234,11 +234,6 @@ TEST_F(ReceiptPaymentTest, ACashSaleIsPaidByChequesAndATransferTypedIntoItsPayme
   ASSERT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
   answerer.stop();
 
-  const auto money = [](double amount) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.2f", amount);
-    return std::string(text);
-  };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.typed);
     if (r.stored.empty()) {
@@ -246,9 +241,9 @@ TEST_F(ReceiptPaymentTest, ACashSaleIsPaidByChequesAndATransferTypedIntoItsPayme
       EXPECT_EQ(stored("BKTRN", "CHQNUM", r.typed, "CHQSTAT"), "<none>");
       continue;
     }
-    EXPECT_EQ(stored("ARRCPCQ", "CHQNUM", r.stored, "RCVAMT"), money(std::atof(r.received)));
+    EXPECT_EQ(stored("ARRCPCQ", "CHQNUM", r.stored, "RCVAMT"), qvtest::Money(std::atof(r.received)));
     EXPECT_EQ(stored("ARRCPCQ", "CHQNUM", r.stored, "RCPNUM"), number);
-    EXPECT_EQ(stored("BKTRN", "CHQNUM", r.stored, "AMOUNT"), money(std::atof(r.received)));
+    EXPECT_EQ(stored("BKTRN", "CHQNUM", r.stored, "AMOUNT"), qvtest::Money(std::atof(r.received)));
     EXPECT_EQ(stored("BKTRN", "CHQNUM", r.stored, "CUSCOD"), "C0001");
     // A cheque waits on hand to be deposited, wholly applied; a transfer is settled.
     EXPECT_EQ(stored("BKTRN", "CHQNUM", r.stored, "CHQSTAT"), r.cheque != nullptr ? "00" : "19");
@@ -259,8 +254,8 @@ TEST_F(ReceiptPaymentTest, ACashSaleIsPaidByChequesAndATransferTypedIntoItsPayme
     EXPECT_EQ(stored("ARRCPCQ", "CHQNUM", typed, "RCVAMT"), "<none>") << typed;
     EXPECT_EQ(stored("BKTRN", "CHQNUM", typed, "CHQSTAT"), "<none>") << typed;
   }
-  EXPECT_EQ(stored("ARTRN", "DOCNUM", number, "CHQRCV"), money(received));
-  EXPECT_EQ(stored("ARTRN", "DOCNUM", number, "CSHRCV"), money(350.00 - received));
+  EXPECT_EQ(stored("ARTRN", "DOCNUM", number, "CHQRCV"), qvtest::Money(received));
+  EXPECT_EQ(stored("ARTRN", "DOCNUM", number, "CSHRCV"), qvtest::Money(350.00 - received));
   EXPECT_NEAR(std::atof(stored("ARMAS", "CUSCOD", "C0001", "CHQRCV").c_str()), onHand + cheques, 0.001);
 
   // The first cheque's row taken out: its bank record goes, and with it
@@ -285,7 +280,7 @@ TEST_F(ReceiptPaymentTest, ACashSaleIsPaidByChequesAndATransferTypedIntoItsPayme
   EXPECT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
   EXPECT_EQ(stored("ARRCPCQ", "CHQNUM", rows[0].stored, "RCVAMT"), "<none>");
   EXPECT_EQ(stored("BKTRN", "CHQNUM", rows[0].stored, "CHQSTAT"), "<none>");
-  EXPECT_EQ(stored("ARTRN", "DOCNUM", number, "CHQRCV"), money(received - 100));
+  EXPECT_EQ(stored("ARTRN", "DOCNUM", number, "CHQRCV"), qvtest::Money(received - 100));
   EXPECT_NEAR(std::atof(stored("ARMAS", "CUSCOD", "C0001", "CHQRCV").c_str()), onHand + cheques - 100, 0.001);
 }
 

@@ -51,6 +51,13 @@
 
 namespace qvtest {
 
+// An amount as a money field stores it.
+inline std::string Money(double amount) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f", amount);
+  return std::string(text);
+}
+
 class PaymentWindowTest : public ArWindowTest {
  protected:
   // The callbacks a document window's screens name, as the program installs them.
@@ -355,21 +362,16 @@ class PaymentWindowTest : public ArWindowTest {
     ASSERT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
     answerer.stop();
 
-    const auto money = [](double amount) {
-      char text[32];
-      std::snprintf(text, sizeof text, "%.2f", amount);
-      return std::string(text);
-    };
     const std::string tail = number.substr(0, 10);
     std::map<std::string, double> moved = movedSince(before);
     for (const PayLineKind& k : kinds) {
       SCOPED_TRACE(k.name);
       const PayLineOfSide& l = k.*s.line;
       const std::string line = l.number != nullptr ? std::string(l.number) : l.code + tail;
-      EXPECT_EQ(stored(s.lines, "CHQNUM", line, s.lineAmount), money(std::atof(l.amount))) << line;
+      EXPECT_EQ(stored(s.lines, "CHQNUM", line, s.lineAmount), Money(std::atof(l.amount))) << line;
       if (l.bankState != nullptr) {
         EXPECT_EQ(stored("BKTRN", "CHQNUM", line, "CHQSTAT"), l.bankState) << line;
-        EXPECT_EQ(stored("BKTRN", "CHQNUM", line, "AMOUNT"), money(std::atof(l.amount))) << line;
+        EXPECT_EQ(stored("BKTRN", "CHQNUM", line, "AMOUNT"), Money(std::atof(l.amount))) << line;
         EXPECT_EQ(stored("BKTRN", "CHQNUM", line, "CUSCOD"), party) << line;
       } else {
         EXPECT_EQ(stored("BKTRN", "CHQNUM", line, "CHQNUM"), "<none>") << line;
