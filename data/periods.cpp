@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "base/messages.h"
@@ -167,16 +168,34 @@ void ReloadPeriodTable(CQVData* db) {
   LoadPeriodTable(db);
 }
 
-int GetPeriodOfDate(const char* date) {
-  if (!EnsureLoaded()) return -1;
+namespace {
+
+int PeriodIn(const PeriodTable& table, const char* date) {
   char d[kDateLength + 1];
   CopyDateText(d, date);
   if (date4long(d) <= 0) return -1;
-  if (CompareDates(d, g_table.firstDay) < 0) return -1;
+  if (CompareDates(d, table.firstDay) < 0) return -1;
   for (int n = 0; n < kPeriodCount; ++n)
-    if (CompareDates(g_table.periods[n].end, d) >= 0) return n + 1;
+    if (CompareDates(table.periods[n].end, d) >= 0) return n + 1;
   return -1;
 }
+
+}  // namespace
+
+int GetPeriodOfDate(const char* date) {
+  if (!EnsureLoaded()) return -1;
+  return PeriodIn(g_table, date);
+}
+
+struct PeriodCalendar::Table : PeriodTable {};
+
+PeriodCalendar::PeriodCalendar() : table_(std::make_unique<Table>()) {
+  if (EnsureLoaded()) static_cast<PeriodTable&>(*table_) = g_table;
+}
+
+PeriodCalendar::~PeriodCalendar() = default;
+
+int PeriodCalendar::PeriodOf(const char* date) const { return table_->loaded ? PeriodIn(*table_, date) : -1; }
 
 int GetPeriodDates(int n, char* start, char* end) {
   if (n < 1 || n > kPeriodCount) return -1;

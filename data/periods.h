@@ -3,6 +3,7 @@
 // only be dated inside the periods and not in a locked one.
 #pragma once
 
+#include <memory>
 #include <string>
 
 struct CQVData;
@@ -30,6 +31,21 @@ void ReloadPeriodTable(CQVData* db);
 // the table cannot be loaded. A date in a gap between two periods belongs to
 // the later one.
 int GetPeriodOfDate(const char* date);
+// The calendar as loaded when made, for a walk that asks the period of a
+// great many dates: PeriodOf answers as GetPeriodOfDate does, without
+// looking each time whether the table changed on disk.
+class PeriodCalendar {
+ public:
+  PeriodCalendar();
+  ~PeriodCalendar();
+  PeriodCalendar(const PeriodCalendar&) = delete;
+  PeriodCalendar& operator=(const PeriodCalendar&) = delete;
+  int PeriodOf(const char* date) const;
+
+ private:
+  struct Table;
+  std::unique_ptr<Table> table_;
+};
 // Copies the eight characters (no zero byte) of period n's start and end
 // into the buffers given (either may be null). 0, or -1 when n is outside
 // 1..24 or the table cannot be loaded.

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <unordered_map>
 #include <vector>
@@ -682,21 +683,9 @@ class JournalPass {
     bool haveDate = false;
     int period = 0;
     bool usual = false;
-    const bool twoDecimals = f4decimals(lf->amount) == 2;
     Key lastKey{};
     KeyState* state = nullptr;
-    // The calendar read once: the period of each new date is asked of it
-    // as GetPeriodOfDate answers, without a look at the table's file.
-    char firstDay[8] = {};
-    char ends[kPeriodCount][8] = {};
-    bool calendar = GetPeriodDates(1, firstDay, nullptr) == 0;
-    for (int p = 1; calendar && p <= kPeriodCount; ++p) calendar = GetPeriodDates(p, nullptr, ends[p - 1]) == 0;
-    auto periodOf = [&](const char* date) {
-      if (!calendar || std::memcmp(date, firstDay, 8) < 0) return -1;
-      for (int p = 0; p < kPeriodCount; ++p)
-        if (std::memcmp(ends[p], date, 8) >= 0) return p + 1;
-      return -1;
-    };
+    const PeriodCalendar calendar;
     long n = 0;
     for (int rc = d4top(it); rc == 0 && !d4eof(it); rc = d4skip(it, 1)) {
       if ((n++ & 1023) == 0) PumpMessages();
@@ -716,7 +705,7 @@ class JournalPass {
         haveDate = true;
         std::memcpy(lastDate, date, 8);
         usual = UsualDate(date);
-        if (usual) period = periodOf(date);
+        if (usual) period = calendar.PeriodOf(date);
       }
       // The tag orders a date that is not one as the engine reads it, and
       // the walk's period of such a line depends on the lines before it:
@@ -740,7 +729,7 @@ class JournalPass {
         continue;
       }
       if (counts == 0) continue;
-      state->sums.add(period, f4ptr(lf->side)[0] == '0', Satang(lf->amount, twoDecimals));
+      state->sums.add(period, f4ptr(lf->side)[0] == '0', std::llround(f4double(lf->amount) * 100.0));
     }
     // Logged in the tag's order: by date, then record.
     for (auto& [key, k] : keys_)
@@ -774,45 +763,15 @@ class JournalPass {
     std::vector<Missing> missing;
     bool walk = false;
   };
-  // Account + department, hashed without a copy to the heap: the key
+  // Account + department, looked up without a copy to the heap: the key
   // changes from line to line.
   struct Key {
     char bytes[kKeyLength];
     bool operator==(const Key& o) const { return std::memcmp(bytes, o.bytes, kKeyLength) == 0; }
   };
   struct KeyHash {
-    size_t operator()(const Key& k) const {
-      uint64_t a = 0, b = 0;
-      uint32_t c = 0;
-      std::memcpy(&a, k.bytes, 8);
-      std::memcpy(&b, k.bytes + 8, 8);
-      std::memcpy(&c, k.bytes + 15, 4);
-      const uint64_t h = (a * 0x9E3779B97F4A7C15ULL) ^ (b * 0xC2B2AE3D27D4EB4FULL) ^ (c * 0x165667B19E3779F9ULL);
-      return static_cast<size_t>(h ^ (h >> 29));
-    }
+    size_t operator()(const Key& k) const { return std::hash<std::string_view>{}(std::string_view(k.bytes, kKeyLength)); }
   };
-
-  // A line's amount in satang: read from its text when the field holds a
-  // number as the engine writes one with two decimals, else as a number.
-  static int64_t Satang(FIELD4* amount, bool twoDecimals) {
-    const char* p = f4ptr(amount);
-    const int len = static_cast<int>(f4len(amount));
-    if (twoDecimals) {
-      int i = 0;
-      while (i < len && p[i] == ' ') ++i;
-      const bool negative = i < len && p[i] == '-';
-      if (negative) ++i;
-      int64_t v = 0;
-      int digits = 0;
-      for (; i < len && p[i] >= '0' && p[i] <= '9' && digits < 15; ++i, ++digits) v = v * 10 + (p[i] - '0');
-      auto digit = [](char c) { return c >= '0' && c <= '9'; };
-      if (digits > 0 && i + 3 == len && p[i] == '.' && digit(p[i + 1]) && digit(p[i + 2])) {
-        v = v * 100 + (p[i + 1] - '0') * 10 + (p[i + 2] - '0');
-        return negative ? -v : v;
-      }
-    }
-    return std::llround(f4double(amount) * 100.0);
-  }
 
   // Whether date is a day written as the engine writes it, so that the tag
   // holds it as it stands.
@@ -954,14 +913,6 @@ void RebuildGlPeriodsFromJournal(CQVData* db, ProgressPanelLogic* panel, int fir
   const bool journalLocked = d4lockAll(jnl) == 0 && d4lockAll(lines) == 0 && DeadSavesPutBack(db, b);
   if (!journalLocked)
     for (DATA4* d : {jnl, lines}) d4unlockAfter(d, lockMark);
-  struct JournalLocks {
-    ~JournalLocks() {
-      for (DATA4* d : {jnl, lines}) d4unlockAfter(d, mark);
-    }
-    DATA4* jnl;
-    DATA4* lines;
-    unsigned long long mark;
-  } journalLocks{jnl, lines, lockMark};
   VoucherCounts vouchers(static_cast<size_t>(std::max(0L, d4recCount(jnl))));
   if (journalLocked) g_voucherCache = &vouchers;
   // Read buffering of the tables the rebuild reads.

@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <random>
 #include <set>
@@ -55,6 +56,35 @@ class LedgerProcessTest : public LedgerFixture {
     for (const auto& entry : std::filesystem::directory_iterator(data()))
       if (!files.count(entry.path().filename().string())) std::filesystem::remove(entry.path());
     for (const auto& [name, bytes] : files) std::ofstream(data() + "/" + name, std::ios::binary) << bytes;
+  }
+  // Another program's save, stopped once its stopAt-th write is made (its
+  // locks held) until the test kills it; work makes the save's writes.
+  pid_t stoppedSave(int stopAt, const std::function<void(WriteScope&)>& work) {
+    int ready[2];
+    EXPECT_EQ(pipe(ready), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      static int readyFd, stopAfter;
+      readyFd = ready[1];
+      stopAfter = stopAt;
+      SetWriteScopeTestHook([](int write, WriteScopeStage s) -> int {
+        if (write == stopAfter && s == WriteScopeStage::AfterChange) {
+          char c = 'r';
+          if (::write(readyFd, &c, 1) != 1) _exit(2);
+          pause();
+        }
+        return 0;
+      });
+      if (OpenCompanyData(&db) != 0) _exit(3);
+      WriteScope save;
+      work(save);
+      _exit(5);
+    }
+    char c = 0;
+    EXPECT_EQ(read(ready[0], &c, 1), 1);
+    close(ready[0]);
+    close(ready[1]);
+    return pid;
   }
   // A receipt changed: its old voucher deleted, the document's lines and a
   // cheque line merged, in one save.
@@ -168,24 +198,8 @@ TEST_F(LedgerProcessTest, ADeadSaveOverLinesOrBalancesIsPutBackBeforeTheirBatchR
   // A program that rewrites the GLJNLIT lines of JV0000001 (amount 1) or
   // the cash balance (period 1 current at 999) and stops after its second
   // or first write.
-  auto stoppedSave = [&](bool lines) {
-    int ready[2];
-    EXPECT_EQ(pipe(ready), 0);
-    pid_t pid = fork();
-    if (pid == 0) {
-      static int readyFd, stopAt;
-      readyFd = ready[1];
-      stopAt = lines ? 2 : 1;
-      SetWriteScopeTestHook([](int write, WriteScopeStage s) -> int {
-        if (write == stopAt && s == WriteScopeStage::AfterChange) {
-          char c = 'r';
-          if (::write(readyFd, &c, 1) != 1) _exit(2);
-          pause();
-        }
-        return 0;
-      });
-      if (OpenCompanyData(&db) != 0) _exit(3);
-      WriteScope save;
+  auto stoppedRewrite = [&](bool lines) {
+    return stoppedSave(lines ? 2 : 1, [&](WriteScope& save) {
       DATA4* d = lines ? UseGLJNLIT(db) : UseGLBAL(db);
       for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1)) {
         const bool ours = lines ? std::string(f4str(d4field(d, "VOUCHER"))) == PadText("JV0000001", 12)
@@ -194,18 +208,12 @@ TEST_F(LedgerProcessTest, ADeadSaveOverLinesOrBalancesIsPutBackBeforeTheirBatchR
         f4assignDouble(d4field(d, lines ? "AMOUNT" : "DEBIT1"), lines ? 1 : 999);
         if (save.Write(d, d4recNo(d)) != 0) _exit(4);
       }
-      _exit(5);
-    }
-    char c = 0;
-    EXPECT_EQ(read(ready[0], &c, 1), 1);
-    close(ready[0]);
-    close(ready[1]);
-    return pid;
+    });
   };
   for (bool lines : {true, false}) {
     SCOPED_TRACE(lines ? "lines" : "balances");
     restore(files);
-    const pid_t pid = stoppedSave(lines);
+    const pid_t pid = stoppedRewrite(lines);
     ASSERT_EQ(OpenCompanyData(&db), 0);
     messages.boxes.clear();
     if (lines) {
@@ -282,23 +290,9 @@ TEST_F(LedgerProcessTest, ALineMovedByADeadSaveIsNotTakenForTheVouchersOwn) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     restore(files);
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      static int readyFd;
-      readyFd = ready[1];
-      SetWriteScopeTestHook([](int, WriteScopeStage s) -> int {
-        if (s == WriteScopeStage::AfterChange) {
-          char byte = 'r';
-          if (::write(readyFd, &byte, 1) != 1) _exit(2);
-          pause();
-        }
-        return 0;
-      });
-      if (OpenCompanyData(&db) != 0) _exit(3);
-      WriteScope save;
+    // Moves the voucher's lines on 1200 and 1300 to c.to, stopped after the
+    // first.
+    const pid_t pid = stoppedSave(1, [&](WriteScope& save) {
       DATA4* d = UseGLJNLIT(db);
       GLJNLIT_FLD* f = GetFldGLJNLIT(db);
       for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1)) {
@@ -306,14 +300,9 @@ TEST_F(LedgerProcessTest, ALineMovedByADeadSaveIsNotTakenForTheVouchersOwn) {
         if (FieldBytes(f->accnum) != PadText("1300", 15) && FieldBytes(f->accnum) != PadText("1200", 15)) continue;
         if (LockRecord(d, 0) != 0) _exit(4);
         f4assignN(f->voucher, PadText(c.to, 12).c_str(), 12);
-        if (save.Write(d, d4recNo(d)) != 0) _exit(5);
+        if (save.Write(d, d4recNo(d)) != 0) _exit(6);
       }
-      _exit(6);
-    }
-    char byte = 0;
-    ASSERT_EQ(read(ready[0], &byte, 1), 1);
-    close(ready[0]);
-    close(ready[1]);
+    });
     ASSERT_EQ(OpenCompanyData(&db), 0);
     // The dead save's move is on file: the voucher has three lines, or one.
     ASSERT_EQ(linesOf("JV0000001").size(), std::string(c.to) == "JV0000001" ? 3u : 1u);
