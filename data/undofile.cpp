@@ -9,7 +9,9 @@
 // out and the file needs no cutting back. Generation 0 marks a file between
 // two saves (the last one final or put back): it holds no save, whatever
 // frames lie behind the header.
-//   T  a table: id, path, record width, memo field numbers, index files
+//   T  a table: id, path, record width, memo field numbers, index files;
+//      a file in the undo file's folder (or below it) is named relative to
+//      that folder, so a copy of the folder recovers into itself
 //   B  before-image: table, record, stored bytes, memo texts
 //   W  the bytes a write is about to store
 //   N  record N is about to be appended to the table; the W after it holds
@@ -33,6 +35,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <string_view>
@@ -219,22 +222,44 @@ unsigned g_sequence = 0;
 
 }  // namespace
 
-void AddTable(std::string& out, int id, DATA4* d, const std::vector<int>& memos) {
-  const std::string_view path = d4fileName(d);
+namespace {
+
+// A file's name as the undo file in folder keeps it: relative to the folder
+// when the file lies in it or below, else as it stands.
+std::string nameFrom(const std::string& folder, std::string_view file) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path base = fs::weakly_canonical(fs::absolute(folder.empty() ? "." : folder, ec), ec);
+  if (ec) return std::string(file);
+  const fs::path target = fs::weakly_canonical(fs::absolute(fs::path(file), ec), ec);
+  if (ec) return std::string(file);
+  const fs::path relative = target.lexically_relative(base);
+  if (relative.empty() || relative.is_absolute() || *relative.begin() == "..") return std::string(file);
+  return relative.string();
+}
+
+// The file a name read from the undo file in folder stands for.
+std::string fileFrom(const std::string& folder, const std::string& name) {
+  if (name.empty() || name[0] == '/') return name;
+  return (folder.empty() ? std::string(".") : folder) + "/" + name;
+}
+
+}  // namespace
+
+void AddTable(std::string& out, int id, DATA4* d, const std::vector<int>& memos, const std::string& folder) {
+  const std::string path = nameFrom(folder, d4fileName(d));
+  std::vector<std::string> indexes;
+  forEachIndexFile(d, [&](std::string_view name) { indexes.push_back(nameFrom(folder, name)); });
   size_t n = 4 + 4 + path.size() + 4 + 4 + 4 * memos.size() + 4;
-  uint32_t indexes = 0;
-  forEachIndexFile(d, [&](std::string_view name) {
-    n += 4 + name.size();
-    ++indexes;
-  });
+  for (const std::string& name : indexes) n += 4 + name.size();
   openFrame(out, kTable, n);
   put32(out, static_cast<uint32_t>(id));
   putText(out, path);
   put32(out, static_cast<uint32_t>(d4recWidth(d)));
   put32(out, static_cast<uint32_t>(memos.size()));
   for (int j : memos) put32(out, static_cast<uint32_t>(j));
-  put32(out, indexes);
-  forEachIndexFile(d, [&](std::string_view name) { putText(out, name); });
+  put32(out, static_cast<uint32_t>(indexes.size()));
+  for (const std::string& name : indexes) putText(out, name);
   closeFrame(out);
 }
 
@@ -495,6 +520,19 @@ namespace {
 
 using namespace undo;
 
+constexpr off_t kChangeMarkByte = 14;  // the engine's change mark in a table's header
+
+// Read straight from the file: opening the table would already act on it.
+bool markRaised(const std::string& path) {
+  int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  unsigned char b = 0;
+  bool raised = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && pread(fd, &b, 1, kChangeMarkByte) == 1 && b != 0;
+  close(fd);
+  return raised;
+}
+
 // Why an undo file is kept: the problem and what it names, and the same
 // in English.
 struct Problem {
@@ -536,7 +574,8 @@ bool holdsSave(const std::string& bytes) {
          Reader(bytes.data() + kGenerationAt, 4).get32() != kIdle;
 }
 
-bool parseUndo(const std::string& bytes, UndoFile* out, Problem* why) {
+// folder: the undo file's, which relative names are read from.
+bool parseUndo(const std::string& bytes, const std::string& folder, UndoFile* out, Problem* why) {
   if (bytes.size() < kHeaderSize || std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0) {
     *why = {UndoProblem::Damaged, "", "", "not an undo file"};
     return false;
@@ -555,13 +594,13 @@ bool parseUndo(const std::string& bytes, UndoFile* out, Problem* why) {
     uint32_t table = r.get32();
     if (kind == kTable) {
       UndoTable t;
-      t.path = r.text();
+      t.path = fileFrom(folder, r.text());
       t.name = TableName(t.path);
       t.width = static_cast<long>(r.get32());
       uint32_t memos = r.get32();
       for (uint32_t i = 0; i < memos && r.ok(); ++i) t.memos.push_back(static_cast<int>(r.get32()));
       uint32_t indexes = r.get32();
-      for (uint32_t i = 0; i < indexes && r.ok(); ++i) t.indexes.push_back(r.text());
+      for (uint32_t i = 0; i < indexes && r.ok(); ++i) t.indexes.push_back(fileFrom(folder, r.text()));
       if (!r.ok() || table != out->tables.size()) {
         *why = {UndoProblem::Damaged, "", "", "damaged table entry"};
         return false;
@@ -661,15 +700,18 @@ bool applyUndo(UndoFile& u, bool leaveChanged, std::vector<std::string>* left, P
       break;
     }
     if (d4recWidth(t.d) != t.width) fail(UndoProblem::Layout, t.name, "", t.name + " has another record layout");
+    // A writer killed between a record and its index left the index to be
+    // rebuilt, which the engine does as it opens it under the table's file
+    // lock: taken first (one try) while the mark stands, and kept until the
+    // records are back, so nobody writes the table meanwhile. While a living
+    // user holds a record of it the engine refuses the index, quietly here.
+    if (!failed && !t.indexes.empty() && markRaised(t.path)) {
+      d4lockAll(t.d);
+      error4set(&cb, 0);
+    }
     for (const std::string& i : t.indexes) {
       if (failed || i4open(t.d, i.c_str()) != nullptr) continue;
-      // A writer killed between a record and its index left the index to
-      // be rebuilt, which the engine does under the table's file lock: had
-      // when no living user holds a record of it, and kept until the
-      // records are back, so nobody writes the table meanwhile.
       const bool interrupted = error4code(&cb) == e4index;
-      error4set(&cb, 0);
-      if (interrupted && d4lockAll(t.d) == 0 && i4open(t.d, i.c_str()) != nullptr) continue;
       error4set(&cb, 0);
       const std::string index = i.substr(i.find_last_of("/\\") + 1);
       if (interrupted)
@@ -780,7 +822,8 @@ Outcome recoverFile(const std::string& path, const FileId* only, bool leaveChang
   Outcome result = Outcome::Restored;
   // A file without its header yet, or between two saves, protects no change.
   if (holdsSave(bytes)) {
-    if (!parseUndo(bytes, &u, why)) {
+    const size_t slash = path.find_last_of('/');
+    if (!parseUndo(bytes, slash == std::string::npos ? std::string(".") : path.substr(0, slash), &u, why)) {
       result = Outcome::Kept;
     } else {
       if (about != nullptr && covering != nullptr) *covering = covers(u, *about);
@@ -867,24 +910,11 @@ std::vector<std::string> UnfinishedSaves(const char* folder) {
 
 namespace {
 
-constexpr off_t kChangeMarkByte = 14;  // the engine's change mark in a table's header
-
 bool endsWithDbf(const std::string& name) {
   if (name.size() <= 4) return false;
   std::string ext = name.substr(name.size() - 4);
   for (char& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return ext == ".DBF";
-}
-
-// Read straight from the file: opening the table would already act on it.
-bool markRaised(const std::string& path) {
-  int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat st {};
-  unsigned char b = 0;
-  bool raised = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && pread(fd, &b, 1, kChangeMarkByte) == 1 && b != 0;
-  close(fd);
-  return raised;
 }
 
 }  // namespace
@@ -934,14 +964,16 @@ int RepairInterruptedIndexes(const char* folder, IndexRepair* result) {
       continue;
     }
     // Someone has it open. Shared, the engine takes it while a living
-    // writer holds the mark, and refuses it (naming the table to the user)
-    // when the writer is gone.
+    // writer holds the mark; when the writer is gone it rebuilds the index
+    // under the table's file lock, or, while another user holds a record
+    // of the table, refuses it.
     c4setAccessMode(&cb, OPEN4DENY_NONE);
     d = d4open(&cb, path.c_str());
     code = error4set(&cb, 0);
     if (d != nullptr) {
       d4close(d);
       error4set(&cb, 0);
+      if (result != nullptr && !markRaised(path)) result->rebuilt.push_back(name);
       continue;
     }
     rc = -1;

@@ -14,8 +14,9 @@ struct DATA4;
 
 namespace undo {
 
-// Entries, appended to out.
-void AddTable(std::string& out, int id, DATA4* d, const std::vector<int>& memos);
+// Entries, appended to out. folder: the undo file's; the table's files are
+// named relative to it when they lie in it.
+void AddTable(std::string& out, int id, DATA4* d, const std::vector<int>& memos, const std::string& folder);
 void AddBefore(std::string& out, int table, long rec, std::string_view image,
                const std::vector<std::string>& memoTexts);
 // The bytes a write is about to store: recovery overwrites a record only
@@ -86,12 +87,14 @@ int PutBack(DATA4* d, const std::vector<int>& memos, long rec, bool appended, st
 // its index, and the engine then refuses the table to shared opens, the
 // undo recovery's among them. Every table of folder whose mark is raised is
 // opened exclusively, which rebuilds its production index from the index's
-// own tags and clears the mark; the name goes to rebuilt. A table that
-// cannot be had exclusively is opened shared: when that works a living
-// writer owns the mark and nothing is wrong; when the engine refuses it the
-// table goes to inUse (another user holds it open, so it cannot be rebuilt
-// now). Any other failure goes to failed. Names as TableName gives them.
-// 0 when every raised mark was answered, else -1.
+// own tags (read from its tag headers when a killed write left the index
+// unreadable) and clears the mark; the name goes to rebuilt. A table that
+// cannot be had exclusively is opened shared: the engine then rebuilds the
+// index under the table's file lock (rebuilt), or leaves a living writer's
+// mark alone; when it refuses the table goes to inUse (another user holds a
+// record of it, so it cannot be rebuilt now; no engine box is shown). Any
+// other failure goes to failed. Names as TableName gives them. 0 when every
+// raised mark was answered, else -1.
 struct IndexRepair {
   std::vector<std::string> rebuilt;
   std::vector<std::string> inUse;

@@ -189,7 +189,7 @@ int tableFor(Save& s, DATA4* d, std::string& entries) {
   t.cb = d->codeBase;
   t.writers.push_back({d, d->codeBase, d4alias(d)});
   t.memos = undo::MemoFields(d);
-  undo::AddTable(entries, static_cast<int>(s.tables.size()), d, t.memos);
+  undo::AddTable(entries, static_cast<int>(s.tables.size()), d, t.memos, s.folder);
   s.tables.push_back(std::move(t));
   return static_cast<int>(s.tables.size() - 1);
 }

@@ -30,7 +30,9 @@ bool reportsKind(const CODE4* cb, int code) {
 
 namespace xb {
 
-int raise(CODE4* cb, int code, const char* what, const char* detail, long extra) {
+namespace {
+
+int raiseReported(CODE4* cb, int code, bool report, const char* what, const char* detail, long extra) {
   if (cb == nullptr || cb->state == nullptr) return code;
   if (cb->state->errorCode < 0) return code;  // the first error stays
   // An unknown field, tag or expression with its switch off is only a
@@ -40,7 +42,7 @@ int raise(CODE4* cb, int code, const char* what, const char* detail, long extra)
                (code == e4expr && !cb->errExpr);
   if (quiet) return code;
   cb->state->errorCode = code;
-  if (reportsKind(cb, code) && g_reporter) {
+  if (report && g_reporter) {
     char title[64];
     std::snprintf(title, sizeof title, "Error No :%4d (%ld)", code, extra);
     std::string text;
@@ -52,6 +54,16 @@ int raise(CODE4* cb, int code, const char* what, const char* detail, long extra)
     g_reporter(cb, title, text.c_str());
   }
   return code;
+}
+
+}  // namespace
+
+int raise(CODE4* cb, int code, const char* what, const char* detail, long extra) {
+  return raiseReported(cb, code, cb != nullptr && reportsKind(cb, code), what, detail, extra);
+}
+
+int raiseRefusedOpen(CODE4* cb, int code, const char* what, const char* detail) {
+  return raiseReported(cb, code, cb != nullptr && cb->errOpen != 0, what, detail, 0);
 }
 
 }  // namespace xb

@@ -668,9 +668,12 @@ void endChange(DATA4* d, bool done) {
 }
 
 // The records a save's batch kept back from record `from` on, in record
-// order, neighbours in one write; the file's end byte follows the table's
-// last record.
-static int writePendingRecords(Data4Impl& t, long from) {
+// order, neighbours in one write. Only its new records (written under the
+// append position, so the count they end at is the table's) carry the end
+// mark after them: a record it deleted or recalled may have been the last
+// when it was read, but others may have appended since, and the mark would
+// cut their records off for every other reader of the file.
+static int writePendingRecords(Data4Impl& t, long from, bool appended) {
   const size_t width = t.header.recordLen;
   int rc = 0;
   std::vector<char>& run = t.writeBuf;
@@ -682,7 +685,7 @@ static int writePendingRecords(Data4Impl& t, long from) {
       const char* bytes = t.pendingBytes.data() + it->second;
       run.insert(run.end(), bytes, bytes + width);
     }
-    if (next - 1 == t.lastCount) run.push_back(0x1A);
+    if (appended && next - 1 == t.lastCount) run.push_back(0x1A);
     if (!t.file.writeAt(recordOffset(t, first), run.data(), run.size()) && rc == 0)
       rc = raise(t.cb, e4write, "Write failed:", t.path.c_str());
   }
@@ -721,7 +724,7 @@ int flushChanges(DATA4* d) {
   if (t.appendedFrom > 0) {
     const long from = t.appendedFrom;
     t.appendedFrom = 0;
-    const int wrc = writePendingRecords(t, from);
+    const int wrc = writePendingRecords(t, from, true);
     // The locks asked for on them (see d4lock()), a run in each call, before
     // the count lets others reach them. A number someone took past the
     // count stays his, as it would have for d4lock.
@@ -768,7 +771,7 @@ int flushChanges(DATA4* d) {
   }
   if (!t.pendingRecords.empty()) {
     // Under the mark: a kill from here on leaves it raised.
-    int wrc = writePendingRecords(t, 0);
+    int wrc = writePendingRecords(t, 0, false);
     if (wrc < 0) {
       t.batchFailed = true;
       if (rc == 0) rc = wrc;
@@ -866,6 +869,8 @@ bool markStale(DATA4* d) {
   // after it was read: read again with the indexes held.
   return indexesFree(d, [&t] { return readMark(t) > 0; });
 }
+
+bool markRaised(const Data4Impl& t) { return readMark(t) > 0; }
 
 int clearMark(Data4Impl& t) {
   uint8_t b = t.markHeld ? 1 : 0;

@@ -717,6 +717,90 @@ int indexSkip(DATA4* d, long n) {
   return positionFromCursor(d, *ht, 0);
 }
 
+// An index of a killed writer is rebuilt only while nobody else can write
+// the table: held exclusively, under this handle's file lock, or under one
+// taken here for the rebuild (one try: a user who holds records keeps the
+// table, and is waited for by whoever asked). Locks the handle held before
+// stay held.
+class HeldForRebuild {
+ public:
+  explicit HeldForRebuild(DATA4* d) : d_(d) {
+    Data4Impl& t = *d->impl;
+    if (t.readOnly) return;
+    if (t.accessMode == OPEN4DENY_RW || t.fileLocked) {
+      ok_ = true;
+      return;
+    }
+    mark_ = d4lockMark();
+    CODE4* cb = d->codeBase;
+    const int attempts = cb->lockAttempts;
+    cb->lockAttempts = 1;
+    ok_ = taken_ = d4lockAll(d) == 0;
+    cb->lockAttempts = attempts;
+  }
+  ~HeldForRebuild() {
+    if (taken_) d4unlockAfter(d_, mark_);
+  }
+  HeldForRebuild(const HeldForRebuild&) = delete;
+  HeldForRebuild& operator=(const HeldForRebuild&) = delete;
+  bool ok() const { return ok_; }
+
+ private:
+  DATA4* d_;
+  unsigned long long mark_ = 0;
+  bool ok_ = false;
+  bool taken_ = false;
+};
+
+void refuseInterrupted(DATA4* d) {
+  raiseRefusedOpen(d->codeBase, e4index, "A write to this table was interrupted; rebuild its index:",
+                   d->impl->path.c_str());
+}
+
+// Whether the table's mark stands for a killed writer while its production
+// index (path) cannot be read, and so is not open here: a living writer
+// holds that file's index lock from before it raises the mark to after it
+// lowers it.
+bool staleOverUnreadable(DATA4* d, const std::string& path) {
+  Data4Impl& t = *d->impl;
+  if (t.accessMode == OPEN4DENY_RW) return markStale(d);
+  if (!markRaised(t)) return false;
+  File probe;
+  if (probe.open(path, true) != 0) return false;
+  if (probe.lock(kLockAppend, 1, false) != 0) return false;
+  probe.unlock(kLockAppend, 1);
+  return true;
+}
+
+// The unreadable production index of a killed writer, built again from the
+// tags its file names (the tags' unique code as the engine reads it from a
+// file), which lowers the table's mark.
+INDEX4* rebuildInterrupted(DATA4* d, const char* name, const std::string& path) {
+  std::vector<cdx::TagSpec> specs;
+  if (cdx::CdxFile::readTagSpecs(path, &specs) != 0 || specs.empty()) {
+    raise(d->codeBase, e4index, "Index file is damaged:", path.c_str());
+    return nullptr;
+  }
+  const HeldForRebuild held(d);
+  if (!held.ok()) {
+    refuseInterrupted(d);
+    return nullptr;
+  }
+  CODE4* cb = d->codeBase;
+  const short unique = cb->errDefaultUnique == r4unique ? r4unique : r4uniqueContinue;
+  std::vector<TAG4INFO> info;
+  for (const cdx::TagSpec& s : specs)
+    info.push_back({s.name.c_str(), s.keyExpr.c_str(), s.forExpr.empty() ? nullptr : s.forExpr.c_str(),
+                    static_cast<short>(s.unique != 0 ? unique : 0),
+                    static_cast<unsigned short>(s.descending ? r4descending : 0)});
+  info.push_back({nullptr, nullptr, nullptr, 0, 0});
+  const int safety = cb->safety;
+  cb->safety = 0;
+  INDEX4* rebuilt = i4create(d, name, info.data());
+  cb->safety = safety;
+  return rebuilt;
+}
+
 }  // namespace xb
 
 using namespace xb;
@@ -740,6 +824,10 @@ INDEX4* i4open(DATA4* d, const char* name) {
     return nullptr;
   }
   if (rc < 0) {
+    // A writer killed inside its index write can leave a tree or the free
+    // list unreadable: under its mark the index is built again from the
+    // tags its file names, as a readable one would be.
+    if (isProductionPath(d, path) && staleOverUnreadable(d, path)) return rebuildInterrupted(d, name, path);
     raise(d->codeBase, rc == e4read ? e4index : rc, "Index file is damaged:", path.c_str());
     return nullptr;
   }
@@ -752,15 +840,14 @@ INDEX4* i4open(DATA4* d, const char* name) {
   if (isProductionPath(d, path) && markStale(d)) {
     // A writer was killed between the table and its index: the index may
     // miss or misplace that change. Rebuilt here when nobody else can
-    // write (exclusive use, or this handle's file lock); otherwise the
-    // user is asked to rebuild it.
-    if ((d->impl->accessMode == OPEN4DENY_RW || d->impl->fileLocked) && !d->impl->readOnly) {
+    // write (see heldForRebuild()).
+    const HeldForRebuild held(d);
+    if (held.ok()) {
       int rc = i4reindex(result);
       if (rc == 0) rc = clearMark(*d->impl);
       if (rc == 0) return result;
     } else {
-      raise(d->codeBase, e4index, "A write to this table was interrupted; rebuild its index:",
-            d->impl->path.c_str());
+      refuseInterrupted(d);
     }
     i4close(result);
     return nullptr;

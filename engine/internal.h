@@ -176,6 +176,10 @@ namespace xb {
 // on; it returns the code so callers can `return raise(...)`.
 int raise(CODE4* cb, int code, const char* what = nullptr, const char* detail = nullptr,
           long extra = 0);
+// The same for an opening refused for now (an index a killed writer left,
+// that cannot be rebuilt while another user holds the table): reported only
+// while errOpen is on, as a file that cannot be opened is.
+int raiseRefusedOpen(CODE4* cb, int code, const char* what, const char* detail);
 // True (and nothing should be done) when an error is pending.
 inline bool pending(CODE4* cb) { return cb == nullptr || cb->state == nullptr || cb->state->errorCode < 0; }
 
@@ -240,6 +244,8 @@ void endChange(DATA4* d, bool done);
 bool markStale(DATA4* d);
 // Clears the mark after the indexes were rebuilt from the table.
 int clearMark(Data4Impl& t);
+// Whether the mark is raised now (by a living writer or a killed one).
+bool markRaised(const Data4Impl& t);
 // Batches of a save's appends in shared use (d4batchToFlush) that this
 // thread holds now are ended, committed as far as they went, before it
 // waits for a lock: the holder of the lock waited for may wait for theirs.

@@ -407,6 +407,17 @@ int CdxFile::create(const std::string& path, const std::vector<TagBuild>& tags,
 
 int CdxFile::open(const std::string& path, bool readOnly) { return openFile(path, readOnly, false); }
 
+int CdxFile::readTagSpecs(const std::string& path, std::vector<TagSpec>* specs) {
+  CdxFile file;
+  file.specsOnly_ = true;
+  int rc = file.openFile(path, true, false);
+  if (rc < 0) return rc;
+  specs->clear();
+  for (const auto& t : file.tags_) specs->push_back(t->spec());
+  file.close();
+  return 0;
+}
+
 int CdxFile::openFile(const std::string& path, bool readOnly, bool rewritten) {
   close();
   if (file_.open(path, readOnly) != 0) return e4open;
@@ -461,7 +472,7 @@ int CdxFile::readHeaderState() {
   if (!file_.readAt(0, h, sizeof h)) return e4read;
   counter_ = get32(h + 8);
   freeHead_ = get32(h + 4);
-  if (freeHead_ != kNone && !validPage(freeHead_, fileEnd_)) return e4index;
+  if (freeHead_ != kNone && !validPage(freeHead_, fileEnd_) && !specsOnly_) return e4index;
   if (directory_) {
     directory_->root_ = get32(h);
     if (!validPage(directory_->root_, fileEnd_)) return e4index;
@@ -506,7 +517,7 @@ int CdxFile::loadTags() {
     uint32_t keyBytes = get16(h + 510), forBytes = get16(h + 506);
     uint32_t root = get32(h);
     if (spec.keyLen < 1 || spec.keyLen > kMaxKeyLen || keyBytes + forBytes > kHeaderSize - 512 ||
-        !validPage(root, fileEnd_)) {
+        (!validPage(root, fileEnd_) && !specsOnly_)) {
       rc = e4index;
       break;
     }
@@ -520,6 +531,10 @@ int CdxFile::loadTags() {
   std::sort(found.begin(), found.end(),
             [](const auto& a, const auto& b) { return a->header_ < b->header_; });
   for (auto& t : found) {
+    if (specsOnly_) {
+      tags_.push_back(std::move(t));
+      continue;
+    }
     // Read each root now so a damaged tag shows at open.
     std::shared_ptr<Node> root;
     int r = t->load(t->root_, root);

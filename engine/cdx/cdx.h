@@ -370,6 +370,11 @@ class CdxFile {
              const Progress& progress = {}, bool inPlace = false);
   // Reads the directory and every tag header. 0, e4open, e4read, e4index.
   int open(const std::string& path, bool readOnly);
+  // The tags a file names, from its directory and tag headers alone, not
+  // their trees: a writer killed half-way through a change leaves those as
+  // they were while a tree or the free list may be unreadable, and the
+  // index is then built again from them. 0, e4open, e4read, e4index.
+  static int readTagSpecs(const std::string& path, std::vector<TagSpec>* specs);
   void close();
   bool isOpen() const { return file_.isOpen(); }
 
@@ -508,6 +513,7 @@ class CdxFile {
   std::string path_;
   bool readOnly_ = false;
   bool exclusive_ = false;
+  bool specsOnly_ = false;  // opened to read the tags' definitions only
   int lockDepth_ = 0;
   bool dirty_ = false;
   bool stale_ = false;  // memory may disagree with the file after a failed change

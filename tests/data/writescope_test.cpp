@@ -14,12 +14,14 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <random>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "data/company_fixture.h"
@@ -999,6 +1001,182 @@ TEST_F(KilledSaveTest, RecoveryCases) {
       EXPECT_EQ(tableState(folder, expectedCounts), expected);
       messages.boxes.clear();
     }
+  }
+}
+
+// A company folder copied while a save in it was dead: the copy puts the
+// save back into its own tables, never into the folder it was copied from,
+// which keeps its dead save until it is opened itself.
+TEST_F(KilledSaveTest, ACopiedFolderPutsItsDeadSaveBackIntoItself) {
+  const std::string folder = data();
+  makeTables(folder);
+  const std::string before = tableState(folder);
+  const auto countsBefore = counts(folder);
+  runKilled(folder, kNewDocument, 6, WriteScopeStage::AfterChange);
+  const std::string half = tableState(folder);
+  ASSERT_NE(half, before);
+  const std::string copy = dir.path() + "/copy";
+  fs::remove_all(copy);
+  fs::copy(folder, copy, fs::copy_options::recursive);
+  ASSERT_EQ(undoFiles(copy).size(), 1u);
+
+  UndoRecovery recovered;
+  EXPECT_EQ(RecoverInterruptedSaves(copy.c_str(), &recovered), 0);
+  EXPECT_EQ(recovered.restored.size(), 1u);
+  EXPECT_TRUE(recovered.kept.empty());
+  EXPECT_TRUE(undoFiles(copy).empty());
+  EXPECT_EQ(tableState(copy, countsBefore), before);
+  EXPECT_EQ(tableState(folder), half);
+  ASSERT_EQ(undoFiles(folder).size(), 1u);
+
+  EXPECT_EQ(RecoverInterruptedSaves(folder.c_str(), nullptr), 0);
+  EXPECT_EQ(tableState(folder, countsBefore), before);
+}
+
+// Record n of a table filled for a test: each field a value of its type
+// that differs from record to record, so every tag's keys spread over many
+// leaves and a new key lands between old ones.
+void fillRecord(DATA4* d, long n) {
+  d4blank(d);
+  for (int j = 1; j <= d4numFields(d); ++j) {
+    FIELD4* f = d4fieldJ(d, j);
+    const long v = (n * 7919 + j * 104729) % 100000;
+    const int len = static_cast<int>(f4len(f)), dec = f4decimals(f);
+    switch (f4type(f)) {
+      case 'C':
+        f4assign(f, ("K" + std::to_string(100000 + v)).substr(0, static_cast<size_t>(len)).c_str());
+        break;
+      case 'N':
+      case 'F': {
+        const int digits = std::min(4, len - (dec > 0 ? dec + 1 : 0) - 1);
+        long top = 1;
+        for (int k = 0; k < digits; ++k) top *= 10;
+        f4assignDouble(f, static_cast<double>(digits > 0 ? v % top : 0));
+        break;
+      }
+      case 'D': {
+        char date[9];
+        std::snprintf(date, sizeof date, "2026%02ld%02ld", 1 + v % 12, 1 + v % 28);
+        f4assign(f, date);
+        break;
+      }
+      default:
+        break;
+    }
+  }
+}
+
+std::string firstDifference(const std::string& a, const std::string& b) {
+  std::istringstream x(a), y(b);
+  std::string l1, l2;
+  for (int n = 1;; ++n) {
+    bool g1 = static_cast<bool>(std::getline(x, l1)), g2 = static_cast<bool>(std::getline(y, l2));
+    if (!g1 && !g2) return "same";
+    if (l1 != l2) return "line " + std::to_string(n) + ":\n" + l1.substr(0, 300) + "\n" + l2.substr(0, 300);
+  }
+}
+
+// One table as a reader sees it: its records, and each tag's records in
+// order. Records after last (appended by a save put back) must be marked
+// deleted and are left out.
+std::string oneTableState(const std::string& folder, const char* table, long last) {
+  Engine e;
+  DATA4* d = e.open(folder, table);
+  if (d == nullptr) return "cannot open";
+  std::string out;
+  for (long rec = 1; rec <= d4recCount(d); ++rec) {
+    d4go(d, rec);
+    if (rec > last) {
+      if (!d4deleted(d)) out += "appended record " + std::to_string(rec) + " not deleted\n";
+      continue;
+    }
+    out.append(d4record(d), static_cast<size_t>(d4recWidth(d))).append("\n");
+  }
+  for (TAG4* t = d4tagNext(d, nullptr); t != nullptr; t = d4tagNext(d, t)) {
+    d4tagSelect(d, t);
+    out += std::string("tag ") + t4alias(t) + ":";
+    for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+      if (d4recNo(d) <= last) out += " " + std::to_string(d4recNo(d));
+    out += "\n";
+  }
+  return out;
+}
+
+// A save of one record appended and one rewritten with other keys, through
+// the program's engine settings: the answer of its Commit.
+int saveOneTable(const std::string& folder, const char* table, long newRecord, long changed) {
+  Engine e;
+  DATA4* d = e.open(folder, table);
+  if (d == nullptr) return -10;
+  WriteScope s(folder.c_str());
+  fillRecord(d, newRecord);
+  s.Append(d);
+  if (d4go(d, changed) != 0 || LockRecord(d, 0) != 0) return -11;
+  fillRecord(d, newRecord + 1);
+  s.Write(d, changed);
+  return s.Commit();
+}
+
+// A save killed at every write the engine makes, its index pages among them,
+// on three of the company's tables with many tags: the next opening of the
+// company rebuilds an index the kill left unreadable, puts the save back
+// (none of it) or leaves it whole, and the next save goes through.
+TEST_F(KilledSaveTest, KilledAtEveryIndexWriteTheOpeningGivesTheSaveWholeOrNone) {
+  const std::string folder = data();
+  for (const char* table : {"ARTRN", "STCRD", "GLJNLIT"}) {
+    SCOPED_TRACE(table);
+    {
+      Engine e;
+      e.cb.errDefaultUnique = r4uniqueContinue;
+      DATA4* d = e.open(folder, table);
+      ASSERT_NE(d, nullptr);
+      ASSERT_EQ(d4lockAll(d), 0);
+      for (long n = 1; n <= 400; ++n) {
+        fillRecord(d, n);
+        ASSERT_EQ(d4append(d), 0);
+      }
+      ASSERT_EQ(d4unlock(d), 0);
+    }
+    CloseAllTables(&db);
+    const auto files = CompanyFixture::snapshot(folder);
+    const std::string before = oneTableState(folder, table, 400);
+    ASSERT_EQ(saveOneTable(folder, table, 5000, 7), 0);
+    const std::string after = oneTableState(folder, table, 401);
+    ASSERT_NE(before, after);
+    bool finished = false;
+    for (long step = 1; !finished; ++step) {
+      SCOPED_TRACE("killed at step " + std::to_string(step));
+      ASSERT_LT(step, 1000);
+      for (const std::string& name : undoFilesOnDisk(folder)) fs::remove(folder + "/" + name);
+      // Only the files that changed: rewriting them all costs most of the run.
+      const auto now = CompanyFixture::snapshot(folder);
+      for (const auto& [name, bytes] : files)
+        if (auto it = now.find(name); it == now.end() || it->second != bytes)
+          std::ofstream(folder + "/" + name, std::ios::binary) << bytes;
+      const pid_t pid = fork();
+      ASSERT_GE(pid, 0);
+      if (pid == 0) {
+        xb::killAtStep(step);
+        _exit(saveOneTable(folder, table, 5000, 7) == 0 ? 0 : 1);
+      }
+      int status = 0;
+      ASSERT_EQ(waitpid(pid, &status, 0), pid);
+      ASSERT_TRUE(WIFEXITED(status)) << status;
+      finished = WEXITSTATUS(status) == 0;
+      if (!finished) ASSERT_EQ(WEXITSTATUS(status), xb::kKilledExit);
+      qvtest::reportedErrors().clear();
+      ASSERT_EQ(OpenCompanyData(&db), 0);
+      CloseAllTables(&db);
+      EXPECT_TRUE(messages.boxes.empty());
+      EXPECT_EQ(qvtest::reportedErrors(), std::vector<std::string>{});
+      messages.boxes.clear();
+      EXPECT_TRUE(undoFiles(folder).empty());
+      const std::string none = oneTableState(folder, table, 400), whole = oneTableState(folder, table, 401);
+      EXPECT_TRUE(none == before || whole == after) << firstDifference(none, before) << "\nagainst after: " << firstDifference(whole, after);
+      if (none != before && whole != after) break;
+      EXPECT_EQ(saveOneTable(folder, table, 6000, 9), 0);
+    }
+    for (const auto& [name, bytes] : files) std::ofstream(folder + "/" + name, std::ios::binary) << bytes;
   }
 }
 
@@ -2128,6 +2306,152 @@ TEST_F(WriteScopeTest, TwoProcessesMovingAmountsNeverChangeTheSum) {
   d4go(d, 2);
   long long second = cents(amount);
   EXPECT_EQ(order, (first <= second ? std::vector<long>{1, 2} : std::vector<long>{2, 1}));
+  EXPECT_TRUE(undoFiles(folder).empty());
+}
+
+
+// The record area of a table as its file holds it: where a deletion byte is
+// neither blank nor '*', or an end mark (0x1A) lies before the end of the
+// last record the header counts, "record N" for each; empty when whole.
+// Other xBase readers stop at the first end mark they meet.
+std::vector<std::string> breaksInRecordArea(const std::string& table) {
+  std::ifstream in(table, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<std::string> breaks;
+  if (bytes.size() < 32) return {"no header"};
+  auto le = [&](size_t at, int n) {
+    unsigned long v = 0;
+    for (int i = n - 1; i >= 0; --i) v = v * 256 + static_cast<unsigned char>(bytes[at + static_cast<size_t>(i)]);
+    return static_cast<size_t>(v);
+  };
+  const size_t count = le(4, 4), headerLen = le(8, 2), width = le(10, 2);
+  for (size_t rec = 0; rec < count; ++rec) {
+    const size_t at = headerLen + rec * width;
+    if (at + width > bytes.size()) {
+      breaks.push_back("record " + std::to_string(rec + 1) + " past the end of the file");
+      break;
+    }
+    const std::string_view image(bytes.data() + at, width);
+    if ((image[0] != ' ' && image[0] != '*') || image.find('\x1A') != std::string_view::npos)
+      breaks.push_back("record " + std::to_string(rec + 1));
+  }
+  return breaks;
+}
+
+// What dbfread reads of a table, live and deleted records together, against
+// the header's count.
+void expectReadWholeByDbfread(const std::string& table) {
+  std::string error;
+  qvtest::Json read = qvtest::runHelper(qvtest::pythonOracle(), "oracle_dbfread.py", {table}, {}, &error);
+  ASSERT_TRUE(error.empty()) << error;
+  EXPECT_EQ(read["live"].size() + read["deleted"].size(), static_cast<size_t>(read["header"]["count"].number()))
+      << table;
+}
+
+// A save that deletes the table's last record read the count before another
+// user appended behind it; its end must not land on that user's record.
+TEST_F(WriteScopeTest, ADeletionOfTheLastRecordLeavesAnotherUsersAppendWhole) {
+  QV_REQUIRE_ORACLE(qvtest::pythonOracle(), "python3 with dbf and dbfread");
+  const std::string folder = fresh("lastdeleted");
+  const std::string line = folder + "/LINE.DBF";
+  long last = 0;
+  {
+    Engine e;
+    last = d4recCount(e.open(folder, "LINE"));
+  }
+  int ready[2], go[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(go), 0);
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    // Stopped after its lock and before its change, as a slower program is.
+    static int readyFd, goFd;
+    readyFd = ready[1];
+    goFd = go[0];
+    SetWriteScopeTestHook([](int, WriteScopeStage stage) -> int {
+      char c = 'r';
+      if (stage == WriteScopeStage::BeforeChange && (::write(readyFd, &c, 1) != 1 || ::read(goFd, &c, 1) != 1))
+        _exit(2);
+      return 0;
+    });
+    Engine e;
+    _exit(runScript(e, folder, {{Op::Delete, "LINE", last}}) == 0 ? 0 : 1);
+  }
+  char c = 0;
+  ASSERT_EQ(read(ready[0], &c, 1), 1);
+  {
+    Engine e;
+    ASSERT_EQ(runScript(e, folder,
+                        {{Op::Append, "LINE", 0, {{"DOCNUM", "IV005"}, {"SEQ", "1"}, {"ITEM", "IT2"}, {"QTY", "4.00"}}}}),
+              0);
+  }
+  ASSERT_EQ(write(go[1], "g", 1), 1);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  for (int fd : {ready[0], ready[1], go[0], go[1]}) close(fd);
+
+  EXPECT_EQ(breaksInRecordArea(line), std::vector<std::string>{});
+  expectReadWholeByDbfread(line);
+  Engine e;
+  DATA4* d = e.open(folder, "LINE");
+  ASSERT_EQ(d4recCount(d), last + 1);
+  ASSERT_EQ(d4go(d, last), 0);
+  EXPECT_TRUE(d4deleted(d));
+  ASSERT_EQ(d4go(d, last + 1), 0);
+  EXPECT_FALSE(d4deleted(d));
+  EXPECT_EQ(std::string(f4str(d4field(d, "DOCNUM"))), "IV005     ");
+}
+
+// Two programs saving documents at once, each new document's lines later
+// replaced by a save that deletes them (often the table's last records) and
+// appends the new ones to another table: every table stays readable whole
+// by another xBase reader, with no end mark inside.
+int saveDocuments(const std::string& folder, int child) {
+  BriefLockWait wait;
+  SetLockWaitPresenter(&wait);
+  Engine e;
+  const std::string who = std::string(1, static_cast<char>('A' + child));
+  for (int i = 0; i < 150; ++i) {
+    const std::string number = who + std::to_string(10000 + i);
+    std::vector<Op> add = {{Op::Append, "HDR", 0, {{"DOCNUM", number}, {"AMOUNT", "10.00"}}}};
+    for (int seq = 1; seq <= 2; ++seq)
+      add.push_back({Op::Append, "LINE", 0, {{"DOCNUM", number}, {"SEQ", std::to_string(seq)}, {"ITEM", "IT1"}}});
+    if (runScript(e, folder, add) != 0) return 3;
+    // The lines just added, found by their document.
+    std::vector<Op> replace;
+    {
+      DATA4* lines = e.open(folder, "LINE");
+      for (long rec = d4recCount(lines); rec >= 1 && replace.size() < 2; --rec)
+        if (d4go(lines, rec) == 0 && !d4deleted(lines) && std::string(f4str(d4field(lines, "DOCNUM"))).find(number) == 0)
+          replace.push_back({Op::Delete, "LINE", rec});
+      d4close(lines);
+    }
+    if (replace.size() != 2) return 4;
+    replace.push_back({Op::Append, "CARD", 0, {{"ITEM", number}, {"BAL", "1.00"}}});
+    if (runScript(e, folder, replace) != 0) return 5;
+  }
+  SetLockWaitPresenter(nullptr);
+  return 0;
+}
+
+TEST_F(WriteScopeTest, TwoProcessesSavingDocumentsLeaveEveryTableReadableWhole) {
+  QV_REQUIRE_ORACLE(qvtest::pythonOracle(), "python3 with dbf and dbfread");
+  const std::string folder = fresh("twosavers");
+  int go[2];
+  ASSERT_EQ(pipe(go), 0);
+  auto children = qvtest::ForkWaiting(go, 2, [&](int child) { return saveDocuments(folder, child); });
+  qvtest::ReleaseAndWait(go, children);
+  for (const char* table : kTables) {
+    SCOPED_TRACE(table);
+    EXPECT_EQ(breaksInRecordArea(folder + "/" + table + ".DBF"), std::vector<std::string>{});
+    expectReadWholeByDbfread(folder + "/" + table + ".DBF");
+  }
+  const auto n = counts(folder);
+  EXPECT_EQ(n.at("HDR"), 3 + 300);
+  EXPECT_EQ(n.at("LINE"), 6 + 600);
+  EXPECT_EQ(n.at("CARD"), 4 + 300);
   EXPECT_TRUE(undoFiles(folder).empty());
 }
 
