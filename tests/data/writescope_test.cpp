@@ -1109,8 +1109,10 @@ int saveOneTable(const std::string& folder, const char* table, long newRecord, l
   DATA4* d = e.open(folder, table);
   if (d == nullptr) return -10;
   WriteScope s(folder.c_str());
-  fillRecord(d, newRecord);
-  s.Append(d);
+  for (long n = 0; n < 40; ++n) {
+    fillRecord(d, newRecord + 2 + n);
+    s.Append(d);
+  }
   if (d4go(d, changed) != 0 || LockRecord(d, 0) != 0) return -11;
   fillRecord(d, newRecord + 1);
   s.Write(d, changed);
@@ -1131,7 +1133,7 @@ TEST_F(KilledSaveTest, KilledAtEveryIndexWriteTheOpeningGivesTheSaveWholeOrNone)
       DATA4* d = e.open(folder, table);
       ASSERT_NE(d, nullptr);
       ASSERT_EQ(d4lockAll(d), 0);
-      for (long n = 1; n <= 400; ++n) {
+      for (long n = 1; n <= 60; ++n) {
         fillRecord(d, n);
         ASSERT_EQ(d4append(d), 0);
       }
@@ -1139,9 +1141,9 @@ TEST_F(KilledSaveTest, KilledAtEveryIndexWriteTheOpeningGivesTheSaveWholeOrNone)
     }
     CloseAllTables(&db);
     const auto files = CompanyFixture::snapshot(folder);
-    const std::string before = oneTableState(folder, table, 400);
+    const std::string before = oneTableState(folder, table, 60);
     ASSERT_EQ(saveOneTable(folder, table, 5000, 7), 0);
-    const std::string after = oneTableState(folder, table, 401);
+    const std::string after = oneTableState(folder, table, 100);
     ASSERT_NE(before, after);
     bool finished = false;
     for (long step = 1; !finished; ++step) {
@@ -1171,11 +1173,12 @@ TEST_F(KilledSaveTest, KilledAtEveryIndexWriteTheOpeningGivesTheSaveWholeOrNone)
       EXPECT_EQ(qvtest::reportedErrors(), std::vector<std::string>{});
       messages.boxes.clear();
       EXPECT_TRUE(undoFiles(folder).empty());
-      const std::string none = oneTableState(folder, table, 400), whole = oneTableState(folder, table, 401);
+      const std::string none = oneTableState(folder, table, 60), whole = oneTableState(folder, table, 100);
       EXPECT_TRUE(none == before || whole == after) << firstDifference(none, before) << "\nagainst after: " << firstDifference(whole, after);
       if (none != before && whole != after) break;
       EXPECT_EQ(saveOneTable(folder, table, 6000, 9), 0);
     }
+    for (const std::string& name : undoFilesOnDisk(folder)) fs::remove(folder + "/" + name);
     for (const auto& [name, bytes] : files) std::ofstream(folder + "/" + name, std::ios::binary) << bytes;
   }
 }
