@@ -964,16 +964,16 @@ int RepairInterruptedIndexes(const char* folder, IndexRepair* result) {
       continue;
     }
     // Someone has it open. Shared, the engine takes it while a living
-    // writer holds the mark; when the writer is gone it rebuilds the index
-    // under the table's file lock, or, while another user holds a record
-    // of the table, refuses it.
+    // writer holds the mark, and refuses it (quietly, errOpen being off)
+    // when the writer is gone: the put-back of the dead save rebuilds it
+    // under the table's file lock, or names it when another user holds a
+    // record of the table.
     c4setAccessMode(&cb, OPEN4DENY_NONE);
     d = d4open(&cb, path.c_str());
     code = error4set(&cb, 0);
     if (d != nullptr) {
       d4close(d);
       error4set(&cb, 0);
-      if (result != nullptr && !markRaised(path)) result->rebuilt.push_back(name);
       continue;
     }
     rc = -1;

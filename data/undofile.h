@@ -89,12 +89,12 @@ int PutBack(DATA4* d, const std::vector<int>& memos, long rec, bool appended, st
 // opened exclusively, which rebuilds its production index from the index's
 // own tags (read from its tag headers when a killed write left the index
 // unreadable) and clears the mark; the name goes to rebuilt. A table that
-// cannot be had exclusively is opened shared: the engine then rebuilds the
-// index under the table's file lock (rebuilt), or leaves a living writer's
-// mark alone; when it refuses the table goes to inUse (another user holds a
-// record of it, so it cannot be rebuilt now; no engine box is shown). Any
-// other failure goes to failed. Names as TableName gives them. 0 when every
-// raised mark was answered, else -1.
+// cannot be had exclusively is opened shared: when that works a living
+// writer owns the mark and nothing is wrong; when the engine refuses it
+// (without a box) the table goes to inUse: another user holds it open, and
+// the put-back of a dead save over it rebuilds the index under the table's
+// file lock. Any other failure goes to failed. Names as TableName gives
+// them. 0 when every raised mark was answered, else -1.
 struct IndexRepair {
   std::vector<std::string> rebuilt;
   std::vector<std::string> inUse;

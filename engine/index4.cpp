@@ -718,39 +718,13 @@ int indexSkip(DATA4* d, long n) {
 }
 
 // An index of a killed writer is rebuilt only while nobody else can write
-// the table: held exclusively, under this handle's file lock, or under one
-// taken here for the rebuild (one try: a user who holds records keeps the
-// table, and is waited for by whoever asked). Locks the handle held before
-// stay held.
-class HeldForRebuild {
- public:
-  explicit HeldForRebuild(DATA4* d) : d_(d) {
-    Data4Impl& t = *d->impl;
-    if (t.readOnly) return;
-    if (t.accessMode == OPEN4DENY_RW || t.fileLocked) {
-      ok_ = true;
-      return;
-    }
-    mark_ = d4lockMark();
-    CODE4* cb = d->codeBase;
-    const int attempts = cb->lockAttempts;
-    cb->lockAttempts = 1;
-    ok_ = taken_ = d4lockAll(d) == 0;
-    cb->lockAttempts = attempts;
-  }
-  ~HeldForRebuild() {
-    if (taken_) d4unlockAfter(d_, mark_);
-  }
-  HeldForRebuild(const HeldForRebuild&) = delete;
-  HeldForRebuild& operator=(const HeldForRebuild&) = delete;
-  bool ok() const { return ok_; }
-
- private:
-  DATA4* d_;
-  unsigned long long mark_ = 0;
-  bool ok_ = false;
-  bool taken_ = false;
-};
+// the table: held exclusively, or under this handle's file lock. Otherwise
+// its opening is refused: the mark also keeps readers from the dead save's
+// records until the save is put back, which takes the file lock first.
+bool heldForRebuild(const DATA4* d) {
+  const Data4Impl& t = *d->impl;
+  return !t.readOnly && (t.accessMode == OPEN4DENY_RW || t.fileLocked);
+}
 
 void refuseInterrupted(DATA4* d) {
   raiseRefusedOpen(d->codeBase, e4index, "A write to this table was interrupted; rebuild its index:",
@@ -781,8 +755,7 @@ INDEX4* rebuildInterrupted(DATA4* d, const char* name, const std::string& path) 
     raise(d->codeBase, e4index, "Index file is damaged:", path.c_str());
     return nullptr;
   }
-  const HeldForRebuild held(d);
-  if (!held.ok()) {
+  if (!heldForRebuild(d)) {
     refuseInterrupted(d);
     return nullptr;
   }
@@ -841,8 +814,7 @@ INDEX4* i4open(DATA4* d, const char* name) {
     // A writer was killed between the table and its index: the index may
     // miss or misplace that change. Rebuilt here when nobody else can
     // write (see heldForRebuild()).
-    const HeldForRebuild held(d);
-    if (held.ok()) {
+    if (heldForRebuild(d)) {
       int rc = i4reindex(result);
       if (rc == 0) rc = clearMark(*d->impl);
       if (rc == 0) return result;

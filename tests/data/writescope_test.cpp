@@ -2155,10 +2155,9 @@ TEST_F(WriteScopeTest, InterruptedIndexesAreRebuiltUnlessAnotherUserHasTheTable)
   EXPECT_TRUE(first.failed.empty());
   EXPECT_NE(changeMark(line), 0);
   EXPECT_NE(changeMark(card), 0);
-  // The engine's refusal names the table to the user.
-  ASSERT_EQ(qvtest::reportedErrors().size(), 1u);
-  EXPECT_NE(qvtest::reportedErrors()[0].find("interrupted; rebuild its index"), std::string::npos);
-  EXPECT_NE(qvtest::reportedErrors()[0].find("LINE.DBF"), std::string::npos);
+  // The refusal is a result: no engine box over what the put-back of a
+  // dead save rebuilds, or names, itself.
+  EXPECT_EQ(qvtest::reportedErrors(), std::vector<std::string>{});
 
   d4close(held);
   ASSERT_EQ(d4unlock(cards), 0);
