@@ -662,6 +662,23 @@ std::string joinNames(const UndoFile& u) {
   return names;
 }
 
+// A table someone holds exclusively for a moment (another program's opening
+// rebuilding its index, a pack) is waited for a while before the save is
+// kept for it: only a table held longer is another user's.
+constexpr int kExclusiveWaits = 200;
+constexpr useconds_t kExclusiveWaitMicros = 50 * 1000;
+
+DATA4* openWhenFree(CODE4* cb, const std::string& path) {
+  for (int attempt = 0;; ++attempt) {
+    DATA4* d = d4open(cb, path.c_str());
+    if (d != nullptr) return d;
+    const int code = error4set(cb, 0);
+    struct stat st {};
+    if (code != e4open || stat(path.c_str(), &st) != 0 || attempt >= kExclusiveWaits) return nullptr;
+    usleep(kExclusiveWaitMicros);
+  }
+}
+
 // Every kept record is locked and checked against what the save wrote (a
 // record someone else changed since is never overwritten) before anything
 // is put back. An append whose record is not the one logged never happened:
@@ -694,7 +711,7 @@ bool applyUndo(UndoFile& u, bool leaveChanged, std::vector<std::string>* left, P
     fail(problem, table, std::to_string(rec), table + " record " + std::to_string(rec) + what);
   };
   for (UndoTable& t : u.tables) {
-    t.d = d4open(&cb, t.path.c_str());
+    t.d = openWhenFree(&cb, t.path);
     if (t.d == nullptr) {
       fail(UndoProblem::TableOpen, t.name, "", t.name + " cannot be opened");
       break;

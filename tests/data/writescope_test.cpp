@@ -1183,6 +1183,43 @@ TEST_F(KilledSaveTest, KilledAtEveryIndexWriteTheOpeningGivesTheSaveWholeOrNone)
   }
 }
 
+// Two programs opening the company together after a save died: the first
+// holds a table of the save exclusively while it rebuilds that table's
+// index. The second waits for it instead of keeping the dead save as if
+// another user held the table (639).
+TEST_F(KilledSaveTest, AnOpeningWaitsForATableAnotherOpeningHoldsWhileRepairing) {
+  const std::string folder = data();
+  makeTables(folder);
+  const std::string before = tableState(folder);
+  const auto countsBefore = counts(folder);
+  runKilled(folder, kNewDocument, 6, WriteScopeStage::AfterChange);
+  ASSERT_EQ(undoFiles(folder).size(), 1u);
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t repairer = fork();
+  ASSERT_GE(repairer, 0);
+  if (pid_t(0) == repairer) {
+    Engine e;
+    e.cb.accessMode = OPEN4DENY_RW;
+    DATA4* line = d4open(&e.cb, (folder + "/LINE.DBF").c_str());
+    char c = line != nullptr ? 'y' : 'n';
+    if (write(ready[1], &c, 1) != 1) _exit(2);
+    usleep(300 * 1000);  // as long as a rebuild of its index takes
+    _exit(line != nullptr && d4close(line) == 0 ? 0 : 1);
+  }
+  char c = 0;
+  ASSERT_EQ(read(ready[0], &c, 1), 1);
+  ASSERT_EQ(c, 'y');
+  ASSERT_EQ(OpenCompanyData(&db), 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(repairer, &status, 0), repairer);
+  close(ready[0]);
+  close(ready[1]);
+  EXPECT_TRUE(messages.boxes.empty());
+  EXPECT_TRUE(undoFiles(folder).empty());
+  EXPECT_EQ(tableState(folder, countsBefore), before);
+}
+
 // A program reuses its undo file from save to save without cutting it back:
 // a short save killed after a longer one that ended leaves the longer one's
 // entries past its own, whole frames where the two began alike. Only the
@@ -1691,38 +1728,54 @@ void raiseChangeMark(const std::string& table) {
 // puts the save back.
 TEST_F(KilledSaveTest, ASaveKilledUnderATableLockIsPutBackOverRebuiltIndexes) {
   const std::string folder = data();
-  makeTables(folder);
-  const std::string before = tableState(folder);
-  const auto countsBefore = counts(folder);
-  pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    Engine e;
-    DATA4* hdr = e.open(folder, "HDR");
-    DATA4* line = e.open(folder, "LINE");
-    if (hdr == nullptr || line == nullptr || d4lockAll(line) != 0) _exit(1);
-    WriteScope s(folder.c_str());
-    d4go(hdr, 1);
-    assignAll(hdr, {{"AMOUNT", "999.00"}});
-    if (s.Write(hdr, 1) != 0) _exit(1);
-    for (int seq = 1; seq <= 3; ++seq) {
-      d4blank(line);
-      assignAll(line, {{"DOCNUM", "IV003"}, {"SEQ", std::to_string(seq)}, {"ITEM", "IT9"}, {"QTY", "1.00"}});
-      if (s.Append(line) != 0) _exit(1);
+  // With another user holding LINE open (no record of it) the opening cannot
+  // have LINE exclusively: the put-back rebuilds its index under the file
+  // lock, and no engine box speaks of what the program mends itself.
+  for (bool heldOpen : {false, true}) {
+    SCOPED_TRACE(heldOpen ? "another user has LINE open" : "nobody else has the tables");
+    for (const std::string& name : undoFiles(folder)) fs::remove(folder + "/" + name);
+    makeTables(folder);
+    const std::string before = tableState(folder);
+    const auto countsBefore = counts(folder);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      Engine e;
+      DATA4* hdr = e.open(folder, "HDR");
+      DATA4* line = e.open(folder, "LINE");
+      if (hdr == nullptr || line == nullptr || d4lockAll(line) != 0) _exit(1);
+      WriteScope s(folder.c_str());
+      d4go(hdr, 1);
+      assignAll(hdr, {{"AMOUNT", "999.00"}});
+      if (s.Write(hdr, 1) != 0) _exit(1);
+      for (int seq = 1; seq <= 3; ++seq) {
+        d4blank(line);
+        assignAll(line, {{"DOCNUM", "IV003"}, {"SEQ", std::to_string(seq)}, {"ITEM", "IT9"}, {"QTY", "1.00"}});
+        if (s.Append(line) != 0) _exit(1);
+      }
+      kill(getpid(), SIGKILL);
     }
-    kill(getpid(), SIGKILL);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFSIGNALED(status));
-  ASSERT_NE(changeMark(folder + "/LINE.DBF"), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_NE(changeMark(folder + "/LINE.DBF"), 0);
 
-  ASSERT_EQ(OpenCompanyData(&db), 0);
-  EXPECT_TRUE(messages.boxes.empty());
-  EXPECT_TRUE(undoFiles(folder).empty());
-  EXPECT_EQ(changeMark(folder + "/LINE.DBF"), 0);
-  EXPECT_EQ(tableState(folder, countsBefore), before);
-  EXPECT_EQ(putBackEntries(), std::vector<std::string>{"put back HDR, LINE"});
+    Engine other;
+    DATA4* held = heldOpen ? d4open(&other.cb, (folder + "/LINE.DBF").c_str()) : nullptr;
+    ASSERT_EQ(held != nullptr, heldOpen);
+    qvtest::reportedErrors().clear();
+    ASSERT_EQ(OpenCompanyData(&db), 0);
+    if (held != nullptr) d4close(held);
+    CloseAllTables(&db);
+    EXPECT_TRUE(messages.boxes.empty());
+    EXPECT_EQ(qvtest::reportedErrors(), std::vector<std::string>{});
+    EXPECT_TRUE(undoFiles(folder).empty());
+    EXPECT_EQ(changeMark(folder + "/LINE.DBF"), 0);
+    EXPECT_EQ(tableState(folder, countsBefore), before);
+    const auto entries = putBackEntries();
+    ASSERT_FALSE(entries.empty());
+    EXPECT_EQ(entries.back(), "put back HDR, LINE");
+  }
 }
 
 // LINE as another program reading it sees it: the count, and each tag's
