@@ -2459,33 +2459,55 @@ TEST_F(WriteScopeTest, ADeletionOfTheLastRecordLeavesAnotherUsersAppendWhole) {
   EXPECT_EQ(std::string(f4str(d4field(d, "DOCNUM"))), "IV005     ");
 }
 
-// Two programs saving documents at once, each new document's lines later
-// replaced by a save that deletes them (often the table's last records) and
-// appends the new ones to another table: every table stays readable whole
-// by another xBase reader, with no end mark inside.
+// Two programs saving documents at once, as the document window does: a
+// new document's header and lines appended in one save; then, with its
+// lines held (the window locks them as the edit begins), a save that
+// rewrites the header, adds a card and deletes the lines, which are often
+// the table's last. Every table stays readable whole by another xBase
+// reader, with no end mark inside.
+constexpr int kSavedDocuments = 300;
+
 int saveDocuments(const std::string& folder, int child) {
   BriefLockWait wait;
   SetLockWaitPresenter(&wait);
   Engine e;
+  DATA4* hdr = e.open(folder, "HDR");
+  DATA4* lines = e.open(folder, "LINE");
+  DATA4* cards = e.open(folder, "CARD");
+  if (hdr == nullptr || lines == nullptr || cards == nullptr) return 2;
   const std::string who = std::string(1, static_cast<char>('A' + child));
-  for (int i = 0; i < 150; ++i) {
+  for (int i = 0; i < kSavedDocuments; ++i) {
     const std::string number = who + std::to_string(10000 + i);
-    std::vector<Op> add = {{Op::Append, "HDR", 0, {{"DOCNUM", number}, {"AMOUNT", "10.00"}}}};
-    for (int seq = 1; seq <= 2; ++seq)
-      add.push_back({Op::Append, "LINE", 0, {{"DOCNUM", number}, {"SEQ", std::to_string(seq)}, {"ITEM", "IT1"}}});
-    if (runScript(e, folder, add) != 0) return 3;
-    // The lines just added, found by their document.
-    std::vector<Op> replace;
+    std::vector<long> added;
+    long header = 0;
     {
-      DATA4* lines = e.open(folder, "LINE");
-      for (long rec = d4recCount(lines); rec >= 1 && replace.size() < 2; --rec)
-        if (d4go(lines, rec) == 0 && !d4deleted(lines) && std::string(f4str(d4field(lines, "DOCNUM"))).find(number) == 0)
-          replace.push_back({Op::Delete, "LINE", rec});
-      d4close(lines);
+      WriteScope s(folder.c_str());
+      d4blank(hdr);
+      assignAll(hdr, {{"DOCNUM", number}, {"AMOUNT", "10.00"}});
+      s.Append(hdr);
+      header = d4recNo(hdr);
+      for (int seq = 1; seq <= 2; ++seq) {
+        d4blank(lines);
+        assignAll(lines, {{"DOCNUM", number}, {"SEQ", std::to_string(seq)}, {"ITEM", "IT1"}});
+        s.Append(lines);
+        added.push_back(d4recNo(lines));
+      }
+      if (s.Commit() != 0) return 3;
     }
-    if (replace.size() != 2) return 4;
-    replace.push_back({Op::Append, "CARD", 0, {{"ITEM", number}, {"BAL", "1.00"}}});
-    if (runScript(e, folder, replace) != 0) return 5;
+    WriteScope s(folder.c_str());
+    for (long rec : added)
+      if (d4go(lines, rec) != 0 || LockRecord(lines, 0) != 0) return 4;
+    if (d4go(hdr, header) != 0 || LockRecord(hdr, 0) != 0) return 5;
+    assignAll(hdr, {{"AMOUNT", "20.00"}});
+    s.Write(hdr, header);
+    d4blank(cards);
+    assignAll(cards, {{"ITEM", number}, {"BAL", "1.00"}});
+    s.Append(cards);
+    for (long rec : added) {
+      if (d4go(lines, rec) != 0) return 6;
+      s.Delete(lines);
+    }
+    if (s.Commit() != 0) return 7;
   }
   SetLockWaitPresenter(nullptr);
   return 0;
@@ -2504,9 +2526,9 @@ TEST_F(WriteScopeTest, TwoProcessesSavingDocumentsLeaveEveryTableReadableWhole) 
     expectReadWholeByDbfread(folder + "/" + table + ".DBF");
   }
   const auto n = counts(folder);
-  EXPECT_EQ(n.at("HDR"), 3 + 300);
-  EXPECT_EQ(n.at("LINE"), 6 + 600);
-  EXPECT_EQ(n.at("CARD"), 4 + 300);
+  EXPECT_EQ(n.at("HDR"), 3 + 2 * kSavedDocuments);
+  EXPECT_EQ(n.at("LINE"), 6 + 4 * kSavedDocuments);
+  EXPECT_EQ(n.at("CARD"), 4 + 2 * kSavedDocuments);
   EXPECT_TRUE(undoFiles(folder).empty());
 }
 
