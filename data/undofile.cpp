@@ -662,11 +662,13 @@ std::string joinNames(const UndoFile& u) {
   return names;
 }
 
-// A table someone holds exclusively for a moment (another program's opening
-// rebuilding its index, a pack) is waited for a while before the save is
-// kept for it: only a table held longer is another user's.
+// At a company's opening a table someone holds exclusively for a moment
+// (another program's opening rebuilding its index, a pack) is waited for a
+// while before the save is kept for it: only a table held longer is
+// another user's. The check before a lock does not wait: it comes again.
 constexpr int kExclusiveWaits = 200;
 constexpr useconds_t kExclusiveWaitMicros = 50 * 1000;
+thread_local bool t_openingWaits = false;
 
 DATA4* openWhenFree(CODE4* cb, const std::string& path) {
   for (int attempt = 0;; ++attempt) {
@@ -674,7 +676,8 @@ DATA4* openWhenFree(CODE4* cb, const std::string& path) {
     if (d != nullptr) return d;
     const int code = error4set(cb, 0);
     struct stat st {};
-    if (code != e4open || stat(path.c_str(), &st) != 0 || attempt >= kExclusiveWaits) return nullptr;
+    if (!t_openingWaits || code != e4open || stat(path.c_str(), &st) != 0 || attempt >= kExclusiveWaits)
+      return nullptr;
     usleep(kExclusiveWaitMicros);
   }
 }
@@ -895,6 +898,10 @@ void noteOutcome(Outcome o, const std::string& path, const std::string& names, c
 
 int RecoverInterruptedSaves(const char* folder, UndoRecovery* result, bool leaveChanged) {
   std::string dir = folder != nullptr && *folder ? folder : ".";
+  struct OpeningWaits {
+    OpeningWaits() { t_openingWaits = true; }
+    ~OpeningWaits() { t_openingWaits = false; }
+  } waits;
   int rc = 0;
   for (const std::string& path : undoFilesIn(dir, false)) {
     std::string names;

@@ -114,8 +114,9 @@ int RepairInterruptedIndexes(const char* folder, IndexRepair* result);
 // it names, for a message in the user's language, and in English for the
 // console tools. With leaveChanged (the supervisor's dbreindex) records
 // changed by someone else are left as they are and named in left
-// ("ARMAS record 3"), and everything else is put back. 0 when nothing was
-// kept, else -1.
+// ("ARMAS record 3"), and everything else is put back. A table someone
+// holds exclusively is waited for a few seconds first (another program's
+// opening may be rebuilding its index). 0 when nothing was kept, else -1.
 enum class UndoProblem {
   Damaged,       // not a readable undo file
   EngineStart,   // the table engine cannot start

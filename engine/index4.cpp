@@ -717,6 +717,8 @@ int indexSkip(DATA4* d, long n) {
   return positionFromCursor(d, *ht, 0);
 }
 
+namespace {
+
 // An index of a killed writer is rebuilt only while nobody else can write
 // the table: held exclusively, or under this handle's file lock. Otherwise
 // its opening is refused: the mark also keeps readers from the dead save's
@@ -773,6 +775,8 @@ INDEX4* rebuildInterrupted(DATA4* d, const char* name, const std::string& path) 
   cb->safety = safety;
   return rebuilt;
 }
+
+}  // namespace
 
 }  // namespace xb
 
