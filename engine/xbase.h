@@ -298,7 +298,12 @@ int d4lockRun(DATA4* d, long first, long n);
 // its clones; which tag orders a handle, and where it stands, is the
 // handle's own.
 
-INDEX4* i4open(DATA4* d, const char* name);  // ".CDX" added when there is none
+// ".CDX" added when there is none. A production index under a table mark a
+// killed writer left (readable or not: its tags are read from their
+// headers) is rebuilt when d holds the table exclusively or under its file
+// lock; otherwise the opening is refused with e4index, reported only while
+// errOpen is on.
+INDEX4* i4open(DATA4* d, const char* name);
 // name null (or the table's own name): the production index, which opens
 // with the table from then on. Builds every tag in bulk; replaces an
 // existing file unless safety is on.
