@@ -1251,8 +1251,9 @@ int CApDocForm::OnEdit() {
 }
 
 bool CApDocForm::AskSupplierTaxInvoice() {
+  // Cancel, the default, passes: a supplier may owe the paper yet.
   return LacksSupplierTaxInvoice(db, kind_) && SupplierInvoiceField() != nullptr &&
-         AskMessage(kMsgAskSupplierTaxInvoice);
+         ConfirmMessage(kMsgAskSupplierTaxInvoice);
 }
 
 FieldDesc* CApDocForm::SupplierInvoiceField() {

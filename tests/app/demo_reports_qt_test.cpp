@@ -4,6 +4,10 @@
 // by hand where the company's figures are known).
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -553,6 +557,8 @@ std::pair<std::string, std::string> WrappedAt(const std::vector<std::string>& li
     if (i + 1 < lines.size() && lines[i + 1].size() > at && lines[i + 1][at] != ' ' &&
         (at == 0 || lines[i + 1][at - 1] == ' '))
       rest = qvtest::UpToGap(lines[i + 1].substr(at));
+    // A rule under the line is no part of the value.
+    if (rest.find_first_not_of("-=") == std::string::npos) rest.clear();
     return {head, rest};
   }
   return {"<none>", ""};
@@ -660,10 +666,12 @@ TEST_F(DemoReports, WithholdingCertificateAndPnd53AttachmentAsTheRevenueFormsRea
 }
 
 // Both VAT registers of every month name each party with its legal prefix
-// (บริษัท, หจก., ร้าน) before its name.
-TEST_F(DemoReports, VatRegistersNamePartiesWithTheirPrefix) {
+// (บริษัท, หจก., ร้าน) before its name, and the purchase register gives each
+// purchase the number of its supplier's tax invoice.
+TEST_F(DemoReports, VatRegistersNamePartiesWithTheirPrefixAndPurchasesTheirSuppliersInvoices) {
   const std::vector<Record> entries = Records(install_->data(), "ISVAT.DBF");
   std::set<std::string> prefixes;
+  int invoices = 0;
   for (const char language : {'T', 'E'}) {
     SetSessionUser("", 9, language);
     for (const auto& [file, side] : {std::pair<const char*, char>{"isvats.rf1, 1", 'S'}, {"isvatp.rf1, 1", 'P'}}) {
@@ -681,12 +689,108 @@ TEST_F(DemoReports, VatRegistersNamePartiesWithTheirPrefix) {
           EXPECT_NE(text.find(e.at("PRENAM") + " " + e.at("DESCRP")), std::string::npos)
               << e.at("DOCNUM") << "\n" << text;
           prefixes.insert(e.at("PRENAM"));
+          // Cash and credit purchases and other expenses.
+          if (side == 'P' && std::string("137").find(e.at("RECTYP")) != std::string::npos) {
+            EXPECT_FALSE(e.at("REFNUM").empty()) << e.at("DOCNUM");
+            bool printed = false;
+            for (const std::string& l : Lines(text))
+              printed = printed || (l.find(e.at("PRENAM") + " " + e.at("DESCRP")) != std::string::npos &&
+                                    l.find(" " + e.at("REFNUM") + " ") != std::string::npos);
+            EXPECT_TRUE(printed) << e.at("DOCNUM") << "\n" << text;
+            ++invoices;
+          }
         }
       }
     }
   }
   for (const char* prefix : {QV_CP874("บริษัท"), QV_CP874("หจก."), QV_CP874("ร้าน")}) EXPECT_EQ(prefixes.count(prefix), 1u);
+  // A credit purchase, a cash purchase and an other expense, in each language.
+  EXPECT_GE(invoices, 6);
 }
+
+// The withholding registers of a month hold the tax the books credited to
+// the withholding payable account that month: the PND 1, PND 3 and PND 53
+// registers' totals together equal the account's movement summed from the
+// journal lines (every slip of the demonstration comes from a document
+// that posted its tax there).
+TEST_F(DemoReports, WithholdingRegistersEqualTheWithholdingPayableMovement) {
+  const std::string account = Records(install_->data(), "ISINFO.DBF").front().at("ACCNUM09");
+  ASSERT_FALSE(account.empty());
+  std::map<std::string, bool> cancelled;
+  for (const Record& h : Records(install_->data(), "GLJNL.DBF")) cancelled[h.at("VOUCHER")] = h.at("DOCSTAT") == "C";
+  std::map<std::string, long> movement;  // by month, credits less debits
+  for (const Record& l : Records(install_->data(), "GLJNLIT.DBF"))
+    if (l.at("ACCNUM") == account && !cancelled[l.at("VOUCHER")])
+      movement[l.at("VOUDAT").substr(0, 6)] += (l.at("SIDE") == "1" ? 1 : -1) * SatangOf(l, "AMOUNT");
+  // The demonstration withholds on salaries, rent and an expense in January.
+  std::string january;
+  for (const auto& [month, amount] : movement)
+    if (amount != 0 && (january.empty() || month < january)) january = month;
+  ASSERT_FALSE(january.empty());
+  std::set<std::string> types;
+  for (const char language : {'T', 'E'}) {
+    SetSessionUser("", 9, language);
+    for (const auto& [month, amount] : movement) {
+      long printed = 0;
+      for (const char* type : {"S01", "S03", "S53"}) {
+        SCOPED_TRACE(std::string(1, language) + " " + type + " " + month);
+        TaxRegisterRun run;
+        run.db = &db;
+        run.rights = rights_;
+        run.templateName = std::string("ISTX") + type + ".RF?";
+        run.askLate = &NoLateRun;
+        run.prepare = &ToFile;
+        WhtRegisterScope scope;
+        scope.type = type;
+        scope.month = month;
+        DATA4* parameters = UseISFLD(db);
+        ASSERT_NE(parameters, nullptr);
+        f4assign(d4field(parameters, "TAXPRD"), month.c_str());
+        std::filesystem::remove(g_output);
+        const int rc = PrintWhtRegister(run, scope, 1);
+        if (rc == kNothingToPrint) continue;
+        ASSERT_EQ(rc, 0);
+        const std::vector<long> total = ClosingTotal(qvtest::ReadFile(g_output));
+        ASSERT_EQ(total.size(), 2u) << qvtest::ReadFile(g_output);
+        printed += total[1];
+        if (total[1] != 0) types.insert(type);
+      }
+      EXPECT_EQ(printed, amount) << month;
+    }
+  }
+  EXPECT_EQ(movement[january], 320000);
+  EXPECT_EQ(types, (std::set<std::string>{"S01", "S03", "S53"}));
+}
+
+#ifdef QV_RWTRUN
+// The console runner prints the withholding-tax certificate and the sales
+// return form of the demonstration company as the program prints them:
+// exit status 0, nothing on its error stream (engine errors included).
+TEST_F(DemoReports, RwtrunPrintsTheTaxAndReturnFormsWithoutAnError) {
+  for (const char* language : {"THAI", "ENG"})
+    for (const char* form : {"ISTAX.RL", "ISTAX.RL2", "ISTAX53.RL", "ARRET.RL"}) {
+      SCOPED_TRACE(std::string(language) + " " + form);
+      const std::string lang = runner() + "/LANG/" + language;
+      const std::string output = runner() + "/OUT.TXT", errors = runner() + "/ERR.TXT";
+      std::filesystem::remove(output);
+      const pid_t pid = fork();
+      ASSERT_GE(pid, 0);
+      if (pid == 0) {
+        const int err = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (err < 0 || dup2(err, 2) < 0) _exit(126);
+        execl(QV_RWTRUN, "rwtrun", "--lang", lang.c_str(), (lang + "/" + form).c_str(), install_->data().c_str(),
+              output.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+      }
+      int status = 0;
+      ASSERT_EQ(waitpid(pid, &status, 0), pid);
+      ASSERT_TRUE(WIFEXITED(status));
+      EXPECT_EQ(WEXITSTATUS(status), 0) << qvtest::ReadFile(errors);
+      EXPECT_EQ(qvtest::ReadFile(errors), "");
+      EXPECT_FALSE(qvtest::ReadFile(output).empty());
+    }
+}
+#endif
 
 // --- A second company --------------------------------------------------------
 
