@@ -1236,7 +1236,7 @@ int CApDocForm::OnEdit() {
   if (kind_ == kApCashPurchase || kind_ == kApOtherExpense || IsApReturnKind(kind_))
     f4assignN(f->duedat, f4ptr(f->docdat), 8);
   if (AskSupplierTaxInvoice()) {
-    if (FieldDesc* invoice = SupplierInvoiceField()) Refocus(*invoice);
+    if (FieldDesc* invoice = SupplierInvoiceField()) invoice->control->setFocus(Qt::OtherFocusReason);
     return kOpRefused;
   }
   StampAptrnAuthUser(db);

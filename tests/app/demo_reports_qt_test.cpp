@@ -592,9 +592,15 @@ TEST_F(DemoReports, WithholdingCertificateAndPnd53AttachmentAsTheRevenueFormsRea
   ASSERT_EQ(Company().branchNumber, 0);
   const std::string packing = QV_CP874("ค่าจ้างบรรจุหีบห่อสินค้า");
   bool packingPrinted = false;
+  // The registers come from the clerk's language folder, as after his login.
+  struct LanguageBack {
+    std::string folder = std::filesystem::path(MakeLanguagePath("x")).parent_path().string();
+    ~LanguageBack() { SetLanguageDir(folder.c_str()); }
+  } languageBack;
   for (const char* language : {"THAI", "ENG"}) {
     const bool thai = std::string(language) == "THAI";
     SetSessionUser("", 9, thai ? 'T' : 'E');
+    SetLanguageDir((install_->program() + "/" + language).c_str());
     const std::string headOffice = thai ? QV_CP874("สำนักงานใหญ่") : "Head office";
     // The certificate of each slip, on the current form.
     for (const Record& s : slips) {
@@ -610,7 +616,7 @@ TEST_F(DemoReports, WithholdingCertificateAndPnd53AttachmentAsTheRevenueFormsRea
       const std::vector<std::string> lines = Lines(text);
       // Payer, then payee: the tax ID with the branch as the form writes it.
       const std::string payer = LineWith(lines, payerTaxId);
-      EXPECT_NE(payer.find(payerTaxId + " "), std::string::npos) << payer;
+      EXPECT_NE(payer.find(payerTaxId + " "), std::string::npos) << text;
       EXPECT_NE(payer.find(headOffice), std::string::npos) << payer;
       const std::string payee = LineWith(lines, s.at("TAXID"));
       EXPECT_NE(payee.find(s.at("TAXID") + " "), std::string::npos) << payee;
@@ -649,7 +655,7 @@ TEST_F(DemoReports, WithholdingCertificateAndPnd53AttachmentAsTheRevenueFormsRea
       const std::string heading = LineWith(lines, thai ? QV_CP874("สาขาที่") : "Branch");
       EXPECT_EQ(TrimmedRight(heading).substr(TrimmedRight(heading).rfind(' ') + 1),
                 thai ? QV_CP874("เงื่อนไข") : "Condition")
-          << heading;
+          << text;
       for (const Record& s : slips) {
         if (s.at("TAXPRD").substr(0, 6) != month) continue;
         const std::string line = LineWith(lines, s.at("TAXID"));

@@ -749,12 +749,16 @@ TEST_F(ReportWindowTest, TheWithholdingMonthIsShownAndTypedInTheCompanysEra) {
     Writer w;
     DATA4* company = w.open(data() + "/ISINFO.DBF");
     ASSERT_NE(company, nullptr);
-    ASSERT_EQ(d4top(company), 0);
+    ASSERT_EQ(d4go(company, 1), 0);
     f4assign(d4field(company, "YEARTHAI"), "1");
-    ASSERT_EQ(d4flush(company), 0);
+    ASSERT_EQ(d4write(company, 1, 0), 0);
   }
+  struct EraBack {
+    ~EraBack() { SetBuddhistEra(0); }
+  } eraBack;
   ASSERT_EQ(OpenCompanyData(&db), 0);
-  ASSERT_TRUE(IsBuddhistEra());
+  ASSERT_EQ(IsBuddhistEra(), 1);
+  open();
   openReport(QV_CP874("ร/ง621"), 6602);
   // The working date's month, 03/2026.
   EXPECT_EQ(stored("TAXPRD"), "202603");
@@ -766,7 +770,6 @@ TEST_F(ReportWindowTest, TheWithholdingMonthIsShownAndTypedInTheCompanysEra) {
   type("256902");
   EXPECT_EQ(stored("TAXPRD"), "202602");
   EXPECT_EQ(shown("TAXPRD"), "256902");
-  SetBuddhistEra(0);
 }
 
 }  // namespace
