@@ -1582,16 +1582,25 @@ TEST_F(PurchaseLinesWindowTest, APurchaseWithVatWithoutTheSuppliersInvoiceNumber
     // The header alone has no VAT yet: nothing is asked.
     EXPECT_EQ(std::count(boxes.numbers.begin(), boxes.numbers.end(), kAskInvoice), 0);
     line(form, "RIC-0001", "2", "100", "");
-    endLines(form);
-    Settle();
+    // Esc until the lines are left: the question comes as they end (after
+    // an OK the header opens for editing, which Esc would leave again).
+    const auto asked = [&] { return std::count(boxes.numbers.begin(), boxes.numbers.end(), kAskInvoice); };
+    for (int i = 0; i < 3 && form->GetMode() != 0 && asked() == 0; ++i) {
+      CGridCtrl* grid = form->Grid(form->LinesGrid())->Ctrl();
+      QTest::keyClick(grid->EditorWindow() != nullptr ? grid->EditorWindow() : form->Grid(form->LinesGrid())->Window(),
+                      Qt::Key_Escape);
+      Settle();
+    }
     EXPECT_EQ(std::count(boxes.numbers.begin(), boxes.numbers.end(), kAskInvoice), 1)
         << ::testing::PrintToString(boxes.numbers);
     EXPECT_DOUBLE_EQ(std::atof(qvtest::StoredField(install.data() + "/ISVAT", "DOCNUM", number, "VAT01").c_str()), 14.0);
     if (enter) {
       ASSERT_EQ(form->GetMode(), 2);
       ASSERT_NE(form->SupplierInvoiceField(), nullptr);
-      ASSERT_EQ(QApplication::focusWidget(), form->SupplierInvoiceField()->control);
-      QTest::keyClicks(QApplication::focusWidget(), "TI-0042");
+      // The window's focus stands on the number.
+      QWidget* invoice = form->SupplierInvoiceField()->control;
+      ASSERT_EQ(form->window()->focusWidget(), invoice);
+      QTest::keyClicks(invoice, "TI-0042");
       form->RunCommand(kCmdSave);
       Settle();
     }
