@@ -15,10 +15,10 @@ He:^income paid to juristic persons, sections 3 tredecim and 69 bis^
 He:Tax ID of the withholding agent ~I             ~B
 He:Withholding agent \NAME`Month of payment ~M
 He:\LINE
-He:No.    Payee          Branch         Name and address of the payee             Date        Type of income            Rate         Amount paid    Tax withheld  Condition
+He:No.    Payee          Branch         Name and address of the payee             Date        Type of income            Rate         Amount paid    Tax withheld Condition
 He:       Tax ID                        (company, partnership, ...)               paid        paid                         %           this time    and remitted
 He:\LINE
-Bo:~C     ~X             ~O             ~N                                        ~D          ~Q                      ~R      ~A                 ~T               ~K
+Bo:~C     ~X             ~O             ~N                                        ~D          ~Q                      ~R      ~A                 ~T              ~K
 Bo:                                     ~L
 Su:\LINE
 Su:Total income and tax remitted (to be added to the other sheets, if any)                                                    ~S                 ~U
