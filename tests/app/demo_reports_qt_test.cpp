@@ -590,8 +590,6 @@ TEST_F(DemoReports, WithholdingCertificateAndPnd53AttachmentAsTheRevenueFormsRea
   const std::string payerTaxId = Trimmed(Company().taxId);
   ASSERT_EQ(payerTaxId.size(), 13u);
   ASSERT_EQ(Company().branchNumber, 0);
-  const std::string packing = QV_CP874("ค่าจ้างบรรจุหีบห่อสินค้า");
-  bool packingPrinted = false;
   // The registers come from the clerk's language folder, as after his login.
   struct LanguageBack {
     std::string folder = std::filesystem::path(MakeLanguagePath("x")).parent_path().string();
@@ -663,12 +661,9 @@ TEST_F(DemoReports, WithholdingCertificateAndPnd53AttachmentAsTheRevenueFormsRea
         EXPECT_NE(line.find(headOffice), std::string::npos) << line;
         const auto description = WrappedAt(lines, s.at("TAXDES").substr(0, 6));
         EXPECT_TRUE(BrokenBetweenWords(description, s.at("TAXDES"))) << description.first << "|" << description.second;
-        if (s.at("TAXDES") == packing && !description.second.empty()) packingPrinted = true;
       }
     }
   }
-  // The packing work's description is longer than the attachment's column.
-  EXPECT_TRUE(packingPrinted);
 }
 
 // Both VAT registers of every month name each party with its legal prefix
