@@ -2,6 +2,7 @@
 #include "data/dates.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -183,6 +184,33 @@ std::string EraDatePicture(std::string picture) {
   for (char& c : picture)
     if (c == 'Y' || c == 'y') c = static_cast<char>(kThaiYear);
   return picture;
+}
+
+namespace {
+// The year and month of "YYYYMM" text, false when it holds anything else.
+bool ReadYearMonth(const std::string& text, int* year, int* month) {
+  if (text.size() != 6 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+  *year = std::atoi(text.substr(0, 4).c_str());
+  *month = std::atoi(text.substr(4).c_str());
+  return true;
+}
+}  // namespace
+
+std::string EraMonthText(const std::string& month) {
+  int year = 0, m = 0;
+  if (!IsBuddhistEra() || !ReadYearMonth(month, &year, &m)) return month;
+  char out[16];
+  std::snprintf(out, sizeof out, "%04d%02d", year + kEraOffset, m);
+  return out;
+}
+
+std::string MonthOfEraText(const std::string& text) {
+  int year = 0, m = 0;
+  // Buddhist-era years begin at 2400 in any date the books hold.
+  if (!IsBuddhistEra() || !ReadYearMonth(text, &year, &m) || year < 2400) return text;
+  char out[16];
+  std::snprintf(out, sizeof out, "%04d%02d", year - kEraOffset, m);
+  return out;
 }
 
 const char* FormatLongDate(const char* date, char* out) {

@@ -24,6 +24,11 @@ void FormatDate(const char* date, char* out, const char* picture);
 // letters at the end of a picture always give the Christian year). Printed
 // documents format their dates by it: one era a document.
 std::string EraDatePicture(std::string picture);
+// A month held as CCYYMM as the company writes it (YYYYMM in its era: 256901
+// for January 2026 in a Buddhist-era company), and a month so written back
+// as CCYYMM. Blank stays blank; a typed Christian year is taken as it is.
+std::string EraMonthText(const std::string& month);
+std::string MonthOfEraText(const std::string& text);
 
 // "5 March 2024", or with the Buddhist era the Thai month name and year
 // joined by no-break spaces. A date starting with a blank gives the static

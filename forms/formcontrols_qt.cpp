@@ -17,6 +17,7 @@
 #include "base/messages.h"
 #include "base/textutil.h"
 #include "data/company.h"
+#include "data/dates.h"
 #include "engine/file4.h"
 #include "forms/dataform_qt.h"
 #include "forms/dateedit.h"
@@ -523,7 +524,7 @@ QWidget* CDataForm::MakeControl(FieldDesc& desc) {
       } else {
         auto* mask = new CMaskEdit(this);
         if (!desc.picture.empty()) {
-          mask->SetMask(desc.picture);
+          mask->SetMask(desc.EditMask());
           if (desc.picture[0] == '>') mask->setAlignment(Qt::AlignRight);
         } else {
           int n = desc.displayLength > 0 && desc.displayLength < desc.width ? desc.displayLength : desc.width;
@@ -612,6 +613,7 @@ std::string CDataForm::FieldShownText(const FieldDesc& desc) const {
     return buf;
   }
   std::string text = f4str(desc.field);
+  if (desc.IsEraMonth()) return EraMonthText(TrimmedRight(text));
   return desc.type == 'N' ? Trimmed(text) : TrimmedRight(text);
 }
 
@@ -761,6 +763,8 @@ void CDataForm::StoreValue(FieldDesc& desc, const std::string& value) {
   if (desc.field == nullptr) return;
   if (desc.type == 'N' || desc.type == 'B')
     f4assignDouble(desc.field, std::atof(value.c_str()));
+  else if (desc.IsEraMonth())
+    f4assign(desc.field, MonthOfEraText(Trimmed(value)).c_str());
   else
     f4assign(desc.field, value.c_str());
 }

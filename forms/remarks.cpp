@@ -11,6 +11,7 @@
 #include "data/filter.h"
 #include "data/qvdata.h"
 #include "data/recordlock.h"
+#include "data/tableplace.h"
 #include "data/writescope.h"
 #include "qvtable_artrnrm.h"
 namespace {
@@ -152,17 +153,20 @@ const char* GetRemarkLineByKey(CQVData* db, const char* key, int keyLength, int 
     error4set(&db->cb4, 0);
     return nullptr;
   }
-  const long rec = d4recNo(d);
-  std::string prefix(key, static_cast<size_t>(std::min<int>(keyLength, static_cast<int>(std::strlen(key)))));
-  prefix.resize(static_cast<size_t>(keyLength), ' ');
-  std::vector<long> recs = RecordsOf(d, prefix, n);
   const char* result = nullptr;
-  if (static_cast<int>(recs.size()) >= n) {
-    d4go(d, recs[static_cast<size_t>(n - 1)]);
-    std::snprintf(g_lineText, sizeof g_lineText, "%s", f4str(d4fieldJ(d, 3)));
-    result = g_lineText;
+  {
+    // Back where the report left it, its end of file too: a record number
+    // past the last record is no record to go to.
+    TablePlace keep(d, TablePlace::kPosition);
+    std::string prefix(key, static_cast<size_t>(std::min<int>(keyLength, static_cast<int>(std::strlen(key)))));
+    prefix.resize(static_cast<size_t>(keyLength), ' ');
+    std::vector<long> recs = RecordsOf(d, prefix, n);
+    if (static_cast<int>(recs.size()) >= n) {
+      d4go(d, recs[static_cast<size_t>(n - 1)]);
+      std::snprintf(g_lineText, sizeof g_lineText, "%s", f4str(d4fieldJ(d, 3)));
+      result = g_lineText;
+    }
   }
-  if (rec > 0) d4go(d, rec);
   if (error4code(&db->cb4) < 0) error4set(&db->cb4, 0);
   return result;
 }

@@ -39,6 +39,10 @@ constexpr int kFirstSubScreenPage = 20;
 constexpr int kColumnPageBase = 100;  // grid and lookup columns: 100 + the grid field's id
 constexpr int kScreenLineMax = 512;
 
+// The picture of a month held as CCYYMM and shown and typed in the
+// company's era (YYYYMM), as the dates are.
+constexpr const char kEraMonthPicture[] = "YYYYMM";
+
 // One field line of a screen, or one column of a grid or lookup.
 struct FieldDesc {
   int page = 0;
@@ -85,6 +89,9 @@ struct FieldDesc {
   int linkSize = 0;               // tenths of a point, 0 the preset's size
 
   bool IsColumn() const { return page >= kColumnPageBase; }
+  bool IsEraMonth() const { return type == 'C' && picture == kEraMonthPicture; }
+  // The typing mask of a text field's edit: an era month takes six digits.
+  std::string EditMask() const { return IsEraMonth() ? std::string("999999") : picture; }
 };
 
 // A screen file in memory: its lines trimmed, without comments, empty lines

@@ -247,7 +247,7 @@ QWidget* CDataDlg::MakeControl(FieldDesc& desc) {
   } else {
     auto* mask = new CMaskEdit(this);
     if (!desc.picture.empty())
-      mask->SetMask(desc.picture);
+      mask->SetMask(desc.EditMask());
     else
       mask->SetMaxLength(desc.displayLength > 0 && desc.displayLength < desc.width ? desc.displayLength : desc.width);
     edit = mask;

@@ -4,12 +4,15 @@
 #include <strings.h>
 
 #include <cctype>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fnmatch.h>
 
 #include "base/cp874literal.h"
 #include "base/messages.h"
 #include "base/textutil.h"
+#include "data/company.h"
 #include "data/dates.h"
 #include "data/filter.h"
 #include "data/qvdata.h"
@@ -92,8 +95,31 @@ const void* n_seqform(CRwtReport* r, const char*) {
   return &g_number;
 }
 
-const RwtCallback kWhtReport[] = {
-    {"n_islate", &n_islate}, {"d_fromprd", &d_taxprd}, {"n_seqform", &n_seqform}, {nullptr, nullptr}};
+// A branch as the Revenue Department's forms write it: "สำนักงานใหญ่" for
+// the head office (branch 0, or none recorded), else "สาขาที่ 00001". The
+// company's own branch without an argument, else the number it gives (a
+// slip's ORGNUM).
+const void* s_branch(CRwtReport* r, const char* arg) {
+  int branch = Company().branchNumber;
+  const std::string expression = Trimmed(arg != nullptr ? arg : "");
+  if (!expression.empty() && r != nullptr) {
+    const RwtValue* v = r->EvaluateExpression(expression.c_str());
+    const double n = v == nullptr ? 0 : v->type == 'n' ? v->number : std::atof(v->text.c_str());
+    branch = static_cast<int>(n + 0.5);
+  }
+  const bool english = SessionLanguage() == 'E';
+  if (branch <= 0) {
+    g_text = english ? "Head office" : QV_CP874("สำนักงานใหญ่");
+  } else {
+    char number[16];
+    std::snprintf(number, sizeof number, "%05d", branch);
+    g_text = std::string(english ? "Branch " : QV_CP874("สาขาที่ ")) + number;
+  }
+  return g_text.c_str();
+}
+
+const RwtCallback kWhtReport[] = {{"n_islate", &n_islate},   {"d_fromprd", &d_taxprd}, {"n_seqform", &n_seqform},
+                                  {"s_branch", &s_branch},   {nullptr, nullptr}};
 
 bool DefaultAsk(int message) { return AskMessageBox(message); }
 

@@ -15,7 +15,9 @@ struct CQVData;
 // MM/YYYY), "d_fromprd" (the month parameter as a date), "prnprd".
 const RwtCallback* VatReportCallbacks();
 // "n_islate", "d_fromprd" (the withholding month parameter), "n_seqform"
-// (the slip's line number in its form, for the certificate).
+// (the slip's line number in its form, for the certificate), "s_branch"
+// (a branch as the forms print it: the company's, or the number of its
+// argument).
 const RwtCallback* WhtReportCallbacks();
 bool TaxRegisterLateMode();
 

@@ -112,6 +112,7 @@ constexpr int kMsgDepositDropped = 4126;
 constexpr int kMsgViewModeOnly = 8500;
 constexpr int kMsgPickOpenDeposit = 4652;
 constexpr int kMsgDepositPriceType = 4236;
+constexpr int kMsgAskSupplierTaxInvoice = 4741;
 constexpr int kMsgPaidBeforeDocument = 4232;
 constexpr int kMsgReceivingFixed = 4030;
 constexpr int kMsgReceivingMissing = 4612;
@@ -580,10 +581,17 @@ int LineDelete(CallbackCall& call) {
 int LinesEnd(CallbackCall& call) {
   CApDocForm* form = FormOf(call);
   if (form == nullptr) return 1;
-  if (EndApLines(form->db, form->Kind(), form->Snapshot()) == 1)
-    form->Snapshot() = RememberApDocument(form->db, form->Kind(), GetApDocVatRate(form->db));
+  const bool saved = EndApLines(form->db, form->Kind(), form->Snapshot()) == 1;
+  if (saved) form->Snapshot() = RememberApDocument(form->db, form->Kind(), GetApDocVatRate(form->db));
   form->OnEsc();
   form->RequestRedisplay();
+  // The lines gave the purchase its VAT: the supplier's invoice number is
+  // asked for once the grid has closed, in the header's edit.
+  if (saved && form->AskSupplierTaxInvoice())
+    QTimer::singleShot(0, form, [form] {
+      if (FieldDesc* invoice = form->SupplierInvoiceField()) form->SetFocusOnEditControl(invoice->controlId);
+      form->RunCommand(kCmdEdit);
+    });
   return 1;
 }
 
@@ -1227,6 +1235,10 @@ int CApDocForm::OnEdit() {
     if (IsBlankText(f4ptr(reference) + 2, 10)) f4assignN(reference, "", 0);
   if (kind_ == kApCashPurchase || kind_ == kApOtherExpense || IsApReturnKind(kind_))
     f4assignN(f->duedat, f4ptr(f->docdat), 8);
+  if (AskSupplierTaxInvoice()) {
+    if (FieldDesc* invoice = SupplierInvoiceField()) invoice->control->setFocus(Qt::OtherFocusReason);
+    return kOpRefused;
+  }
   StampAptrnAuthUser(db);
   // The document, its balance, voucher, VAT entry and deposit in one save;
   // what the edit began with moves on only once it is kept.
@@ -1236,6 +1248,18 @@ int CApDocForm::OnEdit() {
   ReleaseDocumentLocks();
   if (!IsApReturnKind(kind_)) StartCertificateWhenTaxSet(this, oldTax);
   return kOpDone;
+}
+
+bool CApDocForm::AskSupplierTaxInvoice() {
+  // Cancel, the default, passes: a supplier may owe the paper yet.
+  return LacksSupplierTaxInvoice(db, kind_) && SupplierInvoiceField() != nullptr &&
+         ConfirmMessage(kMsgAskSupplierTaxInvoice);
+}
+
+FieldDesc* CApDocForm::SupplierInvoiceField() {
+  for (auto& f : fields)
+    if (f->name == "REFNUM" && !f->IsColumn() && f->control != nullptr) return f.get();
+  return nullptr;
 }
 
 int CApDocForm::BeforeDelete() { return CancelledForDelete(*this) ? 1 : 0; }

@@ -80,6 +80,12 @@ class CApDocForm : public CDataForm, public TradeDocForm {
   // Lets go of the supplier, the journal and the referenced documents the
   // document held.
   void ReleaseDocumentLocks();
+  // A purchase with VAT but without the supplier's tax invoice number asks
+  // for it (question 4741): true when the clerk goes to type it, false when
+  // it is there or the clerk passes.
+  bool AskSupplierTaxInvoice();
+  // The header's supplier invoice number field, null when the screen has none.
+  FieldDesc* SupplierInvoiceField();
   // The header fields editable (1) or read-only (0); the edit-amounts
   // button follows.
   void SetHeaderEditable(int flag);

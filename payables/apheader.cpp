@@ -1,5 +1,8 @@
 #include "payables/apheader.h"
 
+#include <cmath>
+
+#include "base/textutil.h"
 #include "data/company.h"
 #include "data/runno.h"
 #include "ledger/docappend.h"
@@ -25,4 +28,11 @@ int ApApprovalLevel(CQVData* db, const char* prefix) {
     if (rec >= 1 && rec <= d4recCount(run)) d4go(run, rec);
   }
   return level >= 0 ? level : Company().approvalLevel;
+}
+
+bool LacksSupplierTaxInvoice(CQVData* db, ApDocKind kind) {
+  if (kind != kApCashPurchase && kind != kApCreditPurchase && kind != kApOtherExpense) return false;
+  APTRN_FLD* f = GetFldAPTRN(*db);
+  if (FieldBytes(f->flgvat)[0] == '0' || std::lround(f4double(f->vatamt) * 100) == 0) return false;
+  return IsBlank(FieldBytes(f->refnum));
 }

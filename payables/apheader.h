@@ -1,6 +1,8 @@
 // Rules of a purchase document's header that need no window.
 #pragma once
 
+#include "payables/apdockind.h"
+
 struct CQVData;
 
 // Appends the header in db's APTRN buffer under the append lock: a number
@@ -13,3 +15,8 @@ int AppendApDocumentHeader(CQVData* db, const char* docType);
 // digit, else the company's. Documents of a series with a level above 0
 // cannot be edited once approved.
 int ApApprovalLevel(CQVData* db, const char* prefix);
+
+// A cash or credit purchase or an other expense in db's APTRN buffer that
+// carries VAT without the supplier's tax invoice number: the purchase VAT
+// register would list its entry without one.
+bool LacksSupplierTaxInvoice(CQVData* db, ApDocKind kind);

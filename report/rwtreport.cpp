@@ -16,6 +16,7 @@
 #include <memory>
 #include <sstream>
 
+#include "base/linebreak.h"
 #include "base/messages.h"
 #include "base/picture.h"
 #include "base/textutil.h"
@@ -2319,10 +2320,13 @@ std::string CRwtReport::evaluateField(const RwtFieldSpec& f, int* overflowLen, s
     int cut = -1;
     for (int i = n; i > 0; --i)
       if (isBreak(t[static_cast<size_t>(i)]) || isBreak(t[static_cast<size_t>(i - 1)])) {
-        cut = isBreak(t[static_cast<size_t>(i)]) ? i : i;
+        cut = i;
         break;
       }
-    // Thai runs have no blanks: cut between syllables.
+    // Thai runs have no blanks: the last word boundary the Thai line
+    // breaking finds, when it comes later than a blank.
+    cut = std::max(cut, static_cast<int>(LastLineBreak(t, static_cast<size_t>(n))));
+    // A single word longer than the width: cut between syllables.
     if (cut <= 0) cut = static_cast<int>(SyllableCut(t, static_cast<size_t>(n)));
     std::string head = trimRight(t.substr(0, static_cast<size_t>(cut)));
     std::string rest = trimBoth(t.substr(static_cast<size_t>(cut)));

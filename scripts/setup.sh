@@ -8,7 +8,7 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev libsqlite3-dev libsodium-dev
   python3 python3-dbf python3-dbfread libdbd-xbase-perl locales
-  qt6-base-dev fonts-thai-tlwg xvfb
+  qt6-base-dev libicu-dev fonts-thai-tlwg xvfb
   cups cups-client poppler-utils
 )
 

@@ -298,6 +298,8 @@ TEST_P(BusinessDayTest, PurchaseSaleReceiptAndPaymentKeepTheBooks) {
     CApDocForm* form = frame->DocForm();
     clickButton(frame, kCmdAdd);
     type(form, "SUPCOD", supplier.c_str());
+    // The number of the supplier's tax invoice, from the paper that came with the goods.
+    type(form, "REFNUM", "LRM-6901-0042");
     enterLines(form, "ADVNUM", Qt::Key_Return);
     ASSERT_EQ(form->activeGrid, form->LinesGrid()) << ::testing::PrintToString(boxes.numbers);
     purchase = numberOf(form->currentTable);
@@ -317,6 +319,7 @@ TEST_P(BusinessDayTest, PurchaseSaleReceiptAndPaymentKeepTheBooks) {
   const double purchaseNet = goods + purchaseVat;
   EXPECT_EQ(stored("APTRN", "DOCNUM", purchase, "NETAMT"), Amount(purchaseNet));
   EXPECT_EQ(stored("APTRN", "DOCNUM", purchase, "VATAMT"), Amount(purchaseVat));
+  EXPECT_EQ(stored("ISVAT", "DOCNUM", purchase, "REFNUM"), "LRM-6901-0042");
   EXPECT_NEAR(std::atof(stored("APMAS", "SUPCOD", supplier, "BALANCE").c_str()), purchaseNet, 0.001);
   EXPECT_NEAR(std::atof(stored("STMAS", "STKCOD", item, "TOTBAL").c_str()), 10, 0.001);
   // The new item's card line carries its own name and the rice's unit.

@@ -4,6 +4,10 @@
 // by hand where the company's figures are known).
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -17,7 +21,9 @@
 #include <vector>
 
 #include "app/demo_company.h"
+#include "base/cp874literal.h"
 #include "base/messages.h"
+#include "base/textutil.h"
 #include "data/company.h"
 #include "data/periods.h"
 #include "data/writescope.h"
@@ -35,6 +41,7 @@
 #include "support/engine_fixture.h"
 #include "support/files.h"
 #include "support/installation.h"
+#include "support/printedwords.h"
 #include "tools/qvdemo/demo.h"
 #include "tools/qvdemo/documents.h"
 #include "qvtable_apbal.h"
@@ -535,6 +542,256 @@ TEST_F(DemoReports, NoCatalogueReportRaisesAnEngineError) {
   }
   EXPECT_GT(runs, 100);
 }
+
+// --- Tax documents as the Revenue Department reads them -----------------------
+
+// The text printed from the column where first begins on its line, and
+// what the line below holds from that column (a wrapped value's rest),
+// each up to the gap before the next column.
+std::pair<std::string, std::string> WrappedAt(const std::vector<std::string>& lines, const std::string& first) {
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const size_t at = lines[i].find(first);
+    if (at == std::string::npos) continue;
+    const std::string head = qvtest::UpToGap(lines[i].substr(at));
+    std::string rest;
+    if (i + 1 < lines.size() && lines[i + 1].size() > at && lines[i + 1][at] != ' ' &&
+        (at == 0 || lines[i + 1][at - 1] == ' '))
+      rest = qvtest::UpToGap(lines[i + 1].substr(at));
+    // A rule under the line is no part of the value.
+    if (rest.find_first_not_of("-=") == std::string::npos) rest.clear();
+    return {head, rest};
+  }
+  return {"<none>", ""};
+}
+
+// The printed line holding what, "<none>" when no line does.
+std::string LineWith(const std::vector<std::string>& lines, const std::string& what) {
+  for (const std::string& l : lines)
+    if (l.find(what) != std::string::npos) return l;
+  return "<none>";
+}
+
+// The demonstration's packing work, withheld at 3 %, is described in words
+// a reader splits as ค่าจ้าง|บรรจุ|หีบห่อ|สินค้า: a wrapped description may
+// break only there.
+bool BrokenBetweenWords(const std::pair<std::string, std::string>& printed, const std::string& whole) {
+  if (printed.first + printed.second != whole) return false;
+  if (printed.second.empty()) return true;
+  for (const char* head : {QV_CP874("ค่าจ้าง"), QV_CP874("ค่าจ้างบรรจุ"), QV_CP874("ค่าจ้างบรรจุหีบห่อ")})
+    if (printed.first == head) return true;
+  return false;
+}
+
+TEST_F(DemoReports, WithholdingCertificateAndPnd53AttachmentAsTheRevenueFormsRead) {
+  std::vector<Record> slips;
+  for (const Record& s : Records(install_->data(), "ISTAX.DBF"))
+    if (s.at("TAXTYP") == "S53" && s.at("CANCEL") != "*") slips.push_back(s);
+  ASSERT_FALSE(slips.empty());
+  const std::string payerTaxId = Trimmed(Company().taxId);
+  ASSERT_EQ(payerTaxId.size(), 13u);
+  ASSERT_EQ(Company().branchNumber, 0);
+  // The registers come from the clerk's language folder, as after his login.
+  struct LanguageBack {
+    std::string folder = std::filesystem::path(MakeLanguagePath("x")).parent_path().string();
+    ~LanguageBack() { SetLanguageDir(folder.c_str()); }
+  } languageBack;
+  for (const char* language : {"THAI", "ENG"}) {
+    const bool thai = std::string(language) == "THAI";
+    SetSessionUser("", 9, thai ? 'T' : 'E');
+    SetLanguageDir((install_->program() + "/" + language).c_str());
+    const std::string headOffice = thai ? QV_CP874("สำนักงานใหญ่") : "Head office";
+    // The certificate of each slip, on the current form.
+    for (const Record& s : slips) {
+      SCOPED_TRACE(std::string(language) + " certificate " + s.at("REFNUM"));
+      ASSERT_EQ(s.at("ORGNUM"), "0");
+      ASSERT_FALSE(s.at("PRENAM").empty());
+      CRwtReport report(&db, rights_, nullptr, WhtReportCallbacks());
+      int rc = -1;
+      const std::string text =
+          qvtest::PrintOneDocument(report, install_->program() + "/" + language + "/ISTAX.RL2", install_->data(),
+                                   install_->secure(), s.at("REFNUM"), g_output, &rc);
+      ASSERT_EQ(rc, 0);
+      const std::vector<std::string> lines = Lines(text);
+      // Payer, then payee: the tax ID with the branch as the form writes it.
+      const std::string payer = LineWith(lines, payerTaxId);
+      EXPECT_NE(payer.find(payerTaxId + " "), std::string::npos) << text;
+      EXPECT_NE(payer.find(headOffice), std::string::npos) << payer;
+      const std::string payee = LineWith(lines, s.at("TAXID"));
+      EXPECT_NE(payee.find(s.at("TAXID") + " "), std::string::npos) << payee;
+      EXPECT_NE(payee.find(headOffice), std::string::npos) << payee;
+      // The payee's name with its legal prefix, one blank between.
+      EXPECT_NE(LineWith(lines, s.at("PRENAM") + " " + s.at("NAME")), "<none>") << text;
+      EXPECT_TRUE(BrokenBetweenWords(WrappedAt(lines, s.at("TAXDES").substr(0, 6)), s.at("TAXDES"))) << text;
+    }
+    // The month's PND 53 attachment, as the register prints it and on the
+    // Revenue Department's own form.
+    const std::string month = slips.front().at("TAXPRD").substr(0, 6);
+    for (const char* form : {"ISTXS53.RF?", "ISTAX53.RL"}) {
+      SCOPED_TRACE(std::string(language) + " " + form + " " + month);
+      TaxRegisterRun run;
+      run.db = &db;
+      run.rights = rights_;
+      run.templateName = form;
+      run.askLate = &NoLateRun;
+      run.prepare = &ToFile;
+      WhtRegisterScope scope;
+      scope.type = "S53";
+      scope.month = month;
+      DATA4* parameters = UseISFLD(db);
+      ASSERT_NE(parameters, nullptr);
+      f4assign(d4field(parameters, "TAXPRD"), month.c_str());
+      std::filesystem::remove(g_output);
+      ASSERT_EQ(PrintWhtRegister(run, scope, 1), 0);
+      const std::string text = qvtest::ReadFile(g_output);
+      const std::vector<std::string> lines = Lines(text);
+      // The payer's tax ID and branch in the heading.
+      const std::string payer = LineWith(lines, payerTaxId);
+      EXPECT_NE(payer.find(headOffice), std::string::npos) << text;
+      // Headings as the form has them: tax ID and branch apart, the last
+      // column the condition.
+      EXPECT_EQ(text.find(QV_CP874("เลขผู้เสียภาษีสาขา")), std::string::npos) << text;
+      const std::string heading = LineWith(lines, thai ? QV_CP874("สาขาที่") : "Branch");
+      EXPECT_EQ(TrimmedRight(heading).substr(TrimmedRight(heading).rfind(' ') + 1),
+                thai ? QV_CP874("เงื่อนไข") : "Condition")
+          << text;
+      for (const Record& s : slips) {
+        if (s.at("TAXPRD").substr(0, 6) != month) continue;
+        const std::string line = LineWith(lines, s.at("TAXID"));
+        EXPECT_NE(line.find(s.at("PRENAM") + " " + s.at("NAME")), std::string::npos) << line;
+        EXPECT_NE(line.find(headOffice), std::string::npos) << line;
+        const auto description = WrappedAt(lines, s.at("TAXDES").substr(0, 6));
+        EXPECT_TRUE(BrokenBetweenWords(description, s.at("TAXDES"))) << description.first << "|" << description.second;
+      }
+    }
+  }
+}
+
+// Both VAT registers of every month name each party with its legal prefix
+// (บริษัท, หจก., ร้าน) before its name, and the purchase register gives each
+// purchase the number of its supplier's tax invoice.
+TEST_F(DemoReports, VatRegistersNamePartiesWithTheirPrefixAndPurchasesTheirSuppliersInvoices) {
+  const std::vector<Record> entries = Records(install_->data(), "ISVAT.DBF");
+  std::set<std::string> prefixes;
+  int invoices = 0;
+  for (const char language : {'T', 'E'}) {
+    SetSessionUser("", 9, language);
+    for (const auto& [file, side] : {std::pair<const char*, char>{"isvats.rf1, 1", 'S'}, {"isvatp.rf1, 1", 'P'}}) {
+      std::set<std::string> months;
+      for (const Record& e : entries)
+        if (e.at("VATTYP")[0] == side) months.insert(e.at("VATPRD").substr(0, 6));
+      for (const std::string& month : months) {
+        SCOPED_TRACE(std::string(1, language) + " " + file + " " + month);
+        ASSERT_EQ(printRegister(file, side, month), 0);
+        const std::string text = qvtest::ReadFile(g_output);
+        for (const Record& e : entries) {
+          if (e.at("VATTYP")[0] != side || e.at("VATPRD").substr(0, 6) != month || e.at("VATLATE") == "Y" ||
+              e.at("PRENAM").empty())
+            continue;
+          EXPECT_NE(text.find(e.at("PRENAM") + " " + e.at("DESCRP")), std::string::npos)
+              << e.at("DOCNUM") << "\n" << text;
+          prefixes.insert(e.at("PRENAM"));
+          // Cash and credit purchases and other expenses.
+          if (side == 'P' && std::string("137").find(e.at("RECTYP")) != std::string::npos) {
+            EXPECT_FALSE(e.at("REFNUM").empty()) << e.at("DOCNUM");
+            bool printed = false;
+            for (const std::string& l : Lines(text))
+              printed = printed || (l.find(e.at("PRENAM") + " " + e.at("DESCRP")) != std::string::npos &&
+                                    l.find(" " + e.at("REFNUM") + " ") != std::string::npos);
+            EXPECT_TRUE(printed) << e.at("DOCNUM") << "\n" << text;
+            ++invoices;
+          }
+        }
+      }
+    }
+  }
+  for (const char* prefix : {QV_CP874("บริษัท"), QV_CP874("หจก."), QV_CP874("ร้าน")}) EXPECT_EQ(prefixes.count(prefix), 1u);
+  // A credit purchase, a cash purchase and an other expense, in each language.
+  EXPECT_GE(invoices, 6);
+}
+
+// The withholding registers of a month hold the tax the books credited to
+// the withholding payable account that month: the PND 1, PND 3 and PND 53
+// registers' totals together equal the account's movement summed from the
+// journal lines (every slip of the demonstration comes from a document
+// that posted its tax there).
+TEST_F(DemoReports, WithholdingRegistersEqualTheWithholdingPayableMovement) {
+  const std::string account = Records(install_->data(), "ISINFO.DBF").front().at("ACCNUM09");
+  ASSERT_FALSE(account.empty());
+  std::map<std::string, bool> cancelled;
+  for (const Record& h : Records(install_->data(), "GLJNL.DBF")) cancelled[h.at("VOUCHER")] = h.at("DOCSTAT") == "C";
+  std::map<std::string, long> movement;  // by month, credits less debits
+  for (const Record& l : Records(install_->data(), "GLJNLIT.DBF"))
+    if (l.at("ACCNUM") == account && !cancelled[l.at("VOUCHER")])
+      movement[l.at("VOUDAT").substr(0, 6)] += (l.at("SIDE") == "1" ? 1 : -1) * SatangOf(l, "AMOUNT");
+  // The demonstration withholds on salaries, rent and an expense in January.
+  std::string january;
+  for (const auto& [month, amount] : movement)
+    if (amount != 0 && (january.empty() || month < january)) january = month;
+  ASSERT_FALSE(january.empty());
+  std::set<std::string> types;
+  for (const char language : {'T', 'E'}) {
+    SetSessionUser("", 9, language);
+    for (const auto& [month, amount] : movement) {
+      long printed = 0;
+      for (const char* type : {"S01", "S03", "S53"}) {
+        SCOPED_TRACE(std::string(1, language) + " " + type + " " + month);
+        TaxRegisterRun run;
+        run.db = &db;
+        run.rights = rights_;
+        run.templateName = std::string("ISTX") + type + ".RF?";
+        run.askLate = &NoLateRun;
+        run.prepare = &ToFile;
+        WhtRegisterScope scope;
+        scope.type = type;
+        scope.month = month;
+        DATA4* parameters = UseISFLD(db);
+        ASSERT_NE(parameters, nullptr);
+        f4assign(d4field(parameters, "TAXPRD"), month.c_str());
+        std::filesystem::remove(g_output);
+        const int rc = PrintWhtRegister(run, scope, 1);
+        if (rc == kNothingToPrint) continue;
+        ASSERT_EQ(rc, 0);
+        const std::vector<long> total = ClosingTotal(qvtest::ReadFile(g_output));
+        ASSERT_EQ(total.size(), 2u) << qvtest::ReadFile(g_output);
+        printed += total[1];
+        if (total[1] != 0) types.insert(type);
+      }
+      EXPECT_EQ(printed, amount) << month;
+    }
+  }
+  EXPECT_EQ(movement[january], 320000);
+  EXPECT_EQ(types, (std::set<std::string>{"S01", "S03", "S53"}));
+}
+
+#ifdef QV_RWTRUN
+// The console runner prints the withholding-tax certificate and the sales
+// return form of the demonstration company as the program prints them:
+// exit status 0, nothing on its error stream (engine errors included).
+TEST_F(DemoReports, RwtrunPrintsTheTaxAndReturnFormsWithoutAnError) {
+  for (const char* language : {"THAI", "ENG"})
+    for (const char* form : {"ISTAX.RL", "ISTAX.RL2", "ISTAX53.RL", "ARRET.RL"}) {
+      SCOPED_TRACE(std::string(language) + " " + form);
+      const std::string lang = runner() + "/LANG/" + language;
+      const std::string output = runner() + "/OUT.TXT", errors = runner() + "/ERR.TXT";
+      std::filesystem::remove(output);
+      const pid_t pid = fork();
+      ASSERT_GE(pid, 0);
+      if (pid == 0) {
+        const int err = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (err < 0 || dup2(err, 2) < 0) _exit(126);
+        execl(QV_RWTRUN, "rwtrun", "--lang", lang.c_str(), (lang + "/" + form).c_str(), install_->data().c_str(),
+              output.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+      }
+      int status = 0;
+      ASSERT_EQ(waitpid(pid, &status, 0), pid);
+      ASSERT_TRUE(WIFEXITED(status));
+      EXPECT_EQ(WEXITSTATUS(status), 0) << qvtest::ReadFile(errors);
+      EXPECT_EQ(qvtest::ReadFile(errors), "");
+      EXPECT_FALSE(qvtest::ReadFile(output).empty());
+    }
+}
+#endif
 
 // --- A second company --------------------------------------------------------
 

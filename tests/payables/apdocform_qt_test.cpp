@@ -1556,4 +1556,63 @@ TEST_F(PurchaseDocumentTest, AChequeClearedFromTheBankMenuSettlesItsPaymentAndBo
   EXPECT_EQ(tablesText(), before);
 }
 
+
+// A cash purchase whose lines give it VAT, left without the supplier's tax
+// invoice number, asks for it as its lines end: OK opens the header at the
+// number, which the save then carries into the purchase VAT register;
+// Cancel, the default, leaves the purchase as it is.
+TEST_F(PurchaseLinesWindowTest, APurchaseWithVatWithoutTheSuppliersInvoiceNumberAsksForIt) {
+  constexpr int kAskInvoice = 4741;
+  for (const bool enter : {true, false}) {
+    SCOPED_TRACE(enter ? "OK" : "Cancel");
+    boxes.numbers.clear();
+    if (enter)
+      boxes.answers[kAskInvoice] = kButtonOk;
+    else
+      boxes.answers.erase(kAskInvoice);
+    CApDocFrame* frame = open(kCmdCashPurchases);
+    ASSERT_NE(frame, nullptr);
+    CApDocForm* form = frame->DocForm();
+    clickButton(frame, kCmdAdd);
+    qvtest::TypeHeader(user(), form, {{"SUPCOD", "V0001"}, {"FLGVAT", "2"}, {"VATRAT", "7"}});
+    form->RunCommand(kCmdSaveResume);
+    Settle();
+    const std::string number = TrimmedRight(std::string(f4str(d4field(form->currentTable, "DOCNUM"))));
+    ASSERT_EQ(form->activeGrid, form->LinesGrid()) << ::testing::PrintToString(boxes.numbers);
+    // The header alone has no VAT yet: nothing is asked.
+    EXPECT_EQ(std::count(boxes.numbers.begin(), boxes.numbers.end(), kAskInvoice), 0);
+    line(form, "RIC-0001", "2", "100", "");
+    // Esc until the lines are left: the question comes as they end (after
+    // an OK the header opens for editing, which Esc would leave again).
+    const auto asked = [&] { return std::count(boxes.numbers.begin(), boxes.numbers.end(), kAskInvoice); };
+    for (int i = 0; i < 3 && form->GetMode() != 0 && asked() == 0; ++i) {
+      CGridCtrl* grid = form->Grid(form->LinesGrid())->Ctrl();
+      QTest::keyClick(grid->EditorWindow() != nullptr ? grid->EditorWindow() : form->Grid(form->LinesGrid())->Window(),
+                      Qt::Key_Escape);
+      Settle();
+    }
+    EXPECT_EQ(std::count(boxes.numbers.begin(), boxes.numbers.end(), kAskInvoice), 1)
+        << ::testing::PrintToString(boxes.numbers);
+    EXPECT_DOUBLE_EQ(std::atof(qvtest::StoredField(install.data() + "/ISVAT", "DOCNUM", number, "VAT01").c_str()), 14.0);
+    if (enter) {
+      ASSERT_EQ(form->GetMode(), 2);
+      ASSERT_NE(form->SupplierInvoiceField(), nullptr);
+      // The window's focus stands on the number.
+      QWidget* invoice = form->SupplierInvoiceField()->control;
+      ASSERT_EQ(form->window()->focusWidget(), invoice);
+      QTest::keyClicks(invoice, "TI-0042");
+      form->RunCommand(kCmdSave);
+      Settle();
+    }
+    EXPECT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
+    // Asked once: the number typed, or passed.
+    EXPECT_EQ(std::count(boxes.numbers.begin(), boxes.numbers.end(), kAskInvoice), 1);
+    const std::string expected = enter ? "TI-0042" : "";
+    EXPECT_EQ(qvtest::StoredField(install.data() + "/APTRN", "DOCNUM", number, "REFNUM"), expected);
+    EXPECT_EQ(qvtest::StoredField(install.data() + "/ISVAT", "DOCNUM", number, "REFNUM"), expected);
+    for (QMdiSubWindow* w : main->mdiClient()->subWindowList()) delete w;
+    Settle();
+  }
+}
+
 }  // namespace

@@ -740,5 +740,37 @@ TEST_F(ReportWindowTest, StatementsAndRegistersGoToTheirOwnPrintersAndSaySoWhile
   InstallScopeCallbackFamilies({kScopeFieldCallbacks});
 }
 
+
+// A company that counts its years in the Buddhist era shows the withholding
+// register's month as it shows its dates, and the month typed so is kept as
+// the month of the Christian year the registers search.
+TEST_F(ReportWindowTest, TheWithholdingMonthIsShownAndTypedInTheCompanysEra) {
+  {
+    Writer w;
+    DATA4* company = w.open(data() + "/ISINFO.DBF");
+    ASSERT_NE(company, nullptr);
+    ASSERT_EQ(d4go(company, 1), 0);
+    f4assign(d4field(company, "YEARTHAI"), "1");
+    ASSERT_EQ(d4write(company, 1, 0), 0);
+  }
+  struct EraBack {
+    ~EraBack() { SetBuddhistEra(0); }
+  } eraBack;
+  ASSERT_EQ(OpenCompanyData(&db), 0);
+  ASSERT_EQ(IsBuddhistEra(), 1);
+  open();
+  openReport(QV_CP874("ร/ง621"), 6602);
+  // The working date's month, 03/2026.
+  EXPECT_EQ(stored("TAXPRD"), "202603");
+  EXPECT_EQ(shown("TAXPRD"), "256903");
+  control("TAXTYP")->setFocus();
+  QCoreApplication::processEvents();
+  type("S53");
+  ASSERT_EQ(QApplication::focusWidget(), control("TAXPRD"));
+  type("256902");
+  EXPECT_EQ(stored("TAXPRD"), "202602");
+  EXPECT_EQ(shown("TAXPRD"), "256902");
+}
+
 }  // namespace
 }  // namespace qvtest

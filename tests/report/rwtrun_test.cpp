@@ -220,6 +220,12 @@ TEST_F(ReportRun, CompositionCases) {
        "~A: -3 \"\",\"c_echo(\xA1\xA1\xA1\xD4\xA1)\",\"\"\n~B: -3 \"\",\"c_echo(\xA1\xA1\xE0\xA1\xA1)\",\"\"\n"
        "~C: -3 \"\",\"c_echo(\xA1\xA1\xA1\xD3\xA1)\",\"\"\n",
        "\xA1\xA1|\xA1\xD4\xA1|\xA1\xA1|\xE0\xA1\xA1|\xA1\xA1|\xA1\xD3\xA1|"},
+      // Packing of goods: ค่าจ้าง|บรรจุ|หีบห่อ|สินค้า, cut where a reader
+      // breaks it, not in the middle of สินค้า.
+      {"a Thai text wraps between its words", "Lines=0\n", "Ti:~A\n",
+       "~A: -20 \"\",\"c_echo(\xA4\xE8\xD2\xA8\xE9\xD2\xA7\xBA\xC3\xC3\xA8\xD8\xCB\xD5\xBA\xCB\xE8\xCD"
+       "\xCA\xD4\xB9\xA4\xE9\xD2)\",\"\"\n",
+       "\xA4\xE8\xD2\xA8\xE9\xD2\xA7\xBA\xC3\xC3\xA8\xD8\xCB\xD5\xBA\xCB\xE8\xCD|\xCA\xD4\xB9\xA4\xE9\xD2|"},
       {"suppressed repeats", "Lines=0\n", "Bo:~G ~C\n", "~G: 2 \"\",\"GRP\",\"\",,1\n~C: 4 \"\",\"CODE\",\"\"\n",
        "G1 A001|   A002|G2 B001|   B002|"},
       {"suppressed repeat shown at a page start", "Lines=2\nFeed After Print=0\n", "Bo:~G ~C\n",

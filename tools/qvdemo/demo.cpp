@@ -29,10 +29,13 @@
 #include "ledger/glrepdesign.h"
 #include "ledger/journal.h"
 #include "ledger/pettycash.h"
+#include "ledger/wht.h"
 #include "ledger/docappend.h"
 #include "data/writescope.h"
 #include "qvtable_aprcpcq.h"
 #include "qvtable_aptrn.h"
+#include "qvtable_isfld.h"
+#include "qvtable_istax.h"
 #include "qvtable_arbal.h"
 #include "qvtable_arbil.h"
 #include "qvtable_armas.h"
@@ -146,7 +149,8 @@ bool SaveVoucher(DemoContext& c, const char* book, const std::string& date, cons
 // as the form numbers it (under manual numbering the book's next number is
 // typed), then its lines written as the form writes them, each line with
 // its balance period marked stale.
-bool EnterVoucher(DemoContext& c, const char* book, const std::string& date, const std::vector<Line>& lines) {
+bool EnterVoucher(DemoContext& c, const char* book, const std::string& date, const std::vector<Line>& lines,
+                  std::string* saved = nullptr) {
   long debit = 0, credit = 0;
   for (const Line& l : lines) (l.side == '0' ? debit : credit) += Satang(l.amount);
   if (debit != credit || debit == 0) return false;
@@ -178,7 +182,41 @@ bool EnterVoucher(DemoContext& c, const char* book, const std::string& date, con
     slot.extra = std::string(15, ' ');
     v.lines.push_back(slot);
   }
-  return AppendNewVoucher(c.db, v, layout, 'P') == 1 && SaveVoucherLines(c.db, v) == 1;
+  if (AppendNewVoucher(c.db, v, layout, 'P') != 1 || SaveVoucherLines(c.db, v) != 1) return false;
+  if (saved != nullptr) *saved = v.number;
+  return true;
+}
+
+// A payee's withholding slip of a voucher, as the clerk types it in the
+// slip dialog the journal window opens on the voucher's withholding line.
+struct VoucherSlip {
+  const char* type;
+  const char* prefix;
+  const char* name;
+  const char* address;
+  const char* taxId;
+  const char* description;
+  double base;
+  double rate;
+};
+
+bool SaveVoucherSlip(DemoContext& c, const std::string& number, const std::string& date, const VoucherSlip& slip) {
+  if (UseISTAX(*c.db) == nullptr || UseISFLD(*c.db) == nullptr) return false;
+  StartVoucherWhtSlip(c.db, number.c_str(), date.c_str());
+  ISTAX_FLD* t = GetFldISTAX(*c.db);
+  SetFieldText(t->prenam, slip.prefix);
+  SetFieldText(t->name, slip.name);
+  SetFieldText(t->addr, slip.address);
+  SetFieldText(t->taxid, slip.taxId);
+  SetFieldText(t->taxdes, slip.description);
+  SetFieldText(t->taxtyp, PadText(slip.type, 4));
+  SetFieldText(t->taxcond, "1");
+  f4assignDouble(t->taxrat, slip.rate);
+  f4assignDouble(GetFldISFLD(*c.db)->amt1, slip.base);
+  const WhtComputation r = ComputeWhtByCondition(PadText(slip.type, 4), '1', slip.base, slip.rate, 0);
+  f4assignDouble(t->amount, r.amount);
+  f4assignDouble(t->taxamt, r.tax);
+  return AppendWhtSlip(c.db) == 1;
 }
 
 // One bank transaction typed as the bank-transaction form fills its buffer,
@@ -755,16 +793,33 @@ bool PettyCashMonth(DemoContext& c) {
 
 // The month's expenses paid in cash, with the tax withheld (the month's
 // depreciation is the fixed assets' own voucher), typed in Journal Entries.
+// The vouchers that withhold tax carry the payees' slips: the salaries on
+// the employees' PND 1, the rent on the landlord's PND 3.
 bool MonthJournal(DemoContext& c) {
+  std::string salaries, rent;
   return EnterVoucher(c, "01", c.Day(25),
-                     {{"5310-00", '0', 45000.00, QV_CP874("เงินเดือนพนักงานสำนักงาน")},
-                      {"5210-00", '0', 18000.00, QV_CP874("เงินเดือนพนักงานขาย")},
-                      {"2140-00", '1', 1890.00, QV_CP874("ภาษีเงินได้หัก ณ ที่จ่าย เงินเดือน")},
-                      {"1111-00", '1', 61110.00, QV_CP874("จ่ายเงินเดือน")}}) &&
+                      {{"5310-00", '0', 45000.00, QV_CP874("เงินเดือนพนักงานสำนักงาน")},
+                       {"5210-00", '0', 18000.00, QV_CP874("เงินเดือนพนักงานขาย")},
+                       {"2140-00", '1', 1890.00, QV_CP874("ภาษีเงินได้หัก ณ ที่จ่าย เงินเดือน")},
+                       {"1111-00", '1', 61110.00, QV_CP874("จ่ายเงินเดือน")}},
+                      &salaries) &&
+         SaveVoucherSlip(c, salaries, c.Day(25),
+                         {"S01", QV_CP874("นางสาว"), QV_CP874("วรรณา ศรีสุข"),
+                          QV_CP874("88 ซอยอารีย์ ถนนพหลโยธิน แขวงพญาไท เขตพญาไท กรุงเทพมหานคร 10400"),
+                          "3101900456781", QV_CP874("เงินเดือน"), 45000.00, 3}) &&
+         SaveVoucherSlip(c, salaries, c.Day(25),
+                         {"S01", QV_CP874("นาย"), QV_CP874("ประเสริฐ ทองดี"),
+                          QV_CP874("15 หมู่ 4 ตำบลบางเมือง อำเภอเมืองสมุทรปราการ จังหวัดสมุทรปราการ 10270"),
+                          "3100500778896", QV_CP874("เงินเดือน ค่าคอมมิชชั่น"), 18000.00, 3}) &&
          EnterVoucher(c, "01", c.Day(28),
-                     {{"5320-00", '0', 25000.00, QV_CP874("ค่าเช่าสำนักงานและโกดัง")},
-                      {"2140-00", '1', 1250.00, QV_CP874("ภาษีเงินได้หัก ณ ที่จ่าย ค่าเช่า 5%")},
-                      {"1111-00", '1', 23750.00, QV_CP874("จ่ายค่าเช่า")}}) &&
+                      {{"5320-00", '0', 25000.00, QV_CP874("ค่าเช่าสำนักงานและโกดัง")},
+                       {"2140-00", '1', 1250.00, QV_CP874("ภาษีเงินได้หัก ณ ที่จ่าย ค่าเช่า 5%")},
+                       {"1111-00", '1', 23750.00, QV_CP874("จ่ายค่าเช่า")}},
+                      &rent) &&
+         SaveVoucherSlip(c, rent, c.Day(28),
+                         {"S03", QV_CP874("นาย"), QV_CP874("สมชาย ใจดี"),
+                          QV_CP874("120 ถนนสาทรใต้ แขวงยานนาวา เขตสาทร กรุงเทพมหานคร 10120"), "3101900123456",
+                          QV_CP874("ค่าเช่าอาคาร"), 25000.00, 5}) &&
          EnterVoucher(c, "01", c.Day(28),
                      {{"5330-00", '0', 4812.65, QV_CP874("ค่าไฟฟ้าและค่าน้ำประปา")},
                       {"1111-00", '1', 4812.65, QV_CP874("จ่ายค่าไฟฟ้าและค่าน้ำประปา")}});

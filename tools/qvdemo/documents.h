@@ -92,8 +92,10 @@ struct BuyLine {
 };
 
 // A purchase document's header as its form starts and appends it, with the
-// supplier held for the balance it moves.
-bool NewApDocument(DemoContext& c, ApDocKind kind, const char* supplier, int day, const std::string& order);
+// supplier held for the balance it moves; invoice: the supplier's tax
+// invoice number, typed as the clerk types it from the supplier's paper.
+bool NewApDocument(DemoContext& c, ApDocKind kind, const char* supplier, int day, const std::string& order,
+                   const char* invoice = "");
 // A line typed into a purchase's line grid, appended and put on its card
 // as the grid does.
 bool AddApTypedLine(CQVData* db, ApDocKind kind, const BuyLine& l);

@@ -112,7 +112,8 @@ bool SavePurchaseOrder(DemoContext& c, const char* supplier, int day, int days, 
 
 }  // namespace
 
-bool NewApDocument(DemoContext& c, ApDocKind kind, const char* supplier, int day, const std::string& order) {
+bool NewApDocument(DemoContext& c, ApDocKind kind, const char* supplier, int day, const std::string& order,
+                   const char* invoice) {
   CQVData* db = c.db;
   const ApDocKindInfo& info = ApDocKindInfoOf(kind);
   if (!SeekSupplier(db, supplier)) return false;
@@ -138,6 +139,7 @@ bool NewApDocument(DemoContext& c, ApDocKind kind, const char* supplier, int day
   date4assign(due, date4long(date.c_str()) + days);
   f4assignN(f->duedat, due, 8);
   f4assign(f->ponum, order.c_str());
+  f4assign(f->refnum, invoice);
   if (kind == kApPayment) {
     f4assign(f->docstat, "R");
     f4assign(f->duedat, date.c_str());
@@ -249,10 +251,10 @@ namespace {
 
 // An expense paid at once with tax withheld: its line, the tax on the
 // document, and the supplier's slip saved as the slip dialog saves it.
-bool SaveOtherExpenseWithTax(DemoContext& c, const char* supplier, int day, const BuyLine& line, const char* what,
-                             double rate, std::string* number) {
+bool SaveOtherExpenseWithTax(DemoContext& c, const char* supplier, int day, const char* invoice, const BuyLine& line,
+                             const char* what, double rate, std::string* number) {
   CQVData* db = c.db;
-  if (!NewApDocument(c, kApOtherExpense, supplier, day, "")) return false;
+  if (!NewApDocument(c, kApOtherExpense, supplier, day, "", invoice)) return false;
   const double base = std::round(line.qty * line.price * 100) / 100;
   f4assignDouble(d4field(db->APTRN_data, "TAX"), std::round(base * rate) / 100);
   if (!AddApTypedLine(db, kApOtherExpense, line) || !EndApDocument(db, kApOtherExpense, number)) return false;
@@ -310,7 +312,7 @@ bool Purchases(DemoContext& c) {
     return false;
   // Six cartons of the first sauce and all of the second arrive.
   std::string credit;
-  if (!NewApDocument(c, kApCreditPurchase, "V0002", 8, order)) return false;
+  if (!NewApDocument(c, kApCreditPurchase, "V0002", 8, order, "IV6901-0158")) return false;
   std::vector<ApOrderLinePick> picks = AllOpenApOrderLines(db, order.c_str(), "01");
   if (picks.size() != 2) return false;
   picks[0].qty = 6;
@@ -321,14 +323,14 @@ bool Purchases(DemoContext& c) {
   std::string returned;
   if (!SaveReturn(c, "V0002", 10, credit, "SAU-0001", 1, &returned)) return false;
   std::string cashBuy;
-  if (!NewApDocument(c, kApCashPurchase, "V0004", 12, "") ||
+  if (!NewApDocument(c, kApCashPurchase, "V0004", 12, "", "TI6901-0077") ||
       !AddApTypedLine(db, kApCashPurchase, {"DRY-0001", "02", 2, 450.00}) ||
       !EndApDocument(db, kApCashPurchase, &cashBuy))
     return false;
   // The packing of a promotion by the oil supplier's crew, paid at once
   // less 3 % withheld.
   std::string expense;
-  if (!SaveOtherExpenseWithTax(c, "V0003", 14, {"EXP-0001", "01", 1, 2000.00},
+  if (!SaveOtherExpenseWithTax(c, "V0003", 14, "INV-256901-031", {"EXP-0001", "01", 1, 2000.00},
                                QV_CP874("ค่าจ้างบรรจุหีบห่อสินค้า"), 3, &expense))
     return false;
   // The credit purchase paid in full by a cheque of the main bank.

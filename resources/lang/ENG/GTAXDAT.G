@@ -2,7 +2,7 @@
 [General]
 ConfirmToSave=N
 [Field]
-ISFLD->TAXPRD,,,1,,,,,999999,Month YYYYMM  (blank: by dates)
+ISFLD->TAXPRD,,,1,,,,,YYYYMM,Month YYYYMM  (blank: by dates)
 ISFLD->DATE1,,,1,,,,,,From Date
 ISFLD->DATE2,,,1,,,,,,To Date
 ISFLD->DEP1,,,1,,,,,!!!!,Department  (* = all)

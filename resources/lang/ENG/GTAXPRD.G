@@ -4,4 +4,4 @@ HelpFile=istax.htm
 ConfirmToSave=N
 [Field]
 ISFLD->TAXTYP,EditBt,istabsl,1,,,"v_taxtypS(55)",,!!!!,Tax Form Type
-ISFLD->TAXPRD,,,2,,,,,999999,Month YYYYMM  (Leave the month blank to show all periods)
+ISFLD->TAXPRD,,,2,,,,,YYYYMM,Month YYYYMM  (Leave the month blank to show all periods)

@@ -19,7 +19,7 @@ Bo:  Name \NAME
 Bo:  Tax ID ~I
 Bo:  Address ~A
 Bo:Payee
-Bo:  Name ~P              ~Q
+Bo:  Name ~Q
 Bo:  Tax ID ~X
 Bo:  Address ~R
 Bo:Form line ~T   ~F1 PND.1a ~F2 PND.1a spec. ~F3 PND.2 ~F4 PND.3 ~F5 PND.2a ~F6 PND.3a ~F7 PND.53
@@ -45,8 +45,7 @@ Bo:`Company seal (if any)
 ~N: 12 "","TAXNUM",""
 ~I: 13 "","p_taxid()",""
 ~A: 60 "","p_addr()",""
-~P: 15 "","PRENAM",""
-~Q: 60 "","NAME",""
+~Q: -80 "","Q1","Q1=TRIM(PRENAM)+' '+NAME"
 ~X: -13 "","TAXID",""
 ~R: -100 "","ADDR",""
 ~T: 4 "9999","@n_seqform()",""

@@ -32,7 +32,7 @@ Su:\DLINE
 ~Q: 5 "99999","N1","N1=N1+1"
 ~D: 8 "","VATDAT",""
 ~R: 16 "","REFNUM",""
-~N: -40 "","DESCRP",""
+~N: -40 "","N2","N2=TRIM(PRENAM)+' '+DESCRP"
 ~X: -13 "","TAXID",""
 ~O: 16 "","p_orgtxt(ORGNUM)",""
 ~A: 17 "99,999,999,999.99","A1","A1=IIF(RECTYP='5',-AMT01,AMT01);T1=T1+A1"
