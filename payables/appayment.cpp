@@ -87,11 +87,6 @@ void PositionForVoucher(CQVData* db) {
   }
 }
 
-void LoadDepositAccount(CQVData* db) {
-  LoadApRunDefault(db, FieldBytes(Doc(db)->advnum).c_str());
-  SetAdvanceAccount(PostingDefaultAccount());
-}
-
 std::string BaseDate(APTRN_FLD* f) {
   const std::string d = FieldBytes(f->docdat);
   return IsBlank(d) ? FieldBytes(f->duedat) : d;
@@ -209,8 +204,8 @@ int MoveSupplierCheques(CQVData* db, WriteScope& save, double delta) {
 
 // The voucher of the current APRCPCQ line with its clearing account.
 int PostChequeLineVoucher(CQVData* db) {
-  SetChequeClearingAccount(ApChequeClearingAccount(db, FieldBytes(GetFldAPRCPCQ(*db)->chqnum)).c_str());
-  return PostApVoucher(db, kJournalMerge, kChequeLineType) == 1 ? 1 : 0;
+  const std::string clearing = ApChequeClearingAccount(db, FieldBytes(GetFldAPRCPCQ(*db)->chqnum));
+  return PostApChequeVoucher(db, kJournalMerge, kChequeLineType, clearing.c_str()) == 1 ? 1 : 0;
 }
 
 // The cheque totals of a payment from its lines: every line but tax
@@ -650,7 +645,6 @@ int RepostPayment(CQVData* db, bool recalculate) {
   // The entry first: the voucher reads its VAT from it.
   if (result == 1 && !WritePaymentVat(db)) result = 0;
   if (result == 1) {
-    LoadDepositAccount(db);
     const double kept = f4double(f->netamt);
     f4assignDouble(f->netamt, RoundedAmount(kept + f4double(f->advamt)));
     PositionForVoucher(db);
@@ -728,7 +722,6 @@ int RecalcPaymentFromItems(CQVData* db, const ApDocSnapshot& old, bool posting, 
   }
   payment.PutBack();
   SetPaidTotals(TradePayingDocFields(TradeSide::Payables, db), totals);
-  LoadDepositAccount(db);
   PaymentVatDate(db, vatOnPayment, vatType);
   CalcPaymentNet(db);
   MatchStatus(db, posting, edit);
@@ -932,7 +925,6 @@ int EndPaymentCheques(CQVData* db, const ApDocSnapshot& old) {
     AssignAmount(f->advamt, deposits.total);
     SetFieldText(f->advnum, deposits.last.empty() ? FieldBytes(f->advnum).substr(0, 2) + std::string(10, ' ') : deposits.last);
   }
-  LoadDepositAccount(db);
   if (!CalcPaymentNet(db)) {
     document.restore();
     return 0;

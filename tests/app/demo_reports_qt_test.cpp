@@ -35,6 +35,7 @@
 #include "support/engine_fixture.h"
 #include "support/files.h"
 #include "support/installation.h"
+#include "support/qvdemo_company.h"
 #include "tools/qvdemo/demo.h"
 #include "tools/qvdemo/documents.h"
 #include "qvtable_apbal.h"
@@ -94,13 +95,19 @@ std::string g_output;
 void ToFile(CRwtReport* report) { report->ForceOutputFile(g_output, 0); }
 bool NoLateRun(int) { return false; }
 
-// One demonstration company for the whole suite: generating it is the
-// slow part, and no case writes to it.
+// One demonstration company for the whole suite: no case writes to it.
 class DemoReports : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { MakeCompany(qvdemo::DemoSteps()); }
-  // The company the suite prints from, made by the steps through the
-  // program's own saves.
+  // The demonstration company as the qvdemo program makes it, in a
+  // process of its own.
+  static void SetUpTestSuite() {
+    install_ = new qvtest::Installation(true);
+    ASSERT_TRUE(install_->ok());
+    ASSERT_NO_FATAL_FAILURE(qvtest::CopyDemoCompanyInto(*install_));
+    ReadyForTheRunner();
+  }
+  // A company of other documents, made by the steps through the program's
+  // own saves.
   static void MakeCompany(const std::vector<qvdemo::DemoStep>& steps) {
     install_ = new qvtest::Installation(true);
     ASSERT_TRUE(install_->ok());
@@ -108,6 +115,9 @@ class DemoReports : public ::testing::Test {
     const qvdemo::DemoResult result = qvdemo::GenerateCompany(install_->program(), install_->data(), steps, log);
     ASSERT_TRUE(result.failedStep.empty()) << log.str();
     ASSERT_EQ(result.outcome, qvdemo::DemoOutcome::kGenerated) << log.str();
+    ReadyForTheRunner();
+  }
+  static void ReadyForTheRunner() {
     for (const char* language : {"THAI", "ENG"}) qvtest::InstallLanguage(language, runner() + "/LANG/" + language);
     // The runner reads every table of a run, the scope table too, from the
     // one folder it is given.

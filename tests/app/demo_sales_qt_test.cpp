@@ -62,7 +62,9 @@
 #include "shell/uitext_qt.h"
 #include "support/mainwindow_qt.h"
 #include "support/modalscript_qt.h"
+#include "app/demo_company.h"
 #include "support/printedwords.h"
+#include "support/qvdemo_company.h"
 #include "support/supervisor.h"
 #include "grid/selectlist_qt.h"
 #include "shell/appcommands.h"
@@ -108,19 +110,9 @@ std::vector<std::string> StoredAll(const std::string& folder, const char* table,
 class SalesBooksTest : public qvtest::ArWindowTest {
  protected:
   void SetUp() override {
-    // The company's transactions first: the generator opens and closes the
-    // company on its own.
-    {
-      // The generator's saves take their texts from the language folders,
-      // as a real installation has them.
-      for (const char* language : {"THAI", "ENG"})
-        std::filesystem::copy(std::string(QV_SOURCE_DIR) + "/resources/lang/" + language,
-                              install.program() + "/" + language, std::filesystem::copy_options::recursive);
-      std::ostringstream log;
-      ASSERT_EQ(qvdemo::GenerateDemoCompany(install.program(), install.data(), log).outcome,
-                qvdemo::DemoOutcome::kGenerated)
-          << log.str();
-    }
+    // The company as the qvdemo program made it, before anything opens its
+    // tables: this process starts as the program does.
+    ASSERT_NO_FATAL_FAILURE(qvtest::CopyDemoCompanyInto(install));
     qvtest::ArWindowTest::SetUp();
     InstallScreenCallbackFamilies({kCodeCheckCallbacks, kSharedValidatorCallbacks, kSharedEntryCallbacks,
                                    kCodeTableCallbacks, kSharedListCallbacks, kCustomerCheckCallbacks,
@@ -901,6 +893,47 @@ TEST_F(SalesBooksTest, F8EntersTheLinesOfASavedSaleAndEscPostsThem) {
   EXPECT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
   EXPECT_EQ(stored("ARTRN", "DOCNUM", number, "NETAMT"), net);
   EXPECT_EQ(stored("ARMAS", "CUSCOD", "C0004", "BALANCE"), balance);
+}
+
+// Nothing posted yet since the program started: the suite runs on its own.
+class FreshProgramSale : public SalesBooksTest {};
+
+// A credit sale that applies a deposit, posted as the first posting after
+// the program starts (its lines entered again and left), debits the
+// deposit's account: the account of the deposit's series, else the link
+// account of deposits received. Its voucher is the one its save wrote.
+TEST_F(FreshProgramSale, ACreditSaleApplyingADepositDebitsTheDepositsAccount) {
+  std::string number, deposit;
+  for (const auto& r : qvtest::Records(install.data(), "ARTRN.DBF"))
+    if (r.at("RECTYP") == "3" && !r.at("ADVNUM").empty() && std::atof(r.at("ADVAMT").c_str()) > 0 && number.empty()) {
+      number = r.at("DOCNUM");
+      deposit = r.at("ADVNUM");
+    }
+  ASSERT_FALSE(number.empty()) << "the demonstration has a credit sale applying a deposit";
+  std::string account;
+  for (const auto& r : qvtest::Records(install.data(), "ISRUN.DBF"))
+    if (r.at("PREFIX") == deposit.substr(0, 2) && account.empty()) account = r.at("ACCNUM03");
+  if (account.empty()) account = qvtest::Records(install.data(), "ISINFO.DBF").at(0).at("ACCNUM31");
+  ASSERT_FALSE(account.empty());
+  auto lines = [&] {
+    std::vector<std::string> out;
+    for (const auto& l : qvtest::Records(install.data(), "GLJNLIT.DBF"))
+      if (l.at("VOUCHER") == number) out.push_back(l.at("ACCNUM") + " " + l.at("SIDE") + " " + l.at("AMOUNT"));
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  const std::vector<std::string> saved = lines();
+  const std::string deposited = stored("ARTRN", "DOCNUM", number, "ADVAMT");
+  ASSERT_NE(std::find(saved.begin(), saved.end(), account + " 0 " + deposited), saved.end())
+      << ::testing::PrintToString(saved);
+
+  CArDocForm* form = showCreditSale(number);
+  ASSERT_NE(form, nullptr);
+  key(Qt::Key_F8);
+  ASSERT_EQ(form->GetMode(), 2) << ::testing::PrintToString(boxes.numbers);
+  leaveLines(form);
+  EXPECT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
+  EXPECT_EQ(lines(), saved);
 }
 
 }  // namespace
