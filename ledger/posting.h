@@ -19,6 +19,9 @@ constexpr int kMsgPettyCashChequeDescription = 1501;
 // Writer mode (0 add, 1 rewrite, 2 delete, 3 add or merge, 4 cancel) and
 // posting type (0..20 receivable and bank, 0..11 payable; 10 and 5 are
 // not types). The writer's answer, or 1 when nothing was to be written.
+// A document's deposit rows post to the account of the deposit its ADVNUM
+// names (the deposit type's account, else the link slot of deposits),
+// looked up by each posting: what an earlier command loaded plays no part.
 int PostArVoucher(CQVData* db, int mode, int type);
 int PostApVoucher(CQVData* db, int mode, int type);
 // A transfer between two bank accounts (15 characters each): type 7, mode 0.
@@ -28,9 +31,6 @@ int PostBankTransferVoucher(CQVData* db, const char* debitAccount, const char* c
 // Account and the account the line is cleared to.
 int PostArChequeVoucher(CQVData* db, int mode, const char* clearingAccount);
 int PostApChequeVoucher(CQVData* db, int mode, int type, const char* clearingAccount);
-// A document's deposit rows post to the account of the deposit its ADVNUM
-// names (the deposit type's account, else the link slot of deposits),
-// looked up by each posting: what an earlier command loaded plays no part.
 // The VAT a purchase voucher reads as "ISVAT->VAT01" and "ISVAT->VAT02" for
 // a document that has no register entry (its VAT waits for its tax
 // invoice); a null number ends it.

@@ -236,16 +236,17 @@ TEST_F(DemoJournalCheck, TheGeneratedBooksCompareConsistentAndTheComparisonWrite
   EXPECT_EQ(Changed(before, FolderBytes(install.data())), std::vector<std::string>{});
 }
 
-// Every voucher's header and lines as the writer keeps them (the stamps of
-// the last write aside), sorted.
+// Every voucher's header and lines as the writer keeps them, sorted; not
+// the stamps of the last write, nor the descriptions, which come in the
+// language of the user who posts (the generator's saves were Thai).
 std::vector<std::string> Vouchers(const std::string& folder) {
   std::vector<std::string> out;
   for (const auto& h : Records(folder, "GLJNL.DBF"))
     out.push_back(h.at("VOUCHER") + " " + h.at("JNLTYP") + " " + h.at("VOUDAT") + " " + h.at("TRNSTAT") + " " +
-                  h.at("DOCSTAT") + " " + h.at("DESCRP"));
+                  h.at("DOCSTAT"));
   for (const auto& l : Records(folder, "GLJNLIT.DBF"))
     out.push_back(l.at("VOUCHER") + " " + l.at("VOUDAT") + " " + l.at("ACCNUM") + " " + l.at("DEPCOD") + " " +
-                  l.at("SIDE") + " " + l.at("AMOUNT") + " " + l.at("DESCRP"));
+                  l.at("SIDE") + " " + l.at("AMOUNT"));
   std::sort(out.begin(), out.end());
   return out;
 }
