@@ -131,6 +131,9 @@ class DemoReports : public ::testing::Test {
 
   void SetUp() override {
     ASSERT_NE(install_, nullptr);
+    // The messages come from the program folder's Thai texts, as the
+    // program's start sets them.
+    SetLanguageDir((install_->program() + "/THAI").c_str());
     ResetCompanyValues();
     ASSERT_EQ(InitDatabase(&qv.cb4), 0);
     ASSERT_EQ(InitFormDatabase(db, nullptr), 0);
@@ -150,6 +153,7 @@ class DemoReports : public ::testing::Test {
     EXPECT_TRUE(qvtest::reportedErrors().empty()) << qvtest::reportedErrors().front();
     SetMessagePresenter(nullptr);
     error4setReporter(nullptr);
+    SetLanguageDir(nullptr);
     ClearReportFunctions();
     SetScopeReportFactory(nullptr);
     for (ReportFamily f :
