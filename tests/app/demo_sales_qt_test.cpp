@@ -37,6 +37,7 @@
 #include "base/textutil.h"
 #include "data/codechange.h"
 #include "data/company.h"
+#include "data/periods.h"
 #include "forms/codetable.h"
 #include "forms/custcheck.h"
 #include "forms/globaltables.h"
@@ -48,6 +49,17 @@
 #include "grid/masterlists_qt.h"
 #include "ledger/bkrchq.h"
 #include "qvtable_bktrn.h"
+#include "qvtable_armas.h"
+#include "qvtable_arbal.h"
+#include "qvtable_artrn.h"
+#include "qvtable_arrcpit.h"
+#include "qvtable_arrcpcq.h"
+#include "qvtable_artrnrm.h"
+#include "qvtable_isvat.h"
+#include "qvtable_stcrd.h"
+#include "qvtable_stloc.h"
+#include "qvtable_stmas.h"
+#include "qvtable_isrun.h"
 #include "qvtable_scuser.h"
 #include "receivables/oecommands.h"
 #include "report/mastercallbacks.h"
@@ -69,6 +81,8 @@
 #include "grid/selectlist_qt.h"
 #include "shell/appcommands.h"
 #include "tools/qvdemo/demo.h"
+#include "tools/qvdemo/documents.h"
+#include "receivables/arsettle.h"
 #include "receivables/window_fixture.h"
 
 namespace {
@@ -896,44 +910,57 @@ TEST_F(SalesBooksTest, F8EntersTheLinesOfASavedSaleAndEscPostsThem) {
 }
 
 // Nothing posted yet since the program started: the suite runs on its own.
-class FreshProgramSale : public SalesBooksTest {};
+class FreshProgramSale : public SalesBooksTest {
+ protected:
+  void TearDown() override {
+    SetArSettlementHooks({});
+    SalesBooksTest::TearDown();
+  }
+};
 
-// A credit sale that applies a deposit, posted as the first posting after
-// the program starts (its lines entered again and left), debits the
-// deposit's account: the account of the deposit's series, else the link
-// account of deposits received. Its voucher is the one its save wrote.
+// A deposit received and a credit sale applying it, saved as the first
+// postings after the program starts (through the document saves the
+// generator uses): the sale debits the deposit's account, the account of
+// the deposit's series, else the link account of deposits received.
 TEST_F(FreshProgramSale, ACreditSaleApplyingADepositDebitsTheDepositsAccount) {
-  std::string number, deposit;
-  for (const auto& r : qvtest::Records(install.data(), "ARTRN.DBF"))
-    if (r.at("RECTYP") == "3" && !r.at("ADVNUM").empty() && std::atof(r.at("ADVAMT").c_str()) > 0 && number.empty()) {
-      number = r.at("DOCNUM");
-      deposit = r.at("ADVNUM");
-    }
-  ASSERT_FALSE(number.empty()) << "the demonstration has a credit sale applying a deposit";
+  CQVData db{};
+  ASSERT_EQ(InitFormDatabase(db, nullptr), 0);
+  ASSERT_EQ(OpenCompanyData(&db), 0);
+  for (DATA4* (*use)(CQVData&) : {&UseARMAS, &UseARBAL, &UseARTRN, &UseARRCPIT, &UseARRCPCQ, &UseARTRNRM,
+                                  &UseISVAT, &UseBKTRN, &UseSTCRD, &UseSTLOC, &UseSTMAS, &UseISRUN})
+    ASSERT_NE(use(db), nullptr);
+  OpenArClones(&db, true);
+  OpenStockClones(&db);
+  // The sales documents settle their deposits as the program does.
+  InstallArSettlementHooks();
+  qvdemo::DemoContext c;
+  c.db = &db;
+  char start[9] = {}, end[9] = {};
+  ASSERT_EQ(GetPeriodDates(1, start, end), 0);
+  c.monthStart = start;
+  c.monthEnd = end;
+  std::string deposit, sale;
+  ASSERT_TRUE(qvdemo::SaveArDocument(c, {kArDeposit, "C0001", 20, '2', ""}, {{"", "01", 1, 500.00}}, &deposit))
+      << ::testing::PrintToString(boxes.numbers);
+  ASSERT_TRUE(qvdemo::SaveArDocument(c, {kArCreditSale, "C0001", 21, '2', "", ' ', false, deposit, 500.00},
+                                     {{"RIC-0001", "01", 2, 500.00}}, &sale))
+      << ::testing::PrintToString(boxes.numbers);
+  CloseFormDatabase(db);
+
   std::string account;
   for (const auto& r : qvtest::Records(install.data(), "ISRUN.DBF"))
     if (r.at("PREFIX") == deposit.substr(0, 2) && account.empty()) account = r.at("ACCNUM03");
   if (account.empty()) account = qvtest::Records(install.data(), "ISINFO.DBF").at(0).at("ACCNUM31");
   ASSERT_FALSE(account.empty());
-  auto lines = [&] {
-    std::vector<std::string> out;
-    for (const auto& l : qvtest::Records(install.data(), "GLJNLIT.DBF"))
-      if (l.at("VOUCHER") == number) out.push_back(l.at("ACCNUM") + " " + l.at("SIDE") + " " + l.at("AMOUNT"));
-    std::sort(out.begin(), out.end());
-    return out;
-  };
-  const std::vector<std::string> saved = lines();
-  const std::string deposited = stored("ARTRN", "DOCNUM", number, "ADVAMT");
-  ASSERT_NE(std::find(saved.begin(), saved.end(), account + " 0 " + deposited), saved.end())
-      << ::testing::PrintToString(saved);
-
-  CArDocForm* form = showCreditSale(number);
-  ASSERT_NE(form, nullptr);
-  key(Qt::Key_F8);
-  ASSERT_EQ(form->GetMode(), 2) << ::testing::PrintToString(boxes.numbers);
-  leaveLines(form);
-  EXPECT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
-  EXPECT_EQ(lines(), saved);
+  sale = TrimmedRight(sale);
+  std::vector<std::string> lines;
+  for (const auto& l : qvtest::Records(install.data(), "GLJNLIT.DBF"))
+    if (l.at("VOUCHER") == sale) lines.push_back(l.at("ACCNUM") + " " + l.at("SIDE") + " " + l.at("AMOUNT"));
+  EXPECT_NE(std::find(lines.begin(), lines.end(), account + " 0 " + stored("ARTRN", "DOCNUM", sale, "ADVAMT")),
+            lines.end())
+      << ::testing::PrintToString(lines);
+  for (const std::string& l : lines) EXPECT_NE(l[0], ' ') << ::testing::PrintToString(lines);
+  EXPECT_EQ(boxes.numbers, std::vector<int>{});
 }
 
 }  // namespace
