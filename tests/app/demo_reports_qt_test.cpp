@@ -107,14 +107,14 @@ class DemoReports : public ::testing::Test {
     ReadyForTheRunner();
   }
   // A company of other documents, made by the steps through the program's
-  // own saves.
+  // own saves in another process.
   static void MakeCompany(const std::vector<qvdemo::DemoStep>& steps) {
     install_ = new qvtest::Installation(true);
     ASSERT_TRUE(install_->ok());
-    std::ostringstream log;
-    const qvdemo::DemoResult result = qvdemo::GenerateCompany(install_->program(), install_->data(), steps, log);
-    ASSERT_TRUE(result.failedStep.empty()) << log.str();
-    ASSERT_EQ(result.outcome, qvdemo::DemoOutcome::kGenerated) << log.str();
+    std::string log;
+    ASSERT_EQ(qvtest::GenerateCompanyApart(install_->program(), install_->data(), steps, &log),
+              qvdemo::DemoOutcome::kGenerated)
+        << log;
     ReadyForTheRunner();
   }
   static void ReadyForTheRunner() {

@@ -21,8 +21,10 @@
 #include <iterator>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "support/installation.h"
+#include "tools/qvdemo/demo.h"
 
 namespace qvtest {
 
@@ -119,6 +121,31 @@ inline void CopyDemoCompanyInto(const Installation& install) {
   std::filesystem::copy(made, install.program(),
                         std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing, ec);
   ASSERT_FALSE(ec) << ec.message();
+}
+
+// A company of other documents, made by the generator's steps through the
+// program's own saves in a child process, so that the test's process, like
+// a program started afterwards, holds nothing the saves left in memory. The
+// log of the saves goes to log; the child's outcome is returned.
+inline qvdemo::DemoOutcome GenerateCompanyApart(const std::string& programDir, const std::string& dataDir,
+                                                const std::vector<qvdemo::DemoStep>& steps, std::string* log) {
+  const std::string logFile = dataDir + "/../generate.log";
+  const pid_t pid = fork();
+  if (pid < 0) return qvdemo::DemoOutcome::kFailed;
+  if (pid == 0) {
+    std::ofstream out(logFile);
+    const qvdemo::DemoResult result = qvdemo::GenerateCompany(programDir, dataDir, steps, out);
+    out << (result.failedStep.empty() ? "" : "failed step " + result.failedStep + "\n");
+    out.close();
+    _exit(static_cast<int>(result.outcome));
+  }
+  int status = 0;
+  const bool ended = waitpid(pid, &status, 0) == pid && WIFEXITED(status);
+  std::ifstream in(logFile);
+  if (log != nullptr) *log = std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::error_code ec;
+  std::filesystem::remove(logFile, ec);
+  return ended ? static_cast<qvdemo::DemoOutcome>(WEXITSTATUS(status)) : qvdemo::DemoOutcome::kFailed;
 }
 
 }  // namespace qvtest
