@@ -126,25 +126,40 @@ inline void CopyDemoCompanyInto(const Installation& install) {
 // A company of other documents, made by the generator's steps through the
 // program's own saves in a child process, so that the test's process, like
 // a program started afterwards, holds nothing the saves left in memory. The
-// log of the saves goes to log; the child's outcome is returned.
+// log of the saves goes to log; the texts the steps leave in told (the
+// numbers of the documents they saved) come back into the same strings.
 inline qvdemo::DemoOutcome GenerateCompanyApart(const std::string& programDir, const std::string& dataDir,
-                                                const std::vector<qvdemo::DemoStep>& steps, std::string* log) {
-  const std::string logFile = dataDir + "/../generate.log";
+                                                const std::vector<qvdemo::DemoStep>& steps, std::string* log,
+                                                const std::vector<std::string*>& told = {}) {
+  const std::string logFile = programDir + "/generate.log", toldFile = programDir + "/generate.told";
   const pid_t pid = fork();
   if (pid < 0) return qvdemo::DemoOutcome::kFailed;
   if (pid == 0) {
     std::ofstream out(logFile);
     const qvdemo::DemoResult result = qvdemo::GenerateCompany(programDir, dataDir, steps, out);
-    out << (result.failedStep.empty() ? "" : "failed step " + result.failedStep + "\n");
+    if (!result.failedStep.empty()) out << "failed step " << result.failedStep << "\n";
     out.close();
+    std::ofstream texts(toldFile, std::ios::binary);
+    for (const std::string* t : told) texts << t->size() << ' ' << *t;
+    texts.close();
     _exit(static_cast<int>(result.outcome));
   }
   int status = 0;
   const bool ended = waitpid(pid, &status, 0) == pid && WIFEXITED(status);
-  std::ifstream in(logFile);
-  if (log != nullptr) *log = std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  {
+    std::ifstream in(logFile);
+    if (log != nullptr) *log = std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::ifstream texts(toldFile, std::ios::binary);
+    for (std::string* t : told) {
+      size_t length = 0;
+      if (!(texts >> length) || texts.get() != ' ') break;
+      t->assign(length, ' ');
+      texts.read(t->data(), static_cast<std::streamsize>(length));
+    }
+  }
   std::error_code ec;
   std::filesystem::remove(logFile, ec);
+  std::filesystem::remove(toldFile, ec);
   return ended ? static_cast<qvdemo::DemoOutcome>(WEXITSTATUS(status)) : qvdemo::DemoOutcome::kFailed;
 }
 
