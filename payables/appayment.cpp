@@ -13,7 +13,6 @@
 #include "data/recordlock.h"
 #include "data/runno.h"
 #include "data/writescope.h"
-#include "forms/custcheck.h"
 #include "forms/remarks.h"
 #include "ledger/journal.h"
 #include "ledger/posting.h"

@@ -12,7 +12,6 @@
 #include "data/periods.h"
 #include "data/recordlock.h"
 #include "data/writescope.h"
-#include "forms/custcheck.h"
 #include "forms/remarks.h"
 #include "ledger/journal.h"
 #include "ledger/posting.h"
