@@ -14,6 +14,7 @@
 #include "data/company.h"
 #include "data/filter.h"
 #include "data/qvdata.h"
+#include "data/tableplace.h"
 #include "forms/screendef.h"
 #include "qvtable_apbal.h"
 #include "qvtable_apmas.h"
@@ -183,23 +184,32 @@ int LookupRefDocument(CQVData* db, RefDocument* ref, const RefSide& side) {
   return result;
 }
 
-void LoadRunDefault(CQVData* db, const char* documentNumber, FIELD4* ISRUN_FLD::*accountField, int defaultSlot) {
-  std::snprintf(g_postingDefault, sizeof g_postingDefault, "%s", Company().linkAccounts[defaultSlot]);
+// The account of the document type a number begins with, else the link
+// slot; ISRUN is put back on its tag, record and buffer, since a posting
+// reads the document type's record the caller positioned.
+std::string RunDefaultAccount(CQVData* db, const char* documentNumber, FIELD4* ISRUN_FLD::*accountField,
+                              int defaultSlot) {
+  std::string account = Company().linkAccounts[defaultSlot];
   DATA4* isrun = UseISRUN(*db);
   if (isrun == nullptr) {
     error4set(&db->cb4, 0);
-    return;
+    return account;
   }
-  const long rec = d4recNo(isrun);
-  TAG4* tag = d4tagSelected(isrun);
+  if (documentNumber == nullptr || IsBlank(std::string(documentNumber, strnlen(documentNumber, 2)))) return account;
+  TablePlace place(isrun);
   d4tagSelect(isrun, d4tag(isrun, "ISRUN2"));
   if (SeekDbf(isrun, documentNumber) == 0) {
-    std::string account = FieldBytes(GetFldISRUN(*db)->*accountField);
-    if (!IsBlank(account)) std::snprintf(g_postingDefault, sizeof g_postingDefault, "%s", account.c_str());
+    std::string own = FieldBytes(GetFldISRUN(*db)->*accountField);
+    if (!IsBlank(own)) account = own;
   }
-  d4tagSelect(isrun, tag);
-  if (rec > 0) GoDbf(isrun, rec);
+  place.PutBack();
   if (error4code(&db->cb4) < 0) error4set(&db->cb4, 0);
+  return account;
+}
+
+void LoadRunDefault(CQVData* db, const char* documentNumber, FIELD4* ISRUN_FLD::*accountField, int defaultSlot) {
+  std::snprintf(g_postingDefault, sizeof g_postingDefault, "%s",
+                RunDefaultAccount(db, documentNumber, accountField, defaultSlot).c_str());
 }
 
 // The document's rate, or the one its VAT amount shows; the two sides'
@@ -387,6 +397,12 @@ void LoadArRunDefault(CQVData* db, const char* documentNumber) {
 }
 void LoadApRunDefault(CQVData* db, const char* documentNumber) {
   LoadRunDefault(db, documentNumber, &ISRUN_FLD::accnum01, kPayableSlot);
+}
+std::string ArDepositAccount(CQVData* db, const char* depositNumber) {
+  return RunDefaultAccount(db, depositNumber, &ISRUN_FLD::accnum03, kReceivableSlot);
+}
+std::string ApDepositAccount(CQVData* db, const char* depositNumber) {
+  return RunDefaultAccount(db, depositNumber, &ISRUN_FLD::accnum01, kPayableSlot);
 }
 const char* PostingDefaultAccount() { return g_postingDefault; }
 

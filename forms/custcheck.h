@@ -4,6 +4,8 @@
 // the posting account and VAT rate taken from it.
 #pragma once
 
+#include <string>
+
 #include "forms/callbacks.h"
 
 struct CQVData;
@@ -61,10 +63,17 @@ struct RefDocument {
 int LookupArRefDocument(CQVData* db, RefDocument* ref);
 int LookupApRefDocument(CQVData* db, RefDocument* ref);
 
-// The posting default that the posting of notes reads.
+// The posting default of the document type a number begins with: its
+// account (receivables ACCNUM03, payables ACCNUM01), else the link slot
+// Advance Deposit Received / Advance Deposit Payment.
 void LoadArRunDefault(CQVData* db, const char* documentNumber);
 void LoadApRunDefault(CQVData* db, const char* documentNumber);
 const char* PostingDefaultAccount();
+// The same account for a deposit a document applies, read afresh from the
+// deposit's number (ISRUN left where it stood), so that a posting depends
+// on nothing an earlier command loaded.
+std::string ArDepositAccount(CQVData* db, const char* depositNumber);
+std::string ApDepositAccount(CQVData* db, const char* depositNumber);
 // The VAT rate of the current ARTRN / APTRN record, snapped to 10, 7 or 0
 // (else the company's rate).
 double GetArDocVatRate(CQVData* db);

@@ -206,9 +206,8 @@ int PostReimbursement(CQVData* db) {
         account = FieldBytes(rf->accnum01);
       }
     }
-    SetChequeClearingAccount(PadText(account, 15).c_str());
     SeekDocumentType(db, number);
-    if (PostApVoucher(db, kJournalMerge, 7) != 1) save.Fail();
+    if (PostApChequeVoucher(db, kJournalMerge, 7, PadText(account, 15).c_str()) != 1) save.Fail();
   }
   SeekDocumentType(db, number);
   std::vector<JournalLine> lines;

@@ -9,6 +9,7 @@
 #include "base/textutil.h"
 #include "data/company.h"
 #include "data/qvdata.h"
+#include "forms/custcheck.h"
 #include "ledger/journal.h"
 #include "qvtable_apmas.h"
 #include "qvtable_aptrn.h"
@@ -83,12 +84,10 @@ const PostingRule* const kArLists[21] = {kAr0,  kAr1,  kAr2,  kAr3,  kAr4,  kAr5
                                          kAr14, kAr15, kAr16, kAr17, kAr18, kAr19, kAr20};
 const PostingRule* const kApLists[12] = {kAp0, kAp1, kAp2, kAp3, kAp4, nullptr, kAp6, kAp7, kAp8, kAp9, kAp10, kAp11};
 
-// Shared buffers of the posting routines.
-std::string g_advance(15, ' ');
-std::string g_clearing(15, ' ');
-std::string g_transferDebit(15, ' ');
-std::string g_transferCredit(15, ' ');
+// What the last posting leaves for the VAT writer that follows it: the
+// description it built and the voucher it was for.
 std::string g_description(200, ' ');
+std::string g_postedNumber;
 int g_posted = 0;
 struct UnenteredVat {
   std::string number;  // 12 characters; empty: none
@@ -155,11 +154,22 @@ std::string MessageDescription(DATA4* master, int number) {
   return Evaluate(master, text);
 }
 
+// Accounts a posting is handed by its caller rather than reading them from
+// the document: the cheque line's clearing account, a transfer's two
+// accounts and its description.
+struct GivenAccounts {
+  std::string clearing;
+  std::string transferDebit, transferCredit;
+  std::string description;
+};
+
 struct Document {
   VoucherHeader header{};
   std::string department;
   std::string docNumber;
   std::string accounts[4];  // document accounts 1..3 (index 1..3)
+  std::string advance;      // the account of the deposit the document applies
+  std::string clearing;
   bool cashRow[16] = {};    // rows whose account payment kind '3' chose
   bool skipRow[16] = {};    // rows left out
   bool override = false;
@@ -190,6 +200,7 @@ int PostDocument(CQVData* db, int mode, const PostingRule* rules, Document& doc,
     }
   }
   g_description = PadText(doc.description.c_str(), 200);
+  g_postedNumber = doc.docNumber;
   g_posted = 1;
   if (mode == kJournalDelete || mode == kJournalCancel)
     return WriteJournalVoucher(db, mode, &doc.header, nullptr, 0, 1);
@@ -205,9 +216,9 @@ int PostDocument(CQVData* db, int mode, const PostingRule* rules, Document& doc,
     if (r.account <= 40)
       account = Slot(r.account);
     else if (r.account == kRuleAdvance)
-      account = g_advance;
+      account = doc.advance;
     else if (r.account == kRuleChequeClearing)
-      account = g_clearing;
+      account = doc.clearing;
     else
       account = doc.accounts[r.account - kRuleDocAccount1 + 1];
     if (doc.override && row <= 9 && !doc.cashRow[row]) {
@@ -225,6 +236,12 @@ int PostDocument(CQVData* db, int mode, const PostingRule* rules, Document& doc,
   return WriteJournalVoucher(db, mode, &doc.header, lines.data(), static_cast<int>(lines.size()), 1);
 }
 
+bool HasRow(const PostingRule* rules, int account) {
+  for (int row = 0; rules[row].field != nullptr; ++row)
+    if (rules[row].account == account) return true;
+  return false;
+}
+
 bool PurchaseReturnsToCostOfSales(CQVData* db) {
   DATA4* info = UseISINFO(*db);
   if (info == nullptr || d4recCount(info) < 1) return false;
@@ -235,14 +252,15 @@ bool PurchaseReturnsToCostOfSales(CQVData* db) {
 
 }  // namespace
 
-void SetAdvanceAccount(const char* account) { g_advance = PadText(account, 15); }
-void SetChequeClearingAccount(const char* account) { g_clearing = PadText(account, 15); }
 void SetUnenteredPurchaseVat(const char* docNumber, double vat01, double vat02) {
   g_unenteredVat.number = docNumber != nullptr ? PadText(docNumber, 12) : std::string();
   g_unenteredVat.vat01 = vat01;
   g_unenteredVat.vat02 = vat02;
 }
 const char* PostingDescription() { return g_description.c_str(); }
+bool PostedFor(const char* number) {
+  return g_posted != 0 && number != nullptr && g_postedNumber == PadText(number, 12);
+}
 int PostedFlag() { return g_posted; }
 void ClearPostedFlag() { g_posted = 0; }
 
@@ -283,7 +301,9 @@ int ApPostingMessage(int type) {
   return type >= 0 && type <= 11 && m[type] != 0 ? m[type] : -1;
 }
 
-int PostArVoucher(CQVData* db, int mode, int type) {
+namespace {
+
+int PostAr(CQVData* db, int mode, int type, const GivenAccounts& given) {
   if (!Company().ledgerLink) return 1;
   const PostingRule* rules = ArPostingRules(type);
   if (rules == nullptr) {
@@ -334,8 +354,8 @@ int PostArVoucher(CQVData* db, int mode, int type) {
       doc.accounts[1] = bankAccount;
       break;
     case 7:
-      doc.accounts[1] = g_transferDebit;
-      doc.accounts[2] = g_transferCredit;
+      doc.accounts[1] = PadText(given.transferDebit.c_str(), 15);
+      doc.accounts[2] = PadText(given.transferCredit.c_str(), 15);
       break;
     case 11: case 12: case 14: case 20:
       doc.accounts[1] = runAccount1;
@@ -364,8 +384,11 @@ int PostArVoucher(CQVData* db, int mode, int type) {
     }
     if (type == 13) message = kind == '0' ? 4523 : kind == '1' ? 4502 : kind == '7' ? 4517 : 4501;
   }
+  doc.clearing = PadText(given.clearing.c_str(), 15);
+  if (mode != kJournalDelete && mode != kJournalCancel && HasRow(rules, kRuleAdvance))
+    doc.advance = PadText(ArDepositAccount(db, FieldOf(artrn, "ADVNUM", 12).c_str()).c_str(), 15);
   if (type == 7) {
-    doc.description = g_description;
+    doc.description = given.description;
   } else {
     std::string expr = type == 13 || type == 14 ? FieldOf(db->ISRUN_data, "JNLEXP", 100) : "";
     while (!expr.empty() && expr.back() == ' ') expr.pop_back();
@@ -374,7 +397,7 @@ int PostArVoucher(CQVData* db, int mode, int type) {
   return PostDocument(db, mode, rules, doc, armas);
 }
 
-int PostApVoucher(CQVData* db, int mode, int type) {
+int PostAp(CQVData* db, int mode, int type, const GivenAccounts& given) {
   if (!Company().ledgerLink) return 1;
   const PostingRule* rules = ApPostingRules(type);
   if (rules == nullptr) {
@@ -453,6 +476,9 @@ int PostApVoucher(CQVData* db, int mode, int type) {
     expr = FieldOf(db->ISRUN_data, "JNLEXP", 100);
     while (!expr.empty() && expr.back() == ' ') expr.pop_back();
   }
+  doc.clearing = PadText(given.clearing.c_str(), 15);
+  if (mode != kJournalDelete && mode != kJournalCancel && HasRow(rules, kRuleAdvance))
+    doc.advance = PadText(ApDepositAccount(db, FieldOf(aptrn, "ADVNUM", 12).c_str()).c_str(), 15);
   if (type == 7) {
     std::string remark = FieldOf(db->GLPTT_data, "REMARK", 50);
     if (IsBlank(remark)) {
@@ -467,10 +493,27 @@ int PostApVoucher(CQVData* db, int mode, int type) {
   return PostDocument(db, mode, rules, doc, apmas);
 }
 
+}  // namespace
+
+int PostArVoucher(CQVData* db, int mode, int type) { return PostAr(db, mode, type, {}); }
+int PostApVoucher(CQVData* db, int mode, int type) { return PostAp(db, mode, type, {}); }
+
+int PostArChequeVoucher(CQVData* db, int mode, const char* clearingAccount) {
+  GivenAccounts given;
+  given.clearing = clearingAccount != nullptr ? clearingAccount : "";
+  return PostAr(db, mode, 13, given);
+}
+int PostApChequeVoucher(CQVData* db, int mode, int type, const char* clearingAccount) {
+  GivenAccounts given;
+  given.clearing = clearingAccount != nullptr ? clearingAccount : "";
+  return PostAp(db, mode, type, given);
+}
+
 int PostBankTransferVoucher(CQVData* db, const char* debitAccount, const char* creditAccount,
                             const char* description) {
-  g_transferDebit = std::string(debitAccount, 15);
-  g_transferCredit = std::string(creditAccount, 15);
-  g_description = PadText(description, 200);
-  return PostArVoucher(db, 0, 7);
+  GivenAccounts given;
+  given.transferDebit = std::string(debitAccount, 15);
+  given.transferCredit = std::string(creditAccount, 15);
+  given.description = description != nullptr ? description : "";
+  return PostAr(db, 0, 7, given);
 }

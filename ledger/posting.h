@@ -19,16 +19,18 @@ constexpr int kMsgPettyCashChequeDescription = 1501;
 // Writer mode (0 add, 1 rewrite, 2 delete, 3 add or merge, 4 cancel) and
 // posting type (0..20 receivable and bank, 0..11 payable; 10 and 5 are
 // not types). The writer's answer, or 1 when nothing was to be written.
+// A document's deposit rows post to the account of the deposit its ADVNUM
+// names (the deposit type's account, else the link slot of deposits),
+// looked up by each posting: what an earlier command loaded plays no part.
 int PostArVoucher(CQVData* db, int mode, int type);
 int PostApVoucher(CQVData* db, int mode, int type);
 // A transfer between two bank accounts (15 characters each): type 7, mode 0.
 int PostBankTransferVoucher(CQVData* db, const char* debitAccount, const char* creditAccount, const char* description);
-
-// The accounts the document forms keep: the deposit applied by the current
-// document, and the account one cheque line is cleared to (set before each
-// cheque line is posted).
-void SetAdvanceAccount(const char* account);
-void SetChequeClearingAccount(const char* account);
+// One cheque line of a receipt (receivable type 13) or of a payment or
+// petty-cash document (payable types 6 and 7), moved between the Dummy
+// Account and the account the line is cleared to.
+int PostArChequeVoucher(CQVData* db, int mode, const char* clearingAccount);
+int PostApChequeVoucher(CQVData* db, int mode, int type, const char* clearingAccount);
 // The VAT a purchase voucher reads as "ISVAT->VAT01" and "ISVAT->VAT02" for
 // a document that has no register entry (its VAT waits for its tax
 // invoice); a null number ends it.
@@ -37,6 +39,8 @@ void SetUnenteredPurchaseVat(const char* docNumber, double vat01, double vat02);
 // whenever a posting reached the writer; the VAT writers reuse the one and
 // clear the other.
 const char* PostingDescription();
+// Whether the last posting was the voucher of this document number.
+bool PostedFor(const char* number);
 int PostedFlag();
 void ClearPostedFlag();
 

@@ -24,10 +24,12 @@ std::map<const CQVData*, std::string> g_joined;
 
 std::string MonthOf(const std::string& date) { return date.substr(0, 6) + "01"; }
 
-void Describe(DATA4* master, int message) {
+// The description of the document's own posting when it has just run, else
+// the message's: a posting of another document earlier leaves nothing here.
+void Describe(DATA4* master, int message, const std::string& number) {
   if (message == -1) {
     g_description.assign(200, ' ');
-  } else if (!PostedFlag()) {
+  } else if (!PostedFor(number.c_str())) {
     char text[320];
     GetMessageText(message, text);
     const char* value = master != nullptr ? EvalExpression(master, text) : nullptr;
@@ -238,7 +240,7 @@ int WriteSalesVat(CQVData* db, int message) {
   DATA4* t = UseARTRN(*db);
   if (SelectISVAT1(*db) == nullptr || t == nullptr) return 0;
   ARTRN_FLD* tf = GetFldARTRN(*db);
-  Describe(UseARMAS(*db), message);
+  Describe(UseARMAS(*db), message, RecordFieldBytes(tf->docnum));
   const bool keep = RecordFieldBytes(tf->flgvat) != "0" && !IsBlank(RecordFieldBytes(tf->vatdat));
   return Maintain(db, 'S', RecordFieldBytes(tf->docnum), keep, FillSalesVatRecord);
 }
@@ -249,8 +251,8 @@ int WritePurchaseVat(CQVData* db, int message, int* warnSwitch) {
   if (v == nullptr || t == nullptr) return 0;
   APTRN_FLD* tf = GetFldAPTRN(*db);
   ISVAT_FLD* vf = GetFldISVAT(*db);
-  Describe(UseAPMAS(*db), message);
   const std::string number = RecordFieldBytes(tf->docnum);
+  Describe(UseAPMAS(*db), message, number);
   // An entry split by hand in the register is left as it is.
   int entries = 0;
   double vat = 0;

@@ -13,7 +13,6 @@
 #include "data/recordlock.h"
 #include "data/runno.h"
 #include "data/writescope.h"
-#include "forms/custcheck.h"
 #include "forms/remarks.h"
 #include "ledger/journal.h"
 #include "ledger/posting.h"
@@ -85,11 +84,6 @@ void PositionForVoucher(CQVData* db) {
     }
     d4tagSelect(run, old);
   }
-}
-
-void LoadDepositAccount(CQVData* db) {
-  LoadApRunDefault(db, FieldBytes(Doc(db)->advnum).c_str());
-  SetAdvanceAccount(PostingDefaultAccount());
 }
 
 std::string BaseDate(APTRN_FLD* f) {
@@ -209,8 +203,8 @@ int MoveSupplierCheques(CQVData* db, WriteScope& save, double delta) {
 
 // The voucher of the current APRCPCQ line with its clearing account.
 int PostChequeLineVoucher(CQVData* db) {
-  SetChequeClearingAccount(ApChequeClearingAccount(db, FieldBytes(GetFldAPRCPCQ(*db)->chqnum)).c_str());
-  return PostApVoucher(db, kJournalMerge, kChequeLineType) == 1 ? 1 : 0;
+  const std::string clearing = ApChequeClearingAccount(db, FieldBytes(GetFldAPRCPCQ(*db)->chqnum));
+  return PostApChequeVoucher(db, kJournalMerge, kChequeLineType, clearing.c_str()) == 1 ? 1 : 0;
 }
 
 // The cheque totals of a payment from its lines: every line but tax
@@ -650,7 +644,6 @@ int RepostPayment(CQVData* db, bool recalculate) {
   // The entry first: the voucher reads its VAT from it.
   if (result == 1 && !WritePaymentVat(db)) result = 0;
   if (result == 1) {
-    LoadDepositAccount(db);
     const double kept = f4double(f->netamt);
     f4assignDouble(f->netamt, RoundedAmount(kept + f4double(f->advamt)));
     PositionForVoucher(db);
@@ -728,7 +721,6 @@ int RecalcPaymentFromItems(CQVData* db, const ApDocSnapshot& old, bool posting, 
   }
   payment.PutBack();
   SetPaidTotals(TradePayingDocFields(TradeSide::Payables, db), totals);
-  LoadDepositAccount(db);
   PaymentVatDate(db, vatOnPayment, vatType);
   CalcPaymentNet(db);
   MatchStatus(db, posting, edit);
@@ -932,7 +924,6 @@ int EndPaymentCheques(CQVData* db, const ApDocSnapshot& old) {
     AssignAmount(f->advamt, deposits.total);
     SetFieldText(f->advnum, deposits.last.empty() ? FieldBytes(f->advnum).substr(0, 2) + std::string(10, ' ') : deposits.last);
   }
-  LoadDepositAccount(db);
   if (!CalcPaymentNet(db)) {
     document.restore();
     return 0;

@@ -610,8 +610,7 @@ int PostPaymentChequesToGl(CQVData* db, const char* number) {
     }
     if (runRec >= 1 && runRec <= d4recCount(run)) d4go(run, runRec);
     account.resize(15, ' ');
-    SetChequeClearingAccount(account.c_str());
-    if (PostApVoucher(db, kJournalMerge, kChequeVoucherType) != 1) {
+    if (PostApChequeVoucher(db, kJournalMerge, kChequeVoucherType, account.c_str()) != 1) {
       result = 0;
       break;
     }

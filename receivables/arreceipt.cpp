@@ -12,7 +12,6 @@
 #include "data/periods.h"
 #include "data/recordlock.h"
 #include "data/writescope.h"
-#include "forms/custcheck.h"
 #include "forms/remarks.h"
 #include "ledger/journal.h"
 #include "ledger/posting.h"
@@ -60,12 +59,6 @@ void PositionForVoucher(CQVData* db) {
     }
     d4tagSelect(run, old);
   }
-}
-
-// The deposit type's account for the voucher's deposit row.
-void LoadDepositAccount(CQVData* db) {
-  LoadArRunDefault(db, FieldBytes(GetFldARTRN(*db)->advnum).c_str());
-  SetAdvanceAccount(PostingDefaultAccount());
 }
 
 std::string BaseDate(ARTRN_FLD* f) {
@@ -264,7 +257,6 @@ int RepostReceipt(ArPosting& p, bool recalculate) {
   }
   if (result == 1 && !PostArReceiptChequesToGl(db, number.c_str())) result = 0;
   if (result == 1) {
-    LoadDepositAccount(db);
     const double kept = f4double(f->netamt);
     f4assignDouble(f->netamt, RoundedAmount(kept + f4double(f->advamt)));
     PositionForVoucher(db);
@@ -335,7 +327,6 @@ int RecalcReceiptFromLines(ArPosting& p, bool interactive, ArReceiptEdit* edit) 
   }
   receipt.PutBack();
   SetPaidTotals(TradePayingDocFields(TradeSide::Receivables, db), totals);
-  LoadDepositAccount(db);
   ReceiptVatDate(p, vatOnPayment, vatType);
 
   LedgerSave save(db);
@@ -344,7 +335,6 @@ int RecalcReceiptFromLines(ArPosting& p, bool interactive, ArReceiptEdit* edit) 
   if (result == 1 && interactive && p.image != nullptr &&
       (CompareAmounts(RoundedAmount(f4double(f->netamt) + f4double(f->advamt)), StartAmount(p)) != 0 ||
        CompareAmounts(f4double(f->vatamt), p.image->vat) != 0)) {
-    LoadDepositAccount(db);
     if (!PostReceipt(p, 2, nullptr)) result = 0;
   }
   if (result == 1) {

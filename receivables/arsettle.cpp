@@ -36,8 +36,6 @@ namespace {
 // A payment line whose cheque is missing, removed with a supervisor's leave.
 constexpr int kLogMissingChequeRemoved = 563;
 
-constexpr int kChequeVoucher = 13;
-
 std::string Key(const char* s, size_t width) {
   std::string out = s != nullptr ? std::string(s, strnlen(s, width)) : std::string();
   out.resize(width, ' ');
@@ -78,8 +76,8 @@ int MoveChequesOnHand(CQVData* db, WriteScope& save, double delta) {
 // The voucher of one payment line (the current ARRCPCQ record) with its
 // clearing account.
 int PostChequeVoucher(CQVData* db) {
-  SetChequeClearingAccount(ArChequeClearingAccount(db, FieldBytes(GetFldARRCPCQ(*db)->chqnum)).c_str());
-  return PostArVoucher(db, kJournalMerge, kChequeVoucher) == 1 ? 1 : 0;
+  const std::string clearing = ArChequeClearingAccount(db, FieldBytes(GetFldARRCPCQ(*db)->chqnum));
+  return PostArChequeVoucher(db, kJournalMerge, clearing.c_str()) == 1 ? 1 : 0;
 }
 
 }  // namespace

@@ -275,6 +275,13 @@ int PostStockMovement(CQVData* db, StockCardRecord* r, int writerFlag) {
   bool stockType = itemType == '0' || itemType == '2';
   bool cp = type == "CP";
   int code = r->code;
+  // A purchase line's second amount is the amount entered on it, as its
+  // document's full posting gives it, whichever card pass carries the line
+  // here: the amount kept as posted (field 27) then agrees with a fresh
+  // posting, and comparing the journal writes nothing. A line being taken
+  // out has nothing left.
+  const bool purchaseLine = code == kMovePurchase || code == kMovePurchaseReturn || (code == kMoveValueAdjust && cp);
+  if (purchaseLine && (r->newQty != 0 || r->newValue != 0)) r->newAmount = f4double(c->netval);
   bool line[4] = {true, true, false, false};
   std::string debit(r->accounts[0], 15), credit(r->accounts[1], 15);
   int result = 0;

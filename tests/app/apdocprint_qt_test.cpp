@@ -95,7 +95,8 @@ class PurchaseDocumentPrintTest : public qvtest::DocumentPrintCases<CApDocFrame>
                                    kCodeTableCallbacks, kSharedListCallbacks, kCustomerCheckCallbacks,
                                    kRemarkCallbacks, kMasterCallbacks, kMasterListCallbacks});
     RegisterPayablesFrames();
-    ASSERT_NO_FATAL_FAILURE(SaveDocuments([this](qvdemo::DemoContext& c) { return Save(c); }));
+    ASSERT_NO_FATAL_FAILURE(SaveDocuments([this](qvdemo::DemoContext& c) { return Save(c); },
+                                          {&printed_, &other_, &payment_}));
     LogInAndCatchOutput();
     if (HasFatalFailure()) return;
     // No save leaves a document incomplete: a save is all or nothing, so

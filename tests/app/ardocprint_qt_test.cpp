@@ -110,7 +110,8 @@ class SalesDocumentPrintTest : public qvtest::DocumentPrintCases<CArDocFrame> {
   // credit limit was lowered below it, a debit note and a receipt settling
   // the first sale.
   void SaveSales() {
-    ASSERT_NO_FATAL_FAILURE(SaveDocuments([this](qvdemo::DemoContext& c) { return Save(c); }));
+    ASSERT_NO_FATAL_FAILURE(SaveDocuments([this](qvdemo::DemoContext& c) { return Save(c); },
+                                          {&printed_, &overLimit_, &debitNote_, &receipt_, &partPaid_}));
     ASSERT_EQ(stored(overLimit_.c_str(), "DOCSTAT"), "O");
     // No save leaves a document incomplete: a save is all or nothing, so an
     // other-income document whose lines cannot all be posted is put back

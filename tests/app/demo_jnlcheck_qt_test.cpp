@@ -1,9 +1,12 @@
 // The integrity test of the journal and the re-post by modules over the
-// regenerated demonstration company, opened from their menu entries with
+// demonstration company as the qvdemo program made it (in another process:
+// this one starts as the program does), opened from their menu entries with
 // the program's own hooks installed: the books the generator saved compare
-// consistent; a voucher changed by hand is listed with its book and number;
-// the re-post writes back every voucher spoilt by hand, whatever module's
-// document it belongs to, and leaves the trial balance as it was.
+// consistent over a month and over the year, and the comparison changes no
+// byte of the company's tables; a voucher changed by hand is listed with its
+// book and number; the re-post leaves every voucher as it was, writes back
+// every voucher spoilt by hand, whatever module's document it belongs to,
+// and leaves the trial balance as it was.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -17,6 +20,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <map>
 #include <memory>
@@ -122,18 +128,18 @@ class DemoJournalCheck : public qvtest::DemoProgramTest {
     qvtest::SetupScreenTest::TearDown();
   }
 
-  // The window of the menu command, the whole books chosen (both dates
-  // blank, every kind ticked), OK pressed, the run left with Cancel. True
-  // when the window has closed again.
-  bool run(unsigned command) {
+  // The window of the menu command, the periods from first to last chosen
+  // (the year of the books unless told), every kind ticked, OK pressed, the
+  // run left with Cancel. True when the window has closed again.
+  bool run(unsigned command, int firstPeriod = 1, int lastPeriod = 12) {
     QAction* entry = FindMenuCommand(main->menuBar(), static_cast<int>(command));
     EXPECT_NE(entry, nullptr);
     if (entry == nullptr) return false;
-    // The year of the books: the first period's first day to the twelfth's
-    // last, typed as the date edits show them.
+    // The first period's first day to the last one's last, typed as the
+    // date edits show them.
     char first[9] = {}, last[9] = {};
-    EXPECT_EQ(GetPeriodDates(1, first, nullptr), 0);
-    EXPECT_EQ(GetPeriodDates(12, nullptr, last), 0);
+    EXPECT_EQ(GetPeriodDates(firstPeriod, first, nullptr), 0);
+    EXPECT_EQ(GetPeriodDates(lastPeriod, nullptr, last), 0);
     const std::string range[2] = {Shown(first), Shown(last)};
     qvtest::ModalScript script({[range](QWidget* w) {
       auto* dlg = qobject_cast<CDataDlg*>(w);
@@ -192,10 +198,72 @@ std::string FirstDocument(const std::string& folder, const char* table, const ch
   return "";
 }
 
-TEST_F(DemoJournalCheck, TheGeneratedBooksCompareConsistent) {
-  ASSERT_TRUE(run(kCmdCompare)) << ::testing::PrintToString(boxes.numbers);
-  EXPECT_EQ(previewText(), "");
-  EXPECT_EQ(boxes.numbers, std::vector<int>{kMsgConsistent}) << previewText();
+// Every file of the company's data folder, by name, as bytes.
+std::map<std::string, std::string> FolderBytes(const std::string& folder) {
+  std::map<std::string, std::string> out;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    if (!entry.is_regular_file()) continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    out[entry.path().filename().string()] =
+        std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  return out;
+}
+
+// The names of the files whose bytes differ, or that came or went.
+std::vector<std::string> Changed(const std::map<std::string, std::string>& before,
+                                 const std::map<std::string, std::string>& after) {
+  std::vector<std::string> out;
+  for (const auto& [name, bytes] : before)
+    if (!after.count(name) || after.at(name) != bytes) out.push_back(name);
+  for (const auto& [name, bytes] : after)
+    if (!before.count(name)) out.push_back(name);
+  return out;
+}
+
+// A fresh program on the company qvdemo made: its January and its year
+// compare consistent, and the comparison writes nothing.
+TEST_F(DemoJournalCheck, TheGeneratedBooksCompareConsistentAndTheComparisonWritesNothing) {
+  const std::map<std::string, std::string> before = FolderBytes(install.data());
+  for (const auto& [name, last] : {std::pair<const char*, int>{"January", 1}, {"the year", 12}}) {
+    SCOPED_TRACE(name);
+    boxes.numbers.clear();
+    ASSERT_TRUE(run(kCmdCompare, 1, last)) << ::testing::PrintToString(boxes.numbers);
+    EXPECT_EQ(previewText(), "");
+    EXPECT_EQ(boxes.numbers, std::vector<int>{kMsgConsistent}) << previewText();
+    for (QMdiSubWindow* w : main->mdiClient()->subWindowList()) delete w;
+  }
+  EXPECT_EQ(Changed(before, FolderBytes(install.data())), std::vector<std::string>{});
+}
+
+// Every voucher's header and lines as the writer keeps them, sorted; not
+// the stamps of the last write, nor the descriptions, which come in the
+// language of the user who posts (the generator's saves were Thai).
+std::vector<std::string> Vouchers(const std::string& folder) {
+  std::vector<std::string> out;
+  for (const auto& h : Records(folder, "GLJNL.DBF"))
+    out.push_back(h.at("VOUCHER") + " " + h.at("JNLTYP") + " " + h.at("VOUDAT") + " " + h.at("TRNSTAT") + " " +
+                  h.at("DOCSTAT"));
+  for (const auto& l : Records(folder, "GLJNLIT.DBF"))
+    out.push_back(l.at("VOUCHER") + " " + l.at("VOUDAT") + " " + l.at("ACCNUM") + " " + l.at("DEPCOD") + " " +
+                  l.at("SIDE") + " " + l.at("AMOUNT"));
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// A fresh program on the company qvdemo made: the re-post writes every
+// module's vouchers back as the documents' saves wrote them.
+TEST_F(DemoJournalCheck, TheRepostLeavesEveryVoucherAsItWas) {
+  const std::vector<std::string> before = Vouchers(install.data());
+  ASSERT_FALSE(before.empty());
+  ASSERT_TRUE(run(kCmdRepost)) << ::testing::PrintToString(boxes.numbers);
+  EXPECT_EQ(boxes.numbers, std::vector<int>{});
+  const std::vector<std::string> after = Vouchers(install.data());
+  std::vector<std::string> gone, came;
+  std::set_difference(before.begin(), before.end(), after.begin(), after.end(), std::back_inserter(gone));
+  std::set_difference(after.begin(), after.end(), before.begin(), before.end(), std::back_inserter(came));
+  EXPECT_EQ(gone, std::vector<std::string>{});
+  EXPECT_EQ(came, std::vector<std::string>{});
 }
 
 TEST_F(DemoJournalCheck, AVoucherChangedByHandIsListedWithItsBookAndNumber) {

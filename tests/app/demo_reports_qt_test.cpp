@@ -42,6 +42,7 @@
 #include "support/files.h"
 #include "support/installation.h"
 #include "support/printedwords.h"
+#include "support/qvdemo_company.h"
 #include "tools/qvdemo/demo.h"
 #include "tools/qvdemo/documents.h"
 #include "qvtable_apbal.h"
@@ -101,20 +102,29 @@ std::string g_output;
 void ToFile(CRwtReport* report) { report->ForceOutputFile(g_output, 0); }
 bool NoLateRun(int) { return false; }
 
-// One demonstration company for the whole suite: generating it is the
-// slow part, and no case writes to it.
+// One demonstration company for the whole suite: no case writes to it.
 class DemoReports : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { MakeCompany(qvdemo::DemoSteps()); }
-  // The company the suite prints from, made by the steps through the
-  // program's own saves.
+  // The demonstration company as the qvdemo program makes it, in a
+  // process of its own.
+  static void SetUpTestSuite() {
+    install_ = new qvtest::Installation(true);
+    ASSERT_TRUE(install_->ok());
+    ASSERT_NO_FATAL_FAILURE(qvtest::CopyDemoCompanyInto(*install_));
+    ReadyForTheRunner();
+  }
+  // A company of other documents, made by the steps through the program's
+  // own saves in another process.
   static void MakeCompany(const std::vector<qvdemo::DemoStep>& steps) {
     install_ = new qvtest::Installation(true);
     ASSERT_TRUE(install_->ok());
-    std::ostringstream log;
-    const qvdemo::DemoResult result = qvdemo::GenerateCompany(install_->program(), install_->data(), steps, log);
-    ASSERT_TRUE(result.failedStep.empty()) << log.str();
-    ASSERT_EQ(result.outcome, qvdemo::DemoOutcome::kGenerated) << log.str();
+    std::string log;
+    ASSERT_EQ(qvtest::GenerateCompanyApart(install_->program(), install_->data(), steps, &log),
+              qvdemo::DemoOutcome::kGenerated)
+        << log;
+    ReadyForTheRunner();
+  }
+  static void ReadyForTheRunner() {
     for (const char* language : {"THAI", "ENG"}) qvtest::InstallLanguage(language, runner() + "/LANG/" + language);
     // The runner reads every table of a run, the scope table too, from the
     // one folder it is given.
@@ -128,6 +138,9 @@ class DemoReports : public ::testing::Test {
 
   void SetUp() override {
     ASSERT_NE(install_, nullptr);
+    // The messages come from the program folder's Thai texts, as the
+    // program's start sets them.
+    SetLanguageDir((install_->program() + "/THAI").c_str());
     ResetCompanyValues();
     ASSERT_EQ(InitDatabase(&qv.cb4), 0);
     ASSERT_EQ(InitFormDatabase(db, nullptr), 0);
@@ -147,6 +160,7 @@ class DemoReports : public ::testing::Test {
     EXPECT_TRUE(qvtest::reportedErrors().empty()) << qvtest::reportedErrors().front();
     SetMessagePresenter(nullptr);
     error4setReporter(nullptr);
+    SetLanguageDir(nullptr);
     ClearReportFunctions();
     SetScopeReportFactory(nullptr);
     for (ReportFamily f :

@@ -37,6 +37,7 @@
 #include "base/textutil.h"
 #include "data/codechange.h"
 #include "data/company.h"
+#include "data/periods.h"
 #include "forms/codetable.h"
 #include "forms/custcheck.h"
 #include "forms/globaltables.h"
@@ -48,6 +49,17 @@
 #include "grid/masterlists_qt.h"
 #include "ledger/bkrchq.h"
 #include "qvtable_bktrn.h"
+#include "qvtable_armas.h"
+#include "qvtable_arbal.h"
+#include "qvtable_artrn.h"
+#include "qvtable_arrcpit.h"
+#include "qvtable_arrcpcq.h"
+#include "qvtable_artrnrm.h"
+#include "qvtable_isvat.h"
+#include "qvtable_stcrd.h"
+#include "qvtable_stloc.h"
+#include "qvtable_stmas.h"
+#include "qvtable_isrun.h"
 #include "qvtable_scuser.h"
 #include "receivables/oecommands.h"
 #include "report/mastercallbacks.h"
@@ -62,11 +74,15 @@
 #include "shell/uitext_qt.h"
 #include "support/mainwindow_qt.h"
 #include "support/modalscript_qt.h"
+#include "app/demo_company.h"
 #include "support/printedwords.h"
+#include "support/qvdemo_company.h"
 #include "support/supervisor.h"
 #include "grid/selectlist_qt.h"
 #include "shell/appcommands.h"
 #include "tools/qvdemo/demo.h"
+#include "tools/qvdemo/documents.h"
+#include "receivables/arsettle.h"
 #include "receivables/window_fixture.h"
 
 namespace {
@@ -108,19 +124,9 @@ std::vector<std::string> StoredAll(const std::string& folder, const char* table,
 class SalesBooksTest : public qvtest::ArWindowTest {
  protected:
   void SetUp() override {
-    // The company's transactions first: the generator opens and closes the
-    // company on its own.
-    {
-      // The generator's saves take their texts from the language folders,
-      // as a real installation has them.
-      for (const char* language : {"THAI", "ENG"})
-        std::filesystem::copy(std::string(QV_SOURCE_DIR) + "/resources/lang/" + language,
-                              install.program() + "/" + language, std::filesystem::copy_options::recursive);
-      std::ostringstream log;
-      ASSERT_EQ(qvdemo::GenerateDemoCompany(install.program(), install.data(), log).outcome,
-                qvdemo::DemoOutcome::kGenerated)
-          << log.str();
-    }
+    // The company as the qvdemo program made it, before anything opens its
+    // tables: this process starts as the program does.
+    ASSERT_NO_FATAL_FAILURE(qvtest::CopyDemoCompanyInto(install));
     qvtest::ArWindowTest::SetUp();
     InstallScreenCallbackFamilies({kCodeCheckCallbacks, kSharedValidatorCallbacks, kSharedEntryCallbacks,
                                    kCodeTableCallbacks, kSharedListCallbacks, kCustomerCheckCallbacks,
@@ -901,6 +907,60 @@ TEST_F(SalesBooksTest, F8EntersTheLinesOfASavedSaleAndEscPostsThem) {
   EXPECT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
   EXPECT_EQ(stored("ARTRN", "DOCNUM", number, "NETAMT"), net);
   EXPECT_EQ(stored("ARMAS", "CUSCOD", "C0004", "BALANCE"), balance);
+}
+
+// Nothing posted yet since the program started: the suite runs on its own.
+class FreshProgramSale : public SalesBooksTest {
+ protected:
+  void TearDown() override {
+    SetArSettlementHooks({});
+    SalesBooksTest::TearDown();
+  }
+};
+
+// A deposit received and a credit sale applying it, saved as the first
+// postings after the program starts (through the document saves the
+// generator uses): the sale debits the deposit's account, the account of
+// the deposit's series, else the link account of deposits received.
+TEST_F(FreshProgramSale, ACreditSaleApplyingADepositDebitsTheDepositsAccount) {
+  CQVData db{};
+  ASSERT_EQ(InitFormDatabase(db, nullptr), 0);
+  ASSERT_EQ(OpenCompanyData(&db), 0);
+  for (DATA4* (*use)(CQVData&) : {&UseARMAS, &UseARBAL, &UseARTRN, &UseARRCPIT, &UseARRCPCQ, &UseARTRNRM,
+                                  &UseISVAT, &UseBKTRN, &UseSTCRD, &UseSTLOC, &UseSTMAS, &UseISRUN})
+    ASSERT_NE(use(db), nullptr);
+  OpenArClones(&db, true);
+  OpenStockClones(&db);
+  // The sales documents settle their deposits as the program does.
+  InstallArSettlementHooks();
+  qvdemo::DemoContext c;
+  c.db = &db;
+  char start[9] = {}, end[9] = {};
+  ASSERT_EQ(GetPeriodDates(1, start, end), 0);
+  c.monthStart = start;
+  c.monthEnd = end;
+  std::string deposit, sale;
+  ASSERT_TRUE(qvdemo::SaveArDocument(c, {kArDeposit, "C0001", 20, '2', ""}, {{"", "01", 1, 500.00}}, &deposit))
+      << ::testing::PrintToString(boxes.numbers);
+  ASSERT_TRUE(qvdemo::SaveArDocument(c, {kArCreditSale, "C0001", 21, '2', "", ' ', false, deposit, 500.00},
+                                     {{"RIC-0001", "01", 2, 500.00}}, &sale))
+      << ::testing::PrintToString(boxes.numbers);
+  CloseFormDatabase(db);
+
+  std::string account;
+  for (const auto& r : qvtest::Records(install.data(), "ISRUN.DBF"))
+    if (r.at("PREFIX") == deposit.substr(0, 2) && account.empty()) account = r.at("ACCNUM03");
+  if (account.empty()) account = qvtest::Records(install.data(), "ISINFO.DBF").at(0).at("ACCNUM31");
+  ASSERT_FALSE(account.empty());
+  sale = TrimmedRight(sale);
+  std::vector<std::string> lines;
+  for (const auto& l : qvtest::Records(install.data(), "GLJNLIT.DBF"))
+    if (l.at("VOUCHER") == sale) lines.push_back(l.at("ACCNUM") + " " + l.at("SIDE") + " " + l.at("AMOUNT"));
+  EXPECT_NE(std::find(lines.begin(), lines.end(), account + " 0 " + stored("ARTRN", "DOCNUM", sale, "ADVAMT")),
+            lines.end())
+      << ::testing::PrintToString(lines);
+  for (const std::string& l : lines) EXPECT_NE(l[0], ' ') << ::testing::PrintToString(lines);
+  EXPECT_EQ(boxes.numbers, std::vector<int>{});
 }
 
 }  // namespace

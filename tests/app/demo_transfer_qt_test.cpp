@@ -30,6 +30,7 @@
 #include "qvtable_isfld.h"
 #include "support/boxes.h"
 #include "support/installation.h"
+#include "support/qvdemo_company.h"
 #include "support/runlog.h"
 #include "tools/qvdemo/demo.h"
 
@@ -143,10 +144,11 @@ TEST(DemoTransferTest, TheHeadOfficeHoldsExactlyTheBranchMonthAndKeepsItsOwnMast
   const std::string head = install.program() + "/HO";
   fs::create_directories(head);
   for (const auto& e : fs::directory_iterator(install.data())) fs::copy_file(e.path(), head / e.path().filename());
-  std::ostringstream log;
-  ASSERT_EQ(qvdemo::GenerateDemoCompany(install.program(), install.data(), log).outcome,
-            qvdemo::DemoOutcome::kGenerated)
-      << log.str();
+  // The company as the qvdemo program made it, in a process of its own;
+  // the messages from the program folder's Thai texts, as the program's
+  // start sets them.
+  ASSERT_NO_FATAL_FAILURE(qvtest::CopyDemoCompanyInto(install));
+  SetLanguageDir((install.program() + "/THAI").c_str());
   // The demonstration's month: that of its first voucher.
   std::string month = "99999999";
   for (const std::string& r : Records(install.data(), "GLJNL", {}))
@@ -327,6 +329,7 @@ TEST(DemoTransferTest, TheHeadOfficeHoldsExactlyTheBranchMonthAndKeepsItsOwnMast
     EXPECT_EQ(have, want);
     EXPECT_GE(counted, 2) << "the month's documents move the balances";
   }
+  SetLanguageDir(nullptr);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "maintenance/yearrun.h"
 #include "qvdef.h"
 #include "support/installation.h"
+#include "support/qvdemo_company.h"
 #include "tools/qvdemo/demo.h"
 
 namespace {
@@ -113,12 +114,8 @@ long PeriodSum(const Row& r, const char* group, int from, int to) {
 TEST(DemoYearEndTest, AYearOfPostingsClosesIntoTheOpeningOfTheNext) {
   qvtest::Installation install(true);
   ASSERT_TRUE(install.ok());
-  {
-    std::ostringstream log;
-    ASSERT_EQ(qvdemo::GenerateDemoCompany(install.program(), install.data(), log).outcome,
-              qvdemo::DemoOutcome::kGenerated)
-        << log.str();
-  }
+  // The company as the qvdemo program made it, in a process of its own.
+  ASSERT_NO_FATAL_FAILURE(qvtest::CopyDemoCompanyInto(install));
   Answers answers;
   SetMessagePresenter(&answers);
   SetSessionUser("ADMIN", 9, 'E');

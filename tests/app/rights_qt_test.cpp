@@ -168,6 +168,10 @@ class RightsInModuleWindows : public qvtest::DemoProgramTest {
   void SetUp() override {
     qvtest::DemoProgramTest::SetUp();
     SetLoginPrompt(&prompt);
+    // The users work in the demonstration's month, as a clerk sets the
+    // working date (a fresh program starts on today's date).
+    keptDate = WorkingDate();
+    SetWorkingDate("20260131");
   }
   void TearDown() override {
     closeWindows();
@@ -177,8 +181,10 @@ class RightsInModuleWindows : public qvtest::DemoProgramTest {
     ResetUserProfile();
     SetCurrentCompanyCode("");
     SetCurrentCommand(0);
+    SetWorkingDate(keptDate.c_str());
     qvtest::SetupScreenTest::TearDown();
   }
+  std::string keptDate;
 
   // A user as the user form adds him (his first password set by the
   // administrator), with his rights lines as its grid writes them: letters

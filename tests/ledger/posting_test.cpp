@@ -54,6 +54,11 @@ class PostingTest : public LedgerFixture {
     appendRecord(data() + "/ARMAS.DBF", {{"CUSCOD", "C002"}, {"CUSNAM", "Khun B"}});
     appendRecord(data() + "/APMAS.DBF", {{"SUPCOD", "S001"}, {"SUPNAM", "Supplier"}, {"ACCNUM", "2100"}});
     appendRecord(data() + "/BKMAS.DBF", {{"BNKACC", "01"}, {"ACCNUM", "1140"}});
+    // Deposit series: received to its own account; paid to its own; one
+    // without an account of its own.
+    appendRecord(data() + "/ISRUN.DBF", {{"DOCTYP", "AI"}, {"PREFIX", "AI"}, {"ACCNUM03", "2200"}});
+    appendRecord(data() + "/ISRUN.DBF", {{"DOCTYP", "AE"}, {"PREFIX", "AE"}, {"ACCNUM01", "1250"}});
+    appendRecord(data() + "/ISRUN.DBF", {{"DOCTYP", "AI"}, {"PREFIX", "AJ"}});
   }
 
   // Appends a record and makes it current in db.
@@ -108,7 +113,6 @@ class PostingTest : public LedgerFixture {
 };
 
 TEST_F(PostingTest, EachTypeGivesItsLinesAndBalances) {
-  SetAdvanceAccount("2200");
   const FieldValues vatSeven = {{"VAT01", "7"}};
   const std::vector<PostCase> cases = {
       {"AR 0 cash sale: zero rows give no line", 'R', 0, {{"CSHRCV", "100"}, {"VATAMT", "7"}, {"NETVAL", "93"}}, {}, {},
@@ -137,7 +141,7 @@ TEST_F(PostingTest, EachTypeGivesItsLinesAndBalances) {
        {{K("1200"), '1', 107}, {K("L100"), '0', 50}, {K("L124"), '0', 57}}},
       {"AR 3 receipt with nine lines keeps them all", 'R', 3,
        {{"CSHRCV", "10"}, {"CHQRCV", "20"}, {"DISCAMT", "5"}, {"TAX", "3"}, {"NETAMT", "40"}, {"INTRCV", "1"},
-        {"VATAMT", "7"}, {"VATDAT", "20260310"}, {"ADVAMT", "3"}},
+        {"VATAMT", "7"}, {"VATDAT", "20260310"}, {"ADVAMT", "3"}, {"ADVNUM", "AI0000001"}},
        {}, {},
        {{K("1200"), '1', 40}, {K("2200"), '0', 3}, {K("L100"), '0', 10}, {K("L105"), '0', 3}, {K("L110"), '1', 7},
         {K("L114"), '0', 5}, {K("L115"), '1', 1}, {K("L124"), '0', 20}, {K("L127"), '0', 7}}},
@@ -194,13 +198,56 @@ TEST_F(PostingTest, EachTypeGivesItsLinesAndBalances) {
   }
 }
 
+// A deposit row takes the account of the deposit the document itself
+// names, posted in any order: the deposit series' own account, else the
+// link slot of deposits received or paid.
+TEST_F(PostingTest, ADepositRowPostsToTheAccountOfTheDocumentsOwnDeposit) {
+  struct DepositCase {
+    const char* name;
+    char ledger;
+    int type;
+    const char* deposit;
+    const char* account;
+  };
+  const DepositCase cases[] = {
+      {"credit sale, deposit of a series with its account", 'R', 15, "AI0000001", "2200"},
+      {"credit sale naming no deposit", 'R', 15, "", "L131"},
+      {"cash sale, deposit of a series with its account", 'R', 0, "AI0000002", "2200"},
+      {"cash sale, series without an account", 'R', 0, "AJ0000001", "L131"},
+      {"receipt, deposit of a series with its account", 'R', 3, "AI0000003", "2200"},
+      {"credit purchase, deposit of a series with its account", 'P', 8, "AE0000001", "1250"},
+      {"credit purchase naming no deposit", 'P', 8, "", "L130"},
+      {"cash purchase, deposit of a series with its account", 'P', 0, "AE0000002", "1250"},
+      {"payment, series unknown", 'P', 3, "ZZ0000001", "L130"},
+      {"credit sale after the purchases", 'R', 15, "AI0000004", "2200"},
+  };
+  int k = 0;
+  for (const DepositCase& d : cases) {
+    SCOPED_TRACE(d.name);
+    PostCase c{d.name, d.ledger, d.type, {{"ADVAMT", "50"}, {"ADVNUM", d.deposit}}, {}, {}, {}};
+    if (d.ledger == 'R')
+      c.doc.insert({{"RECTYP", d.type == 15 ? "3" : d.type == 0 ? "1" : "9"}, {"NETAMT", "50"}, {"CSHRCV", "50"}});
+    else
+      c.doc.insert({{"RECTYP", d.type == 8 ? "3" : d.type == 0 ? "1" : "9"}, {"NETAMT", "50"}, {"CSHPAY", "50"}});
+    const std::string number = "DP" + std::to_string(1000000 + ++k);
+    ASSERT_EQ(run(c, number), 1);
+    bool found = false;
+    for (const auto& [account, side, amount] : stored(number))
+      if (CompareAmounts(amount, 50) == 0 && side == (d.ledger == 'R' ? '0' : '1') && account != K("L100") &&
+          account != K("1200") && account != K("2100")) {
+        EXPECT_EQ(account, K(d.account));
+        found = true;
+      }
+    EXPECT_TRUE(found) << ::testing::PrintToString(stored(number));
+  }
+}
+
 TEST_F(PostingTest, ChequeLinesMergeIntoTheDocumentsVoucherAndClearTheDummyAccount) {
   PostCase receipt{"receipt", 'R', 3, {{"RECTYP", "9"}, {"CSHRCV", "50"}, {"CHQRCV", "57"}, {"NETAMT", "107"}}, {}, {}, {}};
   ASSERT_EQ(run(receipt, "RE0000001"), 1);
-  SetChequeClearingAccount("1140");
   appendRecord(data() + "/ARRCPCQ.DBF", {{"RCPNUM", "RE0000001"}, {"CHQNUM", "Q1"}, {"RCVAMT", "57"}});
   d4go(UseARRCPCQ(db), 1);
-  ASSERT_EQ(PostArVoucher(&db, 3, 13), 1);
+  ASSERT_EQ(PostArChequeVoucher(&db, 3, "1140"), 1);
   EXPECT_EQ(stored("RE0000001"), (Expect{{K("1140"), '0', 57}, {K("1200"), '1', 107}, {K("L100"), '0', 50}}));
   // A cheque line without a book of its own stays in the receipt's book.
   EXPECT_EQ(headersOf("RE0000001")[0].book, "02");

@@ -74,7 +74,6 @@ class ArPostTest : public ArFixture {
       ASSERT_NE(d, nullptr);
     append(db.ARMAS_data, {{"CUSCOD", "C001"}, {"CUSNAM", "Customer"}, {"ACCNUM", "1300"}, {"CRLINE", "0"}});
     addItem("SVC", "AVN", {{"STKTYP", "3"}});
-    SetAdvanceAccount("L131");
     messages.boxes.clear();
   }
   void TearDown() override {

@@ -1,7 +1,8 @@
 // Stock lines to the ledger: the voucher lines per movement code under the
 // perpetual and the periodic method, with and without the account set's
 // sales accounts; no posting without the ledger link; nothing written by an
-// unchanged re-posting; a document's journal equals a fresh full posting.
+// unchanged re-posting; a document's journal equals a fresh full posting,
+// which finds the card lines as the saves left them.
 #include "stock/stockpost.h"
 
 #include <gtest/gtest.h>
@@ -95,6 +96,9 @@ TEST_P(PostingTest, JournalFollowsTheCard) {
   auto after = snapshot(data());
   EXPECT_TRUE(before["GLJNLIT.DBF"] == after["GLJNLIT.DBF"]);
   EXPECT_TRUE(before["GLJNL.DBF"] == after["GLJNL.DBF"]);
+  // The fresh posting, captured as the journal comparison captures it,
+  // finds every card line as the saves left it: it writes nothing.
+  const auto cards = snapshot(data())["STCRD.DBF"];
   for (const char* doc : {"RR1", "IV1", "RR2"}) {
     SCOPED_TRACE(doc);
     g_captured.clear();
@@ -105,6 +109,7 @@ TEST_P(PostingTest, JournalFollowsTheCard) {
       it = std::fabs(it->second) < 0.005 ? g_captured.erase(it) : ++it;
     EXPECT_EQ(journal(doc), g_captured);
   }
+  EXPECT_TRUE(snapshot(data())["STCRD.DBF"] == cards);
 }
 
 INSTANTIATE_TEST_SUITE_P(Perpetual, PostingTest, ::testing::Bool());

@@ -45,6 +45,7 @@
 #include "shell/resources_qt.h"
 #include "shell/rights.h"
 #include "support/mainwindow_qt.h"
+#include "support/qvdemo_company.h"
 #include "support/storedrecords.h"
 #include "support/supervisor.h"
 #include "tools/qvdemo/demo.h"
@@ -117,22 +118,20 @@ class DocumentPrintTest : public ArWindowTest {
   }
 
   // The test's documents saved by save through the generator's document
-  // saves, as their windows save them; the company open again for the
-  // windows afterwards.
-  void SaveDocuments(const std::function<bool(qvdemo::DemoContext&)>& save) {
+  // saves, as their windows save them, in a child process: the windows then
+  // work in a process that did not save them, as in a program started
+  // afterwards. The numbers save leaves in told come back.
+  void SaveDocuments(const std::function<bool(qvdemo::DemoContext&)>& save, const std::vector<std::string*>& told) {
     for (const char* language : {"THAI", "ENG"})
       std::filesystem::copy(std::string(QV_SOURCE_DIR) + "/resources/lang/" + language,
                             install.program() + "/" + language, std::filesystem::copy_options::recursive);
     static const std::function<bool(qvdemo::DemoContext&)>* running = nullptr;
     running = &save;
     const qvdemo::DemoStep step = {"PrintedDocuments", [](qvdemo::DemoContext& c) { return (*running)(c); }};
-    std::ostringstream log;
-    const qvdemo::DemoResult result = qvdemo::GenerateCompany(install.program(), install.data(), {step}, log);
+    std::string log;
+    const qvdemo::DemoOutcome outcome = GenerateCompanyApart(install.program(), install.data(), {step}, &log, told);
     running = nullptr;
-    ASSERT_EQ(result.outcome, qvdemo::DemoOutcome::kGenerated) << log.str();
-    std::memset(static_cast<void*>(&qv), 0, sizeof qv);
-    ASSERT_EQ(InitDatabase(&qv.cb4), 0);
-    SetLanguageDir(lang.path().c_str());
+    ASSERT_EQ(outcome, qvdemo::DemoOutcome::kGenerated) << log;
   }
 
   Frame* open(unsigned command) {
