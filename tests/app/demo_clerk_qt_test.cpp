@@ -30,6 +30,7 @@
 #include "forms/subscreen_qt.h"
 #include "grid/selectlist_qt.h"
 #include "payables/apdocform_qt.h"
+#include "payables/apmas_qt.h"
 #include "receivables/ardocform_qt.h"
 #include "receivables/paylines_fixture.h"
 #include "stock/stmas_qt.h"
@@ -165,6 +166,76 @@ TEST_F(DemoClerkTest, ANewChequeTakesItsBank) {
   EXPECT_EQ(stored("APRCPCQ", "CHQNUM", "QP0054321", "PAYAMT"), due);
   EXPECT_EQ(stored("APTRN", "DOCNUM", invoice, "REMAMT"), "0.00");
   EXPECT_EQ(stored("APTRN", "DOCNUM", number, "NETAMT"), due);
+}
+
+// A payment withholding 3 % from a supplier whose withholding the clerk
+// first sets in its file: the certificate's entry opens with what the tax
+// was withheld from, worked back from the document's tax at the supplier's
+// rate, not with 0.00 to be worked out by hand; the slip keeps them.
+TEST_F(DemoClerkTest, TheCertificateOpensWithWhatTheTaxWasWithheldFrom) {
+  const auto owed = first("APTRN.DBF", [](const auto& d) {
+    return (d.at("RECTYP") == "3" || d.at("RECTYP") == "1") && Satang(d.at("REMAMT")) > 0 && d.at("DOCSTAT") != "C";
+  });
+  ASSERT_FALSE(owed.empty());
+  const std::string supplier = owed.at("SUPCOD"), invoice = owed.at("DOCNUM");
+  {
+    auto* frame = open<CApmasFrame>(kCmdSupplierFile);
+    ASSERT_NE(frame, nullptr);
+    CApmasForm* form = frame->SupplierForm();
+    const auto onShow = [&] { return TrimmedRight(f4str(d4field(form->currentTable, "SUPCOD"))); };
+    for (int i = 0; i < 10 && onShow() != supplier; ++i) {
+      form->UpdateToolbar();
+      clickButton(frame, kCmdNext);
+    }
+    ASSERT_EQ(onShow(), supplier);
+    form->UpdateToolbar();
+    clickButton(frame, kCmdEdit);
+    ASSERT_EQ(form->GetMode(), 2);
+    type(form, "TAXDES", "Goods;tS53,c1,r3");
+    key(Qt::Key_F9);
+    ASSERT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
+    delete frame;
+    Settle();
+  }
+  const double rate = std::atof(stored("APMAS", "SUPCOD", supplier, "TAXRAT").c_str());
+  ASSERT_NEAR(rate, 3, 0.001);
+  // The tax withheld on the invoice's whole amount, and the rest in cash.
+  const double due = std::atof(owed.at("REMAMT").c_str());
+  const double withheld = std::round(due * rate) / 100;
+  auto* frame = open<CApDocFrame>(kCmdPayments);
+  ASSERT_NE(frame, nullptr);
+  CApDocForm* form = frame->DocForm();
+  const std::string number = settling(frame, "SUPCOD", supplier.c_str(), invoice);
+  CGridCtrl* lines = form->Grid(form->GridOfSection("RCVCQ"))->Ctrl();
+  boxes.answers[9901] = kButtonNo;
+  std::vector<std::vector<long>> opened;  // base and amount paid as the entry opens, in satang
+  fillDetails = [&](CDataDlg* dlg) {
+    auto* base = dlg->findChild<QLineEdit*>(QStringLiteral("ISFLD->AMT1"));
+    auto* paid = dlg->findChild<QLineEdit*>(QStringLiteral("ISTAX->AMOUNT"));
+    if (base == nullptr || paid == nullptr) return;
+    const auto satang = [](QLineEdit* e) { return Satang(e->text().remove(QLatin1Char(',')).toStdString()); };
+    opened.push_back({satang(base), satang(paid)});
+  };
+  answerRows({"TS", "PC", ""});
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(qvtest::WaitFor([&] { return lines->EditorWindow() != nullptr; }, 3)) << seen(lines);
+  cell(lines, "");
+  cell(lines, Amount(withheld), Qt::Key_Return);
+  cell(lines, "");
+  cell(lines, Amount(due - withheld), Qt::Key_Return);
+  Settle();
+  for (int i = 0; i < 3 && form->GetMode() != 0; ++i) key(Qt::Key_Escape);
+  answerer.stop();
+  fillDetails = nullptr;
+  ASSERT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
+  // 3 % of the base is the tax: the base is the tax x 100 / 3.
+  const double base = std::round(withheld * 100 / rate * 100) / 100;
+  ASSERT_EQ(opened.size(), 1u) << ::testing::PrintToString(boxes.numbers);
+  EXPECT_EQ(opened[0], (std::vector<long>{Satang(Amount(base)), Satang(Amount(base))}));
+  EXPECT_EQ(stored("ISTAX", "REFNUM", number, "TAXAMT"), Amount(withheld));
+  EXPECT_EQ(stored("ISTAX", "REFNUM", number, "AMOUNT"), Amount(base));
+  EXPECT_EQ(stored("ISTAX", "REFNUM", number, "TAXRAT"), "3.00");
+  EXPECT_EQ(stored("APTRN", "DOCNUM", number, "TAX"), Amount(withheld));
 }
 
 // In the count entry grid, Tab after a row is stored moves on in the grid:
