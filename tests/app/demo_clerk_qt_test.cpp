@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -25,6 +26,7 @@
 #include "app/startup.h"
 #include "base/textutil.h"
 #include "data/company.h"
+#include "data/dates.h"
 #include "forms/fieldedit_qt.h"
 #include "forms/recinfo_qt.h"
 #include "forms/subscreen_qt.h"
@@ -236,6 +238,43 @@ TEST_F(DemoClerkTest, TheCertificateOpensWithWhatTheTaxWasWithheldFrom) {
   EXPECT_EQ(stored("ISTAX", "REFNUM", number, "AMOUNT"), Amount(base));
   EXPECT_EQ(stored("ISTAX", "REFNUM", number, "TAXRAT"), "3.00");
   EXPECT_EQ(stored("APTRN", "DOCNUM", number, "TAX"), Amount(withheld));
+}
+
+// A receipt whose cheque has cleared, shown to a Thai clerk: the payment
+// grid's cleared date has the Buddhist year, as every date on his screens.
+TEST_F(DemoClerkTest, AClearedChequesDateShowsTheBuddhistYear) {
+  // A received cheque of the demonstration that cleared, and its receipt.
+  std::map<std::string, std::string> cleared;  // cheque number: clearing date
+  for (const auto& b : Records(install.data(), "BKTRN.DBF"))
+    if (!b.at("CHQSTAT").empty() && b.at("CHQSTAT")[0] == '1' && !b.at("TRNDAT").empty()) cleared[b.at("CHQNUM")] = b.at("TRNDAT");
+  const auto line = first("ARRCPCQ.DBF", [&](const auto& l) { return cleared.count(l.at("CHQNUM")) == 1; });
+  ASSERT_FALSE(line.empty());
+  const std::string receipt = line.at("RCPNUM"), date = cleared[line.at("CHQNUM")];
+  ASSERT_TRUE(IsBuddhistEra());
+  char expected[16];
+  std::snprintf(expected, sizeof expected, "%s/%s/%02d", date.substr(6, 2).c_str(), date.substr(4, 2).c_str(),
+                (std::atoi(date.substr(0, 4).c_str()) + 543) % 100);
+
+  auto* frame = open<CArDocFrame>(kCmdReceipts);
+  ASSERT_NE(frame, nullptr);
+  CArDocForm* form = frame->DocForm();
+  const auto onShow = [&] { return TrimmedRight(f4str(d4field(form->currentTable, "DOCNUM"))); };
+  for (int i = 0; i < 20 && onShow() != receipt; ++i) {
+    form->UpdateToolbar();
+    clickButton(frame, kCmdNext);
+  }
+  ASSERT_EQ(onShow(), receipt);
+  CGridCtrl* payments = form->Grid(form->GridOfSection("IVCCQ"))->Ctrl();
+  std::vector<std::string> dates;  // what the grid shows as dates
+  for (int r = payments->GetFixedRowCount(); r < payments->GetRowCount(); ++r)
+    for (int c = 1; c < payments->GetColumnCount(); ++c) {
+      const std::string text = Trimmed(payments->GetItemText(r, c));
+      if (text.size() == 8 && text[2] == '/' && text[5] == '/') dates.push_back(text);
+    }
+  EXPECT_NE(std::find(dates.begin(), dates.end(), std::string(expected)), dates.end())
+      << expected << " " << ::testing::PrintToString(dates);
+  // No date in the Christian year beside it.
+  for (const std::string& d : dates) EXPECT_NE(d.substr(6), date.substr(2, 2)) << d;
 }
 
 // In the count entry grid, Tab after a row is stored moves on in the grid:
