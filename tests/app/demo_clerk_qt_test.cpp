@@ -1,8 +1,7 @@
 // The figures and screens a clerk meets on the demonstration company the
 // generator made, with the whole program installed as it starts, by keys
 // through the menu commands: a new cheque's bank, the withholding
-// certificate's opening figures, a transfer's cost at both locations, the
-// count grid's Tab, the costing method shown beside an item's account set,
+// certificate's opening figures, the count grid's Tab, the costing method shown beside an item's account set,
 // a cash sale to the walk-in customer and a cleared cheque's date. Every
 // figure is checked against sums made here from the tables.
 #include <gtest/gtest.h>
@@ -18,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -37,7 +37,6 @@
 #include "receivables/paylines_fixture.h"
 #include "stock/stmas_qt.h"
 #include "stock/sttak_qt.h"
-#include "stock/sttrn_qt.h"
 
 namespace {
 
