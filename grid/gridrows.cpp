@@ -1075,7 +1075,9 @@ void CBoundGrid::OnKeyDown(int key, bool ctrl, bool shift) {
   const int cols = GetColumnCount();
   DATA4* d = Table();
 
-  if (form_grid_ && ((key == GK_TAB && edit_state_ == 0) || (ctrl && key == 'I'))) {
+  // The record information is asked for by Ctrl+I alone: Tab is a clerk's
+  // key for the next cell, also after a row is left.
+  if (form_grid_ && ctrl && key == 'I') {
     long n = RowRecord(focus.row);
     if (HasSetDataBuf())
       CallSetDataBuf(n - 1);

@@ -24,9 +24,10 @@ namespace {
 // The last name the name field accepted, kept while its dialog is open.
 std::string g_acceptedName;
 
+// A date as the user reads it: the year in the company's era.
 std::string ShownDate(const std::string& date) {
   char out[48] = {};
-  FormatDate(date.c_str(), out, "DD/MM/YYYY");
+  FormatDate(date.c_str(), out, EraDatePicture("DD/MM/YYYY").c_str());
   return std::string(out).size() >= 3 ? out : "   ";
 }
 

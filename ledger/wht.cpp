@@ -321,6 +321,29 @@ double WhtBaseOfSlip(char condition, double amount, double tax, double rate) {
   return RoundedAmount(base);
 }
 
+WhtPaid WhtPaidForTax(char condition, double tax, double rate) {
+  WhtPaid paid;
+  if (rate < 0.0001 || CompareAmounts(tax, 0) <= 0) return paid;
+  switch (condition) {
+    case '2':  // the tax on top of what the payee gets
+      paid.base = tax * (100.0 - rate) / rate;
+      paid.amount = paid.base + tax;
+      break;
+    case '3': {  // the tax paid for the payee, itself taxed once more
+      const double t = tax / (rate * 0.01 + 1.0);
+      paid.base = t * 100.0 / rate;
+      paid.amount = paid.base + t;
+      break;
+    }
+    default:
+      paid.base = paid.amount = tax * 100.0 / rate;
+      break;
+  }
+  paid.base = RoundedAmount(paid.base);
+  paid.amount = RoundedAmount(paid.amount);
+  return paid;
+}
+
 WhtDescription ParseWhtDescription(std::string_view typed) {
   WhtDescription d;
   std::string text(typed.substr(0, 50));
@@ -470,7 +493,12 @@ void StartSupplierWhtSlip(CQVData* db) {
     f4assignDouble(s->orgnum, f4double(d4field(doc, "ORGNUM")));
   }
   g_payee = FieldBytes(d4field(doc, "SUPCOD"));
-  if (ISFLD_FLD* p = Params(db)) f4assignDouble(p->amt1, 0);
+  // The tax the document withheld gives what it was withheld from, at the
+  // supplier's rate and condition: the clerk checks them rather than
+  // working them out again.
+  const WhtPaid paid = WhtPaidForTax(FieldBytes(s->taxcond)[0], f4double(s->taxamt), f4double(s->taxrat));
+  if (CompareAmounts(paid.amount, 0) != 0) f4assignDouble(s->amount, paid.amount);
+  if (ISFLD_FLD* p = Params(db)) f4assignDouble(p->amt1, paid.base);
 }
 
 int AppendWhtSlip(CQVData* db) {

@@ -42,6 +42,14 @@ bool ExpectedWhtTax(char condition, double base, double rate, double* tax);
 // condition ('3' AMOUNT x 100 / (rate + 100), '2' AMOUNT - TAXAMT, else
 // AMOUNT).
 double WhtBaseOfSlip(char condition, double amount, double tax, double rate);
+// What was paid for a tax withheld at a rate, as the condition works it
+// out backwards: the amount before tax (AMT1) and the amount paid (AMOUNT),
+// both rounded; nothing at a rate below 0.0001 or for no tax.
+struct WhtPaid {
+  double base = 0;
+  double amount = 0;
+};
+WhtPaid WhtPaidForTax(char condition, double tax, double rate);
 
 // A typed payment description: at most 50 characters; after a ';' markers,
 // each a letter and its value: 't' tax type (to a blank or comma), 'c'

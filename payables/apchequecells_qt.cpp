@@ -181,7 +181,13 @@ int BankCheck(CallbackCall& call) {
   }
   SetFieldText(GetFldBKTRN(*db)->bnkacc, code);
   *call.text = code;
-  RunGlobal("w_paidtyp", call);
+  // The method's name shown again: it writes its own text, never the bank
+  // code the clerk left in the column.
+  std::string name;
+  CallbackCall shown = call;
+  shown.text = &name;
+  shown.field = nullptr;
+  RunGlobal("w_paidtyp", shown);
   Redisplay(call);
   return 1;
 }

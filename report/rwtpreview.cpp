@@ -68,6 +68,14 @@ int SearchLines(const std::vector<std::string>& lines, const std::string& text, 
   return -1;
 }
 
+namespace {
+
+constexpr unsigned char kSaraAa = 0xD2;
+constexpr unsigned char kSaraAm = 0xD3;
+constexpr unsigned char kNikhahit = 0xED;
+
+}  // namespace
+
 std::vector<ScreenCell> ScreenCells(const std::string& line, int* columns) {
   std::vector<ScreenCell> cells;
   int column = 0, pending = 0;
@@ -92,6 +100,16 @@ std::vector<ScreenCell> ScreenCells(const std::string& line, int* columns) {
       ++pending;
       if (!cells.empty()) cells.back().bytes.push_back(static_cast<char>(c));
       else cells.push_back({column, std::string(1, static_cast<char>(c)), attrs});
+      continue;
+    }
+    // SARA AM (and SARA AA after a NIKHAHIT) holds its own column but is
+    // drawn with the consonant before it: alone its ring floats apart.
+    const bool joins = c == kSaraAm || (c == kSaraAa && !cells.empty() &&
+                                        static_cast<unsigned char>(cells.back().bytes.back()) == kNikhahit);
+    if (joins && !cells.empty() && cells.back().bytes != " " &&
+        !IsBoxCode(static_cast<unsigned char>(cells.back().bytes[0]))) {
+      cells.back().bytes.push_back(static_cast<char>(c));
+      column += (attrs & kCellWide) ? 2 : 1;
       continue;
     }
     if (c == ' ' || IsBoxCode(c) || c == '\n') flushPending();

@@ -52,7 +52,9 @@ struct ScreenCell {
 };
 // The cells of a line. Each mark adds a blank column before the next
 // blank, box code or the line's end, so the columns after a Thai word line
-// up with the file's bytes. "$B", "$E" and "$_" toggle bold, double width
+// up with the file's bytes. SARA AM, and SARA AA after NIKHAHIT, keep
+// their column but ride in the cell of the consonant before them, so that
+// they are drawn composed with it. "$B", "$E" and "$_" toggle bold, double width
 // and underline; "$" with another byte is shown as it is. 0xA0 and 0x95 are
 // blanks. *columns gets the columns the line takes.
 std::vector<ScreenCell> ScreenCells(const std::string& line, int* columns = nullptr);

@@ -174,27 +174,32 @@ int ItemAccountSet(CallbackCall& call) {
   if (!stock && code == "    ") return 1;
   DATA4* sets = db->ISACC_data;
   char method = 0;
+  TAG4* old = sets != nullptr ? d4tagSelected(sets) : nullptr;
+  const long rec = sets != nullptr ? d4recNo(sets) : 0;
+  auto back = [&] {
+    if (sets == nullptr) return;
+    d4tagSelect(sets, old);
+    if (rec > 0 && rec <= d4recCount(sets)) d4go(sets, rec);
+  };
   if (sets != nullptr && code != "    ") {
-    TAG4* old = d4tagSelected(sets);
-    const long rec = d4recNo(sets);
     d4tagSelect(sets, d4tag(sets, "ISACC1"));
     if (d4seek(sets, ("S" + code).c_str()) == 0) method = f4ptr(d4field(sets, "METHOD"))[0];
     d4tagSelect(sets, old);
-    if (rec > 0 && rec <= d4recCount(sets)) d4go(sets, rec);
   }
   if (method == 0 && code != "    ") {
+    back();
     ShowErrorBox(kMsgAccountSetMissing, FieldBytes(GetFldSTMAS(*db)->stkcod).c_str(), code.c_str());
     return 0;
   }
   const bool costed = method == 'A' || method == 'F';
-  if (!stock && costed) {
-    ShowErrorBox(kMsgNotStockMethod);
+  if ((!stock && costed) || (stock && !costed)) {
+    back();
+    ShowErrorBox(stock ? kMsgNeedsCostMethod : kMsgNotStockMethod);
     return 0;
   }
-  if (stock && !costed) {
-    ShowErrorBox(kMsgNeedsCostMethod);
-    return 0;
-  }
+  // The set taken stays the related record: the method and name shown
+  // beside the field are the new set's, as the relation finds them once
+  // the item is read again.
   return 1;
 }
 

@@ -123,7 +123,9 @@ int w_pasdat(CallbackCall& call) {
   char shown[40] = "";
   if (db->BKTRN_data != nullptr && d4recNo(db->BKTRN_data) >= 1 && !d4eof(db->BKTRN_data)) {
     BKTRN_FLD* b = GetFldBKTRN(*db);
-    if (f4ptr(b->chqstat)[0] == '1') FormatDate(std::string(f4ptr(b->trndat), 8).c_str(), shown, "DD/MM/YY");
+    // The year in the era the company shows its dates in.
+    if (f4ptr(b->chqstat)[0] == '1')
+      FormatDate(std::string(f4ptr(b->trndat), 8).c_str(), shown, EraDatePicture("DD/MM/YY").c_str());
   }
   f4assign(out, shown);
   return 1;

@@ -353,7 +353,10 @@ TEST_F(WhtSlipTest, SlipsStartedFromDocumentsAndEdited) {
   EXPECT_DOUBLE_EQ(slipNumber("TAXRAT"), 5);
   EXPECT_DOUBLE_EQ(slipNumber("ORGNUM"), 3);
   EXPECT_DOUBLE_EQ(slipNumber("TAXAMT"), 526.32);
-  EXPECT_DOUBLE_EQ(param("AMT1"), 0);
+  // What the tax was withheld from, worked back at 5 % on top of what the
+  // supplier gets (condition 2): 526.32 x 95 / 5, and paid with the tax.
+  EXPECT_DOUBLE_EQ(param("AMT1"), 10000.08);
+  EXPECT_DOUBLE_EQ(slipNumber("AMOUNT"), 10526.40);
 
   appendRecord(data() + "/BKTRN.DBF",
                {{"CHQNUM", "BD6903007"}, {"TRNDAT", "20260320"}, {"DEPCOD", "D2"}, {"REMCUT", "15.00"}});

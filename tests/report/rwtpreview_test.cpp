@@ -67,6 +67,40 @@ TEST(PreviewDocument, ThaiMarksGiveBlankColumnsBeforeTheNextBlank) {
   EXPECT_EQ(cells[3].bytes, "\xF9");
 }
 
+// SARA AM is drawn with its consonant, not in a cell of its own where its
+// ring stands apart from it; so is SARA AA after NIKHAHIT. Each still takes
+// its column, so what follows lines up with the file's bytes.
+TEST(PreviewDocument, SaraAmIsDrawnWithItsConsonant) {
+  const struct {
+    const char* line;
+    std::vector<std::string> drawn;  // the cells' texts in order
+    std::vector<int> at;             // their columns
+  } cases[] = {
+      // "limited" of a company name
+      {"\xA8\xD3\xA1\xD1\xB4", {"\xA8\xD3", "\xA1\xD1", "\xB4"}, {0, 2, 3}},
+      // "tax invoice", its first word
+      {"\xE3\xBA\xA1\xD3\xA1\xD1\xBA", {"\xE3", "\xBA", "\xA1\xD3", "\xA1\xD1", "\xBA"}, {0, 1, 2, 4, 5}},
+      // water: a tone mark between the consonant and SARA AM
+      {"\xB9\xE9\xD3 x", {"\xB9\xE9\xD3", " ", "x"}, {0, 3, 4}},
+      // NIKHAHIT and SARA AA typed apart
+      {"\xA8\xED\xD2\xA1", {"\xA8\xED\xD2", "\xA1"}, {0, 2}},
+      // a SARA AM with nothing before it stays as it is
+      {"\xD3x", {"\xD3", "x"}, {0, 1}},
+  };
+  for (const auto& c : cases) {
+    int columns = 0;
+    std::vector<std::string> drawn;
+    std::vector<int> at;
+    for (const ScreenCell& cell : ScreenCells(c.line, &columns)) {
+      drawn.push_back(cell.bytes);
+      at.push_back(cell.column);
+    }
+    EXPECT_EQ(drawn, c.drawn) << c.line;
+    EXPECT_EQ(at, c.at) << c.line;
+    EXPECT_EQ(columns, static_cast<int>(std::string(c.line).size())) << c.line;
+  }
+}
+
 TEST(PreviewDocument, TextModeLinesCarryTheirAttributes) {
   std::vector<std::string> lines = {"l1", "l2", "$Bl3", "l4$B", "$El5$x", "l6"};
   EXPECT_EQ(TextModePrintLines(lines, 3, 5), "\x1b" "El3\n" "l4\x1b" "F\n" "\x1bW\x01l5$x\n");

@@ -35,6 +35,9 @@
 #include "qvtable_stmas.h"
 #include "stock/itemfiles.h"
 #include "stock/recalcstock.h"
+#include "forms/partyfile.h"
+#include "receivables/arheader.h"
+#include "support/boxes.h"
 #include "support/installation.h"
 #include "tools/qvdemo/demo.h"
 
@@ -1012,6 +1015,46 @@ TEST(DemoGeneratorTest, TheLedgersReceivableAndOutputVatAreTheCustomersBalancesA
 // at once less 3 % withheld (60.00 on a PND 53 slip, 2,080.00 paid); the
 // rice mill's December invoice of 5,000.00 with 1,000.00 paid then, on a
 // billing slip.
+// Every document the generator saves names a party its window takes: a
+// VAT document's customer or supplier has the tax ID the company asks for
+// (the walk-in customer of the cash sales has none; the company takes VAT
+// documents without one). The checks are the windows' own, on the company
+// as the program opens it; none shows a box.
+TEST(DemoGeneratorTest, EveryDocumentNamesAPartyItsWindowTakes) {
+  qvtest::Installation install(true);
+  ASSERT_TRUE(install.ok());
+  ASSERT_EQ(Generate(install), qvdemo::DemoOutcome::kGenerated);
+  const std::vector<Record> customers = Records(install, "ARMAS"), suppliers = Records(install, "APMAS");
+  const auto taxIdOf = [](const std::vector<Record>& parties, const char* field, const std::string& code) {
+    for (const Record& p : parties)
+      if (p.at(field) == code) return p.at("TAXID");
+    return std::string("<none>");
+  };
+  const std::vector<Record> sales = Records(install, "ARTRN"), purchases = Records(install, "APTRN");
+  OpenedCompany company;
+  ASSERT_TRUE(company.opened());
+  qvtest::ScriptedBoxes boxes;
+  SetMessagePresenter(&boxes);
+  int walkIn = 0;
+  for (const Record& d : sales) {
+    if (d.at("NXTSEQ") == " -1") continue;  // brought forward, not typed in a window
+    const std::string id = taxIdOf(customers, "CUSCOD", d.at("CUSCOD"));
+    if (d.at("CUSCOD") == "C0005" && d.at("FLGVAT") > "0") ++walkIn;
+    EXPECT_EQ(CheckDocumentCustomerTaxId(d.at("CUSCOD").c_str(), id.c_str(), d.at("FLGVAT")[0], d.at("DOCDAT").c_str()),
+              1)
+        << d.at("DOCNUM") << " " << d.at("CUSCOD");
+  }
+  for (const Record& d : purchases) {
+    if (d.at("NXTSEQ") == " -1") continue;
+    const std::string id = taxIdOf(suppliers, "SUPCOD", d.at("SUPCOD"));
+    EXPECT_EQ(CheckDocumentPartyTaxId(d.at("SUPCOD").c_str(), id.c_str(), d.at("FLGVAT")[0], d.at("DOCDAT").c_str()), 1)
+        << d.at("DOCNUM") << " " << d.at("SUPCOD");
+  }
+  SetMessagePresenter(nullptr);
+  EXPECT_EQ(walkIn, 2) << "the walk-in customer's cash sales with VAT";
+  EXPECT_TRUE(boxes.numbers.empty()) << ::testing::PrintToString(boxes.numbers);
+}
+
 TEST(DemoGeneratorTest, ThePurchasingStandsAsItsFormsSaveIt) {
   qvtest::Installation install(true);
   ASSERT_TRUE(install.ok());

@@ -50,6 +50,7 @@
 #include "qvtable_glptt.h"
 #include "qvtable_glpttit.h"
 #include "qvtable_isacc.h"
+#include "qvtable_isinfo.h"
 #include "qvtable_isrun.h"
 #include "qvtable_issn.h"
 #include "qvtable_istab.h"
@@ -959,6 +960,9 @@ bool NewArDocument(DemoContext& c, const ArHeader& h, ArPosting& p, ArDocSnapsho
   d4blank(docs);
   ARTRN_FLD* f = GetFldARTRN(*db);
   const std::string date = h.nextMonth ? c.NextDay(h.day) : c.Day(h.day);
+  // The customer as the window's customer field takes it.
+  if (CheckDocumentCustomerTaxId(h.customer, FieldBytes(GetFldARMAS(*db)->taxid).c_str(), h.vat, date.c_str()) != 1)
+    return false;
   f4assignN(f->rectyp, &info.type, 1);
   f4assign(f->docnum, (std::string(info.docType) + kNewDocNumber).c_str());
   f4assign(f->bilref, "~");
@@ -1347,6 +1351,22 @@ bool HasTransactions(CQVData* db) {
   return false;
 }
 
+// The shop sells over the counter to its walk-in customer, who gives no
+// tax ID: the company takes VAT documents for customers without one, as
+// its settings window sets it (the switch of blank tax IDs), and its
+// values are read again as that window reads them after a save.
+bool AllowCustomersWithoutTaxId(CQVData* db) {
+  DATA4* info = UseISINFO(*db);
+  if (info == nullptr || d4go(info, 1) != 0) return false;
+  FIELD4* switches = d4field(info, "SWITCHES");
+  constexpr int kBlankTaxIds = 16;
+  if (switches == nullptr || f4len(switches) <= kBlankTaxIds) return false;
+  f4ptr(switches)[kBlankTaxIds] = 'Y';
+  WriteScope save;
+  if (save.Write(info, 1) != 0) save.Fail();
+  return save.Commit() == 0 && OpenCompanyData(db) == 0 && Company().blankTaxIdAllowed;
+}
+
 }  // namespace
 
 long SaveArBroughtForward(DemoContext& c, const ArBroughtForward& b) {
@@ -1490,6 +1510,8 @@ DemoResult GenerateCompany(const std::string& programDir, const std::string& dat
     } else if (HasTransactions(&db)) {
       log << "the company holds transactions already: nothing added\n";
       result.outcome = DemoOutcome::kAlreadyHasTransactions;
+    } else if (!AllowCustomersWithoutTaxId(&db)) {
+      log << "the company settings cannot be saved\n";
     } else {
       DemoContext context;
       context.db = &db;

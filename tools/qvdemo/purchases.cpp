@@ -10,6 +10,7 @@
 
 #include "base/cp874literal.h"
 #include "base/textutil.h"
+#include "forms/partyfile.h"
 #include "data/actlog.h"
 #include "data/company.h"
 #include "data/runno.h"
@@ -123,6 +124,9 @@ bool NewApDocument(DemoContext& c, ApDocKind kind, const char* supplier, int day
   d4blank(docs);
   APTRN_FLD* f = GetFldAPTRN(*db);
   const std::string date = c.Day(day);
+  // The supplier as the window's supplier field takes it.
+  if (CheckDocumentPartyTaxId(supplier, FieldBytes(GetFldAPMAS(*db)->taxid).c_str(), '2', date.c_str()) != 1)
+    return false;
   f4assignN(f->rectyp, &info.type, 1);
   f4assign(f->docnum, (std::string(info.docType) + kNewDocNumber).c_str());
   f4assign(f->bilref, "~");
