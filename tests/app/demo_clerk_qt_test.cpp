@@ -37,6 +37,7 @@
 #include "receivables/paylines_fixture.h"
 #include "stock/stmas_qt.h"
 #include "stock/sttak_qt.h"
+#include "support/qvdemo_company.h"
 
 namespace {
 
@@ -57,8 +58,10 @@ std::string Amount(double v) {
 class DemoClerkTest : public qvtest::PaymentWindowTest {
  protected:
   void SetUp() override {
+    // The company as the qvdemo program made it, before anything opens its
+    // tables: this process starts as the program does.
+    ASSERT_NO_FATAL_FAILURE(qvtest::CopyDemoCompanyInto(install));
     qvtest::ArWindowTest::SetUp();
-    qvtest::GenerateDemoCompanyInto(install, lang.path());
     UseThaiTexts();
     // Every window, command and table the program's start-up installs.
     InstallProgramParts();
