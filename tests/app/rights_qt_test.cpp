@@ -25,6 +25,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -374,8 +375,13 @@ class RightsInModuleWindows : public qvtest::DemoProgramTest {
     closeWindows();
     main.reset();
     ResetUserProfile();
-    prompt.type(id, "first1");
-    prompt.type(id, "first1", "mine22", "mine22");
+    // The first time his own password replaces the one he was given.
+    if (ownPassword.insert(id).second) {
+      prompt.type(id, "first1");
+      prompt.type(id, "first1", "mine22", "mine22");
+    } else {
+      prompt.type(id, "mine22");
+    }
     ASSERT_EQ(LoginUser(&qv), 1);
     ASSERT_STREQ(qvtest_trim(CurrentUser().userId).c_str(), id);
     showMain();
@@ -523,6 +529,7 @@ class RightsInModuleWindows : public qvtest::DemoProgramTest {
 
   std::unique_ptr<CMainFrame> main;
   qvtest::ScriptedLoginPrompt prompt;
+  std::set<std::string> ownPassword;  // the users who chose their own
 };
 
 // The records of a security table, byte for byte, in their order.
