@@ -312,8 +312,10 @@ int CScusrForm::BeforeAdd() {
   DATA4* users = currentTable;
   if (users == nullptr) return 0;
   d4blank(users);
-  // The group and printer names of the record shown before go with it.
-  RefreshDbfRelation(users);
+  // The group and printer names of the record shown before go with it (the
+  // blank buffer is on no record the relation could follow).
+  for (DATA4* named : {formDb.SCUSERX_data, formDb.SCPRN_data})
+    if (named != nullptr) d4go(named, 0);
   f4assign(d4field(users, "AUTHLEV"), "0");
   f4assign(d4field(users, "SECURE"), "1");
   SetAuthorizingUser("");

@@ -370,7 +370,7 @@ TEST_F(SecurityWindowTest, AGroupPickedForAUserIsHisGroupAndNothingElseChanges) 
     QString text;
     if (auto* label = qobject_cast<QLabel*>(groupName->control)) text = label->text();
     if (auto* edit = qobject_cast<QLineEdit*>(groupName->control)) text = edit->text();
-    return text.trimmed().toStdString();
+    return ToCp874(text.trimmed());  // as the record holds it
   };
   ASSERT_EQ(d4seek(form->currentTable, "UCLERK"), 0);
   form->ShowRecord(0, 0);
