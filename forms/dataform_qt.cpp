@@ -352,6 +352,7 @@ bool CommandRule(const CDataForm& form, int command, bool rights) {
   const int mode = form.GetMode();
   const bool record = !form.IsNoRecord();
   auto right = [&](int byte) { return !rights || form.rights[static_cast<size_t>(byte)] != 0; };
+  if (const int byte = form.WritingCommandRight(command); byte >= 0) return mode == 0 && record && right(byte);
   switch (command) {
     case kCmdAdd: return (mode == 0 || mode == 1) && right(kRightAdd);
     case kCmdEdit:
@@ -422,11 +423,15 @@ bool CDataForm::RunCommand(int command) {
   if (!CommandEnabled(command)) {
     // Refused by a right alone: the command itself says which right.
     const bool rightOnly = CommandRule(*this, command, false) &&
-                           (command == kCmdAdd || command == kCmdEdit || command == kCmdEditKey ||
+                           (WritingCommandRight(command) >= 0 || command == kCmdAdd || command == kCmdEdit || command == kCmdEditKey ||
                             command == kCmdDelete || command == kCmdPrint || command == kCmdCancelDocument ||
                             command == kCmdApproveThis || command == kCmdCancelApproveThis ||
                             command == kCmdApproveRange);
     if (!rightOnly) return true;
+    if (WritingCommandRight(command) >= 0) {
+      AllowWritingCommand(command);
+      return true;
+    }
     switch (command) {
       case kCmdAdd: CheckAddRight(); break;
       case kCmdEdit:
@@ -1668,6 +1673,28 @@ bool CDataForm::StoreChangedHeader() {
     return false;
   }
   return true;
+}
+
+void CDataForm::SetWritingCommand(int command, int right) { writingCommands_[command] = right; }
+
+int CDataForm::WritingCommandRight(int command) const {
+  auto it = writingCommands_.find(command);
+  return it != writingCommands_.end() ? it->second : -1;
+}
+
+bool CDataForm::AllowWritingCommand(int command) {
+  const int right = WritingCommandRight(command);
+  if (right < 0) return true;
+  static const std::map<int, int> kRefusal = {{kRightAdd, kLibNoAddRight},       {kRightEdit, kLibNoEditRight},
+                                              {kRightDelete, kLibNoDeleteRight}, {kRightPrint, kLibNoPrintRight},
+                                              {kRightCancelDoc, kLibNoCancelRight}, {kRightApprove, kLibNoApproveRight}};
+  auto message = kRefusal.find(right);
+  return CheckRight(right, message != kRefusal.end() ? message->second : kLibNoEditRight) != 0;
+}
+
+void CDataForm::LogWritingCommand(int command) {
+  const int right = WritingCommandRight(command);
+  if (right >= 0) LogChange(right, kLogChanged);
 }
 
 int CDataForm::CheckAddRight() { return CheckRight(kRightAdd, kLibNoAddRight); }

@@ -253,6 +253,18 @@ class CDataForm : public QWidget, public FormScreen, public FieldOwnerForm {
   int CheckPrintRight();
   int CheckCancelDocRight();
   int GetApproveRight() const { return rights[7]; }
+  // The commands a window adds beside Add, Edit and Delete that write (a
+  // sale, a re-post, a recalculation, a key that enters a grid's editing):
+  // each needs a right byte, the edit right where no other fits. The state
+  // rule greys it without that right, as it does Edit.
+  void SetWritingCommand(int command, int right = kRightEdit);
+  // The right byte a writing command needs; -1 for any other command.
+  int WritingCommandRight(int command) const;
+  // Before a writing command runs: false, its refusal told, without the right.
+  bool AllowWritingCommand(int command);
+  // After it wrote: the record-changed entry of the activity log under the
+  // form's key, for a right held as "allowed and logged".
+  void LogWritingCommand(int command);
   // The eighth right byte also governs the Change Code commands.
   int GetChangeCodeRight() const { return rights[7]; }
 
@@ -542,6 +554,7 @@ class CDataForm : public QWidget, public FormScreen, public FieldOwnerForm {
   // Each field's shown text when the focus came to it in this entry; a
   // return after a refusal keeps the first one.
   std::map<const QWidget*, std::string> shownOnEntry_;
+  std::map<int, int> writingCommands_;  // command -> right byte
   QWidget* refocusControl_ = nullptr;
   int refocusFlag_ = 0;
   QWidget* focusBeforeMinimise_ = nullptr;

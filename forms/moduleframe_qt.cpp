@@ -58,6 +58,12 @@ bool RefusedByRight(CModuleFrame& frame, int command) {
     form->CheckPrintRight();
     return true;
   }
+  // A command of the window's own that writes: the right it needs.
+  if (const int right = form->WritingCommandRight(command); right >= 0) {
+    if (form->rights[static_cast<size_t>(right)] != 0) return false;
+    form->AllowWritingCommand(command);
+    return true;
+  }
   if (command >= kCmdApproveThis && command <= kCmdApproveRange) {
     if (form->rights[kRightApproveByte] != 0) return false;
     if (frame.ToolBar() != nullptr && frame.ToolBar()->Button(command) != nullptr) form->RunCommand(command);

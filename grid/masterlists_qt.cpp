@@ -51,6 +51,7 @@ struct ListRun {
   int* keyDefault = nullptr;              // active key when the set has none
   bool reloadEmptySlot = false;           // load when the first slot is empty too
   bool takeText = true;                   // a value to take back
+  bool startAtText = true;                // opens on the typed text, else at the top
   const char* prefix = nullptr;           // the first key's prefix for the run
   bool clearRectOnCancel = false;
 };
@@ -77,7 +78,16 @@ int RunList(CallbackCall& call, const ListRun& run) {
   if (run.prefix != nullptr && keys.count > 0) keys.keys[0].prefix = run.prefix;
 
   CSelectListDlg list(nullptr);
-  list.Setup(lookup, call.desc, run.takeText ? call.text : nullptr, run.width);
+  std::string* text = run.takeText ? call.text : nullptr;
+  if (text != nullptr && !run.startAtText) {
+    // The list seeks nothing, and the chosen code still comes back.
+    const std::string typed = *text;
+    text->clear();
+    list.Setup(lookup, call.desc, text, run.width);
+    *text = typed;
+  } else {
+    list.Setup(lookup, call.desc, text, run.width);
+  }
   RememberedListState* state = run.family != nullptr ? &ListState(*run.family) : nullptr;
   if (state != nullptr) {
     lookup->wholeTable = state->wholeTable;
@@ -306,6 +316,11 @@ int SelectPettyCashItem(CallbackCall& call) {
 int ShowLookupList(const char* lookupName, CallbackCall& call) {
   ListRun run{lookupName, 0, &UseSTCRD};
   run.takeText = false;
+  return RunList(call, run);
+}
+int ShowCodeList(const char* lookupName, int width, CallbackCall& call, bool startAtText) {
+  ListRun run{lookupName, width};
+  run.startAtText = startAtText;
   return RunList(call, run);
 }
 int ShowStockCardAr(CallbackCall& call) { return ShowLookupList("STCRDAR", call); }

@@ -64,6 +64,11 @@ int LedgerAccountAdd(CallbackCall& call);
 // Routines module code calls directly (the select-list arguments).
 int SelectPettyCashItem(CallbackCall& call);
 int ShowLookupList(const char* lookupName, CallbackCall& call);
+// A list of codes for a field: the lookup of lookupName on the table it
+// names, the chosen row's code (width characters) written back into the
+// field's text; it opens on the typed text, or at the top when startAtText
+// is false. 1 when a row was chosen.
+int ShowCodeList(const char* lookupName, int width, CallbackCall& call, bool startAtText = true);
 int ShowStockCardAr(CallbackCall& call);
 int ShowStockCardRe(CallbackCall& call);
 int ShowStockCardAp(CallbackCall& call);

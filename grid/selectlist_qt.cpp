@@ -122,9 +122,12 @@ void CSelectListDlg::Setup(LookupDesc* lookup, FieldDesc* desc, std::string* tex
   if (active != nullptr && active->tag != nullptr && *active->tag != nullptr) d4tagSelect(table, *active->tag);
   savedRecord_ = d4recNo(table);
   FormScreen* form = lookup->form;
-  if (form != nullptr && form->currentTable == table && text != nullptr) {
+  // A list opened from a field never moves the form off its own record,
+  // nor writes what is being entered there while it walks the table.
+  if (form != nullptr && form->currentTable == table && desc != nullptr) {
     savedBuffer_.assign(d4record(table), static_cast<size_t>(d4recWidth(table)));
     hasSavedBuffer_ = true;
+    savedChanged_ = d4changed(table, 0);
   }
   if (text == nullptr) return;
   const LookupKey* first = Key(lookup, 1);
@@ -433,6 +436,7 @@ void CSelectListDlg::TakeRow() {
     // The form's own record stays as it was, unsaved changes and all.
     d4go(table, savedRecord_);
     std::memcpy(d4record(table), savedBuffer_.data(), savedBuffer_.size());
+    d4changed(table, savedChanged_);
     hasSavedBuffer_ = false;
   }
   if (text_ != nullptr) *text_ = value;
@@ -446,6 +450,7 @@ void CSelectListDlg::Back() {
   if (savedRecord_ > 0) d4go(table, savedRecord_);
   if (hasSavedBuffer_) {
     std::memcpy(d4record(table), savedBuffer_.data(), savedBuffer_.size());
+    d4changed(table, savedChanged_);
     hasSavedBuffer_ = false;
   }
   d4tagSelect(table, savedTag_);

@@ -68,6 +68,7 @@ class CSelectListDlg : public CResourceDialog {
   long savedRecord_ = 0;
   std::string savedBuffer_;
   bool hasSavedBuffer_ = false;
+  int savedChanged_ = 0;  // the form's record was being changed
   TAG4* savedTag_ = nullptr;
   CGridCtrl* grid_ = nullptr;
   bool opened_ = false;

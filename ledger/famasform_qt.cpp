@@ -241,7 +241,10 @@ const CallbackEntry kAssetFormCallbacks[] = {
     {nullptr, nullptr},
 };
 
-CFamasForm::CFamasForm(QWidget* parent) : CDataForm(parent) {}
+CFamasForm::CFamasForm(QWidget* parent) : CDataForm(parent) {
+  // The sale rewrites the asset and its vouchers, the re-posts every voucher.
+  for (int command : {kCmdSellAsset, kCmdRepostAssets, kCmdRecalcAssets}) SetWritingCommand(command);
+}
 
 bool CFamasForm::InitialUpdate() {
   formDb.moduleCode = "FAMAS";
@@ -315,7 +318,10 @@ void CFamasForm::SellAsset() {
   if (RunSubScreen(*this, kAssetSaleScreen, kAssetSaleDialog, nullptr, 0, kAssetFormCallbacks, nullptr, 0) == 1) {
     // The sale changes the asset's amounts: the difference is posted.
     BeforeEdit();
-    if (OnEdit() != kOpDone) d4go(d, rec);
+    if (OnEdit() != kOpDone)
+      d4go(d, rec);
+    else
+      LogWritingCommand(kCmdSellAsset);
   } else {
     d4go(d, rec);
   }
@@ -332,6 +338,7 @@ void CFamasForm::RepostAll(bool recalculate) {
     OpenRunLog(nullptr, 0);
   }
   PostDepreciationVouchers(db, recalculate ? 1 : 0);
+  LogWritingCommand(recalculate ? kCmdRecalcAssets : kCmdRepostAssets);
   if (recalculate) CloseRunLog();
   ShowRecord();
 }
@@ -393,13 +400,13 @@ bool CFamasForm::OnCommand(int command) {
   }
   switch (command) {
     case kCmdSellAsset:
-      if (GetMode() == 0) SellAsset();
+      if (GetMode() == 0 && AllowWritingCommand(command)) SellAsset();
       return true;
     case kCmdRepostAssets:
-      if (GetMode() == 0) RepostAll(false);
+      if (GetMode() == 0 && AllowWritingCommand(command)) RepostAll(false);
       return true;
     case kCmdRecalcAssets:
-      if (GetMode() == 0) RepostAll(true);
+      if (GetMode() == 0 && AllowWritingCommand(command)) RepostAll(true);
       return true;
     case kCmdAssetChangeCode:
     case kCmdAssetChangeCodeAlt:

@@ -97,6 +97,18 @@ int CheckStatus(CallbackCall& call) {
   return c == ' ' || c == 'S' || c == 'X' ? 1 : 0;
 }
 
+// The line's module, typed or picked, shows its name at once: the line
+// being entered is on no record yet, so the relation cannot place it.
+void ShowModuleName(CallbackCall& call, CDataForm& form, const std::string& module) {
+  DATA4* modules = form.formDb.SCMODUL_data;
+  if (modules == nullptr) return;
+  TAG4* kept = d4tagSelected(modules);
+  d4tagSelect(modules, d4tag(modules, "SCMODUL1"));
+  if (d4seek(modules, module.c_str()) != 0) d4go(modules, 0);
+  d4tagSelect(modules, kept);
+  if (call.desc != nullptr && call.desc->grid != nullptr) call.desc->grid->RefreshFocusRow(false);
+}
+
 int CheckModule(CallbackCall& call) {
   CDataForm* form = DataFormOf(call);
   DATA4* lines = Lines(call);
@@ -107,7 +119,10 @@ int CheckModule(CallbackCall& call) {
     return 0;
   }
   // A module with sub-keys leaves the uniqueness to the sub-key.
-  if (!ModuleSubKind(form->formDb, module).empty()) return 1;
+  if (!ModuleSubKind(form->formDb, module).empty()) {
+    ShowModuleName(call, *form, module);
+    return 1;
+  }
   const SCACCLV_FLD* line = GetFldSCACCLV(form->formDb);
   if (RightsLineExists(form->formDb, FieldTrimmed(line->accessid), FieldTrimmed(line->compcod), module, nullptr,
                        EditedLine(call, lines))) {
@@ -115,6 +130,7 @@ int CheckModule(CallbackCall& call) {
     return 0;
   }
   f4assign(d4field(lines, "SUBMOD"), "");
+  ShowModuleName(call, *form, module);
   return 1;
 }
 
@@ -144,11 +160,26 @@ int CheckAccessId(CallbackCall& call) {
   return 1;
 }
 
-int GroupList(CallbackCall& call) { return ShowLookupList("SCGRPSL", call); }
-int PrinterList(CallbackCall& call) { return ShowLookupList("SCPRNSL", call); }
-int ModuleList(CallbackCall& call) { return ShowLookupList("SCMODSL", call); }
-int CompanyList(CallbackCall& call) { return ShowLookupList("COMPSL", call); }
-int AccessList(CallbackCall& call) { return ShowLookupList("SCACCSL", call); }
+// Each list writes the chosen code into its field; the company list opens
+// at the top whatever the field holds.
+int GroupList(CallbackCall& call) {
+  if (ShowCodeList("SCGRPSL", 10, call) != 1) return 0;
+  // The chosen group's name shows beside it at once.
+  CDataForm* form = DataFormOf(call);
+  DATA4* groups = form != nullptr ? form->formDb.SCUSERX_data : nullptr;
+  if (groups != nullptr && call.text != nullptr) {
+    const std::string key = "G" + PadText(call.text->substr(0, kIdWidth), kIdWidth);
+    TAG4* kept = d4tagSelected(groups);
+    d4tagSelect(groups, d4tag(groups, "SCUSER1"));
+    if (d4seek(groups, key.c_str()) != 0) d4go(groups, 0);
+    d4tagSelect(groups, kept);
+  }
+  return 1;
+}
+int PrinterList(CallbackCall& call) { return ShowCodeList("SCPRNSL", 10, call); }
+int ModuleList(CallbackCall& call) { return ShowCodeList("SCMODSL", 10, call); }
+int CompanyList(CallbackCall& call) { return ShowCodeList("COMPSL", 10, call, false); }
+int AccessList(CallbackCall& call) { return ShowCodeList("SCACCSL", 10, call); }
 
 // The sub-keys the line's module knows: user reports, statements or the
 // document types of a prefix; nothing for a module without sub-keys.
@@ -281,6 +312,10 @@ int CScusrForm::BeforeAdd() {
   DATA4* users = currentTable;
   if (users == nullptr) return 0;
   d4blank(users);
+  // The group and printer names of the record shown before go with it (the
+  // blank buffer is on no record the relation could follow).
+  for (DATA4* named : {formDb.SCUSERX_data, formDb.SCPRN_data})
+    if (named != nullptr) d4go(named, 0);
   f4assign(d4field(users, "AUTHLEV"), "0");
   f4assign(d4field(users, "SECURE"), "1");
   SetAuthorizingUser("");

@@ -282,7 +282,11 @@ const CallbackEntry CStfixForm::kCallbacks[] = {
     {nullptr, nullptr},
 };
 
-CStfixForm::CStfixForm(QWidget* parent) : CDataForm(parent) {}
+CStfixForm::CStfixForm(QWidget* parent) : CDataForm(parent) {
+  // The grids' keys enter editing; the recalculations rewrite the item.
+  for (int command : {kCmdCards, kCmdLocations, kCmdLots, kCmdRecalcCost, kCmdFromLots, kCmdOrders})
+    SetWritingCommand(command);
+}
 
 bool CStfixForm::InitialUpdate() {
   if (!FirstUpdate()) return false;
@@ -358,7 +362,8 @@ void CStfixForm::keyPressEvent(QKeyEvent* event) {
 }
 
 void CStfixForm::EditGrid(int index) {
-  if (GetMode() != 0 || IsNoRecord()) return;
+  static const int kGridKeys[] = {kCmdCards, kCmdLocations, kCmdLots};
+  if (GetMode() != 0 || IsNoRecord() || index < 0 || index > 2 || !AllowWritingCommand(kGridKeys[index])) return;
   BeginGridEdit(index, 1);
   if (activeGrid == index) SetFieldsEditable(0);
 }
@@ -368,15 +373,19 @@ void CStfixForm::CheckOpeningBalance() { CheckItemOpeningBalance(*this); }
 void CStfixForm::RecalculateCost() { RecalculateItemCost(*this); }
 
 void CStfixForm::UpdateFromLots() {
-  if (GetMode() != 0 || IsNoRecord() || !AskMessage(kMsgAskFromLots)) return;
-  if (UpdateBalanceForwardCmd(&formDb, 1) == 0) ShowMessage(kStatusBar, kMsgUpdatedFromLots);
+  if (GetMode() != 0 || IsNoRecord() || !AllowWritingCommand(kCmdFromLots) || !AskMessage(kMsgAskFromLots)) return;
+  if (UpdateBalanceForwardCmd(&formDb, 1) == 0) {
+    LogWritingCommand(kCmdFromLots);
+    ShowMessage(kStatusBar, kMsgUpdatedFromLots);
+  }
   RereadRecord();
   ShowRecord();
 }
 
 void CStfixForm::RecalculateOrders() {
-  if (GetMode() != 0 || IsNoRecord()) return;
+  if (GetMode() != 0 || IsNoRecord() || !AllowWritingCommand(kCmdOrders)) return;
   RecalcOrderQuantitiesCmd(&formDb, 1, nullptr);
+  LogWritingCommand(kCmdOrders);
   RereadRecord();
   ShowRecord();
 }

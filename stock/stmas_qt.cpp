@@ -229,7 +229,10 @@ const CallbackEntry CStmasForm::kCallbacks[] = {
     {nullptr, nullptr},
 };
 
-CStmasForm::CStmasForm(QWidget* parent) : CDataForm(parent) {}
+CStmasForm::CStmasForm(QWidget* parent) : CDataForm(parent) {
+  // The grids' keys enter editing; the recalculation rewrites cards and costs.
+  for (int command : {kCmdLocations, kCmdLots, kCmdRecalcCost}) SetWritingCommand(command);
+}
 
 bool CStmasForm::InitialUpdate() {
   if (!FirstUpdate()) return false;
@@ -311,13 +314,13 @@ int CStmasForm::OnDelete() { return DeleteStockItem(&formDb) == 0 ? 1 : -1; }
 void CStmasForm::OnEsc() { SetFieldsEditable(1); }
 
 void CStmasForm::EditLocations() {
-  if (GetMode() != 0 || IsNoRecord()) return;
+  if (GetMode() != 0 || IsNoRecord() || !AllowWritingCommand(kCmdLocations)) return;
   BeginGridEdit(0, 1);
   if (activeGrid == 0) SetFieldsEditable(0);
 }
 
 void CStmasForm::EditLots() {
-  if (GetMode() != 0 || IsNoRecord()) return;
+  if (GetMode() != 0 || IsNoRecord() || !AllowWritingCommand(kCmdLots)) return;
   if (ItemCostMethod(&formDb) != 'F') {
     ShowErrorBox(kMsgLotsOnlyFifo, TrimmedRight(::FieldBytes(GetFldSTMAS(formDb)->stkcod)).c_str());
     return;
@@ -348,9 +351,10 @@ void CheckItemOpeningBalance(CDataForm& form) {
 }
 
 void RecalculateItemCost(CDataForm& form) {
-  if (form.GetMode() != 0 || form.IsNoRecord()) return;
+  if (form.GetMode() != 0 || form.IsNoRecord() || !form.AllowWritingCommand(kCmdRecalcCost)) return;
   form.RereadRecord();
   RecalcItemStock(&form.formDb, 1);
+  form.LogWritingCommand(kCmdRecalcCost);
   ShowMessage(4, kMsgRecalculated);
   form.RereadRecord();
   form.ShowRecord();

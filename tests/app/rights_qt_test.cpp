@@ -6,6 +6,7 @@
 // refused with its message and writes nothing.
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -15,6 +16,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 
 #include <algorithm>
 #include <cstring>
@@ -23,6 +25,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -33,6 +36,7 @@
 #include "base/cp874literal.h"
 #include "data/company.h"
 #include "forms/moduleframe_qt.h"
+#include "ledger/famasform_qt.h"
 #include "forms/remarks.h"
 #include "forms/smalldlg_qt.h"
 #include "grid/gridctrl_qt.h"
@@ -55,12 +59,14 @@
 #include "shell/rights.h"
 #include "shell/security_fixture.h"
 #include "support/modalscript_qt.h"
+#include "support/selectlistpicker_qt.h"
 #include "support/processes.h"
 #include "support/printedwords.h"
 
 namespace {
 
 constexpr int kLibNoAdd = 1020;
+constexpr int kLibSaveLine = 1311;
 constexpr int kLibNoEdit = 1021;
 constexpr int kLibNoDelete = 1022;
 constexpr int kLibNoPrint = 1023;
@@ -186,33 +192,187 @@ class RightsInModuleWindows : public qvtest::DemoProgramTest {
   }
   std::string keptDate;
 
-  // A user as the user form adds him (his first password set by the
-  // administrator), with his rights lines as its grid writes them: letters
-  // access, add, edit, delete, print, cancel, approve.
+  // A user as a supervisor adds him through the user window (his first
+  // password typed twice), with his rights lines typed into its grid, each
+  // module picked from its list: letters access, add, edit, delete, print,
+  // cancel, approve.
   void addUser(const char* id, int level, char status, const std::vector<std::pair<const char*, const char*>>& lines) {
-    DATA4* users = UseSCUSER(qv);
-    ASSERT_NE(users, nullptr);
-    SCUSER_FLD* f = GetFldSCUSER(qv);
-    d4blank(users);
-    f4assign(f->reccod, id);
-    f4assignChar(f->authlev, static_cast<char>('0' + level));
-    f4assignChar(f->secure, '1');
-    f4assignChar(f->status, status);
-    f4assignChar(f->language, 'E');
-    ASSERT_EQ(AppendSecurityRecord(qv, kUserRecord, "first1"), 0);
-    DATA4* acc = UseSCACCLV(qv);
-    ASSERT_NE(acc, nullptr);
-    SCACCLV_FLD* r = GetFldSCACCLV(qv);
-    for (const auto& [module, letters] : lines) {
-      d4blank(acc);
-      f4assign(r->filename, module);
-      f4assign(r->accessid, id);
-      FIELD4* rights[] = {r->rgtaccess, r->rgtadd, r->rgtedit, r->rgtdelete, r->rgtprint, r->rgtcancel, r->rgtapprove};
-      for (int i = 0; i < 7; ++i) f4assignChar(rights[i], letters[i]);
-      ASSERT_EQ(d4append(acc), 0);
+    if (main == nullptr || qvtest_trim(CurrentUser().userId) != "ADMIN") ASSERT_NO_FATAL_FAILURE(logInSupervisor());
+    std::vector<RightsLine> typed;
+    for (const auto& [module, letters] : lines) typed.push_back({"", module, letters});
+    ASSERT_NO_FATAL_FAILURE(addUserThroughWindow(id, "", level, status, typed));
+  }
+
+  // A line of a rights grid as the supervisor enters it: the company and
+  // the module picked from their lists (a blank company is left blank),
+  // then the letters access, add, edit, delete, print, cancel, approve.
+  struct RightsLine {
+    std::string company;
+    std::string module;  // code page 874
+    const char* letters;
+  };
+
+  // The supervisor at the main window, logged in through the login dialog.
+  void logInSupervisor() {
+    closeWindows();
+    main.reset();
+    ResetUserProfile();
+    prompt.type("ADMIN", qvtest::Installation::kPassword);
+    ASSERT_EQ(LoginUser(&qv), 1);
+    showMain();
+  }
+
+  // Text typed key by key into the window that has the focus.
+  void typeKeys(const std::string& text) {
+    for (char c : text) {
+      QWindow* to = QGuiApplication::focusWindow() != nullptr ? QGuiApplication::focusWindow() : main->windowHandle();
+      QTest::keyClick(to, c);
     }
-    CloseSCACCLV(qv);
-    CloseSCUSER(qv);
+    Settle();
+  }
+  // A key into the window that has the focus (a list, a dialog or the main window).
+  void press(Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) {
+    if (QApplication::activeModalWidget() == nullptr) {
+      key(k, m);
+      return;
+    }
+    QTest::keyClick(QGuiApplication::focusWindow(), k, m);
+    Settle();
+  }
+  // A header field of the form entered as a user does: a click on it, its
+  // text typed over, Tab.
+  void enter(CDataForm* form, const char* name, const std::string& text) {
+    FieldDesc* desc = form->FindField(name);
+    ASSERT_NE(desc, nullptr) << name;
+    ASSERT_NE(desc->control, nullptr) << name;
+    QTest::mouseClick(desc->control, Qt::LeftButton);
+    desc->control->setFocus();
+    Settle();
+    if (auto* edit = qobject_cast<QLineEdit*>(desc->control)) edit->selectAll();
+    typeKeys(text);
+    press(Qt::Key_Tab);
+  }
+  // What a field shows whose name holds part (a related table's field).
+  std::string shownText(CDataForm* form, const char* part) {
+    for (const auto& f : form->fields) {
+      if (f->name.find(part) == std::string::npos) continue;
+      if (auto* label = qobject_cast<QLabel*>(f->control)) return label->text().trimmed().toStdString();
+      if (auto* edit = qobject_cast<QLineEdit*>(f->control)) return edit->text().trimmed().toStdString();
+    }
+    return "(no field)";
+  }
+  // A code of a header field picked from the field's list (F6).
+  void pick(CDataForm* form, const char* name, const std::string& code) {
+    FieldDesc* desc = form->FindField(name);
+    ASSERT_NE(desc, nullptr) << name;
+    QTest::mouseClick(desc->control, Qt::LeftButton);
+    desc->control->setFocus();
+    Settle();
+    qvtest::SelectListPicker picker(code);
+    press(Qt::Key_F6);
+    EXPECT_TRUE(picker.picked) << name;
+  }
+  // The rights lines typed into the grid the window is entering, the
+  // company and module picked from their lists; Esc ends the grid and the
+  // editing.
+  void enterRightsLines(CDataForm* form, const std::vector<RightsLine>& lines) {
+    Settle();
+    boxes.answers[kLibSaveLine] = kButtonOk;  // "Save this record?" at the line's end
+    for (const RightsLine& line : lines) {
+      // A new line: Ctrl+A, unless the grid started one itself.
+      FormGrid* rights = form->Grid(form->activeGrid);
+      ASSERT_NE(rights, nullptr) << "not in a rights grid";
+      if (rights->RowEditState() != 1) press(Qt::Key_A, Qt::ControlModifier);
+      ASSERT_EQ(rights->RowEditState(), 1) << "no line started";
+      if (!line.company.empty()) {
+        qvtest::SelectListPicker company(line.company);
+        press(Qt::Key_F6);
+        EXPECT_TRUE(company.picked) << "company";
+      }
+      press(Qt::Key_Tab);
+      qvtest::SelectListPicker module(line.module);
+      press(Qt::Key_F6);
+      EXPECT_TRUE(module.picked) << "module";
+      // The module's name shows beside it at once.
+      CGridCtrl* grid = rights->Ctrl();
+      EXPECT_NE(qvtest_trim(grid->GetItemText(grid->GetFocusCell().row, 3)), "") << "no module name";
+      press(Qt::Key_Tab);  // on to the sub-key
+      press(Qt::Key_Tab);  // past it
+      for (const char* c = line.letters; *c != 0; ++c) {
+        typeKeys(std::string(1, *c));
+        press(Qt::Key_Tab);
+      }
+    }
+    // Esc leaves the next line unstarted, then the grid and the editing.
+    for (int i = 0; i < 3 && form->GetMode() != 0; ++i) press(Qt::Key_Escape);
+    EXPECT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
+  }
+
+  // A group made through the group window: its code, its name and its
+  // rights lines.
+  void addGroupThroughWindow(const char* id, const char* name, const std::vector<RightsLine>& lines) {
+    CModuleFrame* frame = open(45368);
+    ASSERT_NE(frame, nullptr);
+    CDataForm* form = frame->Form();
+    key(Qt::Key_A, Qt::AltModifier);
+    ASSERT_EQ(form->GetMode(), 1);
+    enter(form, "RECCOD", id);
+    enter(form, "RECDES", name);
+    key(Qt::Key_F9);
+    // Saved, the group goes on to its rights.
+    ASSERT_EQ(form->GetMode(), 2) << ::testing::PrintToString(boxes.numbers);
+    enterRightsLines(form, lines);
+    closeWindows();
+  }
+
+  // A user made through the user window as a supervisor makes him: his id,
+  // name, group picked from its list, level, status and language, his first
+  // password typed twice; then his own rights lines.
+  void addUserThroughWindow(const char* id, const std::string& group, int level, char status,
+                            const std::vector<RightsLine>& lines) {
+    CModuleFrame* frame = open(45371);
+    ASSERT_NE(frame, nullptr);
+    CDataForm* form = frame->Form();
+    key(Qt::Key_A, Qt::AltModifier);
+    ASSERT_EQ(form->GetMode(), 1);
+    enter(form, "RECCOD", id);
+    // A new user shows no group's name, nor the one of the record shown before.
+    EXPECT_EQ(shownText(form, "SCUSERX"), "");
+    enter(form, "RECDES", std::string("User ") + id);
+    if (!group.empty()) {
+      pick(form, "CONNECTGRP", group);
+      EXPECT_NE(shownText(form, "SCUSERX"), "") << "no group name";
+    }
+    enter(form, "AUTHLEV", std::string(1, static_cast<char>('0' + level)));
+    if (status != ' ') enter(form, "STATUS", std::string(1, status));
+    enter(form, "LANGUAGE", "E");
+    qvtest::ModalScript password({[](QWidget* w) {
+      auto* dlg = qobject_cast<CResourceDialog*>(w);
+      ASSERT_NE(dlg, nullptr) << w->metaObject()->className();
+      for (int id : {28557, 28558}) {
+        auto* edit = dlg->ControlAs<QLineEdit>(id);
+        ASSERT_NE(edit, nullptr);
+        edit->setFocus();
+        QTest::keyClicks(edit, "first1");
+      }
+      QTest::keyClick(dlg->ControlAs<QLineEdit>(28558), Qt::Key_Return);
+    }});
+    key(Qt::Key_F9);
+    EXPECT_TRUE(qvtest::WaitFor([&] { return password.done(); }));
+    Settle();
+    ASSERT_EQ(form->GetMode(), 2) << ::testing::PrintToString(boxes.numbers);
+    enterRightsLines(form, lines);
+    closeWindows();
+  }
+
+  void showMain() {
+    main = std::make_unique<CMainFrame>();
+    ASSERT_TRUE(main->ReloadMenus());
+    main->BuildMenuFromRights();
+    main->setGeometry(0, 0, 1024, 768);
+    main->show();
+    QApplication::setActiveWindow(main.get());
+    Settle();
   }
 
   // The login dialog as the user meets it the first time: his password,
@@ -221,17 +381,16 @@ class RightsInModuleWindows : public qvtest::DemoProgramTest {
     closeWindows();
     main.reset();
     ResetUserProfile();
-    prompt.type(id, "first1");
-    prompt.type(id, "first1", "mine22", "mine22");
+    // The first time his own password replaces the one he was given.
+    if (ownPassword.insert(id).second) {
+      prompt.type(id, "first1");
+      prompt.type(id, "first1", "mine22", "mine22");
+    } else {
+      prompt.type(id, "mine22");
+    }
     ASSERT_EQ(LoginUser(&qv), 1);
     ASSERT_STREQ(qvtest_trim(CurrentUser().userId).c_str(), id);
-    main = std::make_unique<CMainFrame>();
-    ASSERT_TRUE(main->ReloadMenus());
-    main->BuildMenuFromRights();
-    main->setGeometry(0, 0, 1024, 768);
-    main->show();
-    QApplication::setActiveWindow(main.get());
-    Settle();
+    showMain();
   }
   static std::string qvtest_trim(std::string s) {
     while (!s.empty() && s.back() == ' ') s.pop_back();
@@ -291,7 +450,7 @@ class RightsInModuleWindows : public qvtest::DemoProgramTest {
   }
 
   // A key as the user presses it, in the active window.
-  void key(Qt::Key k, Qt::KeyboardModifiers m) {
+  void key(Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) {
     // The keys are the main window's shortcuts, which need it active; a
     // closed popup's activation may come in late and leave a hidden menu
     // active (offscreen, on a loaded machine).
@@ -376,7 +535,133 @@ class RightsInModuleWindows : public qvtest::DemoProgramTest {
 
   std::unique_ptr<CMainFrame> main;
   qvtest::ScriptedLoginPrompt prompt;
+  std::set<std::string> ownPassword;  // the users who chose their own
 };
+
+// The records of a security table, byte for byte, in their order.
+std::vector<std::string> SecureRecords(const qvtest::Installation& install, const char* table) {
+  std::vector<std::string> out;
+  CODE4 cb{};
+  code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+  if (DATA4* d = d4open(&cb, (install.secure() + "/" + table).c_str()))
+    for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+      if (!d4deleted(d)) out.emplace_back(d4record(d), static_cast<size_t>(d4recWidth(d)));
+  code4initUndo(&cb);
+  return out;
+}
+
+// A field of a record the table above gives, trimmed.
+std::string FieldOf(const qvtest::Installation& install, const char* table, const std::string& record,
+                    const char* name) {
+  std::string out;
+  CODE4 cb{};
+  code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+  if (DATA4* d = d4open(&cb, (install.secure() + "/" + table).c_str())) {
+    d4blank(d);
+    std::memcpy(d4record(d), record.data(), std::min(record.size(), static_cast<size_t>(d4recWidth(d))));
+    if (FIELD4* f = d4field(d, name)) out = f4str(f);
+  }
+  code4initUndo(&cb);
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
+}
+
+// What a table holds that it did not hold before, and whether every record
+// it held is still there as it was.
+std::vector<std::string> Added(const std::vector<std::string>& before, const std::vector<std::string>& after) {
+  std::vector<std::string> added;
+  for (const std::string& r : after)
+    if (std::find(before.begin(), before.end(), r) == before.end()) added.push_back(r);
+  return added;
+}
+bool AllKept(const std::vector<std::string>& before, const std::vector<std::string>& after) {
+  for (const std::string& r : before)
+    if (std::find(after.begin(), after.end(), r) == after.end()) return false;
+  return true;
+}
+
+// A supervisor sets up a group and a user in it through their windows, by
+// keys, picking the group, the company and the modules from their lists:
+// the tables hold what was chosen and nothing else changed; the user,
+// logging in, gets his own line where he has one and his group's elsewhere,
+// and is refused what his line denies.
+TEST_F(RightsInModuleWindows, AGroupAndAUserSetUpThroughTheirWindowsGiveExactlyTheRightsChosen) {
+  const std::string assets = FindModuleByCommand(45056)->code;
+  logInSupervisor();
+  const auto usersBefore = SecureRecords(install, "SCUSER");
+  const auto linesBefore = SecureRecords(install, "SCACCLV");
+  addGroupThroughWindow("SALES", "Sales group", {{"", RootRightsCode(), "YYYYYYY"}});
+  addUserThroughWindow("SELLER", "SALES", 5, ' ', {{"DAT", assets, "YYNNYNN"}});
+
+  const auto users = SecureRecords(install, "SCUSER");
+  EXPECT_TRUE(AllKept(usersBefore, users)) << "a user or group record changed";
+  const auto newUsers = Added(usersBefore, users);
+  ASSERT_EQ(newUsers.size(), 2u);
+  std::map<std::string, std::string> byKey;
+  for (const std::string& r : newUsers)
+    byKey[FieldOf(install, "SCUSER", r, "RECTYP") + FieldOf(install, "SCUSER", r, "RECCOD")] = r;
+  ASSERT_EQ(byKey.count("GSALES"), 1u);
+  ASSERT_EQ(byKey.count("USELLER"), 1u);
+  auto user = [&](const char* key, const char* name) { return FieldOf(install, "SCUSER", byKey[key], name); };
+  EXPECT_EQ(user("GSALES", "RECDES"), "Sales group");
+  EXPECT_EQ(user("GSALES", "CONNECTGRP"), " GROUPS");
+  EXPECT_EQ(user("GSALES", "AUTHLEV"), "0");
+  EXPECT_EQ(user("USELLER", "CONNECTGRP"), "SALES");
+  EXPECT_EQ(user("USELLER", "RECDES"), "User SELLER");
+  EXPECT_EQ(user("USELLER", "AUTHLEV"), "5");
+  EXPECT_EQ(user("USELLER", "SECURE"), "1");
+  EXPECT_EQ(user("USELLER", "LANGUAGE"), "E");
+
+  const auto lines = SecureRecords(install, "SCACCLV");
+  EXPECT_TRUE(AllKept(linesBefore, lines)) << "a rights record changed";
+  std::vector<std::string> chosen;
+  for (const std::string& r : Added(linesBefore, lines)) {
+    std::string letters;
+    for (const char* f : {"RGTACCESS", "RGTADD", "RGTEDIT", "RGTDELETE", "RGTPRINT", "RGTCANCEL", "RGTAPPROVE"})
+      letters += FieldOf(install, "SCACCLV", r, f);
+    chosen.push_back(FieldOf(install, "SCACCLV", r, "ACCESSID") + "|" + FieldOf(install, "SCACCLV", r, "COMPCOD") +
+                     "|" + FieldOf(install, "SCACCLV", r, "FILENAME") + "|" + FieldOf(install, "SCACCLV", r, "SUBMOD") +
+                     "|" + letters);
+  }
+  std::sort(chosen.begin(), chosen.end());
+  EXPECT_EQ(chosen, (std::vector<std::string>{"SALES||" + std::string(RootRightsCode()) + "||YYYYYYY",
+                                              "SELLER|DAT|" + assets + "||YYNNYNN"}));
+
+  logIn("SELLER");
+  struct Case {
+    unsigned command;
+    std::vector<int> rights;
+  } cases[] = {
+      {45056, {1, 1, 1, 0, 0, 1, 0, 0}},  // the fixed assets: his own line
+      {45416, {1, 1, 1, 1, 1, 1, 1, 1}},  // the stock file: his group's
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    CModuleFrame* frame = open(c.command);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(std::vector<int>(frame->Form()->rights.begin(), frame->Form()->rights.end()), c.rights);
+    closeWindows();
+  }
+  // Denied: an asset's edit and its sale, each refused and nothing written.
+  CModuleFrame* frame = open(45056);
+  ASSERT_NE(frame, nullptr);
+  for (int command : {kCmdEdit, kCmdSellAsset}) {
+    SCOPED_TRACE(command);
+    const auto before = Snapshot(install.data());
+    boxes.numbers.clear();
+    QToolButton* button = frame->ToolBar()->Button(command);
+    ASSERT_NE(button, nullptr);
+    EXPECT_FALSE(button->isEnabled());
+    if (command == kCmdEdit)
+      key(Qt::Key_E, Qt::AltModifier);
+    else
+      frame->OnFrameCommand(command);
+    Settle();
+    EXPECT_EQ(boxes.numbers, std::vector<int>{kLibNoEdit});
+    EXPECT_EQ(frame->Form()->GetMode(), 0);
+    EXPECT_EQ(Changed(before, Snapshot(install.data())), std::vector<std::string>{});
+  }
+}
 
 struct Window {
   const char* name;
@@ -459,6 +744,49 @@ TEST_F(RightsInModuleWindows, EachDeniedRightIsGreyedAndRefusedInEveryModulesWin
       EXPECT_EQ(Changed(before, Snapshot(install.data())), std::vector<std::string>{});
       closeWindows();
     }
+  }
+
+  // The commands windows add beside Add, Edit and Delete that write: each
+  // greyed without the edit right and, sent anyway (its key, or the command
+  // itself where it has none), refused with the edit right's message,
+  // nothing written.
+  struct Own {
+    const char* name;
+    unsigned window;
+    int command;
+    Qt::Key key;
+  } own[] = {
+      {"asset sale", 45056, kCmdSellAsset, Qt::Key_unknown},
+      {"asset re-post", 45056, kCmdRepostAssets, Qt::Key_unknown},
+      {"asset recalculation", 45056, kCmdRecalcAssets, Qt::Key_unknown},
+      {"item cost recalculation", 45416, 44005, Qt::Key_unknown},
+      {"item locations grid", 45416, 53587, Qt::Key_F8},
+      {"item lots grid", 45416, 53586, Qt::Key_F7},
+  };
+  logIn("NOEDIT");
+  for (const Own& o : own) {
+    SCOPED_TRACE(o.name);
+    CModuleFrame* frame = open(o.window);
+    ASSERT_NE(frame, nullptr);
+    CDataForm* form = frame->Form();
+    ASSERT_FALSE(form->IsNoRecord());
+    EXPECT_FALSE(form->CommandEnabled(o.command));
+    if (QToolButton* button = frame->ToolBar()->Button(o.command)) {
+      EXPECT_FALSE(button->isEnabled());
+    }
+    const auto before = Snapshot(install.data());
+    boxes.numbers.clear();
+    if (o.key != Qt::Key_unknown) {
+      form->setFocus();
+      key(o.key);
+    } else {
+      frame->OnFrameCommand(o.command);
+    }
+    Settle();
+    EXPECT_EQ(boxes.numbers, std::vector<int>{kLibNoEdit});
+    EXPECT_EQ(form->GetMode(), 0);
+    EXPECT_EQ(Changed(before, Snapshot(install.data())), std::vector<std::string>{});
+    closeWindows();
   }
 }
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -33,6 +34,7 @@
 #include "shell/textdlg_qt.h"
 #include "support/mainwindow_qt.h"
 #include "support/modalscript_qt.h"
+#include "support/selectlistpicker_qt.h"
 #include "support/supervisor.h"
 #include "qvtable_scuser.h"
 
@@ -339,6 +341,78 @@ TEST_F(SecurityWindowTest, HisOwnEditReloadsTheSessionAndClosingAsksOpenPrints) 
   EXPECT_EQ(asked, -1);
   EXPECT_TRUE(main->mdiClient()->subWindowList().isEmpty());
   SetTemplateEditorHooks({});
+}
+
+// The clerk: the "..." beside Group with SUPERVSR chosen. The
+// window stays on the clerk, shows the group's name at once, and the save
+// gives him the group and changes nothing else; Add then starts with no
+// group name shown.
+TEST_F(SecurityWindowTest, AGroupPickedForAUserIsHisGroupAndNothingElseChanges) {
+  appendSecure("SCUSER", {{"RECTYP", "U"}, {"RECCOD", "CLERK"}, {"RECDES", "Clerk"}, {"AUTHLEV", "3"}});
+  auto records = [&] {
+    std::vector<std::string> out;
+    CODE4 cb{};
+    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+    if (DATA4* d = d4open(&cb, (install.secure() + "/SCUSER").c_str()))
+      for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+        out.emplace_back(d4record(d), static_cast<size_t>(d4recWidth(d)));
+    code4initUndo(&cb);
+    return out;
+  };
+  auto* frame = open<CScusrFrame>(45371);
+  ASSERT_NE(frame, nullptr);
+  CScusrForm* form = frame->UserForm();
+  FieldDesc* groupName = nullptr;
+  for (const auto& f : form->fields)
+    if (f->name.find("SCUSERX") != std::string::npos) groupName = f.get();
+  ASSERT_NE(groupName, nullptr);
+  auto shownGroupName = [&] {
+    QString text;
+    if (auto* label = qobject_cast<QLabel*>(groupName->control)) text = label->text();
+    if (auto* edit = qobject_cast<QLineEdit*>(groupName->control)) text = edit->text();
+    return ToCp874(text.trimmed());  // as the record holds it
+  };
+  ASSERT_EQ(d4seek(form->currentTable, "UCLERK"), 0);
+  form->ShowRecord(0, 0);
+  const auto before = records();
+  form->RunCommand(kCmdEdit);
+  Settle();
+  ASSERT_EQ(form->GetMode(), 2);
+  QWidget* group = form->FindField("CONNECTGRP")->control;
+  QTest::mouseClick(group, Qt::LeftButton);
+  group->setFocus();
+  Settle();
+  {
+    qvtest::SelectListPicker picker("SUPERVSR");
+    QTest::keyClick(group, Qt::Key_F6);
+    Settle();
+    EXPECT_TRUE(picker.picked);
+  }
+  EXPECT_EQ(TrimmedRight(f4str(d4field(form->currentTable, "RECCOD"))), "CLERK") << "the window left the clerk";
+  EXPECT_EQ(shownGroupName(), field('G', "SUPERVSR", "RECDES"));
+  QTest::keyClick(group, Qt::Key_F9);
+  Settle();
+  form->RecordCancel();  // out of the rights grid the save goes on to
+  Settle();
+  const auto after = records();
+  ASSERT_EQ(after.size(), before.size());
+  int changed = 0;
+  for (size_t i = 0; i < before.size(); ++i)
+    if (before[i] != after[i]) ++changed;
+  EXPECT_EQ(changed, 1) << "only the clerk's record";
+  EXPECT_EQ(field('U', "CLERK", "CONNECTGRP"), "SUPERVSR");
+  EXPECT_EQ(field('U', "CLERK", "RECDES"), "Clerk");
+  EXPECT_EQ(field('U', "CLERK", "AUTHLEV"), "3");
+  EXPECT_EQ(field('G', "SUPERVSR", "CONNECTGRP"), " GROUPS");
+
+  // Add: the clerk's group name goes with his record.
+  ASSERT_EQ(form->GetMode(), 0);
+  form->RunCommand(kCmdAdd);
+  Settle();
+  ASSERT_EQ(form->GetMode(), 1);
+  EXPECT_EQ(shownGroupName(), "");
+  form->RecordCancel();
+  Settle();
 }
 
 }  // namespace
