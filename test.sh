@@ -5,6 +5,27 @@ cd "$(dirname "$0")"
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true CCACHE_COMPILERCHECK=content
 ./scripts/setup.sh
 build_dir="${QV_BUILD_DIR:-build}"
+
+# Each test program runs its tests in a shuffled order, so that no test passes
+# only because another ran before it. The seed comes from the commit, so a
+# clean clone and CI run the same order; QV_TEST_SEED (1..99999) sets another.
+# Without git (an unpacked archive) the seed is a fixed one.
+seed="${QV_TEST_SEED:-}"
+if [[ -z "$seed" ]]; then
+  seed=1
+  if [[ "$(git rev-parse --show-toplevel 2>/dev/null)" == "$(pwd -P)" ]]; then
+    commit=$(git rev-parse HEAD 2>/dev/null || true)
+    [[ "$commit" =~ ^[0-9a-f]{7} ]] && seed=$(( 16#${commit:0:7} % 99999 + 1 ))
+  fi
+fi
+if ! [[ "$seed" =~ ^[0-9]{1,5}$ ]] || ((10#$seed < 1)); then
+  echo "QV_TEST_SEED must be a number from 1 to 99999, not '$seed'" >&2
+  exit 2
+fi
+seed=$((10#$seed))
+export GTEST_SHUFFLE=1 GTEST_RANDOM_SEED="$seed"
+echo "Tests run in shuffled order, seed $seed (QV_TEST_SEED=$seed ./test.sh runs this order again)"
+
 ctest --test-dir "$build_dir" --output-on-failure -j "$(nproc)"
 
 # The census of every window and the chart's drag once more on a real X
@@ -16,3 +37,4 @@ if command -v xvfb-run >/dev/null; then
   xvfb-run -a -s "-screen 0 1280x800x24" env QT_QPA_PLATFORM=xcb \
     "$build_dir/tests/ledger_ui_tests" --gtest_filter='ChartFormTest.Dragging*'
 fi
+echo "All tests passed in the order of seed $seed"

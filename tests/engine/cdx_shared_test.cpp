@@ -7,6 +7,7 @@
 #include <malloc.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "engine/cdx/cdx.h"
@@ -34,6 +35,18 @@ struct Case {
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+// The heap in use, as the allocator counts it. It keeps a few freed blocks of
+// each small size per thread and counts them as in use: topping those up
+// first measures the same way whether or not this process has freed such
+// blocks before (a test that runs first would count them as its growth).
+size_t HeapInUse() {
+  std::vector<void*> blocks;
+  for (size_t size = 8; size <= 1024; size += 16)
+    for (int i = 0; i < 16; ++i) blocks.push_back(std::malloc(size));
+  for (void* block : blocks) std::free(block);
+  return mallinfo2().uordblks;
+}
 
 class CdxSharedCache : public ::testing::TestWithParam<Case> {};
 
@@ -152,11 +165,11 @@ TEST(CdxCacheMemory, TheSettingBoundsTheHeapTheCachedPagesHold) {
     CdxFile file;
     file.setCacheBytes(setting);
     ASSERT_EQ(file.open(path, true), 0);
-    const size_t before = mallinfo2().uordblks;
+    const size_t before = HeapInUse();
     Cursor c;
     int n = 0;
     for (int rc = file.tag("LONG")->first(c); rc == 0; rc = file.tag("LONG")->next(c)) ++n;
-    const size_t after = mallinfo2().uordblks;
+    const size_t after = HeapInUse();
     ASSERT_EQ(n, kMany);
     const size_t grown = after > before ? after - before : 0;
     EXPECT_LE(grown, setting + setting / 8);
@@ -185,14 +198,14 @@ TEST(CdxCacheMemory, TheSettingBoundsWhatALockedRunBuffersBeforeItsCommit) {
     file.setCacheBytes(setting);
     ASSERT_EQ(file.open(path, false), 0);
     ASSERT_EQ(file.lock(), 0);
-    const size_t before = mallinfo2().uordblks;
+    const size_t before = HeapInUse();
     char b[32];
     for (int i = 1; i <= kMany; ++i) {
       // Spread over the whole tree, as the lines of many documents are.
       std::snprintf(b, sizeof b, "ITEM-%019d", (i * 7919) % kMany);
       for (const char* name : names) ASSERT_EQ(file.tag(name)->insert(b, static_cast<uint32_t>(i)), 0);
     }
-    const size_t after = mallinfo2().uordblks;
+    const size_t after = HeapInUse();
     const size_t grown = after > before ? after - before : 0;
     EXPECT_LE(grown, 2 * setting + setting / 4);
     ASSERT_EQ(file.unlock(), 0);

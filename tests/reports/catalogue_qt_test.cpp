@@ -247,11 +247,16 @@ TEST_F(CatalogueWindowTest, NoRowOfTheTwoFamiliesIsMissing) {
     EXPECT_TRUE(!r->hasStart() || ReportStartFunction(*r) != nullptr) << r->startSlot;
     EXPECT_TRUE(!r->hasFinish() || ReportFinishFunction(*r) != nullptr) << r->finishSlot;
   }
-  // The payables ageing prints from the window too, without LIB 5025.
+  // The payables ageing prints from the window too, without LIB 5025. The
+  // form starts with the range typed last in any form of the program run
+  // (another company's supplier, perhaps): the supplier is typed here.
   open();
   openReport(QV_CP874("ร/ง2C1"), 6102);
   control("SUPCOD1")->setFocus();
   QCoreApplication::processEvents();
+  type("S001");
+  ASSERT_EQ(QApplication::focusWidget(), control("SUPCOD2"));
+  type("S001");
   previews.clear();
   key(Qt::Key_F5);
   ASSERT_EQ(previews.size(), 1u) << ::testing::PrintToString(messages.numbers());

@@ -859,8 +859,10 @@ TEST_F(ReorderWindow, TheReorderKeyFollowsTheFirstRightsRecordThatExists) {
 }
 
 // The price list's range adjustment: the prompt confirmed with method 1 and
-// 10 % raises the first price of every item in range.
-TEST_F(ReorderWindow, ThePriceListRaisesTheBasePricesOfTheRange) {
+// 10 % raises the first price of every item in range. The prompt offers the
+// whole file only on its first run since the program started, so the test
+// runs in a process of its own, as the program starts.
+TEST_F(ReorderWindow, ThePriceListRaisesTheBasePricesOfTheRangeInAFreshProgram) {
   {
     CODE4 cb{};
     code4init(&cb, nullptr, kEngineVersion, kCode4Size);
