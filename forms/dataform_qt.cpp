@@ -1635,11 +1635,22 @@ void CDataForm::GridRowChanged(int op) {
 
 bool CDataForm::ConfirmLinesEnd() {
   if (!askBeforeLinesEnd || !newRecordLines_ || linesEndBySave_) return true;
-  return AskLibMessage(kLibSaveQuestion);
+  if (!NewRecordIsEmpty()) return AskLibMessage(kLibSaveQuestion);
+  // Nothing was entered into it: Esc cancels the add, as it does before
+  // the header is saved; F9 keeps it.
+  if (!AskLibMessage(kLibCancelQuestion)) return false;
+  recordDropped_ = DropNewRecord();
+  return true;
 }
 
 void CDataForm::GridEscaped() {
   newRecordLines_ = false;
+  if (recordDropped_) {
+    recordDropped_ = false;
+    gridResumed = 0;
+    OnEsc();
+    return;
+  }
   // The lines' sub-screens write into the header's buffer, which going back
   // to browse would read again from disk.
   const bool stored = gridMode != 1 && mode != 0 && StoreChangedHeader();

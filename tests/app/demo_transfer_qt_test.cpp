@@ -29,6 +29,7 @@
 #include "qvtable_armas.h"
 #include "qvtable_isfld.h"
 #include "support/boxes.h"
+#include "support/modalboxes_qt.h"
 #include "support/installation.h"
 #include "support/runlog.h"
 #include "tools/qvdemo/demo.h"
@@ -286,7 +287,7 @@ TEST(DemoTransferTest, TheHeadOfficeHoldsExactlyTheBranchMonthAndKeepsItsOwnMast
   EXPECT_EQ(Records(head, "GLACC", {}), chart);
 
   // The recalculation of the head office, as 45443 runs it.
-  qvtest::ScriptedBoxes boxes;
+  qvtest::ModalBoxes boxes;
   boxes.answers[kMsgTransferRecalcAsk] = kButtonOk;
   MessagePresenter* presenter = GetMessagePresenter();
   SetMessagePresenter(&boxes);

@@ -30,6 +30,7 @@
 #include "forms/fieldedit_qt.h"
 #include "shell/resources_qt.h"
 #include "support/boxes.h"
+#include "support/modalboxes_qt.h"
 #include "support/installation.h"
 #include "support/qt_app.h"
 #include "support/tempdir.h"
@@ -37,7 +38,7 @@
 namespace {
 
 // Boxes answered as scripted; the module and status texts noted.
-class Boxes : public qvtest::ScriptedBoxes {
+class Boxes : public qvtest::ModalBoxes {
  public:
   void setStatusText(const std::string& text) override { status = text; }
   void setModuleText(const std::string& text) override { module = text; }
