@@ -125,7 +125,7 @@ class FormNavTest : public ::testing::Test {
 
   qvtest::Installation install;
   qvtest::TempDir lang;
-  ModalBoxes boxes;
+  ScriptedBoxes boxes;
   ResourceSet resources;
   std::unique_ptr<CModuleFrame> frame;
 };

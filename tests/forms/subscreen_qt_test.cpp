@@ -618,6 +618,8 @@ TEST_F(SubScreenTest, OneClickOnOkReportsARefusedValueOnce) {
           c.user(dlg);
           shown = boxes.numbers;
           open = dlg.isVisible();
+          // Back from a box, once the sub-screen is active again.
+          if (open) QTest::qWaitForWindowActive(&dlg, 1000);
           focus = QApplication::focusWidget();
           if (c.focus != nullptr) expected = Edit(dlg, c.focus);
           if (open) QTest::mouseClick(dlg.ControlAs<QPushButton>(2), Qt::LeftButton);

@@ -40,6 +40,10 @@ class ModalBoxes : public QtMessagePresenter {
     const int answer = decide(r);
     QPointer<QWidget> focus = QApplication::focusWidget();
     QPointer<QWidget> owner = focus != nullptr ? focus->parentWidget() : nullptr;
+    // The window the box came up over, which the window system activates
+    // again when it closes (offscreen nothing does).
+    QPointer<QWidget> under =
+        QApplication::activeModalWidget() != nullptr ? QApplication::activeModalWidget() : QApplication::activeWindow();
     int result;
     {
       CMsgBoxDlg box(r);
@@ -52,6 +56,8 @@ class ModalBoxes : public QtMessagePresenter {
     } else if (owner != nullptr) {
       owner->activateWindow();
       owner->setFocus();
+    } else if (under != nullptr && under->isVisible()) {
+      under->activateWindow();
     }
     return result;
   }
@@ -81,6 +87,9 @@ class ModalBoxes : public QtMessagePresenter {
       QTest::keyClick(&box, key);
   }
   static void Answer(CMsgBoxDlg& box, int answer) {
+    // The clerk reads the box first: the windows under it have seen it
+    // come up.
+    QTest::qWaitForWindowActive(&box, 1000);
     if (!box.isVisible()) return;
     if (answer == kAnswerEsc) {
       Press(box, Qt::Key_Escape);
