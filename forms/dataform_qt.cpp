@@ -786,6 +786,12 @@ bool CDataForm::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::FocusIn: {
       ApplyColours(*desc);
       if (g_frameChangingState == this) break;
+      // Back from another window (a box, a list) into the field it left:
+      // the entry goes on as it was, what was typed still a change.
+      const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+      if (mode != 0 && desc->control == lastFocused_ &&
+          (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason))
+        break;
       if (mode == 0) {
         // Fields are not entered in browse.
         QTimer::singleShot(0, this, [this] {

@@ -529,6 +529,8 @@ class SubScreenCloser {
       }
       QWidget* modal = QApplication::activeModalWidget();
       if (modal == nullptr || !modal->isVisible()) return;
+      // The program's message boxes are the presenter's to answer.
+      if (qobject_cast<CMsgBoxDlg*>(modal) != nullptr) return;
       auto known = std::find(seen_.begin(), seen_.end(), modal);
       if (known == seen_.end()) {
         seen_.emplace_back(modal);

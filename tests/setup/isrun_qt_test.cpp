@@ -608,7 +608,8 @@ TEST_F(IsrunTest, APrefixTakenMeanwhileIsRefusedOnOk) {
       // Refused with 1029 (on the prefix's own check, or by the save after
       // it), the entry stays or comes back as typed.
       if (std::find(boxes.numbers.begin(), boxes.numbers.end(), kLibMsgPrefixInUse) == boxes.numbers.end()) return;
-      if (again == nullptr || !again->isVisible()) return;
+      // The clerk types again once the box that said so is closed.
+      if (again == nullptr || !again->isVisible() || QApplication::activeModalWidget() != again) return;
       poll->stop();
       reopened = text(*again, "POSDES2");
       type(*again, "PREFIX", "I8");

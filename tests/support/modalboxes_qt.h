@@ -59,6 +59,11 @@ class ModalBoxes : public QtMessagePresenter {
     } else if (under != nullptr && under->isVisible()) {
       under->activateWindow();
     }
+    // As the window system does before the clerk's next key.
+    if (under != nullptr && under->isVisible()) {
+      under->activateWindow();
+      QTest::qWaitForWindowActive(under, 1000);
+    }
     return result;
   }
   void setStatusText(const std::string&) override {}
