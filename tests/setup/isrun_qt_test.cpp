@@ -104,7 +104,9 @@ class IsrunTest : public qvtest::SetupFrameTest<CIsrunFrame> {
       QApplication::setActiveWindow(dlg);
       Settle();
       QPointer<CDataDlg> guard(dlg);
-      QTimer::singleShot(3000, [guard] {
+      // Long enough for another process's work inside the sub-screen, so
+      // that it never fires under a box the sub-screen is still answering.
+      QTimer::singleShot(15000, [guard] {
         if (guard.isNull() || !guard->isVisible()) return;
         QWidget* focus = QApplication::focusWidget();
         ADD_FAILURE() << "the sub-screen was left open on "
