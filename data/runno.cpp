@@ -171,6 +171,40 @@ int NextRunningNumber(CQVData* db, char* number) {
   return rc == 0 ? 0 : (rc < 0 ? rc : -1);
 }
 
+int GiveBackRunningNumber(CQVData* db, const char* docType, const char* number) {
+  if (db == nullptr || number == nullptr) return 0;
+  DATA4* d = runTable(db);
+  if (d == nullptr) return 0;
+  const long saved = d4recNo(d);
+  TAG4* tag = d4tagSelected(d);
+  int given = 0;
+  if (SeekRunningNumber(db, docType, nullptr) == 0) {
+    const long rec = d4recNo(d);
+    if (LockRecord(d, 0) == 0) {
+      d4go(d, rec);
+      ISRUN_FLD* f = GetFldISRUN(*db);
+      char counter[kCounterLen + 1];
+      CopyPadded(counter, f4ptr(f->docnum), kCounterLen);
+      counter[kCounterLen] = 0;
+      char issued[kCounterLen + 1];
+      std::memcpy(issued, number + kPrefixLen, kCounterLen);
+      issued[kCounterLen] = 0;
+      char* end = nullptr;
+      const long n = std::strtol(issued, &end, 10);
+      // Only the last number issued comes back: a later one is someone's.
+      if (std::memcmp(f4ptr(f->prefix), number, kPrefixLen) == 0 && end == issued + kCounterLen && n > 0 &&
+          std::strtol(counter, nullptr, 10) == n + 1) {
+        f4assign(f->docnum, issued);
+        given = d4write(d, rec, 0) == 0 ? 1 : 0;
+      }
+      d4unlock(d);
+    }
+  }
+  d4tagSelect(d, tag);
+  if (saved >= 1 && saved <= d4recCount(d)) d4go(d, saved);
+  return given;
+}
+
 int NextRunningNumberAt(CQVData* db, char* number, long recNo) {
   if (db == nullptr) return -1;
   DATA4* d = runTable(db);

@@ -42,6 +42,11 @@ SeriesVatDefault SeriesVatDefaults(CQVData* db, const char* docType);
 // lock. 0, or the lock's result when it was not obtained (nothing issued),
 // or the engine's error when the counter could not be written.
 int NextRunningNumber(CQVData* db, char* number);
+// Takes back number (twelve characters), issued for docType, when it is
+// still the last one the series issued, so that the next document gets it
+// again: 1 given back, 0 kept (another number came after it, or the
+// counter could not be had). The table stays on its record and tag.
+int GiveBackRunningNumber(CQVData* db, const char* docType, const char* number);
 // The same on record recNo; the current record is restored afterwards.
 int NextRunningNumberAt(CQVData* db, char* number, long recNo);
 // Records 1 and 2 hold the supplier and the customer code counters.

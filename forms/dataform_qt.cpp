@@ -791,6 +791,12 @@ bool CDataForm::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::FocusIn: {
       ApplyColours(*desc);
       if (g_frameChangingState == this) break;
+      // Back from another window (a box, a list) into the field it left:
+      // the entry goes on as it was, what was typed still a change.
+      const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+      if (mode != 0 && desc->control == lastFocused_ &&
+          (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason))
+        break;
       if (mode == 0) {
         // Fields are not entered in browse.
         QTimer::singleShot(0, this, [this] {
@@ -1640,11 +1646,22 @@ void CDataForm::GridRowChanged(int op) {
 
 bool CDataForm::ConfirmLinesEnd() {
   if (!askBeforeLinesEnd || !newRecordLines_ || linesEndBySave_) return true;
-  return AskLibMessage(kLibSaveQuestion);
+  if (!NewRecordIsEmpty()) return AskLibMessage(kLibSaveQuestion);
+  // Nothing was entered into it: Esc cancels the add, as it does before
+  // the header is saved; F9 keeps it.
+  if (!AskLibMessage(kLibCancelQuestion)) return false;
+  recordDropped_ = DropNewRecord();
+  return true;
 }
 
 void CDataForm::GridEscaped() {
   newRecordLines_ = false;
+  if (recordDropped_) {
+    recordDropped_ = false;
+    gridResumed = 0;
+    OnEsc();
+    return;
+  }
   // The lines' sub-screens write into the header's buffer, which going back
   // to browse would read again from disk.
   const bool stored = gridMode != 1 && mode != 0 && StoreChangedHeader();

@@ -187,6 +187,12 @@ class CDataForm : public QWidget, public FormScreen, public FieldOwnerForm {
   virtual int OnDelete();
   virtual void OnEsc();
   virtual void OnParamEsc();
+  // A document added in this entry whose lines are being left with none:
+  // true when the module would drop it (none by default). DropNewRecord
+  // removes it, gives its number back where it can and puts the form on
+  // the record to show instead (remembered); true when dropped.
+  virtual bool NewRecordIsEmpty() { return false; }
+  virtual bool DropNewRecord() { return false; }
   // The record information of the current record (Tab or Ctrl+I in browse).
   virtual void OnRecordInfo();
   // Print (53517) in the forms that map it: the first entry of the Print menu.
@@ -368,8 +374,12 @@ class CDataForm : public QWidget, public FormScreen, public FieldOwnerForm {
   void GridEscaped();
   // Esc leaving the lines of a document added in this entry completes the
   // document: with askBeforeLinesEnd the user is asked first (1311), unless
-  // the form's Save is ending them. False keeps the lines open.
+  // the form's Save is ending them. A document left with no lines is given
+  // up as an add cancelled (1312), unless the Save ends them: it is
+  // dropped, and RecordDropped tells the grid to post nothing. False keeps
+  // the lines open.
   bool ConfirmLinesEnd();
+  bool RecordDropped() const { return recordDropped_; }
   FormGrid* GridAfterHeader(const FieldDesc& desc) const;
   int askBeforeLinesEnd = 0;
   // A Save is running.
@@ -542,6 +552,7 @@ class CDataForm : public QWidget, public FormScreen, public FieldOwnerForm {
   int saving_ = 0;
   bool newRecordLines_ = false;  // the lines being entered are those of a record added in this entry
   bool linesEndBySave_ = false;  // the Save is ending the lines
+  bool recordDropped_ = false;   // the lines' Esc dropped the document added
   long rowsStored_ = 0;  // grid rows added or changed, for a Save to tell whether its row went
   long storedRecord_ = 0;  // ... and the record of the last one
   bool opened_ = false;

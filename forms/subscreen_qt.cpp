@@ -172,6 +172,11 @@ void CDataDlg::changeEvent(QEvent* event) {
   // Active, the sub-screen is where the module's work goes on: its module
   // in the status bar, its mode on the buttons; inactive, no checks run.
   const bool active = isActiveWindow();
+  // A box or list the sub-screen itself opened is not a move away: the
+  // check that asked goes on at once when it closes, before the sub-screen
+  // is activated again, and the fields after it are still checked.
+  QWidget* modal = QApplication::activeModalWidget();
+  if (!active && modal != nullptr && modal != this) return;
   form_->checksEnabled = active ? 1 : 0;
   if (!active) return;
   if (MessagePresenter* p = GetMessagePresenter()) {

@@ -186,6 +186,8 @@ class CBoundGrid : public CGridCore {
   virtual void FormEscaped() {}
   // Esc is about to end the lines of the form's entry: false keeps them.
   virtual bool FormConfirmLinesEnd() { return true; }
+  // The form dropped the document whose lines Esc ends: nothing is posted.
+  virtual bool FormRecordDropped() const { return false; }
   // Esc ended the entry of a form without an Esc callback: its fields go
   // back to what the screen allows and its tab pages are enabled again.
   virtual void FormRestoreFields() {}

@@ -188,6 +188,10 @@ bool CGridCtrl::FormConfirmLinesEnd() {
   CDataForm* form = Form();
   return form == nullptr || form->ConfirmLinesEnd();
 }
+bool CGridCtrl::FormRecordDropped() const {
+  const CDataForm* form = Form();
+  return form != nullptr && form->RecordDropped();
+}
 void CGridCtrl::FormRestoreFields() {
   if (CDataForm* form = Form()) {
     form->SetFieldsEditable(1);

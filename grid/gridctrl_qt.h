@@ -95,6 +95,7 @@ class CGridCtrl : public QWidget, public CBoundGrid {
   void FormBackToBrowse() override;
   void FormEscaped() override;
   bool FormConfirmLinesEnd() override;
+  bool FormRecordDropped() const override;
   // The lines of a document in entry have the focus and no row is open.
   bool FormHasLinesOpen() const;
   void SaveFormFromLines();

@@ -972,13 +972,14 @@ void CBoundGrid::EscInGrid() {
     SetFormLastKey(GK_ESCAPE);
     EndEditing();
     if (FormMode() == 2 && d != nullptr) d4unlock(d);
-    if (!FormConfirmLinesEnd() || (Has(lookup_->beforeEsc) && CallEvent(lookup_->beforeEsc, 0) != 1)) {
+    if (!FormConfirmLinesEnd() ||
+        (!FormRecordDropped() && Has(lookup_->beforeEsc) && CallEvent(lookup_->beforeEsc, 0) != 1)) {
       edit_state_ = 0;
       return;
     }
-    if (Has(lookup_->esc)) CallEvent(lookup_->esc, 0);
+    if (Has(lookup_->esc) && !FormRecordDropped()) CallEvent(lookup_->esc, 0);
   }
-  if (!Has(lookup_->esc)) FormRestoreFields();
+  if (!Has(lookup_->esc) || FormRecordDropped()) FormRestoreFields();
   FormEscaped();
   edit_state_ = 0;
   SetFormMode(0);

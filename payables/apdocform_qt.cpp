@@ -1286,6 +1286,17 @@ void CApDocForm::PickReferencedLines() {
   });
 }
 
+// A sale or purchase added and left with no lines; a receipt or payment
+// keeps its own rule for leaving with nothing.
+bool CApDocForm::NewRecordIsEmpty() { return kind_ != kApPayment && TradeDocIsEmpty(TradeSide::Payables, db); }
+
+bool CApDocForm::DropNewRecord() {
+  if (kind_ == kApPayment || DropEmptyTradeDoc(TradeSide::Payables, db, settings_.docType) != 1) return false;
+  if (SkipRecords(-1) != 0 && SkipRecords(1) != 0) d4go(currentTable, 0);
+  RememberRecord();
+  return true;
+}
+
 void CApDocForm::OnEsc() {
   editAmounts_ = false;
   vatPeriodAsked_ = proratingAsked_ = false;

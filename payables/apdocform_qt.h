@@ -52,6 +52,8 @@ class CApDocForm : public CDataForm, public TradeDocForm {
   int BeforeDelete() override;
   int OnDelete() override;
   void OnEsc() override;
+  bool NewRecordIsEmpty() override;
+  bool DropNewRecord() override;
   // The print menu's commands, the Print button and Alt+P, Alt+2 .. Alt+9:
   // the document on show printed on the kind's form (4239 for one not
   // complete), or its forms maintained.

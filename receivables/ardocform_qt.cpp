@@ -1231,6 +1231,17 @@ int CArDocForm::CanClose() {
   return CDataForm::CanClose();
 }
 
+// A sale or purchase added and left with no lines; a receipt or payment
+// keeps its own rule for leaving with nothing.
+bool CArDocForm::NewRecordIsEmpty() { return kind_ != kArReceipt && TradeDocIsEmpty(TradeSide::Receivables, db); }
+
+bool CArDocForm::DropNewRecord() {
+  if (kind_ == kArReceipt || DropEmptyTradeDoc(TradeSide::Receivables, db, settings_.docType) != 1) return false;
+  if (SkipRecords(-1) != 0 && SkipRecords(1) != 0) d4go(currentTable, 0);
+  RememberRecord();
+  return true;
+}
+
 void CArDocForm::OnEsc() {
   // A receipt dropped while being added does not hand over later.
   if (kind_ == kArReceipt) gridToResume = -1;

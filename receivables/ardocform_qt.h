@@ -57,6 +57,8 @@ class CArDocForm : public CDataForm, public TradeDocForm {
   int BeforeDelete() override;
   int OnDelete() override;
   void OnEsc() override;
+  bool NewRecordIsEmpty() override;
+  bool DropNewRecord() override;
   // The previews this form printed are closed first (the user may refuse
   // one); then the record cycle's own check.
   int CanClose() override;

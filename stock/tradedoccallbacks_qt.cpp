@@ -76,14 +76,15 @@ int LeavePayingDocumentThatPaysNothing(CDataForm* form, bool fromPayments, int a
   if (fromPayments) return 0;
   const int payments = form->GridOfSection(section);
   if (payments < 0) return 0;
-  // Once this grid has been left.
+  // The settled documents' grid is not left: leaving it would end the
+  // entry and post the documents as settled by nothing. The edit goes on in
+  // the payment lines once this grid's key is done, whatever box runs an
+  // event loop meanwhile.
   QPointer<CDataForm> self(form);
   QTimer::singleShot(0, form, [self, payments] {
-    if (!self || self->GetMode() != 0) return;
-    self->BeginGridEdit(payments, 1);
-    if (self->GetMode() == 2) self->GridAddRow(payments);
+    if (self && self->GetMode() == 2) self->GridAddRow(payments);
   });
-  return 1;
+  return 0;
 }
 
 void AbandonGridRowLater(FieldDesc* desc) {

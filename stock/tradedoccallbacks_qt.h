@@ -25,9 +25,9 @@ int CheckTradeDocDeposit(CallbackCall& call);
 // Leaving the settled documents' grid or the payment lines' grid of a
 // receipt or a payment that pays nothing for what it settles: question ask;
 // yes gives the documents back (giveBack, which shows the form again: 1
-// done); no, from the settled documents, goes on to a new row of the
-// payment lines' grid (section) once this grid has been left, and from the
-// payment lines stays in them. 1 leaves the grid, 0 stays.
+// done); no, from the settled documents, stays in the edit and goes on to a
+// new row of the payment lines' grid (section), and from the payment lines
+// stays in them. 1 leaves the grid, 0 stays.
 int LeavePayingDocumentThatPaysNothing(CDataForm* form, bool fromPayments, int ask, const char* section,
                                        const std::function<int()>& giveBack);
 

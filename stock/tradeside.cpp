@@ -451,6 +451,34 @@ int DropEmptyPayingDoc(const PayingDocFields& f, CQVData* db, const std::functio
   return save.Commit() == 1 ? 1 : 0;
 }
 
+bool TradeDocIsEmpty(TradeSide side, CQVData* db) {
+  const PayingDocFields p = TradePayingDocFields(side, db);
+  const DocAmountFields a = TradeDocAmountFields(side, db);
+  DATA4* docs = p.doc;
+  if (docs == nullptr || d4recNo(docs) < 1 || d4eof(docs) || d4deleted(docs)) return false;
+  if (f4ptr(p.docstat)[0] == 'C') return false;
+  FIELD4* counter = d4field(docs, "NXTSEQ");
+  if (counter == nullptr || !IsBlankText(f4ptr(counter), f4len(counter))) return false;
+  for (FIELD4* amount : {a.amount, a.total, a.netamt, a.advamt, a.vatamt, a.cash, a.cheques, a.tax, a.paid})
+    if (amount != nullptr && !Zero(amount)) return false;
+  const std::string number = FieldBytes(p.docnum);
+  return p.items.items != nullptr && p.lines != nullptr &&
+         !HasLiveRecordsUnder(p.items.items, p.items.byPayingTag, p.items.paying, number) &&
+         !HasLiveRecordsUnder(p.lines, p.linesTag, p.linePaying, number);
+}
+
+int DropEmptyTradeDoc(TradeSide side, CQVData* db, const char* docType) {
+  if (!TradeDocIsEmpty(side, db)) return 0;
+  const PayingDocFields p = TradePayingDocFields(side, db);
+  const std::string number = FieldBytes(p.docnum);
+  LedgerSave save(db);
+  if (DeleteDocRemarks(db, number.c_str(), true) != 0) save.Fail();
+  if (!save.failed() && save.scope().Delete(p.doc) != 0) save.Fail();
+  if (save.Commit() != 1) return 0;
+  GiveBackRunningNumber(db, docType, number.c_str());
+  return 1;
+}
+
 void PaidTotals::Add(char kind, const std::string& doc, double paid, double vatPart, double vatBase,
                      double exemptPart) {
   const int sign = kind == '3' || kind == '4' ? 1 : -1;

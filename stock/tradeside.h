@@ -175,6 +175,15 @@ void ClearPayingDocTotals(const PayingDocFields& f);
 // shown).
 int DropEmptyPayingDoc(const PayingDocFields& f, CQVData* db, const std::function<int()>& unpost);
 
+// A sales or purchase document on db's current ARTRN or APTRN buffer that
+// holds nothing: no line counted, no amount, no payment line and no item
+// on file under its number, not cancelled.
+bool TradeDocIsEmpty(TradeSide side, CQVData* db);
+// Such a document, added and never posted, keeps no number: its remarks
+// and header are deleted in one save, and its number given back to its
+// series (docType) when no later one was issued. 1 dropped, 0 kept.
+int DropEmptyTradeDoc(TradeSide side, CQVData* db, const char* docType);
+
 // What the documents a paying document settles add up to. A credit
 // document or a note that adds to what is owed (type '3' or '4') counts
 // up, every other down; a deposit ('0') is applied, the last one's number

@@ -68,6 +68,7 @@
 #include "qvtable_stcrd.h"
 #include "qvtable_stloc.h"
 #include "qvtable_stmas.h"
+#include "support/modalboxes_qt.h"
 
 namespace {
 
@@ -86,9 +87,9 @@ using qvtest::Amounts;
 using qvtest::Lines;
 
 // Every box a print shows: none is expected.
-class Boxes : public MessagePresenter {
+class Boxes : public qvtest::ModalBoxes {
  public:
-  int showBox(const MessageBoxRequest& request) override {
+  int decide(const MessageBoxRequest& request) override {
     shown.push_back(std::to_string(request.number) + ": " + request.text);
     return request.defaultButton >= 0 ? request.buttons[static_cast<size_t>(request.defaultButton)] : kButtonOk;
   }

@@ -29,6 +29,7 @@
 #include "qvtable_armas.h"
 #include "qvtable_isfld.h"
 #include "support/boxes.h"
+#include "support/modalboxes_qt.h"
 #include "support/installation.h"
 #include "support/qvdemo_company.h"
 #include "support/runlog.h"
@@ -288,7 +289,7 @@ TEST(DemoTransferTest, TheHeadOfficeHoldsExactlyTheBranchMonthAndKeepsItsOwnMast
   EXPECT_EQ(Records(head, "GLACC", {}), chart);
 
   // The recalculation of the head office, as 45443 runs it.
-  qvtest::ScriptedBoxes boxes;
+  qvtest::ModalBoxes boxes;
   boxes.answers[kMsgTransferRecalcAsk] = kButtonOk;
   MessagePresenter* presenter = GetMessagePresenter();
   SetMessagePresenter(&boxes);

@@ -21,6 +21,7 @@
 #include "support/installation.h"
 #include "support/qvdemo_company.h"
 #include "tools/qvdemo/demo.h"
+#include "support/modalboxes_qt.h"
 
 namespace {
 
@@ -76,9 +77,9 @@ std::vector<Period> Periods(const std::string& folder) {
   return out;
 }
 
-class Answers : public MessagePresenter {
+class Answers : public qvtest::ModalBoxes {
  public:
-  int showBox(const MessageBoxRequest& r) override {
+  int decide(const MessageBoxRequest& r) override {
     numbers.push_back(r.number);
     if (r.number == kMsgRebuildBeforeClosing) return kButtonOk;
     return r.defaultButton >= 0 ? r.buttons[static_cast<size_t>(r.defaultButton)] : kButtonOk;

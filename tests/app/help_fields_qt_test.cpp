@@ -67,6 +67,7 @@
 #include "shell/launcher_qt.h"
 #include "shell/mainframe_qt.h"
 #include "shell/toolbar_qt.h"
+#include "shell/msgbox_qt.h"
 #include "support/userinput_qt.h"
 
 namespace {
@@ -225,6 +226,8 @@ class ModalCloser {
       }
       QWidget* modal = QApplication::activeModalWidget();
       if (modal == nullptr || !modal->isVisible() || qvtest::AnswerOpeningPrompts::Answers(modal)) return;
+      // The program's message boxes are the presenter's to answer.
+      if (qobject_cast<CMsgBoxDlg*>(modal) != nullptr) return;
       if (modal != last_) {
         tries_ = 0;
         last_ = modal;

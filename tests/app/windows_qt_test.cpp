@@ -114,6 +114,7 @@
 #include "shell/toolbar_qt.h"
 #include "shell/uitext_qt.h"
 #include "tools/qvdemo/demo.h"
+#include "support/modalboxes_qt.h"
 
 namespace {
 
@@ -489,10 +490,10 @@ const char* PictureName(unsigned command, char language) {
 // Message boxes while a toolbar is walked: a question is answered No, else
 // Cancel, so that no button pressed changes anything. A status prompt in
 // the wrong language is noted, and in English a box with Thai words.
-class DecliningBoxes : public MessagePresenter {
+class DecliningBoxes : public qvtest::ModalBoxes {
  public:
   explicit DecliningBoxes(char language) : language_(language) {}
-  int showBox(const MessageBoxRequest& r) override {
+  int decide(const MessageBoxRequest& r) override {
     const QString text = FromCp874(r.caption) + QStringLiteral(": ") + FromCp874(r.text);
     if (language_ == 'E' && HasThaiLetter(text))
       wrong.push_back(QStringLiteral("box %1 '%2'").arg(r.number).arg(text));
@@ -528,6 +529,8 @@ class SubScreenCloser {
       }
       QWidget* modal = QApplication::activeModalWidget();
       if (modal == nullptr || !modal->isVisible()) return;
+      // The program's message boxes are the presenter's to answer.
+      if (qobject_cast<CMsgBoxDlg*>(modal) != nullptr) return;
       auto known = std::find(seen_.begin(), seen_.end(), modal);
       if (known == seen_.end()) {
         seen_.emplace_back(modal);

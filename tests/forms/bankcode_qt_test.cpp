@@ -31,6 +31,7 @@
 #include "shell/resources_qt.h"
 #include "shell/rights.h"
 #include "support/boxes.h"
+#include "support/modalboxes_qt.h"
 #include "support/installation.h"
 #include "support/qt_app.h"
 #include "support/tempdir.h"
@@ -134,7 +135,7 @@ class BankCodeTest : public ::testing::Test {
 
   qvtest::Installation install;
   qvtest::TempDir lang;
-  qvtest::ScriptedBoxes boxes;
+  qvtest::ModalBoxes boxes;
   qvtest::NoLockWait noWait;
   std::unique_ptr<BankForm> form;
 };

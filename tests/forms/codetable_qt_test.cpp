@@ -32,6 +32,7 @@
 #include "shell/msgbox_qt.h"
 #include "shell/resources_qt.h"
 #include "support/boxes.h"
+#include "support/modalboxes_qt.h"
 #include "support/installation.h"
 #include "support/qt_app.h"
 #include "support/tempdir.h"
@@ -159,7 +160,7 @@ class CodeEntryTest : public ::testing::Test {
 
   qvtest::Installation install;
   qvtest::TempDir lang;
-  qvtest::ScriptedBoxes boxes;
+  qvtest::ModalBoxes boxes;
   qvtest::NoLockWait noWait;
   std::unique_ptr<CodeForm> form;
   CODE4 other{};

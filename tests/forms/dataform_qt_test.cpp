@@ -37,14 +37,15 @@
 #include "support/qt_app.h"
 #include "support/supervisor.h"
 #include "support/tempdir.h"
+#include "support/modalboxes_qt.h"
 
 namespace {
 
 // Answers every box with its default button unless a message's answer is
 // set; OK for the delete question, as a user deleting on purpose.
-class ScriptedBoxes : public MessagePresenter {
+class ScriptedBoxes : public qvtest::ModalBoxes {
  public:
-  int showBox(const MessageBoxRequest& r) override {
+  int decide(const MessageBoxRequest& r) override {
     numbers.push_back(r.number);
     texts.push_back(r.text);
     captions.push_back(r.caption);

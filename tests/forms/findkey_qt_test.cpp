@@ -24,6 +24,7 @@
 #include "shell/resources_qt.h"
 #include "shell/textdlg_qt.h"
 #include "support/boxes.h"
+#include "support/modalboxes_qt.h"
 #include "support/tempdir.h"
 
 namespace {
@@ -89,7 +90,7 @@ class FindKeyTest : public ::testing::Test {
   }
 
   qvtest::TempDir lang, data;
-  qvtest::ScriptedBoxes boxes;
+  qvtest::ModalBoxes boxes;
   std::string offered;
   bool opened = false;
 };

@@ -22,6 +22,7 @@
 #include "forms/nav_fixture.h"
 #include "shell/resources_qt.h"
 #include "support/boxes.h"
+#include "support/modalboxes_qt.h"
 #include "support/installation.h"
 #include "support/qt_app.h"
 #include "support/supervisor.h"
@@ -29,7 +30,7 @@
 
 namespace {
 
-class ScriptedBoxes : public qvtest::ScriptedBoxes {
+class ScriptedBoxes : public qvtest::ModalBoxes {
  public:
   ScriptedBoxes() { answers = {{1313, kButtonOk}}; }
 };

@@ -33,6 +33,7 @@
 #include "support/qt_app.h"
 #include "support/supervisor.h"
 #include "support/tempdir.h"
+#include "support/modalboxes_qt.h"
 
 namespace {
 
@@ -45,9 +46,9 @@ constexpr unsigned kLevelCommand = 59003;  // the test module for level 9 only
 const unsigned kRegistered[] = {kItemCommand, kBookCommand, kLevelCommand, kCommandJournalEntry,
                                 kCommandReorder, 45432, kReportCommand};
 
-class RecordedBoxes : public MessagePresenter {
+class RecordedBoxes : public qvtest::ModalBoxes {
  public:
-  int showBox(const MessageBoxRequest& r) override {
+  int decide(const MessageBoxRequest& r) override {
     numbers.push_back(r.number);
     return r.buttons.empty() ? 0 : r.buttons[r.defaultButton < 0 ? 0 : r.defaultButton];
   }

@@ -14,12 +14,13 @@
 #include "base/messages.h"
 #include "forms/fieldedit_qt.h"
 #include "support/qt_app.h"
+#include "support/modalboxes_qt.h"
 
 namespace {
 
-class Boxes : public MessagePresenter {
+class Boxes : public qvtest::ModalBoxes {
  public:
-  int showBox(const MessageBoxRequest& request) override {
+  int decide(const MessageBoxRequest& request) override {
     texts.push_back(request.text);
     return kButtonOk;
   }

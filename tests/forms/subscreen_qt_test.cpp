@@ -30,6 +30,7 @@
 #include "forms/fieldedit_qt.h"
 #include "shell/resources_qt.h"
 #include "support/boxes.h"
+#include "support/modalboxes_qt.h"
 #include "support/installation.h"
 #include "support/qt_app.h"
 #include "support/tempdir.h"
@@ -37,7 +38,7 @@
 namespace {
 
 // Boxes answered as scripted; the module and status texts noted.
-class Boxes : public qvtest::ScriptedBoxes {
+class Boxes : public qvtest::ModalBoxes {
  public:
   void setStatusText(const std::string& text) override { status = text; }
   void setModuleText(const std::string& text) override { module = text; }
@@ -617,6 +618,8 @@ TEST_F(SubScreenTest, OneClickOnOkReportsARefusedValueOnce) {
           c.user(dlg);
           shown = boxes.numbers;
           open = dlg.isVisible();
+          // Back from a box, once the sub-screen is active again.
+          if (open) QTest::qWaitForWindowActive(&dlg, 1000);
           focus = QApplication::focusWidget();
           if (c.focus != nullptr) expected = Edit(dlg, c.focus);
           if (open) QTest::mouseClick(dlg.ControlAs<QPushButton>(2), Qt::LeftButton);

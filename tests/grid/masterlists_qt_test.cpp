@@ -48,6 +48,7 @@
 #include "shell/mainframe_qt.h"
 #include "shell/resources_qt.h"
 #include "support/boxes.h"
+#include "support/modalboxes_qt.h"
 #include "support/installation.h"
 #include "support/qt_app.h"
 #include "support/supervisor.h"
@@ -174,7 +175,7 @@ class MasterListTest : public ::testing::Test {
   qvtest::Installation install;
   qvtest::UserSession session;
   qvtest::TempDir lang;
-  qvtest::ScriptedBoxes boxes;
+  qvtest::ModalBoxes boxes;
   qvtest::NoLockWait noWait;
   std::vector<CallbackEntry> table;
   std::unique_ptr<DocForm> form;

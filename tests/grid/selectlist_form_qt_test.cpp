@@ -19,13 +19,14 @@
 #include "grid/gridctrl_qt.h"
 #include "grid/selectlist_qt.h"
 #include "support/boxes.h"
+#include "support/modalboxes_qt.h"
 #include "support/installation.h"
 #include "support/qt_app.h"
 #include "support/tempdir.h"
 
 namespace {
 
-using QuietBoxes = qvtest::ScriptedBoxes;
+using QuietBoxes = qvtest::ModalBoxes;
 
 using NoLockWait = qvtest::NoLockWait;
 

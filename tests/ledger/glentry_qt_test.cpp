@@ -59,6 +59,7 @@
 #include "support/qt_app.h"
 #include "support/supervisor.h"
 #include "tax_fixture.h"
+#include "support/modalboxes_qt.h"
 
 namespace qvtest {
 namespace {
@@ -1109,13 +1110,13 @@ void Confirm(QWidget* w) {
 
 // The program's message boxes answered by the test, which also reads the
 // range screen at the moment each box shows.
-class PeekingBoxes : public MessagePresenter {
+class PeekingBoxes : public qvtest::ModalBoxes {
  public:
   explicit PeekingBoxes(std::function<int(const MessageBoxRequest&)> on) : on_(std::move(on)), previous_(GetMessagePresenter()) {
     SetMessagePresenter(this);
   }
   ~PeekingBoxes() override { SetMessagePresenter(previous_); }
-  int showBox(const MessageBoxRequest& r) override {
+  int decide(const MessageBoxRequest& r) override {
     numbers.push_back(r.number);
     return on_(r);
   }

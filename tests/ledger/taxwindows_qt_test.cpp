@@ -72,6 +72,7 @@
 #include "support/processes.h"
 #include "support/qt_app.h"
 #include "tax_fixture.h"
+#include "support/modalboxes_qt.h"
 
 namespace qvtest {
 namespace {
@@ -337,27 +338,15 @@ TEST_F(TaxWindowTest, BeginningBalancesTypedInTheGrid) {
 namespace qvtest {
 namespace {
 
-// The program's own message boxes, each closed with Enter sent to its
-// window as a user presses it; the numbers shown are noted.
-class EnterOnBoxes : public MessagePresenter {
+// The program's own message boxes, each closed with Enter on its default
+// button as a user presses it; the numbers shown are noted.
+class EnterOnBoxes : public ModalBoxes {
  public:
   EnterOnBoxes() : previous_(GetMessagePresenter()) { SetMessagePresenter(this); }
   ~EnterOnBoxes() override { SetMessagePresenter(previous_); }
-  int showBox(const MessageBoxRequest& r) override {
-    numbers.push_back(r.number);
-    QTimer::singleShot(30, [] {
-      QWidget* box = QApplication::activeModalWidget();
-      if (box != nullptr && box->windowHandle() != nullptr) QTest::keyClick(box->windowHandle(), Qt::Key_Return);
-    });
-    return real_.showBox(r);
-  }
-  void setStatusText(const std::string&) override {}
-  void beep() override {}
-  std::vector<int> numbers;
 
  private:
   MessagePresenter* previous_;
-  QtMessagePresenter real_;
 };
 
 // The beginning balances typed as a clerk does, keys and clicks going to the

@@ -895,6 +895,21 @@ TEST_F(PurchaseLinesWindowTest, TheLastHeaderFieldF9AndF8TakeANewPurchaseIntoIts
           });
 }
 
+// A new purchase document left with no lines is not kept unless the clerk
+// saves it: Esc asks to cancel (1312) and drops it, its number used again
+// by the next; F9 keeps it.
+TEST_F(PurchaseLinesWindowTest, ANewPurchaseLeftWithoutLinesIsDroppedUnlessSaved) {
+  const qvtest::IntoLinesSide purchases = {"APTRN",
+                                           "DOCNUM",
+                                           {{"SUPCOD", "V0001"}, {"FLGVAT", "2"}, {"VATRAT", "7"}},
+                                           {{"credit purchase", kCmdCreditPurchases, "ADVNUM"},
+                                            {"cash purchase", kCmdCashPurchases, "TAX"},
+                                            {"other expense", kCmdOtherExpenses, "TAX"},
+                                            {"return", kCmdReturns, "DISC"},
+                                            {"credit note", kCmdCreditNotes, "DISC"}}};
+  qvtest::IntoLinesCases<CApDocForm>(main, boxes, install.data()).RunLeftEmpty(purchases);
+}
+
 // A cash purchase or an other expense whose new header carries withholding
 // tax starts the supplier's certificate once the header is saved: the slip
 // dialog, filled in as the clerk fills it, writes a slip the month's PND 53
@@ -1042,7 +1057,7 @@ TEST_F(PurchaseLinesWindowTest, ANotesSettlementIsAskedAsItsLinesAreLeft) {
 
 // Boxes answered as the fixture does, the texts noted too (a choice box has
 // no number of its own); the choice given is pressed where a box offers it.
-class TextedBoxes : public qvtest::ScriptedBoxes {
+class TextedBoxes : public qvtest::ModalBoxes {
  public:
   int showBox(const MessageBoxRequest& r) override {
     texts.push_back(r.text);
@@ -1052,7 +1067,7 @@ class TextedBoxes : public qvtest::ScriptedBoxes {
       numbers.push_back(r.number);
       return r.buttons.front();
     }
-    return ScriptedBoxes::showBox(r);
+    return ModalBoxes::showBox(r);
   }
   std::vector<std::string> texts;
   int choice = 0;

@@ -49,6 +49,7 @@
 #include "shell/rights.h"
 #include "shell/toolbar_qt.h"
 #include "support/boxes.h"
+#include "support/modalboxes_qt.h"
 #include "support/callback_names.h"
 #include "support/installation.h"
 #include "support/mainwindow_qt.h"
@@ -140,7 +141,7 @@ class SupplierFileTest : public ::testing::TestWithParam<const char*> {
   }
   qvtest::Installation install;
   qvtest::TempDir lang;
-  qvtest::ScriptedBoxes boxes;
+  qvtest::ModalBoxes boxes;
   qvtest::NoLockWait noWait;
   std::unique_ptr<CMainFrame> main;
   CApmasFrame* frame = nullptr;

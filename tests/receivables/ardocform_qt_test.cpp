@@ -875,6 +875,21 @@ TEST_F(SalesLinesWindowTest, TheLastHeaderFieldF9AndF8TakeANewSaleIntoItsLines) 
           });
 }
 
+// A new sales document left with no lines is not kept unless the clerk
+// saves it: Esc asks to cancel (1312) and drops it, its number used again
+// by the next; F9 keeps it.
+TEST_F(SalesLinesWindowTest, ANewSaleLeftWithoutLinesIsDroppedUnlessSaved) {
+  const qvtest::IntoLinesSide sales = {"ARTRN",
+                                       "DOCNUM",
+                                       {{"CUSCOD", "C0003"}, {"FLGVAT", "1"}},
+                                       {{"credit sale", kCmdCreditSales, "SHIPTO"},
+                                        {"cash sale", kCmdCashSales, "SHIPTO"},
+                                        {"debit note", kCmdDebitNotes, "SHIPTO"},
+                                        {"credit note", kCmdCreditNotes, "SHIPTO"},
+                                        {"other income", kCmdOtherIncome, "DISC"}}};
+  qvtest::IntoLinesCases<CArDocForm>(main, boxes, install.data()).RunLeftEmpty(sales);
+}
+
 // A cash sale of one line, cancelled from its window (617 answered OK): the
 // document stands cancelled and the goods are back on hand.
 TEST_F(SalesLinesWindowTest, ACashSaleCancelledFromItsWindowPutsTheStockBack) {

@@ -30,6 +30,7 @@
 #include "shell/resources_qt.h"
 #include "shell/uitext_qt.h"
 #include "support/boxes.h"
+#include "support/modalboxes_qt.h"
 #include "support/installation.h"
 #include "support/qt_app.h"
 #include "support/storedrecords.h"
@@ -119,7 +120,7 @@ class ArWindowTest : public ::testing::Test {
 
   Installation install;
   TempDir lang;
-  ScriptedBoxes boxes;
+  ModalBoxes boxes;
   NoLockWait noWait;
 };
 

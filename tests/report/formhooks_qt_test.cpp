@@ -14,6 +14,7 @@
 #include "report/formhooks_qt.h"
 #include "report/rwtpreview_qt.h"
 #include "support/boxes.h"
+#include "support/modalboxes_qt.h"
 #include "support/tempdir.h"
 
 namespace {
@@ -23,7 +24,7 @@ TEST(FormReportHooks, AFinishedRunLogIsShownInThePreview) {
   const std::string saved = is_path;
   std::snprintf(is_path, kPathSize, "%s", data.path().c_str());
   SetLanguageDir(QV_SOURCE_DIR "/resources/lang/ENG");
-  qvtest::ScriptedBoxes boxes;
+  qvtest::ModalBoxes boxes;
   SetMessagePresenter(&boxes);
   InstallFormReportHooks(nullptr);
 

@@ -19,11 +19,11 @@
 
 namespace {
 
-class Answers : public MessagePresenter {
+class Answers : public qvtest::ModalBoxes {
  public:
   std::vector<int> asked;
   std::vector<int> replies;
-  int showBox(const MessageBoxRequest& r) override {
+  int decide(const MessageBoxRequest& r) override {
     if (r.number == 0) return kButtonOk;  // the message file's own box in tests
     asked.push_back(r.number);
     if (replies.empty()) return kButtonOk;
@@ -177,6 +177,7 @@ TEST_F(RwtDialogsQt, MoreShowsTheLastPieces) {
 #include "data/qvdata.h"
 #include "report/rwtreport.h"
 #include "support/tempdir.h"
+#include "support/modalboxes_qt.h"
 
 namespace {
 

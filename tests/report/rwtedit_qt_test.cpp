@@ -34,13 +34,14 @@
 #include "support/files.h"
 #include "support/qt_app.h"
 #include "support/tempdir.h"
+#include "support/modalboxes_qt.h"
 
 namespace {
 
 // Boxes answered by the test, their numbers and texts kept.
-class Boxes : public MessagePresenter {
+class Boxes : public qvtest::ModalBoxes {
  public:
-  int showBox(const MessageBoxRequest& r) override {
+  int decide(const MessageBoxRequest& r) override {
     numbers.push_back(r.number);
     texts.push_back(r.text);
     if (r.number == 0 && answerCancel) return kButtonCancel;

@@ -18,6 +18,7 @@
 #include "report/selectprinter_qt.h"
 #include "shell/rights.h"
 #include "support/boxes.h"
+#include "support/modalboxes_qt.h"
 #include "support/installation.h"
 #include "support/tempdir.h"
 
@@ -65,7 +66,7 @@ class SelectPrinterTest : public ::testing::Test {
 
   qvtest::Installation install;
   qvtest::TempDir lang;
-  qvtest::ScriptedBoxes boxes;
+  qvtest::ModalBoxes boxes;
   bool listed = false;
   std::string openedOn;
 };

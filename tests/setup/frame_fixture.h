@@ -34,6 +34,7 @@
 #include "shell/uitext_qt.h"
 #include "support/supervisor.h"
 #include "support/boxes.h"
+#include "support/modalboxes_qt.h"
 #include "support/installation.h"
 #include "support/qt_app.h"
 #include "support/tempdir.h"
@@ -117,7 +118,7 @@ class SetupScreenTest : public ::testing::Test {
 
   Installation install;
   TempDir lang;
-  ScriptedBoxes boxes;
+  ModalBoxes boxes;
   NoLockWait noWait;
 };
 

@@ -44,6 +44,7 @@
 #include "shell/resources_qt.h"
 #include "shell/uitext_qt.h"
 #include "support/boxes.h"
+#include "support/modalboxes_qt.h"
 #include "support/files.h"
 #include "support/installation.h"
 #include "support/processes.h"
@@ -409,11 +410,11 @@ TEST_F(GlbookTest, PrintListsTheBooksInEitherLanguage) {
 }
 
 // Boxes whose texts are kept too.
-class TextBoxes : public qvtest::ScriptedBoxes {
+class TextBoxes : public qvtest::ModalBoxes {
  public:
   int showBox(const MessageBoxRequest& r) override {
     texts.push_back(r.text);
-    return ScriptedBoxes::showBox(r);
+    return ModalBoxes::showBox(r);
   }
   std::vector<std::string> texts;
 };

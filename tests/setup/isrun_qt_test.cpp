@@ -104,7 +104,9 @@ class IsrunTest : public qvtest::SetupFrameTest<CIsrunFrame> {
       QApplication::setActiveWindow(dlg);
       Settle();
       QPointer<CDataDlg> guard(dlg);
-      QTimer::singleShot(3000, [guard] {
+      // Long enough for another process's work inside the sub-screen, so
+      // that it never fires under a box the sub-screen is still answering.
+      QTimer::singleShot(15000, [guard] {
         if (guard.isNull() || !guard->isVisible()) return;
         QWidget* focus = QApplication::focusWidget();
         ADD_FAILURE() << "the sub-screen was left open on "
@@ -608,7 +610,8 @@ TEST_F(IsrunTest, APrefixTakenMeanwhileIsRefusedOnOk) {
       // Refused with 1029 (on the prefix's own check, or by the save after
       // it), the entry stays or comes back as typed.
       if (std::find(boxes.numbers.begin(), boxes.numbers.end(), kLibMsgPrefixInUse) == boxes.numbers.end()) return;
-      if (again == nullptr || !again->isVisible()) return;
+      // The clerk types again once the box that said so is closed.
+      if (again == nullptr || !again->isVisible() || QApplication::activeModalWidget() != again) return;
       poll->stop();
       reopened = text(*again, "POSDES2");
       type(*again, "PREFIX", "I8");

@@ -57,12 +57,13 @@
 #include "support/qt_app.h"
 #include "support/supervisor.h"
 #include "support/tempdir.h"
+#include "support/modalboxes_qt.h"
 
 namespace {
 
-class Boxes : public MessagePresenter {
+class Boxes : public qvtest::ModalBoxes {
  public:
-  int showBox(const MessageBoxRequest& r) override {
+  int decide(const MessageBoxRequest& r) override {
     numbers.push_back(r.number);
     texts.push_back(r.text);
     if (!answers.empty()) {

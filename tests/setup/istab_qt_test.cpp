@@ -509,10 +509,10 @@ TEST_F(IstabTest, ChangeCodeRefusalsLeaveEverythingAsItWas) {
 // A record another program holds stops the change before the code itself
 // is renamed, and the box names the table; run again, the change completes.
 TEST_F(IstabTest, AHeldRecordStopsTheChangeAndARunAgainCompletesIt) {
-  struct Texts : qvtest::ScriptedBoxes {
+  struct Texts : qvtest::ModalBoxes {
     int showBox(const MessageBoxRequest& r) override {
       texts.push_back(r.text);
-      return ScriptedBoxes::showBox(r);
+      return ModalBoxes::showBox(r);
     }
     std::vector<std::string> texts;
   } texts;

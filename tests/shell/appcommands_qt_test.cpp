@@ -19,12 +19,13 @@
 #include "shell/resources_qt.h"
 #include "support/installation.h"
 #include "support/qt_app.h"
+#include "support/modalboxes_qt.h"
 
 namespace {
 
-class ScriptedBoxes : public MessagePresenter {
+class ScriptedBoxes : public qvtest::ModalBoxes {
  public:
-  int showBox(const MessageBoxRequest& r) override {
+  int decide(const MessageBoxRequest& r) override {
     numbers.push_back(r.number);
     defaults.push_back(r.buttons.empty() ? 0 : r.buttons[r.defaultButton < 0 ? 0 : r.defaultButton]);
     return answer != 0 ? answer : defaults.back();

@@ -74,6 +74,7 @@
 #include "forms/subscreen_qt.h"
 #include <QTimer>
 #include "support/boxes.h"
+#include "support/modalboxes_qt.h"
 #include "support/callback_names.h"
 #include "support/installation.h"
 #include "support/qt_app.h"
@@ -222,7 +223,7 @@ class ReorderWindow : public ::testing::Test {
 
   qvtest::Installation install;
   qvtest::TempDir lang;
-  qvtest::ScriptedBoxes boxes;
+  qvtest::ModalBoxes boxes;
   qvtest::NoLockWait noWait;
   std::unique_ptr<CMainFrame> main;
 };

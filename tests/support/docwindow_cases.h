@@ -19,6 +19,7 @@
 #include "forms/dataform_qt.h"
 #include "shell/mainframe_qt.h"
 #include "support/boxes.h"
+#include "support/modalboxes_qt.h"
 #include "support/mainwindow_qt.h"
 #include "support/userinput_qt.h"
 
@@ -58,7 +59,7 @@ struct OwnSeriesCase {
 // Each case in English, then again after useThai (when given) has put the
 // Thai screens in place.
 template <class Frame>
-void RunOwnSeriesCases(std::unique_ptr<CMainFrame>& main, ScriptedBoxes& boxes, const std::vector<OwnSeriesCase>& cases,
+void RunOwnSeriesCases(std::unique_ptr<CMainFrame>& main, ModalBoxes& boxes, const std::vector<OwnSeriesCase>& cases,
                        const std::function<void()>& useThai) {
   for (char language : {'E', 'T'}) {
     if (language == 'T') {

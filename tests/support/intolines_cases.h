@@ -17,6 +17,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -30,6 +31,7 @@
 #include "grid/gridctrl_qt.h"
 #include "shell/mainframe_qt.h"
 #include "support/boxes.h"
+#include "support/modalboxes_qt.h"
 #include "support/mainwindow_qt.h"
 #include "support/storedrecords.h"
 #include "support/userinput_qt.h"
@@ -121,7 +123,7 @@ template <class Form>
 class IntoLinesCases {
  public:
   using Check = std::function<void(const std::string& number)>;
-  IntoLinesCases(std::unique_ptr<CMainFrame>& main, ScriptedBoxes& boxes, std::string folder)
+  IntoLinesCases(std::unique_ptr<CMainFrame>& main, ModalBoxes& boxes, std::string folder)
       : main_(main), boxes_(boxes), folder_(std::move(folder)) {}
 
   void Run(const IntoLinesSide& side, const std::function<void(Form*)>& typeLine,
@@ -135,7 +137,72 @@ class IntoLinesCases {
       }
   }
 
+  // A new document of each kind taken into its lines and left by Esc with
+  // none: the cancel question (1312) is asked; Cancel keeps the lines
+  // open, OK drops the document, whose number the next new document of the
+  // series gets again. F9 on the lines keeps one without lines.
+  void RunLeftEmpty(const IntoLinesSide& side) {
+    constexpr int kAskCancel = 1312;
+    for (const IntoLinesKind& kind : side.kinds) {
+      SCOPED_TRACE(kind.name);
+      std::string dropped;
+      for (const char* ending : {"Esc", "Esc again", "F9"}) {
+        SCOPED_TRACE(ending);
+        boxes_.numbers.clear();
+        Form* form = nullptr;
+        ASSERT_NO_FATAL_FAILURE(intoLines(side, kind, &form));
+        const std::string number = TrimmedRight(f4str(d4field(form->currentTable, side.numberField)));
+        const UserInput user(main_.get());
+        if (!dropped.empty()) EXPECT_EQ(number, dropped);
+        if (std::string(ending) == "F9") {
+          user.key(Qt::Key_F9);
+          EXPECT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes_.numbers);
+          EXPECT_EQ(CountStored(folder_ + "/" + side.table, side.numberField, number), 1) << number;
+          EXPECT_EQ(std::count(boxes_.numbers.begin(), boxes_.numbers.end(), kAskCancel), 0);
+        } else {
+          // Esc ends the new row, then the lines.
+          const auto asked = [&] { return std::count(boxes_.numbers.begin(), boxes_.numbers.end(), kAskCancel); };
+          boxes_.answers[kAskCancel] = kButtonCancel;
+          CGridCtrl* g = form->Grid(form->LinesGrid())->Ctrl();
+          for (int i = 0; i < 3 && asked() == 0; ++i)
+            QTest::keyClick(g->EditorWindow() != nullptr ? g->EditorWindow() : g, Qt::Key_Escape);
+          UserInput::Settle();
+          EXPECT_EQ(form->GetMode(), 2) << ::testing::PrintToString(boxes_.numbers);
+          EXPECT_EQ(form->activeGrid, form->LinesGrid());
+          boxes_.answers[kAskCancel] = kButtonOk;
+          LeaveGrid(form, form->LinesGrid());
+          boxes_.answers.erase(kAskCancel);
+          EXPECT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes_.numbers);
+          EXPECT_EQ(asked(), 2);
+          EXPECT_EQ(CountStored(folder_ + "/" + side.table, side.numberField, number), 0) << number;
+          dropped = number;
+        }
+        for (QMdiSubWindow* w : main_->mdiClient()->subWindowList()) delete w;
+        UserInput::Settle();
+      }
+    }
+  }
+
  private:
+  // A new document of kind, its header typed and taken into its lines by
+  // Enter on its last field.
+  void intoLines(const IntoLinesSide& side, const IntoLinesKind& kind, Form** out) {
+    auto* frame = OpenFromMenu<CModuleFrame>(main_, kind.command);
+    ASSERT_NE(frame, nullptr);
+    auto* form = dynamic_cast<Form*>(frame->Form());
+    ASSERT_NE(form, nullptr);
+    form->UpdateToolbar();
+    const UserInput user(main_.get());
+    user.pressButton(frame->ToolBar(), kCmdAdd);
+    ASSERT_EQ(form->GetMode(), 1) << ::testing::PrintToString(boxes_.numbers);
+    TypeHeader(user, form, side.header);
+    user.type(form, kind.lastField, "");
+    user.key(Qt::Key_Return);
+    ASSERT_EQ(form->GetMode(), 2) << ::testing::PrintToString(boxes_.numbers);
+    ASSERT_EQ(form->activeGrid, form->LinesGrid());
+    *out = form;
+  }
+
   void runOne(const IntoLinesSide& side, const IntoLinesKind& kind, const HeaderIntoLinesKeys& way,
               const std::function<void(Form*)>& typeLine, const Check& check) {
     boxes_.numbers.clear();
@@ -174,7 +241,7 @@ class IntoLinesCases {
   }
 
   std::unique_ptr<CMainFrame>& main_;
-  ScriptedBoxes& boxes_;
+  ModalBoxes& boxes_;
   std::string folder_;
 };
 

@@ -19,6 +19,7 @@
 #include "base/textutil.h"
 #include "forms/dataform_qt.h"
 #include "support/boxes.h"
+#include "support/modalboxes_qt.h"
 #include "support/partyfigures.h"
 #include "support/storedrecords.h"
 
@@ -45,7 +46,7 @@ struct KilledLinesHooks {
   std::function<CDataForm*(const std::string& number)> editInWindow;
 };
 
-inline void RunKilledBetweenLinesCase(const std::string& data, ScriptedBoxes& boxes, const KilledLinesSide& s,
+inline void RunKilledBetweenLinesCase(const std::string& data, ModalBoxes& boxes, const KilledLinesSide& s,
                                       const KilledLinesHooks& hooks) {
   const auto field = [&](const char* table, const char* key, const std::string& value, const char* name) {
     return Trimmed(StoredField(data + "/" + table, key, value, name));

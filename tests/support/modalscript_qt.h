@@ -18,6 +18,7 @@
 
 #include "forms/fieldedit_qt.h"
 #include "forms/subscreen_qt.h"
+#include "shell/msgbox_qt.h"
 
 namespace qvtest {
 
@@ -40,6 +41,8 @@ class ModalScript {
     QObject::connect(&timer_, &QTimer::timeout, [this] {
       QWidget* modal = QApplication::activeModalWidget();
       if (modal == nullptr || modal == last_ || !modal->isVisible() || steps_.empty()) return;
+      // Message boxes are the presenter's to answer.
+      if (qobject_cast<CMsgBoxDlg*>(modal) != nullptr) return;
       last_ = modal;
       seen.push_back(modal->metaObject()->className());
       Step step = steps_.front();

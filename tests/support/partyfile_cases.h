@@ -22,6 +22,7 @@
 #include "forms/moduleframe_qt.h"
 #include "shell/mainframe_qt.h"
 #include "support/boxes.h"
+#include "support/modalboxes_qt.h"
 #include "support/storedrecords.h"
 #include "support/userinput_qt.h"
 
@@ -65,7 +66,7 @@ inline const std::vector<NewPartyCase>& NewPartyCases() {
 
 class PartyFileCases {
  public:
-  PartyFileCases(CMainFrame* main, CModuleFrame* frame, ScriptedBoxes& boxes, std::string folder)
+  PartyFileCases(CMainFrame* main, CModuleFrame* frame, ModalBoxes& boxes, std::string folder)
       : user_(main), frame_(frame), form_(frame->Form()), boxes_(boxes), folder_(std::move(folder)) {}
 
   // Each new party added while the party with details is on show, saved
@@ -156,7 +157,7 @@ class PartyFileCases {
   UserInput user_;
   CModuleFrame* frame_;
   CDataForm* form_;
-  ScriptedBoxes& boxes_;
+  ModalBoxes& boxes_;
   std::string folder_;
 };
 

@@ -40,6 +40,7 @@
 #include "grid/selectlist_qt.h"
 #include "shell/mainframe_qt.h"
 #include "support/boxes.h"
+#include "support/modalboxes_qt.h"
 #include "support/mainwindow_qt.h"
 #include "support/modalscript_qt.h"
 #include "support/selectlistreader_qt.h"
@@ -67,7 +68,7 @@ struct BfWindowSide {
 // its number, party, no VAT, 1,000.00 with 300.00 paid, saved with F9.
 template <class Frame>
 void RunBfInvoiceTypedInCase(std::unique_ptr<CMainFrame>& main, unsigned command, const std::string& dataFolder,
-                             ScriptedBoxes& boxes, const BfWindowSide& s) {
+                             ModalBoxes& boxes, const BfWindowSide& s) {
   auto* frame = OpenFromMenu<Frame>(main, command);
   ASSERT_NE(frame, nullptr);
   CDataForm* form = frame->BfForm();
@@ -145,7 +146,7 @@ struct BfEnterSide {
 // and the party's balance grows by the 600.00 still open.
 template <class Frame>
 void RunBfEnterSavesFromLastFieldCase(std::unique_ptr<CMainFrame>& main, unsigned command,
-                                      const std::string& dataFolder, ScriptedBoxes& boxes, const BfEnterSide& s) {
+                                      const std::string& dataFolder, ModalBoxes& boxes, const BfEnterSide& s) {
   auto* frame = OpenFromMenu<Frame>(main, command);
   ASSERT_NE(frame, nullptr);
   CDataForm* form = frame->BfForm();
@@ -213,7 +214,7 @@ struct BfRefusalSide {
 // the invoice kept; Delete on a cancelled one takes it away.
 template <class Frame>
 void RunBfRefusalCases(std::unique_ptr<CMainFrame>& main, unsigned command, const std::string& dataFolder,
-                       ScriptedBoxes& boxes, const std::function<void(const char*, const std::vector<std::pair<const char*, std::string>>&)>& append,
+                       ModalBoxes& boxes, const std::function<void(const char*, const std::vector<std::pair<const char*, std::string>>&)>& append,
                        const BfRefusalSide& s) {
   struct Case {
     const char* status;
@@ -286,7 +287,7 @@ struct NewSlipSide {
 // In the slip window: Add from the toolbar, the party typed, F9; the list
 // opens at once, Enter chooses each document, OK puts them on the slip.
 inline void RunNewSlipPicksCase(std::unique_ptr<CMainFrame>& main, CModuleFrame* frame, CDataForm* form,
-                                const std::string& dataFolder, ScriptedBoxes& boxes, const NewSlipSide& s) {
+                                const std::string& dataFolder, ModalBoxes& boxes, const NewSlipSide& s) {
   form->UpdateToolbar();
   QWindow* top = main->windowHandle();
   const auto at = [top](QWidget* w) { return top->mapFromGlobal(w->mapToGlobal(w->rect().center())); };
@@ -369,7 +370,7 @@ struct SlipTakeOffSide {
 // rows left with Esc; then Cancel document (53515) from the toolbar, the
 // question (617) answered OK.
 inline void RunSlipTakeOffAndCancelCase(std::unique_ptr<CMainFrame>& main, CModuleFrame* frame, CDataForm* form,
-                                        const std::string& dataFolder, ScriptedBoxes& boxes,
+                                        const std::string& dataFolder, ModalBoxes& boxes,
                                         const SlipTakeOffSide& s) {
   QWindow* top = main->windowHandle();
   const auto at = [top](QWidget* w) { return top->mapFromGlobal(w->mapToGlobal(w->rect().center())); };
