@@ -927,14 +927,13 @@ void CBoundGrid::AbandonRowEdit() {
   // grid browsing again, it would keep the keys the grid's rows answer.
   if (edit_state_ == 1 || edit_state_ == 2) {
     const CCellID open = GetFocusCell();
-    if (IsValid(open) && IsEditorOpen(open.row, open.col)) {
-      abandoning_ = true;
-      const int key = FormLastKey();
-      SetFormLastKey(GK_ESCAPE);
-      EndEditing();
-      SetFormLastKey(key);
-      abandoning_ = false;
-    }
+    // Esc, as the user leaves a cell: no check, no reopening.
+    if (IsValid(open) && IsEditorOpen(open.row, open.col))
+      if (CGridCellBase* cell = GetCell(open.row, open.col)) {
+        abandoning_ = true;
+        cell->ForwardKeyToEditor(GK_ESCAPE);
+        abandoning_ = false;
+      }
   }
   DATA4* d = Table();
   const bool sdb = HasSetDataBuf();

@@ -305,11 +305,11 @@ TEST_F(DocumentKeysTest, APaymentRowStartsByEnterAClickOnTheEmptyRowOrInsert) {
   struct Side {
     const char* name;
     unsigned command;
-    const char *documents, *partyField;
+    const char *documents, *partyField, *paymentLines;
     int askNothing;
   };
-  const Side sides[] = {{"receipt", kCmdReceipts, "ARTRN", "CUSCOD", kAskReceivesNothing},
-                        {"payment", kCmdPayments, "APTRN", "SUPCOD", kAskPaysNothing}};
+  const Side sides[] = {{"receipt", kCmdReceipts, "ARTRN", "CUSCOD", "IVCCQ", kAskReceivesNothing},
+                        {"payment", kCmdPayments, "APTRN", "SUPCOD", "RCVCQ", kAskPaysNothing}};
   enum class Start { kEnter, kClick, kInsert };
   for (const Side& s : sides) {
     SCOPED_TRACE(s.name);
@@ -318,7 +318,8 @@ TEST_F(DocumentKeysTest, APaymentRowStartsByEnterAClickOnTheEmptyRowOrInsert) {
     auto* frame = open<CModuleFrame>(s.command);
     ASSERT_NE(frame, nullptr);
     CDataForm* form = frame->Form();
-    CGridCtrl* lines = form->Grid(form->GridOfSection("IVCCQ"))->Ctrl();
+    ASSERT_NE(form->Grid(form->GridOfSection(s.paymentLines)), nullptr);
+    CGridCtrl* lines = form->Grid(form->GridOfSection(s.paymentLines))->Ctrl();
     // A new receipt or payment settling the party's document.
     clickButton(frame, kCmdAdd);
     type(form, s.partyField, party.c_str());
@@ -334,7 +335,7 @@ TEST_F(DocumentKeysTest, APaymentRowStartsByEnterAClickOnTheEmptyRowOrInsert) {
     ASSERT_TRUE(qvtest::WaitFor([&] { return listsShown == 1; }, 3));
     Settle();
     ASSERT_EQ(form->GetMode(), 2);
-    ASSERT_EQ(form->activeGrid, form->GridOfSection("IVCCQ"));
+    ASSERT_EQ(form->activeGrid, form->GridOfSection(s.paymentLines));
     ASSERT_EQ(lines->GetEditState(), 0) << seen(lines);
     // The given-up row leaves no cell open.
     EXPECT_EQ(lines->EditorWindow(), nullptr) << seen(lines);
