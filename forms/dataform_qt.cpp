@@ -971,6 +971,8 @@ bool CDataForm::HandleFieldKey(QKeyEvent* key, FieldDesc& desc) {
       return false;
     case Qt::Key_Return:
     case Qt::Key_Enter:
+      // A grid keeps Enter for its rows: its empty row starts a new one.
+      if (desc.kind == kFieldGrid) return false;
       if (desc.editState == 2 || desc.editState == 3) {
         PostCommand(kCmdSaveResume);
       } else {
@@ -2016,6 +2018,11 @@ void CDataForm::SaveRecord(bool noResume) {
   if (confirmToSave && !skipQuestion && !AskLibMessage(kLibSaveQuestion)) {
     saving_ = 0;
     activeGrid = -1;
+    // The clerk goes on in the field he left: a grid he was going into
+    // would, taking the focus back, ask again.
+    if (lastFocused_ != nullptr && DescOf(lastFocused_) != nullptr && lastFocused_->isEnabled() &&
+        lastFocused_->isVisible() && QApplication::focusWidget() != lastFocused_)
+      lastFocused_->setFocus(Qt::OtherFocusReason);
     return;
   }
   if (noResume) gridToResume = -1;

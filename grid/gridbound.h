@@ -160,6 +160,8 @@ class CBoundGrid : public CGridCore {
   // A form grid refills the rows that now fit.
   void AfterResize() override;
   virtual bool FormHasActiveGrid() const { return true; }
+  // The grid is the one the form's entry is in.
+  virtual bool IsFormActiveGrid() const { return true; }
   // Entering a document's grid while its header is added or edited: the
   // form saves the header first. 0 when the user stays in the header.
   virtual int EnterFromHeader() { return 1; }
@@ -229,6 +231,10 @@ class CBoundGrid : public CGridCore {
   LookupKey* ActiveKeyEntry() const;
   int FormGridMode() const;
   int FormMode() const;
+  // A key that starts a new row in a document's lines being entered (a
+  // form in add or edit, its grid browsing): Insert, or Enter on a row
+  // without a record.
+  bool StartsRow(int key, bool ctrl, bool shift, long record) const;
   void ColourKeyHeaders(int newKey);
   // Focus and select the first data row (or the found row in whole-table
   // mode), in column col.
@@ -236,6 +242,8 @@ class CBoundGrid : public CGridCore {
   void ClearRowCells(int row);
 
   LookupDesc* lookup_ = nullptr;
+  // AbandonRowEdit is closing the row's open cell.
+  bool abandoning_ = false;
   bool select_list_ = false;
   GridRowCallback row_callback_ = nullptr;
   void* row_callback_arg_ = nullptr;

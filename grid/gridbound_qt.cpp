@@ -160,6 +160,10 @@ bool CGridCtrl::FormHasActiveGrid() const {
   CDataForm* form = Form();
   return form == nullptr || form->activeGrid != -1;
 }
+bool CGridCtrl::IsFormActiveGrid() const {
+  CDataForm* form = Form();
+  return form == nullptr || form->activeGrid == grid_index_;
+}
 int CGridCtrl::EnterFromHeader() {
   CDataForm* form = Form();
   if (form == nullptr) return 1;
@@ -287,6 +291,12 @@ bool CGridCtrl::BoundPress(const QPoint& p) {
     return false;
   }
   setFocus(Qt::MouseFocusReason);
+  // A click on the empty row under a document's lines starts a new one.
+  if (form_grid_ && edit_state_ == 0 && RowRecord(cell.row) <= 0 && StartsRow(GK_RETURN, false, false, 0)) {
+    SetFocusCell(cell.row, cell.col);
+    OnKeyDown(GK_F13, false, false);
+    return true;
+  }
   if (!form_grid_ || edit_state_ == 0 || edit_state_ == 3) {
     SetFocusCell(cell.row, cell.col);
     SetSelectedRange(cell.row, 0, cell.row, GetColumnCount() - 1);

@@ -56,6 +56,7 @@ enum GridKey {
   GK_UP = 38,
   GK_RIGHT = 39,
   GK_DOWN = 40,
+  GK_INSERT = 45,
   GK_DELETE = 46,
   GK_APPS = 0x5D,  // the context-menu key
   GK_F5 = 116,

@@ -737,6 +737,20 @@ void CGridCtrl::HideTitleTip() {
 // ---------------------------------------------------------------------------
 // Keys
 
+bool CGridCtrl::event(QEvent* event) {
+  // Insert starting a row of a document's lines is the grid's, not the
+  // program's switch between insert and overwrite.
+  if (event->type() == QEvent::ShortcutOverride) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_Insert && key->modifiers() == Qt::NoModifier && bound_ &&
+        StartsRow(GK_INSERT, false, false, 0)) {
+      event->accept();
+      return true;
+    }
+  }
+  return QWidget::event(event);
+}
+
 bool CGridCtrl::focusNextPrevChild(bool next) {
   if (GetHandleTabKey()) return false;
   return QWidget::focusNextPrevChild(next);

@@ -105,6 +105,7 @@ class CGridCtrl : public QWidget, public CBoundGrid {
   // to the grid); it has run when this returns.
   virtual void SendFormCommand(int command);
   bool FormHasActiveGrid() const override;
+  bool IsFormActiveGrid() const override;
   int EnterFromHeader() override;
   void FormRememberRecord() override;
   bool WindowGoingAway() const override;
@@ -129,6 +130,7 @@ class CGridCtrl : public QWidget, public CBoundGrid {
   void leaveEvent(QEvent* event) override;
   void changeEvent(QEvent* event) override;
   bool focusNextPrevChild(bool next) override;
+  bool event(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:

@@ -922,6 +922,19 @@ bool CBoundGrid::StoreRow(int key) {
 }
 
 void CBoundGrid::AbandonRowEdit() {
+  if (abandoning_) return;
+  // A cell still open in the row goes with it, unchecked: left open in a
+  // grid browsing again, it would keep the keys the grid's rows answer.
+  if (edit_state_ == 1 || edit_state_ == 2) {
+    const CCellID open = GetFocusCell();
+    // Esc, as the user leaves a cell: no check, no reopening.
+    if (IsValid(open) && IsEditorOpen(open.row, open.col))
+      if (CGridCellBase* cell = GetCell(open.row, open.col)) {
+        abandoning_ = true;
+        cell->ForwardKeyToEditor(GK_ESCAPE);
+        abandoning_ = false;
+      }
+  }
   DATA4* d = Table();
   const bool sdb = HasSetDataBuf();
   const int fixed = GetFixedRowCount();
@@ -1047,6 +1060,12 @@ int CBoundGrid::OfferHotKey(int key, const CCellID& focus) {
   return CallEvent(lookup_->hotKey, n > 0 ? n - 1 : 0);
 }
 
+bool CBoundGrid::StartsRow(int key, bool ctrl, bool shift, long record) const {
+  if (!form_grid_ || edit_state_ != 0 || ctrl || shift || FormGridMode() == 1) return false;
+  if ((FormMode() != 1 && FormMode() != 2) || !IsFormActiveGrid()) return false;
+  return key == GK_INSERT || (key == GK_RETURN && record <= 0);
+}
+
 void CBoundGrid::OnKeyDown(int key, bool ctrl, bool shift) {
   if (!bound_) {
     CGridCore::OnKeyDown(key, ctrl, shift);
@@ -1058,6 +1077,9 @@ void CBoundGrid::OnKeyDown(int key, bool ctrl, bool shift) {
     EscapeKey();
     return;
   }
+  // The lines of a document in entry start a row as Add does: by Insert,
+  // and by Enter on the empty row under the last one.
+  if (StartsRow(key, ctrl, shift, IsValid(focus) ? RowRecord(focus.row) : 0)) key = GK_F13;
   if (!IsValid(focus)) {
     // An empty list has no focused row; Add still starts its first row.
     const bool add = form_grid_ && (key == GK_F13 || (ctrl && key == 'A')) && (FormMode() != 0 || FormGridMode() == 1);

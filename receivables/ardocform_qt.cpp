@@ -670,9 +670,10 @@ bool CArDocForm::InitialUpdate() {
     dialog = info.altDialog;
   }
   SetTemplateName(std::to_string(dialog));
-  // A new document with lines goes on into them: Tab out of the header's
+  // A new document goes on into its lines (a receipt into the documents it
+  // settles, a deposit into its payment lines): Tab out of the header's
   // last field enters them, saving the header first.
-  setProperty("tabIntoLines", kind_ != kArDeposit && kind_ != kArReceipt);
+  setProperty("tabIntoLines", true);
   if (LoadScreen(screen_, kCallbacks, keyPrefix_.c_str(), keyEnd_.c_str()) < 0) {
     emit closeRequested();
     return false;

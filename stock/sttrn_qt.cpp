@@ -279,10 +279,14 @@ bool CSttrnForm::InitialUpdate() {
   SetTemplateName(std::to_string(KindOf(command_ == kCmdStockQtyAdjust && docType_ == "TK" ? kCmdStockCountAdjust
                                                                                            : command_)
                                      .layout));
+  // Tab out of the header's last field goes on into the lines, saving the
+  // header first, as F9 does.
+  setProperty("tabIntoLines", true);
   if (LoadScreen(screen_, FormCallbacks(), docType_.c_str(), (docType_ + "\xF9").c_str()) < 0) {
     emit closeRequested();
     return false;
   }
+  setProperty("linesGrid", 0);
   SetKeyField(d4field(currentTable, "DOCNUM"));
   // The receipt button of the transfer layout belongs to the two-step mode.
   if (auto* button = qobject_cast<QAbstractButton*>(FindTemplateControl(this, kCmdConfirmTransferReceipt))) {
@@ -392,7 +396,10 @@ int CSttrnForm::OnAdd() {
   STTRN_FLD* t = GetFldSTTRN(formDb);
   StampSttrnUser(&formDb);
   if (AppendDocumentHeader(&formDb, currentTable, t->docnum, "STTRN1", docType_.c_str()) != 1) return kOpRefused;
-  // Straight into the lines of the new document once the save is done.
+  // Straight into the lines of the new document once the save is done,
+  // whether the save came from F9 or from Tab into the grid: the form goes
+  // back to browse first, and the line entry takes it from there.
+  if (Grid(activeGrid) != nullptr) activeGrid = -1;
   QTimer::singleShot(0, this, [this] { StartLineEntry(true); });
   return kOpDone;
 }
