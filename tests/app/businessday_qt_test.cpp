@@ -45,6 +45,7 @@
 #include "stock/sttak_qt.h"
 #include "stock/sttakpost.h"
 #include "support/files.h"
+#include "support/qvdemo_company.h"
 
 namespace {
 
@@ -68,8 +69,10 @@ std::string Amount(double v) {
 class BusinessDayTest : public qvtest::PaymentWindowTest, public ::testing::WithParamInterface<std::string> {
  protected:
   void SetUp() override {
+    // The company as the qvdemo program made it, before anything opens its
+    // tables: this process starts as the program does.
+    ASSERT_NO_FATAL_FAILURE(qvtest::CopyDemoCompanyInto(install));
     qvtest::ArWindowTest::SetUp();
-    qvtest::GenerateDemoCompanyInto(install, lang.path());
     if (GetParam() == "THAI") UseThaiTexts();
     InstallDocumentCallbacks();
     RegisterReceivablesFrames();

@@ -23,6 +23,7 @@
 #include "forms/moduleframe_qt.h"
 #include "grid/gridctrl_qt.h"
 #include "receivables/paylines_fixture.h"
+#include "support/qvdemo_company.h"
 #include "support/storedrecords.h"
 
 namespace documentkeys {
@@ -51,8 +52,10 @@ using Typed = std::vector<std::pair<const char*, const char*>>;
 class DocumentKeysTest : public qvtest::PaymentWindowTest {
  protected:
   void SetUp() override {
+    // The company as the qvdemo program made it, before anything opens its
+    // tables: this process starts as the program does.
+    ASSERT_NO_FATAL_FAILURE(qvtest::CopyDemoCompanyInto(install));
     qvtest::ArWindowTest::SetUp();
-    qvtest::GenerateDemoCompanyInto(install, lang.path());
     // Every window and callback as the program installs them at start-up.
     InstallProgramParts();
     ShowMain();
