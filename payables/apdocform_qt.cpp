@@ -1167,6 +1167,13 @@ int CApDocForm::BeforeEdit() {
   // unposted: it is finished first, as leaving its lines would have.
   if (ApDocumentUnfinished(db, kind_)) {
     if (FinishApDocument(db, kind_, snapshot_) != 1) return refuse(0);
+    // A payment stopped after its pick gave its documents back and is
+    // gone: nothing is left to edit, and the browse moves to its neighbour.
+    if (d4deleted(currentTable)) {
+      if (SkipRecords(-1) != 0 && SkipRecords(1) != 0) d4go(currentTable, 0);
+      RememberRecord();
+      return refuse(0);
+    }
     snapshot_ = RememberApDocument(db, kind_, GetApDocVatRate(db));
   }
   if (gridToResume < 0 && IsApStockKind(kind_) && !editAmounts_) gridToResume = LinesGrid();

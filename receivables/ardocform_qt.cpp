@@ -796,6 +796,16 @@ int CArDocForm::BeforeEdit() {
       ReleaseDocumentLocks();
       return 0;
     }
+    // A receipt stopped after its pick gave its documents back and is
+    // gone: nothing is left to edit, and the browse moves to its neighbour.
+    if (d4deleted(currentTable)) {
+      ReleaseDocumentLocks();
+      UnlockJournal(db);
+      if (SkipRecords(-1) != 0 && SkipRecords(1) != 0) d4go(currentTable, 0);
+      RememberRecord();
+      ShowRecord(0, 0);
+      return 0;
+    }
     TakeArDocSnapshot(db, kind_, &snapshot_);
     posting_.linesChanged = false;
     if (!holdCustomer()) return 0;
