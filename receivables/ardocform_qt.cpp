@@ -791,7 +791,11 @@ int CArDocForm::BeforeEdit() {
   // A program stopped between the document's lines and their end left it
   // unposted: it is finished first, as leaving its lines would have (which
   // lets the customer go: the edit holds it again).
-  if (ArDocumentUnfinished(Posting())) {
+  // A receipt this window picked documents into and that has received
+  // nothing yet is its own entry going on, not one a stopped program left.
+  const bool ownEntry =
+      kind_ == kArReceipt && ownPick_ > 0 && ownPick_ == d4recNo(currentTable) && ArReceiptStoppedAfterPick(db);
+  if (!ownEntry && ArDocumentUnfinished(Posting())) {
     if (FinishArDocument(Posting()) != 1) {
       ReleaseDocumentLocks();
       return 0;

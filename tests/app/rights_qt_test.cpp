@@ -48,6 +48,7 @@
 #include "setup/codetypes.h"
 #include "setup/frame_fixture.h"
 #include "setup/users.h"
+#include "shell/launcher.h"
 #include "shell/launcher_qt.h"
 #include "shell/mainframe_qt.h"
 #include "shell/modules.h"
