@@ -5,10 +5,8 @@
 // "--menu-screenshots PREFIX" saves each top-level menu of the main menu,
 // open over the main window, as PREFIX-1.png to PREFIX-8.png.
 // A hidden switch for the tests that run the program itself: "--keys FILE"
-// plays FILE's lines, one every fifth of a second from the start (the
-// login included), into the window that has the focus: "type TEXT" types
-// the text, "key SEQUENCE" presses a key ("Tab", "Return", "Ctrl+F4"),
-// "command ID" chooses the main menu's entry of that command.
+// plays FILE's lines from the start (the login included) as the user's keys
+// and menu choices (app/keyplayer_qt.h).
 #include <QApplication>
 #include <QFile>
 #include <QKeyEvent>
@@ -23,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "app/keyplayer_qt.h"
 #include "app/startup.h"
 #include "base/rounding.h"
 #include "report/rwtglobals.h"
@@ -61,56 +60,6 @@ bool saveMenuPictures(QMainWindow* frame, const QString& prefix) {
   return true;
 }
 
-// The window the user's keys would reach now.
-QWidget* KeyTarget(CAccountingApp* app) {
-  if (QWidget* focus = QApplication::focusWidget()) return focus;
-  if (QWidget* modal = QApplication::activeModalWidget()) return modal;
-  if (QWidget* active = QApplication::activeWindow()) return active;
-  return app->MainFrame();
-}
-
-// Plays the lines of a "--keys" file; a line waits until a window can take it.
-void PlayKeys(const QStringList& lines, CAccountingApp* app) {
-  auto next = std::make_shared<int>(0);
-  auto* timer = new QTimer(QCoreApplication::instance());
-  QObject::connect(timer, &QTimer::timeout, [lines, next, app, timer] {
-    while (*next < lines.size() && lines[*next].trimmed().isEmpty()) ++*next;
-    if (*next >= lines.size()) {
-      timer->stop();
-      return;
-    }
-    const QString line = lines[*next].trimmed();
-    const QString word = line.section(QLatin1Char(' '), 0, 0);
-    const QString rest = line.section(QLatin1Char(' '), 1);
-    if (word == QLatin1String("command")) {
-      QMainWindow* frame = app->MainFrame();
-      QAction* entry = frame != nullptr ? FindMenuCommand(frame->menuBar(), rest.toInt()) : nullptr;
-      if (entry == nullptr || QApplication::activeModalWidget() != nullptr) return;
-      ++*next;
-      // Triggered from the event loop: a question the command asks is
-      // answered by the lines that follow.
-      QTimer::singleShot(0, entry, &QAction::trigger);
-      return;
-    }
-    QWidget* target = KeyTarget(app);
-    if (target == nullptr) return;
-    ++*next;
-    if (word == QLatin1String("type")) {
-      for (const QChar c : rest) {
-        QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, 0, Qt::NoModifier, QString(c)));
-        QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c)));
-      }
-    } else if (word == QLatin1String("key")) {
-      const QKeySequence sequence(rest);
-      if (sequence.isEmpty()) return;
-      const QKeyCombination key = sequence[0];
-      QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, key.key(), key.keyboardModifiers()));
-      QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyRelease, key.key(), key.keyboardModifiers()));
-    }
-  });
-  timer->start(200);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -146,7 +95,7 @@ int main(int argc, char** argv) {
   ValidateFontSettings();
   ApplyFontSettings(nullptr);
   CAccountingApp app;
-  if (!keys.isEmpty()) PlayKeys(keys, &app);
+  if (!keys.isEmpty()) PlayKeys(keys, [&app]() -> QMainWindow* { return app.MainFrame(); });
   int rc = 1;
   if (app.InitInstance(static_cast<int>(args.size()) - 1, args.data())) {
     if (!screenshot.isEmpty() || !menuPictures.isEmpty()) {

@@ -1174,8 +1174,19 @@ int CApDocForm::BeforeEdit() {
   }
   // A program stopped between the document's lines and their end left it
   // unposted: it is finished first, as leaving its lines would have.
-  if (ApDocumentUnfinished(db, kind_)) {
+  // A payment this window picked documents into and that has paid nothing
+  // yet is its own entry going on, not one a stopped program left.
+  const bool ownEntry =
+      kind_ == kApPayment && ownPick_ > 0 && ownPick_ == d4recNo(currentTable) && ApPaymentStoppedAfterPick(db);
+  if (!ownEntry && ApDocumentUnfinished(db, kind_)) {
     if (FinishApDocument(db, kind_, snapshot_) != 1) return refuse(0);
+    // A payment stopped after its pick gave its documents back and is
+    // gone: nothing is left to edit, and the browse moves to its neighbour.
+    if (d4deleted(currentTable)) {
+      if (SkipRecords(-1) != 0 && SkipRecords(1) != 0) d4go(currentTable, 0);
+      RememberRecord();
+      return refuse(0);
+    }
     snapshot_ = RememberApDocument(db, kind_, GetApDocVatRate(db));
   }
   if (gridToResume < 0 && IsApStockKind(kind_) && !editAmounts_) gridToResume = LinesGrid();
@@ -1440,6 +1451,7 @@ int CApDocForm::PickPaymentDocuments() {
   QApplication::setOverrideCursor(Qt::WaitCursor);
   const int rc = WritePickedApDocuments(db, picks);
   QApplication::restoreOverrideCursor();
+  if (rc == 1) ownPick_ = payment;
   ShowRecord(0, 0);
   return rc == 1 ? 1 : 0;
 }

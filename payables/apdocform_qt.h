@@ -180,6 +180,9 @@ class CApDocForm : public CDataForm, public TradeDocForm {
   std::string screen_;
   std::string outputKey_;
   std::string lockedSupplier_;
+  // The payment this window picked documents into: its entry goes on here,
+  // it was not left by a program that stopped.
+  long ownPick_ = 0;
   ApDocSnapshot snapshot_;
   ApLineEdit lineEdit_;
   ApChequeEntry chequeEntry_;

@@ -693,11 +693,12 @@ bool ApChequesUnfinished(CQVData* db, ApDocKind kind) {
 
 bool ApDocumentUnfinished(CQVData* db, ApDocKind kind) {
   if (f4ptr(Doc(db)->docstat)[0] == 'C') return false;
-  if (kind == kApPayment && ApPaymentDepositsUnposted(db)) return true;
+  if (kind == kApPayment && (ApPaymentDepositsUnposted(db) || ApPaymentStoppedAfterPick(db))) return true;
   return ApChequesUnfinished(db, kind) || ApLinesUnfinished(db, kind);
 }
 
 int FinishApDocument(CQVData* db, ApDocKind kind, const ApDocSnapshot& old) {
+  if (kind == kApPayment && ApPaymentStoppedAfterPick(db)) return GiveUpApPaymentStoppedAfterPick(db);
   if (!IsApChequeKind(kind)) return EndApLines(db, kind, old);
   if (!ApLinesUnfinished(db, kind)) return EndApChequeLines(db, kind, old);
   // Lines and cheques both left: one end posts them together.

@@ -148,12 +148,14 @@ int EndApLines(CQVData* db, ApDocKind kind, const ApDocSnapshot& old);
 // A document a program left unfinished when it stopped between its lines
 // and their end (the window saves each line and posts the document when its
 // lines end): a payment whose cheque lines do not add up to the cheque total
-// on file, another document whose lines do not add up to its lines total.
-// A document brought forward has no lines of its own.
+// on file or that settles documents and paid nothing for them (stopped
+// after its pick), another document whose lines do not add up to its lines
+// total. A document brought forward has no lines of its own.
 bool ApDocumentUnfinished(CQVData* db, ApDocKind kind);
 // Finishes it as leaving its lines does, against old (what is on file): a
-// payment's cheques summed and posted, another document's lines spread and
-// posted. 1, or 0 (nothing changed).
+// payment's cheques summed and posted, or, stopped after its pick, its
+// documents given back and the payment dropped (its record then deleted);
+// another document's lines spread and posted. 1, or 0 (nothing changed).
 int FinishApDocument(CQVData* db, ApDocKind kind, const ApDocSnapshot& old);
 
 // --- The order picker ------------------------------------------------------------

@@ -784,6 +784,16 @@ int DropEmptyApPayment(CQVData* db) {
                             [db] { return PostApVoucher(db, kJournalDelete, kPaymentType); });
 }
 
+bool ApPaymentStoppedAfterPick(CQVData* db) {
+  return PayingDocStoppedAfterPick(TradePayingDocFields(TradeSide::Payables, db));
+}
+
+int GiveUpApPaymentStoppedAfterPick(CQVData* db) {
+  LedgerSave save(db);
+  if (GiveBackPaymentDocuments(db) != 1 || DropEmptyApPayment(db) != 1) save.Fail();
+  return save.Commit() == 1 ? 1 : 0;
+}
+
 int GiveBackPaymentDocuments(CQVData* db) {
   DATA4* items = UseAPRCPIT(*db);
   if (items == nullptr) return 0;

@@ -105,6 +105,15 @@ int GiveBackPaymentDocuments(CQVData* db);
 // shown).
 int DropEmptyApPayment(CQVData* db);
 
+// The payment settles documents, pays nothing and has no payment line: a
+// program stopped after its pick and before its payments left it so.
+bool ApPaymentStoppedAfterPick(CQVData* db);
+// Such a payment finished as leaving it with its documents given back
+// does: the documents open again and the payment, holding nothing then,
+// dropped, in one save. 1 (the payment's record deleted), or 0 (nothing
+// changed).
+int GiveUpApPaymentStoppedAfterPick(CQVData* db);
+
 // The paid document of the current APRCPIT item given back its amount
 // (fully open again when its paid amount would fall below zero), the item
 // deleted and the payment's documents total moved. 1; 0 when the document

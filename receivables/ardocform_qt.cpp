@@ -792,9 +792,23 @@ int CArDocForm::BeforeEdit() {
   // A program stopped between the document's lines and their end left it
   // unposted: it is finished first, as leaving its lines would have (which
   // lets the customer go: the edit holds it again).
-  if (ArDocumentUnfinished(Posting())) {
+  // A receipt this window picked documents into and that has received
+  // nothing yet is its own entry going on, not one a stopped program left.
+  const bool ownEntry =
+      kind_ == kArReceipt && ownPick_ > 0 && ownPick_ == d4recNo(currentTable) && ArReceiptStoppedAfterPick(db);
+  if (!ownEntry && ArDocumentUnfinished(Posting())) {
     if (FinishArDocument(Posting()) != 1) {
       ReleaseDocumentLocks();
+      return 0;
+    }
+    // A receipt stopped after its pick gave its documents back and is
+    // gone: nothing is left to edit, and the browse moves to its neighbour.
+    if (d4deleted(currentTable)) {
+      ReleaseDocumentLocks();
+      UnlockJournal(db);
+      if (SkipRecords(-1) != 0 && SkipRecords(1) != 0) d4go(currentTable, 0);
+      RememberRecord();
+      ShowRecord(0, 0);
       return 0;
     }
     TakeArDocSnapshot(db, kind_, &snapshot_);

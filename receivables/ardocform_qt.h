@@ -78,6 +78,9 @@ class CArDocForm : public CDataForm, public TradeDocForm {
   double DepositAtStart() override { return snapshot_.deposit; }
   // The customer whose record the form holds locked ("" none).
   const std::string& LockedCustomer() const { return lockedCustomer_; }
+  // The receipt on show had documents picked into it by this window: its
+  // entry goes on here, it was not left by a program that stopped.
+  void NoteOwnPick() { ownPick_ = currentTable != nullptr ? d4recNo(currentTable) : 0; }
   void SetLockedCustomer(const std::string& code) { lockedCustomer_ = code; }
   // Lets go of the customer and the journal locks the document held.
   void ReleaseDocumentLocks();
@@ -167,6 +170,7 @@ class CArDocForm : public CDataForm, public TradeDocForm {
   std::string keyEnd_;
   std::string screen_;
   std::string lockedCustomer_;
+  long ownPick_ = 0;
   ArDocSnapshot snapshot_;
   long referencedInvoice_ = -1;
   bool altForm_ = false;

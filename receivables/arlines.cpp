@@ -303,14 +303,19 @@ bool ArDocumentUnfinished(ArPosting& p) {
   const std::string number = FieldBytes(f->docnum);
   if (f4ptr(f->docstat)[0] == 'C') return false;
   if (p.kind == kArReceipt)
-    return CompareAmounts(ArPaymentLinesTotal(p.db, number), f4double(f->chqrcv)) != 0 || ArReceiptDepositsUnposted(p.db);
+    return CompareAmounts(ArPaymentLinesTotal(p.db, number), f4double(f->chqrcv)) != 0 ||
+           ArReceiptDepositsUnposted(p.db) || ArReceiptStoppedAfterPick(p.db);
   if (p.kind == kArDeposit || FieldBytes(f->nxtseq).compare(0, 3, " -1") == 0) return false;
   // A document without lines has its amounts typed in its header.
   double total = 0;
   return SumArDocumentLines(p.db, number, &total) && CompareAmounts(total, f4double(f->amount)) != 0;
 }
 
-int FinishArDocument(ArPosting& p) { return p.kind == kArReceipt ? EndReceiptPayments(p) : EndArLines(p); }
+int FinishArDocument(ArPosting& p) {
+  if (p.kind != kArReceipt) return EndArLines(p);
+  if (ArReceiptStoppedAfterPick(p.db)) return GiveUpArReceiptStoppedAfterPick(p);
+  return EndReceiptPayments(p);
+}
 
 int EndArLines(ArPosting& p) {
   CQVData* db = p.db;

@@ -54,9 +54,13 @@ int EndArLines(ArPosting& p);
 // and their end (the window saves each line and posts the document when its
 // lines end): a receipt whose payment lines do not add up to the cheques
 // received on file, another document whose lines do not add up to its
-// lines total. A document brought forward has no lines of its own.
+// lines total, or that settles documents and received nothing for them
+// (stopped after its pick). A document brought forward has no lines of its
+// own.
 bool ArDocumentUnfinished(ArPosting& p);
 // Finishes it as leaving its lines does, against p's image (what is on
-// file): a receipt's payments summed and posted, another document's lines
-// spread and posted. 1, or 0 (nothing changed).
+// file): a receipt's payments summed and posted, or, stopped after its
+// pick, its documents given back and the receipt dropped (its record then
+// deleted); another document's lines spread and posted. 1, or 0 (nothing
+// changed).
 int FinishArDocument(ArPosting& p);

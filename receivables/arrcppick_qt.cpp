@@ -175,6 +175,7 @@ int PickOutstandingDocuments(CArDocForm& form) {
   if (picks.empty()) return 0;
   std::vector<std::string> skipped;
   const int written = WritePickedDocuments(form.Posting(), picks, run.salesman.c_str(), &skipped);
+  if (written == 1) form.NoteOwnPick();
   if (!skipped.empty()) {
     std::string names;
     for (const std::string& s : skipped) names += (names.empty() ? "" : ", ") + TrimmedRight(s);

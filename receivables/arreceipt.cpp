@@ -386,6 +386,16 @@ int DropEmptyArReceipt(ArPosting& p) {
                             [db] { return PostArVoucher(db, kJournalDelete, kReceiptType); });
 }
 
+bool ArReceiptStoppedAfterPick(CQVData* db) {
+  return PayingDocStoppedAfterPick(TradePayingDocFields(TradeSide::Receivables, db));
+}
+
+int GiveUpArReceiptStoppedAfterPick(ArPosting& p) {
+  LedgerSave save(p.db);
+  if (GiveBackReceiptDocuments(p) != 1 || DropEmptyArReceipt(p) != 1) save.Fail();
+  return save.Commit() == 1 ? 1 : 0;
+}
+
 int GiveBackReceiptDocuments(ArPosting& p) {
   CQVData* db = p.db;
   DATA4* items = UseARRCPIT(*db);

@@ -59,6 +59,15 @@ int GiveBackReceiptDocuments(ArPosting& p);
 // shown).
 int DropEmptyArReceipt(ArPosting& p);
 
+// The receipt settles documents, receives nothing and has no payment line:
+// a program stopped after its pick and before its payments left it so.
+bool ArReceiptStoppedAfterPick(CQVData* db);
+// Such a receipt finished as leaving it with its documents given back
+// does: the documents open again and the receipt, holding nothing then,
+// dropped, in one save. 1 (the receipt's record deleted), or 0 (nothing
+// changed).
+int GiveUpArReceiptStoppedAfterPick(ArPosting& p);
+
 // One document picked into the receipt.
 struct PickedDocument {
   long rec = 0;       // its ARTRN record

@@ -255,6 +255,19 @@ QAction* FindMenuCommand(const QWidget* root, int command) {
   return nullptr;
 }
 
+QAction* FindChoosableMenuCommand(const QWidget* root, int command) {
+  if (!root) return nullptr;
+  for (QAction* action : root->actions()) {
+    if (!action->isEnabled() || !action->isVisible()) continue;
+    if (QMenu* sub = action->menu()) {
+      if (QAction* found = FindChoosableMenuCommand(sub, command)) return found;
+    } else if (MenuCommand(action) == command) {
+      return action;
+    }
+  }
+  return nullptr;
+}
+
 // ---------------------------------------------------------------------------
 // Accelerators.
 

@@ -61,6 +61,10 @@ int MenuCommand(const QAction* action);
 // The first action with the command, searched through sub-menus; null when
 // none. root is a QMenuBar or a QMenu.
 QAction* FindMenuCommand(const QWidget* root, int command);
+// The action with the command only as a user can choose it: itself enabled
+// and reached through enabled sub-menus only (an entry inside a greyed
+// popup keeps its own enabled state); null otherwise.
+QAction* FindChoosableMenuCommand(const QWidget* root, int command);
 
 // ---------------------------------------------------------------------------
 // Accelerators.

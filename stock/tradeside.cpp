@@ -330,6 +330,27 @@ bool HoldTradeDocumentParty(TradeSide side, CQVData* db, DATA4* docs, bool takes
       FieldBytes(side == TradeSide::Receivables ? GetFldARTRN(*db)->cuscod : GetFldAPTRN(*db)->supcod);
   if (!held->empty() || IsBlankText(party.c_str(), 10) || !takesParty) return true;
   RefreshDbfRelation(docs);
+  // The relation cannot follow a buffer not on file yet: the party is
+  // sought then. A code no longer in the party file (another user deleted
+  // it after it was typed) is said, not locked.
+  DATA4* mas = side == TradeSide::Receivables ? UseARMAS(*db) : UseAPMAS(*db);
+  const auto onParty = [&] {
+    return IsOnRecord(mas) &&
+           FieldBytes(side == TradeSide::Receivables ? GetFldARMAS(*db)->cuscod : GetFldAPMAS(*db)->supcod) == party;
+  };
+  if (mas != nullptr && !onParty()) {
+    TAG4* kept = d4tagSelected(mas);
+    d4tagSelect(mas, d4tag(mas, side == TradeSide::Receivables ? "ARMAS1" : "APMAS1"));
+    d4seek(mas, party.c_str());
+    d4tagSelect(mas, kept);
+  }
+  if (mas == nullptr || !onParty()) {
+    const std::string number =
+        FieldBytes(side == TradeSide::Receivables ? GetFldARTRN(*db)->docnum : GetFldAPTRN(*db)->docnum);
+    ShowErrorBox(side == TradeSide::Receivables ? kMsgTradeCustomerMissing : kMsgTradeSupplierMissing,
+                 TrimmedRight(party).c_str(), TrimmedRight(number).c_str());
+    return false;
+  }
   if (LockTradeParty(side, db) != 1) return false;
   *held = party;
   return true;
@@ -396,6 +417,12 @@ bool PayingDocPaysNothing(const PayingDocFields& f) {
   double paid = f4double(f.netamt) + f4double(f.advamt);
   RoundAmount(&paid);
   return !Zero(f.documents) && CompareAmounts(paid, 0) == 0;
+}
+
+bool PayingDocStoppedAfterPick(const PayingDocFields& f) {
+  if (f.doc == nullptr || d4recNo(f.doc) < 1 || d4eof(f.doc) || d4deleted(f.doc)) return false;
+  if (f4ptr(f.docstat)[0] == 'C' || !PayingDocPaysNothing(f)) return false;
+  return !HasLiveRecordsUnder(f.lines, f.linesTag, f.linePaying, FieldBytes(f.docnum));
 }
 
 ItemDeposits DepositsOfPayingDoc(const PayingDocFields& f, const std::string& number) {

@@ -103,8 +103,11 @@ int UnlockTradeParty(TradeSide side, CQVData* db);
 // save: unless a party is held already (held not empty), the document has
 // none (a blank code) or its kind takes none (takesParty false), the party
 // table is stood on it through the relations of docs and its record locked
-// (LockTradeParty); held takes the code. False when the user gave up
-// waiting for the lock.
+// (LockTradeParty); held takes the code. False when the party is not in
+// its file (said: the side's message with the code and the document's
+// number) or the user gave up waiting for the lock.
+constexpr int kMsgTradeCustomerMissing = 4058;  // customer, document
+constexpr int kMsgTradeSupplierMissing = 4059;  // supplier, document
 bool HoldTradeDocumentParty(TradeSide side, CQVData* db, DATA4* docs, bool takesParty, std::string* held);
 
 // A new document's header, on db's ARTRN or APTRN buffer, as it is first
@@ -151,6 +154,10 @@ PayingDocFields TradePayingDocFields(TradeSide side, CQVData* db);
 // The paying document settles documents and pays nothing for them: no
 // cash, cheque, withholding or discount and no deposit applied.
 bool PayingDocPaysNothing(const PayingDocFields& f);
+// Such a paying document on file, not cancelled, with no payment line under
+// its number: what a program stopped after picking the documents and before
+// paying for them leaves (its documents stand paid by nothing).
+bool PayingDocStoppedAfterPick(const PayingDocFields& f);
 
 // The deposits the items of paying document number apply.
 ItemDeposits DepositsOfPayingDoc(const PayingDocFields& f, const std::string& number);

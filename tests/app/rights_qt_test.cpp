@@ -32,6 +32,7 @@
 
 #include "app/demo_company.h"
 #include "app/demo_program.h"
+#include "app/keyplayer_qt.h"
 #include "app/startup.h"
 #include "base/cp874literal.h"
 #include "data/company.h"
@@ -51,6 +52,7 @@
 #include "setup/codetypes.h"
 #include "setup/frame_fixture.h"
 #include "setup/users.h"
+#include "shell/launcher.h"
 #include "shell/launcher_qt.h"
 #include "shell/mainframe_qt.h"
 #include "shell/modules.h"
@@ -1185,6 +1187,32 @@ TEST_F(RightsInModuleWindows, AWindowTakesTheRightsOfItsModuleAndBook) {
   Settle();
   EXPECT_EQ(boxes.numbers, std::vector<int>{kLibNoAdd});
   EXPECT_EQ(frame->Form()->GetMode(), 0);
+  EXPECT_EQ(Changed(before, Snapshot(install.data())), std::vector<std::string>{});
+}
+
+// A keys file chooses menu entries as the user can: Credit Sales, standing
+// in the Sales menu that his rights grey, opens nothing and writes nothing,
+// while the stock file that his rights allow opens after it.
+TEST_F(RightsInModuleWindows, AKeysFileChoosesOnlyTheEntriesTheUsersRightsLeave) {
+  constexpr int kCreditSales = 45026;
+  constexpr int kStockFile = 45416;
+  addUser("NOSALES", 5, ' ', {{RootRightsCode(), "YYYYYYY"}, {QV_CP874("ขาย"), "NNNNNNN"}});
+  logIn("NOSALES");
+  QAction* greyed = FindMenuCommand(main->menuBar(), kCreditSales);
+  ASSERT_NE(greyed, nullptr) << "Credit Sales stays in the greyed Sales menu";
+  EXPECT_EQ(FindChoosableMenuCommand(main->menuBar(), kCreditSales), nullptr);
+  const auto before = Snapshot(install.data());
+  boxes.numbers.clear();
+  PlayKeys({QStringLiteral("command %1").arg(kCreditSales), QStringLiteral("command %1").arg(kStockFile)},
+           [this]() -> QMainWindow* { return main.get(); });
+  for (int i = 0; i < 100 && main->mdiClient()->subWindowList().isEmpty(); ++i) QTest::qWait(20);
+  QTest::qWait(400);  // time for a later line, had one been left to play
+  const QList<QMdiSubWindow*> opened = main->mdiClient()->subWindowList();
+  ASSERT_EQ(opened.size(), 1);
+  const LaunchEntry* stockFile = FindLaunchEntry(kStockFile);
+  ASSERT_NE(stockFile, nullptr);
+  EXPECT_EQ(FrameClassOf(opened.front()), stockFile->frameClass);
+  EXPECT_EQ(boxes.numbers, std::vector<int>{});
   EXPECT_EQ(Changed(before, Snapshot(install.data())), std::vector<std::string>{});
 }
 

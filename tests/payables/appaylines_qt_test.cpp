@@ -98,7 +98,7 @@ class PaymentLinesTest : public qvtest::PaymentWindowTest {
     qvtest::WaitFor([&] { return b->isEnabled(); }, 3);
     clickButton(frame, command);
   }
-  std::string payAndDie(const char* supplier, const std::string& purchase, double amount);
+  std::string payAndDie(const char* supplier, const std::string& purchase, double amount, bool payLine = true);
   std::string buyAndDie(const char* supplier, const char* item, double qty, double price);
   // A field of the record whose keyField holds key, as a number.
   double number(const char* table, const char* keyField, const std::string& key, const char* field) {
@@ -184,7 +184,8 @@ APTRN_FLD* NewHeaderFor(CQVData& d, const char* supplier, const char* rectyp, co
 // window saves it (the header, the purchase picked, the cash line) and is
 // killed before the lines end: nothing posted the payment yet.
 // Its number.
-std::string PaymentLinesTest::payAndDie(const char* supplier, const std::string& purchase, double amount) {
+std::string PaymentLinesTest::payAndDie(const char* supplier, const std::string& purchase, double amount,
+                                        bool payLine) {
   return qvtest::RunThenKill([&]() -> std::string {
     static CQVData d;
     std::memset(static_cast<void*>(&d), 0, sizeof d);
@@ -205,6 +206,7 @@ std::string PaymentLinesTest::payAndDie(const char* supplier, const std::string&
     const long payment = d4recNo(d.APTRN_data);
     const std::string number = TrimmedRight(f4str(f->docnum));
     if (WritePickedApDocuments(&d, {{paid, amount, 0}}) != 1 || d4go(d.APTRN_data, payment) != 0) return {};
+    if (!payLine) return number;
     d4blank(d.BKTRN_data);
     if (AddApChequeLine(&d, kApPayment, {"PC" + number.substr(0, 10), amount, false}) != 1) return {};
     return number;
@@ -325,6 +327,39 @@ TEST_F(PaymentLinesTest, APaymentKilledAfterItsLinesMovesTheBalanceWhenEndedInIt
   for (const auto& [account, amount] : ledgerBefore) moved[account] -= amount;
   EXPECT_NEAR(moved["2110-00"], 1070.00, 0.001);
   EXPECT_NEAR(moved["1111-00"], -1070.00, 0.001);
+}
+
+// A payment killed after its purchase was picked, before any payment line:
+// the purchase stands paid by a payment that paid nothing. Edit on it in
+// its window finishes it as leaving it with its documents given back does:
+// the purchase is open again, the payment keeps no number and the window
+// stands on another document; the supplier's figures are as the purchase
+// left them.
+TEST_F(PaymentLinesTest, APaymentKilledAfterItsPickGivesItsPurchaseBackWhenOpenedInItsWindow) {
+  ASSERT_NEAR(creditPurchase("V0002"), 1070.00, 0.001);
+  const auto before = supplierFigures("V0002");
+  const std::map<std::string, double> ledgerBefore = ledger();
+  const std::string number = payAndDie("V0002", "RR0000001", 1070, false);
+  ASSERT_FALSE(number.empty());
+  EXPECT_EQ(stored("APTRN", "DOCNUM", "RR0000001", "REMAMT"), "0.00");
+
+  CApDocFrame* frame = open<CApDocFrame>(kCmdPayments);
+  ASSERT_NE(frame, nullptr);
+  CApDocForm* form = frame->DocForm();
+  clickWhenEnabled(frame, kCmdLast);
+  ASSERT_EQ(TrimmedRight(f4str(d4field(form->currentTable, "DOCNUM"))), number);
+  boxes.numbers.clear();
+  clickWhenEnabled(frame, kCmdEdit);
+  Settle();
+  EXPECT_EQ(form->GetMode(), 0);
+  EXPECT_EQ(boxes.numbers, std::vector<int>{});
+  EXPECT_NE(TrimmedRight(f4str(d4field(form->currentTable, "DOCNUM"))), number);
+  EXPECT_EQ(stored("APTRN", "DOCNUM", number, "DOCNUM"), "<none>");
+  EXPECT_EQ(stored("APRCPIT", "RCPNUM", number, "DOCNUM"), "<none>");
+  EXPECT_EQ(stored("APTRN", "DOCNUM", "RR0000001", "REMAMT"), "1070.00");
+  EXPECT_EQ(stored("APTRN", "DOCNUM", "RR0000001", "CMPLAPP"), "N");
+  EXPECT_EQ(supplierFigures("V0002"), before);
+  EXPECT_EQ(ledger(), ledgerBefore);
 }
 
 // A payment pays its purchase in cash, the type chosen from the list its

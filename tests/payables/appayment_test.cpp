@@ -610,6 +610,65 @@ TEST_F(ApPaymentTest, DocumentsKilledBeforeTheirLinesEndedAreFoundAndFinished) {
   }
 }
 
+// A payment whose program was killed after its pick, before any payment
+// line: its documents stand paid by a payment that paid nothing. The next
+// edit finds it unfinished and finishes it as leaving it with its documents
+// given back does: the documents open again, the payment gone, the
+// supplier's balance what his open documents say.
+TEST_F(ApPaymentTest, APaymentKilledAfterItsPickGivesItsDocumentsBackAndGoes) {
+  document('3', "RR0000001", 1000);
+  document('3', "RR0000002", 250);
+  document('0', "AE0000001", 400, {{"FLGVAT", "0"}});
+  const double before = balance();
+  struct Case {
+    const char* what;
+    std::string payment;
+    std::vector<std::pair<std::string, double>> picks;
+  } cases[] = {
+      {"a purchase picked", "PS0000001", {{"RR0000001", 1000}}},
+      {"two purchases and a deposit picked", "PS0000002", {{"RR0000001", 600}, {"RR0000002", 250}, {"AE0000001", 400}}},
+  };
+  const auto liveUnder = [&](const char* table, const char* field, const std::string& value) {
+    Writer w;
+    DATA4* d = w.open(data() + "/" + table + ".DBF");
+    int n = 0;
+    for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+      if (!d4deleted(d) && TrimmedRight(f4str(d4field(d, field))) == value) ++n;
+    return n;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    payment(c.payment);
+    CloseAllTables(&db);
+    const std::string done = RunThenKill([&]() -> std::string {
+      if (OpenCompanyData(&db) != 0) return {};
+      openTables();
+      std::vector<ApPickedDocument> picks;
+      for (const auto& [number, amount] : c.picks) picks.push_back({recordOf(number), amount, 0});
+      current(c.payment);
+      return WritePickedApDocuments(&db, picks) == 1 ? "picked" : "";
+    });
+    ASSERT_EQ(done, "picked");
+    ASSERT_EQ(OpenCompanyData(&db), 0);
+    openTables();
+    // As the kill left it: the documents paid by nothing.
+    EXPECT_DOUBLE_EQ(num("RR0000001", "REMAMT"), 1000 - c.picks.front().second);
+    current(c.payment);
+    EXPECT_TRUE(ApDocumentUnfinished(&db, kApPayment));
+    ASSERT_EQ(FinishApDocument(&db, kApPayment, remember()), 1) << ::testing::PrintToString(messages.numbers());
+    EXPECT_EQ(liveUnder("APTRN", "DOCNUM", c.payment), 0);
+    EXPECT_EQ(liveUnder("APRCPIT", "RCPNUM", c.payment), 0);
+    for (const auto& [number, net] : std::vector<std::pair<std::string, double>>{
+             {"RR0000001", 1000}, {"RR0000002", 250}, {"AE0000001", 400}}) {
+      EXPECT_DOUBLE_EQ(num(number, "REMAMT"), net) << number;
+      EXPECT_DOUBLE_EQ(num(number, "PAYAMT"), 0) << number;
+      EXPECT_EQ(text(number, "CMPLAPP"), "N") << number;
+    }
+    EXPECT_NEAR(balance(), before, 0.001);
+    EXPECT_EQ(messages.numbers(), std::vector<int>{});
+  }
+}
+
 // Two clerks pay the same open credit purchases, one document a
 // confirmation: no document is ever paid beyond its net, and what each is
 // paid is what the payments' items say.

@@ -17,6 +17,25 @@
 #include "qvdef.h"
 #include "receivables/ardocform_qt.h"
 #include "receivables/armas_qt.h"
+#include "base/textutil.h"
+#include "data/actlog.h"
+#include "data/runno.h"
+#include "receivables/arheader.h"
+#include "receivables/arreceipt.h"
+#include "stock/tradeside.h"
+#include "support/processes.h"
+#include "qvtable_armas.h"
+#include "qvtable_arbal.h"
+#include "qvtable_arrcpcq.h"
+#include "qvtable_arrcpit.h"
+#include "qvtable_artrn.h"
+#include "qvtable_bkmas.h"
+#include "qvtable_bktrn.h"
+#include "qvtable_glacc.h"
+#include "qvtable_gljnl.h"
+#include "qvtable_gljnlit.h"
+#include "qvtable_isrun.h"
+#include "qvtable_isvat.h"
 
 namespace {
 
@@ -67,6 +86,13 @@ class ReceiptPaymentTest : public qvtest::PaymentWindowTest {
     qvtest::ArWindowTest::TearDown();
   }
   double creditSale(const char* customer);
+  // A click on a toolbar button once the window, idle, has enabled it.
+  void clickWhenEnabled(CArDocFrame* frame, int command) {
+    QToolButton* b = frame->ToolBar()->Button(command);
+    ASSERT_NE(b, nullptr) << command;
+    qvtest::WaitFor([&] { return b->isEnabled(); }, 3);
+    clickButton(frame, command);
+  }
   CArDocForm* typeSale(CArDocFrame* frame, const char* customer);
   void paymentRow(CGridCtrl* g, const char* number, const char* bank, const char* cheque, const char* received);
 };
@@ -164,6 +190,76 @@ TEST_F(ReceiptPaymentTest, AReceiptThatReceivesNothingGivesItsInvoiceBackWhenLef
   ASSERT_NE(frame, nullptr);
   const std::string number = settling(frame, "CUSCOD", "C0003");
   RunLeftWithNothingCase(frame->DocForm(), kReceipts, number, "IV0000001", "350.00", "C0003", balance);
+}
+
+// Another program picks the customer's invoice into a new receipt as the
+// receipt window saves it (the header, then the pick) and is killed before
+// any payment line. The receipt's number.
+std::string PickAndDie(const char* customer, const std::string& invoice, double amount) {
+  return qvtest::RunThenKill([&]() -> std::string {
+    static CQVData d;
+    std::memset(static_cast<void*>(&d), 0, sizeof d);
+    if (InitDatabase(&d.cb4) != 0 || OpenCompanyData(&d) != 0) return {};
+    for (DATA4* (*use)(CQVData&) : {&UseARMAS, &UseARBAL, &UseARTRN, &UseARRCPIT, &UseARRCPCQ, &UseISVAT, &UseISRUN,
+                                     &UseBKMAS, &UseBKTRN, &UseGLJNL, &UseGLJNLIT, &UseGLACC})
+      if (use(d) == nullptr) return {};
+    SelectARTRN1(d);
+    if (d4seek(d.ARTRN_data, PadText(invoice, 12).c_str()) != 0) return {};
+    const long settled = d4recNo(d.ARTRN_data);
+    d4blank(d.ARTRN_data);
+    ARTRN_FLD* h = GetFldARTRN(d);
+    f4assign(h->rectyp, "9");
+    f4assign(h->docnum, (std::string("RE") + kNewDocNumber).c_str());
+    f4assign(h->docdat, "20260316");
+    f4assign(h->duedat, "20260316");
+    f4assign(h->cuscod, customer);
+    f4assign(h->advnum, "AI");
+    PrepareNewTradeDocument(TradeSide::Receivables, &d, true, false);
+    StampArtrnUser(&d);
+    if (AppendArDocumentHeader(&d, "RE") != 1) return {};
+    const std::string number = TrimmedRight(f4str(h->docnum));
+    ArDocSnapshot image;
+    ArPosting p;
+    p.db = &d;
+    p.kind = kArReceipt;
+    p.image = &image;
+    p.vatRate = 7;
+    if (WritePickedDocuments(p, {{settled, amount, 0}}, "", nullptr) != 1) return {};
+    return number;
+  });
+}
+
+// A receipt killed after its invoice was picked, before any payment line:
+// the invoice stands paid by a receipt that received nothing. Edit on it in
+// its window finishes it as leaving it with its documents given back does:
+// the invoice is open again, the receipt keeps no number and the window
+// stands on another document; the customer's balance is as the sale left
+// it.
+TEST_F(ReceiptPaymentTest, AReceiptKilledAfterItsPickGivesItsInvoiceBackWhenOpenedInItsWindow) {
+  ASSERT_NEAR(creditSale("C0003"), 350.00, 0.001);
+  const std::string balance = stored("ARMAS", "CUSCOD", "C0003", "BALANCE");
+  const std::map<std::string, double> ledgerBefore = ledger();
+  const std::string number = PickAndDie("C0003", "IV0000001", 350);
+  ASSERT_FALSE(number.empty());
+  EXPECT_EQ(stored("ARTRN", "DOCNUM", "IV0000001", "REMAMT"), "0.00");
+
+  CArDocFrame* frame = open<CArDocFrame>(kCmdReceipts);
+  ASSERT_NE(frame, nullptr);
+  CArDocForm* form = frame->DocForm();
+  clickWhenEnabled(frame, kCmdLast);
+  ASSERT_EQ(TrimmedRight(f4str(d4field(form->currentTable, "DOCNUM"))), number);
+  boxes.numbers.clear();
+  clickWhenEnabled(frame, kCmdEdit);
+  Settle();
+  EXPECT_EQ(form->GetMode(), 0);
+  EXPECT_EQ(boxes.numbers, std::vector<int>{});
+  EXPECT_NE(TrimmedRight(f4str(d4field(form->currentTable, "DOCNUM"))), number);
+  EXPECT_EQ(stored("ARTRN", "DOCNUM", number, "DOCNUM"), "<none>");
+  EXPECT_EQ(stored("ARRCPIT", "RCPNUM", number, "DOCNUM"), "<none>");
+  EXPECT_EQ(stored("ARTRN", "DOCNUM", "IV0000001", "REMAMT"), "350.00");
+  EXPECT_EQ(stored("ARTRN", "DOCNUM", "IV0000001", "CMPLAPP"), "N");
+  EXPECT_EQ(stored("ARMAS", "CUSCOD", "C0003", "BALANCE"), balance);
+  EXPECT_EQ(ledger(), ledgerBefore);
 }
 
 // A cash sale paid as the clerk pays it, in its payment lines (Ctrl+F8 on

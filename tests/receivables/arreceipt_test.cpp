@@ -83,6 +83,15 @@ class ArReceiptTest : public ArFixture {
     return stored("ARTRN", "ARTRN1", PadText(number, 12), field);
   }
   double journalOf(const std::string& number, const char* account) { return journal(number)[account]; }
+  // The live records of a table whose field holds value.
+  int liveRecords(const char* table, const char* field, const std::string& value) {
+    Writer w;
+    DATA4* d = w.open(data() + "/" + table + ".DBF");
+    int n = 0;
+    for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+      if (!d4deleted(d) && TrimmedRight(f4str(d4field(d, field))) == value) ++n;
+    return n;
+  }
   void expectBalanced(const std::string& number) {
     double debit = 0, credit = 0;
     ASSERT_EQ(SumVoucherSides(&db, PadText(number, 12).c_str(), &debit, &credit), 0);
@@ -467,6 +476,63 @@ TEST_F(ArReceiptTest, AReceiptKilledAfterADepositWasPickedIsFoundAndFinishedWith
   expectBalanced("RE0000001");
   onReceipt("RE0000001");
   EXPECT_FALSE(ArDocumentUnfinished(posting));
+}
+
+// A receipt whose program was killed after its pick, before any payment
+// line: its documents stand paid by a receipt that received nothing. The
+// next edit finds it unfinished and finishes it as leaving it with its
+// documents given back does: the documents open again, the receipt gone,
+// the customer's balance what his open documents say.
+TEST_F(ArReceiptTest, AReceiptKilledAfterItsPickGivesItsDocumentsBackAndGoes) {
+  document('3', "IV0000001", "20260301", 1000);
+  document('3', "IV0000002", "20260303", 250);
+  document('0', "DP0000001", "20260302", 400, {{"AMOUNT", "400"}});
+  const double before = storedNumber("ARMAS", "ARMAS1", PadText("C001", 10), "BALANCE");
+  const auto reopen = [&] {
+    for (DATA4* (*use)(CQVData&) : {&UseARMAS, &UseARBAL, &UseARTRN, &UseISVAT, &UseGLJNL, &UseGLJNLIT, &UseGLACC,
+                                    &UseISRUN, &UseARRCPIT, &UseARRCPCQ, &UseBKTRN, &UseBKMAS})
+      use(db);
+  };
+  struct Case {
+    const char* what;
+    std::string receipt;
+    std::vector<std::pair<std::string, double>> picks;
+  } cases[] = {
+      {"an invoice picked", "RE0000001", {{"IV0000001", 1000}}},
+      {"two invoices and a deposit picked", "RE0000002", {{"IV0000001", 600}, {"IV0000002", 250}, {"DP0000001", 400}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    document('9', c.receipt, "20260310", 0, {{"DUEDAT", "20260310"}, {"REMAMT", "0"}, {"DOCSTAT", "R"}});
+    CloseAllTables(&db);
+    const std::string done = RunThenKill([&]() -> std::string {
+      if (OpenCompanyData(&db) != 0) return {};
+      reopen();
+      std::vector<PickedDocument> picks;
+      for (const auto& [number, amount] : c.picks) picks.push_back({recordOf(number), amount, 0});
+      onReceipt(c.receipt);
+      return WritePickedDocuments(posting, picks, "", nullptr) == 1 ? "picked" : "";
+    });
+    ASSERT_EQ(done, "picked");
+    ASSERT_EQ(OpenCompanyData(&db), 0);
+    reopen();
+    // As the kill left it: the documents paid by nothing.
+    EXPECT_DOUBLE_EQ(num("IV0000001", "REMAMT"), 1000 - c.picks.front().second);
+    onReceipt(c.receipt);
+    EXPECT_TRUE(ArDocumentUnfinished(posting));
+    ASSERT_EQ(FinishArDocument(posting), 1) << ::testing::PrintToString(messages.numbers());
+    EXPECT_EQ(liveRecords("ARTRN", "DOCNUM", c.receipt), 0);
+    EXPECT_EQ(liveRecords("ARRCPIT", "RCPNUM", c.receipt), 0);
+    for (const auto& [number, net] : std::vector<std::pair<std::string, double>>{
+             {"IV0000001", 1000}, {"IV0000002", 250}, {"DP0000001", 400}}) {
+      EXPECT_DOUBLE_EQ(num(number, "REMAMT"), net) << number;
+      EXPECT_DOUBLE_EQ(num(number, "PAYAMT"), 0) << number;
+      EXPECT_EQ(text(number, "CMPLAPP"), "N") << number;
+    }
+    EXPECT_NEAR(storedNumber("ARMAS", "ARMAS1", PadText("C001", 10), "BALANCE"), before, 0.001);
+    EXPECT_TRUE(journal(c.receipt).empty());
+    EXPECT_EQ(messages.numbers(), std::vector<int>{});
+  }
 }
 
 // The same save with its n-th write failing: it says so and leaves every

@@ -104,6 +104,34 @@ TEST_P(TradeDocFormTest, ANewDocumentsSaveHoldsItsPartyOnce) {
   d4unlock(theirs);
 }
 
+// The party typed is held by its own record even where the document's
+// relation could not stand the party file on it (a new header is not on
+// file yet); a party another user took out of the file after it was typed
+// is refused with the side's message, and nothing is held.
+TEST_P(TradeDocFormTest, ANewDocumentsSaveHoldsThePartyTypedOrSaysItIsGone) {
+  onParty("P001");
+  onParty("P002");  // the party file stands on another party
+  typeHeader("P001");
+  std::string held;
+  EXPECT_TRUE(HoldTradeDocumentParty(which(), &db, docs(), true, &held));
+  EXPECT_EQ(Trimmed(held), "P001");
+  {
+    Writer other;
+    EXPECT_TRUE(lockedElsewhere(other)) << "P001's record is held";
+  }
+  UnlockTradeParty(which(), &db);
+
+  messages.boxes.clear();
+  typeHeader("P009");
+  held.clear();
+  EXPECT_FALSE(HoldTradeDocumentParty(which(), &db, docs(), true, &held));
+  EXPECT_EQ(held, "");
+  EXPECT_EQ(messages.numbers(),
+            std::vector<int>{which() == TradeSide::Receivables ? kMsgTradeCustomerMissing : kMsgTradeSupplierMissing});
+  Writer other;
+  EXPECT_FALSE(lockedElsewhere(other));
+}
+
 TEST_P(TradeDocFormTest, ANewDocumentsHeaderAsItIsFirstSaved) {
   struct Case {
     bool paying, dueOnDate;
