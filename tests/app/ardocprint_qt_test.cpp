@@ -39,6 +39,7 @@
 #include "base/textutil.h"
 #include "data/codechange.h"
 #include "data/company.h"
+#include "data/writescope.h"
 #include "forms/codetable.h"
 #include "forms/custcheck.h"
 #include "forms/fieldedit.h"
@@ -53,6 +54,7 @@
 #include "forms/remarks_qt.h"
 #include "forms/sharedcallbacks.h"
 #include "forms/sharedlists.h"
+#include "qvtable_isinfo.h"
 #include "qvtable_armas.h"
 #include "qvtable_artrn.h"
 #include "qvtable_arbal.h"
@@ -218,6 +220,22 @@ TEST_F(SalesDocumentPrintTest, TheBillToCustomerAroundTheFirstOfJanuary2014) {
   CArDocFrame* frame = open(kCmdCreditSales);
   ASSERT_NE(frame, nullptr);
   CArDocForm* form = frame->DocForm();
+  // The rule holds where the company asks every VAT customer for a tax ID;
+  // the demo company takes its walk-in customer without one. Its switch is
+  // turned off as the settings window saves it, and read again.
+  {
+    DATA4* info = UseISINFO(*form->db);
+    ASSERT_NE(info, nullptr);
+    ASSERT_EQ(d4go(info, 1), 0);
+    FIELD4* switches = d4field(info, "SWITCHES");
+    ASSERT_NE(switches, nullptr);
+    f4ptr(switches)[16] = ' ';
+    WriteScope save;
+    if (save.Write(info, 1) != 0) save.Fail();
+    ASSERT_EQ(save.Commit(), 0);
+    ASSERT_EQ(OpenCompanyData(form->db), 0);
+    ASSERT_FALSE(Company().blankTaxIdAllowed);
+  }
   ScreenCallback check = nullptr;
   for (const CallbackEntry* e = CArDocForm::kCallbacks; e->name != nullptr; ++e)
     if (std::string(e->name) == "v_billto") check = e->function;
