@@ -23,6 +23,7 @@
 #include "forms/moduleframe_qt.h"
 #include "grid/gridctrl_qt.h"
 #include "receivables/paylines_fixture.h"
+#include "shell/msgbox_qt.h"
 #include "support/qvdemo_company.h"
 #include "support/storedrecords.h"
 
@@ -92,6 +93,8 @@ class DocumentKeysTest : public qvtest::PaymentWindowTest {
     QObject::connect(&closer, &QTimer::timeout, [this] {
       QWidget* m = QApplication::activeModalWidget();
       if (m == nullptr || !m->isVisible()) return;
+      // The program's message boxes are the presenter's to answer.
+      if (qobject_cast<CMsgBoxDlg*>(m) != nullptr) return;
       if (m != closed) modals.push_back(m->metaObject()->className());
       closed = m;
       QPointer<QWidget> window(m);
