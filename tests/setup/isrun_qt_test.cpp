@@ -97,9 +97,14 @@ class IsrunTest : public qvtest::SetupFrameTest<CIsrunFrame> {
   // What the user does in the sub-screen once it is up; true when one came.
   bool withSubScreen(int command, std::function<void(CDataDlg&)> user) {
     bool came = false;
-    QTimer::singleShot(0, [this, user, &came] {
+    // Polled: a box the command shows before its sub-screen runs events
+    // of its own, as a real box does, before the sub-screen is there.
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [this, user, &came, &poll] {
       CDataDlg* dlg = OpenSubScreen(*form());
-      if (dlg == nullptr) return;
+      if (dlg == nullptr || !dlg->isVisible() || QApplication::activeModalWidget() != dlg) return;
+      poll.stop();
       came = true;
       QApplication::setActiveWindow(dlg);
       Settle();
@@ -115,7 +120,9 @@ class IsrunTest : public qvtest::SetupFrameTest<CIsrunFrame> {
       });
       user(*dlg);
     });
+    poll.start();
     form()->RunCommand(command);
+    poll.stop();
     Settle();
     return came;
   }
