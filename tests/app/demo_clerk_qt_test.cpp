@@ -252,13 +252,14 @@ TEST_F(DemoClerkTest, AClearedChequesDateShowsTheBuddhistYear) {
   const auto line = first("ARRCPCQ.DBF", [&](const auto& l) { return cleared.count(l.at("CHQNUM")) == 1; });
   ASSERT_FALSE(line.empty());
   const std::string receipt = line.at("RCPNUM"), date = cleared[line.at("CHQNUM")];
-  ASSERT_TRUE(IsBuddhistEra());
   char expected[16];
   std::snprintf(expected, sizeof expected, "%s/%s/%02d", date.substr(6, 2).c_str(), date.substr(4, 2).c_str(),
                 (std::atoi(date.substr(0, 4).c_str()) + 543) % 100);
 
   auto* frame = open<CArDocFrame>(kCmdReceipts);
   ASSERT_NE(frame, nullptr);
+  // The company, opened with the window, gives its era.
+  ASSERT_TRUE(IsBuddhistEra());
   CArDocForm* form = frame->DocForm();
   const auto onShow = [&] { return TrimmedRight(f4str(d4field(form->currentTable, "DOCNUM"))); };
   for (int i = 0; i < 20 && onShow() != receipt; ++i) {
