@@ -384,17 +384,18 @@ TEST_F(WhtSlipTest, SlipsStartedFromDocumentsAndEdited) {
 // the given values, the amount and tax by the condition, one record
 // appended; a document without its supplier on file, or a failed write,
 // adds nothing.
+// Its suppliers have codes of their own: the suite's tests share one data folder.
 TEST_F(WhtSlipTest, ASupplierSlipSavedWithoutItsDialog) {
-  appendRecord(data() + "/APMAS.DBF", {{"SUPCOD", "S001"},
+  appendRecord(data() + "/APMAS.DBF", {{"SUPCOD", "S101"},
                                        {"SUPNAM", "Supplier"},
                                        {"TAXID", "0105556012341"},
                                        {"TAXDES", "Rent"},
                                        {"TAXRAT", "5"},
                                        {"TAXTYP", "S53"},
                                        {"TAXCOND", "2"}});
-  appendRecord(data() + "/APMAS.DBF", {{"SUPCOD", "S002"}, {"SUPNAM", "Other"}});
+  appendRecord(data() + "/APMAS.DBF", {{"SUPCOD", "S102"}, {"SUPNAM", "Other"}});
   appendRecord(data() + "/APTRN.DBF",
-               {{"DOCNUM", "OE6903001"}, {"DOCDAT", "20260320"}, {"SUPCOD", "S001"}, {"DEPCOD", "D1"}});
+               {{"DOCNUM", "OE6903001"}, {"DOCDAT", "20260320"}, {"SUPCOD", "S101"}, {"DEPCOD", "D1"}});
   appendRecord(data() + "/APTRN.DBF", {{"DOCNUM", "OE6903002"}, {"DOCDAT", "20260321"}, {"SUPCOD", "S009"}});
   DATA4* slips = UseISTAX(db);
   DATA4* docs = UseAPTRN(db);
@@ -425,7 +426,7 @@ TEST_F(WhtSlipTest, ASupplierSlipSavedWithoutItsDialog) {
     if (c.result != 1) continue;
     d4go(slips, d4recCount(slips));
     EXPECT_EQ(slip("REFNUM"), "OE6903001");
-    EXPECT_EQ(slip("PEOPLE"), "S001");
+    EXPECT_EQ(slip("PEOPLE"), "S101");
     EXPECT_EQ(slip("NAME"), "Supplier");
     EXPECT_EQ(slip("TAXPRD"), "20260301");
     EXPECT_EQ(slip("DEPCOD"), "D1");
