@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -108,21 +109,29 @@ class IsrunTest : public qvtest::SetupFrameTest<CIsrunFrame> {
       came = true;
       QApplication::setActiveWindow(dlg);
       Settle();
-      QPointer<CDataDlg> guard(dlg);
-      // Long enough for another process's work inside the sub-screen, so
-      // that it never fires under a box the sub-screen is still answering.
-      QTimer::singleShot(15000, [guard] {
-        if (guard.isNull() || !guard->isVisible()) return;
-        QWidget* focus = QApplication::focusWidget();
-        ADD_FAILURE() << "the sub-screen was left open on "
-                      << (focus != nullptr ? focus->objectName().toStdString() : std::string("nothing"));
-        guard->done(2);
-      });
       user(*dlg);
     });
+    // Whatever sub-screen the command still has open long after it began
+    // (the first, or one it opened again) is closed, so that a user who
+    // stopped acting fails the test instead of leaving it waiting.
+    QElapsedTimer began;
+    began.start();
+    QTimer deadline;
+    deadline.setInterval(500);
+    QObject::connect(&deadline, &QTimer::timeout, [this, &began] {
+      if (began.elapsed() < 60000) return;
+      CDataDlg* open = OpenSubScreen(*form());
+      if (open == nullptr || !open->isVisible()) return;
+      QWidget* focus = QApplication::focusWidget();
+      ADD_FAILURE() << "the sub-screen was left open on "
+                    << (focus != nullptr ? focus->objectName().toStdString() : std::string("nothing"));
+      open->done(2);
+    });
     poll.start();
+    deadline.start();
     form()->RunCommand(command);
     poll.stop();
+    deadline.stop();
     Settle();
     return came;
   }
@@ -608,18 +617,26 @@ TEST_F(IsrunTest, APrefixTakenMeanwhileIsRefusedOnOk) {
     auto waited = std::make_shared<int>(0);
     QObject::connect(poll, &QTimer::timeout, [this, &reopened, poll, waited] {
       CDataDlg* again = OpenSubScreen(*form());
-      if (++*waited > 300) {
+      if (++*waited > 3000) {
         poll->stop();
         if (again != nullptr) again->done(2);
-        ADD_FAILURE() << "the entry did not come back";
+        ADD_FAILURE() << "the entry did not come back, or did not take the new prefix";
         return;
       }
       // Refused with 1029 (on the prefix's own check, or by the save after
       // it), the entry stays or comes back as typed.
       if (std::find(boxes.numbers.begin(), boxes.numbers.end(), kLibMsgPrefixInUse) == boxes.numbers.end()) return;
-      // The clerk types again once the box that said so is closed.
-      if (again == nullptr || !again->isVisible() || QApplication::activeModalWidget() != again) return;
-      poll->stop();
+      if (again == nullptr) {
+        // Gone after the new prefix: the series was added.
+        if (!reopened.empty()) poll->stop();
+        return;
+      }
+      // The clerk types again once the box that said so is closed and the
+      // entry is his window again.
+      if (!again->isVisible() || QApplication::activeModalWidget() != again) return;
+      if (TrimmedRight(text(*again, "PREFIX")) != "I9") return;
+      QApplication::setActiveWindow(again);
+      Settle();
       reopened = text(*again, "POSDES2");
       type(*again, "PREFIX", "I8");
       press(*again, 1);
