@@ -22,6 +22,14 @@ QWidget* KeyTarget(QMainWindow* frame) {
   return frame;
 }
 
+// Whether the focus is in a shown window of that class or object name.
+bool HasFocusIn(const QString& name) {
+  for (QWidget* w = QApplication::focusWidget(); w != nullptr; w = w->parentWidget())
+    if (w->isVisible() && (w->objectName() == name || QLatin1String(w->metaObject()->className()) == name))
+      return true;
+  return false;
+}
+
 }  // namespace
 
 void PlayKeys(const QStringList& lines, const std::function<QMainWindow*()>& mainFrame) {
@@ -38,6 +46,12 @@ void PlayKeys(const QStringList& lines, const std::function<QMainWindow*()>& mai
     const QString word = line.section(QLatin1Char(' '), 0, 0);
     const QString rest = line.section(QLatin1Char(' '), 1);
     QMainWindow* frame = mainFrame();
+    if (word == QLatin1String("wait")) {
+      // Keys typed before their window is up would reach another one.
+      if (!HasFocusIn(rest)) return;
+      ++*next;
+      return;
+    }
     if (word == QLatin1String("command")) {
       QAction* entry = frame != nullptr ? FindMenuCommand(frame->menuBar(), rest.toInt()) : nullptr;
       if (entry == nullptr || QApplication::activeModalWidget() != nullptr) return;

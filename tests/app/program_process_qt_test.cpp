@@ -49,7 +49,7 @@ TEST(ProgramProcesses, ExitEndsTheProgramWithTheHelpOpen) {
   {
     std::ofstream out(keys);
     out << "type ADMIN\nkey Tab\ntype " << qvtest::Installation::kPassword << "\nkey Return\n"
-        << "key Return\n"  // the working date as it stands
+        << "wait CDataDlg\nkey Return\n"  // the working date (its entry) as it stands
         << "key F1\n"      // the help's home page
         << "command " << kCommandExit << "\n";
   }
