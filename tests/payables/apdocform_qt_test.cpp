@@ -189,6 +189,10 @@ class PurchaseDocumentTest : public qvtest::TradeWindowTest {
     QTimer driver;
     QObject::connect(&driver, &QTimer::timeout, [&] {
       if (CDataDlg* sub = OpenSubScreen(*form); sub != nullptr && sub->isVisible()) {
+        // Only once it is the user's window: not under a box it shows, nor
+        // before it has taken over from the list.
+        if (QApplication::activeModalWidget() != sub) return;
+        QApplication::setActiveWindow(sub);
         onSubScreen(sub);
         return;
       }
