@@ -854,6 +854,12 @@ int CArDocForm::OnAdd() {
     ShowRecord(0, 0);
     return kOpRefused;
   }
+  // A receipt whose money was typed in its header is saved as one: the
+  // customer's balance and the voucher follow it now, and the documents it
+  // settles, picked later, are measured against it.
+  if (kind_ == kArReceipt && PayingDocHeaderCarriesAmounts(TradePayingDocFields(TradeSide::Receivables, db)) &&
+      EndReceiptPayments(Posting()) == 1)
+    TakeArDocSnapshot(db, kind_, &snapshot_);
   // Save-and-resume hands a new document over to what fills it: a receipt
   // to its customer's outstanding documents, a sale with an order to the
   // order's lines, a note with an invoice to the invoice's lines; any other
@@ -905,7 +911,8 @@ int CArDocForm::CancelDocument() {
   if (LockRecord(currentTable, 0) != 0) return 0;
   d4go(currentTable, rec);
   int done = 0;
-  if (BeforeEdit() == 1 && AskMessage(kMsgAskCancelDocument) && CheckCancelRight(*this)) {
+  if (!PaidSaleRefusesCancel(db, kind_) && BeforeEdit() == 1 && AskMessage(kMsgAskCancelDocument) &&
+      CheckCancelRight(*this)) {
     done = kind_ == kArReceipt ? CancelReceipt(Posting()) : CancelArDocument(Posting());
   }
   d4unlock(currentTable);
