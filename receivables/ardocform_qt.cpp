@@ -39,6 +39,7 @@
 #include "ledger/journal.h"
 #include "ledger/taxforms_qt.h"
 #include "ledger/vatreg.h"
+#include "ledger/wht.h"
 #include "qvtable_apmas.h"
 #include "qvtable_aptrn.h"
 #include "qvtable_arbal.h"
@@ -94,6 +95,7 @@
 #include "stock/stockitems.h"
 #include "receivables/arlinepick_qt.h"
 #include "receivables/arquickadd_qt.h"
+#include "stock/itemcallbacks.h"
 #include "stock/quickadd_qt.h"
 #include "stock/tradedoccallbacks_qt.h"
 #include "stock/docapproval.h"
@@ -113,13 +115,6 @@ constexpr int kMsgOrderHasNoRemark = 4071;
 constexpr int kStrPageEditInViewOnly = 9730;  // "Press this button in view mode only"
 
 CArDocForm* FormOf(CallbackCall& call) { return dynamic_cast<CArDocForm*>(call.form); }
-
-// The names whose parts are not built yet: the box says so and the value
-// is refused.
-int StandIn(CallbackCall& call) {
-  ReportUnavailableCallback(call.desc != nullptr ? call.desc->name.c_str() : "");
-  return 0;
-}
 
 // "vIV_docnum": another document's number is refused; a left-over without a
 // number gives its number up; then the shared number check.
@@ -549,21 +544,20 @@ const CallbackEntry CArDocForm::kCallbacks[] = {
     {"ivcvat_Edit", &VatLineEdited},
     {"arret_BeforeAdd", &WhtSlipBeforeAdd},
     {"arret_BeforeEdit", &WhtSlipBeforeEdit},
-    {"v_taxdat", &StandIn},
-    {"f_refnum", &StandIn},
-    {"v_taxprd", &StandIn},
-    {"v_cuscod", &StandIn},
-    {"v_taxdes", &StandIn},
-    {"f_savamt1", &StandIn},
-    {"v_amt1", &StandIn},
-    {"f_taxrat", &StandIn},
-    {"v_taxrat", &StandIn},
-    {"f_taxcond", &StandIn},
-    {"v_taxcond", &StandIn},
-    {"f_amount", &StandIn},
-    {"v_amount", &StandIn},
-    {"f_taxamt", &StandIn},
-    {"v_taxamt", &StandIn},
+    {"v_taxdat", FindCallback(kWhtSlipCallbacks, "v_taxdat")},
+    {"f_refnum", FindCallback(kWhtSlipCallbacks, "f_refnum")},
+    {"v_taxprd", FindCallback(kVatLineCallbacks, "v_taxprd")},
+    {"v_cuscod", FindCallback(kWhtSlipCallbacks, "v_cuscod")},
+    {"v_taxdes", FindCallback(kWhtSlipCallbacks, "v_taxdes")},
+    {"f_savamt1", FindCallback(kWhtSlipCallbacks, "f_savamt1")},
+    {"v_amt1", FindCallback(kWhtSlipCallbacks, "v_amt1")},
+    {"f_taxrat", FindCallback(kWhtSlipCallbacks, "f_taxrat")},
+    {"v_taxrat", FindCallback(kWhtSlipCallbacks, "v_taxrat")},
+    {"f_taxcond", FindCallback(kWhtSlipCallbacks, "f_taxcond")},
+    {"v_taxcond", FindCallback(kWhtSlipCallbacks, "v_taxcond")},
+    {"f_amount", FindCallback(kWhtSlipCallbacks, "f_amount")},
+    {"v_amount", FindCallback(kWhtSlipCallbacks, "v_amount")},
+    {"v_taxamt", FindCallback(kWhtSlipCallbacks, "v_taxamt")},
     {"armas_Add", &QuickAddCustomer},
     {"armas_Edit", &QuickEditCustomer},
     {"arship_Add", &QuickAddShipTo},
@@ -574,17 +568,17 @@ const CallbackEntry CArDocForm::kCallbacks[] = {
     {"oeslm_Edit", &QuickEditSalesman},
     {"stmas_Add", &QuickAddStockItem},
     {"stmas_Edit", &QuickEditStockItem},
-    {"v_custyp", &StandIn},
-    {"v_chgCrLine", &StandIn},
+    {"v_custyp", FindCallback(kCustomerQuickAddScreenCallbacks, "v_custyp")},
+    {"v_chgCrLine", FindCallback(kCustomerQuickAddScreenCallbacks, "v_chgCrLine")},
     {"varship_chkdup", &varship_chkdup},
-    {"v_stkcod_dup", &StandIn},
-    {"barcod_chkdup", &StandIn},
-    {"vST_qucod", &StandIn},
-    {"vST_cfactor", &StandIn},
-    {"STqutabsl", &StandIn},
+    {"v_stkcod_dup", FindCallback(kStockItemCallbacks, "v_stkcod_dup")},
+    {"barcod_chkdup", FindCallback(kStockItemCallbacks, "barcod_chkdup")},
+    {"vST_qucod", FindCallback(kStockItemCallbacks, "vST_qucod")},
+    {"vST_cfactor", FindCallback(kStockItemCallbacks, "vST_cfactor")},
+    {"STqutabsl", FindCallback(kStockItemCallbacks, "STqutabsl")},
     {"v_addCuscod", &AddCustomerCodeCheck},
-    {"v_descrp", &StandIn},
-    {"v_refdup", &StandIn},
+    {"v_descrp", FindCallback(kVatLineCallbacks, "v_descrp")},
+    {"v_refdup", FindCallback(kVatLineCallbacks, "v_refdup")},
     // The pickers' sub-screens.
     {"varrcpmk_maxamt", &varrcpmk_maxamt},
     {"varretmk_calnet", &varretmk_calnet},

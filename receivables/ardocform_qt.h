@@ -158,9 +158,10 @@ class CArDocForm : public CDataForm, public TradeDocForm {
   // The index of the document's lines grid, -1 when its screen has none.
   int LinesGrid() const;
 
-  // The callback table: the header's own checks; the names of the lines,
-  // payments, tax grids and pickers answer as stand-ins until their parts
-  // are built.
+  // The callback table: the header's own checks, the lines', payments',
+  // tax grids' and pickers' events, and the names the document screens
+  // share with other screens (withholding slips, VAT lines, a customer or
+  // an item added on the way), bound to those screens' own checks.
   static const CallbackEntry kCallbacks[];
 
  private:

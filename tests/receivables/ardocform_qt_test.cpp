@@ -46,6 +46,10 @@
 #include "grid/gridctrl_qt.h"
 #include "grid/masterlists_qt.h"
 #include "grid/selectlist_qt.h"
+#include "ledger/vatreg.h"
+#include "ledger/wht.h"
+#include "receivables/arquickadd_qt.h"
+#include "stock/itemcallbacks.h"
 #include "qvtable_armas.h"
 #include "qvtable_arrcpcq.h"
 #include "qvtable_artrn.h"
@@ -132,6 +136,38 @@ TEST_F(SalesDocumentTest, EachWindowOpensItsScreenAndBrowsesItsOwnSeries) {
                                            UseThaiTexts();
                                            SetSessionUser("ADMIN", GetUserLevel(), 'T');
                                          });
+}
+
+// The names the document screens share with other screens (the customer's
+// withholding slip, the VAT line, a customer or an item added on the way)
+// run, in every sales document window, the checks those screens run
+// everywhere else; a name no screen uses is not carried.
+TEST_F(SalesDocumentTest, TheNamesSharedWithOtherScreensRunTheirOwnChecks) {
+  struct Case {
+    const CallbackEntry* table;  // where the name is the other screens'
+    std::vector<const char*> names;
+  };
+  const Case cases[] = {
+      {kWhtSlipCallbacks,
+       {"v_taxdat", "f_refnum", "v_cuscod", "v_taxdes", "f_savamt1", "v_amt1", "f_taxrat", "v_taxrat", "f_taxcond",
+        "v_taxcond", "f_amount", "v_amount", "v_taxamt"}},
+      {kVatLineCallbacks, {"v_taxprd", "v_descrp", "v_refdup"}},
+      {kCustomerQuickAddScreenCallbacks, {"v_custyp", "v_chgCrLine"}},
+      {kStockItemCallbacks, {"v_stkcod_dup", "barcod_chkdup", "vST_qucod", "vST_cfactor", "STqutabsl"}},
+  };
+  for (unsigned command : {kCmdCreditSales, 45028u}) {
+    CArDocFrame* frame = open(command);
+    ASSERT_NE(frame, nullptr);
+    CArDocForm* form = frame->DocForm();
+    for (const Case& c : cases)
+      for (const char* name : c.names) {
+        const ScreenCallback own = FindCallback(c.table, name);
+        ASSERT_NE(own, nullptr) << name;
+        EXPECT_EQ(form->ResolveCallback(name), own) << command << " " << name;
+      }
+    EXPECT_EQ(FindCallback(CArDocForm::kCallbacks, "f_taxamt"), nullptr);
+    delete frame;
+  }
 }
 
 TEST_F(SalesDocumentTest, TheAlternativeFormOfASeriesOpensTheZeroScreen) {
