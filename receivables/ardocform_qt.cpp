@@ -165,7 +165,7 @@ int CheckBillTo(CallbackCall& call) {
   SelectARMAS1(db);
   if (d4seekN(db.ARMAS_data, code.data(), 10) != 0) {
     ShowErrorBox(kMsgNotOnFile, TrimmedRight(code).c_str());
-    RefreshDbfRelation(form->currentTable);
+    form->ShowOwnCustomer();
     return 0;
   }
   const bool taxOk = CheckDocumentCustomerTaxId(code.c_str(), f4ptr(m->taxid), f4ptr(f->flgvat)[0], f4ptr(f->docdat));
@@ -173,7 +173,7 @@ int CheckBillTo(CallbackCall& call) {
     f4assignDouble(f->orgnum, f4double(m->orgnum));
     f4assignN(f->billto, code.data(), 10);
   }
-  RefreshDbfRelation(form->currentTable);
+  form->ShowOwnCustomer();
   if (taxOk) form->ShowRecord(0, 0);
   return taxOk ? 1 : 0;
 }
@@ -199,6 +199,7 @@ int ShowBillTo(CallbackCall& call) {
       if (FIELD4* w = d4fieldJ(p, shown[i])) f4assign(w, FieldBytes(d4fieldJ(customers, from[i])).c_str());
   }
   if (was > 0 && was <= d4recCount(customers)) d4go(customers, was);
+  form->ShowOwnCustomer();
   return 1;
 }
 
@@ -815,6 +816,17 @@ int CArDocForm::BeforeEdit() {
     }
   }
   return 1;
+}
+
+void CArDocForm::ShowOwnCustomer() {
+  DATA4* customers = UseARMAS(*db);
+  if (customers == nullptr) return;
+  const std::string code = FieldBytes(GetFldARTRN(*db)->cuscod);
+  if (IsOnRecord(customers) && FieldBytes(GetFldARMAS(*db)->cuscod) == code) return;
+  TAG4* kept = d4tagSelected(customers);
+  SelectARMAS1(*db);
+  if (!IsBlankText(code.c_str(), 10)) d4seekN(customers, code.data(), 10);
+  d4tagSelect(customers, kept);
 }
 
 ArPosting& CArDocForm::Posting() {

@@ -84,6 +84,9 @@ class CArDocForm : public CDataForm, public TradeDocForm {
   void SetLockedCustomer(const std::string& code) { lockedCustomer_ = code; }
   // Lets go of the customer and the journal locks the document held.
   void ReleaseDocumentLocks();
+  // The customer file back on the document's own customer, which the
+  // header names, after a routine (a bill-to, a picker, a print) moved it.
+  void ShowOwnCustomer();
   // The invoice a note refers to (its record, -1 none).
   long ReferencedInvoice() const { return referencedInvoice_; }
   void SetReferencedInvoice(long record) { referencedInvoice_ = record; }

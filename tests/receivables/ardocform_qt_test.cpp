@@ -583,6 +583,40 @@ TEST_F(SalesDocumentTest, ACreditSaleIsBilledToAnotherCustomerTypedInItsHeader) 
   Settle();
 }
 
+// The header names the document's own customer, whoever it is billed to:
+// typing another customer as the one billed (refused or taken) leaves the
+// name of the customer the sale is for.
+TEST_F(SalesDocumentTest, TheHeaderNamesItsOwnCustomerWhoeverIsBilled) {
+  append("ARMAS", {{"CUSCOD", "C9001"}, {"CUSNAM", "No tax ID"}, {"ORGNUM", "3"}});
+  append("ARMAS", {{"CUSCOD", "C9002"}, {"CUSNAM", "Billed Elsewhere Co."}, {"ADDR01", "12 Silom Road"},
+                   {"TAXID", "0105536000003"}, {"ORGNUM", "4"}});
+  std::string own;
+  qvtest::ForEachStoredRecord(install.data() + "/ARMAS", [&](DATA4* d) {
+    if (TrimmedRight(f4str(d4field(d, "CUSCOD"))) == "C0001") own = Trimmed(f4str(d4field(d, "CUSNAM")));
+  });
+  ASSERT_FALSE(own.empty());
+  CArDocFrame* frame = open(kCmdCreditSales);
+  ASSERT_NE(frame, nullptr);
+  CArDocForm* form = frame->DocForm();
+  clickButton(frame, kCmdAdd);
+  type(form, "CUSCOD", "C0001");
+  key(Qt::Key_Tab);
+  f4assign(d4field(form->currentTable, "FLGVAT"), "1");
+  auto name = [&] {
+    auto* c = form->findChild<QWidget*>(QStringLiteral("ARMAS->CUSNAM"));
+    return c != nullptr ? Trimmed(ToCp874(c->property("text").toString())) : std::string("<none>");
+  };
+  EXPECT_EQ(name(), own);
+  for (const char* billed : {"C9001", "NOSUCH", "C9002", ""}) {
+    SCOPED_TRACE(billed);
+    type(form, "BILLTO", billed);
+    key(Qt::Key_Tab);
+    EXPECT_EQ(name(), own);
+  }
+  form->RecordCancel();
+  Settle();
+}
+
 // Sales documents typed line by line in their lines grid, as a clerk does:
 // the header saved with Save-and-resume opens the grid; each line is an item,
 // its quantity (the unit and factor confirmed on their sub-screen) and its
