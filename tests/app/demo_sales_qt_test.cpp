@@ -1078,7 +1078,8 @@ TEST_F(SalesBooksTest, ACreditNotePickedFromItsInvoiceShowsItsLineAndVatAtOnce) 
 // The demonstration's debit and credit notes stand as their window leaves
 // them: each carries the value of the tax invoice it amends and a reason.
 // Printed from its window (the Print button on the note shown), its page
-// names its goods, the original value and the reason.
+// names its goods, the original value and the reason, and the window still
+// names the note's own customer.
 TEST_F(SalesBooksTest, TheDemonstrationsNotesPrintTheirInvoicesValueAndTheirReason) {
   struct Note {
     std::string number, invoice;
@@ -1116,6 +1117,11 @@ TEST_F(SalesBooksTest, TheDemonstrationsNotesPrintTheirInvoicesValueAndTheirReas
     const size_t said = page.find("Reason");
     ASSERT_NE(said, std::string::npos) << page;
     EXPECT_NE(page.find(reason, said), std::string::npos) << page;
+    // Printed, the window still names the note's own customer.
+    auto* name = form->findChild<QWidget*>(QStringLiteral("ARMAS->CUSNAM"));
+    ASSERT_NE(name, nullptr);
+    const std::string customer = stored("ARTRN", "DOCNUM", n.number, "CUSCOD");
+    EXPECT_EQ(Trimmed(ToCp874(name->property("text").toString())), stored("ARMAS", "CUSCOD", customer, "CUSNAM"));
     delete frame;
     Settle();
   }
