@@ -1,8 +1,6 @@
 // The field edit base and the check box as widgets.
 #include "forms/fieldedit_qt.h"
 
-#include <algorithm>
-
 #include <iconv.h>
 
 #include <QApplication>
@@ -311,19 +309,6 @@ void CFieldEdit::keyPressEvent(QKeyEvent* event) {
     QTimer::singleShot(0, this, &CFieldEdit::OnDoubleClick);
     event->accept();
     return;
-  }
-  // A field its form holds while the record is edited (a page edit keeps
-  // the posted amounts) takes no typing: what shows is what is kept.
-  if (form_ != nullptr && form_->FormMode() != 0 && form_->FieldEditState(control_id_) == 0) {
-    const QString typed = event->text();
-    const bool printable =
-        std::any_of(typed.begin(), typed.end(), [](QChar ch) { return ch.unicode() >= 0x20 && ch.unicode() != 0x7F; });
-    const bool changes = (known && (key.key == kVkBack || key.key == kVkDelete)) ||
-                         ((event->modifiers() & Qt::ControlModifier) == 0 && printable);
-    if (changes) {
-      event->accept();
-      return;
-    }
   }
   Pull();
   const bool taken = known && core().OnKeyDown(key);
