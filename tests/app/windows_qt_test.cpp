@@ -14,10 +14,14 @@
 // sub-screens shows a Thai word; in Thai none is in English words only.
 // Each window is measured at 1024 x 768 and again at 1280 x 800: no label,
 // field or page over another, every toolbar button inside the window, no
-// text wider than its control, no field name for a label or a heading,
-// room for two rows in each grid, and a scroll bar where the form is larger
-// than the window; as the window opens and again maximised. A failure names
-// the window and the rule.
+// text wider than its control, every heading and cell of every grid whole
+// as it is drawn (in its font, inside its lines, frame and margins), on
+// every page of the window and in the sub-screens and dialogs the walk
+// opens, no field name for a label or a heading, room for two rows in each
+// grid, a scroll bar where the form is larger than the window, and the form
+// shown from its top left corner with its first field in view; as the
+// window opens and again maximised. In English the status bar names the
+// module in English. A failure names the window and the rule.
 //
 // With QV_WINDOW_PICTURES set to a folder, each run saves the pictures of
 // docs/ there: settings, a code table and module windows in Thai, module
@@ -319,7 +323,7 @@ int TextRoom(const QLineEdit* edit) {
 }
 
 struct LayoutFault {
-  std::string rule;  // "overlap", "toolbar", "cut", "field name", "rows", "screen"
+  std::string rule;  // "overlap", "toolbar", "cut", "field name", "rows", "screen", "scrolled"
   std::string what;
 };
 
