@@ -14,6 +14,7 @@
 #include <QMdiArea>
 #include <QPointer>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
@@ -107,9 +108,26 @@ class FormScroller : public QScrollArea {
     setFocusPolicy(Qt::NoFocus);
     setWidgetResizable(true);
     setWidget(form);
-    // A field reached by Tab or by the program comes into view.
+    // A field reached by Tab or by the program comes into view; not while
+    // the window opens, which shows the form from its top left corner.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
-      if (now != nullptr && widget() != nullptr && widget()->isAncestorOf(now) && isVisible()) ensureWidgetVisible(now);
+      if (!opening_ && now != nullptr && widget() != nullptr && widget()->isAncestorOf(now) && isVisible())
+        ensureWidgetVisible(now);
+    });
+  }
+  // The window opens, or changes between maximised and not: once what
+  // that started has run, the form shows from its top left corner, where
+  // its first fields are; a field being entered stays in view.
+  void Opening() {
+    opening_ = true;
+    QTimer::singleShot(0, this, [this] {
+      horizontalScrollBar()->setValue(horizontalScrollBar()->minimum());
+      verticalScrollBar()->setValue(verticalScrollBar()->minimum());
+      opening_ = false;
+      auto* form = qobject_cast<CDataForm*>(widget());
+      QWidget* focus = QApplication::focusWidget();
+      if (form != nullptr && form->GetMode() != 0 && focus != nullptr && form->isAncestorOf(focus))
+        ensureWidgetVisible(focus);
     });
   }
   QSize sizeHint() const override {
@@ -118,6 +136,9 @@ class FormScroller : public QScrollArea {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override { event->ignore(); }
+
+ private:
+  bool opening_ = false;
 };
 
 }  // namespace
@@ -168,7 +189,10 @@ void CDataFrame::changeEvent(QEvent* event) {
   // The field keeps the focus it had, unless the frame went out of sight.
   if (focus != nullptr && !focus->hasFocus() && focus->isVisible() && !isMinimized()) focus->setFocus();
   g_frameChangingState = outer;
-  const bool was = (static_cast<QWindowStateChangeEvent*>(event)->oldState() & Qt::WindowMinimized) != 0;
+  const Qt::WindowStates before = static_cast<QWindowStateChangeEvent*>(event)->oldState();
+  if (((before & Qt::WindowMaximized) != 0) != isMaximized() && !isMinimized())
+    if (auto* pane = dynamic_cast<FormScroller*>(formPane_)) pane->Opening();
+  const bool was = (before & Qt::WindowMinimized) != 0;
   const bool is = isMinimized();
   if (was != is) form_->FrameMinimised(is);
 }
@@ -183,6 +207,7 @@ void CDataFrame::showEvent(QShowEvent* event) {
   QMdiArea* area = mdiArea();
   if (opened_ || area == nullptr) return;
   opened_ = true;
+  if (auto* pane = dynamic_cast<FormScroller*>(formPane_)) pane->Opening();
   FitToScreen(area);
   if (opening_ == Opening::kMaximiseWhenDue) {
     if (!isMaximized() && OpensMaximised(area, this)) showMaximized();

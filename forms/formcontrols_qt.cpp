@@ -686,6 +686,11 @@ void CDataForm::SetControlValue(FieldDesc& desc, const std::string& value) {
   } else if (auto* label = qobject_cast<QLabel*>(desc.control)) {
     std::string shown = value;
     if (desc.type == 'B' && desc.field != nullptr) shown = GroupedNumber(f4double(desc.field), desc.decimals);
+    // A stored number with places (an amount, a quantity, a price) shows
+    // the places its picture or the company gives and the separators, as
+    // its edit does; whole numbers (years, counts, codes) as they stand.
+    if (desc.type == 'N' && desc.field != nullptr && f4decimals(desc.field) > 0 && !Trimmed(value).empty())
+      shown = GroupedNumber(f4double(desc.field), desc.decimals);
     if (desc.type == 'D') {
       // A date as the date edits show it, not its stored digits.
       DateEditCore date;

@@ -78,6 +78,8 @@ void Notify(int number, const std::string& text) {
 
 void SetRunLogNotice(int flag) { State().notice = flag; }
 
+int RunLogNotice() { return State().notice; }
+
 void SetRunLogHooks(RunLogHooks hooks) { State().hooks = std::move(hooks); }
 
 void SetRunLogSink(RunLogSink sink) { State().sink = std::move(sink); }

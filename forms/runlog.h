@@ -27,6 +27,7 @@ constexpr int kMsgRunLogTemporary = 9985;
 // While set (the start value), closing a log that received nothing, or
 // closing with no log open, says so with an information box and a beep.
 void SetRunLogNotice(int flag);
+int RunLogNotice();
 
 // Opens the log: name gives "<data folder>/<name>.TXT", kept after the run;
 // null a temporary file that the preview shows at the end and that is then

@@ -41,6 +41,32 @@ int ShownLength(const std::string& caption) {
   return static_cast<int>(caption.size());
 }
 
+// The longest text a column's picture lets a cell show: a date in its
+// picture, an amount of every digit its picture allows, grouped as the cells
+// show it; empty where the picture sets no bound on the shown text.
+std::string LongestShownValue(const FieldDesc* desc) {
+  if (desc->type == 'D') {
+    const std::string picture = desc->picture.empty() ? "DD/MM/YY" : desc->picture;
+    std::string out(picture.size() + 1, '\0');
+    date4format("20281228", out.data(), picture.c_str());
+    out.resize(std::strlen(out.c_str()));
+    return out;
+  }
+  if ((desc->type == 'B' || desc->type == 'N') && !desc->picture.empty() &&
+      desc->picture.find_first_not_of("9.,") == std::string::npos && desc->picture.find('9') != std::string::npos) {
+    std::string digits;
+    for (char c : desc->picture)
+      if (c != ',') digits += c;
+    char out[64];
+    const int width = desc->displayLength >= 0 ? desc->displayLength + 5 : 20;
+    FormatGroupedNumber(out, std::atof(digits.c_str()), std::min(width, 40), desc->decimals);
+    std::string text = out;
+    const size_t first = text.find_first_not_of(' ');
+    return first == std::string::npos ? std::string() : text.substr(first);
+  }
+  return {};
+}
+
 }  // namespace
 
 void SetGridFindBoxHook(GridFindBoxHook hook) { g_find_box = hook; }
@@ -458,19 +484,31 @@ int CBoundGrid::FillRowsFromTable(int direction, long start, int reason) {
           // Counted in average characters a heading of wide letters is cut
           // ("Kin" for "Kind"): the column takes the heading as its font
           // measures it.
+          // The heading's frame and margins count too: without them a
+          // heading that just fits loses its last letter.
           CGridCellBase* cell = GetCell(r, c);
-          if (!joinLeft && MeasureDC() != nullptr && cell != nullptr && !IsBlank(item.text)) {
-            const int need = cell->GetTextExtent(item.text, nullptr).cx - 2 * static_cast<int>(cell->GetMargin());
+          CellDC* dc = MeasureDC();
+          auto fit = [&](CGridCellBase* in, const std::string& text) {
+            const int need = dc->TextExtent(text, in->GetFont()).cx + in->FrameWidth();
             if (need > GetColumnWidth(c)) SetColumnWidth(c, need);
-          }
-          // The same for a column of digits (a picture of 9s): digits are
-          // wider than the average character, so seven of them ("0000001")
-          // would lose the last.
-          const bool digits = !desc->picture.empty() && desc->picture.find_first_not_of('9') == std::string::npos;
-          if (r == fixed - 1 && dl > 0 && digits && MeasureDC() != nullptr && cell != nullptr) {
-            const int need = cell->GetTextExtent(std::string(static_cast<size_t>(dl), '0'), nullptr).cx -
-                             2 * static_cast<int>(cell->GetMargin());
-            if (need > GetColumnWidth(c)) SetColumnWidth(c, need);
+          };
+          // A heading joined to its left one ("<F8>") holds its own part.
+          if (dc != nullptr && cell != nullptr && !IsBlank(item.text)) fit(cell, item.text);
+          // The cells too hold their longest value: digits are wider than
+          // the average character, so seven of them ("0000001") would lose
+          // the last, and a date or an amount its last digits.
+          CGridCellBase* data = rows > fixed ? GetCell(fixed, c) : GetDefaultCell(false, false);
+          if (r == fixed - 1 && dc != nullptr && data != nullptr && GetColumnWidth(c) > 0) {
+            const bool digits = !desc->picture.empty() && desc->picture.find_first_not_of('9') == std::string::npos;
+            if (dl > 0 && digits) fit(data, std::string(static_cast<size_t>(dl), '0'));
+            const std::string longest = LongestShownValue(desc);
+            if (!longest.empty()) fit(data, longest);
+            // A short text field, or a short column of a longer one (a date
+            // a callback shows), holds a code, a number or a date: as many
+            // characters as it holds, each as wide as a digit.
+            int held = desc->picture.empty() ? desc->width : static_cast<int>(desc->picture.size());
+            if (held > 15 && dl > 0) held = dl;
+            if (desc->type == 'C' && held > 0 && held <= 15) fit(data, std::string(static_cast<size_t>(held), '0'));
           }
           if (r == fixed - 1) {
             if (dl >= -1) sum += GetColumnWidth(c);
@@ -520,6 +558,29 @@ int CBoundGrid::FillRowsFromTable(int direction, long start, int reason) {
     }
   }
 
+  if (layout && MeasureDC() != nullptr) {
+    // The rows the grid first shows fit their columns whole: a name or a
+    // description longer than its column's average characters (wide
+    // letters, Thai vowels counted apart) widens its column. The column
+    // that takes the rest of the grid is set below.
+    for (int c = 1; c < cols; ++c) {
+      FieldDesc* desc = ColumnDesc(c);
+      if (desc == nullptr || desc->displayLength == -1 || GetColumnWidth(c) <= 0) continue;
+      int need = GetColumnWidth(c);
+      for (int r = fixed; r < GetRowCount(); ++r) {
+        CGridCellBase* cell = GetCell(r, c);
+        const std::string text = cell != nullptr ? TrimmedRight(cell->GetText()) : std::string();
+        if (IsBlank(text)) continue;
+        need = std::max(need, MeasureDC()->TextExtent(text, cell->GetFont()).cx + cell->FrameWidth());
+      }
+      if (need > GetColumnWidth(c)) {
+        if (desc->displayLength >= -1) sum += need - GetColumnWidth(c);
+        else fixedSum += need - GetColumnWidth(c);
+        SetColumnWidth(c, need);
+      }
+    }
+  }
+
   if (layout) {
     // Data cells: read-only unless the column edits, combo lists, formats.
     for (int c = 1; c < cols; ++c) {
@@ -548,7 +609,17 @@ int CBoundGrid::FillRowsFromTable(int direction, long start, int reason) {
       long w = GetColumnWidth(stretch) + clientWidth - sum;
       if (fixedSum > 0) {
         FieldDesc* desc = ColumnDesc(stretch);
-        if (desc != nullptr) w = std::min<long>(w, static_cast<long>(char_w_) * desc->width);
+        // As many characters as the field holds, counted as digits where
+        // digits are wider than the average character.
+        if (desc != nullptr) {
+          long most = static_cast<long>(char_w_) * desc->width;
+          CGridCellBase* cell = rows > fixed ? GetCell(fixed, stretch) : GetDefaultCell(false, false);
+          if (MeasureDC() != nullptr && cell != nullptr && desc->width > 0)
+            most = std::max<long>(most, MeasureDC()->TextExtent(std::string(static_cast<size_t>(desc->width), '0'),
+                                                                cell->GetFont()).cx +
+                                            cell->FrameWidth());
+          w = std::min<long>(w, most);
+        }
       }
       if (sum >= clientWidth || w <= 0) w = 20;
       SetColumnWidth(stretch, static_cast<int>(w));

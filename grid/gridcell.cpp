@@ -191,6 +191,16 @@ GridSize CGridCellBase::GetTextExtent(const std::string& text, CellDC* dc) {
   return size;
 }
 
+int CGridCellBase::FrameWidth() const {
+  const CGridCore* grid = GetGrid();
+  // Draw gives the text the cell's rectangle less its last pixel, one more
+  // while the cell has the focus, the heading's lines on either side, and
+  // the margins.
+  int frame = 2 + 2 * static_cast<int>(GetMargin());
+  if (IsFixed() && grid != nullptr && grid->GetGridLines() != 0) frame += 2;
+  return frame;
+}
+
 GridSize CGridCellBase::GetCellExtent(CellDC* dc) {
   GridSize size = GetTextExtent(GetText(), dc);
   GridSize image;

@@ -279,6 +279,10 @@ class CGridCellBase {
   virtual GridRect GetTipTextRect(GridRect rect) { GetTextRect(&rect); return rect; }
   virtual GridSize GetTextExtent(const std::string& text, CellDC* dc);
   virtual GridSize GetCellExtent(CellDC* dc);
+  // The pixels of its column a cell draws no text in: the last pixel the
+  // grid line takes, the heading's frame, the focus frame and the margins
+  // on both sides. A column holds a text whole when it is this much wider.
+  int FrameWidth() const;
   virtual bool Edit(int row, int col, GridRect rect, int pointX, int pointY, unsigned id, unsigned firstChar,
                     const char* picture, int displayLength, const FieldDesc* field) {
     return false;

@@ -288,7 +288,11 @@ void BalanceRunLogToRunLog(int message, const std::string& text) {
 void EndBalanceRunLog() {
   if (!g_logOpenedHere) return;
   g_logOpenedHere = false;
+  // A rebuild that found nothing to tell closes its log without saying so.
+  const int notice = RunLogNotice();
+  SetRunLogNotice(0);
   CloseRunLog();
+  SetRunLogNotice(notice);
 }
 
 namespace {
@@ -886,10 +890,14 @@ void RebuildGlPeriodsFromJournal(CQVData* db, ProgressPanelLogic* panel, int fir
   char heading[320];
   GetMessageText(kMsgRebuildLogHeading, heading);
   RunLog(kMsgRebuildLogHeading, heading);
+  // The log ends before the run's own box, or with the run however it stops.
   struct RunEnd {
-    ~RunEnd() {
-      if (g_runLogEnd != nullptr) g_runLogEnd();
+    void operator()() {
+      if (!done && g_runLogEnd != nullptr) g_runLogEnd();
+      done = true;
     }
+    ~RunEnd() { (*this)(); }
+    bool done = false;
   } runEnd;
 
   DATA4* acc = SelectGLACC1(*db);
@@ -979,6 +987,7 @@ void RebuildGlPeriodsFromJournal(CQVData* db, ProgressPanelLogic* panel, int fir
     d4unlock(info);
   }
   CloseISINFO(*db);
+  runEnd();
   if (purge) {
     ShowInfoBox(kMsgRebuildPurged);
     if (panel) panel->SetPos(0);

@@ -40,6 +40,7 @@
 #include "shell/launcher.h"
 #include "shell/framefactory_qt.h"
 #include "shell/launcher_qt.h"
+#include "shell/modules.h"
 #include "shell/msgbox_qt.h"
 #include "shell/resources_qt.h"
 #include "shell/rights.h"
@@ -497,9 +498,22 @@ void CMainFrame::RefreshPanel() {
 
 void CMainFrame::SetModuleText(const std::string& code) {
   QString text = ResourceString(kStringMenuCode);
-  text.replace(QLatin1String("%s"), trimmedCp874(code.c_str()));
+  // The codes are Thai words: an English session names the module in
+  // English where its language folder has the name.
+  std::string shown = code;
+  if (SessionLanguage() == 'E' && !code.empty()) {
+    const std::string name = ModuleNameInLanguage(code);
+    if (!name.empty()) shown = name;
+  }
+  text.replace(QLatin1String("%s"), trimmedCp874(shown.c_str()));
   text.replace(QLatin1Char('\t'), QLatin1Char(' '));
-  panes_[kPaneMenuCode]->setText(text);
+  QLabel* pane = panes_[kPaneMenuCode];
+  if (pane->text() == text) return;
+  pane->setText(text);
+  // A name longer than the width kept for a code widens the pane.
+  const int reserved = QFontMetrics(pane->font()).horizontalAdvance(ResourceString(kStringMenuCodeWidth));
+  const int needed = QFontMetrics(pane->font()).horizontalAdvance(text) + 2 * pane->frameWidth() + 4;
+  pane->setMinimumWidth(std::max(reserved, needed));
 }
 
 void CMainFrame::RefreshStatusPanes() {

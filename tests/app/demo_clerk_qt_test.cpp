@@ -357,6 +357,53 @@ TEST_F(DemoClerkTest, TheCostingMethodShownFollowsTheAccountSet) {
   EXPECT_EQ(shownMethod(), methodOf[other]) << "after the save";
 }
 
+// An item's figures shown beside its fields (on hand, costs, prices, the
+// value on hand) take the company's places for quantities and prices, and
+// the thousands separators, as its edits do: not the places the table
+// stores.
+TEST_F(DemoClerkTest, TheItemsFiguresShowTheCompanysPlacesAndSeparators) {
+  auto* frame = open<CStmasFrame>(kCmdItemFile);
+  ASSERT_NE(frame, nullptr);
+  CStmasForm* form = frame->ItemForm();
+  const auto onShow = [&] { return TrimmedRight(f4str(d4field(form->currentTable, "STKCOD"))); };
+  for (int i = 0; i < 30 && onShow() != "RIC-0001"; ++i) {
+    form->UpdateToolbar();
+    clickButton(frame, kCmdNext);
+  }
+  ASSERT_EQ(onShow(), "RIC-0001");
+  const auto item = first("STMAS.DBF", [](const auto& r) { return Trimmed(r.at("STKCOD")) == "RIC-0001"; });
+  ASSERT_FALSE(item.empty());
+  // "12,345.67": places and separators as a clerk reads them.
+  auto grouped = [](double value, int places) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", places, value);
+    std::string digits = text;
+    const size_t sign = digits[0] == '-' ? 1 : 0;
+    size_t point = digits.find('.');
+    if (point == std::string::npos) point = digits.size();
+    for (size_t i = point; i > sign + 3; i -= 3) digits.insert(i - 3, 1, ',');
+    return digits;
+  };
+  const struct {
+    const char* field;
+    int places;
+  } cases[] = {{"TOTBAL", Company().quantityDecimals}, {"TOTREO", Company().quantityDecimals},
+               {"OPNBAL", Company().quantityDecimals}, {"UNITPR", Company().priceDecimals},
+               {"LPURPR", Company().priceDecimals},    {"TOTVAL", 2}};
+  bool separated = false;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.field);
+    auto* label = form->findChild<QLabel*>(QString::fromLatin1(c.field));
+    ASSERT_NE(label, nullptr);
+    // A figure never stored shows nothing.
+    const std::string stored = Trimmed(item.at(c.field));
+    const std::string expected = stored.empty() ? std::string() : grouped(std::atof(stored.c_str()), c.places);
+    EXPECT_EQ(Trimmed(label->text().toStdString()), expected);
+    separated = separated || expected.find(',') != std::string::npos;
+  }
+  EXPECT_TRUE(separated) << "the fixture shows no figure of thousands";
+}
+
 // The walk-in customer of the demonstration takes a cash sale with VAT, as
 // the demonstration's own cash sales were made for him: no box on the
 // customer, and the sale is saved with its VAT.

@@ -14,10 +14,14 @@
 // sub-screens shows a Thai word; in Thai none is in English words only.
 // Each window is measured at 1024 x 768 and again at 1280 x 800: no label,
 // field or page over another, every toolbar button inside the window, no
-// text wider than its control, no field name for a label or a heading,
-// room for two rows in each grid, and a scroll bar where the form is larger
-// than the window; as the window opens and again maximised. A failure names
-// the window and the rule.
+// text wider than its control, every heading and cell of every grid whole
+// as it is drawn (in its font, inside its lines, frame and margins), on
+// every page of the window and in the sub-screens and dialogs the walk
+// opens, no field name for a label or a heading, room for two rows in each
+// grid, a scroll bar where the form is larger than the window, and the form
+// shown from its top left corner with its first field in view; as the
+// window opens and again maximised. In English the status bar names the
+// module in English. A failure names the window and the rule.
 //
 // With QV_WINDOW_PICTURES set to a folder, each run saves the pictures of
 // docs/ there: settings, a code table and module windows in Thai, module
@@ -53,6 +57,7 @@
 #include <algorithm>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <regex>
 #include <memory>
 #include <set>
@@ -318,9 +323,57 @@ int TextRoom(const QLineEdit* edit) {
 }
 
 struct LayoutFault {
-  std::string rule;  // "overlap", "toolbar", "cut", "field name", "rows", "screen"
+  std::string rule;  // "overlap", "toolbar", "cut", "field name", "rows", "screen", "scrolled"
   std::string what;
 };
+
+// The texts a grid draws, as its cells give them to the surface they draw
+// on: each with the room the cell leaves it and the font it is drawn in.
+class DrawnTexts : public CellDC {
+ public:
+  struct Drawn {
+    std::string text;
+    GridRect room;
+    unsigned format;
+    std::optional<LOGFONT> font;
+  };
+  void FillRect(const GridRect&, COLORREF) override {}
+  void FillHatch(const GridRect&, COLORREF) override {}
+  void Line(int, int, int, int, COLORREF) override {}
+  void Text(const std::string& text, const GridRect& r, unsigned format, COLORREF, const LOGFONT* font) override {
+    drawn.push_back({text, r, format, font != nullptr ? std::optional<LOGFONT>(*font) : std::nullopt});
+  }
+  GridSize TextExtent(const std::string&, const LOGFONT*) override { return {}; }
+  void DrawImage(const GridImageList&, int, int, int) override {}
+  std::vector<Drawn> drawn;
+};
+
+// Every heading and every cell a grid shows, measured in the font it is
+// drawn in against the room its cell leaves inside its lines, frame and
+// margins: none cut.
+void MeasureGridTexts(CGridCtrl* grid, const std::string& which, std::vector<LayoutFault>* faults) {
+  DrawnTexts surface;
+  const GridRect client = grid->GetClientRect();
+  grid->OnDraw(&surface, client);
+  std::set<std::string> told;
+  for (const DrawnTexts::Drawn& d : surface.drawn) {
+    // The blanks on the side the text is aligned away from take no room:
+    // a code's stored blanks after it, an amount's before it.
+    QString text = EditTextToQString(d.text);
+    if (text.trimmed().isEmpty()) continue;
+    const bool right = (d.format & DT_RIGHT) != 0 && (d.format & DT_CENTER) == 0;
+    const bool centre = (d.format & DT_CENTER) != 0;
+    while ((!right || centre) && text.endsWith(QLatin1Char(' '))) text.chop(1);
+    while ((right || centre) && text.startsWith(QLatin1Char(' '))) text.remove(0, 1);
+    const QFont font = QFontFromLogFont(d.font ? &*d.font : nullptr, grid->font());
+    const int wide = QFontMetrics(font).horizontalAdvance(text);
+    const int room = d.room.Width();
+    if (wide <= room) continue;
+    const std::string what = which + " '" + text.trimmed().toStdString() + "' needs " + std::to_string(wide) +
+                             " of " + std::to_string(room);
+    if (told.insert(what).second) faults->push_back({"cut", what});
+  }
+}
 
 // What a user sees of a window, measured: no label, field or page over
 // another; every toolbar button shown inside the window; no text wider
@@ -385,6 +438,7 @@ std::vector<LayoutFault> MeasureWindow(QMdiSubWindow* window, CModuleFrame* fram
 
   // Text no wider than its control.
   const std::set<QString> names = FieldNamesOf(form);
+  auto measureTexts = [&] {
   for (QWidget* w : pane->findChildren<QWidget*>()) {
     if (!w->isVisibleTo(pane) || inGrid(w)) continue;
     const QString text = ShownText(w).trimmed();
@@ -409,6 +463,12 @@ std::vector<LayoutFault> MeasureWindow(QMdiSubWindow* window, CModuleFrame* fram
     if (qobject_cast<QLabel*>(w) != nullptr && !fieldControls.count(w) && IsFieldName(text, names))
       faults.push_back({"field name", describe(w)});
   }
+  // Every grid the window shows, its headings and its cells.
+  int gridNumber = 0;
+  for (CGridCtrl* grid : pane->findChildren<CGridCtrl*>())
+    if (grid->isVisibleTo(pane)) MeasureGridTexts(grid, "grid " + std::to_string(gridNumber++), &faults);
+  };
+  measureTexts();
 
   // The form larger than the part of the window that shows it: a scroll
   // bar for each way it is larger.
@@ -422,9 +482,26 @@ std::vector<LayoutFault> MeasureWindow(QMdiSubWindow* window, CModuleFrame* fram
     faults.push_back({"screen", "the form is " + std::to_string(form->width()) + "x" + std::to_string(form->height()) +
                                     ", the window shows " + std::to_string(showing.width()) + "x" +
                                     std::to_string(showing.height()) + " without a scroll bar"});
+  // Unscrolled, its top left corner and its first field in view.
+  if (scroller != nullptr) {
+    const QScrollBar* h = scroller->horizontalScrollBar();
+    const QScrollBar* v = scroller->verticalScrollBar();
+    if (h->value() != h->minimum() || v->value() != v->minimum())
+      faults.push_back({"scrolled", "the form shows from " + std::to_string(h->value() - h->minimum()) + "," +
+                                        std::to_string(v->value() - v->minimum()) + ", not its top left corner"});
+    for (const auto& f : form->fields) {
+      const QWidget* first = f->control;
+      if (first == nullptr || !first->isVisibleTo(pane) || inGrid(first)) continue;
+      const QRect at(first->mapTo(scroller->viewport(), QPoint(0, 0)), first->size());
+      // Its start at least: a field wider than the window shows the rest when scrolled.
+      const QRect view = scroller->viewport()->rect();
+      if (!view.contains(at.topLeft()) || !view.contains(QPoint(at.left(), at.bottom())))
+        faults.push_back({"scrolled", "the first field " + f->name + " is out of view"});
+      break;
+    }
+  }
 
-  // The grids: headings that fit their columns and are words, and room
-  // for two rows.
+  // The grids: headings that are words, and room for two rows.
   for (int i = 0; i < form->gridCount; ++i) {
     FormGrid* grid = form->Grid(i);
     CGridCtrl* ctrl = grid != nullptr ? grid->Ctrl() : nullptr;
@@ -433,18 +510,7 @@ std::vector<LayoutFault> MeasureWindow(QMdiSubWindow* window, CModuleFrame* fram
     for (int row = 0; row < ctrl->GetFixedRowCount(); ++row)
       for (int col = 0; col < ctrl->GetColumnCount(); ++col) {
         const QString heading = FromCp874(ctrl->GetItemText(row, col)).trimmed();
-        const int width = ctrl->GetColumnWidth(col);
-        if (heading.isEmpty() || width <= 0) continue;
-        // A heading over two columns ("<F8>" joined to its left) has both.
-        const bool joined = (ctrl->GetItemState(row, col) & GVIS_JOINLEFT) != 0 ||
-                            (col + 1 < ctrl->GetColumnCount() && (ctrl->GetItemState(row, col + 1) & GVIS_JOINLEFT) != 0);
-        const CGridCellBase* cell = ctrl->GetCell(row, col);
-        const QFont font = QFontFromLogFont(cell != nullptr ? cell->GetFont() : nullptr, ctrl->font());
-        const int margin = cell != nullptr ? static_cast<int>(cell->GetMargin()) : 0;
-        const int wide = QFontMetrics(font).horizontalAdvance(heading);
-        if (!joined && wide + 2 * margin > width)
-          faults.push_back({"cut", which + " heading '" + heading.toStdString() + "' needs " +
-                                       std::to_string(wide + 2 * margin) + " of " + std::to_string(width)});
+        if (heading.isEmpty() || ctrl->GetColumnWidth(col) <= 0) continue;
         if (IsFieldName(heading, names)) faults.push_back({"field name", which + " heading '" + heading.toStdString() + "'"});
       }
     const CGridDefaultCell* cell = ctrl->GetDefaultCell(false, false);
@@ -453,6 +519,54 @@ std::vector<LayoutFault> MeasureWindow(QMdiSubWindow* window, CModuleFrame* fram
                       (ctrl->IsHorzBarShown() ? ctrl->ScrollBarHeight() : 0)) / rowHeight;
     if (rows < 2) faults.push_back({"rows", which + " shows " + std::to_string(rows) + " rows"});
   }
+
+  // Each other page of the form, chosen with a click on its tab, measured
+  // too; then the page the window showed again.
+  if (CPageTabCtrl* tabs = form->TabControl(); tabs != nullptr && tabs->isVisibleTo(pane)) {
+    const int shown = tabs->GetCurSel();
+    auto choose = [tabs](int page) {
+      QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->GetItemRect(page).center());
+      QApplication::processEvents();
+    };
+    for (int page = 0; page < tabs->GetItemCount(); ++page) {
+      if (page == shown || tabs->IsTabDisabled(page)) continue;
+      choose(page);
+      if (tabs->GetCurSel() != page) continue;
+      const size_t from = faults.size();
+      measureTexts();
+      for (size_t i = from; i < faults.size(); ++i)
+        faults[i].what = "page '" + tabs->GetItemText(page).toStdString() + "': " + faults[i].what;
+    }
+    if (shown >= 0 && tabs->GetCurSel() != shown) choose(shown);
+  }
+  // A fault seen on several pages is told once.
+  std::vector<LayoutFault> once;
+  std::set<std::string> seen;
+  for (const LayoutFault& f : faults)
+    if (seen.insert(f.rule + f.what).second) once.push_back(f);
+  return once;
+}
+
+// A dialog's labels and grids measured: no label's text wider than the
+// room inside it, no heading or cell cut.
+std::vector<LayoutFault> MeasureDialogTexts(QWidget* dialog) {
+  std::vector<LayoutFault> faults;
+  for (QLabel* label : dialog->findChildren<QLabel*>()) {
+    if (!label->isVisibleTo(dialog) || label->wordWrap() || label->textFormat() == Qt::RichText ||
+        Qt::mightBeRichText(label->text()))
+      continue;
+    if (auto* value = qobject_cast<CValueLabel*>(label); value != nullptr && value->Elided()) continue;
+    const QString text = label->text().trimmed();
+    if (text.isEmpty()) continue;
+    const int wide = label->fontMetrics().horizontalAdvance(text);
+    const int room = label->contentsRect().width() - 2 * label->margin() - 2 * std::max(0, label->indent());
+    if (wide > room)
+      faults.push_back({"cut", "QLabel '" + text.toStdString() + "' needs " + std::to_string(wide) + " of " +
+                                   std::to_string(room)});
+  }
+  int gridNumber = 0;
+  for (CGridCtrl* grid : dialog->findChildren<CGridCtrl*>())
+    if (grid->isVisibleTo(dialog)) MeasureGridTexts(grid, "grid " + std::to_string(gridNumber++), &faults);
   return faults;
 }
 
@@ -542,6 +656,9 @@ class SubScreenCloser {
         for (const auto& [where, text] : OwnWords(modal, nullptr))
           if (IsFieldName(text, {}))
             fieldNames.push_back(QStringLiteral("sub-screen '%1': %2 '%3'").arg(modal->windowTitle(), where, text));
+        for (const LayoutFault& fault : MeasureDialogTexts(modal))
+          cut.push_back(QStringLiteral("sub-screen '%1': ").arg(modal->windowTitle()) +
+                        QString::fromStdString(fault.what));
         QTest::keyClick(modal, Qt::Key_Escape);
         return;
       }
@@ -558,6 +675,7 @@ class SubScreenCloser {
   std::vector<QString> opened;
   std::vector<QString> wrong;
   std::vector<QString> fieldNames;
+  std::vector<QString> cut;
 
  private:
   QTimer poll_;
@@ -751,6 +869,7 @@ class WindowsFromTheMenu : public qvtest::MenuWindowsTest {
         ADD_FAILURE() << "rule: " << RuleOfLanguage(language) << words.toStdString();
       for (const QString& words : closer.fieldNames)
         ADD_FAILURE() << "rule: words, not a field name: " << words.toStdString();
+      for (const QString& what : closer.cut) ADD_FAILURE() << "rule: cut: " << what.toStdString();
       opened.insert(opened.end(), closer.opened.begin(), closer.opened.end());
       // Whatever the button began in the window itself (an entry in its
       // lines) is left with Esc, as a user leaves it, the entry dropped.
@@ -805,6 +924,7 @@ class WindowsFromTheMenu : public qvtest::MenuWindowsTest {
         ADD_FAILURE() << "rule: " << RuleOfLanguage(language) << words.toStdString();
       for (const QString& words : closer.fieldNames)
         ADD_FAILURE() << "rule: words, not a field name: " << words.toStdString();
+      for (const QString& what : closer.cut) ADD_FAILURE() << "rule: cut: " << what.toStdString();
       for (QMdiSubWindow* w : main->mdiClient()->subWindowList()) w->close();
       Settle();
     }
@@ -846,6 +966,13 @@ class WindowsFromTheMenu : public qvtest::MenuWindowsTest {
       QMdiSubWindow* window = main->mdiClient()->activeSubWindow();
       ASSERT_NE(window, nullptr) << "rule: opens a window";
       ASSERT_NE(window, reportWindow) << "rule: Enter on its row in the report window opens it";
+      // The status bar names the window's module in the walk's language.
+      if (language == 'E') {
+        main->RefreshStatusPanes();
+        const QString module = main->statusPane(CMainFrame::kPaneMenuCode)->text();
+        EXPECT_FALSE(HasThaiLetter(module)) << "rule: no Thai words in English: status bar '" << module.toStdString()
+                                            << "'";
+      }
 
       // Its title: the menu entry without its key, on the window and in
       // the Window menu, which lists it.

@@ -210,6 +210,56 @@ TEST_F(GlRecalcWindowTest, ALineWithoutItsVoucherIsShownInTheRunLogPreview) {
   EXPECT_DOUBLE_EQ(balances()[K("1100")].debit[1], 100);
 }
 
+// With the program's run log, the run's log is shown (when it holds
+// anything) and closed before 1602 says the run is done; a log with
+// nothing in it is dropped without the empty-log notice.
+TEST_F(GlRecalcWindowTest, TheRunLogComesBeforeTheDoneMessageAndNeverAsAnEmptyNotice) {
+  struct Case {
+    const char* name;
+    bool lostVoucher;
+  };
+  const Case cases[] = {{"a journal in order", false}, {"a line without its voucher", true}};
+  ASSERT_EQ(post(0, "P1", "20260110", {L("1100", "", '0', 100), L("4200", "", '1', 100)}), 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.lostVoucher)
+      appendRecord(data() + "/GLJNLIT.DBF", {{"VOUCHER", "LOST"}, {"VOUDAT", "20260105"}, {"ACCNUM", "1100"},
+                                             {"SIDE", "0"}, {"AMOUNT", "5"}});
+    CloseAllTables(&db);
+    // The boxes already shown each time the log is shown.
+    static std::vector<size_t>* logShown = nullptr;
+    std::vector<size_t> shownAt;
+    logShown = &shownAt;
+    static ScriptedMessages* boxes = nullptr;
+    boxes = &messages;
+    struct Installed {
+      Installed() {
+        SetBalanceRunLogSink(&BalanceRunLogToRunLog);
+        SetBalanceRunLogEnd(&EndBalanceRunLog);
+        SetRunLogHooks({nullptr, [](const std::string&) { logShown->push_back(boxes->boxes.size()); }});
+      }
+      ~Installed() {
+        SetBalanceRunLogSink(nullptr);
+        SetBalanceRunLogEnd(nullptr);
+        SetRunLogHooks({});
+      }
+    } installed;
+    open();
+    type("1");
+    type("24", false);
+    messages.boxes.clear();
+    auto* proceed = qobject_cast<QAbstractButton*>(FindTemplateControl(form, 5011));
+    ASSERT_NE(proceed, nullptr);
+    QTest::mouseClick(top(), Qt::LeftButton, Qt::NoModifier,
+                      top()->mapFromGlobal(proceed->mapToGlobal(proceed->rect().center())));
+    ASSERT_TRUE(WaitFor([&] { return frame.isNull() || !frame->isVisible(); }, 30));
+    EXPECT_EQ(messages.numbers(), std::vector<int>{kMsgRebuildPurged});
+    EXPECT_EQ(shownAt, c.lostVoucher ? std::vector<size_t>{0} : std::vector<size_t>{});
+    EXPECT_FALSE(IsRunLogOpen());
+    main.reset();
+  }
+}
+
 TEST(GlRecalcContent, EveryNameOfItsScreenResolvesInItsOwnTable) {
   int files = 0;
   for (const char* language : {"THAI", "ENG"}) {

@@ -207,7 +207,9 @@ class StartUpTest : public ::testing::Test {
     app_ = std::make_unique<CAccountingApp>();
     exited_ = false;
     for (const char* language : {"THAI", "ENG"}) {
-      for (const char* file : {"IS.TXT", "LIB.TXT"}) {
+      for (const char* file : {"IS.TXT", "LIB.TXT", "MODULES.TXT"}) {
+        // The English names of the modules are English only.
+        if (std::string(file) == "MODULES.TXT" && std::string(language) != "ENG") continue;
         QFile in(QStringLiteral(QV_SOURCE_DIR "/resources/lang/%1/%2").arg(language, file));
         ASSERT_TRUE(in.open(QIODevice::ReadOnly));
         std::ofstream(install_->program() + "/" + language + "/" + file, std::ios::binary)
@@ -461,6 +463,35 @@ TEST_F(StartUpTest, ACommandAboveTheUsersLevelAsksASupervisor) {
   EXPECT_EQ(driver.seen, (std::vector<std::string>{"login", "login: อนุมัติระดับ 9", "login: อนุมัติระดับ 9"}));
   EXPECT_EQ(frame()->statusPane(CMainFrame::kPaneMessage)->text(), "คำสั่ง 45013 ยังไม่มีหน้าต่างให้เปิด");
   EXPECT_EQ(CurrentCommand(), 45013u);
+}
+
+// The status bar names the module of the command at hand in the user's
+// language: a Thai user reads its code, an English one its English name,
+// never the Thai code.
+TEST_F(StartUpTest, TheStatusBarNamesTheModuleInTheUsersLanguage) {
+  struct Case {
+    const char* user;
+    char language;
+    QString shown;
+  };
+  const Case cases[] = {{"CLERK", 'T', QStringLiteral("รหัสเมนู   ซื้อ8")},
+                        {"JOHN", 'E', QStringLiteral("Menu Code   A/P Recalculate")}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.user);
+    fresh();
+    addUser({.id = c.user, .language = c.language});
+    addRights("", QV_CP874("ซื้อ"), c.user, "YYYYYYY");
+    addRights("DAT", "", c.user, "Y");
+    DialogDriver driver;
+    driver.logins = {{c.user, "pass12"}};
+    ASSERT_TRUE(start());
+    driver.logins = {{c.user, "pass12"}, {"ADMIN", qvtest::Installation::kPassword}};
+    entry(topMenu(0), "8.")->trigger();  // A/P recalculation: level 9, above the user's
+    ASSERT_EQ(CurrentCommand(), 45013u);
+    frame()->RefreshStatusPanes();
+    EXPECT_EQ(frame()->statusPane(CMainFrame::kPaneMenuCode)->text(), c.shown);
+    exit();
+  }
 }
 
 TEST_F(StartUpTest, ABooksMenuEntryOpensTheWindowOfThatBookOnce) {
