@@ -164,9 +164,11 @@ bool Run::Cancelled() {
   return stop.load(std::memory_order_relaxed);
 }
 
-void Run::Fail(int number, std::vector<std::string> args) {
+void Run::Fail(const MessageArgs& message) {
   stop = true;
-  if (observer != nullptr && number != 0) observer->Message(number, args);
+  if (observer != nullptr && message.number != 0) observer->Message(message);
 }
+
+void Run::Stop() { stop = true; }
 
 }  // namespace backup

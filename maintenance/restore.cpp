@@ -82,7 +82,7 @@ int RestoreFolderArchive(backup::Run& run, CODE4* cb, const std::string& archive
                          ReindexProgress* progress, std::string* inUse, bool announce) {
   std::string staging = tables::MakeStagingFolder(destFolder);
   if (staging.empty()) {
-    run.Fail(backup::kMsgCannotCreate, {destFolder});
+    run.Fail(backup::kMsgCannotCreate, destFolder);
     return -1;
   }
   int rc = backup::ExtractArchive(run, archivePath, staging, options);

@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "base/messages.h"
+#include "base/textutil.h"
 #include "data/archivecodec.h"
 #include "data/company_fixture.h"
 #include "data/tablereplace.h"
@@ -74,18 +76,16 @@ std::string wordSoup(size_t n, unsigned seed) {
 
 // What the engine tells, kept for the test to look at.
 struct Recorder : backup::Observer {
-  void Message(int number, const std::vector<std::string>& args) override { messages.push_back({number, args}); }
-  bool Ask(int number, const std::vector<std::string>& args) override {
-    asked.push_back({number, args});
+  void Message(const MessageArgs& m) override { messages.push_back({m.number, m.args}); }
+  bool Ask(const MessageArgs& m) override {
+    asked.push_back({m.number, m.args});
     return answer;
   }
   void Line(const std::string& text) override {
     lines.push_back(text);
     if (onLine) onLine(*this);
   }
-  void MessageLine(int number, const std::vector<std::string>& args) override {
-    listed.push_back({number, args});
-  }
+  void MessageLine(const MessageArgs& m) override { listed.push_back({m.number, m.args}); }
   void Progress(int percent) override {
     percents.push_back(percent);
     if (onProgress) onProgress(percent);
@@ -1492,3 +1492,44 @@ TEST_F(TableReplaceTest, ARestoreKilledWhileExtractingLeavesTheOldCompany) {
 }
 
 }  // namespace
+
+namespace qvtest {
+namespace {
+
+// Every message the archive reports is declared with as many arguments as
+// its text formats, in both languages, so the texts a routine gives are the
+// ones its box shows.
+TEST(ArchiveMessages, EachTakesTheArgumentsItsTextsFormat) {
+  struct Declared {
+    int number;
+    size_t arity;
+  };
+  auto d = [](auto message) { return Declared{message.number, decltype(message)::arity}; };
+  const Declared all[] = {
+      d(backup::kMsgWriteError),    d(backup::kMsgReadError),        d(backup::kMsgVolumeNotFinished),
+      d(backup::kMsgVolumeCloseError), d(backup::kMsgCannotCreate),  d(backup::kMsgDamaged),
+      d(backup::kMsgNotCompressed), d(backup::kMsgCodeWidth),        d(backup::kMsgRestoredNotCreated),
+      d(backup::kMsgCompressorWrite), d(backup::kMsgCannotOpenVolume), d(backup::kMsgWrongVolume),
+      d(backup::kMsgChecksum),      d(backup::kMsgOtherCompany),     d(backup::kMsgTestErrors),
+      d(backup::kMsgBadEntry),      d(backup::kMsgCaseTwin),         d(backup::kMsgFolderCaseTwin),
+      d(backup::kMsgNotArchive),    d(backup::kMsgArchiveNotFound),  d(backup::kMsgCancelledArchive),
+      d(backup::kMsgFileInUse),     d(backup::kMsgFileNotOpened),
+  };
+  for (const char* language : {"ENG", "THAI"}) {
+    SetLanguageDir((std::string(QV_SOURCE_DIR) + "/resources/lang/" + language).c_str());
+    for (const Declared& m : all) {
+      const std::string text = MessageText(MessageFileKind::Application, m.number);
+      size_t conversions = 0;
+      for (size_t i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] != '%') continue;
+        if (text[i + 1] != '%') ++conversions;
+        ++i;
+      }
+      EXPECT_EQ(conversions, m.arity) << language << " " << m.number << ": " << text;
+    }
+  }
+  SetLanguageDir(nullptr);
+}
+
+}  // namespace
+}  // namespace qvtest

@@ -38,7 +38,7 @@ std::map<std::string, std::string> tableFiles(const std::string& folder) {
 }
 
 struct Quiet : backup::Observer {
-  void Message(int number, const std::vector<std::string>&) override { numbers.push_back(number); }
+  void Message(const MessageArgs& m) override { numbers.push_back(m.number); }
   std::vector<int> numbers;
 };
 

@@ -275,7 +275,7 @@ class ClickedReplaceBoxes : public MessagePresenter {
 
 class SilentObserver : public backup::Observer {
  public:
-  void Message(int, const std::vector<std::string>&) override {}
+  void Message(const MessageArgs&) override {}
 };
 
 // 45442 to its end: a branch's month exported and packed into a transfer
