@@ -76,6 +76,9 @@ struct VolumeHeader {
   char status = 0;  // 'N', 'Y', 'C', or 0 while written
   uint32_t time = 0;
   std::string company;  // code page 874 bytes, at most 64
+  // The name in the other language, after the first one's NUL, when both
+  // fit in the field (empty in archives of one name).
+  std::string otherCompany;
 };
 void EncodeVolumeHeader(const VolumeHeader& h, unsigned char out[kVolumeHeaderSize]);
 VolumeHeader DecodeVolumeHeader(const unsigned char in[kVolumeHeaderSize]);
@@ -161,6 +164,8 @@ struct Run {
   // The company name of the volume headers written; on reading, the one
   // found in the first volume.
   std::string company;
+  // The company's name in the other language (see VolumeHeader).
+  std::string otherCompany;
   // Bytes a volume may hold (0: no limit); past it a write comes up short
   // and the archive continues on the next volume.
   uint64_t volumeCap = 0;
@@ -226,9 +231,11 @@ enum class ExtractMode { Restore, Test };
 struct ExtractOptions {
   ExtractMode mode = ExtractMode::Restore;
   std::vector<std::string> patterns;  // empty: every entry
-  // When set: the first volume's company must equal it, else 2739 is asked.
+  // When set: one of the first volume's names must equal one of these (the
+  // names, in both languages, of the company whose folder is restored
+  // into), else 2739 is asked; none (a folder of no company) asks nothing.
   bool companyCheck = false;
-  std::string currentCompany;
+  std::vector<std::string> currentCompany;
 };
 // Test or extract archivePath into destFolder. Every name is checked (2744);
 // DBINF is never selected, in any spelling; a restore refuses an archive

@@ -72,7 +72,10 @@ int OpenRestoreVolume(Run& run, int n) {
   s.rpath = path;
   s.rpos = kVolumeHeaderSize;
   s.volume = head.volume;
-  if (head.volume == 1) run.company = head.company;
+  if (head.volume == 1) {
+    run.company = head.company;
+    run.otherCompany = head.otherCompany;
+  }
   return 0;
 }
 
@@ -472,8 +475,23 @@ int ExtractArchive(Run& run, const std::string& archivePath, const std::string& 
   Run::Impl& s = *run.impl;
   int errors = 0;
   if (openArchive(run, archivePath) != 0) return -1;
-  if (options.companyCheck && run.company != options.currentCompany) {
-    bool go = run.observer != nullptr && run.observer->Ask(With(kMsgOtherCompany, run.company, options.currentCompany));
+  auto trimmed = [](std::string text) {
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
+  };
+  std::string named;  // the first name of ours, for the question
+  bool known = true;
+  for (const std::string& ours : options.currentCompany) {
+    if (trimmed(ours).empty()) continue;
+    if (named.empty()) {
+      named = trimmed(ours);
+      known = false;
+    }
+    for (const std::string& theirs : {run.company, run.otherCompany})
+      if (!trimmed(theirs).empty() && trimmed(theirs) == trimmed(ours)) known = true;
+  }
+  if (options.companyCheck && !known) {
+    bool go = run.observer != nullptr && run.observer->Ask(With(kMsgOtherCompany, run.company, named));
     if (!go) {
       run.stop = true;
       s.rvol.close();

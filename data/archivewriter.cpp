@@ -87,6 +87,7 @@ int openVolume(Run& run, int n) {
   s.header.volume = static_cast<uint16_t>(n);
   s.header.time = run.clock();
   s.header.company = run.company.substr(0, kCompanyField - 1);
+  s.header.otherCompany = run.otherCompany;
   unsigned char h[kVolumeHeaderSize];
   EncodeVolumeHeader(s.header, h);
   if (!s.vol.writeAt(0, h, sizeof h)) {

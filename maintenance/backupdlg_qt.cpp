@@ -27,11 +27,13 @@
 
 #include "base/messages.h"
 #include "base/resources.h"
+#include "base/textutil.h"
 #include "data/actlog.h"
 #include "data/archive.h"
 #include "data/company.h"
 #include "data/qvdata.h"
 #include "data/tablereplace.h"
+#include "engine/file4.h"
 #include "engine/xbase.h"
 #include "maintenance/backuppaths.h"
 #include "maintenance/diskette_qt.h"
@@ -71,9 +73,45 @@ constexpr int kLibMsgInUse = 5015;
 
 QString S(int id) { return FromCp874(LoadResourceString(id)); }
 
+std::string join(const std::string& folder, const std::string& name) {
+  return !folder.empty() && folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
 std::string companyName() {
   const CompanyValues& c = Company();
   return SessionLanguage() == 'E' ? c.englishName : c.thaiName;
+}
+
+std::string otherCompanyName() {
+  const CompanyValues& c = Company();
+  return SessionLanguage() == 'E' ? c.thaiName : c.englishName;
+}
+
+// The names, Thai and English, of the company whose tables folder holds:
+// the company in use, or the one its ISINFO names; none for a folder that
+// holds no company.
+std::vector<std::string> companyNamesOf(const std::string& folder) {
+  if (SameExistingFile(folder, is_path)) return {Company().thaiName, Company().englishName};
+  std::vector<std::string> names;
+  CODE4 cb{};
+  code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+  cb.autoOpen = 0;
+  cb.errOpen = 0;
+  const std::string path = xb::resolvePath(join(folder, "ISINFO.DBF"));
+  struct stat st{};
+  if (::stat(path.c_str(), &st) == 0) {
+    if (DATA4* info = d4open(&cb, path.c_str()); info != nullptr) {
+      if (d4top(info) == 0 && !d4eof(info)) {
+        for (const char* field : {"THINAM", "ENGNAM"}) {
+          FIELD4* f = d4field(info, field);
+          if (f != nullptr) names.push_back(TrimmedRight(std::string(f4ptr(f), f4len(f))));
+        }
+      }
+      d4close(info);
+    }
+  }
+  code4initUndo(&cb);
+  return names;
 }
 
 std::string sizeText(unsigned long long n) {
@@ -83,10 +121,6 @@ std::string sizeText(unsigned long long n) {
     out += digits[i];
   }
   return out;
-}
-
-std::string join(const std::string& folder, const std::string& name) {
-  return !folder.empty() && folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
 // A question whose default is Cancel: true on OK.
@@ -647,6 +681,7 @@ void CBackupDlg::OnProceed() {
   auto* observer = new DialogObserver(this, list_, progress_, kMsgStopBackup);
   run_ = std::make_unique<backup::Run>(observer);
   run_->company = companyName();
+  run_->otherCompany = otherCompanyName();
   run_->totalBytes = totalBytes_;
   if (diskette)
     runDiskette(dest[0], name);
@@ -899,7 +934,13 @@ void CRestoreDlg::OnStart() {
   const char mode = mode_;
   const int kind = kind_;
   const bool companyCheck = companyCheck_ && kind != 1;
-  const std::string company = companyName();
+  // The restore goes where the clerk typed: the log, the boxes and the
+  // company question name that folder.
+  if (mode_ == '1') {
+    if (dest[0] != '/') dest = join(currentFolder(), dest);
+    dest_ = dest;
+  }
+  const std::vector<std::string> company = mode_ == '1' ? companyNamesOf(dest) : std::vector<std::string>{};
   const std::string dictionary = kind == 2 ? dest : std::string(prog_path);
   std::shared_ptr<RestoreMedia> media;
   if (diskette) {

@@ -607,7 +607,7 @@ const UsedMessage kUsedMessages[] = {
     {IS, 2740, "s"},   {IS, 2803, ""},     {IS, 2804, ""},     {IS, 2807, ""},     {IS, 2808, ""},
     {IS, 8900, "s"},   {IS, 8901, ""},     {IS, 8902, ""},     {LIB, 4203, ""},
     // Backup and restore.
-    {IS, 9981, "sss"}, {IS, 9995, "s"},
+    {IS, 9981, "sss"}, {IS, 9995, "s"}, {IS, 9996, "s"},
 };
 
 std::string Cp874(const std::string& utf8) {

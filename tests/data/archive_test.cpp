@@ -900,7 +900,7 @@ TEST_F(ArchiveTest, AnotherCompanysArchiveIsAskedAboutBeforeAnyFile) {
   writeFile(out + "/corvane.5", twoFileArchive("a", "b"));
   backup::ExtractOptions options;
   options.companyCheck = true;
-  options.currentCompany = "Other Co";
+  options.currentCompany = {"Other Co"};
   backup::Run run(&rec);
   EXPECT_EQ(backup::ExtractArchive(run, out + "/corvane.5", dst, options), -1);
   ASSERT_EQ(rec.asked.size(), 1u);
@@ -912,6 +912,48 @@ TEST_F(ArchiveTest, AnotherCompanysArchiveIsAskedAboutBeforeAnyFile) {
   backup::Run confirmed(&rec);
   EXPECT_EQ(backup::ExtractArchive(confirmed, out + "/corvane.5", dst, options), 0);
   EXPECT_EQ(readFile(dst + "/B.DBF"), "b");
+}
+
+// The archive holds the company's name in both languages, after the first
+// name's NUL, so a reader of one name still reads the first; the company
+// question compares both with both names of the company restored into.
+TEST_F(ArchiveTest, TheCompanyQuestionComparesBothNamesOfBothSides) {
+  writeFile(src + "/A.DBF", "a");
+  struct Case {
+    const char* what;
+    std::string thai, english;             // the names the backup wrote
+    std::vector<std::string> restoredInto;  // the names of the folder's company
+    bool asked;
+  } cases[] = {
+      {"made in Thai, restored in English", "Thai Co", "English Co", {"Thai Co", "English Co"}, false},
+      {"the English name alone matches", "Thai Co", "English Co", {"Changed Thai", "English Co"}, false},
+      {"a folder of no company", "Thai Co", "English Co", {}, false},
+      {"another company", "Thai Co", "English Co", {"Other Thai", "Other English"}, true},
+      {"an archive of one name", "Thai Co", "", {"Other Thai", "Thai Co"}, false},
+      {"names too long for both", std::string(40, 'T'), std::string(40, 'E'), {"x", std::string(40, 'E')}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    {
+      backup::Run writer(&rec);
+      writer.company = c.thai;
+      writer.otherCompany = c.english;
+      ASSERT_EQ(backup::WriteArchive(writer, false, out + "/names.5", src, {"*.DBF"}), 0);
+    }
+    backup::VolumeHeader header;
+    ASSERT_EQ(backup::ReadVolumeHeader(out + "/names.5", &header), 0);
+    EXPECT_EQ(header.company, c.thai);
+    const std::string raw = readFile(out + "/names.5").substr(13, 65);
+    EXPECT_EQ(std::string(raw.c_str()), c.thai);  // what a reader of one name reads
+    rec.asked.clear();
+    backup::ExtractOptions options;
+    options.mode = backup::ExtractMode::Test;
+    options.companyCheck = true;
+    options.currentCompany = c.restoredInto;
+    backup::Run run(&rec);
+    backup::ExtractArchive(run, out + "/names.5", dst, options);
+    EXPECT_EQ(rec.asked.size(), c.asked ? 1u : 0u);
+  }
 }
 
 TEST_F(ArchiveTest, DictionaryAndUnselectedEntriesAreNotRestored) {

@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <functional>
 #include <optional>
+#include <set>
 #include <random>
 #include <ctime>
 
@@ -38,6 +39,7 @@
 #include "shell/msgbox_qt.h"
 #include "shell/resources_qt.h"
 #include "shell/rights.h"
+#include "support/installation.h"
 #include "support/mainwindow_qt.h"
 #include "support/modalboxes_qt.h"
 #include "support/qt_app.h"
@@ -777,6 +779,84 @@ TEST_F(BackupBoxesTest, TestCheckAndRestoreProposeTheLastBackupAndEnterTestsIt) 
     EXPECT_FALSE(dlg->IsBusy());
   });
   EXPECT_EQ(boxes.numbers, std::vector<int>{27608});
+}
+
+// An archive our backup wrote from a folder of small-letter files, restored
+// through the menu into an empty folder the clerk types: every table opens
+// there with its index, under the name the program opens, and the log names
+// that folder.
+TEST_F(BackupBoxesTest, ASmallLetterArchiveRestoredIntoAnEmptyFolderOpensEveryTable) {
+  {
+    // The dictionary an installation ships, which the rebuild reads.
+    Installation shipped;
+    ASSERT_TRUE(shipped.ok());
+    fs::copy_file(shipped.program() + "/DBINF.DBF", program + "/DBINF.DBF", fs::copy_options::overwrite_existing);
+  }
+  std::set<std::string> dictionary, tagged;
+  {
+    CODE4 cb{};
+    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+    cb.autoOpen = 0;
+    DATA4* dbinf = d4open(&cb, (program + "/DBINF.DBF").c_str());
+    ASSERT_NE(dbinf, nullptr);
+    for (int rc = d4top(dbinf); rc == 0 && !d4eof(dbinf); rc = d4skip(dbinf, 1)) {
+      std::string name = f4str(d4fieldJ(dbinf, 1));
+      name.erase(name.find_last_not_of(' ') + 1);
+      name = name.find('.') == std::string::npos ? name + ".DBF" : name;
+      dictionary.insert(name);
+      if (f4long(d4field(dbinf, "TAGNUM")) > 0) tagged.insert(name);
+    }
+    code4initUndo(&cb);
+  }
+  const std::string small = dir.path() + "/small";
+  fs::create_directories(small);
+  std::vector<std::string> indexed;
+  for (const auto& e : fs::directory_iterator(data())) {
+    const std::string name = e.path().filename().string();
+    if (e.path().extension() != ".DBF" || name == "DBINF.DBF" || name == "STLOT.DBF") continue;
+    if (dictionary.count(name) > 0) indexed.push_back(name);
+    std::string lower = name;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    fs::copy_file(e.path(), small + "/" + lower);
+  }
+  ASSERT_GT(indexed.size(), 10u);
+  const std::string archive = destination + "/SMALL.5";
+  {
+    backup::Run run(nullptr);
+    ASSERT_EQ(backup::WriteArchive(run, true, archive, small, backup::StandardPatterns()), 0);
+  }
+  const std::string target = dir.path() + "/NEWCO";
+  fs::create_directories(target);
+  boxes.answers = {{27608, kButtonOk}};
+  runCommand<CRestoreDlg>(45047, [&](CRestoreDlg* dlg) {
+    type(dlg, "archive", archive);
+    type(dlg, "destination", target);
+    click(dlg, "start");
+    ASSERT_TRUE(WaitFor([&] { return !dlg->IsBusy() && (visible(dlg, "finish") || visible(dlg, "cancel")); }));
+    EXPECT_TRUE(visible(dlg, "finish"));
+  });
+  EXPECT_EQ(boxes.numbers, std::vector<int>{27608});
+  CODE4 cb{};
+  code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+  for (const std::string& name : indexed) {
+    EXPECT_TRUE(fs::exists(target + "/" + name)) << name;
+    DATA4* table = d4open(&cb, (target + "/" + name).c_str());
+    EXPECT_NE(table, nullptr) << name;
+    if (table == nullptr) {
+      error4set(&cb, 0);
+      continue;
+    }
+    if (tagged.count(name) > 0) EXPECT_NE(d4tagDefault(table), nullptr) << name;
+    d4close(table);
+  }
+  // The log's restore entry names the folder restored into.
+  DATA4* log = d4open(&cb, (std::string(sec_path) + "/ISLOG").c_str());
+  ASSERT_NE(log, nullptr);
+  std::string restored;
+  for (int rc = d4top(log); rc == 0 && !d4eof(log); rc = d4skip(log, 1))
+    if (std::string(f4str(d4field(log, "EVENT"))) == "25") restored = f4str(d4field(log, "MSGTEXT"));
+  code4initUndo(&cb);
+  EXPECT_NE(restored.find(target), std::string::npos) << restored;
 }
 
 }  // namespace

@@ -233,6 +233,57 @@ TEST_F(RestoreTest, ARestoreKilledAtAnyStepLeavesAllOldOrAllRestoredTables) {
   }
 }
 
+// An archive our own backup wrote from a folder of small-letter files: into
+// an empty folder every table comes back under the dictionary's spelling
+// and opens with its index; one whose index cannot be built (a table file
+// of another layout under its name) is named and nothing is restored.
+TEST_F(RestoreTest, SmallLetterArchivesComeBackIndexedUnderTheDictionarySpellingOrNotAtAll) {
+  struct Case {
+    const char* what;
+    const char* armas;  // the table put in ARMAS's place, spelt small
+    bool restores;
+  } cases[] = {
+      {"the company spelt small", "ARMAS.DBF", true},
+      {"ARMAS of another layout", "ISINFO.DBF", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string small = inst.program() + "/small";
+    fs::remove_all(small);
+    fs::create_directories(small);
+    for (const auto& [file, bytes] : changed) {
+      std::string lower = file;
+      for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+      std::ofstream(small + "/" + lower, std::ios::binary) << (lower == "armas.dbf" ? changed.at(c.armas) : bytes);
+    }
+    const std::string smallArchive = inst.program() + "/small.5";
+    backup::Run writer(&quiet);
+    ASSERT_EQ(backup::WriteArchive(writer, true, smallArchive, small, backup::StandardPatterns()), 0);
+    const std::string target = inst.program() + "/EMPTY";
+    fs::remove_all(target);
+    fs::create_directories(target);
+    quiet.numbers.clear();
+    backup::Run run(&quiet);
+    backup::ExtractOptions options;
+    options.patterns = backup::StandardPatterns();
+    const int rc = RestoreFolderArchive(run, &cb, smallArchive, target, inst.program(), options, nullptr, nullptr);
+    if (!c.restores) {
+      EXPECT_EQ(rc, -1);
+      EXPECT_EQ(quiet.numbers, std::vector<int>{9996});
+      EXPECT_TRUE(fs::is_empty(target));
+      continue;
+    }
+    ASSERT_EQ(rc, 0) << ::testing::PrintToString(quiet.numbers);
+    for (const auto& [file, bytes] : changed) {
+      // The dictionary is never restored; the lots' table is no dictionary
+      // table and keeps the archive's spelling.
+      if (file == "DBINF.DBF" || file == "STLOT.DBF") continue;
+      EXPECT_TRUE(fs::exists(target + "/" + file)) << file;
+    }
+    EXPECT_EQ(recordCount(target + "/ARMAS.DBF"), backedUpCount + 1);
+  }
+}
+
 // The backup never writes an archive the restore would refuse.
 TEST_F(RestoreTest, ABackupRefusesAFolderSpellingOneTableTwice) {
   std::ofstream(inst.data() + "/armas.dbf", std::ios::binary) << changed["ARMAS.DBF"];
