@@ -796,8 +796,10 @@ CRestoreDlg::CRestoreDlg(int kind, char mode, const std::string& archivePath, co
   const int startText = mode == '1' ? 9214 : mode == '2' ? 9218 : mode == '3' ? 9215 : 9217;
   setWindowTitle(S(title));
   auto* grid = new QGridLayout(this);
-  grid->addWidget(new QLabel(kind == 2 ? S(9244) : kind == 1 ? S(9238) : QString()), 0, 0);
+  auto* archiveLabel = new QLabel(kind == 2 ? S(9244) : kind == 1 ? S(9238) : S(9101));
+  grid->addWidget(archiveLabel, 0, 0);
   archive_ = new QLineEdit(FromCp874(archivePath));
+  archiveLabel->setBuddy(archive_);
   archive_->setObjectName("archive");
   archive_->setReadOnly(kind != 0);
   auto* browse = new QPushButton("...");
@@ -811,6 +813,10 @@ CRestoreDlg::CRestoreDlg(int kind, char mode, const std::string& archivePath, co
   destination_ = new QLineEdit(FromCp874(destFolder));
   destination_->setObjectName("destination");
   destination_->setEnabled(mode == '1');
+  auto* destinationLabel = new QLabel(S(9126));
+  destinationLabel->setBuddy(destination_);
+  destinationLabel->setEnabled(mode == '1');
+  grid->addWidget(destinationLabel, 1, 0);
   grid->addWidget(destination_, 1, 1, 1, 2);
   list_ = new QListWidget;
   list_->setObjectName("files");

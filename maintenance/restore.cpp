@@ -87,6 +87,50 @@ class NamedProgress : public ReindexProgress {
   ReindexProgress* to_;
 };
 
+// What a restore tells while it works in its staging folder, told of the
+// folder the clerk restores into: the staging folder is the restore's own
+// business.
+class StagingNamed : public backup::Observer {
+ public:
+  StagingNamed(backup::Observer* to, std::string staging, std::string dest)
+      : to_(to), staging_(std::move(staging)), dest_(std::move(dest)) {}
+  void Message(const MessageArgs& m) override { to_->Message(named(m)); }
+  bool Ask(const MessageArgs& q) override { return to_->Ask(named(q)); }
+  void Line(const std::string& text) override { to_->Line(named(text)); }
+  void Counter(long files) override { to_->Counter(files); }
+  void MessageLine(const MessageArgs& m) override { to_->MessageLine(named(m)); }
+  void Progress(int percent) override { to_->Progress(percent); }
+  bool ConfirmCancel() override { return to_->ConfirmCancel(); }
+  std::string VolumePath(int n, const std::string& first) override { return to_->VolumePath(n, first); }
+
+ private:
+  std::string named(std::string text) const {
+    for (size_t at; (at = text.find(staging_)) != std::string::npos;) text.replace(at, staging_.size(), dest_);
+    return text;
+  }
+  MessageArgs named(MessageArgs m) const {
+    for (std::string& a : m.args) a = named(a);
+    return m;
+  }
+  backup::Observer* to_;
+  std::string staging_, dest_;
+};
+
+// The run's observer for as long as this lives.
+class ObserverSwap {
+ public:
+  ObserverSwap(backup::Run& run, backup::Observer* with) : run_(run), kept_(run.observer) {
+    if (kept_ != nullptr) run_.observer = with;
+  }
+  ~ObserverSwap() { run_.observer = kept_; }
+  ObserverSwap(const ObserverSwap&) = delete;
+  ObserverSwap& operator=(const ObserverSwap&) = delete;
+
+ private:
+  backup::Run& run_;
+  backup::Observer* kept_;
+};
+
 }  // namespace
 
 int ReindexFromDictionary(CODE4* cb, const std::string& folder, const std::string& dictionaryFolder,
@@ -131,14 +175,16 @@ int RestoreFolderArchive(backup::Run& run, CODE4* cb, const std::string& archive
     run.Fail(backup::kMsgCannotCreate, destFolder);
     return -1;
   }
+  StagingNamed named(run.observer, staging, destFolder);
+  ObserverSwap swap(run, &named);
   int rc = backup::ExtractArchive(run, archivePath, staging, options);
   if (rc == 0 && !run.stop) rc = nameAsDictionary(cb, staging, dictionaryFolder);
   if (rc == 0 && !run.stop) rc = tables::NameAsTargets(destFolder, staging);
   if (rc == 0 && !run.stop) {
     if (announce && run.observer != nullptr) run.observer->Line(LoadResourceString(kStrReindexStarting));
-    NamedProgress named(progress);
+    NamedProgress tables(progress);
     std::string failed;
-    rc = ReindexFromDictionary(cb, staging, dictionaryFolder, progress != nullptr ? &named : nullptr, 0, &failed);
+    rc = ReindexFromDictionary(cb, staging, dictionaryFolder, progress != nullptr ? &tables : nullptr, 0, &failed);
     const bool cancelled = run.stop || (progress != nullptr && progress->cancelled());
     // A table without its index would be refused when the company opens:
     // nothing is restored, and the clerk is told which table.

@@ -859,5 +859,35 @@ TEST_F(BackupBoxesTest, ASmallLetterArchiveRestoredIntoAnEmptyFolderOpensEveryTa
   EXPECT_NE(restored.find(target), std::string::npos) << restored;
 }
 
+// The restore dialog names its two edits, in both languages; the folder's
+// only where a restore writes into it.
+TEST_F(BackupBoxesTest, TheRestoreDialogLabelsBothEditsInBothLanguages) {
+  for (bool english : {false, true}) {
+    SCOPED_TRACE(english ? "English" : "Thai");
+    if (english) ASSERT_TRUE(LoadLanguageLibrary(QV_LNGPACK_DIR, false));
+    main.reset();
+    for (unsigned command : {45047u, 45048u}) {
+      runCommand<CRestoreDlg>(command, [&](CRestoreDlg* dlg) {
+        for (const char* name : {"archive", "destination"}) {
+          auto* edit = dlg->findChild<QLineEdit*>(name);
+          ASSERT_NE(edit, nullptr) << name;
+          QLabel* label = nullptr;
+          for (QLabel* l : dlg->findChildren<QLabel*>())
+            if (l->buddy() == edit) label = l;
+          ASSERT_NE(label, nullptr) << name;
+          const QString text = label->text();
+          EXPECT_FALSE(text.trimmed().isEmpty()) << name;
+          const bool thai = std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0x0E00 && c.unicode() <= 0x0E7F; });
+          EXPECT_EQ(thai, !english) << name << " " << text.toStdString();
+          EXPECT_TRUE(label->isVisible()) << name;
+          EXPECT_EQ(label->isEnabled(), edit->isEnabled()) << name << " " << command;
+        }
+      });
+    }
+    main.reset();
+    if (english) FreeLanguageLibrary();
+  }
+}
+
 }  // namespace
 }  // namespace qvtest

@@ -38,8 +38,13 @@ std::map<std::string, std::string> tableFiles(const std::string& folder) {
 }
 
 struct Quiet : backup::Observer {
-  void Message(const MessageArgs& m) override { numbers.push_back(m.number); }
+  void Message(const MessageArgs& m) override {
+    numbers.push_back(m.number);
+    for (const std::string& a : m.args) told.push_back(a);
+  }
+  void Line(const std::string& text) override { told.push_back(text); }
   std::vector<int> numbers;
+  std::vector<std::string> told;  // every argument and line
 };
 
 long recordCount(const std::string& table) {
@@ -120,6 +125,20 @@ TEST_F(RestoreTest, ADamagedArchiveOrAnotherUserLeavesTheCompanyAsItWas) {
   EXPECT_EQ(tableFiles(inst.data()), changed);
   EXPECT_EQ(recordCount(inst.data() + "/ARMAS.DBF"), backedUpCount + 1);
   for (const auto& e : fs::directory_iterator(inst.data())) EXPECT_FALSE(e.is_directory()) << e.path();
+}
+
+// What a restore tells names the folder restored into and its tables,
+// never the staging folder it works in.
+TEST_F(RestoreTest, WhatARestoreTellsNamesTheFolderRestoredIntoNotItsStaging) {
+  std::string bytes = readFile(archive);
+  bytes[bytes.size() - 5] ^= 0x01;
+  std::ofstream(archive, std::ios::binary | std::ios::trunc) << bytes;
+  backup::Run run(&quiet);
+  EXPECT_EQ(restore(run), -1);
+  ASSERT_EQ(quiet.numbers.back(), backup::kMsgChecksum);
+  ASSERT_FALSE(quiet.told.empty());
+  EXPECT_EQ(quiet.told.back().rfind(inst.data() + "/", 0), 0u) << quiet.told.back();
+  for (const std::string& text : quiet.told) EXPECT_EQ(text.find("QVSTAGE"), std::string::npos) << text;
 }
 
 // An archive of the company as it was backed up, plus one member named
