@@ -946,7 +946,11 @@ void CRestoreDlg::OnStart() {
     if (dest[0] != '/') dest = join(currentFolder(), dest);
     dest_ = dest;
   }
-  const std::vector<std::string> company = mode_ == '1' ? companyNamesOf(dest) : std::vector<std::string>{};
+  // The security folder belongs to every company: its archive is compared
+  // with the company in use.
+  const std::vector<std::string> company = mode_ != '1' ? std::vector<std::string>{}
+                                           : kind_ == 2   ? std::vector<std::string>{Company().thaiName, Company().englishName}
+                                                          : companyNamesOf(dest);
   const std::string dictionary = kind == 2 ? dest : std::string(prog_path);
   std::shared_ptr<RestoreMedia> media;
   if (diskette) {
