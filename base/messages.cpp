@@ -2,14 +2,17 @@
 // printf arguments into bounded texts and rich text, and the box, beep and
 // status-bar routes (see messages.h).
 #include "base/messages.h"
+#include "base/typedmessage.h"
 
 #include <cerrno>
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <functional>
 #include <string>
 #include <utility>
 
@@ -328,9 +331,10 @@ void SetButtons(MessageBoxRequest* request, const std::vector<int>& list, int de
   }
 }
 
-// The numbered box; args null leaves the text unformatted.
-int MessageBoxV(MessageFileKind file, int icon, int default_index, const std::vector<int>& list, int number,
-                va_list* args) {
+// The numbered box, its text formatted by format (given the message's text
+// and the rich body to fill).
+int MessageBoxFormatted(MessageFileKind file, int icon, int default_index, const std::vector<int>& list, int number,
+                        const std::function<std::string(const std::string&, std::string*)>& format) {
   MessageBoxRequest request;
   request.icon = icon;
   request.number = number;
@@ -359,10 +363,26 @@ int MessageBoxV(MessageFileKind file, int icon, int default_index, const std::ve
   } else if (found.outcome == Lookup::kMissing) {
     request.text = FormatMessageText(found.text, nullptr, &body);
   } else {
-    request.text = FormatMessageText(found.text, args, &body);
+    request.text = format(found.text, &body);
   }
   request.rich = BuildRichText(body);
   return Present(request);
+}
+
+// The numbered box; args null leaves the text unformatted.
+int MessageBoxV(MessageFileKind file, int icon, int default_index, const std::vector<int>& list, int number,
+                va_list* args) {
+  return MessageBoxFormatted(file, icon, default_index, list, number,
+                             [args](const std::string& text, std::string* body) {
+                               return FormatMessageText(text, args, body);
+                             });
+}
+
+int MessageBoxTexts(int icon, int default_index, const std::vector<int>& list, const MessageArgs& message) {
+  return MessageBoxFormatted(MessageFileKind::Application, icon, default_index, list, message.number,
+                             [&message](const std::string& text, std::string* body) {
+                               return FormatMessageTexts(text, message.args, body);
+                             });
 }
 
 int MessageBoxArgs(MessageFileKind file, int icon, int default_index, std::vector<int> list, int number,
@@ -466,6 +486,104 @@ std::string FormatMessageText(const std::string& text, va_list* args, std::strin
   }
   if (rich_body != nullptr) *rich_body = out.rich;
   return out.plain;
+}
+
+std::string FormatMessageTexts(const std::string& text, const std::vector<std::string>& args, std::string* rich_body) {
+  Formatted out;
+  size_t next = 0;
+  auto take = [&]() -> std::string { return next < args.size() ? args[next++] : std::string(); };
+  size_t i = 0;
+  while (i < text.size() && !out.full) {
+    if (text[i] != '%') {
+      out.Add(std::string(1, text[i++]), false);
+      continue;
+    }
+    if (i + 1 < text.size() && text[i + 1] == '%') {
+      out.Add("%", false);
+      i += 2;
+      continue;
+    }
+    size_t end = i + 1;
+    while (end < text.size() && std::strchr("-+ #0'*.0123456789hljztLq", text[end]) != nullptr) ++end;
+    if (end >= text.size()) {
+      out.Add(text.substr(i), false);
+      break;
+    }
+    // Flags, width and precision are kept; a '*' takes a text as its number;
+    // the length goes, each text being printed as what it is.
+    std::string spec = "%";
+    for (size_t k = i + 1; k < end; ++k) {
+      const char c = text[k];
+      if (c == '*') spec += std::to_string(std::atoi(take().c_str()));
+      else if (std::strchr("hljztLq", c) == nullptr) spec += c;
+    }
+    const char conversion = text[end];
+    char buffer[kBufferSize];
+    buffer[0] = '\0';
+    bool understood = true;
+    switch (conversion) {
+      case 'd':
+      case 'i':
+        spec += "lld";
+        std::snprintf(buffer, sizeof buffer, spec.c_str(), std::strtoll(take().c_str(), nullptr, 10));
+        break;
+      case 'o':
+      case 'u':
+      case 'x':
+      case 'X':
+        spec += "ll";
+        spec += conversion;
+        std::snprintf(buffer, sizeof buffer, spec.c_str(), std::strtoull(take().c_str(), nullptr, 10));
+        break;
+      case 'e':
+      case 'E':
+      case 'f':
+      case 'F':
+      case 'g':
+      case 'G':
+      case 'a':
+      case 'A':
+        spec += conversion;
+        std::snprintf(buffer, sizeof buffer, spec.c_str(), std::strtod(take().c_str(), nullptr));
+        break;
+      case 'c': {
+        const std::string t = take();
+        spec += 'c';
+        std::snprintf(buffer, sizeof buffer, spec.c_str(), t.empty() ? ' ' : t[0]);
+        break;
+      }
+      case 's': {
+        const std::string t = take();
+        spec += 's';
+        std::snprintf(buffer, sizeof buffer, spec.c_str(), t.c_str());
+        break;
+      }
+      case 'n':
+      case 'p':
+        take();
+        break;
+      default:
+        understood = false;
+    }
+    out.Add(understood ? std::string(buffer) : text.substr(i, end - i + 1), understood);
+    i = end + 1;
+  }
+  if (rich_body != nullptr) *rich_body = out.rich;
+  return out.plain;
+}
+
+std::string MessageTextWith(const MessageArgs& message) {
+  return FormatMessageTexts(MessageText(MessageFileKind::Application, message.number), message.args);
+}
+
+void ShowErrorBoxWith(const MessageArgs& message) { MessageBoxTexts(kIconError, 0, {kButtonOk}, message); }
+
+bool AskCancelDefaultWith(const MessageArgs& message) {
+  return MessageBoxTexts(kIconQuestion, 1, {kButtonOk, kButtonCancel}, message) == kButtonOk;
+}
+
+bool AskOkDefaultWith(const MessageArgs& message) {
+  return MessageBoxTexts(kIconQuestion, 0, {kButtonOk, kButtonCancel}, message) == kButtonOk;
 }
 
 const char* MessageBoxString(int id) {

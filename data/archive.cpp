@@ -23,7 +23,12 @@ void EncodeVolumeHeader(const VolumeHeader& h, unsigned char out[kVolumeHeaderSi
   put32(out + 4, h.firstEntry);
   out[8] = static_cast<unsigned char>(h.status);
   put32(out + 9, h.time);
-  std::memcpy(out + 13, h.company.data(), std::min<size_t>(h.company.size(), kCompanyField - 1));
+  const size_t first = std::min<size_t>(h.company.size(), kCompanyField - 1);
+  std::memcpy(out + 13, h.company.data(), first);
+  // The name in the other language follows the first one's NUL when both
+  // fit; a reader that knows one name reads up to the first NUL.
+  if (!h.otherCompany.empty() && first + 1 + h.otherCompany.size() + 1 <= static_cast<size_t>(kCompanyField))
+    std::memcpy(out + 13 + first + 1, h.otherCompany.data(), h.otherCompany.size());
 }
 
 VolumeHeader DecodeVolumeHeader(const unsigned char in[kVolumeHeaderSize]) {
@@ -35,6 +40,8 @@ VolumeHeader DecodeVolumeHeader(const unsigned char in[kVolumeHeaderSize]) {
   h.time = get32(in + 9);
   const char* name = reinterpret_cast<const char*>(in + 13);
   h.company.assign(name, strnlen(name, kCompanyField - 1));
+  const size_t rest = kCompanyField - 1 - h.company.size();
+  if (rest > 1) h.otherCompany.assign(name + h.company.size() + 1, strnlen(name + h.company.size() + 1, rest - 1));
   return h;
 }
 
@@ -164,9 +171,11 @@ bool Run::Cancelled() {
   return stop.load(std::memory_order_relaxed);
 }
 
-void Run::Fail(int number, std::vector<std::string> args) {
+void Run::Fail(const MessageArgs& message) {
   stop = true;
-  if (observer != nullptr && number != 0) observer->Message(number, args);
+  if (observer != nullptr && message.number != 0) observer->Message(message);
 }
+
+void Run::Stop() { stop = true; }
 
 }  // namespace backup

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/typedmessage.h"
 #include "engine/file4.h"
 
 namespace backup {
@@ -39,30 +40,31 @@ constexpr uint16_t kModeCharDevice = 0x2000;
 constexpr uint16_t kModeReadable = 0x0100;
 constexpr uint16_t kModeWritable = 0x0080;
 
-// The numbered messages of the engine (texts in the message file).
-constexpr int kMsgWriteError = 2704;         // %s: file written
-constexpr int kMsgReadError = 2705;          // %s: file read
-constexpr int kMsgVolumeNotFinished = 2708;  // %s: archive
-constexpr int kMsgVolumeCloseError = 2710;   // %s: archive
-constexpr int kMsgCannotCreate = 2712;       // %s: file
-constexpr int kMsgDamaged = 2713;            // %s: archive
-constexpr int kMsgNotCompressed = 2714;
-constexpr int kMsgCodeWidth = 2715;          // %d found, %d allowed
-constexpr int kMsgRestoredNotCreated = 2716;
-constexpr int kMsgCompressorWrite = 2725;
-constexpr int kMsgCannotOpenVolume = 2729;   // %s
-constexpr int kMsgWrongVolume = 2733;        // %d
-constexpr int kMsgChecksum = 2736;           // %s
-constexpr int kMsgOtherCompany = 2739;       // %s archive's, %s ours
-constexpr int kMsgTestErrors = 2741;         // %d
-constexpr int kMsgBadEntry = 2744;           // %s archive
-constexpr int kMsgCaseTwin = 9980;           // %s archive, %s name held twice
-constexpr int kMsgFolderCaseTwin = 9981;     // %s folder, %s and %s
-constexpr int kMsgNotArchive = 27609;        // %s
-constexpr int kMsgArchiveNotFound = 27611;   // %s
-constexpr int kMsgCancelledArchive = 27612;  // %s
-constexpr int kMsgFileInUse = 27619;         // %s
-constexpr int kMsgFileNotOpened = 27620;     // %s, %d
+// The numbered messages of the engine (texts in the message file), each
+// with the number of arguments its text takes.
+constexpr TypedMessage<1> kMsgWriteError{2704};         // %s: file written
+constexpr TypedMessage<1> kMsgReadError{2705};          // %s: file read
+constexpr TypedMessage<1> kMsgVolumeNotFinished{2708};  // %s: archive
+constexpr TypedMessage<1> kMsgVolumeCloseError{2710};   // %s: archive
+constexpr TypedMessage<1> kMsgCannotCreate{2712};       // %s: file
+constexpr TypedMessage<1> kMsgDamaged{2713};            // %s: archive
+constexpr TypedMessage<0> kMsgNotCompressed{2714};
+constexpr TypedMessage<2> kMsgCodeWidth{2715};          // %d found, %d allowed
+constexpr TypedMessage<0> kMsgRestoredNotCreated{2716};
+constexpr TypedMessage<0> kMsgCompressorWrite{2725};
+constexpr TypedMessage<1> kMsgCannotOpenVolume{2729};   // %s
+constexpr TypedMessage<1> kMsgWrongVolume{2733};        // %d
+constexpr TypedMessage<1> kMsgChecksum{2736};           // %s
+constexpr TypedMessage<2> kMsgOtherCompany{2739};       // %s archive's, %s ours
+constexpr TypedMessage<1> kMsgTestErrors{2741};         // %d
+constexpr TypedMessage<1> kMsgBadEntry{2744};           // %s archive
+constexpr TypedMessage<2> kMsgCaseTwin{9980};           // %s archive, %s name held twice
+constexpr TypedMessage<3> kMsgFolderCaseTwin{9981};     // %s folder, %s and %s
+constexpr TypedMessage<1> kMsgNotArchive{27609};        // %s
+constexpr TypedMessage<1> kMsgArchiveNotFound{27611};   // %s
+constexpr TypedMessage<1> kMsgCancelledArchive{27612};  // %s
+constexpr TypedMessage<1> kMsgFileInUse{27619};         // %s
+constexpr TypedMessage<2> kMsgFileNotOpened{27620};     // %s, %d
 
 // The standard patterns of a data backup and restore, in order.
 const std::vector<std::string>& StandardPatterns();
@@ -74,6 +76,9 @@ struct VolumeHeader {
   char status = 0;  // 'N', 'Y', 'C', or 0 while written
   uint32_t time = 0;
   std::string company;  // code page 874 bytes, at most 64
+  // The name in the other language, after the first one's NUL, when both
+  // fit in the field (empty in archives of one name).
+  std::string otherCompany;
 };
 void EncodeVolumeHeader(const VolumeHeader& h, unsigned char out[kVolumeHeaderSize]);
 VolumeHeader DecodeVolumeHeader(const unsigned char in[kVolumeHeaderSize]);
@@ -115,11 +120,11 @@ std::string RestoredName(const std::string& name);
 class Observer {
  public:
   virtual ~Observer() = default;
-  virtual void Message(int number, const std::vector<std::string>& args) = 0;
+  // A numbered message with every argument its text takes.
+  virtual void Message(const MessageArgs& message) = 0;
   // A question (2739 another company's archive); true when confirmed.
-  virtual bool Ask(int number, const std::vector<std::string>& args) {
-    (void)number;
-    (void)args;
+  virtual bool Ask(const MessageArgs& question) {
+    (void)question;
     return false;
   }
   // A line of the progress list.
@@ -128,10 +133,7 @@ class Observer {
   virtual void Counter(long files) { (void)files; }
   // A numbered message's text as a line of the list (a test's checksum
   // errors).
-  virtual void MessageLine(int number, const std::vector<std::string>& args) {
-    (void)number;
-    (void)args;
-  }
+  virtual void MessageLine(const MessageArgs& message) { (void)message; }
   // The progress bar, at multiples of 5.
   virtual void Progress(int percent) { (void)percent; }
   // The cancel hand-shake: the cancel request was seen; true when the user
@@ -162,6 +164,8 @@ struct Run {
   // The company name of the volume headers written; on reading, the one
   // found in the first volume.
   std::string company;
+  // The company's name in the other language (see VolumeHeader).
+  std::string otherCompany;
   // Bytes a volume may hold (0: no limit); past it a write comes up short
   // and the archive continues on the next volume.
   uint64_t volumeCap = 0;
@@ -178,7 +182,14 @@ struct Run {
   // Runs the cancel hand-shake when the request is raised; true when the
   // run must stop.
   bool Cancelled();
-  void Fail(int number, std::vector<std::string> args = {});
+  // The run stops with a message, given exactly the arguments its text
+  // takes; Stop() stops it without one (the user gave up).
+  template <std::size_t Arity, class... Texts>
+  void Fail(TypedMessage<Arity> message, const Texts&... texts) {
+    Fail(With(message, texts...));
+  }
+  void Fail(const MessageArgs& message);
+  void Stop();
 
   // --- state of the stream (private to the engine) ---
   struct Impl;
@@ -220,9 +231,11 @@ enum class ExtractMode { Restore, Test };
 struct ExtractOptions {
   ExtractMode mode = ExtractMode::Restore;
   std::vector<std::string> patterns;  // empty: every entry
-  // When set: the first volume's company must equal it, else 2739 is asked.
+  // When set: one of the first volume's names must equal one of these (the
+  // names, in both languages, of the company whose folder is restored
+  // into), else 2739 is asked; none (a folder of no company) asks nothing.
   bool companyCheck = false;
-  std::string currentCompany;
+  std::vector<std::string> currentCompany;
 };
 // Test or extract archivePath into destFolder. Every name is checked (2744);
 // DBINF is never selected, in any spelling; a restore refuses an archive
@@ -237,8 +250,9 @@ struct ListedEntry {
 };
 // The entries of an archive, from their headers. 0 or -1.
 int ListArchive(Run& run, const std::string& archivePath, std::vector<ListedEntry>* entries);
-// The header of the first volume: 0, or the message number why not.
-int ReadVolumeHeader(const std::string& path, VolumeHeader* header);
+// The header of the first volume: 0, or the message why not (its one
+// argument is the path).
+TypedMessage<1> ReadVolumeHeader(const std::string& path, VolumeHeader* header);
 
 // Codec, over files: compresses from `in` (from its offset 0) into `out`,
 // summing the input. 0, or kMsgCompressorWrite / kMsgReadError; -2 when the

@@ -39,40 +39,43 @@ int OpenRestoreVolume(Run& run, int n) {
   Run::Impl& s = *run.impl;
   std::string path = n <= 1 ? s.archivePath : (run.observer ? run.observer->VolumePath(n, s.archivePath) : "");
   if (path.empty()) {
-    run.Fail(0);
+    run.Stop();
     return -1;
   }
   s.rvol.close();
   int err = s.rvol.open(path, true);
   if (err != 0) {
-    run.Fail(err == ENOENT ? kMsgArchiveNotFound : kMsgCannotOpenVolume, {path});
+    run.Fail(err == ENOENT ? kMsgArchiveNotFound : kMsgCannotOpenVolume, path);
     return -1;
   }
   unsigned char h[kVolumeHeaderSize];
   size_t got = 0;
   s.rvol.readAt(0, h, sizeof h, &got);
   if (got != sizeof h) {
-    run.Fail(kMsgReadError, {path});
+    run.Fail(kMsgReadError, path);
     return -1;
   }
   VolumeHeader head = DecodeVolumeHeader(h);
   if (head.version != kFormatVersion) {
-    run.Fail(kMsgNotArchive, {path});
+    run.Fail(kMsgNotArchive, path);
     return -1;
   }
   if (head.status == 'C') {
-    run.Fail(kMsgCancelledArchive, {path});
+    run.Fail(kMsgCancelledArchive, path);
     return -1;
   }
   if (n > 0 && head.volume != n) {
-    run.Fail(kMsgWrongVolume, {std::to_string(head.volume)});
+    run.Fail(kMsgWrongVolume, std::to_string(head.volume));
     return -1;
   }
   s.rhead = head;
   s.rpath = path;
   s.rpos = kVolumeHeaderSize;
   s.volume = head.volume;
-  if (head.volume == 1) run.company = head.company;
+  if (head.volume == 1) {
+    run.company = head.company;
+    run.otherCompany = head.otherCompany;
+  }
   return 0;
 }
 
@@ -101,7 +104,7 @@ int FillRestoreBuffer(Run& run) {
     if (got > 0) return static_cast<int>(s.rbuf.size());
     // This volume is done: the stream goes on in the next.
     if (attempt == 1) {
-      run.Fail(kMsgReadError, {s.rpath});
+      run.Fail(kMsgReadError, s.rpath);
       return -1;
     }
     s.rvol.close();
@@ -253,14 +256,14 @@ int ReadEntryHeader(Run& run, EntryHeader* entry) {
   if (avail < 0) return -1;
   if (avail == 0) return 0;
   if (avail < kEntryHeaderSize) {
-    run.Fail(kMsgDamaged, {s.archivePath});
+    run.Fail(kMsgDamaged, s.archivePath);
     return -1;
   }
   const unsigned char* h = s.rbuf.data() + s.rstart;
   EntryHeader e = DecodeEntryHeader(h);
   if (!NameFieldValid(h) || !SafeEntryName(e.name)) {
     if (run.observer != nullptr) run.observer->Line(std::string(reinterpret_cast<const char*>(h), strnlen(reinterpret_cast<const char*>(h), kNameField)));
-    run.Fail(kMsgBadEntry, {s.archivePath});
+    run.Fail(kMsgBadEntry, s.archivePath);
     return -1;
   }
   s.rstart += kEntryHeaderSize;
@@ -282,7 +285,7 @@ int CopyStoredEntry(Run& run, const EntryHeader& e, xb::File* out, bool selected
     long avail = ensure(run, 1);
     if (avail < 0) return -1;
     if (avail == 0) {
-      run.Fail(kMsgDamaged, {s.archivePath});
+      run.Fail(kMsgDamaged, s.archivePath);
       return -1;
     }
     size_t take = static_cast<size_t>(std::min<uint64_t>(static_cast<uint64_t>(avail), remaining));
@@ -290,7 +293,7 @@ int CopyStoredEntry(Run& run, const EntryHeader& e, xb::File* out, bool selected
     if (selected) total = codec::AddBytes(total, p, take);
     if (selected && out != nullptr) {
       if (!out->writeAt(written, p, take)) {
-        run.Fail(kMsgWriteError, {""});
+        run.Fail(kMsgWriteError, "");
         return -1;
       }
       behind->wrote(written + take);
@@ -300,7 +303,7 @@ int CopyStoredEntry(Run& run, const EntryHeader& e, xb::File* out, bool selected
     remaining -= take;
   }
   if (behind && !behind->finish()) {
-    run.Fail(kMsgWriteError, {""});
+    run.Fail(kMsgWriteError, "");
     return -1;
   }
   if (sum) *sum = total;
@@ -341,7 +344,7 @@ int ExpandEntry(Run& run, const EntryHeader& e, xb::File* out, uint16_t* sum, ui
   if (writer != nullptr && !writer->finish()) rc = codec::kCodecWriteError;
   if (failed) return -1;
   if (truncated) {
-    run.Fail(kMsgDamaged, {s.archivePath});
+    run.Fail(kMsgDamaged, s.archivePath);
     return -1;
   }
   if (rc == codec::kCodecBadMagic) {
@@ -349,11 +352,11 @@ int ExpandEntry(Run& run, const EntryHeader& e, xb::File* out, uint16_t* sum, ui
     return -1;
   }
   if (rc == codec::kCodecTooWide) {
-    run.Fail(kMsgCodeWidth, {std::to_string(width), std::to_string(kMaxCodeBits)});
+    run.Fail(kMsgCodeWidth, std::to_string(width), std::to_string(kMaxCodeBits));
     return -1;
   }
   if (rc == codec::kCodecWriteError) {
-    run.Fail(kMsgWriteError, {""});
+    run.Fail(kMsgWriteError, "");
     return -1;
   }
   // The rest of a stream that could not be expanded is passed over, so the
@@ -371,7 +374,7 @@ int ReadEntryChecksum(Run& run, uint16_t* stored) {
   long avail = ensure(run, 2);
   if (avail < 0) return -1;
   if (avail < 2) {
-    run.Fail(kMsgDamaged, {s.archivePath});
+    run.Fail(kMsgDamaged, s.archivePath);
     return -1;
   }
   *stored = get16(s.rbuf.data() + s.rstart);
@@ -451,7 +454,7 @@ constexpr size_t kSyncBatch = 64;
 // the write message naming one that is not.
 bool allSynced(Run& run, const std::string& notSynced) {
   if (notSynced.empty()) return true;
-  run.Fail(kMsgWriteError, {notSynced});
+  run.Fail(kMsgWriteError, notSynced);
   return false;
 }
 
@@ -472,8 +475,23 @@ int ExtractArchive(Run& run, const std::string& archivePath, const std::string& 
   Run::Impl& s = *run.impl;
   int errors = 0;
   if (openArchive(run, archivePath) != 0) return -1;
-  if (options.companyCheck && run.company != options.currentCompany) {
-    bool go = run.observer != nullptr && run.observer->Ask(kMsgOtherCompany, {run.company, options.currentCompany});
+  auto trimmed = [](std::string text) {
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
+  };
+  std::string named;  // the first name of ours, for the question
+  bool known = true;
+  for (const std::string& ours : options.currentCompany) {
+    if (trimmed(ours).empty()) continue;
+    if (named.empty()) {
+      named = trimmed(ours);
+      known = false;
+    }
+    for (const std::string& theirs : {run.company, run.otherCompany})
+      if (!trimmed(theirs).empty() && trimmed(theirs) == trimmed(ours)) known = true;
+  }
+  if (options.companyCheck && !known) {
+    bool go = run.observer != nullptr && run.observer->Ask(With(kMsgOtherCompany, run.company, named));
     if (!go) {
       run.stop = true;
       s.rvol.close();
@@ -510,7 +528,7 @@ int ExtractArchive(Run& run, const std::string& archivePath, const std::string& 
     // Two spellings of one name would both be staged and then swapped onto
     // the same table: refuse the archive before anything is replaced.
     if (restore && selected && !restoredNames.insert(upper(outName)).second) {
-      run.Fail(kMsgCaseTwin, {archivePath, outName});
+      run.Fail(kMsgCaseTwin, archivePath, outName);
       rc = -1;
       break;
     }
@@ -521,7 +539,7 @@ int ExtractArchive(Run& run, const std::string& archivePath, const std::string& 
         run.observer->Counter(run.files + 1);
       }
       if (restore && (outName.empty() || !SafeEntryName(outName) || out.create(outPath, false) != 0)) {
-        run.Fail(kMsgCannotCreate, {outPath});
+        run.Fail(kMsgCannotCreate, outPath);
         run.Fail(kMsgRestoredNotCreated);
         rc = -1;
         break;
@@ -543,12 +561,12 @@ int ExtractArchive(Run& run, const std::string& archivePath, const std::string& 
     if (!selected) continue;
     if (dr == 1 || stored != sum) {
       if (restore) {
-        run.Fail(kMsgChecksum, {outPath});
+        run.Fail(kMsgChecksum, outPath);
         rc = -1;
         break;
       }
       ++errors;
-      if (run.observer != nullptr) run.observer->MessageLine(kMsgChecksum, {e.name});
+      if (run.observer != nullptr) run.observer->MessageLine(With(kMsgChecksum, e.name));
     }
     ++run.files;
     run.bytes += e.size;
@@ -564,7 +582,7 @@ int ExtractArchive(Run& run, const std::string& archivePath, const std::string& 
   if (rc == 0 && !allSynced(run, syncs.flush())) rc = -1;
   s.rvol.close();
   if (checksumErrors) *checksumErrors = errors;
-  if (errors > 0 && run.observer != nullptr) run.observer->Message(kMsgTestErrors, {std::to_string(errors)});
+  if (errors > 0 && run.observer != nullptr) run.observer->Message(With(kMsgTestErrors, std::to_string(errors)));
   if (rc != 0) run.stop = true;
   return rc;
 }
@@ -592,7 +610,7 @@ int ListArchive(Run& run, const std::string& archivePath, std::vector<ListedEntr
   return rc;
 }
 
-int ReadVolumeHeader(const std::string& path, VolumeHeader* header) {
+TypedMessage<1> ReadVolumeHeader(const std::string& path, VolumeHeader* header) {
   xb::File f;
   int err = f.open(path, true);
   if (err != 0) return err == ENOENT ? kMsgArchiveNotFound : kMsgCannotOpenVolume;
@@ -601,7 +619,7 @@ int ReadVolumeHeader(const std::string& path, VolumeHeader* header) {
   f.readAt(0, h, sizeof h, &got);
   if (got != sizeof h) return kMsgReadError;
   *header = DecodeVolumeHeader(h);
-  return header->version == kFormatVersion ? 0 : kMsgNotArchive;
+  return header->version == kFormatVersion ? TypedMessage<1>{0} : kMsgNotArchive;
 }
 
 int ExpandBytes(const std::string& compressed, std::string* expanded) {

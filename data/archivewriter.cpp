@@ -72,13 +72,13 @@ int openVolume(Run& run, int n) {
   } else {
     path = run.observer != nullptr ? run.observer->VolumePath(n, s.archivePath) : std::string();
     if (path.empty()) {
-      run.Fail(0);
+      run.Stop();
       return -1;
     }
     err = s.vol.create(path, false);
   }
   if (err != 0) {
-    run.Fail(kMsgCannotCreate, {path});
+    run.Fail(kMsgCannotCreate, path);
     return -1;
   }
   s.volumePaths.push_back(path);
@@ -87,10 +87,11 @@ int openVolume(Run& run, int n) {
   s.header.volume = static_cast<uint16_t>(n);
   s.header.time = run.clock();
   s.header.company = run.company.substr(0, kCompanyField - 1);
+  s.header.otherCompany = run.otherCompany;
   unsigned char h[kVolumeHeaderSize];
   EncodeVolumeHeader(s.header, h);
   if (!s.vol.writeAt(0, h, sizeof h)) {
-    run.Fail(kMsgWriteError, {path});
+    run.Fail(kMsgWriteError, path);
     return -1;
   }
   s.volPos = kVolumeHeaderSize;
@@ -117,7 +118,7 @@ int closeVolume(Run& run, char status) {
     s.writePath.clear();
   }
   if (!ok) {
-    run.Fail(kMsgVolumeNotFinished, {s.archivePath});
+    run.Fail(kMsgVolumeNotFinished, s.archivePath);
     return -1;
   }
   return 0;
@@ -143,7 +144,7 @@ int flushStream(Run& run, bool final) {
       }
     }
     if (n > 0 && !s.vol.writeAt(s.volPos, s.buf.data(), n)) {
-      run.Fail(kMsgWriteError, {s.archivePath});
+      run.Fail(kMsgWriteError, s.archivePath);
       return -1;
     }
     // Where the first entry header that begins in this volume lies.
@@ -253,8 +254,7 @@ struct PreparedEntry {
   bool summed = false;
   bool skipped = false;  // a device: no entry
   bool stopped = false;  // the run stopped during the compression
-  int error = 0;
-  std::vector<std::string> errorArgs;
+  MessageArgs error;  // number 0: none
 };
 
 // Stats and opens filePath and, when temp is open, compresses it into temp.
@@ -263,15 +263,12 @@ struct PreparedEntry {
 void prepareEntry(Run& run, const std::string& filePath, const xb::File& temp, const codec::StopCheck& stop,
                   bool onRunThread, PreparedEntry* p) {
   p->path = filePath;
-  auto fail = [p](int number, std::vector<std::string> args) {
-    p->error = number;
-    p->errorArgs = std::move(args);
-  };
+  auto fail = [p](MessageArgs message) { p->error = std::move(message); };
   struct stat st{};
   if (::stat(filePath.c_str(), &st) != 0) {
     // A file of the set that cannot be read fails the backup: an archive
     // that lacks a table is no backup.
-    fail(kMsgReadError, {filePath});
+    fail(With(kMsgReadError, filePath));
     return;
   }
   if (S_ISCHR(st.st_mode)) {
@@ -287,18 +284,18 @@ void prepareEntry(Run& run, const std::string& filePath, const xb::File& temp, c
 
   int err = openDenyWrite(&p->source, filePath);
   if (err == EBUSY) {
-    fail(kMsgFileInUse, {filePath});
+    fail(With(kMsgFileInUse, filePath));
     return;
   }
   if (err != 0) {
-    fail(kMsgFileNotOpened, {filePath, std::to_string(err)});
+    fail(With(kMsgFileNotOpened, filePath, std::to_string(err)));
     return;
   }
 
   p->data = &p->source;
   if (temp.isOpen() && e.size >= kMinCompressed) {
     if (!temp.truncate(0)) {
-      fail(kMsgCompressorWrite, {});
+      fail(With(kMsgCompressorWrite));
       return;
     }
     CodecResult r;
@@ -308,11 +305,11 @@ void prepareEntry(Run& run, const std::string& filePath, const xb::File& temp, c
       return;
     }
     if (rc != 0) {
-      fail(rc, rc == kMsgReadError ? std::vector<std::string>{filePath} : std::vector<std::string>{});
+      fail(rc == kMsgReadError ? With(kMsgReadError, filePath) : With(kMsgCompressorWrite));
       return;
     }
     if (r.inputBytes != e.size) {
-      fail(kMsgReadError, {filePath});
+      fail(With(kMsgReadError, filePath));
       return;
     }
     if (r.outputBytes < e.size) {
@@ -329,8 +326,8 @@ void prepareEntry(Run& run, const std::string& filePath, const xb::File& temp, c
 // Appends the entry of a prepared file to the stream, or tells why not, on
 // the run's thread.
 int writeEntry(Run& run, PreparedEntry& p) {
-  if (p.error != 0) {
-    run.Fail(p.error, p.errorArgs);
+  if (p.error.number != 0) {
+    run.Fail(p.error);
     return -1;
   }
   if (p.stopped) {
@@ -356,7 +353,7 @@ int writeEntry(Run& run, PreparedEntry& p) {
     size_t got = 0;
     p.data->readAt(offset, piece.data(), want, &got);
     if (got != want) {
-      run.Fail(kMsgReadError, {p.path});
+      run.Fail(kMsgReadError, p.path);
       return -1;
     }
     if (!p.summed) sum = codec::AddBytes(sum, piece.data(), got);
@@ -463,8 +460,7 @@ class CompressionsAhead {
       const std::string name = tempFolder() + "/" + kCodecTempName;
       if (slot.ownTemp.createTemp(name, &slot.tempPath) != 0) {
         slot.entry.path = paths_[slot.index];
-        slot.entry.error = kMsgCannotCreate;
-        slot.entry.errorArgs = {name};
+        slot.entry.error = With(kMsgCannotCreate, name);
         return;
       }
     }
@@ -580,23 +576,21 @@ int WriteArchive(Run& run, bool compress, const std::string& archivePath, const 
     const std::string folder = archivePath.substr(0, archivePath.size() - name.size());
     RemoveLeftTempFiles(folder.c_str(), nullptr, base.c_str());
   }
-  if (compress) {
-    // Made exclusively under a name of its own in the system's temporary
-    // folder; no other file there is touched.
-    if (s.codecTemp.createTemp(tempFolder() + "/" + kCodecTempName, &s.codecTempPath) != 0) {
-      run.Fail(kMsgCannotCreate, {tempFolder() + "/" + kCodecTempName});
-      return -1;
-    }
-  }
   // A restore refuses an archive holding one name in two spellings, so the
-  // backup never writes one.
+  // backup never writes one; refused before anything is made.
   std::map<std::string, std::string> spellings;
   for (const std::string& name : PatternFiles(sourceFolder, patterns)) {
     auto [at, added] = spellings.emplace(upper(name), name);
     if (!added) {
-      run.Fail(kMsgFolderCaseTwin, {sourceFolder, at->second, name});
-      s.dropCodecTemp();
-      run.stop = true;
+      run.Fail(kMsgFolderCaseTwin, sourceFolder, at->second, name);
+      return -1;
+    }
+  }
+  if (compress) {
+    // Made exclusively under a name of its own in the system's temporary
+    // folder; no other file there is touched.
+    if (s.codecTemp.createTemp(tempFolder() + "/" + kCodecTempName, &s.codecTempPath) != 0) {
+      run.Fail(kMsgCannotCreate, tempFolder() + "/" + kCodecTempName);
       return -1;
     }
   }

@@ -320,6 +320,27 @@ bool CGlStatement::AllZero() const {
   return true;
 }
 
+namespace {
+
+// A value that shows as zero at its decimals is zero: a reversed or
+// subtracted nothing never prints "-0.00".
+double NoNegativeZero(double v, int decimals) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f", std::max(0, std::min(decimals, 15)), v);
+  return std::strspn(text, "-0.") == std::strlen(text) ? 0.0 : v;
+}
+
+// The places after the point of a picture.
+int PictureDecimals(const std::string& picture) {
+  const size_t dot = picture.find('.');
+  if (dot == std::string::npos) return 0;
+  int n = 0;
+  for (size_t i = dot + 1; i < picture.size() && picture[i] == '9'; ++i) ++n;
+  return n;
+}
+
+}  // namespace
+
 std::string CGlStatement::FormatAmount(double v) const {
   std::string out(numberPicture_.size() + 8, '\0');
   FormatNumber(out.data(), v, numberPicture_.c_str(), 0, 0);
@@ -502,7 +523,7 @@ void CGlStatement::PrintLine() {
     for (int i = 0; i < ColumnCount(); ++i) {
       const Column& c = columns_[static_cast<size_t>(i)];
       if (!c.visible) continue;
-      const double v = values_[static_cast<size_t>(i)];
+      const double v = NoNegativeZero(values_[static_cast<size_t>(i)], decimals_);
       char text[64];
       if (sdf_) {
         std::snprintf(text, sizeof text, ",%.*f", decimals_, v);
@@ -511,7 +532,7 @@ void CGlStatement::PrintLine() {
         line += "  " + AlignRight(FormatAmount(v), c.width);
       }
       if (c.percent) {
-        const double p = Percentage(i, v);
+        const double p = NoNegativeZero(Percentage(i, v), sdf_ ? 2 : PictureDecimals(percentPicture_));
         if (sdf_) {
           std::snprintf(text, sizeof text, ",%.2f", p);
           line += text;

@@ -27,11 +27,13 @@
 
 #include "base/messages.h"
 #include "base/resources.h"
+#include "base/textutil.h"
 #include "data/actlog.h"
 #include "data/archive.h"
 #include "data/company.h"
 #include "data/qvdata.h"
 #include "data/tablereplace.h"
+#include "engine/file4.h"
 #include "engine/xbase.h"
 #include "maintenance/backuppaths.h"
 #include "maintenance/diskette_qt.h"
@@ -50,29 +52,66 @@ constexpr int kMsgBackupCancelled = 519;
 constexpr int kMsgRestoreStarted = 520;
 constexpr int kMsgRestoreDone = 525;
 constexpr int kMsgArchiveTested = 529;
-constexpr int kMsgSameDisk = 689;
-constexpr int kMsgBadFileName = 27540;
-constexpr int kMsgBadDestination = 27550;
-constexpr int kMsgCreateFolder = 27560;
-constexpr int kMsgNoDrive = 27570;
-constexpr int kMsgNotAFolder = 27580;
-constexpr int kMsgDisketteRoot = 27590;
-constexpr int kMsgConfirmBackup = 27591;
-constexpr int kMsgStartingArchive = 9982;
-constexpr int kMsgReplaceArchive = 9983;
-constexpr int kMsgNoFileName = 27592;
-constexpr int kMsgArchiveMissing = 27593;
-constexpr int kMsgStopBackup = 27594;
-constexpr int kMsgConfirmRestore = 27608;
-constexpr int kMsgConfirmTransfer = 27616;
-constexpr int kMsgConfirmSecurity = 27617;
+constexpr TypedMessage<0> kMsgSameDisk{689};
+constexpr TypedMessage<1> kMsgBadFileName{27540};
+constexpr TypedMessage<1> kMsgBadDestination{27550};
+constexpr TypedMessage<1> kMsgCreateFolder{27560};
+constexpr TypedMessage<1> kMsgNoDrive{27570};
+constexpr TypedMessage<1> kMsgNotAFolder{27580};
+constexpr TypedMessage<1> kMsgDisketteRoot{27590};
+constexpr TypedMessage<2> kMsgConfirmBackup{27591};
+constexpr TypedMessage<1> kMsgStartingArchive{9982};
+constexpr TypedMessage<1> kMsgReplaceArchive{9983};
+constexpr TypedMessage<1> kMsgStartingNotBackup{9995};
+constexpr TypedMessage<0> kMsgNoFileName{27592};
+constexpr TypedMessage<1> kMsgArchiveMissing{27593};
+constexpr TypedMessage<0> kMsgStopBackup{27594};
+constexpr TypedMessage<2> kMsgConfirmRestore{27608};
+constexpr TypedMessage<2> kMsgConfirmTransfer{27616};
+constexpr TypedMessage<2> kMsgConfirmSecurity{27617};
 constexpr int kLibMsgInUse = 5015;
 
 QString S(int id) { return FromCp874(LoadResourceString(id)); }
 
+std::string join(const std::string& folder, const std::string& name) {
+  return !folder.empty() && folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
 std::string companyName() {
   const CompanyValues& c = Company();
   return SessionLanguage() == 'E' ? c.englishName : c.thaiName;
+}
+
+std::string otherCompanyName() {
+  const CompanyValues& c = Company();
+  return SessionLanguage() == 'E' ? c.thaiName : c.englishName;
+}
+
+// The names, Thai and English, of the company whose tables folder holds:
+// the company in use, or the one its ISINFO names; none for a folder that
+// holds no company.
+std::vector<std::string> companyNamesOf(const std::string& folder) {
+  if (SameExistingFile(folder, is_path)) return {Company().thaiName, Company().englishName};
+  std::vector<std::string> names;
+  CODE4 cb{};
+  code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+  cb.autoOpen = 0;
+  cb.errOpen = 0;
+  const std::string path = xb::resolvePath(join(folder, "ISINFO.DBF"));
+  struct stat st{};
+  if (::stat(path.c_str(), &st) == 0) {
+    if (DATA4* info = d4open(&cb, path.c_str()); info != nullptr) {
+      if (d4top(info) == 0 && !d4eof(info)) {
+        for (const char* field : {"THINAM", "ENGNAM"}) {
+          FIELD4* f = d4field(info, field);
+          if (f != nullptr) names.push_back(TrimmedRight(std::string(f4ptr(f), f4len(f))));
+        }
+      }
+      d4close(info);
+    }
+  }
+  code4initUndo(&cb);
+  return names;
 }
 
 std::string sizeText(unsigned long long n) {
@@ -84,21 +123,8 @@ std::string sizeText(unsigned long long n) {
   return out;
 }
 
-std::string join(const std::string& folder, const std::string& name) {
-  return !folder.empty() && folder.back() == '/' ? folder + name : folder + "/" + name;
-}
-
 // A question whose default is Cancel: true on OK.
-bool askCancelDefault(int number, const std::string& a = {}, const std::string& b = {}) {
-  return ShowMessageBox(MessageFileKind::Application, kIconQuestion, 1, kButtonOk, kButtonCancel, -1, number,
-                        a.c_str(), b.c_str()) == kButtonOk;
-}
-
-void showNumbered(int number, const std::vector<std::string>& args) {
-  const char* a = args.size() > 0 ? args[0].c_str() : "";
-  const char* b = args.size() > 1 ? args[1].c_str() : "";
-  ShowErrorBox(number, a, b);
-}
+bool askCancelDefault(const MessageArgs& question) { return AskCancelDefaultWith(question); }
 
 std::string formatted(const QString& format, long files, unsigned long long bytes, double seconds) {
   char text[256];
@@ -119,14 +145,14 @@ void onDialogThread(QObject* dialog, const std::function<void()>& fn) {
 // The engine's observer: every call lands on the dialog's thread.
 class DialogObserver : public backup::Observer {
  public:
-  DialogObserver(QObject* dialog, QListWidget* list, QProgressBar* bar, int cancelQuestion)
+  DialogObserver(QObject* dialog, QListWidget* list, QProgressBar* bar, TypedMessage<0> cancelQuestion)
       : dialog_(dialog), list_(list), bar_(bar), cancelQuestion_(cancelQuestion) {}
-  void Message(int number, const std::vector<std::string>& args) override {
-    onDialogThread(dialog_, [&] { showNumbered(number, args); });
+  void Message(const MessageArgs& message) override {
+    onDialogThread(dialog_, [&] { ShowErrorBoxWith(message); });
   }
-  bool Ask(int number, const std::vector<std::string>& args) override {
+  bool Ask(const MessageArgs& question) override {
     bool yes = false;
-    onDialogThread(dialog_, [&] { yes = askCancelDefault(number, args.size() > 0 ? args[0] : "", args.size() > 1 ? args[1] : ""); });
+    onDialogThread(dialog_, [&] { yes = askCancelDefault(question); });
     return yes;
   }
   void Line(const std::string& text) override {
@@ -137,12 +163,7 @@ class DialogObserver : public backup::Observer {
       list->scrollToBottom();
     });
   }
-  void MessageLine(int number, const std::vector<std::string>& args) override {
-    std::string text = MessageText(MessageFileKind::Application, number);
-    size_t at = text.find("%s");
-    if (at != std::string::npos) text.replace(at, 2, args.empty() ? std::string() : args[0]);
-    Line(text);
-  }
+  void MessageLine(const MessageArgs& message) override { Line(MessageTextWith(message)); }
   void Progress(int percent) override {
     if (bar_ == nullptr) return;
     QProgressBar* bar = bar_;
@@ -150,7 +171,7 @@ class DialogObserver : public backup::Observer {
   }
   bool ConfirmCancel() override {
     bool stop = false;
-    onDialogThread(dialog_, [&] { stop = askCancelDefault(cancelQuestion_); });
+    onDialogThread(dialog_, [&] { stop = askCancelDefault(With(cancelQuestion_)); });
     return stop;
   }
   std::string VolumePath(int n, const std::string& first) override {
@@ -164,7 +185,7 @@ class DialogObserver : public backup::Observer {
   QObject* dialog_;
   QListWidget* list_;
   QProgressBar* bar_;
-  int cancelQuestion_;
+  TypedMessage<0> cancelQuestion_;
 };
 
 // What the index rebuild tells and asks, for the restore's worker.
@@ -197,29 +218,8 @@ std::string fileNameOf(const std::string& path) {
 
 std::string driveText(char letter) { return std::string(1, static_cast<char>(std::toupper(letter))) + ":"; }
 
-// A numbered message's text with its arguments.
-std::string messageWith(int number, const std::vector<std::string>& args) {
-  std::string text = MessageText(MessageFileKind::Application, number), out;
-  size_t arg = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 1 < text.size() && (text[i + 1] == 's' || text[i + 1] == 'd')) {
-      out += arg < args.size() ? args[arg] : std::string();
-      ++arg;
-      ++i;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
-}
-
 // The insert-medium question, OK the default: true on OK.
-bool askMedium(int number, const std::vector<std::string>& args) {
-  const char* a = args.size() > 0 ? args[0].c_str() : "";
-  const char* b = args.size() > 1 ? args[1].c_str() : "";
-  return ShowMessageBox(MessageFileKind::Application, kIconQuestion, 0, kButtonOk, kButtonCancel, -1, number, a,
-                        b) == kButtonOk;
-}
+bool askMedium(const MessageArgs& prompt) { return AskOkDefaultWith(prompt); }
 
 // The volumes of a backup set on the removable medium of letter: each asked
 // for, checked and prepared on the dialog's thread while the worker waits.
@@ -234,38 +234,34 @@ class BackupMedia {
   std::string Open(int n) {
     const std::string folder = DisketteFolder(letter_);
     const std::string path = folder + "/" + fileName_;
-    int prompt = kMsgInsertDisk;
-    std::vector<std::string> args = {std::to_string(n), driveText(letter_)};
+    const MessageArgs insert = With(kMsgInsertDisk, std::to_string(n), driveText(letter_));
+    MessageArgs prompt = insert;
     for (;;) {
       if (run_->Cancelled()) return {};
       bool go = false;
-      onDialogThread(dialog_, [&] { go = askMedium(prompt, args); });
+      onDialogThread(dialog_, [&] { go = askMedium(prompt); });
       if (!go) {
         run_->stop = true;
         return {};
       }
       if (!IsDriveReady(letter_)) continue;
       if (DisketteLabel(letter_) == label_) {
-        prompt = kMsgDiskInSet;
-        args.clear();
+        prompt = With(kMsgDiskInSet);
         continue;
       }
       int rc = prepare(folder, n, path);
       if (rc != 0) {
-        prompt = rc == 19 ? kMsgWriteProtected : kMsgDiskNotCleared;
-        args.clear();
+        prompt = With(rc == 19 ? kMsgWriteProtected : kMsgDiskNotCleared);
         continue;
       }
       if (int error = SetDisketteLabel(letter_, label_); error != 0) {
-        onDialogThread(dialog_, [&] { ShowErrorBox(kMsgLabelNotSet, std::to_string(error).c_str()); });
-        prompt = kMsgInsertDisk;
-        args = {std::to_string(n), driveText(letter_)};
+        onDialogThread(dialog_, [&] { ShowErrorBoxWith(With(kMsgLabelNotSet, std::to_string(error))); });
+        prompt = insert;
         continue;
       }
       const uint64_t room = DisketteVolumeBytes(letter_);
       if (room <= static_cast<uint64_t>(backup::kVolumeHeaderSize)) {
-        prompt = kMsgDiskFull;
-        args.clear();
+        prompt = With(kMsgDiskFull);
         continue;
       }
       run_->volumeCap = room;
@@ -276,12 +272,12 @@ class BackupMedia {
     }
   }
 
-  static constexpr int kMsgInsertDisk = 2728;
-  static constexpr int kMsgWriteProtected = 27604;
-  static constexpr int kMsgDiskNotCleared = 27605;
-  static constexpr int kMsgDiskFull = 27606;
-  static constexpr int kMsgDiskInSet = 27607;
-  static constexpr int kMsgLabelNotSet = 27618;
+  static constexpr TypedMessage<2> kMsgInsertDisk{2728};
+  static constexpr TypedMessage<0> kMsgWriteProtected{27604};
+  static constexpr TypedMessage<0> kMsgDiskNotCleared{27605};
+  static constexpr TypedMessage<0> kMsgDiskFull{27606};
+  static constexpr TypedMessage<0> kMsgDiskInSet{27607};
+  static constexpr TypedMessage<1> kMsgLabelNotSet{27618};
 
  private:
   // Earlier archives on the medium go; the first volume also gets what the
@@ -320,39 +316,32 @@ class RestoreMedia {
   // n 0: any volume (the disk check). Empty when the user gave up.
   std::string Open(int n, backup::VolumeHeader* header = nullptr) {
     const std::string path = DisketteFolder(letter_) + "/" + fileName_;
-    const int first = n == 0 ? kMsgInsertFirst : kMsgInsertDisk;
-    const std::vector<std::string> firstArgs =
-        n == 0 ? std::vector<std::string>{driveText(letter_)}
-               : std::vector<std::string>{std::to_string(n), driveText(letter_)};
-    const std::string plain = messageWith(first, firstArgs);
-    int prompt = first;
-    std::vector<std::string> args = firstArgs;
+    const MessageArgs first = n == 0 ? With(kMsgInsertFirst, driveText(letter_))
+                                     : With(kMsgInsertDisk, std::to_string(n), driveText(letter_));
+    MessageArgs prompt = first;
     std::string text;  // a why-not and its hint, instead of a numbered prompt
     for (;;) {
       if (run_->Cancelled()) return {};
       bool go = false;
-      onDialogThread(dialog_, [&] { go = text.empty() ? askMedium(prompt, args) : AskText(text.c_str(), false, false) == 1; });
+      onDialogThread(dialog_, [&] { go = text.empty() ? askMedium(prompt) : AskText(text.c_str(), false, false) == 1; });
       if (!go) {
         run_->stop = true;
         return {};
       }
       text.clear();
       prompt = first;
-      args = firstArgs;
       if (!IsDriveReady(letter_)) continue;
       if (n > 1 && !label_.empty() && DisketteLabel(letter_) != label_) {
-        prompt = kMsgOtherSet;
-        args = {plain, std::to_string(n)};
+        prompt = With(kMsgOtherSet, MessageTextWith(first), std::to_string(n));
         continue;
       }
       backup::VolumeHeader h;
-      int why = backup::ReadVolumeHeader(path, &h);
+      TypedMessage<1> why = backup::ReadVolumeHeader(path, &h);
       if (why == 0 && n > 0 && h.status == 'C') why = backup::kMsgCancelledArchive;
       if (why == 0 && n > 0 && h.volume != n) why = backup::kMsgWrongVolume;
       if (why != 0) {
-        const std::vector<std::string> whyArgs = {why == backup::kMsgWrongVolume ? std::to_string(h.volume) : path};
-        text = messageWith(why, whyArgs) + "\n" +
-               (n == 0 ? messageWith(kMsgAgainFirst, {}) : messageWith(kMsgAgain, {std::to_string(n)}));
+        text = MessageTextWith(With(why, why == backup::kMsgWrongVolume ? std::to_string(h.volume) : path)) + "\n" +
+               MessageTextWith(n == 0 ? With(kMsgAgainFirst) : With(kMsgAgain, std::to_string(n)));
         continue;
       }
       if (n == 1) {
@@ -364,11 +353,11 @@ class RestoreMedia {
     }
   }
 
-  static constexpr int kMsgInsertFirst = 27599;
-  static constexpr int kMsgInsertDisk = 2728;
-  static constexpr int kMsgOtherSet = 27600;
-  static constexpr int kMsgAgain = 27610;
-  static constexpr int kMsgAgainFirst = 27615;
+  static constexpr TypedMessage<1> kMsgInsertFirst{27599};
+  static constexpr TypedMessage<2> kMsgInsertDisk{2728};
+  static constexpr TypedMessage<2> kMsgOtherSet{27600};
+  static constexpr TypedMessage<1> kMsgAgain{27610};
+  static constexpr TypedMessage<0> kMsgAgainFirst{27615};
 
  private:
   QObject* dialog_;
@@ -396,11 +385,15 @@ struct VolumeTime {
   char date[16], hours[4], minutes[4], seconds[4];
 };
 
+constexpr TypedMessage<2> kMsgDiskOf{2734};
+constexpr TypedMessage<4> kMsgDiskWritten{2742};
+constexpr TypedMessage<0> kMsgDiskLast{2743};
+
 void describeVolume(backup::Run& run, const backup::VolumeHeader& header) {
-  run.observer->Line(messageWith(2734, {std::to_string(header.volume), header.company}));
+  run.observer->Line(MessageTextWith(With(kMsgDiskOf, std::to_string(header.volume), header.company)));
   const VolumeTime when(header);
-  run.observer->Line(messageWith(2742, {when.date, when.hours, when.minutes, when.seconds}));
-  if (header.status == 'Y') run.observer->Line(messageWith(2743, {}));
+  run.observer->Line(MessageTextWith(With(kMsgDiskWritten, when.date, when.hours, when.minutes, when.seconds)));
+  if (header.status == 'Y') run.observer->Line(MessageTextWith(With(kMsgDiskLast)));
 }
 
 // A folder of the run's own in the temporary folder, so that no other file
@@ -413,7 +406,7 @@ std::string makeWorkFolder(backup::Run& run) {
   std::vector<char> pattern(work.begin(), work.end());
   pattern.push_back('\0');
   if (::mkdtemp(pattern.data()) == nullptr) {
-    run.Fail(backup::kMsgCannotCreate, {work});
+    run.Fail(backup::kMsgCannotCreate, work);
     return {};
   }
   return pattern.data();
@@ -601,7 +594,7 @@ void CBackupDlg::OnProceed() {
   std::string name = fileName_->text().toStdString(), dest = destination_->text().toStdString();
   if (name.empty() || dest.empty()) return;
   if (!IsValidFileName(name)) {
-    ShowErrorBox(kMsgBadFileName, name.c_str());
+    ShowErrorBoxWith(With(kMsgBadFileName, name));
     return;
   }
   name = ArchiveFileName(name);
@@ -610,9 +603,9 @@ void CBackupDlg::OnProceed() {
   std::string full;
   if (!CheckArchivePath(dest, &full)) {
     if (diskette && DisketteFolder(dest[0]).empty())
-      ShowErrorBox(kMsgNoDrive, driveText(dest[0]).c_str());
+      ShowErrorBoxWith(With(kMsgNoDrive, driveText(dest[0])));
     else
-      ShowErrorBox(kMsgBadDestination, dest.c_str());
+      ShowErrorBoxWith(With(kMsgBadDestination, dest));
     return;
   }
   if (diskette) {
@@ -620,7 +613,7 @@ void CBackupDlg::OnProceed() {
     const std::string root = driveText(dest[0]) + "\\";
     if (full != DisketteFolder(dest[0]) && full != DisketteFolder(dest[0]) + "/") {
       destination_->setText(QString::fromStdString(root));
-      if (!automatic_ && !askCancelDefault(kMsgDisketteRoot, root)) {
+      if (!automatic_ && !askCancelDefault(With(kMsgDisketteRoot, root))) {
         destination_->selectAll();
         destination_->setFocus();
         return;
@@ -630,19 +623,19 @@ void CBackupDlg::OnProceed() {
   } else {
     dest = full;
     // A backup on the disk that holds the data is lost with that disk.
-    if (!automatic_ && sameFileSystem(dest, source_) && !askCancelDefault(kMsgSameDisk)) {
+    if (!automatic_ && sameFileSystem(dest, source_) && !askCancelDefault(With(kMsgSameDisk))) {
       destination_->setFocus();
       return;
     }
     int check = CheckOrCreateFolder(dest, false);
     if (check == -1) {
-      if (automatic_ || askCancelDefault(kMsgCreateFolder, dest)) check = CheckOrCreateFolder(dest, true);
+      if (automatic_ || askCancelDefault(With(kMsgCreateFolder, dest))) check = CheckOrCreateFolder(dest, true);
       if (check != 0) {
-        if (!automatic_) ShowErrorBox(kMsgBadDestination, dest.c_str());
+        if (!automatic_) ShowErrorBoxWith(With(kMsgBadDestination, dest));
         return;
       }
     } else if (check > 0) {
-      ShowErrorBox(kMsgNotAFolder, dest.substr(0, static_cast<size_t>(check)).c_str());
+      ShowErrorBoxWith(With(kMsgNotAFolder, dest.substr(0, static_cast<size_t>(check))));
       return;
     }
   }
@@ -650,19 +643,19 @@ void CBackupDlg::OnProceed() {
   if (!diskette) {
     // New companies are made from the installation's starting archive.
     if (SameExistingFile(archivePath_, join(prog_path, LoadResourceString(9200)))) {
-      ShowErrorBox(kMsgStartingArchive, archivePath_.c_str());
+      ShowErrorBoxWith(With(kMsgStartingArchive, archivePath_));
       fileName_->selectAll();
       fileName_->setFocus();
       return;
     }
     struct stat st{};
-    if (!automatic_ && ::stat(archivePath_.c_str(), &st) == 0 && !askCancelDefault(kMsgReplaceArchive, archivePath_)) {
+    if (!automatic_ && ::stat(archivePath_.c_str(), &st) == 0 && !askCancelDefault(With(kMsgReplaceArchive, archivePath_))) {
       fileName_->selectAll();
       fileName_->setFocus();
       return;
     }
   }
-  if (!automatic_ && !askCancelDefault(kMsgConfirmBackup, source_, archivePath_)) return;
+  if (!automatic_ && !askCancelDefault(With(kMsgConfirmBackup, source_, archivePath_))) return;
   if (destinationOut_ != nullptr) *destinationOut_ = diskette ? keptDestination_.toStdString() : dest;
   if (fileNameOut_ != nullptr) *fileNameOut_ = name;
 
@@ -688,6 +681,7 @@ void CBackupDlg::OnProceed() {
   auto* observer = new DialogObserver(this, list_, progress_, kMsgStopBackup);
   run_ = std::make_unique<backup::Run>(observer);
   run_->company = companyName();
+  run_->otherCompany = otherCompanyName();
   run_->totalBytes = totalBytes_;
   if (diskette)
     runDiskette(dest[0], name);
@@ -775,6 +769,8 @@ void CBackupDlg::finishRun(bool ok, double seconds) {
     done_->setDefault(true);
     done_->setFocus();
     WriteActivityLog(&qv, kMsgBackupDone);
+    // Test, Check and Restore propose what the company's last backup wrote.
+    if (source_ == std::string(is_path)) RememberLastBackup(sec_path, archivePath_);
   }
   status_->setText(QString::fromStdString(line));
   bytes_->clear();
@@ -800,17 +796,27 @@ CRestoreDlg::CRestoreDlg(int kind, char mode, const std::string& archivePath, co
   const int startText = mode == '1' ? 9214 : mode == '2' ? 9218 : mode == '3' ? 9215 : 9217;
   setWindowTitle(S(title));
   auto* grid = new QGridLayout(this);
-  grid->addWidget(new QLabel(kind == 2 ? S(9244) : kind == 1 ? S(9238) : QString()), 0, 0);
+  auto* archiveLabel = new QLabel(kind == 2 ? S(9244) : kind == 1 ? S(9238) : S(9101));
+  grid->addWidget(archiveLabel, 0, 0);
   archive_ = new QLineEdit(FromCp874(archivePath));
+  archiveLabel->setBuddy(archive_);
   archive_->setObjectName("archive");
   archive_->setReadOnly(kind != 0);
   auto* browse = new QPushButton("...");
+  browse->setObjectName("browse");
   browse->setVisible(kind != 1);
+  // The focus passes "..." on its way from a proposed archive: Enter there
+  // starts the dialog's work, as it does everywhere else in it.
+  browse->setAutoDefault(false);
   grid->addWidget(archive_, 0, 1);
   grid->addWidget(browse, 0, 2);
   destination_ = new QLineEdit(FromCp874(destFolder));
   destination_->setObjectName("destination");
   destination_->setEnabled(mode == '1');
+  auto* destinationLabel = new QLabel(S(9126));
+  destinationLabel->setBuddy(destination_);
+  destinationLabel->setEnabled(mode == '1');
+  grid->addWidget(destinationLabel, 1, 0);
   grid->addWidget(destination_, 1, 1, 1, 2);
   list_ = new QListWidget;
   list_->setObjectName("files");
@@ -837,8 +843,12 @@ CRestoreDlg::CRestoreDlg(int kind, char mode, const std::string& archivePath, co
   connect(browse, &QPushButton::clicked, this, [this] {
     const QString current = archive_->text();
     QString chosen = ChooseRestoreFile(this, QFileInfo::exists(current) ? current : QString());
-    if (!chosen.isEmpty()) archive_->setText(chosen);
+    if (!chosen.isEmpty()) {
+      archive_->setText(chosen);
+      archiveChosen_ = true;
+    }
   });
+  connect(archive_, &QLineEdit::textEdited, this, [this] { archiveChosen_ = true; });
 }
 
 CRestoreDlg::~CRestoreDlg() {
@@ -870,7 +880,7 @@ void CRestoreDlg::OnStart() {
   if ((mode_ == '1' || mode_ == '2') && (archive.empty() || dest.empty())) return;
   size_t slash = archive.find_last_of('/');
   if (archive.empty() || slash + 1 == archive.size()) {
-    ShowErrorBox(kMsgNoFileName);
+    ShowErrorBoxWith(With(kMsgNoFileName));
     archive_->setFocus();
     return;
   }
@@ -883,12 +893,12 @@ void CRestoreDlg::OnStart() {
     size_t cut = name.find_last_of("/\\");
     if (cut != std::string::npos) name = name.substr(cut + 1);
     if (name.empty()) {
-      ShowErrorBox(kMsgNoFileName);
+      ShowErrorBoxWith(With(kMsgNoFileName));
       archive_->setFocus();
       return;
     }
     if (DisketteFolder(letter).empty()) {
-      ShowErrorBox(kMsgNoDrive, driveText(letter).c_str());
+      ShowErrorBoxWith(With(kMsgNoDrive, driveText(letter)));
       return;
     }
     archive = name;
@@ -896,13 +906,22 @@ void CRestoreDlg::OnStart() {
     if (archive[0] != '/') archive = join(currentFolder(), archive);
     struct stat st{};
     if (::stat(archive.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) {
-      ShowErrorBox(kMsgArchiveMissing, archive.c_str());
+      ShowErrorBoxWith(With(kMsgArchiveMissing, archive));
       return;
     }
   }
+  // The installation's starting archive holds the sample company, not a
+  // backup: it replaces a company's data only when the clerk named it.
+  if (mode_ == '1' && kind_ == 0 && !archiveChosen_ && !diskette &&
+      SameExistingFile(archive, join(prog_path, LoadResourceString(9200)))) {
+    ShowErrorBoxWith(With(kMsgStartingNotBackup, archive));
+    archive_->selectAll();
+    archive_->setFocus();
+    return;
+  }
   if (mode_ == '1') {
-    int question = kind_ == 0 ? kMsgConfirmRestore : kind_ == 1 ? kMsgConfirmTransfer : kMsgConfirmSecurity;
-    if (!askCancelDefault(question, archive, dest)) return;
+    const TypedMessage<2> question = kind_ == 0 ? kMsgConfirmRestore : kind_ == 1 ? kMsgConfirmTransfer : kMsgConfirmSecurity;
+    if (!askCancelDefault(With(question, archive, dest))) return;
   }
   list_->clear();
   if (mode_ != '4') {
@@ -915,13 +934,23 @@ void CRestoreDlg::OnStart() {
   // Our own tables are closed, so the swap can have them all.
   if (mode_ == '1') CloseAllTables(&qv);
 
-  const int cancelQuestion = mode_ == '1' ? 27595 : mode_ == '2' ? 27596 : mode_ == '3' ? 27597 : 27598;
+  const TypedMessage<0> cancelQuestion{mode_ == '1' ? 27595 : mode_ == '2' ? 27596 : mode_ == '3' ? 27597 : 27598};
   run_ = std::make_unique<backup::Run>(new DialogObserver(this, list_, nullptr, cancelQuestion));
   backup::Run* run = run_.get();
   const char mode = mode_;
   const int kind = kind_;
   const bool companyCheck = companyCheck_ && kind != 1;
-  const std::string company = companyName();
+  // The restore goes where the clerk typed: the log, the boxes and the
+  // company question name that folder.
+  if (mode_ == '1') {
+    if (dest[0] != '/') dest = join(currentFolder(), dest);
+    dest_ = dest;
+  }
+  // The security folder belongs to every company: its archive is compared
+  // with the company in use.
+  const std::vector<std::string> company = mode_ != '1' ? std::vector<std::string>{}
+                                           : kind_ == 2   ? std::vector<std::string>{Company().thaiName, Company().englishName}
+                                                          : companyNamesOf(dest);
   const std::string dictionary = kind == 2 ? dest : std::string(prog_path);
   std::shared_ptr<RestoreMedia> media;
   if (diskette) {
@@ -991,12 +1020,12 @@ void CRestoreDlg::OnStart() {
       }
     } else {
       backup::VolumeHeader header;
-      const int why = backup::ReadVolumeHeader(archive, &header);
+      const TypedMessage<1> why = backup::ReadVolumeHeader(archive, &header);
       rc = why == 0 ? 0 : -1;
       if (rc == 0)
         describeVolume(*run, header);
       else
-        run->Fail(why, {archive});
+        run->Fail(why, archive);
     }
     removeWorkFolder(work);
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -1091,7 +1120,11 @@ void backupSecurity() {
 
 void restoreCompany(char mode) {
   DialogModule module(mode == '1' ? 45047u : mode == '2' ? 45048u : mode == '3' ? 45046u : 45045u);
-  std::string archive = mode == '1' ? std::string() : join(currentFolder(), LoadResourceString(9200));
+  // The archive the last backup wrote; never the starting archive, which
+  // holds the sample company and no backup.
+  std::string archive = LastBackup(sec_path);
+  if (!archive.empty() && !IsDisketteDrive(archive) && SameExistingFile(archive, join(prog_path, LoadResourceString(9200))))
+    archive.clear();
   CRestoreDlg dlg(0, mode, archive, is_path, CMainFrame::Instance());
   dlg.exec();
 }
@@ -1117,6 +1150,8 @@ bool RestoreNewCompany(const std::string& archive, const std::string& folder) {
     // the sample's by choice, and the company in use, which question 2739
     // would name, is not the one being filled.
     dlg.SetCompanyCheck(false);
+    // The company's creation named its source.
+    dlg.SetArchiveChosen();
     // Finish is offered only after a restore that completed.
     done = dlg.exec() == QDialog::Accepted;
   }

@@ -118,6 +118,9 @@ class CRestoreDlg : public CArchiveDlg {
   // (question 2739), for a restore into a folder that is not that
   // company's.
   void SetCompanyCheck(bool on) { companyCheck_ = on; }
+  // The archive was named by the clerk, not proposed: the starting archive
+  // may then be restored as a company's data.
+  void SetArchiveChosen() { archiveChosen_ = true; }
 
   void OnStart();
 
@@ -131,6 +134,7 @@ class CRestoreDlg : public CArchiveDlg {
   int kind_;
   char mode_;
   bool companyCheck_ = true;
+  bool archiveChosen_ = false;
   std::string dest_;
   QLineEdit* archive_;
   QLineEdit* destination_;

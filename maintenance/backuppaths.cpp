@@ -92,3 +92,32 @@ bool SameExistingFile(const std::string& a, const std::string& b) {
   return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
          sa.st_ino == sb.st_ino;
 }
+
+namespace {
+
+std::string lastBackupFile(const std::string& folder) {
+  return !folder.empty() && folder.back() == '/' ? folder + "LASTBACK.TXT" : folder + "/LASTBACK.TXT";
+}
+
+}  // namespace
+
+void RememberLastBackup(const std::string& folder, const std::string& archivePath) {
+  const std::string file = lastBackupFile(folder);
+  // Written beside and renamed over, so a reader never sees half a path.
+  const std::string temp = file + ".new";
+  FILE* f = std::fopen(temp.c_str(), "wb");
+  if (f == nullptr) return;
+  const bool written = std::fputs(archivePath.c_str(), f) >= 0 && std::fputc('\n', f) != EOF;
+  if (std::fclose(f) == 0 && written) ::rename(temp.c_str(), file.c_str());
+  else ::unlink(temp.c_str());
+}
+
+std::string LastBackup(const std::string& folder) {
+  FILE* f = std::fopen(lastBackupFile(folder).c_str(), "rb");
+  if (f == nullptr) return {};
+  char line[4096];
+  std::string path = std::fgets(line, sizeof line, f) != nullptr ? line : "";
+  std::fclose(f);
+  while (!path.empty() && (path.back() == '\n' || path.back() == '\r')) path.pop_back();
+  return path;
+}

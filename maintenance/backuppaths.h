@@ -28,3 +28,11 @@ std::string DescriptionPath(const std::string& folder, const std::string& fileNa
 std::string ProposedArchiveName(const std::string& dataFolder, time_t day);
 // True when both paths name one existing file.
 bool SameExistingFile(const std::string& a, const std::string& b);
+
+// The archive the last company backup of the installation wrote, kept in
+// the file LASTBACK.TXT of folder (the security folder, which every
+// company of the installation shares): written when a backup completes,
+// read when a test, a check or a restore proposes its archive. Empty when
+// no backup was remembered.
+void RememberLastBackup(const std::string& folder, const std::string& archivePath);
+std::string LastBackup(const std::string& folder);

@@ -17,11 +17,16 @@ struct CODE4;
 // marked deleted packed away first. The engine opens the tables without
 // their index for the run. 0, or -1 when a table cannot be rebuilt; a
 // cancel stops between tables with the run's stop flag set.
+// A table is found whatever the spelling of its file; *failed, when given,
+// names the table whose index could not be built.
 int ReindexFromDictionary(CODE4* cb, const std::string& folder, const std::string& dictionaryFolder,
-                          ReindexProgress* progress, int pack = 0);
+                          ReindexProgress* progress, int pack = 0, std::string* failed = nullptr);
 
-// Restores archivePath over destFolder's tables. 0 done; -1 failed or
-// stopped (message given; the destination is as it was);
+// Restores archivePath over destFolder's tables, each dictionary table
+// under the dictionary's spelling of its name whatever the archive's (where
+// destFolder holds the table already, under its spelling there). 0 done; -1
+// failed or stopped (message given, 9996 naming a table that could not be
+// indexed; the destination is as it was);
 // tables::kReplaceInUse when another user holds a table (*inUse names it;
 // nothing changed). With announce, the run's list says when the index
 // rebuild starts and how it ended; the rebuild names tables, not the

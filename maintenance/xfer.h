@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/typedmessage.h"
 #include "maintenance/xfercmd.h"
 
 struct CODE4;
@@ -24,8 +25,9 @@ class TransferHost {
   // Question 2850 about an existing record (text: alias and key), the
   // choice 1 reject, 2 replace, 3 overwrite all, 4 reject all, 5 cancel.
   virtual int AskReplace(int defaultChoice, const std::string& text) { return defaultChoice; }
-  // An error message with its one argument (on the form's thread).
-  virtual void Message(int number, const std::string& arg);
+  // An error message with every argument its text takes (on the form's
+  // thread).
+  virtual void Message(const MessageArgs& message);
 };
 
 // A work folder of a unique name inside folder, new and empty: its path,

@@ -161,8 +161,8 @@ int TransferWorkerLink::AskReplace(int defaultChoice, const std::string& text) {
   return answer;
 }
 
-void TransferWorkerLink::Message(int number, const std::string& arg) {
-  QMetaObject::invokeMethod(form_, [&] { ShowMessage(kMsgError, number, arg.c_str()); },
+void TransferWorkerLink::Message(const MessageArgs& message) {
+  QMetaObject::invokeMethod(form_, [&] { ShowErrorBoxWith(message); },
                             Qt::BlockingQueuedConnection);
 }
 

@@ -36,7 +36,7 @@ class TransferWorkerLink : public TransferHost {
   void SetStatus(const std::string& text) override;
   void Step() override;
   int AskReplace(int defaultChoice, const std::string& text) override;
-  void Message(int number, const std::string& arg) override;
+  void Message(const MessageArgs& message) override;
 
   // The form's side. RequestPause: at the next check point the worker
   // tells the form (the question) and waits. Answer: Yes cancels.

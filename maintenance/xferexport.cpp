@@ -20,9 +20,9 @@
 
 namespace {
 
-constexpr int kMsgCannotOpenTable = 1;
-constexpr int kMsgIndexFailed = 12;
-constexpr int kMsgNotLogical = 66;
+constexpr TypedMessage<1> kMsgCannotOpenTable{1};
+constexpr TypedMessage<1> kMsgIndexFailed{12};
+constexpr TypedMessage<1> kMsgNotLogical{66};
 constexpr const char* kNotDeleted = ".NOT.DELETED()";
 constexpr const char* kWorkPrefix = "XF";
 
@@ -90,7 +90,7 @@ class Exporter {
  private:
   DATA4* source(Engine& e, const std::string& table) {
     DATA4* d = e.open(v_.dataFolder, table);
-    if (d == nullptr) host_->Message(kMsgCannotOpenTable, table.c_str());
+    if (d == nullptr) host_->Message(With(kMsgCannotOpenTable, table));
     return d;
   }
   // The copy in the work folder, made with the source's fields when absent.
@@ -110,7 +110,7 @@ class Exporter {
     DATA4* d = d4create(&e.cb, path.c_str(), fields.data(), nullptr);
     if (d == nullptr) {
       error4set(&e.cb, 0);
-      host_->Message(kMsgCannotOpenTable, path.c_str());
+      host_->Message(With(kMsgCannotOpenTable, path));
     }
     return d;
   }
@@ -157,7 +157,7 @@ class Exporter {
     } else if (!h.key.empty()) {
       const std::string idx = work_ + "/TMPCDX";
       if (CreateTempIndex(src, nullptr, idx.c_str(), "TMPCDX", h.key.c_str(), kNotDeleted, 0, 0) == nullptr) {
-        host_->Message(kMsgIndexFailed, (std::string(d4alias(src)) + " [Key=" + h.key + "]").c_str());
+        host_->Message(With(kMsgIndexFailed, (std::string(d4alias(src)) + " [Key=" + h.key + "]")));
         return -1;
       }
     }
@@ -167,7 +167,7 @@ class Exporter {
       if (test == nullptr || expr4type(test) != 'L') {
         error4set(&e.cb, 0);
         if (test != nullptr) expr4free(test);
-        host_->Message(kMsgNotLogical, d4alias(src));
+        host_->Message(With(kMsgNotLogical, d4alias(src)));
         return 0;
       }
     }
@@ -256,7 +256,7 @@ class Exporter {
       if (CreateTempIndex(copy, work_.c_str(), (l.table + "T").c_str(), "TMPCDX", expr, kNotDeleted,
                           r4uniqueContinue, 0) == nullptr) {
         error4set(&e.cb, 0);
-        host_->Message(kMsgIndexFailed, (l.table + " [Key=" + l.key + "]").c_str());
+        host_->Message(With(kMsgIndexFailed, (l.table + " [Key=" + l.key + "]")));
         return -1;
       }
       onceTag = d4tag(copy, "TMPCDX");
@@ -266,14 +266,14 @@ class Exporter {
       if (CreateTempIndex(driver, work_.c_str(), "GLJNLV", "VOUCHER", "VOUCHER", kNotDeleted, r4uniqueContinue,
                           0) == nullptr) {
         error4set(&e.cb, 0);
-        host_->Message(kMsgIndexFailed, "gljnl");
+        host_->Message(With(kMsgIndexFailed, "gljnl"));
         return -1;
       }
       if (copyIsBank) {
         if (CreateTempIndex(copy, work_.c_str(), "TMPCDX1", "TMPCDX1", "CHQNUM", kNotDeleted,
                             l.once != 0 ? r4uniqueContinue : 0, 0) == nullptr) {
           error4set(&e.cb, 0);
-          host_->Message(kMsgIndexFailed, (l.table + " [Key=" + l.key + "]").c_str());
+          host_->Message(With(kMsgIndexFailed, (l.table + " [Key=" + l.key + "]")));
           return -1;
         }
         chequeTag = d4tag(copy, "TMPCDX1");
@@ -313,7 +313,7 @@ class Exporter {
 
 }  // namespace
 
-void TransferHost::Message(int number, const std::string& arg) { ShowMessage(kMsgError, number, arg.c_str()); }
+void TransferHost::Message(const MessageArgs& message) { ShowErrorBoxWith(message); }
 
 std::string MakeTransferWorkFolder(const std::string& folder, const char* prefix) {
   for (int attempt = 0; attempt < 1000; ++attempt) {

@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr int kMsgIndexFailed = 12;
+constexpr TypedMessage<1> kMsgIndexFailed{12};
 constexpr const char* kNotDeleted = ".NOT.DELETED()";
 enum Choice { kReject = 1, kReplace = 2, kReplaceAll = 3, kRejectAll = 4, kCancel = 5 };
 
@@ -324,7 +324,7 @@ class Merger {
   int mergeJournal(DATA4* c, DATA4* x, const char* keyExpr) {
     if (CreateTempIndex(x, work_.c_str(), "TMPCDX", "VOUCHER", "VOUCHER", kNotDeleted, 0, 0) == nullptr) {
       error4set(&xcb_, 0);
-      host_->Message(kMsgIndexFailed, (std::string(d4alias(x)) + " [Key=" + keyExpr + "]").c_str());
+      host_->Message(With(kMsgIndexFailed, (std::string(d4alias(x)) + " [Key=" + keyExpr + "]")));
       return -1;
     }
     if (d4tagSelected(x) == nullptr) return -1;
@@ -409,7 +409,7 @@ class Merger {
       if (CreateTempIndex(xh, work_.c_str(), d4alias(xh), "VOUCHER", "VOUCHER", kNotDeleted, r4uniqueContinue, 0) ==
           nullptr) {
         error4set(&xcb_, 0);
-        host_->Message(kMsgIndexFailed, "gljnl");
+        host_->Message(With(kMsgIndexFailed, "gljnl"));
         return -1;
       }
     }
@@ -454,7 +454,7 @@ class Merger {
     if (tag != nullptr) d4tagSelect(c, tag);
     if (CreateTempIndex(x, work_.c_str(), "TMPBKTRN", "TMPBKTRN", "BKTRNTYP+CHQNUM", kNotDeleted, 0, 0) == nullptr) {
       error4set(&xcb_, 0);
-      host_->Message(kMsgIndexFailed, (std::string(d4alias(x)) + " [Key=BKTRNTYP+CHQNUM]").c_str());
+      host_->Message(With(kMsgIndexFailed, (std::string(d4alias(x)) + " [Key=BKTRNTYP+CHQNUM]")));
       return -1;
     }
     if (tag == nullptr) return 0;

@@ -189,7 +189,7 @@ TEST_F(CompanyFromBackupTest, AnotherCompanysBackupMakesANewCompanyWithoutAsking
     // Written by the backup's own archive writer, as the other company's
     // backup command writes it: its header names that company.
     struct Quiet : backup::Observer {
-      void Message(int number, const std::vector<std::string>&) override { ADD_FAILURE() << number; }
+      void Message(const MessageArgs& m) override { ADD_FAILURE() << m.number; }
     } quiet;
     backup::Run run(&quiet);
     run.company = "NORTHERN RICE TRADING";

@@ -119,6 +119,7 @@
 #include "shell/toolbar_qt.h"
 #include "shell/uitext_qt.h"
 #include "tools/qvdemo/demo.h"
+#include "maintenance/xfer_qt.h"
 #include "support/modalboxes_qt.h"
 
 namespace {
@@ -1526,6 +1527,49 @@ TEST_F(WindowsFromTheMenu, SelectPrinterReadsItsThaiTitleAndHeadings) {
   ASSERT_TRUE(shown);
   EXPECT_EQ(title, QStringLiteral("เครื่องพิมพ์"));
   EXPECT_EQ(heading.trimmed(), QStringLiteral("รหัส"));
+}
+
+
+// The merge window, which the census above passes by because it first asks
+// for YES and a transfer's description: with both answered it stays open
+// and is measured as every window is, at both sizes, in both languages.
+TEST_F(WindowsFromTheMenu, TheMergeWindowAfterItsQuestionsIsMeasuredAsEveryWindowIs) {
+  UseDemoCompany();
+  const std::string description = lang.file("NORTH.5BR");
+  std::ofstream(description) << "[DESCRIPTN]\nDesc=North branch\nFrom=North Co\nDataDir=/branch/north\n"
+                                "Date=01/03/2026-31/03/2026\n\n[DOC_SELECT]\nAPHP Cash purchase      1 items\n";
+  SetTransferFileChooser([&](QWidget*) { return description; });
+  lookAtPrompt = [](CDataDlg* dlg) {
+    if (auto* edit = dlg->findChild<CFieldEdit*>()) {
+      edit->setFocus();
+      QTest::keyClicks(edit, "YES");
+    }
+  };
+  for (char language : {'T', 'E'}) {
+    SCOPED_TRACE(language);
+    UseLanguage(language);
+    OpenWindow(FindMenuCommand(main->menuBar(), 45442));
+    QMdiSubWindow* window = main->mdiClient()->activeSubWindow();
+    ASSERT_NE(window, nullptr) << "the merge window stays open after its questions";
+    auto* frame = dynamic_cast<CModuleFrame*>(window);
+    ASSERT_NE(frame, nullptr);
+    ASSERT_NE(frame->Form(), nullptr);
+    for (const auto& [width, height] : {std::pair{1024, 768}, std::pair{1280, 800}}) {
+      SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+      main->setGeometry(0, 0, width, height);
+      Settle();
+      MeasureAsPlacedAndMaximised(45442, window, frame, frame->Form());
+      for (const QString& words : WrongLanguageWords(language, window, frame->Form()))
+        ADD_FAILURE() << "rule: " << RuleOfLanguage(language) << words.toStdString();
+    }
+    for (QMdiSubWindow* w : main->mdiClient()->subWindowList()) w->close();
+    Settle();
+    for (QMdiSubWindow* w : main->mdiClient()->subWindowList()) delete w;
+    Settle();
+    FreeLanguageLibrary();
+  }
+  lookAtPrompt = nullptr;
+  SetTransferFileChooser(nullptr);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // text, the routes of the flags, the box functions' buttons and results,
 // the authorisation box, and the shipped message files.
 #include "base/messages.h"
+#include "base/typedmessage.h"
 
 #include <iconv.h>
 
@@ -165,6 +166,34 @@ TEST(MessageFormat, FillsConversionsWithinTheBound) {
 
   // Without arguments the conversions stay.
   EXPECT_EQ(FormatMessageText("%s and %d", nullptr), "%s and %d");
+}
+
+// Arguments given as texts: every conversion takes the next text, a
+// number's conversion reads it as a number, a missing one is empty, and
+// nothing is read past the texts given.
+TEST(MessageFormat, TextArgumentsFillEveryConversion) {
+  struct Case {
+    const char* text;
+    std::vector<std::string> args;
+    const char* shown;
+  } cases[] = {
+      {"'%s' holds '%s' and '%s'.", {"/data/DAT", "ARMAS.DBF", "armas.dbf"}, "'/data/DAT' holds 'ARMAS.DBF' and 'armas.dbf'."},
+      {"[%5s|%-4s|%03d|%ld|%.1f|%x|%c]", {"ab", "cd", "7", "12", "2.25", "255", "Zed"}, "[   ab|cd  |007|12|2.2|ff|Z]"},
+      {"%s of %s", {"one"}, "one of "},
+      {"%*d|%.*s", {"4", "42", "2", "abcdef"}, "  42|ab"},
+      {"100%% %n%s", {"x", "done"}, "100% done"},
+      {"50%k %s", {"left"}, "50%k left"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FormatMessageTexts(c.text, c.args), c.shown) << c.text;
+  // The texts stay data in the rich text.
+  std::string rich;
+  EXPECT_EQ(FormatMessageTexts("\\b %s", {"C:\\{X}"}, &rich), "\\b C:\\{X}");
+  EXPECT_EQ(rich, "\\b C:\\\\\\{X\\}");
+  // A message counted when it is compiled carries exactly its texts.
+  constexpr TypedMessage<3> kThree{9981};
+  const MessageArgs m = With(kThree, "a", std::string("b"), "c");
+  EXPECT_EQ(m.number, 9981);
+  EXPECT_EQ(m.args, (std::vector<std::string>{"a", "b", "c"}));
 }
 
 TEST(MessageFormat, ArgumentsNeverBecomeRichText) {
@@ -577,6 +606,8 @@ const UsedMessage kUsedMessages[] = {
     {IS, 625, "ss"},   {IS, 631, ""},      {IS, 663, ""},      {IS, 666, ""},      {IS, 682, "d"},
     {IS, 2740, "s"},   {IS, 2803, ""},     {IS, 2804, ""},     {IS, 2807, ""},     {IS, 2808, ""},
     {IS, 8900, "s"},   {IS, 8901, ""},     {IS, 8902, ""},     {LIB, 4203, ""},
+    // Backup and restore.
+    {IS, 9981, "sss"}, {IS, 9995, "s"}, {IS, 9996, "s"},
 };
 
 std::string Cp874(const std::string& utf8) {

@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "base/messages.h"
+#include "base/textutil.h"
 #include "data/archivecodec.h"
 #include "data/company_fixture.h"
 #include "data/tablereplace.h"
@@ -74,18 +76,16 @@ std::string wordSoup(size_t n, unsigned seed) {
 
 // What the engine tells, kept for the test to look at.
 struct Recorder : backup::Observer {
-  void Message(int number, const std::vector<std::string>& args) override { messages.push_back({number, args}); }
-  bool Ask(int number, const std::vector<std::string>& args) override {
-    asked.push_back({number, args});
+  void Message(const MessageArgs& m) override { messages.push_back({m.number, m.args}); }
+  bool Ask(const MessageArgs& m) override {
+    asked.push_back({m.number, m.args});
     return answer;
   }
   void Line(const std::string& text) override {
     lines.push_back(text);
     if (onLine) onLine(*this);
   }
-  void MessageLine(int number, const std::vector<std::string>& args) override {
-    listed.push_back({number, args});
-  }
+  void MessageLine(const MessageArgs& m) override { listed.push_back({m.number, m.args}); }
   void Progress(int percent) override {
     percents.push_back(percent);
     if (onProgress) onProgress(percent);
@@ -900,7 +900,7 @@ TEST_F(ArchiveTest, AnotherCompanysArchiveIsAskedAboutBeforeAnyFile) {
   writeFile(out + "/corvane.5", twoFileArchive("a", "b"));
   backup::ExtractOptions options;
   options.companyCheck = true;
-  options.currentCompany = "Other Co";
+  options.currentCompany = {"Other Co"};
   backup::Run run(&rec);
   EXPECT_EQ(backup::ExtractArchive(run, out + "/corvane.5", dst, options), -1);
   ASSERT_EQ(rec.asked.size(), 1u);
@@ -912,6 +912,48 @@ TEST_F(ArchiveTest, AnotherCompanysArchiveIsAskedAboutBeforeAnyFile) {
   backup::Run confirmed(&rec);
   EXPECT_EQ(backup::ExtractArchive(confirmed, out + "/corvane.5", dst, options), 0);
   EXPECT_EQ(readFile(dst + "/B.DBF"), "b");
+}
+
+// The archive holds the company's name in both languages, after the first
+// name's NUL, so a reader of one name still reads the first; the company
+// question compares both with both names of the company restored into.
+TEST_F(ArchiveTest, TheCompanyQuestionComparesBothNamesOfBothSides) {
+  writeFile(src + "/A.DBF", "a");
+  struct Case {
+    const char* what;
+    std::string thai, english;             // the names the backup wrote
+    std::vector<std::string> restoredInto;  // the names of the folder's company
+    bool asked;
+  } cases[] = {
+      {"made in Thai, restored in English", "Thai Co", "English Co", {"Thai Co", "English Co"}, false},
+      {"the English name alone matches", "Thai Co", "English Co", {"Changed Thai", "English Co"}, false},
+      {"a folder of no company", "Thai Co", "English Co", {}, false},
+      {"another company", "Thai Co", "English Co", {"Other Thai", "Other English"}, true},
+      {"an archive of one name", "Thai Co", "", {"Other Thai", "Thai Co"}, false},
+      {"names too long for both", std::string(40, 'T'), std::string(40, 'E'), {"x", std::string(40, 'E')}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    {
+      backup::Run writer(&rec);
+      writer.company = c.thai;
+      writer.otherCompany = c.english;
+      ASSERT_EQ(backup::WriteArchive(writer, false, out + "/names.5", src, {"*.DBF"}), 0);
+    }
+    backup::VolumeHeader header;
+    ASSERT_EQ(backup::ReadVolumeHeader(out + "/names.5", &header), 0);
+    EXPECT_EQ(header.company, c.thai);
+    const std::string raw = readFile(out + "/names.5").substr(13, 65);
+    EXPECT_EQ(std::string(raw.c_str()), c.thai);  // what a reader of one name reads
+    rec.asked.clear();
+    backup::ExtractOptions options;
+    options.mode = backup::ExtractMode::Test;
+    options.companyCheck = true;
+    options.currentCompany = c.restoredInto;
+    backup::Run run(&rec);
+    backup::ExtractArchive(run, out + "/names.5", dst, options);
+    EXPECT_EQ(rec.asked.size(), c.asked ? 1u : 0u);
+  }
 }
 
 TEST_F(ArchiveTest, DictionaryAndUnselectedEntriesAreNotRestored) {
@@ -1492,3 +1534,44 @@ TEST_F(TableReplaceTest, ARestoreKilledWhileExtractingLeavesTheOldCompany) {
 }
 
 }  // namespace
+
+namespace qvtest {
+namespace {
+
+// Every message the archive reports is declared with as many arguments as
+// its text formats, in both languages, so the texts a routine gives are the
+// ones its box shows.
+TEST(ArchiveMessages, EachTakesTheArgumentsItsTextsFormat) {
+  struct Declared {
+    int number;
+    size_t arity;
+  };
+  auto d = [](auto message) { return Declared{message.number, decltype(message)::arity}; };
+  const Declared all[] = {
+      d(backup::kMsgWriteError),    d(backup::kMsgReadError),        d(backup::kMsgVolumeNotFinished),
+      d(backup::kMsgVolumeCloseError), d(backup::kMsgCannotCreate),  d(backup::kMsgDamaged),
+      d(backup::kMsgNotCompressed), d(backup::kMsgCodeWidth),        d(backup::kMsgRestoredNotCreated),
+      d(backup::kMsgCompressorWrite), d(backup::kMsgCannotOpenVolume), d(backup::kMsgWrongVolume),
+      d(backup::kMsgChecksum),      d(backup::kMsgOtherCompany),     d(backup::kMsgTestErrors),
+      d(backup::kMsgBadEntry),      d(backup::kMsgCaseTwin),         d(backup::kMsgFolderCaseTwin),
+      d(backup::kMsgNotArchive),    d(backup::kMsgArchiveNotFound),  d(backup::kMsgCancelledArchive),
+      d(backup::kMsgFileInUse),     d(backup::kMsgFileNotOpened),
+  };
+  for (const char* language : {"ENG", "THAI"}) {
+    SetLanguageDir((std::string(QV_SOURCE_DIR) + "/resources/lang/" + language).c_str());
+    for (const Declared& m : all) {
+      const std::string text = MessageText(MessageFileKind::Application, m.number);
+      size_t conversions = 0;
+      for (size_t i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] != '%') continue;
+        if (text[i + 1] != '%') ++conversions;
+        ++i;
+      }
+      EXPECT_EQ(conversions, m.arity) << language << " " << m.number << ": " << text;
+    }
+  }
+  SetLanguageDir(nullptr);
+}
+
+}  // namespace
+}  // namespace qvtest

@@ -194,6 +194,30 @@ TEST_F(GlStatementTest, AStatementToTextAndSdfFiles) {
   EXPECT_EQ(dialogs.asked, 0);
 }
 
+// Nothing reversed, a constant of less than a satang below zero and a
+// percentage of them: zero in text and SDF output, never "-0.00".
+TEST_F(GlStatementTest, ZeroIsNeverPrintedWithASign) {
+  postLedger();
+  setRun(5, "20260501", "20260531");
+  writeStatement({{"TITLE1", "Signs"},
+                  {"C1_FLD", "BAL"},
+                  {"C1_HD1", "Balance"},
+                  {"C1_PCT", "Y"}},
+                 {{"10", "A", "1100", "Cash", {{"ACTVARP", "+"}}},
+                  {"20", "A", "9999", "Nothing reversed", {{"REVSIGN", "~"}}},
+                  {"30", "N", "-0.001", "Below a satang", {}},
+                  {"40", "V", "A", "Nothing held", {{"REVSIGN", "~"}}}});
+  for (int sdf : {0, 1}) {
+    SCOPED_TRACE(sdf);
+    dialogs.sdf = sdf;
+    const std::string out = run();
+    EXPECT_EQ(out.find("-0.0"), std::string::npos) << out;
+    EXPECT_EQ(out.find("(0.0"), std::string::npos) << out;
+    for (const char* line : {"Nothing reversed", "Below a satang", "Nothing held"})
+      EXPECT_NE(out.find(line), std::string::npos) << line;
+  }
+}
+
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> out;
   std::string line;

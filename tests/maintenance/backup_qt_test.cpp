@@ -24,6 +24,8 @@
 #include <fstream>
 #include <algorithm>
 #include <functional>
+#include <optional>
+#include <set>
 #include <random>
 #include <ctime>
 
@@ -37,7 +39,9 @@
 #include "shell/msgbox_qt.h"
 #include "shell/resources_qt.h"
 #include "shell/rights.h"
+#include "support/installation.h"
 #include "support/mainwindow_qt.h"
+#include "support/modalboxes_qt.h"
 #include "support/qt_app.h"
 
 namespace qvtest {
@@ -301,8 +305,8 @@ TEST_F(BackupDialogTest, CancelWhileATableIsCompressedAsksAndYesEndsTheArchiveCa
   EXPECT_EQ(messages.numbers(), (std::vector<int>{689, 9983, 27591, 27594}));
   std::vector<backup::ListedEntry> entries;
   struct Told : backup::Observer {
-    void Message(int number, const std::vector<std::string>& args) override {
-      text += std::to_string(number) + " " + (args.empty() ? "" : args[0]) + "; ";
+    void Message(const MessageArgs& m) override {
+      text += std::to_string(m.number) + " " + (m.args.empty() ? "" : m.args[0]) + "; ";
     }
     std::string text;
   } told;
@@ -649,6 +653,240 @@ TEST_F(MediaTest, TheFolderChooserShowsThePathOfTheSelectionAndAnswersIt) {
   CFolderChooser chooser("Title", "Prompt", QString::fromStdString(dir.path() + "/pick/"));
   EXPECT_EQ(chooser.DoModal(), 1);
   EXPECT_EQ(chooser.Path().toStdString(), dir.path() + "/pick/inner");
+}
+
+}  // namespace
+}  // namespace qvtest
+
+namespace qvtest {
+namespace {
+
+// The backup and restore commands with the program's own boxes, answered
+// by keys as the clerk answers them.
+class BackupBoxesTest : public BackupDialogTest {
+ public:
+  void SetUp() override {
+    BackupDialogTest::SetUp();
+    SetMessagePresenter(&boxes);
+    // The codec's temporary files go to a folder of the test's own.
+    temp = dir.path() + "/temp";
+    fs::create_directories(temp);
+    const char* t = std::getenv("TMPDIR");
+    keptTemp = t != nullptr ? std::optional<std::string>(t) : std::nullopt;
+    ::setenv("TMPDIR", temp.c_str(), 1);
+  }
+  void TearDown() override {
+    if (keptTemp) ::setenv("TMPDIR", keptTemp->c_str(), 1);
+    else ::unsetenv("TMPDIR");
+    SetMessagePresenter(&messages);
+    BackupDialogTest::TearDown();
+  }
+
+  // A company backup through its command into the test's destination;
+  // true when it finished done.
+  bool backUp(const std::string& name) {
+    bool done = false;
+    runCommand<CBackupDlg>(45044, [&](CBackupDlg* dlg) {
+      type(dlg, "fileName", name);
+      type(dlg, "destination", destination);
+      click(dlg, "proceed");
+      ASSERT_TRUE(WaitFor([&] { return !dlg->IsBusy() && (visible(dlg, "done") || visible(dlg, "cancel")); }));
+      done = visible(dlg, "done");
+      click(dlg, done ? "done" : "cancel");
+    });
+    return done;
+  }
+
+  ModalBoxes boxes;
+  std::string temp;
+  std::optional<std::string> keptTemp;
+};
+
+// A data folder holding one table under two spellings: the backup says so
+// with the folder and both names, leaves no file behind, and the program
+// goes on (the next backup, once one spelling is gone, is written).
+TEST_F(BackupBoxesTest, AFolderSpellingATableTwiceIsToldWithBothNamesAndTheProgramGoesOn) {
+  fs::copy_file(data() + "/ARMAS.DBF", data() + "/armas.dbf");
+  boxes.answers = {{689, kButtonOk}, {27591, kButtonOk}};
+  EXPECT_FALSE(backUp("DATA"));
+  EXPECT_EQ(boxes.numbers, (std::vector<int>{689, 27591, 9981}));
+  const std::string told = boxes.textOf[9981];
+  for (const std::string& part : {data(), std::string("ARMAS.DBF"), std::string("armas.dbf")})
+    EXPECT_NE(told.find(part), std::string::npos) << part << " in " << told;
+  EXPECT_EQ(boxes.iconOf[9981], kIconError);
+  for (const auto& e : fs::directory_iterator(temp)) ADD_FAILURE() << "left behind: " << e.path();
+  for (const auto& e : fs::directory_iterator(destination)) ADD_FAILURE() << "left behind: " << e.path();
+
+  fs::remove(data() + "/armas.dbf");
+  boxes.numbers.clear();
+  EXPECT_TRUE(backUp("DATA"));
+  EXPECT_EQ(boxes.numbers, (std::vector<int>{689, 27591}));
+  EXPECT_TRUE(fs::exists(destination + "/DATA.5"));
+  for (const auto& e : fs::directory_iterator(temp)) ADD_FAILURE() << "left behind: " << e.path();
+}
+
+// Test, Check and Restore propose the archive the last backup wrote, never
+// the installation's starting archive; Enter in Test Backup Data tests that
+// backup.
+TEST_F(BackupBoxesTest, TestCheckAndRestoreProposeTheLastBackupAndEnterTestsIt) {
+  std::ofstream(program + "/corvane.5") << "the starting company";
+  auto proposed = [&](unsigned command) {
+    std::string shown = "(no dialog)";
+    runCommand<CRestoreDlg>(command, [&](CRestoreDlg* dlg) {
+      shown = dlg->findChild<QLineEdit*>("archive")->text().toStdString();
+    });
+    return shown;
+  };
+  for (unsigned command : {45048u, 45045u, 45047u}) EXPECT_EQ(proposed(command), "") << command;
+
+  boxes.answers = {{689, kButtonOk}, {27591, kButtonOk}};
+  ASSERT_TRUE(backUp("DATA"));
+  const std::string archive = destination + "/DATA.5";
+  for (unsigned command : {45048u, 45045u, 45047u}) EXPECT_EQ(proposed(command), archive) << command;
+
+  boxes.numbers.clear();
+  runCommand<CRestoreDlg>(45048, [&](CRestoreDlg* dlg) {
+    QTest::qWait(50);
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    // Any other window Enter opens fails the test and goes.
+    QTimer guard;
+    QObject::connect(&guard, &QTimer::timeout, [dlg] {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (modal == nullptr || modal == dlg || qobject_cast<CMsgBoxDlg*>(modal) != nullptr) return;
+      ADD_FAILURE() << "Enter opened " << modal->metaObject()->className();
+      modal->close();
+    });
+    guard.start(500);
+    QTest::keyClick(focus, Qt::Key_Return);
+    ASSERT_TRUE(WaitFor([&] { return !dlg->IsBusy() && visible(dlg, "finish"); }));
+    auto* list = dlg->findChild<QListWidget*>("files");
+    ASSERT_NE(list, nullptr);
+    QStringList lines;
+    for (int i = 0; i < list->count(); ++i) lines << list->item(i)->text();
+    EXPECT_TRUE(lines.filter("ISINFO.DBF").size() == 1) << lines.join("|").toStdString();
+    EXPECT_TRUE(lines.last().endsWith(" " + FromCp874(LoadResourceString(9231)))) << lines.last().toStdString();
+  });
+  EXPECT_EQ(boxes.numbers, std::vector<int>{});
+
+  // The starting archive is restored over a company only when the clerk
+  // names it: typed, it is asked about like any archive (and declined).
+  boxes.numbers.clear();
+  boxes.answers[27608] = kButtonCancel;
+  runCommand<CRestoreDlg>(45047, [&](CRestoreDlg* dlg) {
+    type(dlg, "archive", program + "/corvane.5");
+    click(dlg, "start");
+    EXPECT_FALSE(dlg->IsBusy());
+  });
+  EXPECT_EQ(boxes.numbers, std::vector<int>{27608});
+}
+
+// An archive our backup wrote from a folder of small-letter files, restored
+// through the menu into an empty folder the clerk types: every table opens
+// there with its index, under the name the program opens, and the log names
+// that folder.
+TEST_F(BackupBoxesTest, ASmallLetterArchiveRestoredIntoAnEmptyFolderOpensEveryTable) {
+  {
+    // The dictionary an installation ships, which the rebuild reads.
+    Installation shipped;
+    ASSERT_TRUE(shipped.ok());
+    fs::copy_file(shipped.program() + "/DBINF.DBF", program + "/DBINF.DBF", fs::copy_options::overwrite_existing);
+  }
+  std::set<std::string> dictionary, tagged;
+  {
+    CODE4 cb{};
+    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+    cb.autoOpen = 0;
+    DATA4* dbinf = d4open(&cb, (program + "/DBINF.DBF").c_str());
+    ASSERT_NE(dbinf, nullptr);
+    for (int rc = d4top(dbinf); rc == 0 && !d4eof(dbinf); rc = d4skip(dbinf, 1)) {
+      std::string name = f4str(d4fieldJ(dbinf, 1));
+      name.erase(name.find_last_not_of(' ') + 1);
+      name = name.find('.') == std::string::npos ? name + ".DBF" : name;
+      dictionary.insert(name);
+      if (f4long(d4field(dbinf, "TAGNUM")) > 0) tagged.insert(name);
+    }
+    code4initUndo(&cb);
+  }
+  const std::string small = dir.path() + "/small";
+  fs::create_directories(small);
+  std::vector<std::string> indexed;
+  for (const auto& e : fs::directory_iterator(data())) {
+    const std::string name = e.path().filename().string();
+    if (e.path().extension() != ".DBF" || name == "DBINF.DBF" || name == "STLOT.DBF") continue;
+    if (dictionary.count(name) > 0) indexed.push_back(name);
+    std::string lower = name;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    fs::copy_file(e.path(), small + "/" + lower);
+  }
+  ASSERT_GT(indexed.size(), 10u);
+  const std::string archive = destination + "/SMALL.5";
+  {
+    backup::Run run(nullptr);
+    ASSERT_EQ(backup::WriteArchive(run, true, archive, small, backup::StandardPatterns()), 0);
+  }
+  const std::string target = dir.path() + "/NEWCO";
+  fs::create_directories(target);
+  boxes.answers = {{27608, kButtonOk}};
+  runCommand<CRestoreDlg>(45047, [&](CRestoreDlg* dlg) {
+    type(dlg, "archive", archive);
+    type(dlg, "destination", target);
+    click(dlg, "start");
+    ASSERT_TRUE(WaitFor([&] { return !dlg->IsBusy() && (visible(dlg, "finish") || visible(dlg, "cancel")); }));
+    EXPECT_TRUE(visible(dlg, "finish"));
+  });
+  EXPECT_EQ(boxes.numbers, std::vector<int>{27608});
+  CODE4 cb{};
+  code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+  for (const std::string& name : indexed) {
+    EXPECT_TRUE(fs::exists(target + "/" + name)) << name;
+    DATA4* table = d4open(&cb, (target + "/" + name).c_str());
+    EXPECT_NE(table, nullptr) << name;
+    if (table == nullptr) {
+      error4set(&cb, 0);
+      continue;
+    }
+    if (tagged.count(name) > 0) EXPECT_NE(d4tagDefault(table), nullptr) << name;
+    d4close(table);
+  }
+  // The log's restore entry names the folder restored into.
+  DATA4* log = d4open(&cb, (std::string(sec_path) + "/ISLOG").c_str());
+  ASSERT_NE(log, nullptr);
+  std::string restored;
+  for (int rc = d4top(log); rc == 0 && !d4eof(log); rc = d4skip(log, 1))
+    if (std::string(f4str(d4field(log, "EVENT"))) == "25") restored = f4str(d4field(log, "MSGTEXT"));
+  code4initUndo(&cb);
+  EXPECT_NE(restored.find(target), std::string::npos) << restored;
+}
+
+// The restore dialog names its two edits, in both languages; the folder's
+// only where a restore writes into it.
+TEST_F(BackupBoxesTest, TheRestoreDialogLabelsBothEditsInBothLanguages) {
+  for (bool english : {false, true}) {
+    SCOPED_TRACE(english ? "English" : "Thai");
+    if (english) ASSERT_TRUE(LoadLanguageLibrary(QV_LNGPACK_DIR, false));
+    main.reset();
+    for (unsigned command : {45047u, 45048u}) {
+      runCommand<CRestoreDlg>(command, [&](CRestoreDlg* dlg) {
+        for (const char* name : {"archive", "destination"}) {
+          auto* edit = dlg->findChild<QLineEdit*>(name);
+          ASSERT_NE(edit, nullptr) << name;
+          QLabel* label = nullptr;
+          for (QLabel* l : dlg->findChildren<QLabel*>())
+            if (l->buddy() == edit) label = l;
+          ASSERT_NE(label, nullptr) << name;
+          const QString text = label->text();
+          EXPECT_FALSE(text.trimmed().isEmpty()) << name;
+          const bool thai = std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0x0E00 && c.unicode() <= 0x0E7F; });
+          EXPECT_EQ(thai, !english) << name << " " << text.toStdString();
+          EXPECT_TRUE(label->isVisible()) << name;
+          EXPECT_EQ(label->isEnabled(), edit->isEnabled()) << name << " " << command;
+        }
+      });
+    }
+    main.reset();
+    if (english) FreeLanguageLibrary();
+  }
 }
 
 }  // namespace

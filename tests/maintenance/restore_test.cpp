@@ -38,8 +38,13 @@ std::map<std::string, std::string> tableFiles(const std::string& folder) {
 }
 
 struct Quiet : backup::Observer {
-  void Message(int number, const std::vector<std::string>&) override { numbers.push_back(number); }
+  void Message(const MessageArgs& m) override {
+    numbers.push_back(m.number);
+    for (const std::string& a : m.args) told.push_back(a);
+  }
+  void Line(const std::string& text) override { told.push_back(text); }
   std::vector<int> numbers;
+  std::vector<std::string> told;  // every argument and line
 };
 
 long recordCount(const std::string& table) {
@@ -120,6 +125,20 @@ TEST_F(RestoreTest, ADamagedArchiveOrAnotherUserLeavesTheCompanyAsItWas) {
   EXPECT_EQ(tableFiles(inst.data()), changed);
   EXPECT_EQ(recordCount(inst.data() + "/ARMAS.DBF"), backedUpCount + 1);
   for (const auto& e : fs::directory_iterator(inst.data())) EXPECT_FALSE(e.is_directory()) << e.path();
+}
+
+// What a restore tells names the folder restored into and its tables,
+// never the staging folder it works in.
+TEST_F(RestoreTest, WhatARestoreTellsNamesTheFolderRestoredIntoNotItsStaging) {
+  std::string bytes = readFile(archive);
+  bytes[bytes.size() - 5] ^= 0x01;
+  std::ofstream(archive, std::ios::binary | std::ios::trunc) << bytes;
+  backup::Run run(&quiet);
+  EXPECT_EQ(restore(run), -1);
+  ASSERT_EQ(quiet.numbers.back(), backup::kMsgChecksum);
+  ASSERT_FALSE(quiet.told.empty());
+  EXPECT_EQ(quiet.told.back().rfind(inst.data() + "/", 0), 0u) << quiet.told.back();
+  for (const std::string& text : quiet.told) EXPECT_EQ(text.find("QVSTAGE"), std::string::npos) << text;
 }
 
 // An archive of the company as it was backed up, plus one member named
@@ -230,6 +249,57 @@ TEST_F(RestoreTest, ARestoreKilledAtAnyStepLeavesAllOldOrAllRestoredTables) {
       EXPECT_EQ(readFile(archive), before);
     }
     EXPECT_EQ(finished, c.restores);
+  }
+}
+
+// An archive our own backup wrote from a folder of small-letter files: into
+// an empty folder every table comes back under the dictionary's spelling
+// and opens with its index; one whose index cannot be built (a table file
+// of another layout under its name) is named and nothing is restored.
+TEST_F(RestoreTest, SmallLetterArchivesComeBackIndexedUnderTheDictionarySpellingOrNotAtAll) {
+  struct Case {
+    const char* what;
+    const char* armas;  // the table put in ARMAS's place, spelt small
+    bool restores;
+  } cases[] = {
+      {"the company spelt small", "ARMAS.DBF", true},
+      {"ARMAS of another layout", "ISINFO.DBF", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string small = inst.program() + "/small";
+    fs::remove_all(small);
+    fs::create_directories(small);
+    for (const auto& [file, bytes] : changed) {
+      std::string lower = file;
+      for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+      std::ofstream(small + "/" + lower, std::ios::binary) << (lower == "armas.dbf" ? changed.at(c.armas) : bytes);
+    }
+    const std::string smallArchive = inst.program() + "/small.5";
+    backup::Run writer(&quiet);
+    ASSERT_EQ(backup::WriteArchive(writer, true, smallArchive, small, backup::StandardPatterns()), 0);
+    const std::string target = inst.program() + "/EMPTY";
+    fs::remove_all(target);
+    fs::create_directories(target);
+    quiet.numbers.clear();
+    backup::Run run(&quiet);
+    backup::ExtractOptions options;
+    options.patterns = backup::StandardPatterns();
+    const int rc = RestoreFolderArchive(run, &cb, smallArchive, target, inst.program(), options, nullptr, nullptr);
+    if (!c.restores) {
+      EXPECT_EQ(rc, -1);
+      EXPECT_EQ(quiet.numbers, std::vector<int>{9996});
+      EXPECT_TRUE(fs::is_empty(target));
+      continue;
+    }
+    ASSERT_EQ(rc, 0) << ::testing::PrintToString(quiet.numbers);
+    for (const auto& [file, bytes] : changed) {
+      // The dictionary is never restored; the lots' table is no dictionary
+      // table and keeps the archive's spelling.
+      if (file == "DBINF.DBF" || file == "STLOT.DBF") continue;
+      EXPECT_TRUE(fs::exists(target + "/" + file)) << file;
+    }
+    EXPECT_EQ(recordCount(target + "/ARMAS.DBF"), backedUpCount + 1);
   }
 }
 

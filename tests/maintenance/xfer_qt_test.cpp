@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QMenuBar>
@@ -245,6 +246,53 @@ TEST_F(TransferWindowTest, TheMergeAsksForYesAndThenShowsTheChosenDescription) {
   EXPECT_EQ(line.substr(line.size() - 27), "NORTH.5BR  ( North branch )");
 }
 
+// The merge window shows the data folder, the transfer file, the company
+// and its folder where their names stood, in both languages.
+TEST_F(TransferWindowTest, TheMergeWindowShowsTheTransfersFolderFileAndCompanyInBothLanguages) {
+  const std::string description = dir.path() + "/NORTH.5BR";
+  std::ofstream(description) << "[DESCRIPTN]\nDesc=North branch\nFrom=North Co\nDataDir=/branch/north\n"
+                                "Date=01/03/2026-31/03/2026\n\n[DOC_SELECT]\nAPHP Cash purchase      1 items\n";
+  SetTransferFileChooser([&](QWidget*) { return description; });
+  for (char language : {'T', 'E'}) {
+    SCOPED_TRACE(language);
+    if (language == 'E') ASSERT_TRUE(LoadLanguageLibrary(QV_LNGPACK_DIR, false));
+    main.reset();
+    bool typed = false;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+      auto* dlg = qobject_cast<CDataDlg*>(QApplication::activeModalWidget());
+      if (dlg == nullptr || typed) return;
+      if (auto* edit = dlg->findChild<CFieldEdit*>()) {
+        edit->setFocus();
+        QTest::keyClicks(edit, "YES");
+        typed = true;
+        if (auto* ok = dlg->ControlAs<QPushButton>(1)) QTest::mouseClick(ok, Qt::LeftButton);
+      }
+    });
+    answer.start(50);
+    auto* frame = open<CXD2BForm>(kCmdTransferMerge);
+    answer.stop();
+    ASSERT_NE(frame, nullptr);
+    QCoreApplication::processEvents();
+    auto shown = [&](const char* field) {
+      QWidget* control = frame->findChild<QWidget*>(field);
+      if (auto* edit = qobject_cast<QLineEdit*>(control)) return edit->text().trimmed().toStdString();
+      if (auto* label = qobject_cast<QLabel*>(control)) return label->text().toStdString();
+      return std::string("(no control)");
+    };
+    EXPECT_EQ(shown("TXT1"), data());
+    EXPECT_NE(shown("TXT2").find("NORTH.5BR  ( North branch )"), std::string::npos) << shown("TXT2");
+    EXPECT_EQ(shown("FROM"), "North Co");
+    EXPECT_EQ(shown("DATADIR"), "/branch/north");
+    for (QLabel* label : frame->findChildren<QLabel*>())
+      for (const char* name : {"TXT1", "TXT2", "FROM", "DATADIR"})
+        EXPECT_NE(label->text().toStdString(), name) << "a label shows the field's name";
+    frame->close();
+    main.reset();
+    if (language == 'E') FreeLanguageLibrary();
+  }
+}
+
 // The question about an existing document shown as the program's own box
 // and answered by a click on the button the test picks for its text; every
 // other box goes to the fixture's script.
@@ -275,7 +323,7 @@ class ClickedReplaceBoxes : public MessagePresenter {
 
 class SilentObserver : public backup::Observer {
  public:
-  void Message(int, const std::vector<std::string>&) override {}
+  void Message(const MessageArgs&) override {}
 };
 
 // 45442 to its end: a branch's month exported and packed into a transfer

@@ -244,13 +244,21 @@ TEST_F(InstalledTest, DictionariesDescribeExactlyTheirTablesAndTags) {
       if (table.folder == c.folder) want.push_back(&table);
     std::vector<DictionaryRecord> got = ReadDictionary(c.file);
     ASSERT_EQ(got.size(), want.size());
+    std::set<std::string> thaiDescriptions;
     for (size_t i = 0; i < want.size(); ++i) {
       const SchemaTable& table = *want[i];
       const DictionaryRecord& r = got[i];
       SCOPED_TRACE(table.name);
       EXPECT_EQ(r.file, table.name + ".DBF");
       EXPECT_FALSE(r.english.empty());
-      EXPECT_EQ(r.thai, table.name);
+      // A Thai description of its own, in Thai letters (code page 874),
+      // where the database management list shows it to a Thai user.
+      EXPECT_NE(r.thai, table.name);
+      EXPECT_TRUE(std::any_of(r.thai.begin(), r.thai.end(), [](char c) {
+        const auto b = static_cast<unsigned char>(c);
+        return b >= 0xA1 && b <= 0xFB;
+      })) << r.thai;
+      EXPECT_TRUE(thaiDescriptions.insert(r.thai).second) << r.thai;
       ASSERT_EQ(r.tag_count, static_cast<int>(table.tags.size()));
       ASSERT_GE(r.tags.size(), 19u);
       for (size_t n = 0; n < r.tags.size(); ++n) {

@@ -230,8 +230,15 @@ bool WriteDictionary(CODE4* cb, const SchemaTable& dbinf, const std::vector<cons
     d4blank(d);
     f4assign(file_name, dbf.c_str());
     f4assign(english, description.c_str());
-    // The schema has no Thai descriptions; the name stands in for one.
-    f4assign(thai, table->name.c_str());
+    // The Thai description of the schema's "th:" line; the name stands in
+    // only where a table has none.
+    std::string thaiDescription;
+    const std::string thaiSource = ThaiDescriptionFromComments(comments->Above(*table));
+    if (thaiSource.empty() || !converter.Convert(thaiSource, &thaiDescription))
+      thaiDescription = table->name;
+    if (thaiDescription.size() > static_cast<size_t>(f4len(thai)))
+      return fail(Where(*table, table->line) + "Thai description longer than DBINF holds");
+    f4assign(thai, thaiDescription.c_str());
     f4assignDouble(tag_count, static_cast<double>(table->tags.size()));
     for (size_t n = 0; n < table->tags.size(); ++n) {
       const SchemaTag& tag = table->tags[n];
@@ -543,6 +550,20 @@ bool InstalledFolder(const SchemaTable& table, std::string* folder, std::string*
   return true;
 }
 
+std::string ThaiDescriptionFromComments(const std::vector<std::string>& comment_lines) {
+  for (const std::string& raw : comment_lines) {
+    std::string_view line = raw;
+    size_t start = line.find_first_not_of(" \t");
+    if (start == std::string_view::npos) continue;
+    line.remove_prefix(start);
+    if (line.substr(0, 3) != "th:") continue;
+    line.remove_prefix(3);
+    start = line.find_first_not_of(" \t");
+    return start == std::string_view::npos ? std::string() : std::string(line.substr(start));
+  }
+  return {};
+}
+
 std::string DescriptionFromComments(const std::vector<std::string>& comment_lines, const std::string& table_name,
                                     size_t width) {
   std::string text;
@@ -552,6 +573,7 @@ std::string DescriptionFromComments(const std::vector<std::string>& comment_line
     if (start == std::string_view::npos) continue;
     line.remove_prefix(start);
     if (line.substr(0, 7) == "decided" || line.substr(0, 7) == "Decided") continue;
+    if (line.substr(0, 3) == "th:") continue;
     if (!text.empty()) text += ' ';
     text += std::string(line);
   }

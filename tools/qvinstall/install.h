@@ -34,6 +34,9 @@ bool InstalledFolder(const SchemaTable& table, std::string* folder, std::string*
 // block's lines without their '#'.
 std::string DescriptionFromComments(const std::vector<std::string>& comment_lines, const std::string& table_name,
                                     size_t width);
+// Thai description of a table: the comment line above it that begins with
+// "th:", without that mark (UTF-8); empty when there is none.
+std::string ThaiDescriptionFromComments(const std::vector<std::string>& comment_lines);
 
 // Every table of schema, empty, with its production index (none for a table
 // without tags), into folder, which is made when missing.
