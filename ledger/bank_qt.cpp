@@ -369,6 +369,8 @@ bool CBktrnForm::IsPrintCommand(int command) const {
 CBktrnFrame::CBktrnFrame(int command, QWidget* parent) : CModuleFrame(parent) {
   SetOpening(Opening::kCentreOnSmallScreen);
   form_ = new CBktrnForm(command);
+  form_->SetWritingCommands({kCmdRepostAccount});
+  form_->SetSelfCheckedCommands({kCmdRemark});
   static const int kTools[] = {kCmdAdd,      kCmdEdit, kCmdDelete,    kToolSeparator, kCmdCancel,
                                kCmdSave,     kToolSeparator, kCmdFirst, kCmdPrevious,   kCmdNext,
                                kCmdLast,     kCmdFindKey,    kToolSeparator, kCmdPrint, kToolSeparator,
@@ -646,6 +648,8 @@ void CBKMasForm::Print(int command) {
 CBKMasFrame::CBKMasFrame(QWidget* parent) : CModuleFrame(parent) {
   SetOpening(Opening::kCentreOnSmallScreen);
   form_ = new CBKMasForm;
+  form_->SetWritingCommands({kCmdDeleteMovements, kCmdDeleteMarked}, kRightDelete);
+  form_->SetWritingCommands({kCmdRemark});
   static const int kTools[] = {kCmdAdd,  kCmdEdit,     kCmdDelete,     kToolSeparator, kCmdCancel,
                                kCmdSave, kToolSeparator, kCmdFirst,    kCmdPrevious,   kCmdNext,
                                kCmdLast, kCmdFindKey,  kToolSeparator, kCmdPrint,      kToolSeparator,

@@ -570,6 +570,10 @@ void CBkdepForm::OpenJournalEntry() {
 CBkdepFrame::CBkdepFrame(QWidget* parent) : CModuleFrame(parent) {
   SetOpening(Opening::kCentreOnSmallScreen);
   form_ = new CBkdepForm;
+  form_->SetWritingCommands({kCmdSlipItems, kCmdSlipItemsKey, kCmdPickCheques, kCmdClearSlip, kCmdCancelClearedSlip, kCmdRepostAccount,
+                          kCmdSlipVatPage, kCmdSlipWhtPage});
+  form_->SetWritingCommands({kCmdWhtCertificateMenu, 53602, 53603}, kRightPrint);
+  form_->SetSelfCheckedCommands({kCmdRemark});
   static const int kTools[] = {kCmdAdd,          kCmdEdit,       kCmdDelete,        kToolSeparator,
                                kCmdCancel,       kCmdSave,       kToolSeparator,    kCmdFirst,
                                kCmdPrevious,     kCmdNext,       kCmdLast,          kCmdFindKey,

@@ -92,6 +92,8 @@ void CGLInvForm::FindAccount() {
 CGLInvFrame::CGLInvFrame(QWidget* parent) : CModuleFrame(parent) {
   SetOpening(Opening::kCentreOnSmallScreen);
   form_ = new CGLInvForm;
+  form_->SetWritingCommands({kCmdCalcInventory, kCmdCalcInventoryKey});
+  form_->SetReadOnlyCommands({53513});
   static const int kTools[] = {kCmdAdd,      kCmdEdit, kCmdDelete, kToolSeparator, kCmdCancel,     kCmdSave,
                                kToolSeparator, kCmdFirst, kCmdPrevious, kCmdNext,     kCmdLast, kCmdFindKey,
                                kToolSeparator, kCmdCalcInventory};
@@ -100,7 +102,7 @@ CGLInvFrame::CGLInvFrame(QWidget* parent) : CModuleFrame(parent) {
   // F5 runs the calculation, as its command text says.
   auto* f5 = new QShortcut(QKeySequence(Qt::Key_F5), this);
   f5->setContext(Qt::WidgetWithChildrenShortcut);
-  connect(f5, &QShortcut::activated, this, [this] { OnFrameCommand(kCmdCalcInventoryKey); });
+  connect(f5, &QShortcut::activated, this, [this] { SendCommand(kCmdCalcInventoryKey); });
   form_->InitialUpdate();
 }
 

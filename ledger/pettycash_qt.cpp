@@ -610,6 +610,11 @@ int CGlpttForm::RemovePayment(long line) {
 CGlpttFrame::CGlpttFrame(char kind, QWidget* parent) : CModuleFrame(parent) {
   SetOpening(Opening::kCentreOnSmallScreen);
   form_ = new CGlpttForm(kind);
+  form_->SetWritingCommands({kCmdPettyLines, kCmdPettyLinesKey, kCmdPettyPayments, kCmdPettyCreateLines, kCmdPettyCreateLinesKey,
+                          kCmdPettyVatPage, kCmdPettyWhtPage, kCmdRepostAccount});
+  form_->SetWritingCommands({kCmdPettyCancelReimbursement}, kRightCancelDoc);
+  form_->SetWritingCommands({kCmdWhtCertificateTool}, kRightPrint);
+  form_->SetSelfCheckedCommands({kCmdRemark});
   static const int kDisbursementTools[] = {kCmdAdd,      kCmdEdit,        kCmdCancelDocument, kCmdDelete,
                                            kToolSeparator, kCmdCancel,    kCmdSave,           kToolSeparator,
                                            kCmdFirst,    kCmdPrevious,    kCmdNext,           kCmdLast,

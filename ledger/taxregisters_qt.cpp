@@ -314,6 +314,9 @@ bool CVatForm::OnCommand(int command) {
 CVatFrame::CVatFrame(char side, QWidget* parent) : CModuleFrame(parent) {
   SetOpening(Opening::kMaximiseWhenDue);
   form_ = new CVatForm(side);
+  form_->SetWritingCommands({kCmdVatChangeMonth, kCmdVatRenumber, kCmdVatRenumberAlt, kCmdVatRenumberByDocumentDate,
+                          kCmdVatRenumberByTaxDate, kCmdVatRenumberMenu});
+  form_->SetReadOnlyCommands({kCmdVatSortByDocumentDate, kCmdVatSortByTaxDate});
   static const int kPurchaseTools[] = {kCmdAdd,  kCmdEdit, kCmdDelete, kToolSeparator, kCmdCancel, kCmdSave,
                                        kToolSeparator, kCmdFirst, kCmdPrevious, kCmdNext, kCmdLast, kCmdFindKey,
                                        kToolSeparator, kCmdPrint, kCmdVatRenumber, kCmdVatChangeMonth};
@@ -477,6 +480,8 @@ bool CTaxForm::OnCommand(int command) {
 CTaxFrame::CTaxFrame(QWidget* parent) : CModuleFrame(parent) {
   SetOpening(Opening::kMaximiseWhenDue);
   form_ = new CTaxForm;
+  form_->SetWritingCommands({kCmdWhtChangeMonth});
+  form_->SetWritingCommands({53546, 53602, 53603}, kRightPrint);
   static const int kTools[] = {kCmdAdd,  kCmdEdit, kCmdDelete, kToolSeparator, kCmdCancel, kCmdSave,
                                kToolSeparator, kCmdFirst, kCmdPrevious, kCmdNext, kCmdLast, kCmdFindKey,
                                kToolSeparator, kCmdPrint, kCmdWhtChangeMonth, 53546};

@@ -416,6 +416,7 @@ void CScusrForm::EditRights(int page) {
 CScusrFrame::CScusrFrame(char kind, QWidget* parent) : CModuleFrame(parent) {
   SetOpening(Opening::kMaximiseWhenDue);
   form_ = kind == 'G' ? new CScgrpForm : new CScusrForm('U');
+  form_->SetWritingCommands({kCmdResetPassword, kCmdEditOwnRights, kCmdEditGroupRights});
   form_->SetTemplateName(std::to_string(kind == 'G' ? kLayoutGroups : kLayoutUsers));
   static const int kUserTools[] = {kCmdAdd,        kCmdEdit,  kCmdDelete,   kToolSeparator, kCmdCancel,
                                    kCmdSave,       kToolSeparator, kCmdFirst, kCmdPrevious,   kCmdNext,
@@ -496,6 +497,7 @@ void CScmodForm::OnPrintCommand(int) {
 CScmodFrame::CScmodFrame(QWidget* parent) : CModuleFrame(parent) {
   SetOpening(Opening::kMaximiseWhenDue);
   form_ = new CScmodForm;
+  form_->SetWritingCommands({kCmdEditOwnRights});
   form_->SetTemplateName(std::to_string(kLayoutModules));
   static const int kTools[] = {kCmdEdit, kToolSeparator, kCmdCancel, kCmdSave,       kToolSeparator, kCmdFirst,
                                kCmdPrevious, kCmdNext,   kCmdLast,   kCmdFindKey,    kToolSeparator, kCmdPrint};
