@@ -289,7 +289,7 @@ void CBktrnForm::OpenJournalEntry() {
 }
 
 void CBktrnForm::Repost() {
-  if (GetMode() != 0 || IsNoRecord()) return;
+  if (GetMode() != 0 || IsNoRecord() || !AllowWritingCommand(kCmdRepostAccount)) return;
   RereadRecord();
   if (v_datprd(FieldBytes(d4field(currentTable, "TRNDAT")).c_str()) != 1) return;
   if (!Company().ledgerLink) {
@@ -301,7 +301,7 @@ void CBktrnForm::Repost() {
   LedgerSave save(&formDb);
   if (PostBankTransaction(&formDb, 1) != 1) save.Fail();
   if (!save.failed()) save.scope().Write(currentTable, rec);
-  save.Commit();
+  if (save.Commit() == 0) LogWritingCommand(kCmdRepostAccount);
   RereadRecord();
   ShowRecord();
 }

@@ -517,7 +517,7 @@ void CGlpttForm::CancelDocument() {
 }
 
 void CGlpttForm::Repost() {
-  if (!Reimbursement() || GetMode() != 0 || IsNoRecord()) return;
+  if (!Reimbursement() || GetMode() != 0 || IsNoRecord() || !AllowWritingCommand(kCmdRepostAccount)) return;
   RereadRecord();
   if (!Company().ledgerLink) {
     ShowErrorBox(2162);
@@ -528,6 +528,7 @@ void CGlpttForm::Repost() {
     return;
   }
   RecalculatePettyCashDocument(&formDb);
+  LogWritingCommand(kCmdRepostAccount);
   ShowAgain();
 }
 

@@ -1537,7 +1537,7 @@ int CApDocForm::Approve(bool approve) {
 
 int CApDocForm::Repost() {
   DATA4* docs = currentTable;
-  if (GetMode() != 0 || docs == nullptr || IsNoRecord() || d4eof(docs)) return 0;
+  if (GetMode() != 0 || docs == nullptr || IsNoRecord() || d4eof(docs) || !AllowWritingCommand(kCmdApRepost)) return 0;
   const long rec = d4recNo(docs);
   d4go(docs, rec);
   APTRN_FLD* f = GetFldAPTRN(*db);
@@ -1548,6 +1548,7 @@ int CApDocForm::Repost() {
   QApplication::setOverrideCursor(Qt::WaitCursor);
   const int done = RepostApDocument(db, kind_);
   QApplication::restoreOverrideCursor();
+  if (done > 0) LogWritingCommand(kCmdApRepost);
   d4unlock(docs);
   d4go(docs, rec);
   ShowRecord(0, 0);

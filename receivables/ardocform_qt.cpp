@@ -916,7 +916,7 @@ int CArDocForm::CancelDocument() {
 }
 
 int CArDocForm::RepostVoucher() {
-  if (IsNoRecord() || GetMode() != 0) return 0;
+  if (IsNoRecord() || GetMode() != 0 || !AllowWritingCommand(kCmdArRepost)) return 0;
   const long rec = d4recNo(currentTable);
   d4go(currentTable, rec);
   int done = 0;
@@ -930,6 +930,7 @@ int CArDocForm::RepostVoucher() {
   } else {
     done = RepostArVoucher(Posting(), 1);
   }
+  if (done > 0) LogWritingCommand(kCmdArRepost);
   ReleaseDocumentLocks();
   d4go(currentTable, rec);
   ShowRecord(0, 0);

@@ -469,12 +469,13 @@ void CSttrnForm::CancelDocument() {
 }
 
 void CSttrnForm::Repost() {
-  if (GetMode() != 0 || IsNoRecord()) return;
+  if (GetMode() != 0 || IsNoRecord() || !AllowWritingCommand(kCmdStockRepost)) return;
   RereadRecord();
   if (CheckFieldDateInPeriod(GetFldSTTRN(formDb)->docdat) != 1) return;
   if (ConfirmGlPosting(*this) != 1) return;
   if (!SeekSeries()) return;
   RepostStockDocument(posting_);
+  LogWritingCommand(kCmdStockRepost);
   RereadRecord();
   ShowRecord();
 }
