@@ -217,7 +217,10 @@ bool CGLBudgetForm::OnCommand(int command) {
 CGLBudgetFrame::CGLBudgetFrame(QWidget* parent) : CModuleFrame(parent) {
   SetOpening(Opening::kCentreOnSmallScreen);
   form_ = new CGLBudgetForm;
-  form_->SetWritingCommands({kCmdBudgetAutoEntry, kCmdBudgetVerify});
+  // The automatic entry fills the budget being added or edited; the check
+  // deletes the budgets it finds invalid.
+  form_->SetSelfCheckedCommands({kCmdBudgetAutoEntry});
+  form_->SetWritingCommands({kCmdBudgetVerify}, kRightDelete);
   static const int kTools[] = {kCmdAdd,  kCmdEdit,     kCmdDelete, kToolSeparator, kCmdCancel, kCmdSave,
                                kToolSeparator, kCmdFirst, kCmdPrevious, kCmdNext, kCmdLast, kCmdFindKey,
                                kToolSeparator, kCmdBudgetAutoEntry, kCmdBudgetVerify};

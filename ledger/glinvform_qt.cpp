@@ -78,6 +78,7 @@ void CGLInvForm::Calculate() {
   QApplication::setOverrideCursor(Qt::WaitCursor);
   CalcEndingInventory(&formDb, static_cast<int>(f4double(period)), Company().valuesByDepartment);
   QApplication::restoreOverrideCursor();
+  LogWritingCommand(kCmdCalcInventory);
   currentTable = SelectGLINV1(formDb);
   d4top(currentTable);
   ShowRecord();

@@ -186,6 +186,7 @@ void CVatForm::Renumber(bool byTaxDate) {
   std::string department = FieldBytes(GetFldISFLD(formDb)->dep1);
   if (IsBlank(department)) department = "*";
   RenumberVatEntries(&formDb, side_, month_, byTaxDate, department);
+  LogWritingCommand(kCmdVatRenumber);
   ReloadGrid(0, 1);
 }
 
@@ -314,9 +315,10 @@ bool CVatForm::OnCommand(int command) {
 CVatFrame::CVatFrame(char side, QWidget* parent) : CModuleFrame(parent) {
   SetOpening(Opening::kMaximiseWhenDue);
   form_ = new CVatForm(side);
-  form_->SetWritingCommands({kCmdVatChangeMonth, kCmdVatRenumber, kCmdVatRenumberAlt, kCmdVatRenumberByDocumentDate,
-                          kCmdVatRenumberByTaxDate, kCmdVatRenumberMenu});
-  form_->SetReadOnlyCommands({kCmdVatSortByDocumentDate, kCmdVatSortByTaxDate});
+  form_->SetWritingCommands({kCmdVatRenumber, kCmdVatRenumberAlt, kCmdVatRenumberByDocumentDate, kCmdVatRenumberByTaxDate,
+                             kCmdVatRenumberMenu});
+  // The month and the order only choose what the register shows.
+  form_->SetReadOnlyCommands({kCmdVatChangeMonth, kCmdVatSortByDocumentDate, kCmdVatSortByTaxDate});
   static const int kPurchaseTools[] = {kCmdAdd,  kCmdEdit, kCmdDelete, kToolSeparator, kCmdCancel, kCmdSave,
                                        kToolSeparator, kCmdFirst, kCmdPrevious, kCmdNext, kCmdLast, kCmdFindKey,
                                        kToolSeparator, kCmdPrint, kCmdVatRenumber, kCmdVatChangeMonth};
@@ -480,7 +482,7 @@ bool CTaxForm::OnCommand(int command) {
 CTaxFrame::CTaxFrame(QWidget* parent) : CModuleFrame(parent) {
   SetOpening(Opening::kMaximiseWhenDue);
   form_ = new CTaxForm;
-  form_->SetWritingCommands({kCmdWhtChangeMonth});
+  form_->SetReadOnlyCommands({kCmdWhtChangeMonth});
   form_->SetWritingCommands({53546, 53602, 53603}, kRightPrint);
   static const int kTools[] = {kCmdAdd,  kCmdEdit, kCmdDelete, kToolSeparator, kCmdCancel, kCmdSave,
                                kToolSeparator, kCmdFirst, kCmdPrevious, kCmdNext, kCmdLast, kCmdFindKey,

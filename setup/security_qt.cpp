@@ -395,6 +395,7 @@ void CScusrForm::ResetPassword() {
   if (!AskTemporaryPassword(id, &password, &repeated)) return;
   const int rc = ResetUserPassword(formDb, password, repeated);
   if (rc > 0) ShowErrorBox(rc);
+  if (rc == 0) LogWritingCommand(kCmdResetPassword);
   if (rc == 0) ShowErrorBox(kMsgPasswordReset, id.c_str());
 }
 
