@@ -352,7 +352,7 @@ constexpr int kCmdSearchByName = 53613;
 constexpr int kCmdSearchByBarCode = 53614;
 constexpr int kCmdOpenJournal = 53619;
 constexpr int kCmdChangeCodeKey = 53551;  // Change Code from a key or a menu
-constexpr int kCmdPrintLastKey = 53600;  // Alt+P, Alt+2 .. Alt+9: the Print menu's entries
+constexpr int kCmdPrintLastKey = 53600;   // Alt+P, Alt+2 .. Alt+9: the Print menu's entries
 
 bool IsSharedReadOnly(int command) {
   switch (command) {

@@ -587,7 +587,7 @@ class CDataForm : public QWidget, public FormScreen, public FieldOwnerForm {
   // return after a refusal keeps the first one.
   std::map<const QWidget*, std::string> shownOnEntry_;
   std::map<int, int> writingCommands_;  // command -> right byte
-  std::set<int> anyModeCommands_;      // writing commands whose mode their handler decides
+  std::set<int> anyModeCommands_;       // writing commands whose mode their handler decides
   std::set<int> readOnlyCommands_;
   QWidget* refocusControl_ = nullptr;
   int refocusFlag_ = 0;

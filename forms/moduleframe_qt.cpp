@@ -106,9 +106,7 @@ CModuleFrame::CModuleFrame(QWidget* parent) : CDataFrame(parent) { InstallFrameA
 
 void CModuleFrame::InstallFrameAccelerators(int table) {
   if (const AcceleratorTable* keys = UiResources().FindAccelerators(table))
-    InstallAccelerators(this, *keys, [this](int command) {
-      SendCommand(command);
-    });
+    InstallAccelerators(this, *keys, [this](int command) { SendCommand(command); });
 }
 
 void CModuleFrame::Create(CDataForm* form, const int* commands, int count, const ToolButtonRow* table) {

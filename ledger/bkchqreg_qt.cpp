@@ -402,8 +402,8 @@ CChequeRegisterFrame::CChequeRegisterFrame(bool paid, QWidget* parent) : CModule
   if (paid) form_ = new CBkpchqForm;
   else form_ = new CBkrchqForm;
   // The cheque's state commands write its voucher and movements.
-  form_->SetWritingCommands({43005, 43006, 43007, 43008, 43009, 43010, 43011, 43012, 43013, 43014, 43015, 43016, 43017, kCmdRepostAccount,
-                          kCmdRelatedDocuments, kCmdRelatedKey});
+  form_->SetWritingCommands({43005, 43006, 43007, 43008, 43009, 43010, 43011, 43012, 43013, 43014, 43015, 43016, 43017,
+                             kCmdRepostAccount, kCmdRelatedDocuments, kCmdRelatedKey});
   form_->SetSelfCheckedCommands({kCmdRemark});
   static const int kReceivedTools[] = {kCmdAdd,   kCmdEdit,     kCmdDelete, kToolSeparator, kCmdCancel, kCmdSave,
                                        kToolSeparator, kCmdFirst, kCmdPrevious, kCmdNext, kCmdLast, kCmdFindKey,

@@ -573,8 +573,8 @@ void CBkdepForm::OpenJournalEntry() {
 CBkdepFrame::CBkdepFrame(QWidget* parent) : CModuleFrame(parent) {
   SetOpening(Opening::kCentreOnSmallScreen);
   form_ = new CBkdepForm;
-  form_->SetWritingCommands({kCmdSlipItems, kCmdSlipItemsKey, kCmdPickCheques, kCmdClearSlip, kCmdCancelClearedSlip, kCmdRepostAccount,
-                          kCmdSlipVatPage, kCmdSlipWhtPage});
+  form_->SetWritingCommands({kCmdSlipItems, kCmdSlipItemsKey, kCmdPickCheques, kCmdClearSlip, kCmdCancelClearedSlip,
+                             kCmdRepostAccount, kCmdSlipVatPage, kCmdSlipWhtPage});
   form_->SetWritingCommands({kCmdWhtCertificateMenu, 53602, 53603}, kRightPrint);
   form_->SetSelfCheckedCommands({kCmdRemark});
   static const int kTools[] = {kCmdAdd,          kCmdEdit,       kCmdDelete,        kToolSeparator,

@@ -667,7 +667,8 @@ void ApplyChartButtonTexts(CModuleToolBar* bar) {
 }  // namespace
 
 CGLAccFrame::CGLAccFrame(QWidget* parent) : CModuleFrame(parent), form_(new CGLAccForm) {
-  form_->SetReadOnlyCommands({kCmdSortByName, kCmdSortByNumber, kCmdExpandChart, kCmdExpandChartKey, kCmdCollapseChart});
+  form_->SetReadOnlyCommands(
+      {kCmdSortByName, kCmdSortByNumber, kCmdExpandChart, kCmdExpandChartKey, kCmdCollapseChart});
   form_->SetWritingCommands({kCmdUndoDrop});
   form_->SetSelfCheckedCommands({kCmdRemark});
   RegisterChartImages();

@@ -611,8 +611,8 @@ int CGlpttForm::RemovePayment(long line) {
 CGlpttFrame::CGlpttFrame(char kind, QWidget* parent) : CModuleFrame(parent) {
   SetOpening(Opening::kCentreOnSmallScreen);
   form_ = new CGlpttForm(kind);
-  form_->SetWritingCommands({kCmdPettyLines, kCmdPettyLinesKey, kCmdPettyPayments, kCmdPettyCreateLines, kCmdPettyCreateLinesKey,
-                          kCmdPettyVatPage, kCmdPettyWhtPage, kCmdRepostAccount});
+  form_->SetWritingCommands({kCmdPettyLines, kCmdPettyLinesKey, kCmdPettyPayments, kCmdPettyCreateLines,
+                             kCmdPettyCreateLinesKey, kCmdPettyVatPage, kCmdPettyWhtPage, kCmdRepostAccount});
   form_->SetWritingCommands({kCmdPettyCancelReimbursement}, kRightCancelDoc);
   form_->SetWritingCommands({kCmdWhtCertificateTool}, kRightPrint);
   form_->SetSelfCheckedCommands({kCmdRemark});

@@ -315,8 +315,8 @@ bool CVatForm::OnCommand(int command) {
 CVatFrame::CVatFrame(char side, QWidget* parent) : CModuleFrame(parent) {
   SetOpening(Opening::kMaximiseWhenDue);
   form_ = new CVatForm(side);
-  form_->SetWritingCommands({kCmdVatRenumber, kCmdVatRenumberAlt, kCmdVatRenumberByDocumentDate, kCmdVatRenumberByTaxDate,
-                             kCmdVatRenumberMenu});
+  form_->SetWritingCommands({kCmdVatRenumber, kCmdVatRenumberAlt, kCmdVatRenumberByDocumentDate,
+                             kCmdVatRenumberByTaxDate, kCmdVatRenumberMenu});
   // The month and the order only choose what the register shows.
   form_->SetReadOnlyCommands({kCmdVatChangeMonth, kCmdVatSortByDocumentDate, kCmdVatSortByTaxDate});
   static const int kPurchaseTools[] = {kCmdAdd,  kCmdEdit, kCmdDelete, kToolSeparator, kCmdCancel, kCmdSave,

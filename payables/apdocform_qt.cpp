@@ -1672,12 +1672,14 @@ CApDocFrame::CApDocFrame(ApDocKind kind, QWidget* parent) : CModuleFrame(parent)
   SetOpening(Opening::kMaximiseWhenDue);
   resize(600, 300);
   form_ = new CApDocForm(kind);
-  form_->SetWritingCommands({kCmdApLines, kCmdApLinesKey, kCmdApRepost, kCmdApReturnGridKey, kApEditAmountsButton, kCmdApOrderRemark,
-                          kCmdApOrderRemarkKey});
+  form_->SetWritingCommands({kCmdApLines, kCmdApLinesKey, kCmdApRepost, kCmdApReturnGridKey, kApEditAmountsButton,
+                             kCmdApOrderRemark, kCmdApOrderRemarkKey});
   // Picking lines or paid documents adds them to the document.
-  form_->SetWritingCommands({kCmdApPickOrderLines, kCmdApPickReceivedLines, kCmdApPickKey, kCmdPickPaidDocuments}, kRightAdd);
-  form_->SetWritingCommands({kCmdApWhtCertificate, kCmdApWhtCertificateKey, kCmdApWhtCertificate2Key, kCmdWhtCertificate1,
-                          kCmdWhtCertificate1 + 1, kCmdWhtCertificate3}, kRightPrint);
+  form_->SetWritingCommands({kCmdApPickOrderLines, kCmdApPickReceivedLines, kCmdApPickKey, kCmdPickPaidDocuments},
+                            kRightAdd);
+  form_->SetWritingCommands({kCmdApWhtCertificate, kCmdApWhtCertificateKey, kCmdApWhtCertificate2Key,
+                             kCmdWhtCertificate1, kCmdWhtCertificate1 + 1, kCmdWhtCertificate3},
+                            kRightPrint);
   form_->SetSelfCheckedCommands({kCmdApRemark});
   static const int kTools[] = {kCmdAdd,      kCmdEdit,      kCmdCancelDocument, kCmdDelete,           kToolSeparator,
                                kCmdCancel,   kCmdSave,      kToolSeparator,     kCmdFirst,            kCmdPrevious,

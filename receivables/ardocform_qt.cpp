@@ -1272,12 +1272,15 @@ CArDocFrame::CArDocFrame(ArDocKind kind, QWidget* parent) : CModuleFrame(parent)
   SetOpening(Opening::kMaximiseWhenDue);
   resize(600, 300);
   form_ = new CArDocForm(kind);
-  form_->SetWritingCommands({kCmdArRepost, kCmdArPageButton, kCmdArPageKey, kCmdArLineEntry, kCmdArLineEntryKey, kCmdArPageCtrlF8,
-                          kCmdArPageF7, kCmdArPageCtrlF7, kCmdArPageCtrlF10, kCmdArOrderRemark, kCmdArOrderRemarkKey});
+  form_->SetWritingCommands({kCmdArRepost, kCmdArPageButton, kCmdArPageKey, kCmdArLineEntry, kCmdArLineEntryKey,
+                             kCmdArPageCtrlF8, kCmdArPageF7, kCmdArPageCtrlF7, kCmdArPageCtrlF10, kCmdArOrderRemark,
+                             kCmdArOrderRemarkKey});
   // Picking lines or outstanding documents adds them to the document.
-  form_->SetWritingCommands({kCmdArPickOrderLines, kCmdArPickInvoiceLines, kCmdArPickKey, kCmdArPickAfterAdd}, kRightAdd);
-  form_->SetWritingCommands({kCmdArPrintReceiptVat, kCmdArReceiptVatKey, kCmdArWhtVoucher, kCmdWhtCertificate1, kCmdWhtCertificate1 + 1,
-                          kCmdWhtCertificate1 + 2, kCmdArWhtForm2Key}, kRightPrint);
+  form_->SetWritingCommands({kCmdArPickOrderLines, kCmdArPickInvoiceLines, kCmdArPickKey, kCmdArPickAfterAdd},
+                            kRightAdd);
+  form_->SetWritingCommands({kCmdArPrintReceiptVat, kCmdArReceiptVatKey, kCmdArWhtVoucher, kCmdWhtCertificate1,
+                             kCmdWhtCertificate1 + 1, kCmdWhtCertificate1 + 2, kCmdArWhtForm2Key},
+                            kRightPrint);
   // The change of a cash sale is only worked out.
   form_->SetReadOnlyCommands({kCmdArChange, kCmdArChangeKey});
   form_->SetSelfCheckedCommands({kCmdArRemark});

@@ -661,7 +661,8 @@ void CSttrnForm::RangeApproveStockDocuments() {
 CSttrnFrame::CSttrnFrame(int command, QWidget* parent) : CModuleFrame(parent) {
   SetOpening(Opening::kCentreOnSmallScreen);
   form_ = new CSttrnForm(command);
-  form_->SetWritingCommands({kCmdStockLineEntry, kCmdStockLineEntryKey, kCmdStockRepost, kCmdConfirmTransferReceipt, kCmdRemark});
+  form_->SetWritingCommands(
+      {kCmdStockLineEntry, kCmdStockLineEntryKey, kCmdStockRepost, kCmdConfirmTransferReceipt, kCmdRemark});
   static const int kTools[] = {kCmdAdd,        kCmdEdit,           kCmdCancelDocument, kCmdDelete,
                                kToolSeparator, kCmdCancel,         kCmdSave,           kToolSeparator,
                                kCmdFirst,      kCmdPrevious,       kCmdNext,           kCmdLast,
