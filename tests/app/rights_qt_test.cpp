@@ -782,6 +782,8 @@ TEST_F(RightsInModuleWindows, EachDeniedRightIsGreyedAndRefusedInEveryModulesWin
       {"journal voucher lines", 45057, 53587, Qt::Key_F8},
       {"customer ship-to grid", 45020, 53589, Qt::Key_F7, Qt::ControlModifier},
       {"customer open documents grid", 45020, 53590, Qt::Key_F8, Qt::ControlModifier},
+      {"paid cheque's clearing cancelled", 45041, 43013, Qt::Key_unknown},
+      {"paid cheque's re-post", 45041, 53519, Qt::Key_J, Qt::AltModifier},
   };
   logIn("NOEDIT");
   for (const Own& o : own) {
