@@ -57,9 +57,6 @@ constexpr int kLibNoDeleteRight = 1022;
 constexpr int kLibNoPrintRight = 1023;
 constexpr int kLibNoCancelRight = 1018;
 constexpr int kLibNoApproveRight = 9810;
-constexpr int kRightPrint = 5;
-constexpr int kRightCancelDoc = 6;
-constexpr int kRightApprove = 7;
 // The approval commands of the document forms: approve this, take the
 // approval back, approve a range.
 constexpr int kCmdApproveThis = 53520;
@@ -372,12 +369,68 @@ RecordInfoRunner& RecordInfoHook() {
   return runner;
 }
 
+// Commands every window shares that write nothing: the Search button's
+// list, a search by name, bar code or date, the voucher of a document, the
+// record's information, leaving a parameter entry.
+constexpr int kCmdSearchMenu = 53539;
+constexpr int kCmdSearchByName = 53613;
+constexpr int kCmdSearchByBarCode = 53614;
+constexpr int kCmdOpenJournal = 53619;
+constexpr int kCmdChangeCodeKey = 53551;  // Change Code from a key or a menu
+constexpr int kCmdPrintLastKey = 53600;   // Alt+P, Alt+2 .. Alt+9: the Print menu's entries
+
+bool IsSharedReadOnly(int command) {
+  switch (command) {
+    case kCmdSearchMenu:
+    case kCmdSearchByName:
+    case kCmdSearchByBarCode:
+    case kCmdOpenJournal:
+    case kCmdRecordInfo:
+    case kCmdParamEsc: return true;
+    default: return false;
+  }
+}
+
+// The commands the rule below names itself.
+bool IsSharedCommand(int command) {
+  switch (command) {
+    case kCmdAdd:
+    case kCmdEdit:
+    case kCmdEditKey:
+    case kCmdDelete:
+    case kCmdSave:
+    case kCmdSaveResume:
+    case kCmdParamEntry:
+    case kCmdCancel:
+    case kCmdFirst:
+    case kCmdPrevious:
+    case kCmdNext:
+    case kCmdLast:
+    case kCmdBrowseList:
+    case kCmdBrowseListFromStart:
+    case kCmdChangeCode:
+    case kCmdChangeCodeKey:
+    case kCmdInquiry:
+    case kCmdFindKey:
+    case kCmdCancelDocument:
+    case kCmdPrint:
+    case kCmdPrintMenu:
+    case kCmdApproveThis:
+    case kCmdCancelApproveThis:
+    case kCmdApproveRange: return true;
+    default: return IsSharedReadOnly(command) || (command >= kCmdPrintFirst && command <= kCmdPrintLastKey);
+  }
+}
+
 // The state rule of a command; rights false leaves the right bytes out.
 bool CommandRule(const CDataForm& form, int command, bool rights) {
   const int mode = form.GetMode();
   const bool record = !form.IsNoRecord();
   auto right = [&](int byte) { return !rights || form.rights[static_cast<size_t>(byte)] != 0; };
-  if (const int byte = form.WritingCommandRight(command); byte >= 0) return mode == 0 && record && right(byte);
+  if (const int byte = form.WritingCommandRight(command); byte >= 0)
+    return (form.WritingCommandInAnyMode(command) || (mode == 0 && record)) && right(byte);
+  if (form.IsReadOnlyCommand(command) || IsSharedReadOnly(command)) return true;
+  if (command >= kCmdPrintFirst && command <= kCmdPrintLastKey) return right(kRightPrint);
   switch (command) {
     case kCmdAdd: return (mode == 0 || mode == 1) && right(kRightAdd);
     case kCmdEdit:
@@ -392,6 +445,7 @@ bool CommandRule(const CDataForm& form, int command, bool rights) {
     case kCmdBrowseList:
     case kCmdBrowseListFromStart:
     case kCmdChangeCode:
+    case kCmdChangeCodeKey:
     case kCmdInquiry:
     case kCmdFindKey: return mode == 0 && record;
     case kCmdCancelDocument: return mode == 0 && right(kRightCancelDoc) && record;
@@ -400,7 +454,11 @@ bool CommandRule(const CDataForm& form, int command, bool rights) {
     case kCmdApproveThis:
     case kCmdCancelApproveThis:
     case kCmdApproveRange: return mode == 0 && right(kRightApprove) && record;
-    default: return true;
+    case kCmdSaveResume: return true;
+    // Editing, then its parameter entry.
+    case kCmdParamEntry: return right(kRightEdit);
+    // A command no rule knows may write: it needs the edit right.
+    default: return right(kRightEdit);
   }
 }
 }  // namespace
@@ -446,6 +504,9 @@ bool CDataForm::CommandChecked(int command) const {
 
 bool CDataForm::RunCommand(int command) {
   if (!CommandEnabled(command)) {
+    // A command of the window's own that no rule knows: refused unseen, as
+    // one the form does not take.
+    if (!KnowsCommand(command)) return false;
     // Refused by a right alone: the command itself says which right.
     const bool rightOnly = CommandRule(*this, command, false) &&
                            (WritingCommandRight(command) >= 0 || command == kCmdAdd || command == kCmdEdit || command == kCmdEditKey ||
@@ -1471,6 +1532,9 @@ void CDataForm::GridCommand(int kind, int index) {
 void CDataForm::BeginGridEdit(int index, int lock) {
   FormGrid* grid = Grid(index);
   if (grid == nullptr || currentTable == nullptr) return;
+  // From browse a grid's entry edits the record: the edit right, whichever
+  // key or button asked for it.
+  if (mode == 0 && CheckEditRight() == 0) return;
   rememberedRecord = d4recNo(currentTable);
   if (mode == 0) mode = 2;
   // The header is locked and read again before the module sees it: a header
@@ -1738,6 +1802,21 @@ bool CDataForm::StoreChangedHeader() {
 }
 
 void CDataForm::SetWritingCommand(int command, int right) { writingCommands_[command] = right; }
+
+void CDataForm::SetWritingCommands(std::initializer_list<int> commands, int right) {
+  for (int command : commands) {
+    writingCommands_[command] = right;
+    anyModeCommands_.insert(command);
+  }
+}
+
+void CDataForm::SetReadOnlyCommands(std::initializer_list<int> commands) {
+  readOnlyCommands_.insert(commands.begin(), commands.end());
+}
+
+bool CDataForm::KnowsCommand(int command) const {
+  return WritingCommandRight(command) >= 0 || IsReadOnlyCommand(command) || IsSharedCommand(command);
+}
 
 int CDataForm::WritingCommandRight(int command) const {
   auto it = writingCommands_.find(command);

@@ -8,7 +8,9 @@
 #include <QWidget>
 #include <array>
 #include <functional>
+#include <initializer_list>
 #include <map>
+#include <set>
 #include <string>
 
 #include "data/filter.h"
@@ -162,6 +164,9 @@ bool TakeButtonClick(FieldDesc& desc, std::string& text);
 constexpr int kRightAdd = 2;
 constexpr int kRightEdit = 3;
 constexpr int kRightDelete = 4;
+constexpr int kRightPrint = 5;
+constexpr int kRightCancelDoc = 6;
+constexpr int kRightApprove = 7;
 
 class CDataForm : public QWidget, public FormScreen, public FieldOwnerForm {
   Q_OBJECT
@@ -264,8 +269,24 @@ class CDataForm : public QWidget, public FormScreen, public FieldOwnerForm {
   // each needs a right byte, the edit right where no other fits. The state
   // rule greys it without that right, as it does Edit.
   void SetWritingCommand(int command, int right = kRightEdit);
+  // Writing commands whose handler decides in which mode they run (a key
+  // that opens a document's lines while it is entered): the right byte
+  // alone greys and refuses them.
+  void SetWritingCommands(std::initializer_list<int> commands, int right = kRightEdit);
+  // The commands a window adds that write nothing (a search, a page, a
+  // view, another window): any user who opened the window may use them.
+  // A command neither shared nor declared either way is taken as writing
+  // with the edit right.
+  void SetReadOnlyCommands(std::initializer_list<int> commands);
+  // Commands whose handler asks the rights it needs itself (a document's
+  // remarks, which the add or the edit right allows): the rule leaves them.
+  void SetSelfCheckedCommands(std::initializer_list<int> commands) { SetReadOnlyCommands(commands); }
+  bool IsReadOnlyCommand(int command) const { return readOnlyCommands_.count(command) != 0; }
+  bool WritingCommandInAnyMode(int command) const { return anyModeCommands_.count(command) != 0; }
   // The right byte a writing command needs; -1 for any other command.
   int WritingCommandRight(int command) const;
+  // Whether the shared rule or the window's declarations know the command.
+  bool KnowsCommand(int command) const;
   // Before a writing command runs: false, its refusal told, without the right.
   bool AllowWritingCommand(int command);
   // After it wrote: the record-changed entry of the activity log under the
@@ -566,6 +587,8 @@ class CDataForm : public QWidget, public FormScreen, public FieldOwnerForm {
   // return after a refusal keeps the first one.
   std::map<const QWidget*, std::string> shownOnEntry_;
   std::map<int, int> writingCommands_;  // command -> right byte
+  std::set<int> anyModeCommands_;       // writing commands whose mode their handler decides
+  std::set<int> readOnlyCommands_;
   QWidget* refocusControl_ = nullptr;
   int refocusFlag_ = 0;
   QWidget* focusBeforeMinimise_ = nullptr;

@@ -69,6 +69,13 @@ bool RefusedByRight(CModuleFrame& frame, int command) {
     if (frame.ToolBar() != nullptr && frame.ToolBar()->Button(command) != nullptr) form->RunCommand(command);
     return true;
   }
+  // A button of the window's own that it declared neither way may write:
+  // the edit right, as its greying has it.
+  if (!form->KnowsCommand(command) && frame.ToolBar() != nullptr && frame.ToolBar()->Button(command) != nullptr &&
+      form->rights[kRightEdit] == 0) {
+    form->CheckEditRight();
+    return true;
+  }
   return false;
 }
 
@@ -99,9 +106,7 @@ CModuleFrame::CModuleFrame(QWidget* parent) : CDataFrame(parent) { InstallFrameA
 
 void CModuleFrame::InstallFrameAccelerators(int table) {
   if (const AcceleratorTable* keys = UiResources().FindAccelerators(table))
-    InstallAccelerators(this, *keys, [this](int command) {
-      if (!RefusedByRight(*this, command)) OnFrameCommand(command);
-    });
+    InstallAccelerators(this, *keys, [this](int command) { SendCommand(command); });
 }
 
 void CModuleFrame::Create(CDataForm* form, const int* commands, int count, const ToolButtonRow* table) {
@@ -115,7 +120,7 @@ void CModuleFrame::Create(CDataForm* form, const int* commands, int count, const
     connect(toolbar_, &CModuleToolBar::commandTriggered, this, [this](int command) {
       // A button of a window behind brings it forward, as any click on it.
       if (QMdiArea* area = mdiArea(); area != nullptr && area->activeSubWindow() != this) area->setActiveSubWindow(this);
-      if (!RefusedByRight(*this, command)) OnFrameCommand(command);
+      SendCommand(command);
     });
     if (QToolButton* print = toolbar_->Button(kCmdPrint); print != nullptr && print->menu() != nullptr) {
       QMenu* menu = print->menu();
@@ -145,6 +150,8 @@ void CModuleFrame::Create(CDataForm* form, const int* commands, int count, const
   idle->start(250);
   UpdateButtons();
 }
+
+bool CModuleFrame::SendCommand(int command) { return RefusedByRight(*this, command) || OnFrameCommand(command); }
 
 bool CModuleFrame::OnFrameCommand(int command) {
   CDataForm* form = Form();

@@ -42,6 +42,9 @@ class CModuleFrame : public CDataFrame, public CommandTarget {
   // The record and browse commands go to the form; a module frame adds
   // its own commands and passes the rest on to this one.
   bool OnFrameCommand(int command) override;
+  // A command as the user sends it (a button, a key, the main window): the
+  // right it needs first, then the frame.
+  bool SendCommand(int command) override;
   // The buttons as the form's mode and rights allow.
   void UpdateButtons();
 

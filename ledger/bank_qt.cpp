@@ -289,7 +289,7 @@ void CBktrnForm::OpenJournalEntry() {
 }
 
 void CBktrnForm::Repost() {
-  if (GetMode() != 0 || IsNoRecord()) return;
+  if (GetMode() != 0 || IsNoRecord() || !AllowWritingCommand(kCmdRepostAccount)) return;
   RereadRecord();
   if (v_datprd(FieldBytes(d4field(currentTable, "TRNDAT")).c_str()) != 1) return;
   if (!Company().ledgerLink) {
@@ -301,7 +301,7 @@ void CBktrnForm::Repost() {
   LedgerSave save(&formDb);
   if (PostBankTransaction(&formDb, 1) != 1) save.Fail();
   if (!save.failed()) save.scope().Write(currentTable, rec);
-  save.Commit();
+  if (save.Commit() == 0) LogWritingCommand(kCmdRepostAccount);
   RereadRecord();
   ShowRecord();
 }
@@ -369,6 +369,8 @@ bool CBktrnForm::IsPrintCommand(int command) const {
 CBktrnFrame::CBktrnFrame(int command, QWidget* parent) : CModuleFrame(parent) {
   SetOpening(Opening::kCentreOnSmallScreen);
   form_ = new CBktrnForm(command);
+  form_->SetWritingCommands({kCmdRepostAccount});
+  form_->SetSelfCheckedCommands({kCmdRemark});
   static const int kTools[] = {kCmdAdd,      kCmdEdit, kCmdDelete,    kToolSeparator, kCmdCancel,
                                kCmdSave,     kToolSeparator, kCmdFirst, kCmdPrevious,   kCmdNext,
                                kCmdLast,     kCmdFindKey,    kToolSeparator, kCmdPrint, kToolSeparator,
@@ -646,6 +648,8 @@ void CBKMasForm::Print(int command) {
 CBKMasFrame::CBKMasFrame(QWidget* parent) : CModuleFrame(parent) {
   SetOpening(Opening::kCentreOnSmallScreen);
   form_ = new CBKMasForm;
+  form_->SetWritingCommands({kCmdDeleteMovements, kCmdDeleteMarked}, kRightDelete);
+  form_->SetWritingCommands({kCmdRemark});
   static const int kTools[] = {kCmdAdd,  kCmdEdit,     kCmdDelete,     kToolSeparator, kCmdCancel,
                                kCmdSave, kToolSeparator, kCmdFirst,    kCmdPrevious,   kCmdNext,
                                kCmdLast, kCmdFindKey,  kToolSeparator, kCmdPrint,      kToolSeparator,

@@ -287,7 +287,7 @@ int CChequeRegisterForm::AskDetails(int layout) {
 }
 
 void CChequeRegisterForm::RunStateCommand(int command) {
-  if (GetMode() != 0 || IsNoRecord()) return;
+  if (GetMode() != 0 || IsNoRecord() || !AllowWritingCommand(command)) return;
   RereadRecord();
   DATA4* d = currentTable;
   const long rec = d4recNo(d);
@@ -351,13 +351,13 @@ void CChequeRegisterForm::RunStateCommand(int command) {
     }
     default: break;
   }
-  (void)rc;
+  if (rc == 0) LogWritingCommand(command);
   d4go(d, rec);
   ShowAgain();
 }
 
 void CChequeRegisterForm::Repost() {
-  if (GetMode() != 0 || IsNoRecord()) return;
+  if (GetMode() != 0 || IsNoRecord() || !AllowWritingCommand(kCmdRepostAccount)) return;
   RereadRecord();
   DATA4* d = currentTable;
   if (paid_ && FieldBytes(d4field(d, "BNKCOD")) == "--") {
@@ -380,6 +380,7 @@ void CChequeRegisterForm::Repost() {
   if (SeekRunningNumber(&formDb, paid_ ? "QP" : "QR", paid_ ? "ZP" : "ZR") != 0) d4blank(formDb.ISRUN_data);
   if (paid_) PostPaidCheque(&formDb);
   else PostReceivedCheque(&formDb);
+  LogWritingCommand(kCmdRepostAccount);
   ShowAgain();
 }
 
@@ -400,6 +401,10 @@ CChequeRegisterFrame::CChequeRegisterFrame(bool paid, QWidget* parent) : CModule
   SetOpening(Opening::kCentreOnSmallScreen);
   if (paid) form_ = new CBkpchqForm;
   else form_ = new CBkrchqForm;
+  // The cheque's state commands write its voucher and movements.
+  form_->SetWritingCommands({43005, 43006, 43007, 43008, 43009, 43010, 43011, 43012, 43013, 43014, 43015, 43016, 43017,
+                             kCmdRepostAccount, kCmdRelatedDocuments, kCmdRelatedKey});
+  form_->SetSelfCheckedCommands({kCmdRemark});
   static const int kReceivedTools[] = {kCmdAdd,   kCmdEdit,     kCmdDelete, kToolSeparator, kCmdCancel, kCmdSave,
                                        kToolSeparator, kCmdFirst, kCmdPrevious, kCmdNext, kCmdLast, kCmdFindKey,
                                        kToolSeparator, kCmdRepostAccount, kToolSeparator, 43005, 43006,

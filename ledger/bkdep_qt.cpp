@@ -487,7 +487,7 @@ int CBkdepForm::LeaveItems() {
 }
 
 void CBkdepForm::ClearSlip() {
-  if (GetMode() != 0 || IsNoRecord()) return;
+  if (GetMode() != 0 || IsNoRecord() || !AllowWritingCommand(kCmdClearSlip)) return;
   RereadRecord();
   if (FieldBytes(d4field(currentTable, "CHQSTAT")) != "01") {
     ShowErrorBox(kMsgSlipNotOpen);
@@ -501,11 +501,12 @@ void CBkdepForm::ClearSlip() {
   QApplication::setOverrideCursor(Qt::WaitCursor);
   ClearDepositSlip(&formDb, d4recNo(currentTable), date.c_str());
   QApplication::restoreOverrideCursor();
+  LogWritingCommand(kCmdClearSlip);
   ShowAgain();
 }
 
 void CBkdepForm::CancelClearing() {
-  if (GetMode() != 0 || IsNoRecord()) return;
+  if (GetMode() != 0 || IsNoRecord() || !AllowWritingCommand(kCmdCancelClearedSlip)) return;
   RereadRecord();
   if (FieldBytes(d4field(currentTable, "CHQSTAT")) != "10") {
     ShowErrorBox(kMsgSlipNotCleared);
@@ -515,17 +516,19 @@ void CBkdepForm::CancelClearing() {
   QApplication::setOverrideCursor(Qt::WaitCursor);
   CancelDepositSlipClearing(&formDb, d4recNo(currentTable));
   QApplication::restoreOverrideCursor();
+  LogWritingCommand(kCmdCancelClearedSlip);
   ShowAgain();
 }
 
 void CBkdepForm::Repost() {
-  if (GetMode() != 0 || IsNoRecord()) return;
+  if (GetMode() != 0 || IsNoRecord() || !AllowWritingCommand(kCmdRepostAccount)) return;
   RereadRecord();
   if (!Company().ledgerLink) {
     ShowErrorBox(2162);
     return;
   }
   RepostDepositSlip(&formDb, d4recNo(currentTable));
+  LogWritingCommand(kCmdRepostAccount);
   ShowAgain();
 }
 
@@ -570,6 +573,10 @@ void CBkdepForm::OpenJournalEntry() {
 CBkdepFrame::CBkdepFrame(QWidget* parent) : CModuleFrame(parent) {
   SetOpening(Opening::kCentreOnSmallScreen);
   form_ = new CBkdepForm;
+  form_->SetWritingCommands({kCmdSlipItems, kCmdSlipItemsKey, kCmdPickCheques, kCmdClearSlip, kCmdCancelClearedSlip,
+                             kCmdRepostAccount, kCmdSlipVatPage, kCmdSlipWhtPage});
+  form_->SetWritingCommands({kCmdWhtCertificateMenu, 53602, 53603}, kRightPrint);
+  form_->SetSelfCheckedCommands({kCmdRemark});
   static const int kTools[] = {kCmdAdd,          kCmdEdit,       kCmdDelete,        kToolSeparator,
                                kCmdCancel,       kCmdSave,       kToolSeparator,    kCmdFirst,
                                kCmdPrevious,     kCmdNext,       kCmdLast,          kCmdFindKey,

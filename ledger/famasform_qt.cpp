@@ -450,6 +450,7 @@ const ToolButtonRow kAssetButtons[] = {
 }  // namespace
 
 CFamasFrame::CFamasFrame(QWidget* parent) : CModuleFrame(parent), form_(new CFamasForm) {
+  form_->SetSelfCheckedCommands({kCmdAssetRemarks});
   Create(form_, kAssetToolbar, static_cast<int>(std::size(kAssetToolbar)), kAssetButtons);
   connect(form_, &CDataForm::closeRequested, this, [this] { QTimer::singleShot(0, this, &QWidget::close); });
   connect(form_, &CDataForm::titleChanged, this, &QWidget::setWindowTitle);

@@ -667,6 +667,10 @@ void ApplyChartButtonTexts(CModuleToolBar* bar) {
 }  // namespace
 
 CGLAccFrame::CGLAccFrame(QWidget* parent) : CModuleFrame(parent), form_(new CGLAccForm) {
+  form_->SetReadOnlyCommands(
+      {kCmdSortByName, kCmdSortByNumber, kCmdExpandChart, kCmdExpandChartKey, kCmdCollapseChart});
+  form_->SetWritingCommands({kCmdUndoDrop});
+  form_->SetSelfCheckedCommands({kCmdRemark});
   RegisterChartImages();
   Create(form_, kChartToolbar, static_cast<int>(std::size(kChartToolbar)), kChartButtons);
   ApplyChartButtonTexts(ToolBar());

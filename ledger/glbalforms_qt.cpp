@@ -123,6 +123,7 @@ int CGLLYForm::OnEdit() {
 CGLLYFrame::CGLLYFrame(QWidget* parent) : CModuleFrame(parent) {
   SetOpening(Opening::kCentreOnSmallScreen);
   form_ = new CGLLYForm;
+  form_->SetReadOnlyCommands({kCmdAccountSearchKey});
   static const int kTools[] = {kCmdAdd,   kCmdEdit,     kToolSeparator, kCmdCancel, kCmdSave, kToolSeparator,
                                kCmdFirst, kCmdPrevious, kCmdNext,       kCmdLast, kCmdFindKey};
   static const ToolButtonRow kMenus[] = {{kCmdFindKey, 0, 0, kMenuListSearch}, {0, 0, 0, 0}};
@@ -216,6 +217,10 @@ bool CGLBudgetForm::OnCommand(int command) {
 CGLBudgetFrame::CGLBudgetFrame(QWidget* parent) : CModuleFrame(parent) {
   SetOpening(Opening::kCentreOnSmallScreen);
   form_ = new CGLBudgetForm;
+  // The automatic entry fills the budget being added or edited; the check
+  // deletes the budgets it finds invalid.
+  form_->SetSelfCheckedCommands({kCmdBudgetAutoEntry});
+  form_->SetWritingCommands({kCmdBudgetVerify}, kRightDelete);
   static const int kTools[] = {kCmdAdd,  kCmdEdit,     kCmdDelete, kToolSeparator, kCmdCancel, kCmdSave,
                                kToolSeparator, kCmdFirst, kCmdPrevious, kCmdNext, kCmdLast, kCmdFindKey,
                                kToolSeparator, kCmdBudgetAutoEntry, kCmdBudgetVerify};

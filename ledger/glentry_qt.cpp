@@ -1824,6 +1824,14 @@ void RegisterVoucherButtonImages() {
 CGLEntFrameBase::CGLEntFrameBase(int command, QWidget* parent) : CModuleFrame(parent) {
   SetOpening(Opening::kMaximiseWhenDue);
   form_ = new CGLEntForm(command);
+  form_->SetReadOnlyCommands({kCmdVoucherShowNames, kCmdVoucherShowNamesKey, kCmdJournalVoucherView,
+                              kCmdVoucherPostCurrent, kCmdVoucherPostMany});
+  form_->SetWritingCommands({kCmdVoucherLinesGrid, kCmdVoucherGridF7, kCmdVoucherGridCtrlF7, kCmdVoucherGridCtrlF8,
+                             kCmdVoucherGridCtrlF10, kCmdVoucherReference, kCmdVoucherReferenceKey,
+                             kCmdVoucherChangeToPost, kCmdVoucherAdjustPosted});
+  form_->SetWritingCommands(
+      {kCmdVoucherWhtCertificate, 53602, 53603, kCmdWhtCertificate1, kCmdWhtCertificate1 + 1, kCmdWhtCertificate3},
+      kRightPrint);
   static const int kEntryTools[] = {kCmdAdd,        kCmdEdit,         kCmdCancelDocument,
                                     kCmdDelete,     kToolSeparator,   kCmdCancel,
                                     kCmdSave,       kToolSeparator,   kCmdFirst,

@@ -78,6 +78,7 @@ void CGLInvForm::Calculate() {
   QApplication::setOverrideCursor(Qt::WaitCursor);
   CalcEndingInventory(&formDb, static_cast<int>(f4double(period)), Company().valuesByDepartment);
   QApplication::restoreOverrideCursor();
+  LogWritingCommand(kCmdCalcInventory);
   currentTable = SelectGLINV1(formDb);
   d4top(currentTable);
   ShowRecord();
@@ -92,6 +93,8 @@ void CGLInvForm::FindAccount() {
 CGLInvFrame::CGLInvFrame(QWidget* parent) : CModuleFrame(parent) {
   SetOpening(Opening::kCentreOnSmallScreen);
   form_ = new CGLInvForm;
+  form_->SetWritingCommands({kCmdCalcInventory, kCmdCalcInventoryKey});
+  form_->SetReadOnlyCommands({53513});
   static const int kTools[] = {kCmdAdd,      kCmdEdit, kCmdDelete, kToolSeparator, kCmdCancel,     kCmdSave,
                                kToolSeparator, kCmdFirst, kCmdPrevious, kCmdNext,     kCmdLast, kCmdFindKey,
                                kToolSeparator, kCmdCalcInventory};
@@ -100,7 +103,7 @@ CGLInvFrame::CGLInvFrame(QWidget* parent) : CModuleFrame(parent) {
   // F5 runs the calculation, as its command text says.
   auto* f5 = new QShortcut(QKeySequence(Qt::Key_F5), this);
   f5->setContext(Qt::WidgetWithChildrenShortcut);
-  connect(f5, &QShortcut::activated, this, [this] { OnFrameCommand(kCmdCalcInventoryKey); });
+  connect(f5, &QShortcut::activated, this, [this] { SendCommand(kCmdCalcInventoryKey); });
   form_->InitialUpdate();
 }
 

@@ -526,6 +526,11 @@ bool CGLRepForm::OnCommand(int command) {
 CGLRepFrame::CGLRepFrame(QWidget* parent) : CModuleFrame(parent) {
   SetOpening(Opening::kMaximiseWhenDue);
   form_ = new CGLRepForm;
+  form_->SetWritingCommands({kCmdStatementLines, kCmdStatementLinesKey, kCmdStatementRenumber});
+  form_->SetWritingCommands({kCmdStatementCopy}, kRightAdd);
+  form_->SetWritingCommands({kCmdStatementPrint, kCmdStatementPrintScript, kCmdPrintFirst + 10}, kRightPrint);
+  form_->SetReadOnlyCommands({kCmdStatementFind});
+  form_->SetSelfCheckedCommands({kCmdStatementRemark});
   static const int kTools[] = {kCmdAdd,           kCmdEdit,
                                kCmdDelete,        kToolSeparator,
                                kCmdCancel,        kCmdSave,

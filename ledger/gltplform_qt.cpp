@@ -144,6 +144,8 @@ void CGLTplForm::EnterLines() {
 CGLTplFrame::CGLTplFrame(QWidget* parent) : CModuleFrame(parent) {
   SetOpening(Opening::kMaximiseWhenDue);
   form_ = new CGLTplForm;
+  form_->SetWritingCommands({kCmdTemplateLines, kCmdLinesKey});
+  form_->SetSelfCheckedCommands({kCmdRemark});
   static const int kTools[] = {kCmdAdd,  kCmdEdit,     kCmdDelete,     kToolSeparator, kCmdCancel,
                                kCmdSave, kToolSeparator, kCmdFirst,    kCmdPrevious,   kCmdNext,
                                kCmdLast, kCmdFindKey,  kToolSeparator, kCmdRemark,     kCmdTemplateLines};

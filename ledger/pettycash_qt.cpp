@@ -517,7 +517,7 @@ void CGlpttForm::CancelDocument() {
 }
 
 void CGlpttForm::Repost() {
-  if (!Reimbursement() || GetMode() != 0 || IsNoRecord()) return;
+  if (!Reimbursement() || GetMode() != 0 || IsNoRecord() || !AllowWritingCommand(kCmdRepostAccount)) return;
   RereadRecord();
   if (!Company().ledgerLink) {
     ShowErrorBox(2162);
@@ -528,6 +528,7 @@ void CGlpttForm::Repost() {
     return;
   }
   RecalculatePettyCashDocument(&formDb);
+  LogWritingCommand(kCmdRepostAccount);
   ShowAgain();
 }
 
@@ -610,6 +611,11 @@ int CGlpttForm::RemovePayment(long line) {
 CGlpttFrame::CGlpttFrame(char kind, QWidget* parent) : CModuleFrame(parent) {
   SetOpening(Opening::kCentreOnSmallScreen);
   form_ = new CGlpttForm(kind);
+  form_->SetWritingCommands({kCmdPettyLines, kCmdPettyLinesKey, kCmdPettyPayments, kCmdPettyCreateLines,
+                             kCmdPettyCreateLinesKey, kCmdPettyVatPage, kCmdPettyWhtPage, kCmdRepostAccount});
+  form_->SetWritingCommands({kCmdPettyCancelReimbursement}, kRightCancelDoc);
+  form_->SetWritingCommands({kCmdWhtCertificateTool}, kRightPrint);
+  form_->SetSelfCheckedCommands({kCmdRemark});
   static const int kDisbursementTools[] = {kCmdAdd,      kCmdEdit,        kCmdCancelDocument, kCmdDelete,
                                            kToolSeparator, kCmdCancel,    kCmdSave,           kToolSeparator,
                                            kCmdFirst,    kCmdPrevious,    kCmdNext,           kCmdLast,

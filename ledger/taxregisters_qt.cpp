@@ -186,6 +186,7 @@ void CVatForm::Renumber(bool byTaxDate) {
   std::string department = FieldBytes(GetFldISFLD(formDb)->dep1);
   if (IsBlank(department)) department = "*";
   RenumberVatEntries(&formDb, side_, month_, byTaxDate, department);
+  LogWritingCommand(kCmdVatRenumber);
   ReloadGrid(0, 1);
 }
 
@@ -314,6 +315,10 @@ bool CVatForm::OnCommand(int command) {
 CVatFrame::CVatFrame(char side, QWidget* parent) : CModuleFrame(parent) {
   SetOpening(Opening::kMaximiseWhenDue);
   form_ = new CVatForm(side);
+  form_->SetWritingCommands({kCmdVatRenumber, kCmdVatRenumberAlt, kCmdVatRenumberByDocumentDate,
+                             kCmdVatRenumberByTaxDate, kCmdVatRenumberMenu});
+  // The month and the order only choose what the register shows.
+  form_->SetReadOnlyCommands({kCmdVatChangeMonth, kCmdVatSortByDocumentDate, kCmdVatSortByTaxDate});
   static const int kPurchaseTools[] = {kCmdAdd,  kCmdEdit, kCmdDelete, kToolSeparator, kCmdCancel, kCmdSave,
                                        kToolSeparator, kCmdFirst, kCmdPrevious, kCmdNext, kCmdLast, kCmdFindKey,
                                        kToolSeparator, kCmdPrint, kCmdVatRenumber, kCmdVatChangeMonth};
@@ -477,6 +482,8 @@ bool CTaxForm::OnCommand(int command) {
 CTaxFrame::CTaxFrame(QWidget* parent) : CModuleFrame(parent) {
   SetOpening(Opening::kMaximiseWhenDue);
   form_ = new CTaxForm;
+  form_->SetReadOnlyCommands({kCmdWhtChangeMonth});
+  form_->SetWritingCommands({53546, 53602, 53603}, kRightPrint);
   static const int kTools[] = {kCmdAdd,  kCmdEdit, kCmdDelete, kToolSeparator, kCmdCancel, kCmdSave,
                                kToolSeparator, kCmdFirst, kCmdPrevious, kCmdNext, kCmdLast, kCmdFindKey,
                                kToolSeparator, kCmdPrint, kCmdWhtChangeMonth, 53546};

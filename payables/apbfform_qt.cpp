@@ -456,6 +456,8 @@ CAptrnFrame::CAptrnFrame(QWidget* parent) : CModuleFrame(parent) {
   SetOpening(Opening::kMaximiseWhenDue);
   resize(600, 300);
   form_ = new CAptrnForm;
+  form_->SetWritingCommands({kCmdBfEditAmounts, kCmdBfEditAmountsKey, kCmdBfReferences});
+  form_->SetSelfCheckedCommands({kCmdBfRemark});
   const int tools[] = {kCmdAdd,        kCmdEdit,      kCmdDelete,           kToolSeparator,     kCmdCancel,
                        kCmdSave,       kToolSeparator, kCmdFirst,           kCmdPrevious,       kCmdNext,
                        kCmdLast,       kCmdFindKey,   kToolSeparator,       kCmdBfRemark,       kToolSeparator,

@@ -472,6 +472,10 @@ CApbilFrame::CApbilFrame(QWidget* parent) : CModuleFrame(parent) {
   SetOpening(Opening::kMaximiseWhenDue);
   resize(600, 300);
   form_ = new CApbilForm;
+  form_->SetWritingCommands({kCmdSlipLineEntry, kCmdSlipLineEntryKey});
+  form_->SetWritingCommands({kCmdSlipPick}, kRightAdd);
+  form_->SetReadOnlyCommands({kCmdSlipLineItems});
+  form_->SetSelfCheckedCommands({kCmdSlipRemark});
   const int tools[] = {kCmdAdd,        kCmdEdit,       kCmdCancelDocument,     kCmdDelete,         kToolSeparator,
                        kCmdCancel,     kCmdSave,       kToolSeparator,         kCmdFirst,          kCmdPrevious,
                        kCmdNext,       kCmdLast,       kCmdFindKey,            kToolSeparator,     kCmdPrint,

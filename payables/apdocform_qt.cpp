@@ -1536,7 +1536,7 @@ int CApDocForm::Approve(bool approve) {
 
 int CApDocForm::Repost() {
   DATA4* docs = currentTable;
-  if (GetMode() != 0 || docs == nullptr || IsNoRecord() || d4eof(docs)) return 0;
+  if (GetMode() != 0 || docs == nullptr || IsNoRecord() || d4eof(docs) || !AllowWritingCommand(kCmdApRepost)) return 0;
   const long rec = d4recNo(docs);
   d4go(docs, rec);
   APTRN_FLD* f = GetFldAPTRN(*db);
@@ -1547,6 +1547,7 @@ int CApDocForm::Repost() {
   QApplication::setOverrideCursor(Qt::WaitCursor);
   const int done = RepostApDocument(db, kind_);
   QApplication::restoreOverrideCursor();
+  if (done > 0) LogWritingCommand(kCmdApRepost);
   d4unlock(docs);
   d4go(docs, rec);
   ShowRecord(0, 0);
@@ -1670,6 +1671,15 @@ CApDocFrame::CApDocFrame(ApDocKind kind, QWidget* parent) : CModuleFrame(parent)
   SetOpening(Opening::kMaximiseWhenDue);
   resize(600, 300);
   form_ = new CApDocForm(kind);
+  form_->SetWritingCommands({kCmdApLines, kCmdApLinesKey, kCmdApRepost, kCmdApReturnGridKey, kApEditAmountsButton,
+                             kCmdApOrderRemark, kCmdApOrderRemarkKey});
+  // Picking lines or paid documents adds them to the document.
+  form_->SetWritingCommands({kCmdApPickOrderLines, kCmdApPickReceivedLines, kCmdApPickKey, kCmdPickPaidDocuments},
+                            kRightAdd);
+  form_->SetWritingCommands({kCmdApWhtCertificate, kCmdApWhtCertificateKey, kCmdApWhtCertificate2Key,
+                             kCmdWhtCertificate1, kCmdWhtCertificate1 + 1, kCmdWhtCertificate3},
+                            kRightPrint);
+  form_->SetSelfCheckedCommands({kCmdApRemark});
   static const int kTools[] = {kCmdAdd,      kCmdEdit,      kCmdCancelDocument, kCmdDelete,           kToolSeparator,
                                kCmdCancel,   kCmdSave,      kToolSeparator,     kCmdFirst,            kCmdPrevious,
                                kCmdNext,     kCmdLast,      kCmdFindKey,        kToolSeparator,       kCmdPrint,

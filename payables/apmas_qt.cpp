@@ -155,6 +155,7 @@ bool CApmasForm::MayPrint() { return PartyDocumentPrintable(TradeSide::Payables,
 CApmasFrame::CApmasFrame(QWidget* parent) : CModuleFrame(parent) {
   SetOpening(Opening::kMaximiseWhenDue);
   form_ = new CApmasForm;
+  form_->SetWritingCommands({kCmdSupplierRemarks});
   static const int kTools[] = {kCmdAdd,  kCmdEdit,  kCmdDelete,   kToolSeparator, kCmdCancel,  kCmdSave,
                                kToolSeparator, kCmdFirst, kCmdPrevious, kCmdNext, kCmdLast, kCmdFindKey,
                                kToolSeparator, kCmdPrint, kToolSeparator, kCmdSupplierRemarks, kToolSeparator,

@@ -579,6 +579,8 @@ CPoprFrame::CPoprFrame(QWidget* parent) : CModuleFrame(parent) {
   SetOpening(Opening::kMaximiseWhenDue);
   resize(600, 300);
   form_ = new CPoprForm;
+  form_->SetWritingCommands({kCmdPoLineEntry, kCmdPoLineEntryKey, kCmdPoSecondGrid, kCmdPoThirdGrid, kCmdPoCancelGoods,
+                             kCmdPoAutoAdjust, kCmdPoRemark});
   const int tools[] = {kCmdAdd,        kCmdEdit,           kCmdCancelDocument, kCmdDelete,     kToolSeparator,
                        kCmdCancel,     kCmdSave,           kToolSeparator,     kCmdFirst,      kCmdPrevious,
                        kCmdNext,       kCmdLast,           kCmdFindKey,        kToolSeparator, kCmdPrint,

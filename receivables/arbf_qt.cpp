@@ -462,6 +462,7 @@ CArtrnFrame::CArtrnFrame(QWidget* parent) : CModuleFrame(parent) {
   SetOpening(Opening::kMaximiseWhenDue);
   resize(600, 300);
   form_ = new CArtrnForm;
+  form_->SetWritingCommands({kCmdBfPageButton, kCmdBfPageKey, kCmdBfCorrection, kCmdRemark});
   static const int kTools[] = {kCmdAdd,   kCmdEdit,     kCmdDelete, kToolSeparator, kCmdCancel, kCmdSave,
                                kToolSeparator, kCmdFirst, kCmdPrevious, kCmdNext,  kCmdLast,   kCmdFindKey,
                                kToolSeparator, kCmdRemark, kToolSeparator, kCmdApprove, kCmdCancelApproval,

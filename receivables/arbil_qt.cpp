@@ -573,6 +573,9 @@ CArbilFrame::CArbilFrame(QWidget* parent) : CModuleFrame(parent) {
   SetOpening(Opening::kMaximiseWhenDue);
   resize(600, 300);
   form_ = new CArbilForm;
+  form_->SetWritingCommands({kCmdBillEditLines, kCmdBillEditLinesKey, kCmdRemark});
+  form_->SetWritingCommands({kCmdBillAfterAdd}, kRightAdd);
+  form_->SetReadOnlyCommands({kCmdItemsOfLine});
   static const int kTools[] = {kCmdAdd,       kCmdEdit,     kCmdCancelDocument, kCmdDelete,     kToolSeparator,
                                kCmdCancel,    kCmdSave,     kToolSeparator,     kCmdFirst,      kCmdPrevious,
                                kCmdNext,      kCmdLast,     kCmdFindKey,        kToolSeparator, kCmdPrint,

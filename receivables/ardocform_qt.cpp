@@ -929,7 +929,7 @@ int CArDocForm::CancelDocument() {
 }
 
 int CArDocForm::RepostVoucher() {
-  if (IsNoRecord() || GetMode() != 0) return 0;
+  if (IsNoRecord() || GetMode() != 0 || !AllowWritingCommand(kCmdArRepost)) return 0;
   const long rec = d4recNo(currentTable);
   d4go(currentTable, rec);
   int done = 0;
@@ -943,6 +943,7 @@ int CArDocForm::RepostVoucher() {
   } else {
     done = RepostArVoucher(Posting(), 1);
   }
+  if (done > 0) LogWritingCommand(kCmdArRepost);
   ReleaseDocumentLocks();
   d4go(currentTable, rec);
   ShowRecord(0, 0);
@@ -1284,6 +1285,18 @@ CArDocFrame::CArDocFrame(ArDocKind kind, QWidget* parent) : CModuleFrame(parent)
   SetOpening(Opening::kMaximiseWhenDue);
   resize(600, 300);
   form_ = new CArDocForm(kind);
+  form_->SetWritingCommands({kCmdArRepost, kCmdArPageButton, kCmdArPageKey, kCmdArLineEntry, kCmdArLineEntryKey,
+                             kCmdArPageCtrlF8, kCmdArPageF7, kCmdArPageCtrlF7, kCmdArPageCtrlF10, kCmdArOrderRemark,
+                             kCmdArOrderRemarkKey});
+  // Picking lines or outstanding documents adds them to the document.
+  form_->SetWritingCommands({kCmdArPickOrderLines, kCmdArPickInvoiceLines, kCmdArPickKey, kCmdArPickAfterAdd},
+                            kRightAdd);
+  form_->SetWritingCommands({kCmdArPrintReceiptVat, kCmdArReceiptVatKey, kCmdArWhtVoucher, kCmdWhtCertificate1,
+                             kCmdWhtCertificate1 + 1, kCmdWhtCertificate1 + 2, kCmdArWhtForm2Key},
+                            kRightPrint);
+  // The change of a cash sale is only worked out.
+  form_->SetReadOnlyCommands({kCmdArChange, kCmdArChangeKey});
+  form_->SetSelfCheckedCommands({kCmdArRemark});
   std::vector<int> tools = {kCmdAdd,   kCmdEdit, kCmdCancelDocument, kCmdDelete,   kToolSeparator,
                             kCmdCancel, kCmdSave, kToolSeparator};
   // Cash sales have the change calculator after Save.

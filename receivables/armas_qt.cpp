@@ -333,6 +333,7 @@ bool CArmasForm::MayPrint() { return PartyDocumentPrintable(TradeSide::Receivabl
 CArmasFrame::CArmasFrame(QWidget* parent) : CModuleFrame(parent) {
   SetOpening(Opening::kMaximiseWhenDue);
   form_ = new CArmasForm;
+  form_->SetWritingCommands({kCmdEditShipTo, kCmdEditOpenDocuments, kCmdRemarks});
   static const int kTools[] = {kCmdAdd,  kCmdEdit,  kCmdDelete,   kToolSeparator, kCmdCancel,  kCmdSave,
                                kToolSeparator, kCmdFirst, kCmdPrevious, kCmdNext, kCmdLast, kCmdFindKey,
                                kToolSeparator, kCmdPrint, kToolSeparator, kCmdRemarks, kToolSeparator,

@@ -695,6 +695,10 @@ COeDocFrame::COeDocFrame(OeDocKind kind, QWidget* parent) : CModuleFrame(parent)
   SetOpening(Opening::kMaximiseWhenDue);
   resize(600, 300);
   form_ = new COeDocForm(kind);
+  form_->SetWritingCommands(
+      {kCmdOeLineEntry, kCmdOeLineEntryKey, kCmdOeSecondGrid, kCmdAutoAdjustBackOrder, kCmdOeRemark});
+  form_->SetWritingCommands({kCmdCancelBackOrder}, kRightCancelDoc);
+  form_->SetWritingCommands({kCmdConvertToOrder}, kRightAdd);
   const int special = kind == kOeSalesOrder ? kCmdCancelBackOrder : kCmdConvertToOrder;
   const int tools[] = {kCmdAdd,       kCmdEdit,      kCmdCancelDocument, kCmdDelete,     kToolSeparator,
                        kCmdCancel,    kCmdSave,      kToolSeparator,     kCmdFirst,      kCmdPrevious,

@@ -112,6 +112,7 @@ void COeslmForm::EditSalesmanRemarks() {
 COeslmFrame::COeslmFrame(QWidget* parent) : CModuleFrame(parent) {
   SetOpening(Opening::kMaximiseWhenDue);
   form_ = new COeslmForm;
+  form_->SetWritingCommands({kCmdSalesmanRemarks});
   static const int kTools[] = {kCmdAdd,       kCmdEdit,  kCmdDelete,   kToolSeparator, kCmdCancel,
                                kCmdSave,      kToolSeparator, kCmdFirst, kCmdPrevious, kCmdNext,
                                kCmdLast,      kCmdFindKey, kToolSeparator, kCmdPrint, kToolSeparator,

@@ -173,6 +173,7 @@ int CIsrepForm::OwnCommandState(int command) const {
 CIsrepFrame::CIsrepFrame(QWidget* parent) : CModuleFrame(parent) {
   SetOpening(Opening::kCentreOnSmallScreen);
   form_ = new CIsrepForm;
+  form_->SetWritingCommands({kCmdScriptKey});
   form_->SetTemplateName(std::to_string(kUserReportFormDialog));
   static const int kTools[] = {kCmdAdd,       kCmdEdit,     kCmdEditUserReportScript, kCmdDelete,
                                kToolSeparator, kCmdCancel,  kCmdSave,                 kToolSeparator,

@@ -94,6 +94,7 @@ bool CCmpjnlForm::OnOtherCommand(int command) {
 
 CCmpjnlFrame::CCmpjnlFrame(int command, QWidget* parent) : CModuleFrame(parent) {
   form_ = new CCmpjnlForm(command);
+  form_->SetWritingCommands({kCmdSelectAll});
   static const int kTools[] = {kCmdEdit, kCmdSave, kCmdCancel};
   Create(form_, kTools, 3);
   form_->InitialUpdate();

@@ -287,6 +287,7 @@ int CIscompForm::OwnCommandState(int command) const {
 CIscompFrame::CIscompFrame(QWidget* parent) : CModuleFrame(parent) {
   SetOpening(Opening::kMaximiseWhenDue);
   form_ = new CIscompForm;
+  form_->SetWritingCommands({kCmdCopyOverCompany, kCmdConvertVersion10, kCmdConvertDos40, kCmdUpgradeStructure});
   form_->SetTemplateName(std::to_string(kLayoutCompanies));
   static const int kTools[] = {kCmdAdd,   kCmdEdit,         kCmdDelete,          kToolSeparator,   kCmdCancel,
                                kCmdSave,  kToolSeparator,   kCmdFirst,           kCmdPrevious,     kCmdNext,

@@ -128,6 +128,7 @@ void CIslogForm::SearchByDate() {
 CIslogFrame::CIslogFrame(QWidget* parent) : CModuleFrame(parent) {
   SetOpening(Opening::kMaximiseWhenDue);
   form_ = new CIslogForm;
+  form_->SetWritingCommands({kCmdDeleteOldLog}, kRightDelete);
   form_->SetTemplateName(kLayoutLog);
   static const int kTools[] = {kCmdDeleteOldLog, kToolSeparator, kCmdFirst,      kCmdPrevious, kCmdNext,
                                kCmdLast,         kCmdFindKey,    kToolSeparator, kCmdPrint};

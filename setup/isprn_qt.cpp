@@ -92,6 +92,9 @@ bool CIsprnForm::OnOtherCommand(int command) {
 CIsprnFrame::CIsprnFrame(QWidget* parent) : CModuleFrame(parent) {
   SetOpening(Opening::kCentreOnSmallScreen);
   form_ = new CIsprnForm(kLayoutPrinters);
+  // A test print writes nothing of the company's.
+  form_->SetReadOnlyCommands(
+      {kCmdTestPrintThai, kCmdTestPrintThaiButton, kCmdTestPrintAllCodes, kCmdTestPrintAllCodesButton});
   form_->SetTemplateName(std::to_string(kLayoutPrinters));
   static const int kTools[] = {kCmdAdd,   kCmdEdit,     kCmdDelete, kToolSeparator, kCmdCancel,
                                kCmdSave,  kToolSeparator, kCmdFirst, kCmdPrevious,  kCmdNext,

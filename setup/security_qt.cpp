@@ -395,6 +395,7 @@ void CScusrForm::ResetPassword() {
   if (!AskTemporaryPassword(id, &password, &repeated)) return;
   const int rc = ResetUserPassword(formDb, password, repeated);
   if (rc > 0) ShowErrorBox(rc);
+  if (rc == 0) LogWritingCommand(kCmdResetPassword);
   if (rc == 0) ShowErrorBox(kMsgPasswordReset, id.c_str());
 }
 
@@ -416,6 +417,7 @@ void CScusrForm::EditRights(int page) {
 CScusrFrame::CScusrFrame(char kind, QWidget* parent) : CModuleFrame(parent) {
   SetOpening(Opening::kMaximiseWhenDue);
   form_ = kind == 'G' ? new CScgrpForm : new CScusrForm('U');
+  form_->SetWritingCommands({kCmdResetPassword, kCmdEditOwnRights, kCmdEditGroupRights});
   form_->SetTemplateName(std::to_string(kind == 'G' ? kLayoutGroups : kLayoutUsers));
   static const int kUserTools[] = {kCmdAdd,        kCmdEdit,  kCmdDelete,   kToolSeparator, kCmdCancel,
                                    kCmdSave,       kToolSeparator, kCmdFirst, kCmdPrevious,   kCmdNext,
@@ -496,6 +498,7 @@ void CScmodForm::OnPrintCommand(int) {
 CScmodFrame::CScmodFrame(QWidget* parent) : CModuleFrame(parent) {
   SetOpening(Opening::kMaximiseWhenDue);
   form_ = new CScmodForm;
+  form_->SetWritingCommands({kCmdEditOwnRights});
   form_->SetTemplateName(std::to_string(kLayoutModules));
   static const int kTools[] = {kCmdEdit, kToolSeparator, kCmdCancel, kCmdSave,       kToolSeparator, kCmdFirst,
                                kCmdPrevious, kCmdNext,   kCmdLast,   kCmdFindKey,    kToolSeparator, kCmdPrint};

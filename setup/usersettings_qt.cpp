@@ -239,6 +239,9 @@ void CSkinForm::ApplyToUsers(bool group) {
 
 CSkinFrame::CSkinFrame(QWidget* parent) : CModuleFrame(parent) {
   form_ = new CSkinForm;
+  // A user's own fonts are his; other users' are written with the edit right.
+  form_->SetSelfCheckedCommands({kCmdRestoreDefault, kCmdApplyMe});
+  form_->SetWritingCommands({kCmdApplyGroup, kCmdApplyAll});
   static const int kTools[] = {kCmdCancel};
   Create(form_, kTools, 1);
   form_->InitialUpdate();

@@ -124,6 +124,6 @@ LaunchResult LaunchModule(QMdiArea* area, unsigned command, const std::function<
   frame->show();
   area->setActiveSubWindow(frame);
   if (entry->followUp != 0)
-    if (auto* target = dynamic_cast<CommandTarget*>(frame)) target->OnFrameCommand(static_cast<int>(entry->followUp));
+    if (auto* target = dynamic_cast<CommandTarget*>(frame)) target->SendCommand(static_cast<int>(entry->followUp));
   return LaunchResult::kCreated;
 }

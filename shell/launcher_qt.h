@@ -44,6 +44,9 @@ class CommandTarget {
   virtual ~CommandTarget() = default;
   // True when the command was handled.
   virtual bool OnFrameCommand(int command) = 0;
+  // The command as the user sends it: a window that guards its commands by
+  // rights asks them first. True when handled or refused.
+  virtual bool SendCommand(int command) { return OnFrameCommand(command); }
 };
 
 // The class name a window was created as, and its frame key (document type

@@ -707,7 +707,7 @@ void CMainFrame::launch(unsigned command) {
     // Commands of the active window (forms send theirs to the main window).
     if (QMdiSubWindow* active = client_->activeSubWindow())
       if (auto* target = dynamic_cast<CommandTarget*>(active))
-        if (target->OnFrameCommand(static_cast<int>(command))) return;
+        if (target->SendCommand(static_cast<int>(command))) return;
     const CommandNeeds needs = NeedsOfCommand(command);
     if (needs.noWindowOpen) {
       CloseAllWindows();
@@ -733,7 +733,7 @@ void CMainFrame::launchAndForward(unsigned command, unsigned forward) {
   if (entry == nullptr) return;
   QMdiSubWindow* frame = ::ActivateOpenFrame(client_, entry->frameClass, entry->perBook ? GetMenuDocType() : nullptr);
   if (frame == nullptr && entry->perBook) frame = ::ActivateOpenFrame(client_, entry->frameClass, nullptr);
-  if (auto* target = dynamic_cast<CommandTarget*>(frame)) target->OnFrameCommand(static_cast<int>(forward));
+  if (auto* target = dynamic_cast<CommandTarget*>(frame)) target->SendCommand(static_cast<int>(forward));
 }
 
 void CMainFrame::navigateWindows(int command) {

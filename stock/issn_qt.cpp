@@ -303,6 +303,7 @@ void CIssnForm::EditUnitRemarks() {
 CIssnFrame::CIssnFrame(QWidget* parent) : CModuleFrame(parent) {
   SetOpening(Opening::kMaximiseWhenDue);
   form_ = new CIssnForm;
+  form_->SetWritingCommands({kCmdLines, kCmdServiceLines, kCmdRemark});
   static const int kTools[] = {kCmdAdd,      kCmdEdit,       kCmdDelete,  kToolSeparator, kCmdCancel,
                                kCmdSave,     kToolSeparator, kCmdFirst,   kCmdPrevious,   kCmdNext,
                                kCmdLast,     kCmdFindKey,    kToolSeparator, kCmdPrint,   kToolSeparator,

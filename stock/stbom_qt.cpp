@@ -270,6 +270,8 @@ void CStbomForm::EditSetRemarks() {
 CStbomFrame::CStbomFrame(QWidget* parent) : CModuleFrame(parent) {
   SetOpening(Opening::kMaximiseWhenDue);
   form_ = new CStbomForm;
+  form_->SetWritingCommands({kCmdLines, kCmdOrphans, kCmdRemark});
+  form_->SetWritingCommands({kCmdCopy}, kRightAdd);
   static const int kTools[] = {kCmdAdd,    kCmdEdit,     kCmdDelete, kToolSeparator, kCmdCancel,  kCmdSave,
                                kToolSeparator, kCmdFirst, kCmdPrevious, kCmdNext,   kCmdLast,    kCmdFindKey,
                                kToolSeparator, kCmdPrint, kToolSeparator, kCmdRemark, kCmdOrphans, kCmdCopy,

@@ -398,6 +398,8 @@ void CStfixForm::EditItemRemarks() {
 CStfixFrame::CStfixFrame(QWidget* parent) : CModuleFrame(parent) {
   SetOpening(Opening::kMaximiseWhenDue);
   form_ = new CStfixForm;
+  form_->SetWritingCommands({kCmdRemark});
+  form_->SetReadOnlyCommands({kCmdCheckForward, kCmdCheckForwardKey});
   static const int kTools[] = {kCmdAdd,      kCmdEdit,     kCmdDelete,   kToolSeparator,   kCmdCancel,
                                kCmdSave,     kToolSeparator, kCmdFirst,  kCmdPrevious,     kCmdNext,
                                kCmdLast,     kCmdFindKey,  kToolSeparator, kCmdRemark,     kCmdCheckForward,

@@ -97,6 +97,7 @@ void CStinqForm::PrintInquiry() {
 
 CStinqFrame::CStinqFrame(QWidget* parent) : CModuleFrame(parent) {
   form_ = new CStinqForm;
+  form_->SetWritingCommands({kCmdPrintInquiry}, kRightPrint);
   Create(form_, kInquiryToolbar, 1);
   form_->InitialUpdate();
 }

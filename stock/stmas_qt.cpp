@@ -409,6 +409,9 @@ void ChangeItemCode(CDataForm& form) {
 CStmasFrame::CStmasFrame(QWidget* parent) : CModuleFrame(parent) {
   SetOpening(Opening::kMaximiseWhenDue);
   form_ = new CStmasForm;
+  form_->SetWritingCommands({kCmdRemark});
+  // The check only reports; the reorder window opens on the item.
+  form_->SetReadOnlyCommands({kCmdCheckForward, kCmdCheckForwardKey, kCmdReorder, kCmdReorderKey});
   static const int kTools[] = {kCmdAdd,    kCmdEdit,       kCmdDelete,       kToolSeparator, kCmdCancel,
                                kCmdSave,   kToolSeparator, kCmdFirst,        kCmdPrevious,   kCmdNext,
                                kCmdLast,   kCmdFindKey,    kToolSeparator,   kCmdPrint,      kToolSeparator,

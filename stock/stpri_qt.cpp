@@ -144,6 +144,7 @@ bool CStpriForm::AdjustRange() {
 CStpriFrame::CStpriFrame(QWidget* parent) : CModuleFrame(parent) {
   SetOpening(Opening::kMaximiseWhenDue);
   form_ = new CStpriForm;
+  form_->SetWritingCommands({kCmdOptionPrices, kCmdOptionPricesKey, kCmdRangeAdjust});
   static const int kTools[] = {kCmdEdit, kToolSeparator, kCmdCancel, kCmdSave,        kToolSeparator,
                                kCmdFirst, kCmdPrevious,  kCmdNext,   kCmdLast,        kCmdFindKey,
                                kToolSeparator, kCmdOptionPrices, kCmdRangeAdjust};

@@ -78,6 +78,8 @@ void CStreoForm::GoToItem(const std::string& item) {
 CStreoFrame::CStreoFrame(QWidget* parent) : CModuleFrame(parent) {
   SetOpening(Opening::kCentreOnSmallScreen);
   form_ = new CStreoForm;
+  form_->SetWritingCommands({kCmdLines});
+  form_->SetReadOnlyCommands({static_cast<int>(kCommandReorderItem)});
   static const int kTools[] = {kCmdEdit, kToolSeparator, kCmdCancel, kCmdSave, kToolSeparator, kCmdFirst,
                                kCmdPrevious, kCmdNext, kCmdLast, kCmdFindKey};
   static const ToolButtonRow kDropDowns[] = {{kCmdFindKey, 0, 0, kSearchMenu}, {0, 0, 0, 0}};

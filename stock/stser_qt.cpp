@@ -162,6 +162,7 @@ bool CStserFrame::OnFrameCommand(int command) {
 CStserFrame::CStserFrame(unsigned command, QWidget* parent) : CModuleFrame(parent) {
   SetOpening(Opening::kCentreOnSmallScreen);
   form_ = new CStserForm(command);
+  form_->SetWritingCommands({kCmdRemark});
   static const int kTools[] = {kCmdAdd,    kCmdEdit,       kCmdDelete, kToolSeparator, kCmdCancel,
                                kCmdSave,   kToolSeparator, kCmdFirst,  kCmdPrevious,   kCmdNext,
                                kCmdLast,   kCmdFindKey,    kToolSeparator, kCmdPrint,  kToolSeparator,

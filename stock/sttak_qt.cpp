@@ -430,6 +430,7 @@ int EditCountReportForm(CSttakForm& form, int command) {
 
 CSttakFrame::CSttakFrame(int command, QWidget* parent) : CModuleFrame(parent) {
   form_ = new CSttakForm(command);
+  form_->SetWritingCommands({kCmdCountLineEntry, kCmdLineEntryKey, kCmdCountTakeBack});
   if (form_->ParameterForm()) {
     Create(form_, nullptr, 0);
   } else {

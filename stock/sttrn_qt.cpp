@@ -469,12 +469,13 @@ void CSttrnForm::CancelDocument() {
 }
 
 void CSttrnForm::Repost() {
-  if (GetMode() != 0 || IsNoRecord()) return;
+  if (GetMode() != 0 || IsNoRecord() || !AllowWritingCommand(kCmdStockRepost)) return;
   RereadRecord();
   if (CheckFieldDateInPeriod(GetFldSTTRN(formDb)->docdat) != 1) return;
   if (ConfirmGlPosting(*this) != 1) return;
   if (!SeekSeries()) return;
   RepostStockDocument(posting_);
+  LogWritingCommand(kCmdStockRepost);
   RereadRecord();
   ShowRecord();
 }
@@ -660,6 +661,8 @@ void CSttrnForm::RangeApproveStockDocuments() {
 CSttrnFrame::CSttrnFrame(int command, QWidget* parent) : CModuleFrame(parent) {
   SetOpening(Opening::kCentreOnSmallScreen);
   form_ = new CSttrnForm(command);
+  form_->SetWritingCommands(
+      {kCmdStockLineEntry, kCmdStockLineEntryKey, kCmdStockRepost, kCmdConfirmTransferReceipt, kCmdRemark});
   static const int kTools[] = {kCmdAdd,        kCmdEdit,           kCmdCancelDocument, kCmdDelete,
                                kToolSeparator, kCmdCancel,         kCmdSave,           kToolSeparator,
                                kCmdFirst,      kCmdPrevious,       kCmdNext,           kCmdLast,

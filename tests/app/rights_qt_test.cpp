@@ -410,6 +410,15 @@ class RightsInModuleWindows : public qvtest::DemoProgramTest {
     return nullptr;
   }
 
+  // The right bytes the command's window takes for the logged-in user.
+  std::vector<int> windowRights(unsigned command) {
+    CModuleFrame* frame = open(command);
+    if (frame == nullptr) return {};
+    std::vector<int> out(frame->Form()->rights.begin(), frame->Form()->rights.end());
+    closeWindows();
+    return out;
+  }
+
   CModuleFrame* open(unsigned command) {
     QAction* entry = menuEntry(command);
     EXPECT_NE(entry, nullptr) << "no menu entry";
@@ -639,10 +648,7 @@ TEST_F(RightsInModuleWindows, AGroupAndAUserSetUpThroughTheirWindowsGiveExactlyT
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command);
-    CModuleFrame* frame = open(c.command);
-    ASSERT_NE(frame, nullptr);
-    EXPECT_EQ(std::vector<int>(frame->Form()->rights.begin(), frame->Form()->rights.end()), c.rights);
-    closeWindows();
+    EXPECT_EQ(windowRights(c.command), c.rights);
   }
   // Denied: an asset's edit and its sale, each refused and nothing written.
   CModuleFrame* frame = open(45056);
@@ -749,14 +755,16 @@ TEST_F(RightsInModuleWindows, EachDeniedRightIsGreyedAndRefusedInEveryModulesWin
   }
 
   // The commands windows add beside Add, Edit and Delete that write: each
-  // greyed without the edit right and, sent anyway (its key, or the command
-  // itself where it has none), refused with the edit right's message,
-  // nothing written.
+  // greyed without the edit right (its button too) and, sent anyway (its
+  // key, or the command itself where it has none), refused with the edit
+  // right's message, nothing written.
   struct Own {
     const char* name;
     unsigned window;
     int command;
     Qt::Key key;
+    Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+    int button = 0;  // its toolbar button, where another command than the key's
   } own[] = {
       {"asset sale", 45056, kCmdSellAsset, Qt::Key_unknown},
       {"asset re-post", 45056, kCmdRepostAssets, Qt::Key_unknown},
@@ -764,6 +772,18 @@ TEST_F(RightsInModuleWindows, EachDeniedRightIsGreyedAndRefusedInEveryModulesWin
       {"item cost recalculation", 45416, 44005, Qt::Key_unknown},
       {"item locations grid", 45416, 53587, Qt::Key_F8},
       {"item lots grid", 45416, 53586, Qt::Key_F7},
+      {"sales document lines", 45026, 53587, Qt::Key_F8, Qt::NoModifier, 42500},
+      {"sales document re-post", 45026, 53519, Qt::Key_J, Qt::AltModifier},
+      {"sales document page", 45026, 53606, Qt::Key_E, Qt::ControlModifier, 2504},
+      {"purchase document lines", 45010, 53587, Qt::Key_F8},
+      {"purchase document re-post", 45010, 53519, Qt::Key_J, Qt::AltModifier},
+      {"stock document lines", 45415, 53587, Qt::Key_F8},
+      {"stock document re-post", 45415, 53519, Qt::Key_J, Qt::AltModifier},
+      {"journal voucher lines", 45057, 53587, Qt::Key_F8},
+      {"customer ship-to grid", 45020, 53589, Qt::Key_F7, Qt::ControlModifier},
+      {"customer open documents grid", 45020, 53590, Qt::Key_F8, Qt::ControlModifier},
+      {"paid cheque's clearing cancelled", 45041, 43013, Qt::Key_unknown},
+      {"paid cheque's re-post", 45041, 53519, Qt::Key_J, Qt::AltModifier},
   };
   logIn("NOEDIT");
   for (const Own& o : own) {
@@ -771,23 +791,44 @@ TEST_F(RightsInModuleWindows, EachDeniedRightIsGreyedAndRefusedInEveryModulesWin
     CModuleFrame* frame = open(o.window);
     ASSERT_NE(frame, nullptr);
     CDataForm* form = frame->Form();
+    frame->OnFrameCommand(kCmdLast);  // the stock document made above
+    Settle();
     ASSERT_FALSE(form->IsNoRecord());
     EXPECT_FALSE(form->CommandEnabled(o.command));
-    if (QToolButton* button = frame->ToolBar()->Button(o.command)) {
+    if (QToolButton* button = frame->ToolBar()->Button(o.button != 0 ? o.button : o.command)) {
       EXPECT_FALSE(button->isEnabled());
     }
     const auto before = Snapshot(install.data());
+    const size_t asked = prompt.requests.size();
     boxes.numbers.clear();
     if (o.key != Qt::Key_unknown) {
       form->setFocus();
-      key(o.key);
+      key(o.key, o.modifiers);
     } else {
       frame->OnFrameCommand(o.command);
     }
     Settle();
     EXPECT_EQ(boxes.numbers, std::vector<int>{kLibNoEdit});
+    EXPECT_EQ(prompt.requests.size(), asked) << "a supervisor was asked";
     EXPECT_EQ(form->GetMode(), 0);
     EXPECT_EQ(Changed(before, Snapshot(install.data())), std::vector<std::string>{});
+    closeWindows();
+  }
+  // What writes nothing stays for him: the searches, the voucher of a
+  // document, the item's balance check and its reorder window.
+  struct Kept {
+    unsigned window;
+    int command;
+  } kept[] = {{45416, kCmdFindKey}, {45416, 44004}, {45416, 44014}, {45026, kCmdFindKey}, {45026, 53619},
+              {45010, 53619},       {45415, 53619}, {45020, kCmdFindKey}};
+  for (const Kept& k : kept) {
+    SCOPED_TRACE(k.command);
+    CModuleFrame* frame = open(k.window);
+    ASSERT_NE(frame, nullptr);
+    frame->UpdateButtons();
+    QToolButton* button = frame->ToolBar()->Button(k.command);
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(button->isEnabled());
     closeWindows();
   }
 }
@@ -1016,6 +1057,40 @@ TEST_F(RightsInModuleWindows, EachLoggedActionWritesOneEntryThatTheAuditTrailLis
   }
 }
 
+// A re-post by a user whose edit right is marked "L" (the right a re-post
+// needs): the stock document's and the purchase document's Alt+J write one
+// record-changed entry (561) under the document, with the user.
+TEST_F(RightsInModuleWindows, ALoggedRepostWritesOneEntryUnderTheDocument) {
+  addUser("LOGGED", 9, ' ', {{RootRightsCode(), "YYLYYYY"}});
+  logIn("LOGGED");
+  const std::string issue = newStockIssue();
+  ASSERT_FALSE(issue.empty());
+  boxes.answers[0] = kButtonOk;  // post to the ledger? (asked by its text alone)
+  struct Case {
+    unsigned window;
+    const char* field;  // the document's number
+  } cases[] = {{45415, "DOCNUM"}, {45010, "DOCNUM"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.window);
+    CModuleFrame* frame = openAtLast(c.window);
+    ASSERT_NE(frame, nullptr);
+    CDataForm* form = frame->Form();
+    ASSERT_FALSE(form->IsNoRecord());
+    const std::string number = qvtest_trim(f4str(d4field(form->currentTable, c.field)));
+    const size_t before = logEntries().size();
+    boxes.numbers.clear();
+    form->setFocus();
+    key(Qt::Key_J, Qt::AltModifier);
+    EXPECT_EQ(form->GetMode(), 0);
+    const std::vector<std::string> log = logEntries();
+    ASSERT_GE(log.size(), before);
+    EXPECT_EQ(std::vector<std::string>(log.begin() + static_cast<long>(before), log.end()),
+              std::vector<std::string>{"61 " + number + " LOGGED/"})
+        << ::testing::PrintToString(boxes.numbers);
+    closeWindows();
+  }
+}
+
 // An approval by a user whose approve right is marked "L", and by one of
 // status "S" with plain rights: the approval key of a stock document, a
 // sales document, a journal voucher and a sales order writes one
@@ -1173,10 +1248,7 @@ TEST_F(RightsInModuleWindows, AWindowTakesTheRightsOfItsModuleAndBook) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command);
-    CModuleFrame* frame = open(c.command);
-    ASSERT_NE(frame, nullptr);
-    EXPECT_EQ(std::vector<int>(frame->Form()->rights.begin(), frame->Form()->rights.end()), c.rights);
-    closeWindows();
+    EXPECT_EQ(windowRights(c.command), c.rights);
   }
   // The clerk of the issue: the stock file refuses Add before anything is typed.
   CModuleFrame* frame = open(45416);

@@ -40,10 +40,13 @@ namespace {
 constexpr unsigned kItemCommand = 59001;   // the test module
 constexpr unsigned kBookCommand = 59002;   // the test module per document book
 constexpr unsigned kLevelCommand = 59003;  // the test module for level 9 only
+constexpr unsigned kOwnCommand = 59004;    // the test module with commands of its own
+constexpr int kOwnWriting = 59101;         // adds an item, declared neither way
+constexpr int kOwnReading = 53619;         // shared, writing nothing: a document's voucher
 // The commands whose windows the test registers: its own, the journal and
 // the reorder windows that forms ask for, the count report and the report
 // window.
-const unsigned kRegistered[] = {kItemCommand, kBookCommand, kLevelCommand, kCommandJournalEntry,
+const unsigned kRegistered[] = {kItemCommand, kBookCommand, kLevelCommand, kOwnCommand, kCommandJournalEntry,
                                 kCommandReorder, 45432, kReportCommand};
 
 class RecordedBoxes : public qvtest::ModalBoxes {
@@ -93,6 +96,27 @@ class RecordingFrame : public CModuleFrame {
   std::vector<int> commands;
 };
 
+// A module frame with two buttons of its own: one adds an item, one only
+// notes that it ran.
+class OwnCommandsFrame : public CModuleFrame {
+ public:
+  bool OnFrameCommand(int command) override {
+    if (command == kOwnReading) {
+      ++reads;
+      return true;
+    }
+    if (command == kOwnWriting) {
+      DATA4* items = Form()->currentTable;
+      d4appendBlank(items);
+      f4assign(d4field(items, "CODE"), "OWN");
+      d4flush(items);
+      return true;
+    }
+    return CModuleFrame::OnFrameCommand(command);
+  }
+  int reads = 0;
+};
+
 std::string readFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream s;
@@ -134,7 +158,8 @@ class ModuleFrameTest : public ::testing::Test {
     const std::string thai = std::string(QV_SOURCE_DIR) + "/resources/ui/THAI/";
     resources.Parse(ResourceKind::Menus,
                     "menu 128\n popup \"Test\"\n  item 59001 \"1. Items\"\n  item 59002 \"2. Book\"\n"
-                    "  item 59003 \"3. Supervisor\"\n  item 45020 \"6. Customers\"\n end\nend\n",
+                    "  item 59003 \"3. Supervisor\"\n  item 59004 \"4. Own\"\n  item 45020 \"6. Customers\"\n"
+                    " end\nend\n",
                     "menus.txt");
     resources.Parse(ResourceKind::Accelerators, readFile(thai + "accelerators.txt"), "accelerators.txt");
     resources.Parse(ResourceKind::Strings, readFile(thai + "strings.txt"), "strings.txt");
@@ -157,6 +182,17 @@ class ModuleFrameTest : public ::testing::Test {
     AddLaunchEntry({kBookCommand, "CTstBookFrame", 0, true, true, false, 0});
     AddLaunchEntry({kLevelCommand, "CTstLevelFrame", 9, true, false, false, 0});
     for (unsigned c : kRegistered) RegisterFrameFactory(c, factory);
+    AddLaunchEntry({kOwnCommand, "CTstOwnFrame", 0, true, false, false, 0});
+    RegisterFrameFactory(kOwnCommand, [data] {
+      auto* frame = new OwnCommandsFrame;
+      auto* form = new ItemForm(data);
+      form->FirstUpdate();
+      static const CallbackEntry none[] = {{nullptr, nullptr}};
+      form->LoadScreen("TSTITEM", none);
+      static const int tools[] = {kCmdAdd, kCmdEdit, kToolSeparator, kOwnWriting, kOwnReading};
+      frame->Create(form, tools, static_cast<int>(std::size(tools)));
+      return frame;
+    });
 
     main = std::make_unique<CMainFrame>();
     ASSERT_TRUE(main->ReloadMenus());
@@ -453,6 +489,41 @@ TEST_F(ModuleFrameTest, TheToolbarRunsTheRecordCycleOfTheForm) {
   EXPECT_EQ(form->GetMode(), 0);
   EXPECT_EQ(d4recCount(form->table), 3);
   qvtest::LogOut();
+}
+
+// A command of a window's own that is declared neither writing nor read-only
+// is taken as writing: a clerk without the edit right finds its button
+// greyed and, sent anyway through the main window, it is refused with the
+// edit right's message and writes nothing; a shared command that writes
+// nothing stays his. With the edit right both run.
+TEST_F(ModuleFrameTest, AnOwnCommandNoRuleKnowsNeedsTheEditRight) {
+  struct Case {
+    const char* user;
+    const char* letters;
+    bool writes;
+  } cases[] = {{"NOEDIT", "YYNYYYY", false}, {"CLERK", "YYYYYYY", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.user);
+    qvtest::LogInWithRights(c.user, c.letters);
+    choose(kOwnCommand);
+    auto* frame = dynamic_cast<OwnCommandsFrame*>(windows().at(0));
+    ASSERT_NE(frame, nullptr);
+    ItemForm* form = formOf(frame);
+    frame->UpdateButtons();
+    EXPECT_EQ(frame->ToolBar()->Button(kOwnWriting)->isEnabled(), c.writes);
+    EXPECT_TRUE(frame->ToolBar()->Button(kOwnReading)->isEnabled());
+    const long items = d4recCount(form->table);
+    boxes.numbers.clear();
+    main->OnCommand(kOwnWriting);
+    main->OnCommand(kOwnReading);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(boxes.numbers, c.writes ? std::vector<int>{} : std::vector<int>{1021});
+    EXPECT_EQ(d4recCount(form->table), items + (c.writes ? 1 : 0));
+    EXPECT_EQ(frame->reads, 1);
+    for (QMdiSubWindow* w : windows()) delete w;
+    QCoreApplication::processEvents();
+    qvtest::LogOut();
+  }
 }
 
 }  // namespace
