@@ -17,7 +17,7 @@
 // SQLite runs in WAL mode with synchronous=OFF (the engine writes through to
 // the file system without fsync), an index per tag, reads inside one read
 // transaction. 10,000 records by default; 1,000,000 as well with
-// QV_BENCH_LARGE=1. Without SQLite in the build only the archive case runs.
+// QV_BENCH_LARGE=1, or another count with QV_BENCH_LINES=n. Without SQLite in the build only the archive case runs.
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -573,6 +573,9 @@ const bool g_registered = [] {
   std::vector<long> sizes = {10000};
   const char* large = std::getenv("QV_BENCH_LARGE");
   if (large != nullptr && std::string(large) == "1") sizes.push_back(1000000);
+  // Another size besides, where 10^6 records take too long for the machine.
+  const char* lines = std::getenv("QV_BENCH_LINES");
+  if (lines != nullptr && std::atol(lines) > 0) sizes.push_back(std::atol(lines));
   for (long n : sizes) {
     benchmark::RegisterBenchmark("BM_StockOfEveryItemAsOfADate", BM_StockOfEveryItemAsOfADate)
         ->Arg(n)->Unit(benchmark::kMillisecond)->Iterations(1);
