@@ -595,6 +595,41 @@ std::pair<const Entry*, const Entry*> EntriesOf(const std::vector<Entry>& list, 
   return {list.data() + (first - list.begin()), list.data() + (last - list.begin())};
 }
 
+// The record numbers of the date tag's entries (DTOS(DOCDAT) first) from
+// one date to another, both "CCYYMMDD", in tag order: the entries of each
+// day asked of the index in turn (days 00 to 31 of each month), so that no
+// record outside the range is read. False when a date is not made of digits.
+bool DaysOfRange(TAG4* byDate, const std::string& from, const std::string& to, std::vector<long>* recs) {
+  auto digits = [](const std::string& d) {
+    return d.size() == 8 && std::all_of(d.begin(), d.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  if (!digits(from) || !digits(to)) return false;
+  int year = std::stoi(from.substr(0, 4)), month = std::stoi(from.substr(4, 2)), dayOf = std::stoi(from.substr(6, 2));
+  std::vector<long> some(256);
+  for (;;) {
+    char key[16];
+    std::snprintf(key, sizeof key, "%04d%02d%02d", year, month, dayOf);
+    if (std::memcmp(key, to.data(), 8) > 0) break;
+    for (;;) {
+      const long n = tfile4recNos(byDate, key, 8, some.data(), static_cast<long>(some.size()));
+      if (n < 0) return false;
+      if (static_cast<size_t>(n) <= some.size()) {
+        recs->insert(recs->end(), some.begin(), some.begin() + n);
+        break;
+      }
+      some.resize(static_cast<size_t>(n));
+    }
+    if (++dayOf > 31) {
+      dayOf = 0;
+      if (++month > 12) {
+        month = 0;
+        if (++year > 9999) break;
+      }
+    }
+  }
+  return true;
+}
+
 // Reads what the day's balances need: every location's period balance, in
 // record order, and the card lines of the day's range along the date tag
 // (DTOS(DOCDAT)+DOCNUM+SEQNUM).
@@ -639,24 +674,42 @@ bool ReadDay(CQVData* db, StockDateBalances::Day* day) {
     TablePlace keep(cards, TablePlace::kBuffer);
     STCRD_FLD* f = GetFldSTCRD(*db);
     if (static_cast<size_t>(f4len(f->stkcod)) != day->itemWidth || f4len(f->docdat) != 8) return false;
-    d4tagSelect(cards, byDate);
-    for (int rc = d4seek(cards, day->from.c_str()); rc >= 0 && !d4eof(cards); rc = d4skip(cards, 1)) {
-      const char* date = f4ptr(f->docdat);
-      if (std::memcmp(date, day->to.data(), 8) > 0) break;
-      if (d4deleted(cards) || std::memcmp(date, day->from.data(), 8) < 0) continue;
-      Day::Line e;
-      size_t at = 0;
-      if (!AddToKey(e.key, &at, f->stkcod) || !AddToKey(e.key, &at, f->docdat) || !AddToKey(e.key, &at, f->posopr) ||
-          !AddToKey(e.key, &at, f->docnum) || !AddToKey(e.key, &at, f->seqnum))
-        return false;
-      day->lineKey = at;
-      e.rec = d4recNo(cards);
-      e.posopr = f4ptr(f->posopr)[0];
-      e.goods = f4ptr(f->retstk)[0] == 'Y';
-      e.qty = f4double(f->xtrnqty);
-      e.value = f4double(f->xtrnval);
-      e.revaluation = f4double(f->retval);
-      day->lines.push_back(e);
+    // The entries of each day of the range from the date tag alone, then
+    // their records read in batches in the order of the file (a few reads
+    // instead of one per line), each checked as the walk checks it.
+    std::vector<long> recs;
+    if (!DaysOfRange(byDate, day->from, day->to, &recs)) return false;
+    const size_t width = static_cast<size_t>(d4recWidth(cards));
+    constexpr size_t kBatch = 4096;
+    std::vector<char> images;
+    for (size_t first = 0; first < recs.size(); first += kBatch) {
+      const size_t n = std::min(kBatch, recs.size() - first);
+      images.resize(n * width);
+      // A record gone from the file (r4entry) stays blank and is left out.
+      std::fill(images.begin(), images.end(), '\0');
+      if (d4readRecords(cards, recs.data() + first, static_cast<int>(n), images.data()) < 0) return false;
+      for (size_t i = 0; i < n; ++i) {
+        const char* image = images.data() + i * width;
+        if (image[0] != ' ' && image[0] != '*') continue;
+        std::memcpy(d4record(cards), image, width);
+        const char* date = f4ptr(f->docdat);
+        if (d4deleted(cards) || std::memcmp(date, day->from.data(), 8) < 0 ||
+            std::memcmp(date, day->to.data(), 8) > 0)
+          continue;
+        Day::Line e;
+        size_t at = 0;
+        if (!AddToKey(e.key, &at, f->stkcod) || !AddToKey(e.key, &at, f->docdat) ||
+            !AddToKey(e.key, &at, f->posopr) || !AddToKey(e.key, &at, f->docnum) || !AddToKey(e.key, &at, f->seqnum))
+          return false;
+        day->lineKey = at;
+        e.rec = recs[first + i];
+        e.posopr = f4ptr(f->posopr)[0];
+        e.goods = f4ptr(f->retstk)[0] == 'Y';
+        e.qty = f4double(f->xtrnqty);
+        e.value = f4double(f->xtrnval);
+        e.revaluation = f4double(f->retval);
+        day->lines.push_back(e);
+      }
     }
   }
   SortByKey(day->locations, day->locationKey);
