@@ -68,6 +68,7 @@ class StockDateBalances {
   struct Day;  // what one date's balances are added up from
 
  private:
+  int SumOfItem(const Day& d, const std::string& item, double* qty, double* value, double* average);
   CQVData* db_;
   int oneByOne_;
   std::map<std::string, std::unique_ptr<Day>> days_;

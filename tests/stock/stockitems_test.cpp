@@ -158,17 +158,20 @@ TEST_F(ItemsTest, DateBalancesOfManyItemsAreTheWalksOwn) {
   ASSERT_EQ(d4seek(db.STCRD_data, "A6"), 0);
   const long cardRec = d4recNo(db.STCRD_data);
   const long locationRec = d4recNo(db.STLOC_data);
-  StockDateBalances balances(&db, 0);
-  for (const char* date : {"20260312", "20260320", "20260331", "20260228", "20260101", "20270105", ""}) {
-    for (const char* code : {"M0", "M1", "M2", "M3"}) {
-      SCOPED_TRACE(std::string(date) + " " + code);
-      ASSERT_EQ(SeekStockItem(&db, item(code).c_str()), 0);
-      double q = -1, v = -1, avg = -1, wq = -2, wv = -2, wavg = -2;
-      ASSERT_EQ(GetItemBalanceAtDate(&db, nullptr, date, &wq, &wv, &wavg), 0);
-      ASSERT_EQ(balances.ItemAtDate(date, &q, &v, &avg), 0);
-      EXPECT_EQ(q, wq);
-      EXPECT_EQ(v, wv);
-      EXPECT_EQ(avg, wavg);
+  // Read for all items at once, or item by item.
+  for (const int oneByOne : {0, 100}) {
+    StockDateBalances balances(&db, oneByOne);
+    for (const char* date : {"20260312", "20260320", "20260331", "20260228", "20260101", "20270105", ""}) {
+      for (const char* code : {"M0", "M1", "M2", "M3"}) {
+        SCOPED_TRACE(std::string(date) + " " + code + (oneByOne ? " item by item" : " all at once"));
+        ASSERT_EQ(SeekStockItem(&db, item(code).c_str()), 0);
+        double q = -1, v = -1, avg = -1, wq = -2, wv = -2, wavg = -2;
+        ASSERT_EQ(GetItemBalanceAtDate(&db, nullptr, date, &wq, &wv, &wavg), 0);
+        ASSERT_EQ(balances.ItemAtDate(date, &q, &v, &avg), 0);
+        EXPECT_EQ(q, wq);
+        EXPECT_EQ(v, wv);
+        EXPECT_EQ(avg, wavg);
+      }
     }
   }
   EXPECT_EQ(d4tagSelected(db.STCRD_data), cardTag);
