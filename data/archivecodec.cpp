@@ -102,11 +102,8 @@ class CodeStrings {
 // entered when it is defined, under the code four steps above it.
 class Jumps {
  public:
-  Jumps() : slots_(kSlots), slots8_(kSlots) {}
-  void clear() {
-    std::fill(slots_.begin(), slots_.end(), 0);
-    std::fill(slots8_.begin(), slots8_.end(), 0);
-  }
+  Jumps() : slots_(kSlots) {}
+  void clear() { std::fill(slots_.begin(), slots_.end(), 0); }
   void define(long code, long prefix, unsigned char last) {
     parent_[static_cast<size_t>(code)] = static_cast<uint16_t>(prefix);
     last_[static_cast<size_t>(code)] = last;
@@ -124,35 +121,9 @@ class Jumps {
     size_t i = slotOf(word, from);
     while (slots_[i] != 0) i = (i + 1) & (kSlots - 1);
     slots_[i] = static_cast<uint16_t>(code);
-    // Nine bytes or more: entered under the code eight steps above it too.
-    if (depth_[static_cast<size_t>(code)] < 9) return;
-    const long z2 = parent_[static_cast<size_t>(from)];
-    const long z3 = parent_[static_cast<size_t>(z2)];
-    const long z4 = parent_[static_cast<size_t>(z3)];
-    const long from8 = parent_[static_cast<size_t>(z4)];
-    const uint64_t word8 = static_cast<uint64_t>(last_[static_cast<size_t>(z4)]) |
-                           static_cast<uint64_t>(last_[static_cast<size_t>(z3)]) << 8 |
-                           static_cast<uint64_t>(last_[static_cast<size_t>(z2)]) << 16 |
-                           static_cast<uint64_t>(last_[static_cast<size_t>(from)]) << 24 |
-                           static_cast<uint64_t>(word) << 32;
-    up8_[static_cast<size_t>(code)] = static_cast<uint16_t>(from8);
-    word8_[static_cast<size_t>(code)] = word8;
-    size_t k = slotOf8(word8, from8);
-    while (slots8_[k] != 0) k = (k + 1) & (kSlots - 1);
-    slots8_[k] = static_cast<uint16_t>(code);
   }
   long parent(size_t code) const { return parent_[code]; }
   int last(size_t code) const { return last_[code]; }
-  // The same eight bytes down.
-  long find8(long from, const unsigned char* bytes) const {
-    uint64_t word;
-    std::memcpy(&word, bytes, 8);
-    for (size_t i = slotOf8(word, from);; i = (i + 1) & (kSlots - 1)) {
-      const uint16_t code = slots8_[i];
-      if (code == 0) return -1;
-      if (up8_[code] == from && word8_[code] == word) return code;
-    }
-  }
   long find(long from, const unsigned char* bytes) const {
     uint32_t word;
     std::memcpy(&word, bytes, 4);
@@ -172,14 +143,10 @@ class Jumps {
   static size_t slotOf(uint32_t word, long from) {
     return static_cast<size_t>((word * 2654435761u) >> (32 - kSlotBits)) ^ static_cast<size_t>(from);
   }
-  static size_t slotOf8(uint64_t word, long from) {
-    return static_cast<size_t>((word * 0x9E3779B97F4A7C15ull) >> (64 - kSlotBits)) ^ static_cast<size_t>(from);
-  }
   // Slots hold codes only, checked against the code's own entries: the
   // tables stay small enough for the nearest cache.
-  std::vector<uint16_t> slots_, slots8_;
-  std::array<uint16_t, kMaxMaxCode> up4_{}, up8_{};
-  std::array<uint64_t, kMaxMaxCode> word8_{};
+  std::vector<uint16_t> slots_;
+  std::array<uint16_t, kMaxMaxCode> up4_{};
   std::array<uint32_t, kMaxMaxCode> word4_{};
   std::array<uint16_t, kMaxMaxCode> parent_{};
   std::array<unsigned char, kMaxMaxCode> last_{};
@@ -342,7 +309,7 @@ class Compressor {
     long ent = in[inPos++];
     // Counted in a register; the ratio check reads inCount_.
     long inCount = 1;
-    bool jumping = true, jumping8 = true;
+    bool jumping = true;
     bool stopped = false;
     for (;;) {
       if (inPos == inLen) {
@@ -357,16 +324,6 @@ class Compressor {
       // Four bytes at a time while the table holds the string they extend
       // ent to; once it does not, the string ends within them, so the rest
       // goes a byte at a time.
-      if (jumping8 && inLen - inPos >= 8) {
-        const long code = jumps_.find8(ent, in + inPos);
-        if (code >= 0) {
-          ent = code;
-          inPos += 8;
-          inCount += 8;
-          continue;
-        }
-        jumping8 = false;
-      }
       if (jumping && inLen - inPos >= 4) {
         const long code = jumps_.find(ent, in + inPos);
         if (code >= 0) {
@@ -388,7 +345,7 @@ class Compressor {
       if (!output(ent)) return kCodecWriteError;
       const long prefix = ent;
       ent = c;
-      jumping = jumping8 = true;
+      jumping = true;
       if (freeEnt_ < kMaxMaxCode) {
         children_[slot] = static_cast<uint16_t>(freeEnt_);
         jumps_.define(freeEnt_, prefix, static_cast<unsigned char>(c));
