@@ -197,7 +197,7 @@ long ReadCalls() {
 // lines, however the lines lie in the file, and each item's balance is its
 // walk's.
 TEST_F(ItemsTest, DateBalancesReadTheRangesLinesInBatches) {
-  constexpr int kItems = 30, kDays = 28;
+  constexpr int kItems = 60, kDays = 28;
   for (int i = 0; i < kItems; ++i) addItem("B" + std::to_string(100 + i));
   struct Layout {
     const char* name;
@@ -206,15 +206,15 @@ TEST_F(ItemsTest, DateBalancesReadTheRangesLinesInBatches) {
   for (const Layout layout : {Layout{"day by day", false}, Layout{"item by item", true}}) {
     SCOPED_TRACE(layout.name);
     ASSERT_EQ(d4zap(db.STCRD_data, 1, d4recCount(db.STCRD_data)), 0);
-    for (int a = 0; a < kItems; ++a)
-      for (int b = 0; b < kDays; ++b) {
-        const int i = layout.itemByItem ? a : b % kItems, day = layout.itemByItem ? b : a % kDays;
-        char date[16], doc[16];
-        std::snprintf(date, sizeof date, "202603%02d", day + 1);
-        // Within a day the tag's order runs against the file's.
-        std::snprintf(doc, sizeof doc, "D%03d", 999 - i);
-        stored("B" + std::to_string(100 + i), "01", doc, date, i % 2 ? '0' : '9', 1 + i % 3, 10 + i);
-      }
+    for (int n = 0; n < kItems * kDays; ++n) {
+      const int i = layout.itemByItem ? n / kDays : n % kItems;
+      const int day = layout.itemByItem ? n % kDays : n / kItems;
+      char date[16], doc[16];
+      std::snprintf(date, sizeof date, "202603%02d", day + 1);
+      // Within a day the tag's order runs against the file's.
+      std::snprintf(doc, sizeof doc, "D%03d", 999 - i);
+      stored("B" + std::to_string(100 + i), "01", doc, date, i % 2 ? '0' : '9', 1 + i % 3, 10 + i);
+    }
     StockDateBalances balances(&db, 0);
     ASSERT_EQ(SeekStockItem(&db, item("B100").c_str()), 0);
     double q = 0, v = 0;
@@ -222,7 +222,8 @@ TEST_F(ItemsTest, DateBalancesReadTheRangesLinesInBatches) {
     ASSERT_GE(before, 0);
     ASSERT_EQ(balances.ItemAtDate("20260320", &q, &v, nullptr), 0);
     const long reads = ReadCalls() - before;
-    EXPECT_LT(reads, kItems * kDays / 10) << reads << " read calls";
+    // 20 days of the range: a line of each item a day, read in a few calls.
+    EXPECT_LT(reads, kItems * 20 / 6) << reads << " read calls";
     for (int i = 0; i < kItems; ++i) {
       const std::string code = "B" + std::to_string(100 + i);
       SCOPED_TRACE(code);
