@@ -11,13 +11,15 @@
 //   same changes in one SQLite transaction; each side's peak memory over the
 //   run of postings (measured in a child process of its own, from before
 //   its tables are opened) is printed too.
+// The engine's read calls of the trial balance and the stock are printed
+// beside them.
 // And the backup and restore of a company folder beside `tar --zstd` of the
 // same folder and its extraction.
 //
 // SQLite runs in WAL mode with synchronous=OFF (the engine writes through to
 // the file system without fsync), an index per tag, reads inside one read
 // transaction. 10,000 records by default; 1,000,000 as well with
-// QV_BENCH_LARGE=1. Without SQLite in the build only the archive case runs.
+// QV_BENCH_LARGE=1, or another count with QV_BENCH_LINES=n. Without SQLite in the build only the archive case runs.
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -83,6 +85,18 @@ double PeakOfChild(const std::function<void()>& work) {
   close(pipeFd[0]);
   waitpid(pid, nullptr, 0);
   return mb;
+}
+
+// Read calls this process has made (the kernel's count; -1 where unknown).
+long ReadCalls() {
+  FILE* io = std::fopen("/proc/self/io", "r");
+  if (io == nullptr) return -1;
+  char line[128];
+  long n = -1;
+  while (std::fgets(line, sizeof line, io) != nullptr)
+    if (std::sscanf(line, "syscr: %ld", &n) == 1) break;
+  std::fclose(io);
+  return n;
 }
 
 std::string Text(FIELD4* f) { return std::string(f4ptr(f), static_cast<size_t>(f4len(f))); }
@@ -279,12 +293,14 @@ void BM_TrialBalanceAlongTheAccountIndex(benchmark::State& state) {
   sqlite3* sq = OpenSqlite(sqlitePath);
   for (auto _ : state) {
     Totals ours, theirs;
+    const long readsBefore = ReadCalls();
     const double engine = Seconds([&] {
       for (int rc = d4top(lines); rc == 0; rc = d4skip(lines, 1)) {
         auto& t = ours.byAccount[Text(f->accnum) + Text(f->depcod)];
         (f4ptr(f->side)[0] == '0' ? t.first : t.second) += f4double(f->amount);
       }
     });
+    state.counters["engine_read_calls"] = static_cast<double>(ReadCalls() - readsBefore);
     const double other = Seconds([&] {
       Exec(sq, "BEGIN");
       Statement walk(sq, "SELECT accnum, depcod, side, amount FROM it INDEXED BY it2 ORDER BY accnum, depcod, voudat");
@@ -485,6 +501,7 @@ void BM_StockOfEveryItemAsOfADate(benchmark::State& state) {
       std::string(kAsOf) + "' GROUP BY m.stkcod ORDER BY m.stkcod";
   for (auto _ : state) {
     double ours = 0, perItem = 0, group = 0;
+    const long readsBefore = ReadCalls();
     const double engine = Seconds([&] {
       StockDateBalances balances(&db);  // as a report run keeps them
       for (int rc = d4top(items); rc == 0; rc = d4skip(items, 1)) {
@@ -493,6 +510,7 @@ void BM_StockOfEveryItemAsOfADate(benchmark::State& state) {
         ours += qty;
       }
     });
+    state.counters["engine_read_calls"] = static_cast<double>(ReadCalls() - readsBefore);
     const double byItem = Seconds([&] {
       Exec(sq, "BEGIN");
       Statement walk(sq, "SELECT stkcod, opnbal FROM stmas ORDER BY stkcod");
@@ -573,6 +591,9 @@ const bool g_registered = [] {
   std::vector<long> sizes = {10000};
   const char* large = std::getenv("QV_BENCH_LARGE");
   if (large != nullptr && std::string(large) == "1") sizes.push_back(1000000);
+  // Another size besides, where 10^6 records take too long for the machine.
+  const char* lines = std::getenv("QV_BENCH_LINES");
+  if (lines != nullptr && std::atol(lines) > 0) sizes.push_back(std::atol(lines));
   for (long n : sizes) {
     benchmark::RegisterBenchmark("BM_StockOfEveryItemAsOfADate", BM_StockOfEveryItemAsOfADate)
         ->Arg(n)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -595,6 +595,154 @@ std::pair<const Entry*, const Entry*> EntriesOf(const std::vector<Entry>& list, 
   return {list.data() + (first - list.begin()), list.data() + (last - list.begin())};
 }
 
+// The record numbers of a tag's entries whose keys are prefix and then a
+// date (DTOS(DOCDAT)) from one date to another, both "CCYYMMDD", in tag
+// order: the entries of each day asked of the index in turn (days 00 to 31
+// of each month), so that no record outside the range is read. False when
+// a date is not made of digits.
+bool DaysOfRange(TAG4* byDate, const std::string& prefix, const std::string& from, const std::string& to,
+                 std::vector<long>* recs) {
+  auto digits = [](const std::string& d) {
+    return d.size() == 8 && std::all_of(d.begin(), d.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  if (!digits(from) || !digits(to)) return false;
+  int year = std::stoi(from.substr(0, 4)), month = std::stoi(from.substr(4, 2)), dayOf = std::stoi(from.substr(6, 2));
+  std::vector<long> some(256);
+  std::string key = prefix;
+  for (;;) {
+    char date[16];
+    std::snprintf(date, sizeof date, "%04d%02d%02d", year, month, dayOf);
+    if (std::memcmp(date, to.data(), 8) > 0) break;
+    key.resize(prefix.size());
+    key.append(date, 8);
+    for (;;) {
+      const long n = tfile4recNos(byDate, key.data(), static_cast<int>(key.size()), some.data(),
+                                  static_cast<long>(some.size()));
+      if (n < 0) return false;
+      if (static_cast<size_t>(n) <= some.size()) {
+        recs->insert(recs->end(), some.begin(), some.begin() + n);
+        break;
+      }
+      some.resize(static_cast<size_t>(n));
+    }
+    if (++dayOf > 31) {
+      dayOf = 0;
+      if (++month > 12) {
+        month = 0;
+        if (++year > 9999) break;
+      }
+    }
+  }
+  return true;
+}
+
+// Records recs read in batches, in the order of the file within each, each
+// put into the handle's buffer for use(rec) (the caller keeps the buffer);
+// records gone from the file are left out. False when a read failed or
+// use said so.
+template <typename Use>
+bool ReadInBatches(DATA4* d, const std::vector<long>& recs, Use use) {
+  const size_t width = static_cast<size_t>(d4recWidth(d));
+  constexpr size_t kBatch = 4096;
+  std::vector<char> images;
+  for (size_t first = 0; first < recs.size(); first += kBatch) {
+    const size_t n = std::min(kBatch, recs.size() - first);
+    images.assign(n * width, '\0');
+    if (d4readRecords(d, recs.data() + first, static_cast<int>(n), images.data()) < 0) return false;
+    for (size_t i = 0; i < n; ++i) {
+      const char* image = images.data() + i * width;
+      if (image[0] != ' ' && image[0] != '*') continue;
+      std::memcpy(d4record(d), image, width);
+      if (!use(recs[first + i])) return false;
+    }
+  }
+  return true;
+}
+
+// The card line in the buffer added to the day when it is one of the range
+// (of the item, when given), as the walks take it. False when its key does
+// not fit.
+bool AddLine(DATA4* cards, STCRD_FLD* f, long rec, const std::string& item, StockDateBalances::Day* day) {
+  const char* date = f4ptr(f->docdat);
+  if (d4deleted(cards) || std::memcmp(date, day->from.data(), 8) < 0 || std::memcmp(date, day->to.data(), 8) > 0)
+    return true;
+  if (!item.empty() && std::memcmp(f4ptr(f->stkcod), item.data(), item.size()) != 0) return true;
+  StockDateBalances::Day::Line e;
+  size_t at = 0;
+  if (!AddToKey(e.key, &at, f->stkcod) || !AddToKey(e.key, &at, f->docdat) || !AddToKey(e.key, &at, f->posopr) ||
+      !AddToKey(e.key, &at, f->docnum) || !AddToKey(e.key, &at, f->seqnum))
+    return false;
+  day->lineKey = at;
+  e.rec = rec;
+  e.posopr = f4ptr(f->posopr)[0];
+  e.goods = f4ptr(f->retstk)[0] == 'Y';
+  e.qty = f4double(f->xtrnqty);
+  e.value = f4double(f->xtrnval);
+  e.revaluation = f4double(f->retval);
+  day->lines.push_back(e);
+  return true;
+}
+
+// A tag whose key expression begins with the given text (blanks and case
+// aside).
+bool KeyStartsWith(TAG4* tag, const char* start) {
+  std::string key;
+  for (const char* c = t4exprSource(tag); *c != '\0'; ++c)
+    if (*c != ' ') key += static_cast<char>(*c >= 'a' && *c <= 'z' ? *c - 'a' + 'A' : *c);
+  return key.compare(0, std::strlen(start), start) == 0;
+}
+
+// What one item's balance on the day is added up from, read through the
+// item's own tags (STLOC1, STCRD1) from the index alone and then just the
+// records they name: what the item's walks would read, without moving the
+// tables. Left in the order of those walks. False when the tags are not as
+// expected: the caller walks.
+bool ReadItemDay(CQVData* db, const std::string& item, StockDateBalances::Day* day) {
+  using Day = StockDateBalances::Day;
+  DATA4* loc = UseSTLOC(*db);
+  if (loc == nullptr) return false;
+  day->itemWidth = item.size();
+  TAG4* byItem = d4tag(loc, "STLOC1");
+  STLOC_FLD* l = GetFldSTLOC(*db);
+  if (byItem == nullptr || !KeyStartsWith(byItem, "STKCOD+") || static_cast<size_t>(f4len(l->stkcod)) != item.size())
+    return false;
+  std::vector<long> recs(16);
+  for (;;) {
+    const long n = tfile4recNos(byItem, item.data(), static_cast<int>(item.size()), recs.data(),
+                                static_cast<long>(recs.size()));
+    if (n < 0) return false;
+    const bool fits = static_cast<size_t>(n) <= recs.size();
+    recs.resize(static_cast<size_t>(n));
+    if (fits) break;
+  }
+  {
+    TablePlace keep(loc, TablePlace::kBuffer);
+    const bool read = ReadInBatches(loc, recs, [&](long rec) {
+      if (std::memcmp(f4ptr(l->stkcod), item.data(), item.size()) != 0) return true;
+      Day::Location e;
+      size_t at = 0;
+      if (!AddToKey(e.key, &at, l->stkcod) || !AddToKey(e.key, &at, l->loccod)) return false;
+      day->locationKey = at;
+      e.rec = rec;
+      GetLocationPeriodBalance(db, nullptr, nullptr, day->broughtFrom, &e.qty, &e.value);
+      day->locations.push_back(e);
+      return true;
+    });
+    if (!read) return false;
+  }
+  DATA4* cards = db->STCRD_data;
+  if (!day->walk || cards == nullptr) return true;
+  TAG4* lines = d4tag(cards, "STCRD1");
+  STCRD_FLD* f = GetFldSTCRD(*db);
+  if (lines == nullptr || !KeyStartsWith(lines, "STKCOD+DTOS(DOCDAT)") ||
+      static_cast<size_t>(f4len(f->stkcod)) != item.size() || f4len(f->docdat) != 8)
+    return false;
+  recs.clear();
+  if (!DaysOfRange(lines, item, day->from, day->to, &recs)) return false;
+  TablePlace keep(cards, TablePlace::kBuffer);
+  return ReadInBatches(cards, recs, [&](long rec) { return AddLine(cards, f, rec, item, day); });
+}
+
 // Reads what the day's balances need: every location's period balance, in
 // record order, and the card lines of the day's range along the date tag
 // (DTOS(DOCDAT)+DOCNUM+SEQNUM).
@@ -639,25 +787,12 @@ bool ReadDay(CQVData* db, StockDateBalances::Day* day) {
     TablePlace keep(cards, TablePlace::kBuffer);
     STCRD_FLD* f = GetFldSTCRD(*db);
     if (static_cast<size_t>(f4len(f->stkcod)) != day->itemWidth || f4len(f->docdat) != 8) return false;
-    d4tagSelect(cards, byDate);
-    for (int rc = d4seek(cards, day->from.c_str()); rc >= 0 && !d4eof(cards); rc = d4skip(cards, 1)) {
-      const char* date = f4ptr(f->docdat);
-      if (std::memcmp(date, day->to.data(), 8) > 0) break;
-      if (d4deleted(cards) || std::memcmp(date, day->from.data(), 8) < 0) continue;
-      Day::Line e;
-      size_t at = 0;
-      if (!AddToKey(e.key, &at, f->stkcod) || !AddToKey(e.key, &at, f->docdat) || !AddToKey(e.key, &at, f->posopr) ||
-          !AddToKey(e.key, &at, f->docnum) || !AddToKey(e.key, &at, f->seqnum))
-        return false;
-      day->lineKey = at;
-      e.rec = d4recNo(cards);
-      e.posopr = f4ptr(f->posopr)[0];
-      e.goods = f4ptr(f->retstk)[0] == 'Y';
-      e.qty = f4double(f->xtrnqty);
-      e.value = f4double(f->xtrnval);
-      e.revaluation = f4double(f->retval);
-      day->lines.push_back(e);
-    }
+    // The entries of each day of the range from the date tag alone, then
+    // their records read in batches in the order of the file (a few reads
+    // instead of one per line), each checked as the walk checks it.
+    std::vector<long> recs;
+    if (!DaysOfRange(byDate, "", day->from, day->to, &recs)) return false;
+    if (!ReadInBatches(cards, recs, [&](long rec) { return AddLine(cards, f, rec, "", day); })) return false;
   }
   SortByKey(day->locations, day->locationKey);
   SortLines(&day->lines, day->itemWidth, day->lineKey);
@@ -687,16 +822,30 @@ int StockDateBalances::ItemAtDate(const char* date, double* qty, double* value, 
     d.to = Code(date, 8);
   }
   Day& d = *held;
+  const std::string item = FieldBytes(GetFldSTMAS(*db_)->stkcod);
+  if (!d.read && ++d.asked <= oneByOne_) {
+    // The first items alone: only what each one's walk uses is read.
+    Day one;
+    one.period = d.period;
+    one.broughtFrom = d.broughtFrom;
+    one.walk = d.walk;
+    one.from = d.from;
+    one.to = d.to;
+    if (!ReadItemDay(db_, item, &one)) return GetItemBalanceAtDate(db_, nullptr, date, qty, value, average);
+    return SumOfItem(one, item, qty, value, average);
+  }
   if (!d.read) {
-    if (++d.asked <= oneByOne_) return GetItemBalanceAtDate(db_, nullptr, date, qty, value, average);
     d.read = true;
     d.usable = ReadDay(db_, &d);
   }
-  if (!d.usable) return GetItemBalanceAtDate(db_, nullptr, date, qty, value, average);
+  if (!d.usable || item.size() != d.itemWidth) return GetItemBalanceAtDate(db_, nullptr, date, qty, value, average);
+  return SumOfItem(d, item, qty, value, average);
+}
+
+int StockDateBalances::SumOfItem(const Day& d, const std::string& item, double* qty, double* value,
+                                 double* average) {
   *qty = *value = 0;
   if (average) *average = 0;
-  const std::string item = FieldBytes(GetFldSTMAS(*db_)->stkcod);
-  if (item.size() != d.itemWidth) return GetItemBalanceAtDate(db_, nullptr, date, qty, value, average);
   auto [location, locationsEnd] = EntriesOf(d.locations, item);
   for (; location != locationsEnd; ++location) {
     *qty += location->qty;

@@ -50,9 +50,11 @@ int GetLocationBalanceAtDate(CQVData* db, const char* item, const char* location
                              double* value);
 
 // The balances of many items on a date, as a report asks them item after
-// item. The first items are walked one by one; after that the location
-// records are read once in record order and the card lines from the
-// period's start to the date once along the date tag, and every further
+// item. For the first items only each one's location records and card
+// lines of the range are read (found from their tags); after that the
+// location records are read once in record order and the card lines from
+// the period's start to the date once (found from the date tag, read in
+// batches in file order), and every further
 // item's balance is added up from what they held in the order of its own
 // walk, so it comes out the same to the last digit. What other users write
 // after that reading is not seen: keep one for one run of a report, and
@@ -68,6 +70,7 @@ class StockDateBalances {
   struct Day;  // what one date's balances are added up from
 
  private:
+  int SumOfItem(const Day& d, const std::string& item, double* qty, double* value, double* average);
   CQVData* db_;
   int oneByOne_;
   std::map<std::string, std::unique_ptr<Day>> days_;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -157,23 +158,83 @@ TEST_F(ItemsTest, DateBalancesOfManyItemsAreTheWalksOwn) {
   ASSERT_EQ(d4seek(db.STCRD_data, "A6"), 0);
   const long cardRec = d4recNo(db.STCRD_data);
   const long locationRec = d4recNo(db.STLOC_data);
-  StockDateBalances balances(&db, 0);
-  for (const char* date : {"20260312", "20260320", "20260331", "20260228", "20260101", "20270105", ""}) {
-    for (const char* code : {"M0", "M1", "M2", "M3"}) {
-      SCOPED_TRACE(std::string(date) + " " + code);
-      ASSERT_EQ(SeekStockItem(&db, item(code).c_str()), 0);
-      double q = -1, v = -1, avg = -1, wq = -2, wv = -2, wavg = -2;
-      ASSERT_EQ(GetItemBalanceAtDate(&db, nullptr, date, &wq, &wv, &wavg), 0);
-      ASSERT_EQ(balances.ItemAtDate(date, &q, &v, &avg), 0);
-      EXPECT_EQ(q, wq);
-      EXPECT_EQ(v, wv);
-      EXPECT_EQ(avg, wavg);
+  // Read for all items at once, or item by item.
+  for (const int oneByOne : {0, 100}) {
+    StockDateBalances balances(&db, oneByOne);
+    for (const char* date : {"20260312", "20260320", "20260331", "20260228", "20260101", "20270105", ""}) {
+      for (const char* code : {"M0", "M1", "M2", "M3"}) {
+        SCOPED_TRACE(std::string(date) + " " + code + (oneByOne ? " item by item" : " all at once"));
+        ASSERT_EQ(SeekStockItem(&db, item(code).c_str()), 0);
+        double q = -1, v = -1, avg = -1, wq = -2, wv = -2, wavg = -2;
+        ASSERT_EQ(GetItemBalanceAtDate(&db, nullptr, date, &wq, &wv, &wavg), 0);
+        ASSERT_EQ(balances.ItemAtDate(date, &q, &v, &avg), 0);
+        EXPECT_EQ(q, wq);
+        EXPECT_EQ(v, wv);
+        EXPECT_EQ(avg, wavg);
+      }
     }
   }
   EXPECT_EQ(d4tagSelected(db.STCRD_data), cardTag);
   EXPECT_EQ(d4recNo(db.STCRD_data), cardRec);
   EXPECT_EQ(std::string(f4ptr(f->docnum), 2), "A6");
   EXPECT_EQ(d4recNo(db.STLOC_data), locationRec);
+}
+
+// Read calls of this process so far (the kernel's count).
+long ReadCalls() {
+  FILE* io = std::fopen("/proc/self/io", "r");
+  if (io == nullptr) return -1;
+  char line[128];
+  long n = -1;
+  while (std::fgets(line, sizeof line, io) != nullptr)
+    if (std::sscanf(line, "syscr: %ld", &n) == 1) break;
+  std::fclose(io);
+  return n;
+}
+
+// The balances of many items on a date read the card lines of the range
+// from the date tag and their records in batches: far fewer read calls than
+// lines, however the lines lie in the file, and each item's balance is its
+// walk's.
+TEST_F(ItemsTest, DateBalancesReadTheRangesLinesInBatches) {
+  constexpr int kItems = 60, kDays = 28;
+  for (int i = 0; i < kItems; ++i) addItem("B" + std::to_string(100 + i));
+  struct Layout {
+    const char* name;
+    bool itemByItem;  // each item's lines together: a day's lines far apart
+  };
+  for (const Layout layout : {Layout{"day by day", false}, Layout{"item by item", true}}) {
+    SCOPED_TRACE(layout.name);
+    ASSERT_EQ(d4zap(db.STCRD_data, 1, d4recCount(db.STCRD_data)), 0);
+    for (int n = 0; n < kItems * kDays; ++n) {
+      const int i = layout.itemByItem ? n / kDays : n % kItems;
+      const int day = layout.itemByItem ? n % kDays : n / kItems;
+      char date[16], doc[16];
+      std::snprintf(date, sizeof date, "202603%02d", day + 1);
+      // Within a day the tag's order runs against the file's.
+      std::snprintf(doc, sizeof doc, "D%03d", 999 - i);
+      stored("B" + std::to_string(100 + i), "01", doc, date, i % 2 ? '0' : '9', 1 + i % 3, 10 + i);
+    }
+    StockDateBalances balances(&db, 0);
+    ASSERT_EQ(SeekStockItem(&db, item("B100").c_str()), 0);
+    double q = 0, v = 0;
+    const long before = ReadCalls();
+    ASSERT_GE(before, 0);
+    ASSERT_EQ(balances.ItemAtDate("20260320", &q, &v, nullptr), 0);
+    const long reads = ReadCalls() - before;
+    // 20 days of the range: a line of each item a day, read in a few calls.
+    EXPECT_LT(reads, kItems * 20 / 6) << reads << " read calls";
+    for (int i = 0; i < kItems; ++i) {
+      const std::string code = "B" + std::to_string(100 + i);
+      SCOPED_TRACE(code);
+      ASSERT_EQ(SeekStockItem(&db, item(code.c_str()).c_str()), 0);
+      double wq = -1, wv = -1;
+      ASSERT_EQ(GetItemBalanceAtDate(&db, nullptr, "20260320", &wq, &wv, nullptr), 0);
+      ASSERT_EQ(balances.ItemAtDate("20260320", &q, &v, nullptr), 0);
+      EXPECT_EQ(q, wq);
+      EXPECT_EQ(v, wv);
+    }
+  }
 }
 
 // The location walk of each code, with cost by location on and off: the
