@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "app/demo_company.h"
+#include "app/startup.h"
 #include "base/cp874literal.h"
 #include "base/messages.h"
 #include "ledger/glkeywords.h"
@@ -74,48 +75,17 @@ class BusinessDayTest : public qvtest::PaymentWindowTest, public ::testing::With
     ASSERT_NO_FATAL_FAILURE(qvtest::CopyDemoCompanyInto(install));
     qvtest::ArWindowTest::SetUp();
     if (GetParam() == "THAI") UseThaiTexts();
-    InstallDocumentCallbacks();
-    RegisterReceivablesFrames();
-    RegisterPayablesFrames();
-    RegisterStockItemFrames();
-    RegisterPhysicalCountFrames();
-    RegisterFormBrowseList();
-    // The report window as the program sets it up: its rows, the register
-    // printer, the ledger's balances and the dialogs a print asks through.
-    InstallScopeCallbackFamilies(
-        {kScopeFieldCallbacks, kSharedListCallbacks, kMasterListCallbacks, kVatScopeCallbacks});
-    global_ = GlobalReportCallbacks;
-    InstallReportCallbackFamilies({kSharedReportCallbacks, kMasterReportCallbacks});
-    RegisterReportWindow();
-    InstallTaxRegisterPrintHooks();
-    InstallReportCatalogue();
-    if (ReportFamilyTable(ReportFamily::kLedger) == nullptr)
-      RegisterReportFamilyTable(ReportFamily::kLedger, kGlBalanceReportCallbacks);
+    // Every window, command, report and dialog the program's start-up
+    // installs.
+    InstallProgramParts();
     SetReportPathVariables(install.data(), install.secure());
-    SetReportDialogs(&reportDialogs);
     ShowMain();
   }
   void TearDown() override {
     CloseMain();
-    for (unsigned c :
-         {kCmdCreditPurchases, kCmdPayments, kCmdCreditSales, kCmdReceipts, kCmdSupplierFile, kCmdCustomerFile,
-          kCmdItemFile})
-      UnregisterFrameFactory(c);
-    UnregisterFrameFactory(kCmdReportWindow);
-    for (unsigned c : {kCmdCountGenerate, kCmdCountByCode, kCmdCountByShelf, kCmdCountPost})
-      UnregisterFrameFactory(c);
-    SetReportDialogs(nullptr);
     SetReportPreviewHook(nullptr);
-    SetVatRegisterPrintHook(nullptr);
-    SetWhtRegisterPrintHook(nullptr);
-    ClearReportFunctions();
-    SetScopeReportFactory(nullptr);
-    for (ReportFamily f : {ReportFamily::kPayables, ReportFamily::kReceivables, ReportFamily::kFixedAssets,
-                           ReportFamily::kStock, ReportFamily::kLedger})
-      RegisterReportFamilyTable(f, nullptr);
     SetReportPathVariables("", "");
-    GlobalReportCallbacks = global_;
-    InstallScopeCallbackFamilies({kScopeFieldCallbacks});
+    ReleaseProgramParts();
     SetSelectListRunner(nullptr);
     qvtest::ArWindowTest::TearDown();
   }
@@ -179,42 +149,12 @@ class BusinessDayTest : public qvtest::PaymentWindowTest, public ::testing::With
     return qvtest::ReadFile(path);
   }
 
-  // A count window of the menu whose ranges sub-screen is answered by
-  // answer; the window closes after its run.
-  void runCount(unsigned command, const std::function<void(CDataDlg*)>& answer) {
-    QAction* action = FindMenuCommand(main->menuBar(), static_cast<int>(command));
-    ASSERT_NE(action, nullptr) << command;
-    QTimer poll;
-    int opened = 0;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-      auto* frame = qobject_cast<CSttakFrame*>(main->mdiClient()->activeSubWindow());
-      CDataDlg* dlg = frame != nullptr ? OpenSubScreen(*frame->CountForm()) : nullptr;
-      if (dlg == nullptr || !dlg->isVisible()) return;
-      poll.stop();
-      ++opened;
-      answer(dlg);
-    });
-    poll.start(20);
-    action->trigger();
-    const auto standing = [&] {
-      for (QMdiSubWindow* w : main->mdiClient()->subWindowList())
-        if (auto* f = qobject_cast<CSttakFrame*>(w);
-            f != nullptr && f->CountForm()->Command() == static_cast<int>(command))
-          return true;
-      return false;
-    };
-    EXPECT_TRUE(qvtest::WaitFor([&] { return opened == 1 && !standing(); }, 10))
-        << command << " " << ::testing::PrintToString(boxes.numbers);
-    poll.stop();
-  }
   static void press(CDataDlg* dlg, int id) {
     auto* button = dlg->ControlAs<QPushButton>(id);
     ASSERT_NE(button, nullptr) << id;
     QTest::mouseClick(button, Qt::LeftButton);
   }
 
-  QtReportDialogs reportDialogs;
-  const RwtCallback* global_ = nullptr;
 };
 
 TEST_P(BusinessDayTest, PurchaseSaleReceiptAndPaymentKeepTheBooks) {
