@@ -43,6 +43,7 @@
 #include "reports/catreport.h"
 #include "stock/stmas_qt.h"
 #include "stock/streo_qt.h"
+#include "stock/sttrn_qt.h"
 #include "stock/sttak_qt.h"
 #include "stock/sttakpost.h"
 #include "support/files.h"
@@ -59,6 +60,7 @@ constexpr int kAskReceivesNothing = 9900;
 constexpr int kAskPaysNothing = 9901;
 constexpr int kVatRegisterReport = 6601;
 constexpr int kTrialBalanceReport = 6511;
+constexpr int kStockValueReport = 6405;
 
 double Round2(double v) { return std::round(v * 100.0) / 100.0; }
 std::string Amount(double v) {
@@ -547,6 +549,108 @@ TEST_P(BusinessDayTest, PurchaseSaleReceiptAndPaymentKeepTheBooks) {
   const std::set<int> expected = {1311, 4108, 4025, 4066, 4112, 4111, 9900, 9901, kMsgBeep, kMsgWorksheetLinesMade,
                                   kMsgCountRunCompleted};
   for (int shown : boxes.numbers) EXPECT_TRUE(expected.count(shown) == 1) << shown;
+}
+
+// Twenty bags of rice moved from the main store (01) to the shop (02) by a
+// stock transfer typed in its window: the quantities move between the
+// locations and not out of the item, and the stock value by location,
+// printed from the report window, shows each location's bags at the item's
+// average cost, which is what the item is worth in the tables: the shop's
+// twenty bags are not worth nothing, nor the store's more than the rest.
+TEST_P(BusinessDayTest, ATransferMovesTheBagsAndTheirWorthToTheShop) {
+  boxes.answers[1311] = kButtonOk;
+  const std::string item = "RIC-0001";
+  const double moved = 20;
+  const auto atLocation = [&](const char* location) {
+    for (const auto& l : qvtest::Records(install.data(), "STLOC.DBF"))
+      if (l.at("STKCOD") == item && l.at("LOCCOD") == location) return std::atof(l.at("LOCBAL").c_str());
+    return 0.0;
+  };
+  const double store = atLocation("01"), shop = atLocation("02");
+  ASSERT_GE(store, moved);
+  const double itemQty = std::atof(stored("STMAS", "STKCOD", item, "TOTBAL").c_str());
+  const double itemValue = std::atof(stored("STMAS", "STKCOD", item, "TOTVAL").c_str());
+  ASSERT_GT(itemQty, 0);
+  ASSERT_GT(itemValue, 0);
+  // The item's balance is its worth on the working date: no line of its
+  // card lies after it.
+  for (const auto& c : qvtest::Records(install.data(), "STCRD.DBF"))
+    if (c.at("STKCOD") == item) ASSERT_LE(c.at("DOCDAT"), "20260316") << c.at("DOCNUM");
+
+  std::string transfer;
+  {
+    auto* frame = open<CSttrnFrame>(kCmdStockTransfer);
+    ASSERT_NE(frame, nullptr);
+    CSttrnForm* form = frame->DocumentForm();
+    clickButton(frame, kCmdAdd);
+    ASSERT_EQ(form->GetMode(), 1);
+    type(form, "LOCCOD", "01");
+    type(form, "PEOPLE", "02");
+    type(form, "REMARK", "To the shop");
+    key(Qt::Key_Tab);
+    ASSERT_TRUE(qvtest::WaitFor([&] { return form->activeGrid >= 0 && form->GetMode() == 2; }, 3))
+        << ::testing::PrintToString(boxes.numbers);
+    transfer = numberOf(form->currentTable);
+    CGridCtrl* g = form->Grid(form->activeGrid)->Ctrl();
+    ASSERT_TRUE(qvtest::WaitFor([&] { return g->EditorWindow() != nullptr; }, 3)) << seen(g);
+    // The unit the quantity asks about confirmed as it comes.
+    answerRows({});
+    typeRow(g, {item, "", Amount(moved)}, Qt::Key_Return);
+    leaveLines(form, g);
+    answerer.stop();
+    ASSERT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
+    delete frame;
+    Settle();
+  }
+  ASSERT_EQ(transfer.substr(0, 2), "RL");
+  EXPECT_NEAR(atLocation("01"), store - moved, 0.001);
+  EXPECT_NEAR(atLocation("02"), shop + moved, 0.001);
+  EXPECT_NEAR(std::atof(stored("STMAS", "STKCOD", item, "TOTBAL").c_str()), itemQty, 0.001);
+  EXPECT_NEAR(std::atof(stored("STMAS", "STKCOD", item, "TOTVAL").c_str()), itemValue, 0.001);
+  {
+    std::map<std::string, double> lines;  // movement code and location: quantity
+    for (const auto& c : qvtest::Records(install.data(), "STCRD.DBF"))
+      if (c.at("DOCNUM") == transfer) lines[c.at("POSOPR") + "@" + c.at("LOCCOD")] += std::atof(c.at("TRNQTY").c_str());
+    EXPECT_EQ(lines, (std::map<std::string, double>{{"3@02", moved}, {"4@01", moved}}));
+  }
+
+  // The stock value by location as of the working date.
+  QAction* entry = FindMenuCommand(main->menuBar(), kCmdReportWindow);
+  ASSERT_NE(entry, nullptr);
+  entry->trigger();
+  Settle();
+  QPointer<CRepFrame> frame = qobject_cast<CRepFrame*>(main->mdiClient()->activeSubWindow());
+  ASSERT_FALSE(frame.isNull());
+  frame->showMaximized();
+  Settle();
+  const std::string text = print(frame, QV_CP874("ร/ง42C"), kStockValueReport, install.data() + "/STVALLOC.TXT");
+  std::map<std::string, std::vector<long>> printed;  // location: quantity, unit cost, value
+  for (const std::string& l : qvtest::Lines(text)) {
+    const std::string line = Trimmed(l);
+    if (line.rfind(item + " ", 0) != 0) continue;
+    const std::vector<long> amounts = qvtest::Amounts(line);
+    std::vector<std::string> words;
+    for (size_t at = 0, next; at < line.size(); at = next) {
+      at = line.find_first_not_of(' ', at);
+      if (at == std::string::npos) break;
+      next = std::min(line.find(' ', at), line.size());
+      words.push_back(line.substr(at, next - at));
+    }
+    if (amounts.size() == 3 && words.size() >= 4) printed[words[words.size() - 4]] = amounts;
+  }
+  const double average = itemValue / itemQty;
+  const auto satang = [](double v) { return std::lround(v * 100); };
+  for (const auto& [location, qty] : std::map<std::string, double>{{"01", store - moved}, {"02", shop + moved}}) {
+    SCOPED_TRACE(location);
+    ASSERT_EQ(printed.count(location), 1u) << text;
+    EXPECT_EQ(printed[location][0], satang(qty)) << text;
+    // The average as the item's value and quantity give it, to the satang
+    // of its unit cost.
+    EXPECT_NEAR(printed[location][1], average * 100, 1) << text;
+    EXPECT_NEAR(printed[location][2], qty * average * 100, qty) << text;
+  }
+  delete frame;
+  Settle();
 }
 
 INSTANTIATE_TEST_SUITE_P(InEachLanguage, BusinessDayTest, ::testing::Values("ENG", "THAI"),
