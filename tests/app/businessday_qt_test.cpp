@@ -54,6 +54,7 @@ namespace {
 constexpr unsigned kCmdCreditPurchases = 45010;
 constexpr unsigned kCmdPayments = 45008;
 constexpr unsigned kCmdCreditSales = 45026;
+constexpr unsigned kCmdCashSales = 45025;
 constexpr unsigned kCmdReceipts = 45024;
 constexpr unsigned kCmdItemFile = 45416;
 constexpr int kAskReceivesNothing = 9900;
@@ -651,6 +652,103 @@ TEST_P(BusinessDayTest, ATransferMovesTheBagsAndTheirWorthToTheShop) {
   }
   delete frame;
   Settle();
+}
+
+// A cash sale to the walk-in customer whose VAT type the clerk types wrong:
+// at the end of the header he cancels the save question, is back in the
+// field he left with nothing saved, corrects the type to VAT included and
+// goes on; the sale is saved with its VAT worked out of the prices and paid
+// in cash. Then a new credit sale left by Esc before any line: asked
+// whether to drop it, OK drops it and its number goes to the next sale.
+TEST_P(BusinessDayTest, ACashSaleCorrectedOnItsHeaderAndASaleGivenUp) {
+  const auto asked = [&](int box) { return std::count(boxes.numbers.begin(), boxes.numbers.end(), box); };
+  std::string sale;
+  const double price = 340, qty = 3;
+  const double net = qty * price;  // VAT included
+  const double vat = Round2(net * 7 / 107);
+  {
+    auto* frame = open<CArDocFrame>(kCmdCashSales);
+    ASSERT_NE(frame, nullptr);
+    CArDocForm* form = frame->DocForm();
+    const long records = d4recCount(form->currentTable);
+    clickButton(frame, kCmdAdd);
+    ASSERT_EQ(form->GetMode(), 1);
+    type(form, "CUSCOD", "C0005");
+    type(form, "FLGVAT", "2");
+    boxes.answers[1311] = kButtonCancel;
+    type(form, "SHIPTO", "");
+    QWidget* left = QApplication::focusWidget();
+    key(Qt::Key_Tab);
+    ASSERT_EQ(asked(1311), 1) << ::testing::PrintToString(boxes.numbers);
+    EXPECT_EQ(QApplication::focusWidget(), left);
+    EXPECT_EQ(form->GetMode(), 1);
+    EXPECT_EQ(d4recCount(form->currentTable), records) << "nothing saved";
+    // The VAT type corrected, the header saved on the way into the lines.
+    type(form, "FLGVAT", "1");
+    boxes.answers[1311] = kButtonOk;
+    enterLines(form, "SHIPTO", Qt::Key_Tab);
+    ASSERT_EQ(asked(1311), 2) << ::testing::PrintToString(boxes.numbers);
+    ASSERT_EQ(form->activeGrid, form->LinesGrid()) << ::testing::PrintToString(boxes.numbers);
+    sale = numberOf(form->currentTable);
+    CGridCtrl* g = form->Grid(form->LinesGrid())->Ctrl();
+    // The line, then Esc: the new row ended, the lines left and the sale
+    // saved, all received in cash.
+    answerRows({});
+    typeRow(g, {"SAU-0001", "", "01", Amount(qty), "", "", Amount(price), "", "", ""});
+    leaveLines(form, g);
+    answerer.stop();
+    ASSERT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
+    delete frame;
+    Settle();
+  }
+  EXPECT_EQ(stored("ARTRN", "DOCNUM", sale, "FLGVAT"), "1");
+  EXPECT_EQ(stored("ARTRN", "DOCNUM", sale, "NETAMT"), Amount(net));
+  EXPECT_EQ(stored("ARTRN", "DOCNUM", sale, "VATAMT"), Amount(vat));
+  EXPECT_EQ(stored("ARTRN", "DOCNUM", sale, "CSHRCV"), Amount(net));
+  {
+    double base = 0, tax = 0;
+    for (const auto& e : qvtest::Records(install.data(), "ISVAT.DBF"))
+      if (e.at("DOCNUM") == sale && e.at("VATTYP") == "S") {
+        base += std::atof(e.at("AMT01").c_str());
+        tax += std::atof(e.at("VAT01").c_str());
+      }
+    EXPECT_NEAR(base, net - vat, 0.001);
+    EXPECT_NEAR(tax, vat, 0.001);
+  }
+
+  // A new credit sale left before its first line.
+  std::string dropped;
+  {
+    auto* frame = open<CArDocFrame>(kCmdCreditSales);
+    ASSERT_NE(frame, nullptr);
+    CArDocForm* form = frame->DocForm();
+    clickButton(frame, kCmdAdd);
+    type(form, "CUSCOD", "C0001");
+    enterLines(form, "SHIPTO", Qt::Key_Tab);
+    ASSERT_EQ(form->activeGrid, form->LinesGrid()) << ::testing::PrintToString(boxes.numbers);
+    dropped = numberOf(form->currentTable);
+    ASSERT_EQ(stored("ARTRN", "DOCNUM", dropped, "DOCNUM"), dropped) << "saved with its header";
+    CGridCtrl* g = form->Grid(form->LinesGrid())->Ctrl();
+    boxes.answers[1312] = kButtonOk;
+    for (int i = 0; i < 3 && form->GetMode() != 0; ++i) {
+      QTest::keyClick(target(g), Qt::Key_Escape);
+      Settle();
+    }
+    EXPECT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
+    EXPECT_EQ(asked(1312), 1) << ::testing::PrintToString(boxes.numbers);
+    EXPECT_EQ(stored("ARTRN", "DOCNUM", dropped, "DOCNUM"), "<none>");
+    // The next sale takes its number.
+    clickButton(frame, kCmdAdd);
+    type(form, "CUSCOD", "C0001");
+    enterLines(form, "SHIPTO", Qt::Key_Tab);
+    EXPECT_EQ(numberOf(form->currentTable), dropped);
+    for (int i = 0; i < 3 && form->GetMode() != 0; ++i) {
+      QTest::keyClick(target(g), Qt::Key_Escape);
+      Settle();
+    }
+    delete frame;
+    Settle();
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(InEachLanguage, BusinessDayTest, ::testing::Values("ENG", "THAI"),
