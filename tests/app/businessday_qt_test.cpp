@@ -751,6 +751,89 @@ TEST_P(BusinessDayTest, ACashSaleCorrectedOnItsHeaderAndASaleGivenUp) {
   }
 }
 
+// A customer's open invoice of the demonstration settled by a receipt the
+// clerk first leaves with nothing received, answering No to the question:
+// back in the payment lines he takes a new cheque, a bank transfer and the
+// tax the customer withheld. Each line is stored with its amount, the bank
+// file keeps the cheque to deposit and the settled transfer and tax, the
+// invoice is paid, and the ledger moves each amount onto its own account
+// against the customer's, netting to nothing.
+TEST_P(BusinessDayTest, AReceiptByChequeTransferAndWithheldTaxAfterNo) {
+  std::string customer, invoice;
+  double due = 0;
+  for (const auto& d : qvtest::Records(install.data(), "ARTRN.DBF"))
+    if (invoice.empty() && d.at("RECTYP") == "3" && d.at("DOCSTAT") != "C" && std::atof(d.at("REMAMT").c_str()) > 100) {
+      invoice = d.at("DOCNUM");
+      customer = d.at("CUSCOD");
+      due = std::atof(d.at("REMAMT").c_str());
+    }
+  ASSERT_FALSE(invoice.empty());
+  const double balance = std::atof(stored("ARMAS", "CUSCOD", customer, "BALANCE").c_str());
+  const double tax = Round2(due * 0.01), transfer = Round2(due * 0.4), cheque = Round2(due - tax - transfer);
+  const std::map<std::string, double> before = ledger();
+  std::string number;
+  {
+    auto* frame = open<CArDocFrame>(kCmdReceipts);
+    ASSERT_NE(frame, nullptr);
+    CArDocForm* form = frame->DocForm();
+    number = settling(frame, "CUSCOD", customer.c_str(), invoice);
+    ASSERT_EQ(stored("ARRCPIT", "RCPNUM", number, "DOCNUM"), invoice);
+    CGridCtrl* payments = form->Grid(form->GridOfSection("IVCCQ"))->Ctrl();
+    boxes.answers[kAskReceivesNothing] = kButtonNo;
+    answerRows({"QR", "TR", "TX", ""});
+    key(Qt::Key_Escape);
+    ASSERT_TRUE(qvtest::WaitFor([&] { return payments->EditorWindow() != nullptr; }, 3)) << seen(payments);
+    EXPECT_EQ(std::count(boxes.numbers.begin(), boxes.numbers.end(), kAskReceivesNothing), 1);
+    EXPECT_EQ(stored("ARTRN", "DOCNUM", invoice, "REMAMT"), "0.00") << "settled while its receipt is typed";
+    // The line's columns: number, bank, bank or type, cheque amount,
+    // amount received.
+    constexpr int kBank = 2, kChequeAmount = 4, kReceived = 5;
+    const auto payRow = [&](const std::string& no, const std::string& bank, const std::string& amount) {
+      cell(payments, no);
+      for (int i = 0; i < 6 && payments->EditorWindow() != nullptr && payments->GetFocusCell().col != kReceived; ++i) {
+        const int col = payments->GetFocusCell().col;
+        cell(payments, col == kBank ? bank : col == kChequeAmount ? amount : std::string());
+      }
+      ASSERT_EQ(payments->GetFocusCell().col, kReceived) << seen(payments);
+      cell(payments, amount, Qt::Key_Return);
+    };
+    ASSERT_NO_FATAL_FAILURE(payRow("QR0077001", "01", Amount(cheque)));
+    ASSERT_NO_FATAL_FAILURE(payRow("", "", Amount(transfer)));
+    ASSERT_NO_FATAL_FAILURE(payRow("", "", Amount(tax)));
+    Settle();
+    for (int i = 0; i < 3 && form->GetMode() != 0; ++i) key(Qt::Key_Escape);
+    answerer.stop();
+    ASSERT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
+    delete frame;
+    Settle();
+  }
+  const std::string tail = number.substr(0, 10);
+  const struct {
+    std::string line;
+    double amount;
+    const char *account, *bankState;
+  } lines[] = {{"QR0077001", cheque, "1122-00", "00"}, {"TR" + tail, transfer, "1113-01", "19"},
+               {"TX" + tail, tax, "1143-00", "19"}};
+  const std::map<std::string, double> moved = movedSince(before);
+  for (const auto& l : lines) {
+    SCOPED_TRACE(l.line);
+    EXPECT_EQ(stored("ARRCPCQ", "CHQNUM", l.line, "RCVAMT"), Amount(l.amount));
+    EXPECT_EQ(stored("BKTRN", "CHQNUM", l.line, "AMOUNT"), Amount(l.amount));
+    EXPECT_EQ(stored("BKTRN", "CHQNUM", l.line, "CHQSTAT"), l.bankState);
+    EXPECT_NEAR(moved.count(l.account) ? moved.at(l.account) : 0, l.amount, 0.001) << l.account;
+  }
+  EXPECT_EQ(stored("ARTRN", "DOCNUM", number, "NETAMT"), Amount(due));
+  EXPECT_EQ(stored("ARTRN", "DOCNUM", invoice, "REMAMT"), "0.00");
+  EXPECT_EQ(stored("ARTRN", "DOCNUM", invoice, "CMPLAPP"), "Y");
+  EXPECT_NEAR(std::atof(stored("ARMAS", "CUSCOD", customer, "BALANCE").c_str()), balance - due, 0.001);
+  EXPECT_NEAR(sum(moved), 0, 0.001);
+  // The customer's account takes the whole of it.
+  double others = 0;
+  for (const auto& [account, amount] : moved)
+    if (account != "1122-00" && account != "1113-01" && account != "1143-00") others += amount;
+  EXPECT_NEAR(others, -due, 0.001);
+}
+
 INSTANTIATE_TEST_SUITE_P(InEachLanguage, BusinessDayTest, ::testing::Values("ENG", "THAI"),
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
