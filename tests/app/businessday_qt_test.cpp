@@ -13,6 +13,7 @@
 
 #include <QPointer>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <map>
@@ -55,6 +56,7 @@ constexpr unsigned kCmdCreditPurchases = 45010;
 constexpr unsigned kCmdPayments = 45008;
 constexpr unsigned kCmdCreditSales = 45026;
 constexpr unsigned kCmdCashSales = 45025;
+constexpr unsigned kCmdJournalEntries = 45057;
 constexpr unsigned kCmdReceipts = 45024;
 constexpr unsigned kCmdItemFile = 45416;
 constexpr int kAskReceivesNothing = 9900;
@@ -575,8 +577,9 @@ TEST_P(BusinessDayTest, ATransferMovesTheBagsAndTheirWorthToTheShop) {
   ASSERT_GT(itemValue, 0);
   // The item's balance is its worth on the working date: no line of its
   // card lies after it.
-  for (const auto& c : qvtest::Records(install.data(), "STCRD.DBF"))
+  for (const auto& c : qvtest::Records(install.data(), "STCRD.DBF")) {
     if (c.at("STKCOD") == item) ASSERT_LE(c.at("DOCDAT"), "20260316") << c.at("DOCNUM");
+  }
 
   std::string transfer;
   {
@@ -832,6 +835,54 @@ TEST_P(BusinessDayTest, AReceiptByChequeTransferAndWithheldTaxAfterNo) {
   for (const auto& [account, amount] : moved)
     if (account != "1122-00" && account != "1113-01" && account != "1143-00") others += amount;
   EXPECT_NEAR(others, -due, 0.001);
+}
+
+// The month's electricity paid from the bank, entered as a journal
+// voucher: Tab out of its description saves the header into the lines, the
+// debit typed on the expense and the credit on the bank account, Esc
+// writes the balanced voucher. The ledger moves those two accounts by the
+// amount and nothing else.
+TEST_P(BusinessDayTest, AJournalVoucherPaysTheElectricityFromTheBank) {
+  boxes.answers[1311] = kButtonOk;
+  const std::string expense = "5330-00", bank = "1113-01";
+  const double amount = 1250;
+  // Both are accounts lines may take (not headings of others).
+  for (const auto& a : qvtest::Records(install.data(), "GLACC.DBF"))
+    if (a.at("ACCNUM") == expense || a.at("ACCNUM") == bank) EXPECT_EQ(a.at("ACCTYP"), "0") << a.at("ACCNUM");
+  const std::map<std::string, double> before = ledger();
+  const auto vouchers = [&] { return qvtest::Records(install.data(), "GLJNL.DBF").size(); };
+  const size_t count = vouchers();
+  {
+    auto* frame = open<CModuleFrame>(kCmdJournalEntries);
+    ASSERT_NE(frame, nullptr);
+    CDataForm* form = frame->Form();
+    clickButton(frame, kCmdAdd);
+    ASSERT_EQ(form->GetMode(), 1) << ::testing::PrintToString(boxes.numbers);
+    type(form, "DESCRP", "Electricity March");
+    key(Qt::Key_Tab);
+    CGridCtrl* g = form->Grid(0)->Ctrl();
+    ASSERT_TRUE(qvtest::WaitFor([&] { return g->EditorWindow() != nullptr; }, 3))
+        << seen(g) << ::testing::PrintToString(boxes.numbers);
+    // Account, department, description (the voucher's), debit, credit. A
+    // list that opens (an account not on file) is closed.
+    answerRows({});
+    typeRow(g, {expense, "", "", Amount(amount), ""});
+    typeRow(g, {bank, "", "", "", Amount(amount)});
+    EXPECT_EQ(listsShown, 0);
+    for (int i = 0; i < 3 && form->GetMode() != 0; ++i) {
+      QTest::keyClick(target(g), Qt::Key_Escape);
+      Settle();
+    }
+    answerer.stop();
+    ASSERT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
+    delete frame;
+    Settle();
+  }
+  EXPECT_EQ(vouchers(), count + 1);
+  std::map<std::string, double> moved;
+  for (const auto& [account, value] : movedSince(before))
+    if (std::fabs(value) > 0.0005) moved[account] = value;
+  EXPECT_EQ(moved, (std::map<std::string, double>{{expense, amount}, {bank, -amount}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(InEachLanguage, BusinessDayTest, ::testing::Values("ENG", "THAI"),
