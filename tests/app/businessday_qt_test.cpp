@@ -9,6 +9,12 @@
 // lines by a key on its last field.
 // After each step the tables are compared with figures worked out here;
 // at the end the ledger nets to 0.00 with the payable on 2110-00.
+// The rest of the day, case by case on the same company: twenty bags moved
+// to the shop by a stock transfer and their worth by location printed; a
+// cash sale whose VAT type is corrected after Cancel on the save question,
+// and a new sale given up before its first line; a receipt by cheque,
+// transfer and withheld tax after No on the nothing-received question; a
+// journal voucher. Every message box is the real one, answered by keys.
 #include <gtest/gtest.h>
 
 #include <QPointer>
