@@ -663,8 +663,9 @@ TEST_P(BusinessDayTest, ATransferMovesTheBagsAndTheirWorthToTheShop) {
   Settle();
 }
 
-// A cash sale to the walk-in customer whose VAT type the clerk types wrong:
-// at the end of the header he cancels the save question, is back in the
+// A cash sale to the walk-in customer whose VAT type the clerk types wrong
+// (passing the blank bill-to asks nothing: the sale has the customer's own
+// branch): at the end of the header he cancels the save question, is back in the
 // field he left with nothing saved, corrects the type to VAT included and
 // goes on; the sale is saved with its VAT worked out of the prices and paid
 // in cash. Then a new credit sale left by Esc before any line: asked
@@ -710,6 +711,8 @@ TEST_P(BusinessDayTest, ACashSaleCorrectedOnItsHeaderAndASaleGivenUp) {
     delete frame;
     Settle();
   }
+  // Nothing asked about taking the customer's branch back: the sale has it.
+  EXPECT_EQ(asked(4694), 0) << boxes.textOf[4694];
   EXPECT_EQ(stored("ARTRN", "DOCNUM", sale, "FLGVAT"), "1");
   EXPECT_EQ(stored("ARTRN", "DOCNUM", sale, "NETAMT"), Amount(net));
   EXPECT_EQ(stored("ARTRN", "DOCNUM", sale, "VATAMT"), Amount(vat));
