@@ -894,6 +894,86 @@ TEST_P(BusinessDayTest, AJournalVoucherPaysTheElectricityFromTheBank) {
   EXPECT_EQ(moved, (std::map<std::string, double>{{expense, amount}, {bank, -amount}}));
 }
 
+// A supplier of the demonstration whose 3 % withholding the clerk sets in
+// its file, paid for its open invoice by a new cheque with the tax
+// withheld: the certificate's entry confirmed as it opens (its base worked
+// back from the tax), the cheque drawn as it comes. The cheque waits on the
+// cheques payable, the tax is owed, the invoice is paid and the slip holds
+// the tax and its base.
+TEST_P(BusinessDayTest, ASupplierPaidByANewChequeWithTaxWithheld) {
+  std::string supplier, invoice;
+  double due = 0;
+  for (const auto& d : qvtest::Records(install.data(), "APTRN.DBF"))
+    if (invoice.empty() && (d.at("RECTYP") == "3" || d.at("RECTYP") == "1") && d.at("DOCSTAT") != "C" &&
+        std::atof(d.at("REMAMT").c_str()) > 100) {
+      invoice = d.at("DOCNUM");
+      supplier = d.at("SUPCOD");
+      due = std::atof(d.at("REMAMT").c_str());
+    }
+  ASSERT_FALSE(invoice.empty());
+  {
+    auto* frame = open<CApmasFrame>(kCmdSupplierFile);
+    ASSERT_NE(frame, nullptr);
+    CApmasForm* form = frame->SupplierForm();
+    const auto onShow = [&] { return TrimmedRight(f4str(d4field(form->currentTable, "SUPCOD"))); };
+    for (int i = 0; i < 10 && onShow() != supplier; ++i) {
+      form->UpdateToolbar();
+      clickButton(frame, kCmdNext);
+    }
+    ASSERT_EQ(onShow(), supplier);
+    form->UpdateToolbar();
+    clickButton(frame, kCmdEdit);
+    ASSERT_EQ(form->GetMode(), 2);
+    type(form, "TAXDES", "Goods;tS53,c1,r3");
+    key(Qt::Key_F9);
+    ASSERT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
+    delete frame;
+    Settle();
+  }
+  const double withheld = Round2(due * 0.03), cheque = Round2(due - withheld);
+  const double base = Round2(withheld * 100 / 3);
+  const double balance = std::atof(stored("APMAS", "SUPCOD", supplier, "BALANCE").c_str());
+  const std::map<std::string, double> before = ledger();
+  std::string number;
+  {
+    auto* frame = open<CApDocFrame>(kCmdPayments);
+    ASSERT_NE(frame, nullptr);
+    CApDocForm* form = frame->DocForm();
+    number = settling(frame, "SUPCOD", supplier.c_str(), invoice);
+    CGridCtrl* lines = form->Grid(form->GridOfSection("RCVCQ"))->Ctrl();
+    boxes.answers[kAskPaysNothing] = kButtonNo;
+    answerRows({"TS", "QP", ""});
+    key(Qt::Key_Escape);
+    ASSERT_TRUE(qvtest::WaitFor([&] { return lines->EditorWindow() != nullptr; }, 3)) << seen(lines);
+    // The tax: its number as the type gives it, the amount withheld.
+    typeRow(lines, {"", Amount(withheld)}, Qt::Key_Return);
+    // The cheque: its number, the bank and date as they come, its amount
+    // and what it pays.
+    typeRow(lines, {"QP0088001", "", "", Amount(cheque), Amount(cheque)}, Qt::Key_Return);
+    Settle();
+    for (int i = 0; i < 3 && form->GetMode() != 0; ++i) key(Qt::Key_Escape);
+    answerer.stop();
+    ASSERT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
+    delete frame;
+    Settle();
+  }
+  const std::string tail = number.substr(0, 10);
+  EXPECT_EQ(stored("APRCPCQ", "CHQNUM", "TS" + tail, "PAYAMT"), Amount(withheld));
+  EXPECT_EQ(stored("APRCPCQ", "CHQNUM", "QP0088001", "PAYAMT"), Amount(cheque));
+  EXPECT_EQ(stored("BKTRN", "CHQNUM", "QP0088001", "AMOUNT"), Amount(cheque));
+  EXPECT_EQ(stored("BKTRN", "CHQNUM", "QP0088001", "CHQSTAT"), "05");
+  EXPECT_EQ(stored("APTRN", "DOCNUM", number, "NETAMT"), Amount(due));
+  EXPECT_EQ(stored("APTRN", "DOCNUM", number, "TAX"), Amount(withheld));
+  EXPECT_EQ(stored("APTRN", "DOCNUM", invoice, "REMAMT"), "0.00");
+  EXPECT_EQ(stored("ISTAX", "REFNUM", number, "TAXAMT"), Amount(withheld));
+  EXPECT_EQ(stored("ISTAX", "REFNUM", number, "AMOUNT"), Amount(base));
+  EXPECT_NEAR(std::atof(stored("APMAS", "SUPCOD", supplier, "BALANCE").c_str()), balance - due, 0.001);
+  std::map<std::string, double> moved = movedSince(before);
+  EXPECT_NEAR(moved["2120-00"], -cheque, 0.001);
+  EXPECT_NEAR(moved["2140-00"], -withheld, 0.001);
+  EXPECT_NEAR(sum(moved), 0, 0.001);
+}
+
 INSTANTIATE_TEST_SUITE_P(InEachLanguage, BusinessDayTest, ::testing::Values("ENG", "THAI"),
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
