@@ -14,7 +14,8 @@
 // cash sale whose VAT type is corrected after Cancel on the save question,
 // and a new sale given up before its first line; a receipt by cheque,
 // transfer and withheld tax after No on the nothing-received question; a
-// journal voucher. Every message box is the real one, answered by keys.
+// journal voucher; a supplier paid by a new cheque with tax withheld; the
+// tax invoice printed. Every message box is the real one, answered by keys.
 #include <gtest/gtest.h>
 
 #include <QPointer>
@@ -53,6 +54,7 @@
 #include "stock/sttrn_qt.h"
 #include "stock/sttak_qt.h"
 #include "stock/sttakpost.h"
+#include "shell/msgbox_qt.h"
 #include "support/files.h"
 #include "support/qvdemo_company.h"
 
@@ -972,6 +974,53 @@ TEST_P(BusinessDayTest, ASupplierPaidByANewChequeWithTaxWithheld) {
   EXPECT_NEAR(moved["2120-00"], -cheque, 0.001);
   EXPECT_NEAR(moved["2140-00"], -withheld, 0.001);
   EXPECT_NEAR(sum(moved), 0, 0.001);
+}
+
+// The last credit sale's tax invoice printed from its window by Alt+P,
+// the output asked answered by Enter (the screen): the preview shows its number, its customer's tax ID, its VAT and its net
+// amount as the tables hold them.
+TEST_P(BusinessDayTest, TheTaxInvoiceIsPrintedFromItsWindow) {
+  auto* frame = open<CArDocFrame>(kCmdCreditSales);
+  ASSERT_NE(frame, nullptr);
+  CArDocForm* form = frame->DocForm();
+  key(Qt::Key_End, Qt::ControlModifier);
+  ASSERT_FALSE(form->IsNoRecord());
+  const std::string sale = numberOf(form->currentTable);
+  const std::string customer = stored("ARTRN", "DOCNUM", sale, "CUSCOD");
+  std::vector<std::string> previews;
+  SetReportPreviewHook([&](const RwtPreviewRequest& r) { previews.push_back(qvtest::ReadFile(r.path)); });
+  std::vector<std::string> dialogs;
+  QTimer closer;
+  QObject::connect(&closer, &QTimer::timeout, [&] {
+    QWidget* m = QApplication::activeModalWidget();
+    if (m == nullptr || qobject_cast<CMsgBoxDlg*>(m) != nullptr) return;
+    if (!dialogs.empty() && dialogs.back() == m->metaObject()->className()) return;
+    // The output asked: Enter takes what it offers, the screen.
+    dialogs.push_back(m->metaObject()->className());
+    QPointer<QWidget> asked(m);
+    QTimer::singleShot(0, m, [asked] {
+      if (asked) QTest::keyClick(asked, Qt::Key_Return);
+    });
+  });
+  closer.start(50);
+  key(Qt::Key_P, Qt::AltModifier);
+  qvtest::WaitFor([&] { return !previews.empty(); }, 10);
+  closer.stop();
+  SetReportPreviewHook(nullptr);
+  ASSERT_EQ(previews.size(), 1u) << ::testing::PrintToString(dialogs) << ::testing::PrintToString(boxes.numbers);
+  const auto grouped = [](const std::string& amount) {
+    const double v = std::atof(amount.c_str());
+    char text[40];
+    const long whole = static_cast<long>(v);
+    std::snprintf(text, sizeof text, "%ld,%03ld.%02ld", whole / 1000, whole % 1000, std::lround((v - whole) * 100));
+    return whole >= 1000 ? std::string(text) : amount;
+  };
+  for (const std::string& shown : {sale, stored("ARMAS", "CUSCOD", customer, "TAXID"),
+                                   grouped(stored("ARTRN", "DOCNUM", sale, "VATAMT")),
+                                   grouped(stored("ARTRN", "DOCNUM", sale, "NETAMT"))})
+    EXPECT_NE(previews[0].find(shown), std::string::npos) << shown << "\n" << previews[0];
+  delete frame;
+  Settle();
 }
 
 INSTANTIATE_TEST_SUITE_P(InEachLanguage, BusinessDayTest, ::testing::Values("ENG", "THAI"),
