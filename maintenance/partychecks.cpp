@@ -24,7 +24,8 @@ std::string Parameter(CQVData* db, const char* name) {
 
 std::string LogDate(const std::string& date) {
   char out[48] = {0};
-  FormatDate(date.c_str(), out, "DD/MM/YYYY");
+  // The year of the company's era, as on every date the user reads.
+  FormatDate(date.c_str(), out, EraDatePicture("DD/MM/YYYY").c_str());
   return out;
 }
 

@@ -87,6 +87,7 @@
 #include "stock/linecells.h"
 #include "stock/pickcells.h"
 #include "receivables/arreceipt.h"
+#include "data/tableplace.h"
 #include "receivables/arrcppick_qt.h"
 #include "receivables/arsettlecells_qt.h"
 #include "stock/setpicker.h"
@@ -153,8 +154,16 @@ int CheckBillTo(CallbackCall& call) {
   code.resize(10, ' ');
   RefreshDbfRelation(form->currentTable);
   if (IsBlankText(code.c_str(), 10)) {
-    const long own = static_cast<long>(f4double(m->orgnum));
+    // The branch of the document's own customer: the customer file stands
+    // on the bill-to here, which is blank.
     const long kept = static_cast<long>(f4double(f->orgnum));
+    long own = kept;
+    {
+      TablePlace keep(db.ARMAS_data, TablePlace::kPosition);
+      SelectARMAS1(db);
+      if (d4seekN(db.ARMAS_data, f4ptr(f->cuscod), 10) == 0) own = static_cast<long>(f4double(m->orgnum));
+    }
+    RefreshDbfRelation(form->currentTable);
     if (own != kept && ConfirmMessageF(kMsgTakeCustomerBranch, std::to_string(kept).c_str()) != 0)
       f4assignDouble(f->orgnum, own);
     // The code goes in before the redisplay, which shows the bill-to name.

@@ -737,7 +737,7 @@ const void* LocationBalanceDated(CRwtReport* r, const char*) {
   double q = 0, v = 0;
   {
     TablePlace keepCards(db.STCRD_data, TablePlace::kPosition);
-    GetLocationBalanceAtDate(&db, nullptr, nullptr, date.c_str(), &q, &v);
+    GetLocationWorthAtDate(&db, nullptr, nullptr, date.c_str(), &q, &v);
   }
   PutLocationBalance(db, q, v, true);
   return Run(r).Text("");
@@ -757,7 +757,7 @@ std::string BalanceAtLocation(CRwtReport* r, const std::string& location) {
   }
   double q = 0, v = 0;
   TablePlace keepCards(db.STCRD_data, TablePlace::kPosition);
-  GetLocationBalanceAtDate(&db, nullptr, nullptr, ScopeDate(db, kAsOfDate).c_str(), &q, &v);
+  GetLocationWorthAtDate(&db, nullptr, nullptr, ScopeDate(db, kAsOfDate).c_str(), &q, &v);
   PutLocationBalance(db, q, v, true);
   return WithThousands(q, Company().quantityDecimals);
 }

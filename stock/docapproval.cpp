@@ -28,7 +28,8 @@ int PutApproval(const DocApprovalTable& t, bool on) {
 
 std::string ShortDate(const std::string& date) {
   char out[16] = "";
-  FormatDate(date.c_str(), out, "DD/MM/YY");
+  // The year of the company's era, as on every date the user reads.
+  FormatDate(date.c_str(), out, EraDatePicture("DD/MM/YY").c_str());
   return out;
 }
 

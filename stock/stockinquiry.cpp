@@ -68,7 +68,7 @@ const void* LocationBalance(CRwtReport* report, const char*) {
   const long record = d4recNo(db->STLOC_data);
   const std::string item = FieldBytes(l->stkcod), location = FieldBytes(l->loccod);
   double qty = 0, value = 0;
-  GetLocationBalanceAtDate(db, item.c_str(), location.c_str(), AsOfDate(db).c_str(), &qty, &value);
+  GetLocationWorthAtDate(db, item.c_str(), location.c_str(), AsOfDate(db).c_str(), &qty, &value);
   if (d4recNo(db->STLOC_data) != record) d4go(db->STLOC_data, record);
   Show(db->STLOC_data, l->locbal, qty);
   Show(db->STLOC_data, l->locval, value);
@@ -106,7 +106,7 @@ const void* ComponentLine(CRwtReport* report, const char*) {
   const std::string code = FieldBytes(GetFldSTMAS(*db)->stkcod);
   const std::string location = FieldBytes(GetFldISFLD(*db)->inq_loccod);
   double qty = 0, value = 0;
-  GetLocationBalanceAtDate(db, code.c_str(), location.c_str(), AsOfDate(db).c_str(), &qty, &value);
+  GetLocationWorthAtDate(db, code.c_str(), location.c_str(), AsOfDate(db).c_str(), &qty, &value);
   Show(db->STCRD_data, GetFldSTCRD(*db)->trnqty, f4double(GetFldISFLD(*db)->inq_qty) * current->quantity);
   Show(db->STBOM_data, GetFldSTBOM(*db)->bomqty, current->quantity);
   Show(db->STBOM_data, GetFldSTBOM(*db)->costpr, current->defaultValue1);

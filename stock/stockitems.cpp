@@ -406,6 +406,20 @@ int GetLocationBalanceAtDate(CQVData* db, const char* item, const char* location
   return rc;
 }
 
+int GetLocationWorthAtDate(CQVData* db, const char* item, const char* location, const char* date, double* qty,
+                           double* value) {
+  TablePlace keepLocation(UseSTLOC(*db), TablePlace::kPosition);
+  const int rc = GetLocationBalanceAtDate(db, item, location, date, qty, value);
+  if (rc != 0 || Company().costByLocation) return rc;
+  const std::string code = FieldBytes(GetFldSTLOC(*db)->stkcod);
+  TablePlace keepItem(UseSTMAS(*db), TablePlace::kPosition);
+  double itemQty = 0, itemValue = 0, average = 0;
+  if (GetItemBalanceAtDate(db, code.c_str(), date, &itemQty, &itemValue, &average) != 0) return -1;
+  *value = *qty * average;
+  RoundAmount(value);
+  return 0;
+}
+
 int GetItemStockQty(CQVData* db, const char* item, const char* location, const char* date, double* qty,
                     double* value) {
   *qty = *value = 0;

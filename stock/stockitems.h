@@ -48,6 +48,12 @@ int GetItemBalanceAtDate(CQVData* db, const char* item, const char* date, double
                          double* average);
 int GetLocationBalanceAtDate(CQVData* db, const char* item, const char* location, const char* date, double* qty,
                              double* value);
+// What a location's stock is worth as of the end of the date: with cost kept
+// by location, its own balance; without, a location carries quantities only
+// (a transfer moves no value), so its quantity is worth the item's average
+// cost of that date. STMAS and STLOC stay where they stood.
+int GetLocationWorthAtDate(CQVData* db, const char* item, const char* location, const char* date, double* qty,
+                           double* value);
 
 // The balances of many items on a date, as a report asks them item after
 // item. For the first items only each one's location records and card

@@ -9,10 +9,18 @@
 // lines by a key on its last field.
 // After each step the tables are compared with figures worked out here;
 // at the end the ledger nets to 0.00 with the payable on 2110-00.
+// The rest of the day, case by case on the same company: twenty bags moved
+// to the shop by a stock transfer and their worth by location printed; a
+// cash sale whose VAT type is corrected after Cancel on the save question,
+// and a new sale given up before its first line; a receipt by cheque,
+// transfer and withheld tax after No on the nothing-received question; a
+// journal voucher; a supplier paid by a new cheque with tax withheld; the
+// tax invoice printed. Every message box is the real one, answered by keys.
 #include <gtest/gtest.h>
 
 #include <QPointer>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <map>
@@ -21,6 +29,7 @@
 #include <vector>
 
 #include "app/demo_company.h"
+#include "app/startup.h"
 #include "base/cp874literal.h"
 #include "base/messages.h"
 #include "ledger/glkeywords.h"
@@ -42,8 +51,10 @@
 #include "reports/catreport.h"
 #include "stock/stmas_qt.h"
 #include "stock/streo_qt.h"
+#include "stock/sttrn_qt.h"
 #include "stock/sttak_qt.h"
 #include "stock/sttakpost.h"
+#include "shell/msgbox_qt.h"
 #include "support/files.h"
 #include "support/qvdemo_company.h"
 
@@ -52,12 +63,15 @@ namespace {
 constexpr unsigned kCmdCreditPurchases = 45010;
 constexpr unsigned kCmdPayments = 45008;
 constexpr unsigned kCmdCreditSales = 45026;
+constexpr unsigned kCmdCashSales = 45025;
+constexpr unsigned kCmdJournalEntries = 45057;
 constexpr unsigned kCmdReceipts = 45024;
 constexpr unsigned kCmdItemFile = 45416;
 constexpr int kAskReceivesNothing = 9900;
 constexpr int kAskPaysNothing = 9901;
 constexpr int kVatRegisterReport = 6601;
 constexpr int kTrialBalanceReport = 6511;
+constexpr int kStockValueReport = 6405;
 
 double Round2(double v) { return std::round(v * 100.0) / 100.0; }
 std::string Amount(double v) {
@@ -74,48 +88,17 @@ class BusinessDayTest : public qvtest::PaymentWindowTest, public ::testing::With
     ASSERT_NO_FATAL_FAILURE(qvtest::CopyDemoCompanyInto(install));
     qvtest::ArWindowTest::SetUp();
     if (GetParam() == "THAI") UseThaiTexts();
-    InstallDocumentCallbacks();
-    RegisterReceivablesFrames();
-    RegisterPayablesFrames();
-    RegisterStockItemFrames();
-    RegisterPhysicalCountFrames();
-    RegisterFormBrowseList();
-    // The report window as the program sets it up: its rows, the register
-    // printer, the ledger's balances and the dialogs a print asks through.
-    InstallScopeCallbackFamilies(
-        {kScopeFieldCallbacks, kSharedListCallbacks, kMasterListCallbacks, kVatScopeCallbacks});
-    global_ = GlobalReportCallbacks;
-    InstallReportCallbackFamilies({kSharedReportCallbacks, kMasterReportCallbacks});
-    RegisterReportWindow();
-    InstallTaxRegisterPrintHooks();
-    InstallReportCatalogue();
-    if (ReportFamilyTable(ReportFamily::kLedger) == nullptr)
-      RegisterReportFamilyTable(ReportFamily::kLedger, kGlBalanceReportCallbacks);
+    // Every window, command, report and dialog the program's start-up
+    // installs.
+    InstallProgramParts();
     SetReportPathVariables(install.data(), install.secure());
-    SetReportDialogs(&reportDialogs);
     ShowMain();
   }
   void TearDown() override {
     CloseMain();
-    for (unsigned c :
-         {kCmdCreditPurchases, kCmdPayments, kCmdCreditSales, kCmdReceipts, kCmdSupplierFile, kCmdCustomerFile,
-          kCmdItemFile})
-      UnregisterFrameFactory(c);
-    UnregisterFrameFactory(kCmdReportWindow);
-    for (unsigned c : {kCmdCountGenerate, kCmdCountByCode, kCmdCountByShelf, kCmdCountPost})
-      UnregisterFrameFactory(c);
-    SetReportDialogs(nullptr);
     SetReportPreviewHook(nullptr);
-    SetVatRegisterPrintHook(nullptr);
-    SetWhtRegisterPrintHook(nullptr);
-    ClearReportFunctions();
-    SetScopeReportFactory(nullptr);
-    for (ReportFamily f : {ReportFamily::kPayables, ReportFamily::kReceivables, ReportFamily::kFixedAssets,
-                           ReportFamily::kStock, ReportFamily::kLedger})
-      RegisterReportFamilyTable(f, nullptr);
     SetReportPathVariables("", "");
-    GlobalReportCallbacks = global_;
-    InstallScopeCallbackFamilies({kScopeFieldCallbacks});
+    ReleaseProgramParts();
     SetSelectListRunner(nullptr);
     qvtest::ArWindowTest::TearDown();
   }
@@ -179,42 +162,12 @@ class BusinessDayTest : public qvtest::PaymentWindowTest, public ::testing::With
     return qvtest::ReadFile(path);
   }
 
-  // A count window of the menu whose ranges sub-screen is answered by
-  // answer; the window closes after its run.
-  void runCount(unsigned command, const std::function<void(CDataDlg*)>& answer) {
-    QAction* action = FindMenuCommand(main->menuBar(), static_cast<int>(command));
-    ASSERT_NE(action, nullptr) << command;
-    QTimer poll;
-    int opened = 0;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-      auto* frame = qobject_cast<CSttakFrame*>(main->mdiClient()->activeSubWindow());
-      CDataDlg* dlg = frame != nullptr ? OpenSubScreen(*frame->CountForm()) : nullptr;
-      if (dlg == nullptr || !dlg->isVisible()) return;
-      poll.stop();
-      ++opened;
-      answer(dlg);
-    });
-    poll.start(20);
-    action->trigger();
-    const auto standing = [&] {
-      for (QMdiSubWindow* w : main->mdiClient()->subWindowList())
-        if (auto* f = qobject_cast<CSttakFrame*>(w);
-            f != nullptr && f->CountForm()->Command() == static_cast<int>(command))
-          return true;
-      return false;
-    };
-    EXPECT_TRUE(qvtest::WaitFor([&] { return opened == 1 && !standing(); }, 10))
-        << command << " " << ::testing::PrintToString(boxes.numbers);
-    poll.stop();
-  }
   static void press(CDataDlg* dlg, int id) {
     auto* button = dlg->ControlAs<QPushButton>(id);
     ASSERT_NE(button, nullptr) << id;
     QTest::mouseClick(button, Qt::LeftButton);
   }
 
-  QtReportDialogs reportDialogs;
-  const RwtCallback* global_ = nullptr;
 };
 
 TEST_P(BusinessDayTest, PurchaseSaleReceiptAndPaymentKeepTheBooks) {
@@ -607,6 +560,467 @@ TEST_P(BusinessDayTest, PurchaseSaleReceiptAndPaymentKeepTheBooks) {
   const std::set<int> expected = {1311, 4108, 4025, 4066, 4112, 4111, 9900, 9901, kMsgBeep, kMsgWorksheetLinesMade,
                                   kMsgCountRunCompleted};
   for (int shown : boxes.numbers) EXPECT_TRUE(expected.count(shown) == 1) << shown;
+}
+
+// Twenty bags of rice moved from the main store (01) to the shop (02) by a
+// stock transfer typed in its window: the quantities move between the
+// locations and not out of the item, and the stock value by location,
+// printed from the report window, shows each location's bags at the item's
+// average cost, which is what the item is worth in the tables: the shop's
+// twenty bags are not worth nothing, nor the store's more than the rest.
+TEST_P(BusinessDayTest, ATransferMovesTheBagsAndTheirWorthToTheShop) {
+  boxes.answers[1311] = kButtonOk;
+  const std::string item = "RIC-0001";
+  const double moved = 20;
+  const auto atLocation = [&](const char* location) {
+    for (const auto& l : qvtest::Records(install.data(), "STLOC.DBF"))
+      if (l.at("STKCOD") == item && l.at("LOCCOD") == location) return std::atof(l.at("LOCBAL").c_str());
+    return 0.0;
+  };
+  const double store = atLocation("01"), shop = atLocation("02");
+  ASSERT_GE(store, moved);
+  const double itemQty = std::atof(stored("STMAS", "STKCOD", item, "TOTBAL").c_str());
+  const double itemValue = std::atof(stored("STMAS", "STKCOD", item, "TOTVAL").c_str());
+  ASSERT_GT(itemQty, 0);
+  ASSERT_GT(itemValue, 0);
+  // The item's balance is its worth on the working date: no line of its
+  // card lies after it.
+  for (const auto& c : qvtest::Records(install.data(), "STCRD.DBF")) {
+    if (c.at("STKCOD") == item) ASSERT_LE(c.at("DOCDAT"), "20260316") << c.at("DOCNUM");
+  }
+
+  std::string transfer;
+  {
+    auto* frame = open<CSttrnFrame>(kCmdStockTransfer);
+    ASSERT_NE(frame, nullptr);
+    CSttrnForm* form = frame->DocumentForm();
+    clickButton(frame, kCmdAdd);
+    ASSERT_EQ(form->GetMode(), 1);
+    type(form, "LOCCOD", "01");
+    type(form, "PEOPLE", "02");
+    type(form, "REMARK", "To the shop");
+    key(Qt::Key_Tab);
+    ASSERT_TRUE(qvtest::WaitFor([&] { return form->activeGrid >= 0 && form->GetMode() == 2; }, 3))
+        << ::testing::PrintToString(boxes.numbers);
+    transfer = numberOf(form->currentTable);
+    CGridCtrl* g = form->Grid(form->activeGrid)->Ctrl();
+    ASSERT_TRUE(qvtest::WaitFor([&] { return g->EditorWindow() != nullptr; }, 3)) << seen(g);
+    // The unit the quantity asks about confirmed as it comes.
+    answerRows({});
+    typeRow(g, {item, "", Amount(moved)}, Qt::Key_Return);
+    leaveLines(form, g);
+    answerer.stop();
+    ASSERT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
+    delete frame;
+    Settle();
+  }
+  ASSERT_EQ(transfer.substr(0, 2), "RL");
+  EXPECT_NEAR(atLocation("01"), store - moved, 0.001);
+  EXPECT_NEAR(atLocation("02"), shop + moved, 0.001);
+  EXPECT_NEAR(std::atof(stored("STMAS", "STKCOD", item, "TOTBAL").c_str()), itemQty, 0.001);
+  EXPECT_NEAR(std::atof(stored("STMAS", "STKCOD", item, "TOTVAL").c_str()), itemValue, 0.001);
+  {
+    std::map<std::string, double> lines;  // movement code and location: quantity
+    for (const auto& c : qvtest::Records(install.data(), "STCRD.DBF"))
+      if (c.at("DOCNUM") == transfer) lines[c.at("POSOPR") + "@" + c.at("LOCCOD")] += std::atof(c.at("TRNQTY").c_str());
+    EXPECT_EQ(lines, (std::map<std::string, double>{{"3@02", moved}, {"4@01", moved}}));
+  }
+
+  // The stock value by location as of the working date.
+  QAction* entry = FindMenuCommand(main->menuBar(), kCmdReportWindow);
+  ASSERT_NE(entry, nullptr);
+  entry->trigger();
+  Settle();
+  QPointer<CRepFrame> frame = qobject_cast<CRepFrame*>(main->mdiClient()->activeSubWindow());
+  ASSERT_FALSE(frame.isNull());
+  frame->showMaximized();
+  Settle();
+  const std::string text = print(frame, QV_CP874("ร/ง42C"), kStockValueReport, install.data() + "/STVALLOC.TXT");
+  std::map<std::string, std::vector<long>> printed;  // location: quantity, unit cost, value
+  for (const std::string& l : qvtest::Lines(text)) {
+    const std::string line = Trimmed(l);
+    if (line.rfind(item + " ", 0) != 0) continue;
+    const std::vector<long> amounts = qvtest::Amounts(line);
+    std::vector<std::string> words;
+    for (size_t at = 0, next; at < line.size(); at = next) {
+      at = line.find_first_not_of(' ', at);
+      if (at == std::string::npos) break;
+      next = std::min(line.find(' ', at), line.size());
+      words.push_back(line.substr(at, next - at));
+    }
+    if (amounts.size() == 3 && words.size() >= 4) printed[words[words.size() - 4]] = amounts;
+  }
+  const double average = itemValue / itemQty;
+  const auto satang = [](double v) { return std::lround(v * 100); };
+  for (const auto& [location, qty] : std::map<std::string, double>{{"01", store - moved}, {"02", shop + moved}}) {
+    SCOPED_TRACE(location);
+    ASSERT_EQ(printed.count(location), 1u) << text;
+    EXPECT_EQ(printed[location][0], satang(qty)) << text;
+    // The average as the item's value and quantity give it, to the satang
+    // of its unit cost.
+    EXPECT_NEAR(printed[location][1], average * 100, 1) << text;
+    EXPECT_NEAR(printed[location][2], qty * average * 100, qty) << text;
+  }
+  delete frame;
+  Settle();
+}
+
+// A cash sale to the walk-in customer whose VAT type the clerk types wrong
+// (passing the blank bill-to asks nothing: the sale has the customer's own
+// branch): at the end of the header he cancels the save question, is back in the
+// field he left with nothing saved, corrects the type to VAT included and
+// goes on; the sale is saved with its VAT worked out of the prices and paid
+// in cash. Then a new credit sale left by Esc before any line: asked
+// whether to drop it, OK drops it and its number goes to the next sale.
+TEST_P(BusinessDayTest, ACashSaleCorrectedOnItsHeaderAndASaleGivenUp) {
+  const auto asked = [&](int box) { return std::count(boxes.numbers.begin(), boxes.numbers.end(), box); };
+  std::string sale;
+  const double price = 340, qty = 3;
+  const double net = qty * price;  // VAT included
+  const double vat = Round2(net * 7 / 107);
+  {
+    auto* frame = open<CArDocFrame>(kCmdCashSales);
+    ASSERT_NE(frame, nullptr);
+    CArDocForm* form = frame->DocForm();
+    const long records = d4recCount(form->currentTable);
+    clickButton(frame, kCmdAdd);
+    ASSERT_EQ(form->GetMode(), 1);
+    type(form, "CUSCOD", "C0005");
+    type(form, "FLGVAT", "2");
+    boxes.answers[1311] = kButtonCancel;
+    type(form, "SHIPTO", "");
+    QWidget* left = QApplication::focusWidget();
+    key(Qt::Key_Tab);
+    ASSERT_EQ(asked(1311), 1) << ::testing::PrintToString(boxes.numbers);
+    EXPECT_EQ(QApplication::focusWidget(), left);
+    EXPECT_EQ(form->GetMode(), 1);
+    EXPECT_EQ(d4recCount(form->currentTable), records) << "nothing saved";
+    // The VAT type corrected, the header saved on the way into the lines.
+    type(form, "FLGVAT", "1");
+    boxes.answers[1311] = kButtonOk;
+    enterLines(form, "SHIPTO", Qt::Key_Tab);
+    ASSERT_EQ(asked(1311), 2) << ::testing::PrintToString(boxes.numbers);
+    ASSERT_EQ(form->activeGrid, form->LinesGrid()) << ::testing::PrintToString(boxes.numbers);
+    sale = numberOf(form->currentTable);
+    CGridCtrl* g = form->Grid(form->LinesGrid())->Ctrl();
+    // The line, then Esc: the new row ended, the lines left and the sale
+    // saved, all received in cash.
+    answerRows({});
+    typeRow(g, {"SAU-0001", "", "01", Amount(qty), "", "", Amount(price), "", "", ""});
+    leaveLines(form, g);
+    answerer.stop();
+    ASSERT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
+    delete frame;
+    Settle();
+  }
+  // Nothing asked about taking the customer's branch back: the sale has it.
+  EXPECT_EQ(asked(4694), 0) << boxes.textOf[4694];
+  EXPECT_EQ(stored("ARTRN", "DOCNUM", sale, "FLGVAT"), "1");
+  EXPECT_EQ(stored("ARTRN", "DOCNUM", sale, "NETAMT"), Amount(net));
+  EXPECT_EQ(stored("ARTRN", "DOCNUM", sale, "VATAMT"), Amount(vat));
+  EXPECT_EQ(stored("ARTRN", "DOCNUM", sale, "CSHRCV"), Amount(net));
+  {
+    double base = 0, tax = 0;
+    for (const auto& e : qvtest::Records(install.data(), "ISVAT.DBF"))
+      if (e.at("DOCNUM") == sale && e.at("VATTYP") == "S") {
+        base += std::atof(e.at("AMT01").c_str());
+        tax += std::atof(e.at("VAT01").c_str());
+      }
+    EXPECT_NEAR(base, net - vat, 0.001);
+    EXPECT_NEAR(tax, vat, 0.001);
+  }
+
+  // A new credit sale left before its first line.
+  std::string dropped;
+  {
+    auto* frame = open<CArDocFrame>(kCmdCreditSales);
+    ASSERT_NE(frame, nullptr);
+    CArDocForm* form = frame->DocForm();
+    clickButton(frame, kCmdAdd);
+    type(form, "CUSCOD", "C0001");
+    enterLines(form, "SHIPTO", Qt::Key_Tab);
+    ASSERT_EQ(form->activeGrid, form->LinesGrid()) << ::testing::PrintToString(boxes.numbers);
+    dropped = numberOf(form->currentTable);
+    ASSERT_EQ(stored("ARTRN", "DOCNUM", dropped, "DOCNUM"), dropped) << "saved with its header";
+    CGridCtrl* g = form->Grid(form->LinesGrid())->Ctrl();
+    boxes.answers[1312] = kButtonOk;
+    for (int i = 0; i < 3 && form->GetMode() != 0; ++i) {
+      QTest::keyClick(target(g), Qt::Key_Escape);
+      Settle();
+    }
+    EXPECT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
+    EXPECT_EQ(asked(1312), 1) << ::testing::PrintToString(boxes.numbers);
+    EXPECT_EQ(stored("ARTRN", "DOCNUM", dropped, "DOCNUM"), "<none>");
+    // The next sale takes its number.
+    clickButton(frame, kCmdAdd);
+    type(form, "CUSCOD", "C0001");
+    enterLines(form, "SHIPTO", Qt::Key_Tab);
+    EXPECT_EQ(numberOf(form->currentTable), dropped);
+    for (int i = 0; i < 3 && form->GetMode() != 0; ++i) {
+      QTest::keyClick(target(g), Qt::Key_Escape);
+      Settle();
+    }
+    delete frame;
+    Settle();
+  }
+}
+
+// A customer's open invoice of the demonstration settled by a receipt the
+// clerk first leaves with nothing received, answering No to the question:
+// back in the payment lines he takes a new cheque, a bank transfer and the
+// tax the customer withheld. Each line is stored with its amount, the bank
+// file keeps the cheque to deposit and the settled transfer and tax, the
+// invoice is paid, and the ledger moves each amount onto its own account
+// against the customer's, netting to nothing.
+TEST_P(BusinessDayTest, AReceiptByChequeTransferAndWithheldTaxAfterNo) {
+  std::string customer, invoice;
+  double due = 0;
+  for (const auto& d : qvtest::Records(install.data(), "ARTRN.DBF"))
+    if (invoice.empty() && d.at("RECTYP") == "3" && d.at("DOCSTAT") != "C" && std::atof(d.at("REMAMT").c_str()) > 100) {
+      invoice = d.at("DOCNUM");
+      customer = d.at("CUSCOD");
+      due = std::atof(d.at("REMAMT").c_str());
+    }
+  ASSERT_FALSE(invoice.empty());
+  const double balance = std::atof(stored("ARMAS", "CUSCOD", customer, "BALANCE").c_str());
+  const double tax = Round2(due * 0.01), transfer = Round2(due * 0.4), cheque = Round2(due - tax - transfer);
+  const std::map<std::string, double> before = ledger();
+  std::string number;
+  {
+    auto* frame = open<CArDocFrame>(kCmdReceipts);
+    ASSERT_NE(frame, nullptr);
+    CArDocForm* form = frame->DocForm();
+    number = settling(frame, "CUSCOD", customer.c_str(), invoice);
+    ASSERT_EQ(stored("ARRCPIT", "RCPNUM", number, "DOCNUM"), invoice);
+    CGridCtrl* payments = form->Grid(form->GridOfSection("IVCCQ"))->Ctrl();
+    boxes.answers[kAskReceivesNothing] = kButtonNo;
+    answerRows({"QR", "TR", "TX", ""});
+    key(Qt::Key_Escape);
+    ASSERT_TRUE(qvtest::WaitFor([&] { return payments->EditorWindow() != nullptr; }, 3)) << seen(payments);
+    EXPECT_EQ(std::count(boxes.numbers.begin(), boxes.numbers.end(), kAskReceivesNothing), 1);
+    EXPECT_EQ(stored("ARTRN", "DOCNUM", invoice, "REMAMT"), "0.00") << "settled while its receipt is typed";
+    // The line's columns: number, bank, bank or type, cheque amount,
+    // amount received.
+    constexpr int kBank = 2, kChequeAmount = 4, kReceived = 5;
+    const auto payRow = [&](const std::string& no, const std::string& bank, const std::string& amount) {
+      cell(payments, no);
+      for (int i = 0; i < 6 && payments->EditorWindow() != nullptr && payments->GetFocusCell().col != kReceived; ++i) {
+        const int col = payments->GetFocusCell().col;
+        cell(payments, col == kBank ? bank : col == kChequeAmount ? amount : std::string());
+      }
+      ASSERT_EQ(payments->GetFocusCell().col, kReceived) << seen(payments);
+      cell(payments, amount, Qt::Key_Return);
+    };
+    ASSERT_NO_FATAL_FAILURE(payRow("QR0077001", "01", Amount(cheque)));
+    ASSERT_NO_FATAL_FAILURE(payRow("", "", Amount(transfer)));
+    ASSERT_NO_FATAL_FAILURE(payRow("", "", Amount(tax)));
+    Settle();
+    for (int i = 0; i < 3 && form->GetMode() != 0; ++i) key(Qt::Key_Escape);
+    answerer.stop();
+    ASSERT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
+    delete frame;
+    Settle();
+  }
+  const std::string tail = number.substr(0, 10);
+  const struct {
+    std::string line;
+    double amount;
+    const char *account, *bankState;
+  } lines[] = {{"QR0077001", cheque, "1122-00", "00"}, {"TR" + tail, transfer, "1113-01", "19"},
+               {"TX" + tail, tax, "1143-00", "19"}};
+  const std::map<std::string, double> moved = movedSince(before);
+  for (const auto& l : lines) {
+    SCOPED_TRACE(l.line);
+    EXPECT_EQ(stored("ARRCPCQ", "CHQNUM", l.line, "RCVAMT"), Amount(l.amount));
+    EXPECT_EQ(stored("BKTRN", "CHQNUM", l.line, "AMOUNT"), Amount(l.amount));
+    EXPECT_EQ(stored("BKTRN", "CHQNUM", l.line, "CHQSTAT"), l.bankState);
+    EXPECT_NEAR(moved.count(l.account) ? moved.at(l.account) : 0, l.amount, 0.001) << l.account;
+  }
+  EXPECT_EQ(stored("ARTRN", "DOCNUM", number, "NETAMT"), Amount(due));
+  EXPECT_EQ(stored("ARTRN", "DOCNUM", invoice, "REMAMT"), "0.00");
+  EXPECT_EQ(stored("ARTRN", "DOCNUM", invoice, "CMPLAPP"), "Y");
+  EXPECT_NEAR(std::atof(stored("ARMAS", "CUSCOD", customer, "BALANCE").c_str()), balance - due, 0.001);
+  EXPECT_NEAR(sum(moved), 0, 0.001);
+  // The customer's account takes the whole of it.
+  double others = 0;
+  for (const auto& [account, amount] : moved)
+    if (account != "1122-00" && account != "1113-01" && account != "1143-00") others += amount;
+  EXPECT_NEAR(others, -due, 0.001);
+}
+
+// The month's electricity paid from the bank, entered as a journal
+// voucher: Tab out of its description saves the header into the lines, the
+// debit typed on the expense and the credit on the bank account, Esc
+// writes the balanced voucher. The ledger moves those two accounts by the
+// amount and nothing else.
+TEST_P(BusinessDayTest, AJournalVoucherPaysTheElectricityFromTheBank) {
+  boxes.answers[1311] = kButtonOk;
+  const std::string expense = "5330-00", bank = "1113-01";
+  const double amount = 1250;
+  // Both are accounts lines may take (not headings of others).
+  for (const auto& a : qvtest::Records(install.data(), "GLACC.DBF"))
+    if (a.at("ACCNUM") == expense || a.at("ACCNUM") == bank) EXPECT_EQ(a.at("ACCTYP"), "0") << a.at("ACCNUM");
+  const std::map<std::string, double> before = ledger();
+  const auto vouchers = [&] { return qvtest::Records(install.data(), "GLJNL.DBF").size(); };
+  const size_t count = vouchers();
+  {
+    auto* frame = open<CModuleFrame>(kCmdJournalEntries);
+    ASSERT_NE(frame, nullptr);
+    CDataForm* form = frame->Form();
+    clickButton(frame, kCmdAdd);
+    ASSERT_EQ(form->GetMode(), 1) << ::testing::PrintToString(boxes.numbers);
+    type(form, "DESCRP", "Electricity March");
+    key(Qt::Key_Tab);
+    CGridCtrl* g = form->Grid(0)->Ctrl();
+    ASSERT_TRUE(qvtest::WaitFor([&] { return g->EditorWindow() != nullptr; }, 3))
+        << seen(g) << ::testing::PrintToString(boxes.numbers);
+    // Account, department, description (the voucher's), debit, credit. A
+    // list that opens (an account not on file) is closed.
+    answerRows({});
+    typeRow(g, {expense, "", "", Amount(amount), ""});
+    typeRow(g, {bank, "", "", "", Amount(amount)});
+    EXPECT_EQ(listsShown, 0);
+    for (int i = 0; i < 3 && form->GetMode() != 0; ++i) {
+      QTest::keyClick(target(g), Qt::Key_Escape);
+      Settle();
+    }
+    answerer.stop();
+    ASSERT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
+    delete frame;
+    Settle();
+  }
+  EXPECT_EQ(vouchers(), count + 1);
+  std::map<std::string, double> moved;
+  for (const auto& [account, value] : movedSince(before))
+    if (std::fabs(value) > 0.0005) moved[account] = value;
+  EXPECT_EQ(moved, (std::map<std::string, double>{{expense, amount}, {bank, -amount}}));
+}
+
+// A supplier of the demonstration whose 3 % withholding the clerk sets in
+// its file, paid for its open invoice by a new cheque with the tax
+// withheld: the certificate's entry confirmed as it opens (its base worked
+// back from the tax), the cheque drawn as it comes. The cheque waits on the
+// cheques payable, the tax is owed, the invoice is paid and the slip holds
+// the tax and its base.
+TEST_P(BusinessDayTest, ASupplierPaidByANewChequeWithTaxWithheld) {
+  std::string supplier, invoice;
+  double due = 0;
+  for (const auto& d : qvtest::Records(install.data(), "APTRN.DBF"))
+    if (invoice.empty() && (d.at("RECTYP") == "3" || d.at("RECTYP") == "1") && d.at("DOCSTAT") != "C" &&
+        std::atof(d.at("REMAMT").c_str()) > 100) {
+      invoice = d.at("DOCNUM");
+      supplier = d.at("SUPCOD");
+      due = std::atof(d.at("REMAMT").c_str());
+    }
+  ASSERT_FALSE(invoice.empty());
+  {
+    auto* frame = open<CApmasFrame>(kCmdSupplierFile);
+    ASSERT_NE(frame, nullptr);
+    CApmasForm* form = frame->SupplierForm();
+    const auto onShow = [&] { return TrimmedRight(f4str(d4field(form->currentTable, "SUPCOD"))); };
+    for (int i = 0; i < 10 && onShow() != supplier; ++i) {
+      form->UpdateToolbar();
+      clickButton(frame, kCmdNext);
+    }
+    ASSERT_EQ(onShow(), supplier);
+    form->UpdateToolbar();
+    clickButton(frame, kCmdEdit);
+    ASSERT_EQ(form->GetMode(), 2);
+    type(form, "TAXDES", "Goods;tS53,c1,r3");
+    key(Qt::Key_F9);
+    ASSERT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
+    delete frame;
+    Settle();
+  }
+  const double withheld = Round2(due * 0.03), cheque = Round2(due - withheld);
+  const double base = Round2(withheld * 100 / 3);
+  const double balance = std::atof(stored("APMAS", "SUPCOD", supplier, "BALANCE").c_str());
+  const std::map<std::string, double> before = ledger();
+  std::string number;
+  {
+    auto* frame = open<CApDocFrame>(kCmdPayments);
+    ASSERT_NE(frame, nullptr);
+    CApDocForm* form = frame->DocForm();
+    number = settling(frame, "SUPCOD", supplier.c_str(), invoice);
+    CGridCtrl* lines = form->Grid(form->GridOfSection("RCVCQ"))->Ctrl();
+    boxes.answers[kAskPaysNothing] = kButtonNo;
+    answerRows({"TS", "QP", ""});
+    key(Qt::Key_Escape);
+    ASSERT_TRUE(qvtest::WaitFor([&] { return lines->EditorWindow() != nullptr; }, 3)) << seen(lines);
+    // The tax: its number as the type gives it, the amount withheld.
+    typeRow(lines, {"", Amount(withheld)}, Qt::Key_Return);
+    // The cheque: its number, the bank and date as they come, its amount
+    // and what it pays.
+    typeRow(lines, {"QP0088001", "", "", Amount(cheque), Amount(cheque)}, Qt::Key_Return);
+    Settle();
+    for (int i = 0; i < 3 && form->GetMode() != 0; ++i) key(Qt::Key_Escape);
+    answerer.stop();
+    ASSERT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
+    delete frame;
+    Settle();
+  }
+  const std::string tail = number.substr(0, 10);
+  EXPECT_EQ(stored("APRCPCQ", "CHQNUM", "TS" + tail, "PAYAMT"), Amount(withheld));
+  EXPECT_EQ(stored("APRCPCQ", "CHQNUM", "QP0088001", "PAYAMT"), Amount(cheque));
+  EXPECT_EQ(stored("BKTRN", "CHQNUM", "QP0088001", "AMOUNT"), Amount(cheque));
+  EXPECT_EQ(stored("BKTRN", "CHQNUM", "QP0088001", "CHQSTAT"), "05");
+  EXPECT_EQ(stored("APTRN", "DOCNUM", number, "NETAMT"), Amount(due));
+  EXPECT_EQ(stored("APTRN", "DOCNUM", number, "TAX"), Amount(withheld));
+  EXPECT_EQ(stored("APTRN", "DOCNUM", invoice, "REMAMT"), "0.00");
+  EXPECT_EQ(stored("ISTAX", "REFNUM", number, "TAXAMT"), Amount(withheld));
+  EXPECT_EQ(stored("ISTAX", "REFNUM", number, "AMOUNT"), Amount(base));
+  EXPECT_NEAR(std::atof(stored("APMAS", "SUPCOD", supplier, "BALANCE").c_str()), balance - due, 0.001);
+  std::map<std::string, double> moved = movedSince(before);
+  EXPECT_NEAR(moved["2120-00"], -cheque, 0.001);
+  EXPECT_NEAR(moved["2140-00"], -withheld, 0.001);
+  EXPECT_NEAR(sum(moved), 0, 0.001);
+}
+
+// The last credit sale's tax invoice printed from its window by Alt+P,
+// the output asked answered by Enter (the screen): the preview shows its number, its customer's tax ID, its VAT and its net
+// amount as the tables hold them.
+TEST_P(BusinessDayTest, TheTaxInvoiceIsPrintedFromItsWindow) {
+  auto* frame = open<CArDocFrame>(kCmdCreditSales);
+  ASSERT_NE(frame, nullptr);
+  CArDocForm* form = frame->DocForm();
+  key(Qt::Key_End, Qt::ControlModifier);
+  ASSERT_FALSE(form->IsNoRecord());
+  const std::string sale = numberOf(form->currentTable);
+  const std::string customer = stored("ARTRN", "DOCNUM", sale, "CUSCOD");
+  std::vector<std::string> previews;
+  SetReportPreviewHook([&](const RwtPreviewRequest& r) { previews.push_back(qvtest::ReadFile(r.path)); });
+  std::vector<std::string> dialogs;
+  QTimer closer;
+  QObject::connect(&closer, &QTimer::timeout, [&] {
+    QWidget* m = QApplication::activeModalWidget();
+    if (m == nullptr || qobject_cast<CMsgBoxDlg*>(m) != nullptr) return;
+    if (!dialogs.empty() && dialogs.back() == m->metaObject()->className()) return;
+    // The output asked: Enter takes what it offers, the screen.
+    dialogs.push_back(m->metaObject()->className());
+    QPointer<QWidget> asked(m);
+    QTimer::singleShot(0, m, [asked] {
+      if (asked) QTest::keyClick(asked, Qt::Key_Return);
+    });
+  });
+  closer.start(50);
+  key(Qt::Key_P, Qt::AltModifier);
+  qvtest::WaitFor([&] { return !previews.empty(); }, 10);
+  closer.stop();
+  SetReportPreviewHook(nullptr);
+  ASSERT_EQ(previews.size(), 1u) << ::testing::PrintToString(dialogs) << ::testing::PrintToString(boxes.numbers);
+  const auto grouped = [](const std::string& amount) {
+    const double v = std::atof(amount.c_str());
+    char text[40];
+    const long whole = static_cast<long>(v);
+    std::snprintf(text, sizeof text, "%ld,%03ld.%02ld", whole / 1000, whole % 1000, std::lround((v - whole) * 100));
+    return whole >= 1000 ? std::string(text) : amount;
+  };
+  for (const std::string& shown : {sale, stored("ARMAS", "CUSCOD", customer, "TAXID"),
+                                   grouped(stored("ARTRN", "DOCNUM", sale, "VATAMT")),
+                                   grouped(stored("ARTRN", "DOCNUM", sale, "NETAMT"))})
+    EXPECT_NE(previews[0].find(shown), std::string::npos) << shown << "\n" << previews[0];
+  delete frame;
+  Settle();
 }
 
 INSTANTIATE_TEST_SUITE_P(InEachLanguage, BusinessDayTest, ::testing::Values("ENG", "THAI"),

@@ -79,27 +79,6 @@ class DemoClerkTest : public qvtest::PaymentWindowTest {
       if (keep(r)) return r;
     return {};
   }
-  // A count window of the menu whose ranges sub-screen is answered by
-  // answer; the window closes after its run.
-  void runCount(unsigned command, const std::function<void(CDataDlg*)>& answer) {
-    QAction* action = FindMenuCommand(main->menuBar(), static_cast<int>(command));
-    ASSERT_NE(action, nullptr) << command;
-    QTimer poll;
-    int opened = 0;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-      auto* frame = qobject_cast<CSttakFrame*>(main->mdiClient()->activeSubWindow());
-      CDataDlg* dlg = frame != nullptr ? OpenSubScreen(*frame->CountForm()) : nullptr;
-      if (dlg == nullptr || !dlg->isVisible()) return;
-      poll.stop();
-      ++opened;
-      answer(dlg);
-    });
-    poll.start(20);
-    action->trigger();
-    EXPECT_TRUE(qvtest::WaitFor([&] { return opened == 1 && main->mdiClient()->subWindowList().empty(); }, 10))
-        << command << " " << ::testing::PrintToString(boxes.numbers);
-    poll.stop();
-  }
   // Counts the record information boxes that open while it stands, closing each.
   struct RecordInfoWatch {
     RecordInfoWatch() {

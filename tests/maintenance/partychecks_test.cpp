@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "data/writescope.h"
+#include "engine/date4.h"
 #include "maintenance/partyrecalc.h"
 #include "payables/ap_fixture.h"
 #include "payables/aplines.h"
@@ -134,6 +135,33 @@ TEST_F(PartyChecksTest, ABroughtForwardDocumentKeepsItsPartWithoutVatAndIsNotRep
   CheckApDocument(&db, 0);
   EXPECT_FALSE(logged(331)) << LogText();
   EXPECT_EQ(std::stod(field("RR1", "AMTNOVAT")), 77);
+}
+
+// The dates a check reports are read in the company's era: a purchase
+// settled before its own date is listed with both dates in the Buddhist
+// year when the company keeps it, else in the Christian year.
+TEST_F(PartyChecksTest, TheDatesReportedAreInTheCompanysEra) {
+  const int era = IsBuddhistEra();
+  const struct {
+    int buddhist;
+    const char *settled, *dated;
+  } cases[] = {{0, "20/01/2026", "01/02/2026"}, {1, "20/01/2569", "01/02/2569"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.buddhist);
+    TearDown();
+    SetUp();
+    SetBuddhistEra(c.buddhist);
+    parameters("N", "");
+    append(db.APTRN_data, {{"RECTYP", "3"}, {"DOCNUM", "RR1"}, {"DOCDAT", "20260201"}, {"SUPCOD", "S1"},
+                           {"CMPLDAT", "20260120"}, {"CMPLAPP", "Y"}});
+    on("RR1");
+    CheckApDocument(&db, 0);
+    const std::string log = LogText();
+    ASSERT_TRUE(logged(328)) << log;
+    EXPECT_NE(log.find(c.settled), std::string::npos) << log;
+    EXPECT_NE(log.find(c.dated), std::string::npos) << log;
+  }
+  SetBuddhistEra(era);
 }
 
 // A purchase and a payment whose lines were saved as their window saves

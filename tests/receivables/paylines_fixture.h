@@ -41,6 +41,7 @@
 #include "shell/mainframe_qt.h"
 #include "shell/rights.h"
 #include "shell/toolbar_qt.h"
+#include "stock/sttak_qt.h"
 #include "support/mainwindow_qt.h"
 #include "support/modalscript_qt.h"
 #include "support/paylines_cases.h"
@@ -154,6 +155,35 @@ class PaymentWindowTest : public ArWindowTest {
     auto it = texts.find(last);
     cell(g, it != texts.end() ? it->second : std::string(), Qt::Key_Return);
   }
+  // A count window of the menu whose ranges sub-screen is answered by
+  // answer; the window closes after its run.
+  void runCount(unsigned command, const std::function<void(CDataDlg*)>& answer) {
+    QAction* action = FindMenuCommand(main->menuBar(), static_cast<int>(command));
+    ASSERT_NE(action, nullptr) << command;
+    QTimer poll;
+    int opened = 0;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      auto* frame = qobject_cast<CSttakFrame*>(main->mdiClient()->activeSubWindow());
+      CDataDlg* dlg = frame != nullptr ? OpenSubScreen(*frame->CountForm()) : nullptr;
+      if (dlg == nullptr || !dlg->isVisible()) return;
+      poll.stop();
+      ++opened;
+      answer(dlg);
+    });
+    poll.start(20);
+    action->trigger();
+    const auto standing = [&] {
+      for (QMdiSubWindow* w : main->mdiClient()->subWindowList())
+        if (auto* f = qobject_cast<CSttakFrame*>(w);
+            f != nullptr && f->CountForm()->Command() == static_cast<int>(command))
+          return true;
+      return false;
+    };
+    EXPECT_TRUE(WaitFor([&] { return opened == 1 && !standing(); }, 10))
+        << command << " " << ::testing::PrintToString(boxes.numbers);
+    poll.stop();
+  }
+
   // A new payment document of the party with its open document picked
   // into it: Add, the party's code, F9, then the pick. Its number.
   // Nothing on the way says the document's own number is on file (4): the

@@ -17,6 +17,7 @@
 #include "base/textutil.h"
 #include "data/actlog.h"
 #include "data/company.h"
+#include "engine/date4.h"
 #include "ledger/docappend.h"
 #include "stock/tradeside.h"
 #include "stock/tradeslip.h"
@@ -151,6 +152,30 @@ TEST_P(SlipApprovalTest, ApprovingAnApprovedSlipStampsTheNewApproverAndLogsTheFo
     EXPECT_EQ(field(slip, "APPROVE"), "");
   }
   EXPECT_EQ(log().size(), entries.size() + 2);
+}
+
+// The former approval's date in the log is read in the company's era: the
+// Buddhist year for a company that keeps it.
+TEST_P(SlipApprovalTest, TheFormerApprovalDateIsLoggedInTheCompanysEra) {
+  const int era = IsBuddhistEra();
+  const struct {
+    int buddhist;
+    const char *shown, *other;
+  } cases[] = {{0, "01/01/26", "01/01/69"}, {1, "01/01/69", "01/01/26"}};
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.buddhist);
+    SetBuddhistEra(c.buddhist);
+    const std::string slip = number(kind().credit, ++n);
+    document(slip, "20260310", "N", "20260101");
+    on(slip);
+    ASSERT_EQ(WriteDocumentApproval(&db, table(), true, 2), 1);
+    const std::vector<std::string> entries = log();
+    ASSERT_FALSE(entries.empty());
+    EXPECT_NE(entries.back().find(c.shown), std::string::npos) << entries.back();
+    EXPECT_EQ(entries.back().find(c.other), std::string::npos) << entries.back();
+  }
+  SetBuddhistEra(era);
 }
 
 // A range takes every slip of its numbers and dates: numbers typed over two
