@@ -10,9 +10,11 @@
 #include "data/company.h"
 #include "data/filter.h"
 #include "data/recordlock.h"
+#include "data/periods.h"
 #include "data/runno.h"
 #include "data/writescope.h"
 #include "forms/remarks.h"
+#include "ledger/docappend.h"
 #include "ledger/journal.h"
 #include "shell/windowrights.h"
 #include "qvtable_apbal.h"
@@ -485,13 +487,35 @@ bool TradeDocIsEmpty(TradeSide side, CQVData* db) {
   if (docs == nullptr || d4recNo(docs) < 1 || d4eof(docs) || d4deleted(docs)) return false;
   if (f4ptr(p.docstat)[0] == 'C') return false;
   FIELD4* counter = d4field(docs, "NXTSEQ");
-  if (counter == nullptr || !IsBlankText(f4ptr(counter), f4len(counter))) return false;
+  if (counter == nullptr || (!IsBlankText(f4ptr(counter), f4len(counter)) && FieldBytes(counter) != kLinesToFollow))
+    return false;
   for (FIELD4* amount : {a.amount, a.total, a.netamt, a.advamt, a.vatamt, a.cash, a.cheques, a.tax, a.paid})
     if (amount != nullptr && !Zero(amount)) return false;
   const std::string number = FieldBytes(p.docnum);
   return p.items.items != nullptr && p.lines != nullptr &&
          !HasLiveRecordsUnder(p.items.items, p.items.byPayingTag, p.items.paying, number) &&
          !HasLiveRecordsUnder(p.lines, p.linesTag, p.linePaying, number);
+}
+
+bool TradeDocLinesNeverCame(TradeSide side, CQVData* db) {
+  DATA4* docs = side == TradeSide::Receivables ? UseARTRN(*db) : UseAPTRN(*db);
+  FIELD4* counter = docs != nullptr ? d4field(docs, "NXTSEQ") : nullptr;
+  return counter != nullptr && FieldBytes(counter) == kLinesToFollow && TradeDocIsEmpty(side, db);
+}
+
+int AppendTradeDocumentHeader(TradeSide side, CQVData* db, const char* docType, bool linesFollow) {
+  DATA4* docs = side == TradeSide::Receivables ? UseARTRN(*db) : UseAPTRN(*db);
+  if (docs == nullptr) return -1;
+  FIELD4* date = d4field(docs, "DOCDAT");
+  if (date == nullptr || CheckFieldDateInPeriod(date) != 1) return -1;
+  // (A header refused before and now saved on its own drops the mark.)
+  FIELD4* counter = d4field(docs, "NXTSEQ");
+  if (linesFollow)
+    SetFieldText(counter, kLinesToFollow);
+  else if (FieldBytes(counter) == kLinesToFollow)
+    SetFieldText(counter, "   ");
+  const bool sales = side == TradeSide::Receivables;
+  return AppendDocumentHeader(db, docs, d4field(docs, "DOCNUM"), sales ? "ARTRN1" : "APTRN1", docType);
 }
 
 int DropEmptyTradeDoc(TradeSide side, CQVData* db, const char* docType) {

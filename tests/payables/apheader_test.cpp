@@ -24,6 +24,7 @@ class ApHeaderTest : public ApFixture {
     f4assign(d4field(db.APTRN_data, "RECTYP"), "3");
     f4assign(d4field(db.APTRN_data, "DOCNUM"), number);
     f4assign(d4field(db.APTRN_data, "SUPCOD"), "S001");
+    f4assign(d4field(db.APTRN_data, "DOCDAT"), "20260310");
     return AppendApDocumentHeader(&db, "RR");
   }
   std::string number() { return f4str(d4field(db.APTRN_data, "DOCNUM")); }

@@ -255,6 +255,76 @@ std::string PaymentLinesTest::buyAndDie(const char* supplier, const char* item, 
   });
 }
 
+// Another program's credit purchase from the supplier as the window saves
+// it: the header with its lines to follow (none when stopAt is 0: the
+// header saved on its own), then 10 units of RIC-0001 at 100.00, killed
+// inside that line's save after its stopAt-th write (RunKilledInsideSave).
+// Its number.
+std::string BuyAndDieInFirstLine(int stopAt) {
+  return qvtest::RunKilledInsideSave(stopAt, [stopAt](auto arm) {
+    static CQVData d;
+    std::memset(static_cast<void*>(&d), 0, sizeof d);
+    if (InitDatabase(&d.cb4) != 0) return;
+    for (DATA4* (*use)(CQVData&) : {&UseAPMAS, &UseAPBAL, &UseAPTRN, &UseISRUN, &UseSTMAS, &UseSTLOC, &UseSTCRD})
+      if (use(d) == nullptr) return;
+    OpenApClones(&d, true);
+    APTRN_FLD* f = NewHeaderFor(d, "V0002", "3", "RR", "20260415", "N");
+    if (f == nullptr) return;
+    f4assignLong(f->paytrm, 30);
+    f4assignDouble(f->vatrat, 7);
+    StampAptrnUser(&d);
+    if (AppendApDocumentHeader(&d, "RR", stopAt > 0) != 1) return;
+    const std::string number = TrimmedRight(f4str(f->docnum));
+    SelectSTMAS1(d);
+    if (d4seek(d.STMAS_data, PadText("RIC-0001", 20).c_str()) != 0) return;
+    arm(number);
+    ApLineEdit edit;
+    StartApLine(&d, kApCreditPurchase, edit, "01");
+    STCRD_FLD* s = GetFldSTCRD(d);
+    f4assign(s->stkcod, "RIC-0001");
+    f4assign(s->tqucod, f4str(d4field(d.STMAS_data, "QUCOD")));
+    f4assignDouble(s->tfactor, 1);
+    f4assign(s->vatcod, "1");
+    f4assignDouble(s->trnqty, 10);
+    f4assignDouble(s->unitpr, 100);
+    f4assignDouble(s->trnval, 1000);
+    if (AddApLine(&d, kApCreditPurchase) != 1) return;
+    WriteScope save;
+    if (save.Append(d.STCRD_data) == 0) save.Commit();
+  });
+}
+
+// A credit purchase whose entry never kept a line, killed in its first
+// line's save, is dropped by Edit in its window with its number given back;
+// one saved on its own by the plain Save is kept and edited.
+TEST_F(PaymentLinesTest, APurchaseKilledInItsFirstLinesSaveIsDroppedWhenOpenedInItsWindow) {
+  const qvtest::KilledLinesSide purchases = {
+      .documents = "APTRN",
+      .party = {"APMAS", "APBAL", "SUPCOD", "V0002", kApGroupCreditPurchase, "2110-00"},
+      .item = "RIC-0001"};
+  CApDocFrame* frame = nullptr;
+  const auto editInWindow = [this, &frame](const std::string& number) -> CDataForm* {
+    frame = open<CApDocFrame>(kCmdCreditPurchases);
+    if (frame == nullptr) return nullptr;
+    CApDocForm* form = frame->DocForm();
+    clickWhenEnabled(frame, kCmdLast);
+    if (TrimmedRight(f4str(d4field(form->currentTable, "DOCNUM"))) != number) {
+      ADD_FAILURE() << "the last document is not " << number;
+      return nullptr;
+    }
+    clickWhenEnabled(frame, kCmdEdit);
+    return form;
+  };
+  for (int stopAt : {0, 1}) {
+    SCOPED_TRACE("killed after write " + std::to_string(stopAt));
+    qvtest::RunKilledInFirstLineCase(install.data(), boxes, purchases, "RR",
+                                     {.dieInFirstLine = &BuyAndDieInFirstLine, .editInWindow = editInWindow}, stopAt);
+    delete frame;
+    frame = nullptr;
+    Settle();
+  }
+}
+
 // A credit purchase killed between its lines, finished when opened to edit
 // in its window: the newest document, the last of the window's.
 TEST_F(PaymentLinesTest, APurchaseKilledBeforeItsLinesEndedIsFinishedWhenOpenedInItsWindow) {

@@ -699,6 +699,83 @@ std::string SellAndDie() {
   });
 }
 
+// Another program's credit sale to C0003 as the window saves it: the
+// header with its lines to follow (none when stopAt is 0: the header saved
+// on its own), then 2 units of RIC-0001, killed inside that line's save
+// after its stopAt-th write (RunKilledInsideSave). Its number.
+std::string SellAndDieInFirstLine(int stopAt) {
+  return qvtest::RunKilledInsideSave(stopAt, [stopAt](auto arm) {
+    static CQVData d;
+    std::memset(static_cast<void*>(&d), 0, sizeof d);
+    if (InitDatabase(&d.cb4) != 0 || OpenCompanyData(&d) != 0) return;
+    for (DATA4* (*use)(CQVData&) : {&UseARMAS, &UseARTRN, &UseISRUN, &UseSTMAS, &UseSTLOC, &UseSTCRD, &UseISACC})
+      if (use(d) == nullptr) return;
+    OpenStockClones(&d);
+    d4blank(d.ARTRN_data);
+    ARTRN_FLD* h = GetFldARTRN(d);
+    f4assign(h->rectyp, "3");
+    f4assign(h->docnum, (std::string("IV") + kNewDocNumber).c_str());
+    f4assign(h->docdat, "20260315");
+    f4assign(h->duedat, "20260315");
+    f4assign(h->cuscod, "C0003");
+    f4assign(h->flgvat, "1");
+    f4assignDouble(h->vatrat, 7);
+    f4assign(h->srv_vattyp, "-");
+    f4assign(h->docstat, "N");
+    f4assign(h->cmplapp, "N");
+    f4assign(h->bilref, "~");
+    StampArtrnUser(&d);
+    if (AppendArDocumentHeader(&d, "IV", stopAt > 0) != 1) return;
+    arm(TrimmedRight(f4str(h->docnum)));
+    ArDocSnapshot image;
+    ArPosting p;
+    p.db = &d;
+    p.kind = kArCreditSale;
+    p.image = &image;
+    p.vatRate = 7;
+    StartArLine(p, "01");
+    STCRD_FLD* s = GetFldSTCRD(d);
+    f4assign(s->stkcod, "RIC-0001");
+    f4assign(s->tqucod, "PC");
+    f4assignDouble(s->tfactor, 1);
+    f4assign(s->vatcod, "1");
+    f4assignDouble(s->trnqty, 2);
+    f4assignDouble(s->unitpr, 100);
+    f4assignDouble(s->trnval, 200);
+    AddArSalesLine(p);
+  });
+}
+
+// A credit sale whose entry never kept a line, killed at the first and at
+// a later write of its first line's save, is dropped by Edit in its window
+// with its number given back; one saved on its own by the plain Save is
+// kept and edited.
+TEST_F(SalesLinesWindowTest, ASaleKilledInItsFirstLinesSaveIsDroppedWhenOpenedInItsWindow) {
+  const qvtest::KilledLinesSide sales = {.documents = "ARTRN", .party = kCustomerC0003, .item = "RIC-0001"};
+  CArDocFrame* frame = nullptr;
+  const auto editInWindow = [this, &frame](const std::string& number) -> CDataForm* {
+    frame = open(kCmdCreditSales);
+    if (frame == nullptr) return nullptr;
+    CArDocForm* form = frame->DocForm();
+    std::string key = "3" + number;
+    key.resize(13, ' ');
+    if (d4seek(form->currentTable, key.c_str()) != 0) return nullptr;
+    form->ShowRecord();
+    Settle();
+    clickButton(frame, kCmdEdit);
+    return form;
+  };
+  for (int stopAt : {0, 1, 3}) {
+    SCOPED_TRACE("killed after write " + std::to_string(stopAt));
+    qvtest::RunKilledInFirstLineCase(install.data(), boxes, sales, "IV",
+                                     {.dieInFirstLine = &SellAndDieInFirstLine, .editInWindow = editInWindow},
+                                     stopAt);
+    delete frame;
+    frame = nullptr;
+    Settle();
+  }
+}
+
 // A credit sale killed between its lines, finished when opened to edit in
 // its window.
 TEST_F(SalesLinesWindowTest, ASaleKilledBeforeItsLinesEndedIsFinishedWhenOpenedInItsWindow) {
