@@ -323,6 +323,37 @@ TEST_F(PaymentLinesTest, APurchaseKilledInItsFirstLinesSaveIsDroppedWhenOpenedIn
     frame = nullptr;
     Settle();
   }
+  // One its clerk kept with no line (F9 on its lines) no longer says its
+  // lines follow: opened again, it is edited.
+  frame = open<CApDocFrame>(kCmdCreditPurchases);
+  ASSERT_NE(frame, nullptr);
+  CApDocForm* own = frame->DocForm();
+  clickButton(frame, kCmdAdd);
+  type(own, "SUPCOD", "V0002");
+  key(Qt::Key_Tab);
+  own->RunCommand(kCmdSaveResume);
+  Settle();
+  ASSERT_EQ(own->activeGrid, own->LinesGrid()) << ::testing::PrintToString(boxes.numbers);
+  const std::string kept = TrimmedRight(f4str(d4field(own->currentTable, "DOCNUM")));
+  EXPECT_EQ(Trimmed(stored("APTRN", "DOCNUM", kept, "NXTSEQ")), "0");  // its lines follow
+  CGridCtrl* g = own->Grid(own->LinesGrid())->Ctrl();
+  if (g->EditorWindow() != nullptr) QTest::keyClick(target(g), Qt::Key_Escape);  // the empty new row
+  Settle();
+  QTest::keyClick(target(g), Qt::Key_F9);
+  Settle();
+  ASSERT_EQ(own->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
+  EXPECT_EQ(stored("APTRN", "DOCNUM", kept, "NXTSEQ"), "");
+  delete frame;
+  frame = nullptr;
+  Settle();
+  CDataForm* again = editInWindow(kept);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->GetMode(), 2);
+  EXPECT_EQ(qvtest::CountStored(install.data() + "/APTRN", "DOCNUM", kept), 1);
+  again->RunCommand(kCmdCancel);
+  Settle();
+  delete frame;
+  Settle();
 }
 
 // A credit purchase killed between its lines, finished when opened to edit

@@ -774,6 +774,28 @@ TEST_F(SalesLinesWindowTest, ASaleKilledInItsFirstLinesSaveIsDroppedWhenOpenedIn
     frame = nullptr;
     Settle();
   }
+  // One its clerk kept with no line (F9 on its lines) no longer says its
+  // lines follow: opened again, it is edited.
+  CArDocForm* own = newCreditSale("C0003");
+  ASSERT_NE(own, nullptr);
+  const std::string kept = TrimmedRight(f4str(d4field(own->currentTable, "DOCNUM")));
+  EXPECT_EQ(Trimmed(stored("ARTRN", "DOCNUM", kept, "NXTSEQ")), "0");  // its lines follow
+  key(Qt::Key_Escape);  // the empty new row
+  key(Qt::Key_F9);
+  ASSERT_EQ(own->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
+  EXPECT_EQ(stored("ARTRN", "DOCNUM", kept, "NXTSEQ"), "");
+  for (QWidget* w = own; w != nullptr; w = w->parentWidget())
+    if (auto* ownFrame = qobject_cast<CArDocFrame*>(w)) {
+      delete ownFrame;
+      break;
+    }
+  Settle();
+  CDataForm* again = editInWindow(kept);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->GetMode(), 2);
+  EXPECT_EQ(qvtest::CountStored(install.data() + "/ARTRN", "DOCNUM", kept), 1);
+  again->RunCommand(kCmdCancel);
+  Settle();
 }
 
 // A credit sale killed between its lines, finished when opened to edit in
