@@ -28,6 +28,7 @@
 #include "qvtable_arrcpcq.h"
 #include "qvtable_arrcpit.h"
 #include "qvtable_artrn.h"
+#include "qvtable_stcrd.h"
 #include "stock/approvalfields.h"
 #include "stock/stockio.h"
 #include "data/tableplace.h"
@@ -500,7 +501,12 @@ bool TradeDocIsEmpty(TradeSide side, CQVData* db) {
 bool TradeDocLinesNeverCame(TradeSide side, CQVData* db) {
   DATA4* docs = side == TradeSide::Receivables ? UseARTRN(*db) : UseAPTRN(*db);
   FIELD4* counter = docs != nullptr ? d4field(docs, "NXTSEQ") : nullptr;
-  return counter != nullptr && FieldBytes(counter) == kLinesToFollow && TradeDocIsEmpty(side, db);
+  if (counter == nullptr || FieldBytes(counter) != kLinesToFollow || !TradeDocIsEmpty(side, db)) return false;
+  // A line kept before the program stopped is on the card, not yet in the
+  // header on file: that document is finished, not dropped.
+  DATA4* cards = UseSTCRD(*db);
+  return cards != nullptr &&
+         !HasLiveRecordsUnder(cards, "STCRD3", GetFldSTCRD(*db)->docnum, FieldBytes(d4field(docs, "DOCNUM")));
 }
 
 int AppendTradeDocumentHeader(TradeSide side, CQVData* db, const char* docType, bool linesFollow) {

@@ -186,14 +186,19 @@ int DropEmptyPayingDoc(const PayingDocFields& f, CQVData* db, const std::functio
 // holds nothing: no line counted, no amount, no payment line and no item
 // on file under its number, not cancelled.
 bool TradeDocIsEmpty(TradeSide side, CQVData* db);
+// Such a document, added and never posted, keeps no number: its remarks
+// and header are deleted in one save, and its number given back to its
+// series (docType) when no later one was issued. 1 dropped, 0 kept.
+int DropEmptyTradeDoc(TradeSide side, CQVData* db, const char* docType);
 // The line counter of a new document whose header goes to file with its
-// lines to follow (the window's save-and-resume into its lines): none
-// stored yet. The first line's save and the end of the lines move it on;
-// a header saved on its own keeps a blank counter.
+// lines to follow (the window's save-and-resume into its lines): no line
+// kept yet. The end of the lines writes the counter of the lines kept; a
+// header saved on its own keeps a blank counter.
 constexpr const char* kLinesToFollow = "  0";
-// Such a document on file still empty: its entry never got a line kept (a
-// program stopped before its first line was saved, or inside that save,
-// which the recovery put back). One saved empty on purpose is not.
+// Such a document on file still empty, with no line on the card: its entry
+// never kept a line (a program stopped before its first line was saved, or
+// inside that save, which the recovery put back). One saved empty on
+// purpose is not.
 bool TradeDocLinesNeverCame(TradeSide side, CQVData* db);
 // The header in db's ARTRN or APTRN buffer appended as a new document
 // (AppendDocumentHeader, on the side's number tag): refused first (-1,
@@ -201,10 +206,6 @@ bool TradeDocLinesNeverCame(TradeSide side, CQVData* db);
 // open periods, so that no save leaves an empty header behind; linesFollow
 // marks its line counter (kLinesToFollow). 1 appended.
 int AppendTradeDocumentHeader(TradeSide side, CQVData* db, const char* docType, bool linesFollow);
-// Such a document, added and never posted, keeps no number: its remarks
-// and header are deleted in one save, and its number given back to its
-// series (docType) when no later one was issued. 1 dropped, 0 kept.
-int DropEmptyTradeDoc(TradeSide side, CQVData* db, const char* docType);
 
 // What the documents a paying document settles add up to. A credit
 // document or a note that adds to what is owed (type '3' or '4') counts

@@ -214,9 +214,9 @@ std::string PaymentLinesTest::payAndDie(const char* supplier, const std::string&
 }
 
 // Another program buys qty of the item from the supplier on credit as the
-// purchase window saves it (the header, then the line the grid appends) and
-// is killed before the lines end: nothing posted the purchase yet. Its
-// number.
+// purchase window saves it (the header with its lines to follow, then the
+// line the grid appends) and is killed before the lines end: nothing posted
+// the purchase yet. Its number.
 std::string PaymentLinesTest::buyAndDie(const char* supplier, const char* item, double qty, double price) {
   return qvtest::RunThenKill([&]() -> std::string {
     static CQVData d;
@@ -230,7 +230,7 @@ std::string PaymentLinesTest::buyAndDie(const char* supplier, const char* item, 
     f4assignLong(f->paytrm, 30);
     f4assignDouble(f->vatrat, 7);
     StampAptrnUser(&d);
-    if (AppendApDocumentHeader(&d, "RR") != 1) return {};
+    if (AppendApDocumentHeader(&d, "RR", true) != 1) return {};
     const std::string number = TrimmedRight(f4str(f->docnum));
     std::string key = item;
     key.resize(20, ' ');

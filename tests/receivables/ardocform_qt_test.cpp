@@ -652,8 +652,9 @@ TEST_F(SalesLinesWindowTest, ACreditSaleIsTypedLineByLineAndPostedWhenTheLinesEn
 }
 
 // Another program sells 2 units of RIC-0001 to C0003 on credit as the
-// window saves the sale (the header, then the line with its card) and is
-// killed before the lines end: nothing posted the sale yet. Its number.
+// window saves the sale (the header with its lines to follow, then the
+// line with its card) and is killed before the lines end: nothing posted
+// the sale yet. Its number.
 std::string SellAndDie() {
   return qvtest::RunThenKill([]() -> std::string {
     static CQVData d;
@@ -677,7 +678,7 @@ std::string SellAndDie() {
     f4assign(h->cmplapp, "N");
     f4assign(h->bilref, "~");
     StampArtrnUser(&d);
-    if (AppendArDocumentHeader(&d, "IV") != 1) return {};
+    if (AppendArDocumentHeader(&d, "IV", true) != 1) return {};
     const std::string number = TrimmedRight(f4str(h->docnum));
     ArDocSnapshot image;
     ArPosting p;
