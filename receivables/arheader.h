@@ -53,8 +53,8 @@ int CheckCashReceived(double received, double net, double* change);
 // Appends the header in db's ARTRN buffer under the append lock: a number
 // of prefix + "**NEW** " takes the series' next running number (docType
 // sought in ISRUN), passing over numbers on file; a typed number on file is
-// refused (the duplicate-key message), and so is a date outside the open
-// periods (before any number is drawn). linesFollow: the entry goes on into
+// refused (the duplicate-key message), and so are a customer not in its
+// file and a date outside the open periods (before any number is drawn). linesFollow: the entry goes on into
 // the lines (AppendTradeDocumentHeader). The append is one ledger save,
 // which tells its failure. The append lock is let go either way. 1
 // appended; -1 refused, nothing written (a number drawn stays in the buffer).

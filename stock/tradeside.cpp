@@ -512,6 +512,16 @@ bool TradeDocLinesNeverCame(TradeSide side, CQVData* db) {
 int AppendTradeDocumentHeader(TradeSide side, CQVData* db, const char* docType, bool linesFollow) {
   DATA4* docs = side == TradeSide::Receivables ? UseARTRN(*db) : UseAPTRN(*db);
   if (docs == nullptr) return -1;
+  const bool sales = side == TradeSide::Receivables;
+  // A party gone from its file is said as the window says it; the line
+  // save would refuse it too, after the header was on file.
+  const std::string party = FieldBytes(d4field(docs, sales ? "CUSCOD" : "SUPCOD"));
+  if (!IsBlankText(party.c_str(), static_cast<int>(party.size())) &&
+      !KeyOnFile(sales ? UseARMAS(*db) : UseAPMAS(*db), sales ? "ARMAS1" : "APMAS1", party)) {
+    ShowErrorBox(sales ? kMsgTradeCustomerMissing : kMsgTradeSupplierMissing, TrimmedRight(party).c_str(),
+                 TrimmedRight(FieldBytes(d4field(docs, "DOCNUM"))).c_str());
+    return -1;
+  }
   FIELD4* date = d4field(docs, "DOCDAT");
   if (date == nullptr || CheckFieldDateInPeriod(date) != 1) return -1;
   // (A header refused before and now saved on its own drops the mark.)
@@ -520,7 +530,6 @@ int AppendTradeDocumentHeader(TradeSide side, CQVData* db, const char* docType, 
     SetFieldText(counter, kLinesToFollow);
   else if (FieldBytes(counter) == kLinesToFollow)
     SetFieldText(counter, "   ");
-  const bool sales = side == TradeSide::Receivables;
   return AppendDocumentHeader(db, docs, d4field(docs, "DOCNUM"), sales ? "ARTRN1" : "APTRN1", docType);
 }
 

@@ -201,10 +201,11 @@ constexpr const char* kLinesToFollow = "  0";
 // purpose is not.
 bool TradeDocLinesNeverCame(TradeSide side, CQVData* db);
 // The header in db's ARTRN or APTRN buffer appended as a new document
-// (AppendDocumentHeader, on the side's number tag): refused first (-1,
-// the period message, no number drawn) when its date lies outside the
-// open periods, so that no save leaves an empty header behind; linesFollow
-// marks its line counter (kLinesToFollow). 1 appended.
+// (AppendDocumentHeader, on the side's number tag): refused first (-1, no
+// number drawn) when its party is not in its file (the side's missing-party
+// message) or its date lies outside the open periods (the period message),
+// so that no save leaves an empty header behind; linesFollow marks its
+// line counter (kLinesToFollow). 1 appended.
 int AppendTradeDocumentHeader(TradeSide side, CQVData* db, const char* docType, bool linesFollow);
 
 // What the documents a paying document settles add up to. A credit

@@ -34,6 +34,7 @@ class ApHeaderTest : public ApFixture {
 // process took, a typed number on file refused; the append lock is free
 // for others after each.
 TEST_F(ApHeaderTest, ANewHeaderTakesTheNextFreeNumberAndLetsGoOfTheAppendLock) {
+  addSupplier("S001", 0);
   ASSERT_EQ(addHeader("RR**NEW** "), 1);
   EXPECT_EQ(number(), PadText("RR0000001", 12));
   {

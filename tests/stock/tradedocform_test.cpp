@@ -168,14 +168,18 @@ TEST_P(TradeDocFormTest, ANewDocumentsHeaderAsItIsFirstSaved) {
 }
 
 // A new document's header, whoever saves it, is refused before its number
-// is drawn when its date lies outside the periods (70): nothing on file,
-// the series' counter as it was. Saved with its lines to follow, its line
-// counter says so, which tells it, while no line is kept, from one saved
-// empty on purpose.
-TEST_P(TradeDocFormTest, ANewDocumentsHeaderOutsideThePeriodsIsRefusedAndOneWhoseLinesFollowSaysSo) {
+// is drawn when its party is not in its file (the side's message, as the
+// window says it) or its date lies outside the periods (70): nothing on
+// file, the series' counter as it was. Saved with its lines to follow, its
+// line counter says so, which tells it, while no line is kept, from one
+// saved empty on purpose.
+TEST_P(TradeDocFormTest, ANewDocumentsHeaderIsRefusedBeforeItsNumberAndOneWhoseLinesFollowSaysSo) {
   ASSERT_NE(UseISRUN(db), nullptr);
   appendRecord(data() + "/ISRUN.DBF", {{"DOCTYP", "XX"}, {"PREFIX", "XX"}, {"DOCNUM", "0000005"}});
+  onParty("P001");
+  const int missing = which() == TradeSide::Receivables ? kMsgTradeCustomerMissing : kMsgTradeSupplierMissing;
   struct Case {
+    const char* party;
     const char* date;
     bool linesFollow;
     int result;
@@ -185,15 +189,17 @@ TEST_P(TradeDocFormTest, ANewDocumentsHeaderOutsideThePeriodsIsRefusedAndOneWhos
     const char* next;  // the series' counter afterwards
   };
   const Case cases[] = {
-      {"20251215", true, -1, {70}, nullptr, false, "0000005"},
-      {"20280105", false, -1, {70}, nullptr, false, "0000005"},
-      {"20260310", true, 1, {}, "  0", true, "0000006"},
-      {"20260310", false, 1, {}, "   ", false, "0000007"},
+      {"P009", "20260310", true, -1, {missing}, nullptr, false, "0000005"},
+      {"P009", "20260310", false, -1, {missing}, nullptr, false, "0000005"},
+      {"P001", "20251215", true, -1, {70}, nullptr, false, "0000005"},
+      {"P001", "20280105", false, -1, {70}, nullptr, false, "0000005"},
+      {"P001", "20260310", true, 1, {}, "  0", true, "0000006"},
+      {"P001", "20260310", false, 1, {}, "   ", false, "0000007"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.date) + (c.linesFollow ? " lines follow" : " on its own"));
+    SCOPED_TRACE(std::string(c.party) + " " + c.date + (c.linesFollow ? " lines follow" : " on its own"));
     const int before = countRecords(side().docs);
-    typeHeader("P001");
+    typeHeader(c.party);
     f4assign(d4field(docs(), "DOCNUM"), "XX**NEW** ");
     f4assign(d4field(docs(), "DOCDAT"), c.date);
     messages.boxes.clear();
