@@ -852,15 +852,16 @@ int CArDocForm::OnAdd() {
   // The grid the form goes on with: a plain Save leaves none.
   const bool resuming = Grid(activeGrid) != nullptr;
   if (kind_ == kArReceipt) gridToResume = -1;
-  // Straight into its lines (no picker takes over): the header says its
-  // lines follow, so that one whose entry never kept a line is told from
-  // one saved empty on purpose.
+  // Straight into its lines, or into the lines a picker takes from its
+  // order or invoice: the header says its lines follow, so that one whose
+  // entry never kept a line is told from one saved empty on purpose.
   const bool referenced = !IsBlankText(f4ptr(f->sonum) + 2, 10);
   int handOver = 0;
   if (kind_ == kArReceipt) handOver = kCmdArPickAfterAdd;
   if ((kind_ == kArCashSale || kind_ == kArCreditSale) && referenced) handOver = kCmdArPickOrderLines;
   if ((kind_ == kArDebitNote || kind_ == kArCreditNote) && referenced) handOver = kCmdArPickInvoiceLines;
-  const bool linesFollow = resuming && handOver == 0 && activeGrid == LinesGrid();
+  const bool linesFollow =
+      resuming && (handOver == 0 ? activeGrid == LinesGrid() : handOver != kCmdArPickAfterAdd);
   if (AppendArDocumentHeader(db, settings_.docType, linesFollow) != 1) {
     // The typed header stays for another try; nothing is held.
     ReleaseDocumentLocks();

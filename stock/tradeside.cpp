@@ -1,6 +1,7 @@
 #include "stock/tradeside.h"
 
 #include <cstring>
+#include <vector>
 
 #include "base/messages.h"
 #include "base/rounding.h"
@@ -507,6 +508,27 @@ bool TradeDocLinesNeverCame(TradeSide side, CQVData* db) {
   DATA4* cards = UseSTCRD(*db);
   return cards != nullptr &&
          !HasLiveRecordsUnder(cards, "STCRD3", GetFldSTCRD(*db)->docnum, FieldBytes(d4field(docs, "DOCNUM")));
+}
+
+int KeepTradeDocWithoutLines(TradeSide side, CQVData* db) {
+  DATA4* docs = side == TradeSide::Receivables ? UseARTRN(*db) : UseAPTRN(*db);
+  FIELD4* counter = docs != nullptr ? d4field(docs, "NXTSEQ") : nullptr;
+  const long rec = docs != nullptr ? d4recNo(docs) : 0;
+  if (counter == nullptr || rec < 1 || d4eof(docs)) return 1;
+  // What is on file decides: a failed save may have left the buffer moved.
+  const std::vector<char> buffer(d4record(docs), d4record(docs) + d4recWidth(docs));
+  const int changed = d4changed(docs, 0);
+  d4go(docs, rec);
+  int written = 1;
+  if (TradeDocLinesNeverCame(side, db)) {
+    SetFieldText(counter, "   ");
+    written = StockWrite(docs) == 0 ? 1 : 0;
+  }
+  const bool blank = FieldBytes(counter) != kLinesToFollow;
+  std::memcpy(d4record(docs), buffer.data(), buffer.size());
+  if (blank && FieldBytes(counter) == kLinesToFollow) SetFieldText(counter, "   ");
+  d4changed(docs, changed);
+  return written;
 }
 
 int AppendTradeDocumentHeader(TradeSide side, CQVData* db, const char* docType, bool linesFollow) {

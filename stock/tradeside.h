@@ -200,6 +200,12 @@ constexpr const char* kLinesToFollow = "  0";
 // inside that save, which the recovery put back). One saved empty on
 // purpose is not.
 bool TradeDocLinesNeverCame(TradeSide side, CQVData* db);
+// A new document whose lines were to follow, left without them (its
+// picker gave none): its line counter on file blank again, as one saved on
+// its own, so that it is kept as such. Its record is held by the caller;
+// the buffer keeps what it holds, its counter blank. 1, or 0 when the
+// write failed.
+int KeepTradeDocWithoutLines(TradeSide side, CQVData* db);
 // The header in db's ARTRN or APTRN buffer appended as a new document
 // (AppendDocumentHeader, on the side's number tag): refused first (-1, no
 // number drawn) when its party is not in its file (the side's missing-party
