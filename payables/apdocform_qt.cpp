@@ -1300,7 +1300,15 @@ void CApDocForm::PickReferencedLines() {
   // The grid is still adding its row: it is left as Esc leaves it (the
   // lines end, the form browses) once the event is over, then the picker runs.
   QTimer::singleShot(0, this, [this, grid, command] {
-    if (FormGrid* lines = Grid(grid); lines != nullptr && GetMode() != 0) lines->SendKey(kVkEscape);
+    FormGrid* lines = Grid(grid);
+    // A new document that has no line yet is handed to the picker as it
+    // stands, its header still saying its lines follow: the picker's save
+    // ends them, and one that takes none keeps it.
+    if (lines != nullptr && GetMode() != 0 && ownAdd_ > 0 && ownAdd_ == d4recNo(currentTable) &&
+        TradeDocLinesNeverCame(TradeSide::Payables, db))
+      HandLinesOver(lines);
+    else if (lines != nullptr && GetMode() != 0)
+      lines->SendKey(kVkEscape);
     if (GetMode() == 0) PassCommandToFrame(*this, command);
   });
 }
