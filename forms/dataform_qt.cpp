@@ -1754,7 +1754,7 @@ void CDataForm::GridRowChanged(int op) {
 }
 
 bool CDataForm::ConfirmLinesEnd() {
-  if (!askBeforeLinesEnd || !newRecordLines_ || linesEndBySave_) return true;
+  if (!askBeforeLinesEnd || !newRecordLines_ || linesEndBySave_ || linesHandedOver_) return true;
   if (!NewRecordIsEmpty()) return AskLibMessage(kLibSaveQuestion);
   // Nothing was entered into it: Esc cancels the add, as it does before
   // the header is saved; F9 keeps it.
@@ -1763,9 +1763,15 @@ bool CDataForm::ConfirmLinesEnd() {
   return true;
 }
 
+void CDataForm::HandLinesOver(FormGrid* grid) {
+  linesHandedOver_ = true;
+  grid->SendKey(kVkEscape);
+  linesHandedOver_ = false;
+}
+
 void CDataForm::GridEscaped() {
   newRecordLines_ = false;
-  if (recordDropped_) {
+  if (recordDropped_ || linesHandedOver_) {
     recordDropped_ = false;
     gridResumed = 0;
     OnEsc();

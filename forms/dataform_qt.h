@@ -400,7 +400,9 @@ class CDataForm : public QWidget, public FormScreen, public FieldOwnerForm {
   // dropped, and RecordDropped tells the grid to post nothing. False keeps
   // the lines open.
   bool ConfirmLinesEnd();
-  bool RecordDropped() const { return recordDropped_; }
+  // The grid posts nothing as it is left: the document was dropped, or its
+  // lines were handed over (HandLinesOver).
+  bool RecordDropped() const { return recordDropped_ || linesHandedOver_; }
   FormGrid* GridAfterHeader(const FieldDesc& desc) const;
   int askBeforeLinesEnd = 0;
   // A Save is running.
@@ -479,6 +481,9 @@ class CDataForm : public QWidget, public FormScreen, public FieldOwnerForm {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   bool event(QEvent* event) override;
+  // Leaves the lines grid as Esc does, unasked and ending nothing: what the
+  // form hands the lines to (a picker) fills and ends them.
+  void HandLinesOver(FormGrid* grid);
   void keyPressEvent(QKeyEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
@@ -574,6 +579,7 @@ class CDataForm : public QWidget, public FormScreen, public FieldOwnerForm {
   bool newRecordLines_ = false;  // the lines being entered are those of a record added in this entry
   bool linesEndBySave_ = false;  // the Save is ending the lines
   bool recordDropped_ = false;   // the lines' Esc dropped the document added
+  bool linesHandedOver_ = false; // the lines are left to what fills them
   long rowsStored_ = 0;  // grid rows added or changed, for a Save to tell whether its row went
   long storedRecord_ = 0;  // ... and the record of the last one
   bool opened_ = false;

@@ -1176,10 +1176,13 @@ int CApDocForm::BeforeEdit() {
   // unposted: it is finished first, as leaving its lines would have.
   // A payment this window picked documents into and that has paid nothing
   // yet is its own entry going on, not one a stopped program left.
+  // So is a new document this window added that has no line yet.
   const bool ownEntry =
-      kind_ == kApPayment && ownPick_ > 0 && ownPick_ == d4recNo(currentTable) && ApPaymentStoppedAfterPick(db);
+      (kind_ == kApPayment && ownPick_ > 0 && ownPick_ == d4recNo(currentTable) && ApPaymentStoppedAfterPick(db)) ||
+      (kind_ != kApPayment && ownAdd_ > 0 && ownAdd_ == d4recNo(currentTable) &&
+       TradeDocLinesNeverCame(TradeSide::Payables, db));
   if (!ownEntry && ApDocumentUnfinished(db, kind_)) {
-    if (FinishApDocument(db, kind_, snapshot_) != 1) return refuse(0);
+    if (FinishApDocument(db, kind_, snapshot_, settings_.docType) != 1) return refuse(0);
     // A payment stopped after its pick gave its documents back and is
     // gone: nothing is left to edit, and the browse moves to its neighbour.
     if (d4deleted(currentTable)) {
@@ -1207,12 +1210,16 @@ int CApDocForm::OnAdd() {
     CalcApDocAmounts(kind_, db);
   }
   StampAptrnUser(db);
-  if (AppendApDocumentHeader(db, settings_.docType) != 1) {
+  // Straight into its lines: the header says its lines follow, so that one
+  // whose entry never kept a line is told from one saved empty on purpose.
+  const bool linesFollow = kind_ != kApPayment && Grid(activeGrid) != nullptr && activeGrid == LinesGrid();
+  if (AppendApDocumentHeader(db, settings_.docType, linesFollow) != 1) {
     // The typed header stays for another try; nothing is held.
     ReleaseDocumentLocks();
     ShowRecord(0, 0);
     return kOpRefused;
   }
+  ownAdd_ = d4recNo(currentTable);
   // A payment whose amounts were typed in its header is saved as one: the
   // supplier's balance and the voucher follow them now, and its documents,
   // picked later, are measured against them.
@@ -1292,7 +1299,15 @@ void CApDocForm::PickReferencedLines() {
   // The grid is still adding its row: it is left as Esc leaves it (the
   // lines end, the form browses) once the event is over, then the picker runs.
   QTimer::singleShot(0, this, [this, grid, command] {
-    if (FormGrid* lines = Grid(grid); lines != nullptr && GetMode() != 0) lines->SendKey(kVkEscape);
+    FormGrid* lines = Grid(grid);
+    // A new document that has no line yet is handed to the picker as it
+    // stands, its header still saying its lines follow: the picker's save
+    // ends them, and one that takes none keeps it.
+    if (lines != nullptr && GetMode() != 0 && ownAdd_ > 0 && ownAdd_ == d4recNo(currentTable) &&
+        TradeDocLinesNeverCame(TradeSide::Payables, db))
+      HandLinesOver(lines);
+    else if (lines != nullptr && GetMode() != 0)
+      lines->SendKey(kVkEscape);
     if (GetMode() == 0) PassCommandToFrame(*this, command);
   });
 }

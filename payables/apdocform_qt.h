@@ -183,6 +183,8 @@ class CApDocForm : public CDataForm, public TradeDocForm {
   // The payment this window picked documents into: its entry goes on here,
   // it was not left by a program that stopped.
   long ownPick_ = 0;
+  // The new document this window added: its entry goes on here.
+  long ownAdd_ = 0;
   ApDocSnapshot snapshot_;
   ApLineEdit lineEdit_;
   ApChequeEntry chequeEntry_;

@@ -6,12 +6,11 @@
 #include "data/company.h"
 #include "data/runno.h"
 #include "ledger/docappend.h"
+#include "stock/tradeside.h"
 #include "qvtable_aptrn.h"
 #include "qvtable_isrun.h"
-int AppendApDocumentHeader(CQVData* db, const char* docType) {
-  DATA4* docs = UseAPTRN(*db);
-  if (docs == nullptr) return -1;
-  return AppendDocumentHeader(db, docs, GetFldAPTRN(*db)->docnum, "APTRN1", docType);
+int AppendApDocumentHeader(CQVData* db, const char* docType, bool linesFollow) {
+  return AppendTradeDocumentHeader(TradeSide::Payables, db, docType, linesFollow);
 }
 
 int ApApprovalLevel(CQVData* db, const char* prefix) {

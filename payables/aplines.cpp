@@ -36,6 +36,7 @@
 #include "stock/stockio.h"
 #include "stock/stockitems.h"
 #include "stock/stockpost.h"
+#include "stock/tradeside.h"
 #include "data/tableplace.h"
 
 namespace {
@@ -693,11 +694,15 @@ bool ApChequesUnfinished(CQVData* db, ApDocKind kind) {
 
 bool ApDocumentUnfinished(CQVData* db, ApDocKind kind) {
   if (f4ptr(Doc(db)->docstat)[0] == 'C') return false;
+  if (kind != kApPayment && TradeDocLinesNeverCame(TradeSide::Payables, db)) return true;
   if (kind == kApPayment && (ApPaymentDepositsUnposted(db) || ApPaymentStoppedAfterPick(db))) return true;
   return ApChequesUnfinished(db, kind) || ApLinesUnfinished(db, kind);
 }
 
-int FinishApDocument(CQVData* db, ApDocKind kind, const ApDocSnapshot& old) {
+int FinishApDocument(CQVData* db, ApDocKind kind, const ApDocSnapshot& old, const char* docType) {
+  // Its entry never kept a line: it goes as a new document left empty does.
+  if (kind != kApPayment && TradeDocLinesNeverCame(TradeSide::Payables, db))
+    return DropEmptyTradeDoc(TradeSide::Payables, db, docType != nullptr ? docType : "") == 1 ? 1 : 0;
   if (kind == kApPayment && ApPaymentStoppedAfterPick(db)) return GiveUpApPaymentStoppedAfterPick(db);
   if (!IsApChequeKind(kind)) return EndApLines(db, kind, old);
   if (!ApLinesUnfinished(db, kind)) return EndApChequeLines(db, kind, old);

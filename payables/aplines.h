@@ -150,13 +150,16 @@ int EndApLines(CQVData* db, ApDocKind kind, const ApDocSnapshot& old);
 // lines end): a payment whose cheque lines do not add up to the cheque total
 // on file or that settles documents and paid nothing for them (stopped
 // after its pick), another document whose lines do not add up to its lines
-// total. A document brought forward has no lines of its own.
+// total, or a new one whose entry never kept a line (TradeDocLinesNeverCame).
+// A document brought forward has no lines of its own.
 bool ApDocumentUnfinished(CQVData* db, ApDocKind kind);
 // Finishes it as leaving its lines does, against old (what is on file): a
 // payment's cheques summed and posted, or, stopped after its pick, its
 // documents given back and the payment dropped (its record then deleted);
-// another document's lines spread and posted. 1, or 0 (nothing changed).
-int FinishApDocument(CQVData* db, ApDocKind kind, const ApDocSnapshot& old);
+// a new document that never kept a line dropped, its number given back to
+// docType's series where no later one was issued; another document's lines
+// spread and posted. 1, or 0 (nothing changed).
+int FinishApDocument(CQVData* db, ApDocKind kind, const ApDocSnapshot& old, const char* docType = nullptr);
 
 // --- The order picker ------------------------------------------------------------
 

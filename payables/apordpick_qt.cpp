@@ -33,6 +33,7 @@
 #include "stock/pickcells.h"
 #include "stock/stockio.h"
 #include "stock/stockitems.h"
+#include "stock/tradeside.h"
 
 namespace {
 
@@ -205,6 +206,9 @@ int CApDocForm::PickOrderLines() {
     QApplication::restoreOverrideCursor();
     if (done == 1) snapshot_ = RememberApDocument(db, kind_, GetApDocVatRate(db));
   }
+  // A new document whose lines were to come from the picker and that took
+  // none is kept as one saved on its own.
+  KeepTradeDocWithoutLines(TradeSide::Payables, db);
   d4unlock(docs);
   ReleaseDocumentLocks();
   d4go(docs, docRec);

@@ -31,6 +31,7 @@
 #include "stock/linecells.h"
 #include "stock/stockio.h"
 #include "stock/stockitems.h"
+#include "stock/tradeside.h"
 
 namespace {
 
@@ -204,6 +205,9 @@ int CApDocForm::PickReceivedLines() {
     std::memcpy(d4record(docs), header.data(), header.size());
     d4changed(docs, 0);
   }
+  // A new document whose lines were to come from the picker and that took
+  // none is kept as one saved on its own.
+  KeepTradeDocWithoutLines(TradeSide::Payables, db);
   d4unlock(docs);
   ReleaseDocumentLocks();
   d4go(docs, docRec);

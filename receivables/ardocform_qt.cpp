@@ -798,8 +798,11 @@ int CArDocForm::BeforeEdit() {
   // lets the customer go: the edit holds it again).
   // A receipt this window picked documents into and that has received
   // nothing yet is its own entry going on, not one a stopped program left.
+  // So is a new document this window added that has no line yet.
   const bool ownEntry =
-      kind_ == kArReceipt && ownPick_ > 0 && ownPick_ == d4recNo(currentTable) && ArReceiptStoppedAfterPick(db);
+      (kind_ == kArReceipt && ownPick_ > 0 && ownPick_ == d4recNo(currentTable) && ArReceiptStoppedAfterPick(db)) ||
+      (kind_ != kArReceipt && ownAdd_ > 0 && ownAdd_ == d4recNo(currentTable) &&
+       TradeDocLinesNeverCame(TradeSide::Receivables, db));
   if (!ownEntry && ArDocumentUnfinished(Posting())) {
     if (FinishArDocument(Posting()) != 1) {
       ReleaseDocumentLocks();
@@ -846,6 +849,7 @@ ArPosting& CArDocForm::Posting() {
   p.vatRate = std::atof(Company().vatRateText);
   p.altForm = altForm_;
   p.logEdits = rights[kRightEdit] == 2;
+  p.docType = std::string(settings_.docType, strnlen(settings_.docType, sizeof settings_.docType));
   p.releaseLocks = [this] { ReleaseDocumentLocks(); };
   p.confirmPosting = [this] { return ConfirmGlPosting(*this) != 0; };
   return p;
@@ -863,12 +867,23 @@ int CArDocForm::OnAdd() {
   // The grid the form goes on with: a plain Save leaves none.
   const bool resuming = Grid(activeGrid) != nullptr;
   if (kind_ == kArReceipt) gridToResume = -1;
-  if (AppendArDocumentHeader(db, settings_.docType) != 1) {
+  // Straight into its lines, or into the lines a picker takes from its
+  // order or invoice: the header says its lines follow, so that one whose
+  // entry never kept a line is told from one saved empty on purpose.
+  const bool referenced = !IsBlankText(f4ptr(f->sonum) + 2, 10);
+  int handOver = 0;
+  if (kind_ == kArReceipt) handOver = kCmdArPickAfterAdd;
+  if ((kind_ == kArCashSale || kind_ == kArCreditSale) && referenced) handOver = kCmdArPickOrderLines;
+  if ((kind_ == kArDebitNote || kind_ == kArCreditNote) && referenced) handOver = kCmdArPickInvoiceLines;
+  const bool linesFollow =
+      resuming && (handOver == 0 ? activeGrid == LinesGrid() : handOver != kCmdArPickAfterAdd);
+  if (AppendArDocumentHeader(db, settings_.docType, linesFollow) != 1) {
     // The typed header stays for another try; nothing is held.
     ReleaseDocumentLocks();
     ShowRecord(0, 0);
     return kOpRefused;
   }
+  ownAdd_ = d4recNo(currentTable);
   // A receipt whose money was typed in its header is saved as one: the
   // customer's balance and the voucher follow it now, and the documents it
   // settles, picked later, are measured against it.
@@ -879,11 +894,6 @@ int CArDocForm::OnAdd() {
   // to its customer's outstanding documents, a sale with an order to the
   // order's lines, a note with an invoice to the invoice's lines; any other
   // goes on into its lines grid.
-  const bool referenced = !IsBlankText(f4ptr(f->sonum) + 2, 10);
-  int handOver = 0;
-  if (kind_ == kArReceipt) handOver = kCmdArPickAfterAdd;
-  if ((kind_ == kArCashSale || kind_ == kArCreditSale) && referenced) handOver = kCmdArPickOrderLines;
-  if ((kind_ == kArDebitNote || kind_ == kArCreditNote) && referenced) handOver = kCmdArPickInvoiceLines;
   if (resuming && handOver != 0) {
     activeGrid = -1;
     pickerPending = handOver != kCmdArPickAfterAdd;

@@ -175,6 +175,8 @@ class CArDocForm : public CDataForm, public TradeDocForm {
   std::string screen_;
   std::string lockedCustomer_;
   long ownPick_ = 0;
+  // The new document this window added: its entry goes on here.
+  long ownAdd_ = 0;
   ArDocSnapshot snapshot_;
   long referencedInvoice_ = -1;
   bool altForm_ = false;

@@ -20,6 +20,7 @@
 #include "forms/sharedcallbacks.h"
 #include "ledger/docappend.h"
 #include "ledger/journal.h"
+#include "stock/tradeside.h"
 #include "qvtable_artrn.h"
 #include "qvtable_isrun.h"
 #include "receivables/arpost.h"
@@ -82,10 +83,8 @@ int CheckCashReceived(double received, double net, double* change) {
   return 1;
 }
 
-int AppendArDocumentHeader(CQVData* db, const char* docType) {
-  DATA4* docs = UseARTRN(*db);
-  if (docs == nullptr) return -1;
-  return AppendDocumentHeader(db, docs, GetFldARTRN(*db)->docnum, "ARTRN1", docType);
+int AppendArDocumentHeader(CQVData* db, const char* docType, bool linesFollow) {
+  return AppendTradeDocumentHeader(TradeSide::Receivables, db, docType, linesFollow);
 }
 
 namespace {

@@ -53,10 +53,12 @@ int CheckCashReceived(double received, double net, double* change);
 // Appends the header in db's ARTRN buffer under the append lock: a number
 // of prefix + "**NEW** " takes the series' next running number (docType
 // sought in ISRUN), passing over numbers on file; a typed number on file is
-// refused (the duplicate-key message). The append is one ledger save, which
-// tells its failure. The append lock is let go either way. 1 appended;
-// -1 refused, nothing written (a number drawn stays in the buffer).
-int AppendArDocumentHeader(CQVData* db, const char* docType);
+// refused (the duplicate-key message), and so are a customer not in its
+// file and a date outside the open periods (before any number is drawn). linesFollow: the entry goes on into
+// the lines (AppendTradeDocumentHeader). The append is one ledger save,
+// which tells its failure. The append lock is let go either way. 1
+// appended; -1 refused, nothing written (a number drawn stays in the buffer).
+int AppendArDocumentHeader(CQVData* db, const char* docType, bool linesFollow = false);
 
 // What a sales document found by its number holds that a referring
 // document takes over (an invoice of a note, a deposit of a sale).

@@ -45,6 +45,7 @@
 #include "stock/recalc.h"
 #include "stock/stockio.h"
 #include "stock/stockitems.h"
+#include "stock/tradeside.h"
 
 namespace {
 
@@ -86,6 +87,9 @@ class PickEdit {
     ok_ = true;
   }
   ~PickEdit() {
+    // A new document handed to the picker that took no line is kept as
+    // one saved on its own.
+    if (locked_) KeepTradeDocWithoutLines(TradeSide::Receivables, form_.db);
     if (!posted_) {
       form_.ReleaseDocumentLocks();
       UnlockJournal(form_.db);

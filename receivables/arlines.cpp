@@ -25,6 +25,7 @@
 #include "stock/recalc.h"
 #include "stock/stockio.h"
 #include "stock/stockitems.h"
+#include "stock/tradeside.h"
 #include "data/tableplace.h"
 
 namespace {
@@ -302,6 +303,7 @@ bool ArDocumentUnfinished(ArPosting& p) {
   ARTRN_FLD* f = Doc(p);
   const std::string number = FieldBytes(f->docnum);
   if (f4ptr(f->docstat)[0] == 'C') return false;
+  if (p.kind != kArReceipt && TradeDocLinesNeverCame(TradeSide::Receivables, p.db)) return true;
   if (p.kind == kArReceipt)
     return CompareAmounts(ArPaymentLinesTotal(p.db, number), f4double(f->chqrcv)) != 0 ||
            ArReceiptDepositsUnposted(p.db) || ArReceiptStoppedAfterPick(p.db);
@@ -312,6 +314,10 @@ bool ArDocumentUnfinished(ArPosting& p) {
 }
 
 int FinishArDocument(ArPosting& p) {
+  // Its entry never kept a line: it goes as a new document left empty does.
+  if (p.kind != kArReceipt && TradeDocLinesNeverCame(TradeSide::Receivables, p.db)) {
+    return DropEmptyTradeDoc(TradeSide::Receivables, p.db, p.docType.c_str()) == 1 ? 1 : 0;
+  }
   if (p.kind != kArReceipt) return EndArLines(p);
   if (ArReceiptStoppedAfterPick(p.db)) return GiveUpArReceiptStoppedAfterPick(p);
   return EndReceiptPayments(p);

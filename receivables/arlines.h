@@ -55,12 +55,14 @@ int EndArLines(ArPosting& p);
 // lines end): a receipt whose payment lines do not add up to the cheques
 // received on file, another document whose lines do not add up to its
 // lines total, or that settles documents and received nothing for them
-// (stopped after its pick). A document brought forward has no lines of its
+// (stopped after its pick), or a new one whose entry never kept a line
+// (TradeDocLinesNeverCame). A document brought forward has no lines of its
 // own.
 bool ArDocumentUnfinished(ArPosting& p);
 // Finishes it as leaving its lines does, against p's image (what is on
 // file): a receipt's payments summed and posted, or, stopped after its
 // pick, its documents given back and the receipt dropped (its record then
-// deleted); another document's lines spread and posted. 1, or 0 (nothing
-// changed).
+// deleted); a new document that never kept a line dropped, its number
+// given back to p.docType's series where no later one was issued; another
+// document's lines spread and posted. 1, or 0 (nothing changed).
 int FinishArDocument(ArPosting& p);

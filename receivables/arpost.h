@@ -50,6 +50,7 @@ struct ArPosting {
   bool spreadWithoutRecalc = false;
   bool altForm = false;         // the document type uses the alternative layout
   bool logEdits = false;        // the user's edit right asks for log 561
+  std::string docType;          // the series a number given back returns to
   StockCardRecord card{};       // the stock-card work record
   StockCardRecord savedCard{};  // its amounts kept by BeforeEdit
   double savedAmount = 0, savedQty = 0, savedFactor = 0;

@@ -1,6 +1,7 @@
 #include "stock/tradeside.h"
 
 #include <cstring>
+#include <vector>
 
 #include "base/messages.h"
 #include "base/rounding.h"
@@ -10,9 +11,11 @@
 #include "data/company.h"
 #include "data/filter.h"
 #include "data/recordlock.h"
+#include "data/periods.h"
 #include "data/runno.h"
 #include "data/writescope.h"
 #include "forms/remarks.h"
+#include "ledger/docappend.h"
 #include "ledger/journal.h"
 #include "shell/windowrights.h"
 #include "qvtable_apbal.h"
@@ -26,6 +29,7 @@
 #include "qvtable_arrcpcq.h"
 #include "qvtable_arrcpit.h"
 #include "qvtable_artrn.h"
+#include "qvtable_stcrd.h"
 #include "stock/approvalfields.h"
 #include "stock/stockio.h"
 #include "data/tableplace.h"
@@ -491,13 +495,70 @@ bool TradeDocIsEmpty(TradeSide side, CQVData* db) {
   if (docs == nullptr || d4recNo(docs) < 1 || d4eof(docs) || d4deleted(docs)) return false;
   if (f4ptr(p.docstat)[0] == 'C') return false;
   FIELD4* counter = d4field(docs, "NXTSEQ");
-  if (counter == nullptr || !IsBlankText(f4ptr(counter), f4len(counter))) return false;
+  if (counter == nullptr || (!IsBlankText(f4ptr(counter), f4len(counter)) && FieldBytes(counter) != kLinesToFollow))
+    return false;
   for (FIELD4* amount : {a.amount, a.total, a.netamt, a.advamt, a.vatamt, a.cash, a.cheques, a.tax, a.paid})
     if (amount != nullptr && !Zero(amount)) return false;
   const std::string number = FieldBytes(p.docnum);
   return p.items.items != nullptr && p.lines != nullptr &&
          !HasLiveRecordsUnder(p.items.items, p.items.byPayingTag, p.items.paying, number) &&
          !HasLiveRecordsUnder(p.lines, p.linesTag, p.linePaying, number);
+}
+
+bool TradeDocLinesNeverCame(TradeSide side, CQVData* db) {
+  DATA4* docs = side == TradeSide::Receivables ? UseARTRN(*db) : UseAPTRN(*db);
+  FIELD4* counter = docs != nullptr ? d4field(docs, "NXTSEQ") : nullptr;
+  if (counter == nullptr || FieldBytes(counter) != kLinesToFollow || !TradeDocIsEmpty(side, db)) return false;
+  // A line kept before the program stopped is on the card, not yet in the
+  // header on file: that document is finished, not dropped.
+  DATA4* cards = UseSTCRD(*db);
+  return cards != nullptr &&
+         !HasLiveRecordsUnder(cards, "STCRD3", GetFldSTCRD(*db)->docnum, FieldBytes(d4field(docs, "DOCNUM")));
+}
+
+int KeepTradeDocWithoutLines(TradeSide side, CQVData* db) {
+  DATA4* docs = side == TradeSide::Receivables ? UseARTRN(*db) : UseAPTRN(*db);
+  FIELD4* counter = docs != nullptr ? d4field(docs, "NXTSEQ") : nullptr;
+  const long rec = docs != nullptr ? d4recNo(docs) : 0;
+  if (counter == nullptr || rec < 1 || d4eof(docs)) return 1;
+  // What is on file decides: a failed save may have left the buffer moved.
+  const std::vector<char> buffer(d4record(docs), d4record(docs) + d4recWidth(docs));
+  const int changed = d4changed(docs, 0);
+  d4go(docs, rec);
+  int written = 1;
+  if (TradeDocLinesNeverCame(side, db)) {
+    SetFieldText(counter, "   ");
+    written = StockWrite(docs) == 0 ? 1 : 0;
+  }
+  const bool blank = FieldBytes(counter) != kLinesToFollow;
+  std::memcpy(d4record(docs), buffer.data(), buffer.size());
+  if (blank && FieldBytes(counter) == kLinesToFollow) SetFieldText(counter, "   ");
+  d4changed(docs, changed);
+  return written;
+}
+
+int AppendTradeDocumentHeader(TradeSide side, CQVData* db, const char* docType, bool linesFollow) {
+  DATA4* docs = side == TradeSide::Receivables ? UseARTRN(*db) : UseAPTRN(*db);
+  if (docs == nullptr) return -1;
+  const bool sales = side == TradeSide::Receivables;
+  // A party gone from its file is said as the window says it; the line
+  // save would refuse it too, after the header was on file.
+  const std::string party = FieldBytes(d4field(docs, sales ? "CUSCOD" : "SUPCOD"));
+  if (!IsBlankText(party.c_str(), static_cast<int>(party.size())) &&
+      !KeyOnFile(sales ? UseARMAS(*db) : UseAPMAS(*db), sales ? "ARMAS1" : "APMAS1", party)) {
+    ShowErrorBox(sales ? kMsgTradeCustomerMissing : kMsgTradeSupplierMissing, TrimmedRight(party).c_str(),
+                 TrimmedRight(FieldBytes(d4field(docs, "DOCNUM"))).c_str());
+    return -1;
+  }
+  FIELD4* date = d4field(docs, "DOCDAT");
+  if (date == nullptr || CheckFieldDateInPeriod(date) != 1) return -1;
+  // (A header refused before and now saved on its own drops the mark.)
+  FIELD4* counter = d4field(docs, "NXTSEQ");
+  if (linesFollow)
+    SetFieldText(counter, kLinesToFollow);
+  else if (FieldBytes(counter) == kLinesToFollow)
+    SetFieldText(counter, "   ");
+  return AppendDocumentHeader(db, docs, d4field(docs, "DOCNUM"), sales ? "ARTRN1" : "APTRN1", docType);
 }
 
 int DropEmptyTradeDoc(TradeSide side, CQVData* db, const char* docType) {

@@ -194,6 +194,29 @@ bool TradeDocIsEmpty(TradeSide side, CQVData* db);
 // and header are deleted in one save, and its number given back to its
 // series (docType) when no later one was issued. 1 dropped, 0 kept.
 int DropEmptyTradeDoc(TradeSide side, CQVData* db, const char* docType);
+// The line counter of a new document whose header goes to file with its
+// lines to follow (the window's save-and-resume into its lines): no line
+// kept yet. The end of the lines writes the counter of the lines kept; a
+// header saved on its own keeps a blank counter.
+constexpr const char* kLinesToFollow = "  0";
+// Such a document on file still empty, with no line on the card: its entry
+// never kept a line (a program stopped before its first line was saved, or
+// inside that save, which the recovery put back). One saved empty on
+// purpose is not.
+bool TradeDocLinesNeverCame(TradeSide side, CQVData* db);
+// A new document whose lines were to follow, left without them (its
+// picker gave none): its line counter on file blank again, as one saved on
+// its own, so that it is kept as such. Its record is held by the caller;
+// the buffer keeps what it holds, its counter blank. 1, or 0 when the
+// write failed.
+int KeepTradeDocWithoutLines(TradeSide side, CQVData* db);
+// The header in db's ARTRN or APTRN buffer appended as a new document
+// (AppendDocumentHeader, on the side's number tag): refused first (-1, no
+// number drawn) when its party is not in its file (the side's missing-party
+// message) or its date lies outside the open periods (the period message),
+// so that no save leaves an empty header behind; linesFollow marks its
+// line counter (kLinesToFollow). 1 appended.
+int AppendTradeDocumentHeader(TradeSide side, CQVData* db, const char* docType, bool linesFollow);
 
 // What the documents a paying document settles add up to. A credit
 // document or a note that adds to what is owed (type '3' or '4') counts

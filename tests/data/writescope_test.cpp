@@ -29,6 +29,7 @@
 #include "data/recordlock.h"
 #include "data/undofile.h"
 #include "engine/file4.h"
+#include "support/dbfwhole.h"
 #include "support/oracle.h"
 #include "support/processes.h"
 
@@ -2365,43 +2366,6 @@ TEST_F(WriteScopeTest, TwoProcessesMovingAmountsNeverChangeTheSum) {
 }
 
 
-// The record area of a table as its file holds it: where a deletion byte is
-// neither blank nor '*', or an end mark (0x1A) lies before the end of the
-// last record the header counts, "record N" for each; empty when whole.
-// Other xBase readers stop at the first end mark they meet.
-std::vector<std::string> breaksInRecordArea(const std::string& table) {
-  std::ifstream in(table, std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::vector<std::string> breaks;
-  if (bytes.size() < 32) return {"no header"};
-  auto le = [&](size_t at, int n) {
-    unsigned long v = 0;
-    for (int i = n - 1; i >= 0; --i) v = v * 256 + static_cast<unsigned char>(bytes[at + static_cast<size_t>(i)]);
-    return static_cast<size_t>(v);
-  };
-  const size_t count = le(4, 4), headerLen = le(8, 2), width = le(10, 2);
-  for (size_t rec = 0; rec < count; ++rec) {
-    const size_t at = headerLen + rec * width;
-    if (at + width > bytes.size()) {
-      breaks.push_back("record " + std::to_string(rec + 1) + " past the end of the file");
-      break;
-    }
-    const std::string_view image(bytes.data() + at, width);
-    if ((image[0] != ' ' && image[0] != '*') || image.find('\x1A') != std::string_view::npos)
-      breaks.push_back("record " + std::to_string(rec + 1));
-  }
-  return breaks;
-}
-
-// What dbfread reads of a table, live and deleted records together, against
-// the header's count.
-void expectReadWholeByDbfread(const std::string& table) {
-  std::string error;
-  qvtest::Json read = qvtest::runHelper(qvtest::pythonOracle(), "oracle_dbfread.py", {table}, {}, &error);
-  ASSERT_TRUE(error.empty()) << error;
-  EXPECT_EQ(read["live"].size() + read["deleted"].size(), static_cast<size_t>(read["header"]["count"].number()))
-      << table;
-}
 
 // A save that deletes the table's last record read the count before another
 // user appended behind it; its end must not land on that user's record.
@@ -2447,8 +2411,8 @@ TEST_F(WriteScopeTest, ADeletionOfTheLastRecordLeavesAnotherUsersAppendWhole) {
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   for (int fd : {ready[0], ready[1], go[0], go[1]}) close(fd);
 
-  EXPECT_EQ(breaksInRecordArea(line), std::vector<std::string>{});
-  expectReadWholeByDbfread(line);
+  EXPECT_EQ(qvtest::BreaksInRecordArea(line), std::vector<std::string>{});
+  qvtest::ExpectReadWholeByDbfread(line);
   Engine e;
   DATA4* d = e.open(folder, "LINE");
   ASSERT_EQ(d4recCount(d), last + 1);
@@ -2522,8 +2486,8 @@ TEST_F(WriteScopeTest, TwoProcessesSavingDocumentsLeaveEveryTableReadableWhole) 
   qvtest::ReleaseAndWait(go, children);
   for (const char* table : kTables) {
     SCOPED_TRACE(table);
-    EXPECT_EQ(breaksInRecordArea(folder + "/" + table + ".DBF"), std::vector<std::string>{});
-    expectReadWholeByDbfread(folder + "/" + table + ".DBF");
+    EXPECT_EQ(qvtest::BreaksInRecordArea(folder + "/" + table + ".DBF"), std::vector<std::string>{});
+    qvtest::ExpectReadWholeByDbfread(folder + "/" + table + ".DBF");
   }
   const auto n = counts(folder);
   EXPECT_EQ(n.at("HDR"), 3 + 2 * kSavedDocuments);

@@ -1635,3 +1635,79 @@ TEST_F(PurchaseLinesWindowTest, APurchaseWithVatWithoutTheSuppliersInvoiceNumber
 }
 
 }  // namespace
+
+// A new credit purchase naming its order goes on into its lines; asked
+// whether to take them from the order, "Yes" hands the purchase to the
+// order's picker as it stands, its header saying its lines follow, with no
+// question of cancelling it. Lines taken, they are received and the
+// purchase posted; none taken, it is kept as one saved on its own.
+TEST_F(PurchaseLinesWindowTest, ANewPurchaseTakingItsOrdersLinesIsHandedToThePicker) {
+  append("POPR", {{"RECTYP", "0"}, {"PONUM", "PO0000941"}, {"SUPCOD", "V0001"}, {"DOCSTAT", "N"},
+                  {"PODAT", "20260301"}});
+  append("POPRIT", {{"RECTYP", "0"}, {"PONUM", "PO0000941"}, {"SEQNUM", "001"}, {"STKCOD", "RIC-0001"},
+                    {"LOCCOD", "01"}, {"SUPCOD", "V0001"}, {"ORDQTY", "10"}, {"REMQTY", "10"}, {"TFACTOR", "1"},
+                    {"UNITPR", "50"}, {"ITEMVAT", "1"}});
+  struct Case {
+    bool confirm;
+    std::vector<std::string> cards;
+    bool counted;  // the stored line counter names a line
+  };
+  const Case cases[] = {{false, {}, false}, {true, {"RIC-0001 500.00 500.00"}, true}};
+  boxes.answers[4636] = 28424;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.confirm ? "taken" : "none taken");
+    CApDocFrame* frame = open(kCmdCreditPurchases);
+    ASSERT_NE(frame, nullptr);
+    CApDocForm* form = frame->DocForm();
+    clickButton(frame, kCmdAdd);
+    type(form, "SUPCOD", "V0001");
+    key(Qt::Key_Tab);
+    type(form, "PONUM", "PO0000941");
+    key(Qt::Key_Tab);
+    boxes.numbers.clear();
+    std::string number, whileUp = "<no picker>";
+    bool marked = false, left = false;
+    QTimer driver;
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+      if (CDataDlg* sub = OpenSubScreen(*form); sub != nullptr && sub->isVisible()) {
+        if (QApplication::activeModalWidget() == sub) QTest::mouseClick(sub->ControlAs<QPushButton>(1), Qt::LeftButton);
+        return;
+      }
+      auto* list = qobject_cast<CMultiSelectDlg*>(QApplication::activeModalWidget());
+      if (list == nullptr || list->Grid() == nullptr || left) return;
+      if (whileUp == "<no picker>") {
+        number = TrimmedRight(f4str(d4field(form->currentTable, "DOCNUM")));
+        whileUp = stored("APTRN", "DOCNUM", number, "NXTSEQ");
+      }
+      if (c.confirm && !marked) {
+        marked = true;
+        QWidget* rows = list->Grid();
+        QTimer::singleShot(0, rows, [rows] { QTest::keyClick(rows, Qt::Key_Return); });
+        return;
+      }
+      left = true;
+      if (c.confirm)
+        QTest::mouseClick(qobject_cast<QAbstractButton*>(list->Control(1)), Qt::LeftButton);
+      else
+        QTest::keyClick(list, Qt::Key_Escape);
+    });
+    driver.start(50);
+    form->RunCommand(kCmdSaveResume);
+    ASSERT_TRUE(qvtest::WaitFor([&] { return left && QApplication::activeModalWidget() == nullptr; }))
+        << ::testing::PrintToString(boxes.numbers);
+    driver.stop();
+    Settle();
+    EXPECT_EQ(Trimmed(whileUp), "0");
+    EXPECT_EQ(std::count(boxes.numbers.begin(), boxes.numbers.end(), 1312), 0)
+        << ::testing::PrintToString(boxes.numbers);
+    EXPECT_EQ(form->GetMode(), 0);
+    EXPECT_EQ(countDocuments(number), 1);
+    EXPECT_EQ(cards(number), c.cards);
+    const std::string counter = stored("APTRN", "DOCNUM", number, "NXTSEQ");
+    EXPECT_EQ(!Trimmed(counter).empty(), c.counted) << counter;
+    EXPECT_NE(counter, "  0");
+    EXPECT_TRUE(otherCanLock("APTRN", "DOCNUM", number));
+    for (QMdiSubWindow* w : main->mdiClient()->subWindowList()) delete w;
+    Settle();
+  }
+}

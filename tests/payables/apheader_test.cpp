@@ -24,6 +24,7 @@ class ApHeaderTest : public ApFixture {
     f4assign(d4field(db.APTRN_data, "RECTYP"), "3");
     f4assign(d4field(db.APTRN_data, "DOCNUM"), number);
     f4assign(d4field(db.APTRN_data, "SUPCOD"), "S001");
+    f4assign(d4field(db.APTRN_data, "DOCDAT"), "20260310");
     return AppendApDocumentHeader(&db, "RR");
   }
   std::string number() { return f4str(d4field(db.APTRN_data, "DOCNUM")); }
@@ -33,6 +34,7 @@ class ApHeaderTest : public ApFixture {
 // process took, a typed number on file refused; the append lock is free
 // for others after each.
 TEST_F(ApHeaderTest, ANewHeaderTakesTheNextFreeNumberAndLetsGoOfTheAppendLock) {
+  addSupplier("S001", 0);
   ASSERT_EQ(addHeader("RR**NEW** "), 1);
   EXPECT_EQ(number(), PadText("RR0000001", 12));
   {

@@ -214,9 +214,9 @@ std::string PaymentLinesTest::payAndDie(const char* supplier, const std::string&
 }
 
 // Another program buys qty of the item from the supplier on credit as the
-// purchase window saves it (the header, then the line the grid appends) and
-// is killed before the lines end: nothing posted the purchase yet. Its
-// number.
+// purchase window saves it (the header with its lines to follow, then the
+// line the grid appends) and is killed before the lines end: nothing posted
+// the purchase yet. Its number.
 std::string PaymentLinesTest::buyAndDie(const char* supplier, const char* item, double qty, double price) {
   return qvtest::RunThenKill([&]() -> std::string {
     static CQVData d;
@@ -230,7 +230,7 @@ std::string PaymentLinesTest::buyAndDie(const char* supplier, const char* item, 
     f4assignLong(f->paytrm, 30);
     f4assignDouble(f->vatrat, 7);
     StampAptrnUser(&d);
-    if (AppendApDocumentHeader(&d, "RR") != 1) return {};
+    if (AppendApDocumentHeader(&d, "RR", true) != 1) return {};
     const std::string number = TrimmedRight(f4str(f->docnum));
     std::string key = item;
     key.resize(20, ' ');
@@ -253,6 +253,107 @@ std::string PaymentLinesTest::buyAndDie(const char* supplier, const char* item, 
     if (save.Append(d.STCRD_data) != 0 || save.Commit() != 0) return {};
     return number;
   });
+}
+
+// Another program's credit purchase from the supplier as the window saves
+// it: the header with its lines to follow (none when stopAt is 0: the
+// header saved on its own), then 10 units of RIC-0001 at 100.00, killed
+// inside that line's save after its stopAt-th write (RunKilledInsideSave).
+// Its number.
+std::string BuyAndDieInFirstLine(int stopAt) {
+  return qvtest::RunKilledInsideSave(stopAt, [stopAt](auto arm) {
+    static CQVData d;
+    std::memset(static_cast<void*>(&d), 0, sizeof d);
+    if (InitDatabase(&d.cb4) != 0) return;
+    for (DATA4* (*use)(CQVData&) : {&UseAPMAS, &UseAPBAL, &UseAPTRN, &UseISRUN, &UseSTMAS, &UseSTLOC, &UseSTCRD})
+      if (use(d) == nullptr) return;
+    OpenApClones(&d, true);
+    APTRN_FLD* f = NewHeaderFor(d, "V0002", "3", "RR", "20260415", "N");
+    if (f == nullptr) return;
+    f4assignLong(f->paytrm, 30);
+    f4assignDouble(f->vatrat, 7);
+    StampAptrnUser(&d);
+    if (AppendApDocumentHeader(&d, "RR", stopAt > 0) != 1) return;
+    const std::string number = TrimmedRight(f4str(f->docnum));
+    SelectSTMAS1(d);
+    if (d4seek(d.STMAS_data, PadText("RIC-0001", 20).c_str()) != 0) return;
+    arm(number);
+    ApLineEdit edit;
+    StartApLine(&d, kApCreditPurchase, edit, "01");
+    STCRD_FLD* s = GetFldSTCRD(d);
+    f4assign(s->stkcod, "RIC-0001");
+    f4assign(s->tqucod, f4str(d4field(d.STMAS_data, "QUCOD")));
+    f4assignDouble(s->tfactor, 1);
+    f4assign(s->vatcod, "1");
+    f4assignDouble(s->trnqty, 10);
+    f4assignDouble(s->unitpr, 100);
+    f4assignDouble(s->trnval, 1000);
+    if (AddApLine(&d, kApCreditPurchase) != 1) return;
+    WriteScope save;
+    if (save.Append(d.STCRD_data) == 0) save.Commit();
+  });
+}
+
+// A credit purchase whose entry never kept a line, killed in its first
+// line's save, is dropped by Edit in its window with its number given back;
+// one saved on its own by the plain Save is kept and edited.
+TEST_F(PaymentLinesTest, APurchaseKilledInItsFirstLinesSaveIsDroppedWhenOpenedInItsWindow) {
+  const qvtest::KilledLinesSide purchases = {
+      .documents = "APTRN",
+      .party = {"APMAS", "APBAL", "SUPCOD", "V0002", kApGroupCreditPurchase, "2110-00"},
+      .item = "RIC-0001"};
+  CApDocFrame* frame = nullptr;
+  const auto editInWindow = [this, &frame](const std::string& number) -> CDataForm* {
+    frame = open<CApDocFrame>(kCmdCreditPurchases);
+    if (frame == nullptr) return nullptr;
+    CApDocForm* form = frame->DocForm();
+    clickWhenEnabled(frame, kCmdLast);
+    if (TrimmedRight(f4str(d4field(form->currentTable, "DOCNUM"))) != number) {
+      ADD_FAILURE() << "the last document is not " << number;
+      return nullptr;
+    }
+    clickWhenEnabled(frame, kCmdEdit);
+    return form;
+  };
+  for (int stopAt : {0, 1}) {
+    SCOPED_TRACE("killed after write " + std::to_string(stopAt));
+    qvtest::RunKilledInFirstLineCase(install.data(), boxes, purchases, "RR",
+                                     {.dieInFirstLine = &BuyAndDieInFirstLine, .editInWindow = editInWindow}, stopAt);
+    delete frame;
+    frame = nullptr;
+    Settle();
+  }
+  // One its clerk kept with no line (F9 on its lines) no longer says its
+  // lines follow: opened again, it is edited.
+  frame = open<CApDocFrame>(kCmdCreditPurchases);
+  ASSERT_NE(frame, nullptr);
+  CApDocForm* own = frame->DocForm();
+  clickButton(frame, kCmdAdd);
+  type(own, "SUPCOD", "V0002");
+  key(Qt::Key_Tab);
+  own->RunCommand(kCmdSaveResume);
+  Settle();
+  ASSERT_EQ(own->activeGrid, own->LinesGrid()) << ::testing::PrintToString(boxes.numbers);
+  const std::string kept = TrimmedRight(f4str(d4field(own->currentTable, "DOCNUM")));
+  EXPECT_EQ(Trimmed(stored("APTRN", "DOCNUM", kept, "NXTSEQ")), "0");  // its lines follow
+  CGridCtrl* g = own->Grid(own->LinesGrid())->Ctrl();
+  if (g->EditorWindow() != nullptr) QTest::keyClick(target(g), Qt::Key_Escape);  // the empty new row
+  Settle();
+  QTest::keyClick(target(g), Qt::Key_F9);
+  Settle();
+  ASSERT_EQ(own->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
+  EXPECT_EQ(stored("APTRN", "DOCNUM", kept, "NXTSEQ"), "");
+  delete frame;
+  frame = nullptr;
+  Settle();
+  CDataForm* again = editInWindow(kept);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->GetMode(), 2);
+  EXPECT_EQ(qvtest::CountStored(install.data() + "/APTRN", "DOCNUM", kept), 1);
+  again->RunCommand(kCmdCancel);
+  Settle();
+  delete frame;
+  Settle();
 }
 
 // A credit purchase killed between its lines, finished when opened to edit

@@ -6,6 +6,7 @@
 // deleted.
 #include "receivables/ardocform_qt.h"
 #include "receivables/ardocheader_qt.h"
+#include "receivables/arpickers.h"
 #include "receivables/arrcppick_qt.h"
 
 #include <gtest/gtest.h>
@@ -55,6 +56,7 @@
 #include "qvtable_artrn.h"
 #include "qvtable_isacc.h"
 #include "qvtable_isrun.h"
+#include "qvtable_oeso.h"
 #include "qvtable_oesoit.h"
 #include "qvtable_scuser.h"
 #include "qvtable_stcrd.h"
@@ -722,8 +724,9 @@ TEST_F(SalesLinesWindowTest, ACreditSaleIsTypedLineByLineAndPostedWhenTheLinesEn
 }
 
 // Another program sells 2 units of RIC-0001 to C0003 on credit as the
-// window saves the sale (the header, then the line with its card) and is
-// killed before the lines end: nothing posted the sale yet. Its number.
+// window saves the sale (the header with its lines to follow, then the
+// line with its card) and is killed before the lines end: nothing posted
+// the sale yet. Its number.
 std::string SellAndDie() {
   return qvtest::RunThenKill([]() -> std::string {
     static CQVData d;
@@ -747,7 +750,7 @@ std::string SellAndDie() {
     f4assign(h->cmplapp, "N");
     f4assign(h->bilref, "~");
     StampArtrnUser(&d);
-    if (AppendArDocumentHeader(&d, "IV") != 1) return {};
+    if (AppendArDocumentHeader(&d, "IV", true) != 1) return {};
     const std::string number = TrimmedRight(f4str(h->docnum));
     ArDocSnapshot image;
     ArPosting p;
@@ -767,6 +770,227 @@ std::string SellAndDie() {
     if (AddArSalesLine(p) != 1) return {};
     return number;
   });
+}
+
+// Another program's credit sale to C0003 as the window saves it: the
+// header with its lines to follow (none when stopAt is 0: the header saved
+// on its own), then 2 units of RIC-0001, killed inside that line's save
+// after its stopAt-th write (RunKilledInsideSave). Its number.
+std::string SellAndDieInFirstLine(int stopAt) {
+  return qvtest::RunKilledInsideSave(stopAt, [stopAt](auto arm) {
+    static CQVData d;
+    std::memset(static_cast<void*>(&d), 0, sizeof d);
+    if (InitDatabase(&d.cb4) != 0 || OpenCompanyData(&d) != 0) return;
+    for (DATA4* (*use)(CQVData&) : {&UseARMAS, &UseARTRN, &UseISRUN, &UseSTMAS, &UseSTLOC, &UseSTCRD, &UseISACC})
+      if (use(d) == nullptr) return;
+    OpenStockClones(&d);
+    d4blank(d.ARTRN_data);
+    ARTRN_FLD* h = GetFldARTRN(d);
+    f4assign(h->rectyp, "3");
+    f4assign(h->docnum, (std::string("IV") + kNewDocNumber).c_str());
+    f4assign(h->docdat, "20260315");
+    f4assign(h->duedat, "20260315");
+    f4assign(h->cuscod, "C0003");
+    f4assign(h->flgvat, "1");
+    f4assignDouble(h->vatrat, 7);
+    f4assign(h->srv_vattyp, "-");
+    f4assign(h->docstat, "N");
+    f4assign(h->cmplapp, "N");
+    f4assign(h->bilref, "~");
+    StampArtrnUser(&d);
+    if (AppendArDocumentHeader(&d, "IV", stopAt > 0) != 1) return;
+    arm(TrimmedRight(f4str(h->docnum)));
+    ArDocSnapshot image;
+    ArPosting p;
+    p.db = &d;
+    p.kind = kArCreditSale;
+    p.image = &image;
+    p.vatRate = 7;
+    StartArLine(p, "01");
+    STCRD_FLD* s = GetFldSTCRD(d);
+    f4assign(s->stkcod, "RIC-0001");
+    f4assign(s->tqucod, "PC");
+    f4assignDouble(s->tfactor, 1);
+    f4assign(s->vatcod, "1");
+    f4assignDouble(s->trnqty, 2);
+    f4assignDouble(s->unitpr, 100);
+    f4assignDouble(s->trnval, 200);
+    AddArSalesLine(p);
+  });
+}
+
+// Another program's credit sale to C0003 of its open order SO0000777 as the window
+// saves it: the header with its lines to follow (from the order's picker),
+// then the order's line taken in one save, killed after its stopAt-th
+// write (RunKilledInsideSave). Its number.
+std::string SellFromTheOrderAndDieInThePick(int stopAt) {
+  return qvtest::RunKilledInsideSave(stopAt, [](auto arm) {
+    static CQVData d;
+    std::memset(static_cast<void*>(&d), 0, sizeof d);
+    if (InitDatabase(&d.cb4) != 0 || OpenCompanyData(&d) != 0) return;
+    for (DATA4* (*use)(CQVData&) :
+         {&UseARMAS, &UseARTRN, &UseISRUN, &UseSTMAS, &UseSTLOC, &UseSTCRD, &UseISACC, &UseOESO, &UseOESOIT})
+      if (use(d) == nullptr) return;
+    OpenStockClones(&d);
+    d4blank(d.ARTRN_data);
+    ARTRN_FLD* h = GetFldARTRN(d);
+    f4assign(h->rectyp, "3");
+    f4assign(h->docnum, (std::string("IV") + kNewDocNumber).c_str());
+    f4assign(h->docdat, "20260315");
+    f4assign(h->duedat, "20260315");
+    f4assign(h->cuscod, "C0003");
+    f4assign(h->sonum, "SO0000777");
+    f4assign(h->flgvat, "1");
+    f4assignDouble(h->vatrat, 7);
+    f4assign(h->srv_vattyp, "-");
+    f4assign(h->docstat, "N");
+    f4assign(h->cmplapp, "N");
+    f4assign(h->bilref, "~");
+    StampArtrnUser(&d);
+    if (AppendArDocumentHeader(&d, "IV", true) != 1) return;
+    d4tagSelect(d.OESO_data, d4tag(d.OESO_data, "OESO1"));
+    if (d4seek(d.OESO_data, "SO0000777") != 0) return;
+    long line = 0;
+    for (int rc = d4top(d.OESOIT_data); rc == 0 && !d4eof(d.OESOIT_data); rc = d4skip(d.OESOIT_data, 1))
+      if (TrimmedRight(f4str(d4field(d.OESOIT_data, "SONUM"))) == "SO0000777") line = d4recNo(d.OESOIT_data);
+    if (line == 0) return;
+    arm(TrimmedRight(f4str(h->docnum)));
+    ArDocSnapshot image;
+    ArPosting p;
+    p.db = &d;
+    p.kind = kArCreditSale;
+    p.image = &image;
+    p.vatRate = 7;
+    WritePickedOrderLines(p, {{line, 2, 100, "", "01", false}});
+  });
+}
+
+// A new credit sale handed to its order's picker says its lines follow
+// while the picker is up; the picker left with nothing taken keeps it as
+// one saved on its own (opened again, it is edited). One whose program
+// was killed inside the picker's save is dropped by Edit in its window
+// with its number given back, the order and the stock as they were.
+TEST_F(SalesLinesWindowTest, ASaleHandedToItsOrdersPickerSaysItsLinesFollowUntilThePickerEnds) {
+  // An open sales order of C0003 for 2 units of RIC-0001 at 100.00.
+  append("OESO", {{"RECTYP", "0"}, {"SONUM", "SO0000777"}, {"SODAT", "20260310"}, {"CUSCOD", "C0003"},
+                  {"FLGVAT", "1"}, {"VATRAT", "7"}, {"DOCSTAT", "N"}});
+  append("OESOIT", {{"RECTYP", "0"}, {"SONUM", "SO0000777"}, {"SEQNUM", "001"}, {"SODAT", "20260310"},
+                    {"CUSCOD", "C0003"}, {"STKCOD", "RIC-0001"}, {"LOCCOD", "01"}, {"TQUCOD", "PC"},
+                    {"ORDQTY", "2"}, {"REMQTY", "2"}, {"TFACTOR", "1"}, {"UNITPR", "100"}, {"TRNVAL", "200"}});
+  CArDocFrame* frame = open(kCmdCreditSales);
+  ASSERT_NE(frame, nullptr);
+  CArDocForm* form = frame->DocForm();
+  clickButton(frame, kCmdAdd);
+  type(form, "CUSCOD", "C0003");
+  type(form, "FLGVAT", "1");
+  type(form, "SONUM", "SO0000777");
+  std::string number, whileUp = "<no picker>";
+  QTimer closer;
+  QObject::connect(&closer, &QTimer::timeout, [&] {
+    QPointer<QWidget> list = qobject_cast<CMultiSelectDlg*>(QApplication::activeModalWidget());
+    if (list == nullptr || whileUp != "<no picker>") return;
+    number = TrimmedRight(f4str(d4field(form->currentTable, "DOCNUM")));
+    whileUp = stored("ARTRN", "DOCNUM", number, "NXTSEQ");
+    QTimer::singleShot(0, [list] {
+      if (list) QTest::keyClick(list.data(), Qt::Key_Escape);
+    });
+  });
+  closer.start(20);
+  form->RunCommand(kCmdSaveResume);
+  ASSERT_TRUE(qvtest::WaitFor([&] { return !number.empty() && QApplication::activeModalWidget() == nullptr; }))
+      << ::testing::PrintToString(boxes.numbers);
+  closer.stop();
+  Settle();
+  EXPECT_EQ(Trimmed(whileUp), "0");
+  ASSERT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
+  EXPECT_EQ(stored("ARTRN", "DOCNUM", number, "NXTSEQ"), "");
+  EXPECT_EQ(qvtest::CountStored(install.data() + "/ARTRN", "DOCNUM", number), 1);
+  delete frame;
+  Settle();
+
+  const qvtest::KilledLinesSide sales = {.documents = "ARTRN", .party = kCustomerC0003, .item = "RIC-0001"};
+  const auto editInWindow = [this, &frame](const std::string& number) -> CDataForm* {
+    frame = open(kCmdCreditSales);
+    if (frame == nullptr) return nullptr;
+    CArDocForm* form = frame->DocForm();
+    std::string key = "3" + number;
+    key.resize(13, ' ');
+    if (d4seek(form->currentTable, key.c_str()) != 0) return nullptr;
+    form->ShowRecord();
+    Settle();
+    clickButton(frame, kCmdEdit);
+    return form;
+  };
+  for (int stopAt : {1, 2}) {
+    SCOPED_TRACE("killed after write " + std::to_string(stopAt));
+    qvtest::RunKilledInFirstLineCase(install.data(), boxes, sales, "IV",
+                                     {.dieInFirstLine = &SellFromTheOrderAndDieInThePick, .editInWindow = editInWindow},
+                                     stopAt);
+    EXPECT_EQ(Trimmed(qvtest::StoredField(install.data() + "/OESOIT", "SONUM", "SO0000777", "REMQTY")), "2.000000");
+    delete frame;
+    frame = nullptr;
+    Settle();
+  }
+  // The one kept before is edited.
+  CDataForm* again = editInWindow(number);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->GetMode(), 2) << ::testing::PrintToString(boxes.numbers);
+  again->RunCommand(kCmdCancel);
+  Settle();
+  delete frame;
+  Settle();
+}
+
+// A credit sale whose entry never kept a line, killed at the first and at
+// a later write of its first line's save, is dropped by Edit in its window
+// with its number given back; one saved on its own by the plain Save is
+// kept and edited.
+TEST_F(SalesLinesWindowTest, ASaleKilledInItsFirstLinesSaveIsDroppedWhenOpenedInItsWindow) {
+  const qvtest::KilledLinesSide sales = {.documents = "ARTRN", .party = kCustomerC0003, .item = "RIC-0001"};
+  CArDocFrame* frame = nullptr;
+  const auto editInWindow = [this, &frame](const std::string& number) -> CDataForm* {
+    frame = open(kCmdCreditSales);
+    if (frame == nullptr) return nullptr;
+    CArDocForm* form = frame->DocForm();
+    std::string key = "3" + number;
+    key.resize(13, ' ');
+    if (d4seek(form->currentTable, key.c_str()) != 0) return nullptr;
+    form->ShowRecord();
+    Settle();
+    clickButton(frame, kCmdEdit);
+    return form;
+  };
+  for (int stopAt : {0, 1, 3}) {
+    SCOPED_TRACE("killed after write " + std::to_string(stopAt));
+    qvtest::RunKilledInFirstLineCase(install.data(), boxes, sales, "IV",
+                                     {.dieInFirstLine = &SellAndDieInFirstLine, .editInWindow = editInWindow},
+                                     stopAt);
+    delete frame;
+    frame = nullptr;
+    Settle();
+  }
+  // One its clerk kept with no line (F9 on its lines) no longer says its
+  // lines follow: opened again, it is edited.
+  CArDocForm* own = newCreditSale("C0003");
+  ASSERT_NE(own, nullptr);
+  const std::string kept = TrimmedRight(f4str(d4field(own->currentTable, "DOCNUM")));
+  EXPECT_EQ(Trimmed(stored("ARTRN", "DOCNUM", kept, "NXTSEQ")), "0");  // its lines follow
+  key(Qt::Key_Escape);  // the empty new row
+  key(Qt::Key_F9);
+  ASSERT_EQ(own->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
+  EXPECT_EQ(stored("ARTRN", "DOCNUM", kept, "NXTSEQ"), "");
+  for (QWidget* w = own; w != nullptr; w = w->parentWidget())
+    if (auto* ownFrame = qobject_cast<CArDocFrame*>(w)) {
+      delete ownFrame;
+      break;
+    }
+  Settle();
+  CDataForm* again = editInWindow(kept);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->GetMode(), 2);
+  EXPECT_EQ(qvtest::CountStored(install.data() + "/ARTRN", "DOCNUM", kept), 1);
+  again->RunCommand(kCmdCancel);
+  Settle();
 }
 
 // A credit sale killed between its lines, finished when opened to edit in

@@ -38,6 +38,7 @@ class ArConcurrencyTest : public ArFixture {
       f4assign(d4field(docs, "RECTYP"), "3");
       f4assign(d4field(docs, "DOCNUM"), "IV**NEW** ");
       f4assign(d4field(docs, "CUSCOD"), child == 0 ? "C001" : "C002");
+      f4assign(d4field(docs, "DOCDAT"), "20260215");
       if (AppendArDocumentHeader(&db, "IV") != 1) return 4;
     }
     return 0;

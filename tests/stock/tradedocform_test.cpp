@@ -19,6 +19,7 @@
 #include "qvtable_armas.h"
 #include "qvtable_artrn.h"
 #include "qvtable_isfld.h"
+#include "qvtable_isrun.h"
 
 namespace qvtest {
 namespace {
@@ -163,6 +164,54 @@ TEST_P(TradeDocFormTest, ANewDocumentsHeaderAsItIsFirstSaved) {
     EXPECT_EQ(text("DUEDAT"), c.due) << where;
     EXPECT_EQ(Trimmed(text(side().order)), c.orderAfter) << where;
     EXPECT_EQ(Trimmed(text("ADVNUM")), c.depositAfter) << where;
+  }
+}
+
+// A new document's header, whoever saves it, is refused before its number
+// is drawn when its party is not in its file (the side's message, as the
+// window says it) or its date lies outside the periods (70): nothing on
+// file, the series' counter as it was. Saved with its lines to follow, its
+// line counter says so, which tells it, while no line is kept, from one
+// saved empty on purpose.
+TEST_P(TradeDocFormTest, ANewDocumentsHeaderIsRefusedBeforeItsNumberAndOneWhoseLinesFollowSaysSo) {
+  ASSERT_NE(UseISRUN(db), nullptr);
+  appendRecord(data() + "/ISRUN.DBF", {{"DOCTYP", "XX"}, {"PREFIX", "XX"}, {"DOCNUM", "0000005"}});
+  onParty("P001");
+  const int missing = which() == TradeSide::Receivables ? kMsgTradeCustomerMissing : kMsgTradeSupplierMissing;
+  struct Case {
+    const char* party;
+    const char* date;
+    bool linesFollow;
+    int result;
+    std::vector<int> messages;
+    const char* counter;  // the stored line counter; null: nothing stored
+    bool neverCame;
+    const char* next;  // the series' counter afterwards
+  };
+  const Case cases[] = {
+      {"P009", "20260310", true, -1, {missing}, nullptr, false, "0000005"},
+      {"P009", "20260310", false, -1, {missing}, nullptr, false, "0000005"},
+      {"P001", "20251215", true, -1, {70}, nullptr, false, "0000005"},
+      {"P001", "20280105", false, -1, {70}, nullptr, false, "0000005"},
+      {"P001", "20260310", true, 1, {}, "  0", true, "0000006"},
+      {"P001", "20260310", false, 1, {}, "   ", false, "0000007"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.party) + " " + c.date + (c.linesFollow ? " lines follow" : " on its own"));
+    const int before = countRecords(side().docs);
+    typeHeader(c.party);
+    f4assign(d4field(docs(), "DOCNUM"), "XX**NEW** ");
+    f4assign(d4field(docs(), "DOCDAT"), c.date);
+    messages.boxes.clear();
+    EXPECT_EQ(AppendTradeDocumentHeader(which(), &db, "XX", c.linesFollow), c.result);
+    EXPECT_EQ(messages.numbers(), c.messages);
+    EXPECT_EQ(countRecords(side().docs), before + (c.counter != nullptr ? 1 : 0));
+    if (c.counter != nullptr) {
+      const std::string number = text("DOCNUM");
+      EXPECT_EQ(stored(side().docs, (std::string(side().docs) + "1").c_str(), number, "NXTSEQ"), c.counter);
+      EXPECT_EQ(TradeDocLinesNeverCame(which(), &db), c.neverCame);
+    }
+    EXPECT_EQ(stored("ISRUN", "ISRUN2", "XX", "DOCNUM"), c.next);
   }
 }
 
