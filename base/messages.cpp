@@ -458,11 +458,17 @@ std::string BuildRichText(const std::string& body) {
   return rich;
 }
 
-std::string FormatMessageText(const std::string& text, va_list* args, std::string* rich_body) {
+namespace {
+
+// Walks a message's text: plain characters and "%%" as they are, each
+// conversion (from its '%' to its letter) through convert, which says
+// whether it understood it.
+template <typename Convert>
+std::string FormatEachConversion(const std::string& text, bool convertible, std::string* rich_body, Convert convert) {
   Formatted out;
   size_t i = 0;
   while (i < text.size() && !out.full) {
-    if (text[i] != '%' || args == nullptr) {
+    if (text[i] != '%' || !convertible) {
       out.Add(std::string(1, text[i++]), false);
       continue;
     }
@@ -478,9 +484,8 @@ std::string FormatMessageText(const std::string& text, va_list* args, std::strin
       out.Add(text.substr(i), false);
       break;
     }
-    std::string format = text.substr(i, end - i + 1);
     bool understood = false;
-    std::string piece = FormatConversion(format, args, &understood);
+    std::string piece = convert(text.substr(i, end - i + 1), &understood);
     out.Add(piece, understood);
     i = end + 1;
   }
@@ -488,39 +493,31 @@ std::string FormatMessageText(const std::string& text, va_list* args, std::strin
   return out.plain;
 }
 
+}  // namespace
+
+std::string FormatMessageText(const std::string& text, va_list* args, std::string* rich_body) {
+  return FormatEachConversion(text, args != nullptr, rich_body, [args](const std::string& format, bool* understood) {
+    return FormatConversion(format, args, understood);
+  });
+}
+
 std::string FormatMessageTexts(const std::string& text, const std::vector<std::string>& args, std::string* rich_body) {
-  Formatted out;
   size_t next = 0;
   auto take = [&]() -> std::string { return next < args.size() ? args[next++] : std::string(); };
-  size_t i = 0;
-  while (i < text.size() && !out.full) {
-    if (text[i] != '%') {
-      out.Add(std::string(1, text[i++]), false);
-      continue;
-    }
-    if (i + 1 < text.size() && text[i + 1] == '%') {
-      out.Add("%", false);
-      i += 2;
-      continue;
-    }
-    size_t end = i + 1;
-    while (end < text.size() && std::strchr("-+ #0'*.0123456789hljztLq", text[end]) != nullptr) ++end;
-    if (end >= text.size()) {
-      out.Add(text.substr(i), false);
-      break;
-    }
+  return FormatEachConversion(text, true, rich_body, [&](const std::string& format, bool* understood) {
+    const size_t end = format.size() - 1;
     // Flags, width and precision are kept; a '*' takes a text as its number;
     // the length goes, each text being printed as what it is.
     std::string spec = "%";
-    for (size_t k = i + 1; k < end; ++k) {
-      const char c = text[k];
+    for (size_t k = 1; k < end; ++k) {
+      const char c = format[k];
       if (c == '*') spec += std::to_string(std::atoi(take().c_str()));
       else if (std::strchr("hljztLq", c) == nullptr) spec += c;
     }
-    const char conversion = text[end];
+    const char conversion = format[end];
     char buffer[kBufferSize];
     buffer[0] = '\0';
-    bool understood = true;
+    *understood = true;
     switch (conversion) {
       case 'd':
       case 'i':
@@ -563,13 +560,10 @@ std::string FormatMessageTexts(const std::string& text, const std::vector<std::s
         take();
         break;
       default:
-        understood = false;
+        *understood = false;
     }
-    out.Add(understood ? std::string(buffer) : text.substr(i, end - i + 1), understood);
-    i = end + 1;
-  }
-  if (rich_body != nullptr) *rich_body = out.rich;
-  return out.plain;
+    return *understood ? std::string(buffer) : format;
+  });
 }
 
 std::string MessageTextWith(const MessageArgs& message) {
