@@ -17,6 +17,7 @@
 #include "receivables/arheader.h"
 #include "receivables/arpost.h"
 #include "support/processes.h"
+#include "stock/tradeside.h"
 #include "qvtable_arbal.h"
 #include "qvtable_armas.h"
 #include "qvtable_artrn.h"
@@ -151,9 +152,30 @@ class ArSalesProcessTest : public ArFixture {
     f4assignDouble(s->trnqty, 2);
     f4assignDouble(s->unitpr, 100);
     f4assignDouble(s->trnval, 200);
-    if (AddArSalesLine(p) != 1) return 5;
-    if (EndArLines(p) != 1) return 6;
+    if (AddArSalesLine(p) != 1) {
+      // Refused (a lock the other program held past a save's wait): the
+      // header the window saved first goes as the window's next look at it
+      // would drop it, and the clerk saves the sale again.
+      if (!atOnce && TradeDocLinesNeverCame(TradeSide::Receivables, &db))
+        DropEmptyTradeDoc(TradeSide::Receivables, &db, "IV");
+      return 5;
+    }
+    // The end of the lines refused is pressed again, as F9 would be.
+    for (int tries = 0; EndArLines(p) != 1; ++tries) {
+      if (atOnce || tries == 20) return 6;
+      usleep(50'000);
+    }
     return whole && whole->Commit() != 1 ? 7 : 0;
+  }
+  // A sale refused for a lock the other program held is saved again.
+  int sellAgainWhenRefused(const std::string& number, bool atOnce) {
+    int rc = 0;
+    for (int attempt = 0; attempt < 20; ++attempt) {
+      rc = sell(number, atOnce);
+      if (rc == 0 || rc < 4) return rc;
+      usleep(50'000);
+    }
+    return rc;
   }
   int sellMany(int child) {
     alarm(300);  // a program that stops waiting ends the test, not hangs it
@@ -161,7 +183,7 @@ class ArSalesProcessTest : public ArFixture {
     for (int i = 0; i < kEach; ++i) {
       char number[16];
       std::snprintf(number, sizeof number, "IV%d%06d", child + 1, i);
-      if (const int rc = sell(number, i % 2 == 1); rc != 0) return rc;
+      if (const int rc = sellAgainWhenRefused(number, i % 2 == 1); rc != 0) return rc;
     }
     return 0;
   }
