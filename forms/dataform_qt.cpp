@@ -767,6 +767,19 @@ void CDataForm::RunFieldSelectList(FieldDesc& desc, int key) {
   }
 }
 
+namespace {
+
+// A key that would change a field's text: a printable character without
+// Ctrl or Alt, Backspace, Delete.
+bool TypesIntoField(const QKeyEvent& key) {
+  if ((key.modifiers() & (Qt::ControlModifier | Qt::AltModifier)) != 0) return false;
+  if (key.key() == Qt::Key_Backspace || key.key() == Qt::Key_Delete) return true;
+  const QString typed = key.text();
+  return std::any_of(typed.begin(), typed.end(), [](QChar ch) { return ch.unicode() >= 0x20 && ch.unicode() != 0x7F; });
+}
+
+}  // namespace
+
 bool CDataForm::eventFilter(QObject* watched, QEvent* event) {
   FieldDesc* desc = DescOf(watched);
   if (desc == nullptr) return QWidget::eventFilter(watched, event);
@@ -786,6 +799,11 @@ bool CDataForm::eventFilter(QObject* watched, QEvent* event) {
       auto* key = static_cast<QKeyEvent*>(event);
       if (HandleFormKey(key, desc) || HandleFieldKey(key, *desc)) return true;
       lastKey = key->key() == Qt::Key_Escape ? kVkEscape : 0;
+      // A field the record's edit holds (a page edit keeps the posted
+      // amounts) takes no typing: what shows is what is kept.
+      if (mode != 0 && desc->editState == 0 && qobject_cast<QLineEdit*>(desc->control) != nullptr &&
+          TypesIntoField(*key))
+        return true;
       break;
     }
     case QEvent::FocusIn: {

@@ -1216,8 +1216,7 @@ int CApDocForm::OnAdd() {
   // A payment whose amounts were typed in its header is saved as one: the
   // supplier's balance and the voucher follow them now, and its documents,
   // picked later, are measured against them.
-  if (kind_ == kApPayment &&
-      (CompareAmounts(f4double(f->netamt), 0) != 0 || CompareAmounts(f4double(f->advamt), 0) != 0) &&
+  if (kind_ == kApPayment && PayingDocHeaderCarriesAmounts(TradePayingDocFields(TradeSide::Payables, db)) &&
       EndPaymentCheques(db, snapshot_) == 1)
     snapshot_ = RememberApDocument(db, kind_, GetApDocVatRate(db));
   // A new document saved with withholding tax starts its certificate now,

@@ -39,6 +39,7 @@
 #include "ledger/journal.h"
 #include "ledger/taxforms_qt.h"
 #include "ledger/vatreg.h"
+#include "ledger/wht.h"
 #include "qvtable_apmas.h"
 #include "qvtable_aptrn.h"
 #include "qvtable_arbal.h"
@@ -95,6 +96,7 @@
 #include "stock/stockitems.h"
 #include "receivables/arlinepick_qt.h"
 #include "receivables/arquickadd_qt.h"
+#include "stock/itemcallbacks.h"
 #include "stock/quickadd_qt.h"
 #include "stock/tradedoccallbacks_qt.h"
 #include "stock/docapproval.h"
@@ -114,13 +116,6 @@ constexpr int kMsgOrderHasNoRemark = 4071;
 constexpr int kStrPageEditInViewOnly = 9730;  // "Press this button in view mode only"
 
 CArDocForm* FormOf(CallbackCall& call) { return dynamic_cast<CArDocForm*>(call.form); }
-
-// The names whose parts are not built yet: the box says so and the value
-// is refused.
-int StandIn(CallbackCall& call) {
-  ReportUnavailableCallback(call.desc != nullptr ? call.desc->name.c_str() : "");
-  return 0;
-}
 
 // "vIV_docnum": another document's number is refused; a left-over without a
 // number gives its number up; then the shared number check.
@@ -179,7 +174,7 @@ int CheckBillTo(CallbackCall& call) {
   SelectARMAS1(db);
   if (d4seekN(db.ARMAS_data, code.data(), 10) != 0) {
     ShowErrorBox(kMsgNotOnFile, TrimmedRight(code).c_str());
-    RefreshDbfRelation(form->currentTable);
+    form->ShowOwnCustomer();
     return 0;
   }
   const bool taxOk = CheckDocumentCustomerTaxId(code.c_str(), f4ptr(m->taxid), f4ptr(f->flgvat)[0], f4ptr(f->docdat));
@@ -187,7 +182,7 @@ int CheckBillTo(CallbackCall& call) {
     f4assignDouble(f->orgnum, f4double(m->orgnum));
     f4assignN(f->billto, code.data(), 10);
   }
-  RefreshDbfRelation(form->currentTable);
+  form->ShowOwnCustomer();
   if (taxOk) form->ShowRecord(0, 0);
   return taxOk ? 1 : 0;
 }
@@ -213,6 +208,7 @@ int ShowBillTo(CallbackCall& call) {
       if (FIELD4* w = d4fieldJ(p, shown[i])) f4assign(w, FieldBytes(d4fieldJ(customers, from[i])).c_str());
   }
   if (was > 0 && was <= d4recCount(customers)) d4go(customers, was);
+  form->ShowOwnCustomer();
   return 1;
 }
 
@@ -558,21 +554,20 @@ const CallbackEntry CArDocForm::kCallbacks[] = {
     {"ivcvat_Edit", &VatLineEdited},
     {"arret_BeforeAdd", &WhtSlipBeforeAdd},
     {"arret_BeforeEdit", &WhtSlipBeforeEdit},
-    {"v_taxdat", &StandIn},
-    {"f_refnum", &StandIn},
-    {"v_taxprd", &StandIn},
-    {"v_cuscod", &StandIn},
-    {"v_taxdes", &StandIn},
-    {"f_savamt1", &StandIn},
-    {"v_amt1", &StandIn},
-    {"f_taxrat", &StandIn},
-    {"v_taxrat", &StandIn},
-    {"f_taxcond", &StandIn},
-    {"v_taxcond", &StandIn},
-    {"f_amount", &StandIn},
-    {"v_amount", &StandIn},
-    {"f_taxamt", &StandIn},
-    {"v_taxamt", &StandIn},
+    {"v_taxdat", FindCallback(kWhtSlipCallbacks, "v_taxdat")},
+    {"f_refnum", FindCallback(kWhtSlipCallbacks, "f_refnum")},
+    {"v_taxprd", FindCallback(kVatLineCallbacks, "v_taxprd")},
+    {"v_cuscod", FindCallback(kWhtSlipCallbacks, "v_cuscod")},
+    {"v_taxdes", FindCallback(kWhtSlipCallbacks, "v_taxdes")},
+    {"f_savamt1", FindCallback(kWhtSlipCallbacks, "f_savamt1")},
+    {"v_amt1", FindCallback(kWhtSlipCallbacks, "v_amt1")},
+    {"f_taxrat", FindCallback(kWhtSlipCallbacks, "f_taxrat")},
+    {"v_taxrat", FindCallback(kWhtSlipCallbacks, "v_taxrat")},
+    {"f_taxcond", FindCallback(kWhtSlipCallbacks, "f_taxcond")},
+    {"v_taxcond", FindCallback(kWhtSlipCallbacks, "v_taxcond")},
+    {"f_amount", FindCallback(kWhtSlipCallbacks, "f_amount")},
+    {"v_amount", FindCallback(kWhtSlipCallbacks, "v_amount")},
+    {"v_taxamt", FindCallback(kWhtSlipCallbacks, "v_taxamt")},
     {"armas_Add", &QuickAddCustomer},
     {"armas_Edit", &QuickEditCustomer},
     {"arship_Add", &QuickAddShipTo},
@@ -583,17 +578,17 @@ const CallbackEntry CArDocForm::kCallbacks[] = {
     {"oeslm_Edit", &QuickEditSalesman},
     {"stmas_Add", &QuickAddStockItem},
     {"stmas_Edit", &QuickEditStockItem},
-    {"v_custyp", &StandIn},
-    {"v_chgCrLine", &StandIn},
+    {"v_custyp", FindCallback(kCustomerQuickAddScreenCallbacks, "v_custyp")},
+    {"v_chgCrLine", FindCallback(kCustomerQuickAddScreenCallbacks, "v_chgCrLine")},
     {"varship_chkdup", &varship_chkdup},
-    {"v_stkcod_dup", &StandIn},
-    {"barcod_chkdup", &StandIn},
-    {"vST_qucod", &StandIn},
-    {"vST_cfactor", &StandIn},
-    {"STqutabsl", &StandIn},
+    {"v_stkcod_dup", FindCallback(kStockItemCallbacks, "v_stkcod_dup")},
+    {"barcod_chkdup", FindCallback(kStockItemCallbacks, "barcod_chkdup")},
+    {"vST_qucod", FindCallback(kStockItemCallbacks, "vST_qucod")},
+    {"vST_cfactor", FindCallback(kStockItemCallbacks, "vST_cfactor")},
+    {"STqutabsl", FindCallback(kStockItemCallbacks, "STqutabsl")},
     {"v_addCuscod", &AddCustomerCodeCheck},
-    {"v_descrp", &StandIn},
-    {"v_refdup", &StandIn},
+    {"v_descrp", FindCallback(kVatLineCallbacks, "v_descrp")},
+    {"v_refdup", FindCallback(kVatLineCallbacks, "v_refdup")},
     // The pickers' sub-screens.
     {"varrcpmk_maxamt", &varrcpmk_maxamt},
     {"varretmk_calnet", &varretmk_calnet},
@@ -832,6 +827,17 @@ int CArDocForm::BeforeEdit() {
   return 1;
 }
 
+void CArDocForm::ShowOwnCustomer() {
+  DATA4* customers = UseARMAS(*db);
+  if (customers == nullptr) return;
+  const std::string code = FieldBytes(GetFldARTRN(*db)->cuscod);
+  if (IsOnRecord(customers) && FieldBytes(GetFldARMAS(*db)->cuscod) == code) return;
+  TAG4* kept = d4tagSelected(customers);
+  SelectARMAS1(*db);
+  if (!IsBlankText(code.c_str(), 10)) d4seekN(customers, code.data(), 10);
+  d4tagSelect(customers, kept);
+}
+
 ArPosting& CArDocForm::Posting() {
   ArPosting& p = posting_;
   p.db = db;
@@ -863,6 +869,12 @@ int CArDocForm::OnAdd() {
     ShowRecord(0, 0);
     return kOpRefused;
   }
+  // A receipt whose money was typed in its header is saved as one: the
+  // customer's balance and the voucher follow it now, and the documents it
+  // settles, picked later, are measured against it.
+  if (kind_ == kArReceipt && PayingDocHeaderCarriesAmounts(TradePayingDocFields(TradeSide::Receivables, db)) &&
+      EndReceiptPayments(Posting()) == 1)
+    TakeArDocSnapshot(db, kind_, &snapshot_);
   // Save-and-resume hands a new document over to what fills it: a receipt
   // to its customer's outstanding documents, a sale with an order to the
   // order's lines, a note with an invoice to the invoice's lines; any other
@@ -914,7 +926,8 @@ int CArDocForm::CancelDocument() {
   if (LockRecord(currentTable, 0) != 0) return 0;
   d4go(currentTable, rec);
   int done = 0;
-  if (BeforeEdit() == 1 && AskMessage(kMsgAskCancelDocument) && CheckCancelRight(*this)) {
+  if (!PaidSaleRefusesCancel(db, kind_) && BeforeEdit() == 1 && AskMessage(kMsgAskCancelDocument) &&
+      CheckCancelRight(*this)) {
     done = kind_ == kArReceipt ? CancelReceipt(Posting()) : CancelArDocument(Posting());
   }
   d4unlock(currentTable);

@@ -84,6 +84,9 @@ class CArDocForm : public CDataForm, public TradeDocForm {
   void SetLockedCustomer(const std::string& code) { lockedCustomer_ = code; }
   // Lets go of the customer and the journal locks the document held.
   void ReleaseDocumentLocks();
+  // The customer file back on the document's own customer, which the
+  // header names, after a routine (a bill-to, a picker, a print) moved it.
+  void ShowOwnCustomer();
   // The invoice a note refers to (its record, -1 none).
   long ReferencedInvoice() const { return referencedInvoice_; }
   void SetReferencedInvoice(long record) { referencedInvoice_ = record; }
@@ -158,9 +161,10 @@ class CArDocForm : public CDataForm, public TradeDocForm {
   // The index of the document's lines grid, -1 when its screen has none.
   int LinesGrid() const;
 
-  // The callback table: the header's own checks; the names of the lines,
-  // payments, tax grids and pickers answer as stand-ins until their parts
-  // are built.
+  // The callback table: the header's own checks, the lines', payments',
+  // tax grids' and pickers' events, and the names the document screens
+  // share with other screens (withholding slips, VAT lines, a customer or
+  // an item added on the way), bound to those screens' own checks.
   static const CallbackEntry kCallbacks[];
 
  private:

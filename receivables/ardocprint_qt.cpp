@@ -18,4 +18,8 @@ void CArDocForm::OnPrintCommand(int command) {
                                  kCmdArReceiptVatTestFormPrint}
                  : DocPrintForms{outputKey_, ArDocKindInfoOf(kind_).printForms, &printForm_, kCmdArTestFormPrint};
   PrintShownDocument(command, kArPrintCallbacks, forms);
+  // The print's walk moved the customer file: the header names the
+  // document's own customer again.
+  ShowOwnCustomer();
+  ShowRecord(0, 0);
 }

@@ -92,7 +92,9 @@ class PickEdit {
     }
     if (locked_) d4unlock(form_.currentTable);
     form_.SetMode(0);
-    form_.ShowRecord(0, 0);
+    // Lines written and posted show in their grids (and the VAT they
+    // carry in its own) at once.
+    form_.ShowRecord(0, posted_ ? 1 : 0);
   }
   PickEdit(const PickEdit&) = delete;
   PickEdit& operator=(const PickEdit&) = delete;
@@ -171,6 +173,7 @@ int TakeReturnLine(long rec) {
     pick.location = FieldBytes(s->loccod);
     pick.unit = FieldBytes(s->tqucod);
     pick.disc = FieldBytes(s->disc);
+    pick.description = FieldBytes(s->stkdes);
     pick.free = f4ptr(s->free)[0] == 'Y';
     pick.vatFlag = f4ptr(s->vatcod)[0];
     if (stockItem) run.backToStock = pick.backToStock ? 'Y' : 'N';
@@ -253,6 +256,7 @@ int TakeOrderLine(long rec) {
     pick.price = f4double(it->unitpr);
     pick.disc = FieldBytes(it->disc);
     pick.location = FieldBytes(it->loccod);
+    pick.description = FieldBytes(it->stkdes);
     pick.free = f4ptr(it->free)[0] == 'Y';
     run.values[rec] = pick;
   }
@@ -347,6 +351,7 @@ int DeliverWholeOrder(OrderRun& run) {
     pick.price = f4double(it->unitpr);
     pick.disc = FieldBytes(it->disc);
     pick.location = location;
+    pick.description = FieldBytes(it->stkdes);
     pick.free = f4ptr(it->free)[0] == 'Y';
     run.values[rec] = pick;
   }

@@ -60,6 +60,7 @@ int AddInvoiceLineFromOrderLine(ArPosting& p, const OrderLinePick& pick, bool al
   StartArLine(p, pick.location.c_str());
   STCRD_FLD* s = GetFldSTCRD(*db);
   SetFieldText(s->stkcod, item);
+  SetFieldText(s->stkdes, pick.description);
   // Always the order reference: removing the line gives the quantity back.
   SetFieldText(s->refkey, orderRef);
   f4assignDouble(s->trnqty, pick.qty);
@@ -129,6 +130,7 @@ int WritePickedReturnLines(ArPosting& p, const std::vector<ReturnLinePick>& pick
     if (SeekStockItem(db, item.c_str()) == 0 && f4ptr(GetFldSTMAS(*db)->stktyp)[0] >= '3') toStock = false;
     StartArLine(p, pick.location.c_str());
     SetFieldText(s->stkcod, item);
+    SetFieldText(s->stkdes, pick.description);
     SetFieldText(s->refkey, invoiceRef);
     SetFieldText(s->retstk, toStock ? "Y" : "N");
     SetFieldText(s->docdat, FieldBytes(f->docdat));

@@ -17,6 +17,7 @@ struct OrderLinePick {
   std::string disc;      // discount text (10)
   std::string location;  // (4)
   bool free = false;
+  std::string description;  // (50) as the pick entry holds it
 };
 
 // The order line lineRec of the order on which OESO stands delivered on the
@@ -42,6 +43,7 @@ struct ReturnLinePick {
   std::string location, unit, disc;
   bool free = false;
   char vatFlag = ' ';
+  std::string description;  // (50) as the pick entry holds it
 };
 
 // Every picked invoice line written as a line of the current note or

@@ -1050,15 +1050,18 @@ int RemoveReturnStockLine(ArPosting& p, int mode) {
   return 1;
 }
 
+bool PaidSaleRefusesCancel(CQVData* db, int kind) {
+  if (kind != kArCreditSale || CompareAmounts(f4double(GetFldARTRN(*db)->payamt), 0) <= 0) return false;
+  ShowErrorBox(kMsgPaidSaleNotCancelled);
+  return true;
+}
+
 int CancelArDocument(ArPosting& p) {
   CQVData* db = p.db;
   ARTRN_FLD* f = Doc(p);
   DATA4* docs = UseARTRN(*db);
   if (p.kind == kArReceipt) return 0;
-  if (p.kind == kArCreditSale && f4double(f->payamt) > 0) {
-    ShowErrorBox(kMsgPaidSaleNotCancelled);
-    return 0;
-  }
+  if (PaidSaleRefusesCancel(db, p.kind)) return 0;
   const long rec = d4recNo(docs);
   const std::string before(d4record(docs), static_cast<size_t>(d4recWidth(docs)));
   const bool wasCancelled = f4ptr(f->docstat)[0] == 'C';

@@ -151,6 +151,10 @@ int RepostArVoucher(ArPosting& p, int ask);
 void DecideTaxInvoiceBasis(ArPosting& p);
 void ReleaseDocumentLocks(ArPosting& p);
 
+// A credit sale with payments is never cancelled: true, with 4039 shown.
+// Asked before anything else of a cancel, the edit check included.
+bool PaidSaleRefusesCancel(CQVData* db, int kind);
+
 // Cancels the current document (not a receipt), its lines, payments and
 // postings, all or nothing. The rights and the question are the caller's.
 // 1 cancelled ('C'); 0 refused or failed: the document as it was, and the

@@ -172,9 +172,11 @@ int PickOutstandingDocuments(CArDocForm& form) {
   d4tagSelect(docs, tag);
   d4go(docs, receipt);
   std::memcpy(d4record(docs), receiptBuffer.data(), receiptBuffer.size());
+  form.ShowOwnCustomer();
   if (picks.empty()) return 0;
   std::vector<std::string> skipped;
   const int written = WritePickedDocuments(form.Posting(), picks, run.salesman.c_str(), &skipped);
+  form.ShowOwnCustomer();
   if (written == 1) form.NoteOwnPick();
   if (!skipped.empty()) {
     std::string names;

@@ -419,6 +419,12 @@ bool PayingDocPaysNothing(const PayingDocFields& f) {
   return !Zero(f.documents) && CompareAmounts(paid, 0) == 0;
 }
 
+bool PayingDocHeaderCarriesAmounts(const PayingDocFields& f) {
+  for (FIELD4* amount : {f.netamt, f.advamt, f.cash, f.cheques, f.tax})
+    if (amount != nullptr && CompareAmounts(f4double(amount), 0) != 0) return true;
+  return false;
+}
+
 bool PayingDocStoppedAfterPick(const PayingDocFields& f) {
   if (f.doc == nullptr || d4recNo(f.doc) < 1 || d4eof(f.doc) || d4deleted(f.doc)) return false;
   if (f4ptr(f.docstat)[0] == 'C' || !PayingDocPaysNothing(f)) return false;

@@ -154,6 +154,10 @@ PayingDocFields TradePayingDocFields(TradeSide side, CQVData* db);
 // The paying document settles documents and pays nothing for them: no
 // cash, cheque, withholding or discount and no deposit applied.
 bool PayingDocPaysNothing(const PayingDocFields& f);
+// A new paying document whose header carries money (cash, cheques,
+// withholding, a net or a deposit applied) posts it at its first save:
+// what it picks later is then measured against an image that holds it.
+bool PayingDocHeaderCarriesAmounts(const PayingDocFields& f);
 // Such a paying document on file, not cancelled, with no payment line under
 // its number: what a program stopped after picking the documents and before
 // paying for them leaves (its documents stand paid by nothing).

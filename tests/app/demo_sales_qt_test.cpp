@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -119,6 +120,19 @@ std::vector<std::string> StoredAll(const std::string& folder, const char* table,
       if (!d4deleted(d) && Trimmed(f4str(d4field(d, keyField))) == key) out.push_back(Trimmed(f4str(d4field(d, field))));
   code4initUndo(&cb);
   return out;
+}
+
+// A stored amount ("1234.50") as a page prints it ("1,234.50").
+std::string WithThousands(const std::string& amount) {
+  const size_t point = amount.find('.');
+  std::string whole = amount.substr(0, point), out;
+  const bool negative = !whole.empty() && whole[0] == '-';
+  if (negative) whole.erase(0, 1);
+  for (size_t i = 0; i < whole.size(); ++i) {
+    if (i > 0 && (whole.size() - i) % 3 == 0) out += ',';
+    out += whole[i];
+  }
+  return (negative ? "-" : "") + out + (point == std::string::npos ? "" : amount.substr(point));
 }
 
 class SalesBooksTest : public qvtest::ArWindowTest {
@@ -281,6 +295,50 @@ class SalesBooksTest : public qvtest::ArWindowTest {
       QTest::keyClick(target, Qt::Key_Escape);
       Settle();
     }
+  }
+  // F6 on a saved document: Enter on its picker's first row, the row's
+  // details confirmed, Proceed. The picker's title ("" none opened).
+  std::string pickFirstRow() {
+    std::string title;
+    bool proceeded = false;
+    QTimer driver;
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (auto* dlg = qobject_cast<CDataDlg*>(modal); dlg != nullptr && dlg->isVisible()) {
+        QTimer::singleShot(0, dlg, [dlg] { dlg->OnOK(); });
+      } else if (auto* list = qobject_cast<CMultiSelectDlg*>(modal); list != nullptr && title.empty()) {
+        title = list->windowTitle().toStdString();
+        QPointer<CMultiSelectDlg> shown(list);
+        QTimer::singleShot(0, list->Grid(), [shown] {
+          if (shown) QTest::keyClick(shown->Grid(), Qt::Key_Return);
+        });
+        QTimer::singleShot(600, list, [shown, &proceeded] {
+          proceeded = true;
+          if (shown) QTest::mouseClick(qobject_cast<QAbstractButton*>(shown->Control(1)), Qt::LeftButton);
+        });
+      }
+    });
+    driver.start(50);
+    key(Qt::Key_F6);
+    EXPECT_TRUE(qvtest::WaitFor([&] { return proceeded && QApplication::activeModalWidget() == nullptr; }, 30));
+    driver.stop();
+    QApplication::setActiveWindow(main.get());
+    Settle();
+    return title;
+  }
+  // The rows a grid of the form shows, each its cells' texts trimmed and
+  // joined by "|"; blank rows left out.
+  static std::vector<std::string> gridRows(CDataForm* form, const char* section) {
+    std::vector<std::string> out;
+    const int index = form->GridOfSection(section);
+    if (index < 0 || form->Grid(index) == nullptr) return out;
+    CGridCtrl* g = form->Grid(index)->Ctrl();
+    for (int r = g->GetFixedRowCount(); r < g->GetRowCount(); ++r) {
+      std::string row;
+      for (int c = 1; c < g->GetColumnCount(); ++c) row += Trimmed(g->GetItemText(r, c)) + "|";
+      if (row.find_first_not_of('|') != std::string::npos) out.push_back(row);
+    }
+    return out;
   }
   std::string stored(const char* table, const char* keyField, const std::string& key, const char* field) {
     const std::vector<std::string> all = StoredAll(install.data(), table, keyField, key, field);
@@ -768,7 +826,7 @@ TEST_F(SalesBooksTest, ASaleTakesItsSalesmanDepartmentAndShipTo) {
 
 // A page edit (Ctrl+E) of the demonstration's first invoice, paid in full:
 // its discount would move the amounts the page edit does not post, so it
-// cannot be typed into, and F9 leaves the document, the customer's
+// takes no typing (what was typed never shows), and F9 leaves the document, the customer's
 // balance, the voucher and the VAT entry agreeing as they did.
 TEST_F(SalesBooksTest, APageEditCannotChangeTheAmountsOfASavedSale) {
   const std::string number = "IV0000001";
@@ -791,6 +849,11 @@ TEST_F(SalesBooksTest, APageEditCannotChangeTheAmountsOfASavedSale) {
   ASSERT_EQ(form->GetMode(), 2) << ::testing::PrintToString(boxes.numbers);
   ASSERT_TRUE(form->PageEdit());
   type(form, "DISC", "10%");
+  // What the page edit keeps takes no typing: the field shows the discount
+  // the sale was posted with.
+  ASSERT_NE(form->FindField("DISC"), nullptr);
+  EXPECT_EQ(Trimmed(form->FindField("DISC")->control->property("text").toString().toStdString()),
+            before[0] == "<none>" ? "" : before[0]);
   key(Qt::Key_Tab);
   key(Qt::Key_F9);
   EXPECT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
@@ -908,6 +971,160 @@ TEST_F(SalesBooksTest, F8EntersTheLinesOfASavedSaleAndEscPostsThem) {
   EXPECT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
   EXPECT_EQ(stored("ARTRN", "DOCNUM", number, "NETAMT"), net);
   EXPECT_EQ(stored("ARMAS", "CUSCOD", "C0004", "BALANCE"), balance);
+}
+
+// Lines picked into a document name the goods they pick: a credit sale's
+// line from its sales order's line, a credit note's from its invoice's
+// line. Each header is typed and saved (F9), F6 opens its picker, Enter
+// takes the first row, its details are confirmed and Proceed writes it.
+// The stored line carries the description the picked line had, and the
+// printed tax invoice and credit note show it; the credit note's page also
+// shows the value of the original tax invoice.
+TEST_F(SalesBooksTest, PickedLinesNameTheGoodsTheyPick) {
+  // An order line with something left to deliver.
+  std::string order;
+  for (const auto& r : qvtest::Records(install.data(), "OESOIT.DBF"))
+    if (r.at("RECTYP") == "0" && std::atof(r.at("REMQTY").c_str()) > 0 && order.empty()) order = r.at("SONUM");
+  ASSERT_FALSE(order.empty());
+  const std::string orderCustomer = stored("OESO", "SONUM", order, "CUSCOD");
+  struct Case {
+    unsigned command;
+    std::string customer, reference;
+    const char* list;
+    const char* sourceTable;      // where the picked lines come from
+    const char* printedOriginal;  // the original value the page shows ("": none)
+  };
+  const Case cases[] = {
+      {kCmdCreditSales, orderCustomer, order, "Open Lines of the Sales Order", "OESOIT", ""},
+      {45028, stored("ARTRN", "DOCNUM", "IV0000001", "CUSCOD"), "IV0000001", "Lines of the Invoice", "STCRD",
+       "Value on the original tax invoice"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.list);
+    auto* frame = open<CArDocFrame>(c.command);
+    ASSERT_NE(frame, nullptr);
+    CArDocForm* form = frame->DocForm();
+    clickButton(frame, kCmdAdd);
+    type(form, "CUSCOD", c.customer.c_str());
+    key(Qt::Key_Tab);
+    confirmingSubScreens([&] {
+      type(form, "SONUM", c.reference.c_str());
+      key(Qt::Key_Tab);
+      key(Qt::Key_F9);
+    });
+    ASSERT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
+    const std::string number = TrimmedRight(f4str(d4field(form->currentTable, "DOCNUM")));
+    EXPECT_EQ(pickFirstRow(), c.list);
+    ASSERT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
+    const std::vector<std::string> names = StoredAll(install.data(), "STCRD", "DOCNUM", number, "STKDES");
+    ASSERT_EQ(names.size(), 1u) << ::testing::PrintToString(boxes.numbers);
+    EXPECT_FALSE(names[0].empty());
+    const std::vector<std::string> offered =
+        StoredAll(install.data(), c.sourceTable, c.sourceTable[0] == 'O' ? "SONUM" : "DOCNUM", c.reference, "STKDES");
+    EXPECT_NE(std::find(offered.begin(), offered.end(), names[0]), offered.end())
+        << names[0] << " " << ::testing::PrintToString(offered);
+    // The printed page names the goods.
+    frame->UpdateButtons();
+    Settle();
+    previews.clear();
+    print(frame);
+    ASSERT_EQ(previews.size(), 1u) << ::testing::PrintToString(boxes.numbers);
+    EXPECT_NE(previews[0].find(names[0].substr(0, 30)), std::string::npos) << previews[0];
+    if (*c.printedOriginal != 0) {
+      const size_t at = previews[0].find(c.printedOriginal);
+      ASSERT_NE(at, std::string::npos) << previews[0];
+      const std::string value = stored("ARTRN", "DOCNUM", number, "IVCAMT");
+      EXPECT_NE(value, "0.00");
+      const std::string line = previews[0].substr(at, previews[0].find('\n', at) - at);
+      EXPECT_NE(line.find(WithThousands(value)), std::string::npos) << line;
+    }
+    delete frame;
+    Settle();
+  }
+}
+
+// A credit note whose invoice's line is picked with F6 shows, once the
+// picker is done, its line in the lines grid and its VAT in the VAT grid,
+// without leaving the note first.
+TEST_F(SalesBooksTest, ACreditNotePickedFromItsInvoiceShowsItsLineAndVatAtOnce) {
+  auto* frame = open<CArDocFrame>(45028);
+  ASSERT_NE(frame, nullptr);
+  CArDocForm* form = frame->DocForm();
+  clickButton(frame, kCmdAdd);
+  type(form, "CUSCOD", stored("ARTRN", "DOCNUM", "IV0000001", "CUSCOD").c_str());
+  key(Qt::Key_Tab);
+  confirmingSubScreens([&] {
+    type(form, "SONUM", "IV0000001");
+    key(Qt::Key_Tab);
+    key(Qt::Key_F9);
+  });
+  ASSERT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
+  const std::string number = TrimmedRight(f4str(d4field(form->currentTable, "DOCNUM")));
+  EXPECT_EQ(gridRows(form, "IVCST"), std::vector<std::string>{});
+  ASSERT_EQ(pickFirstRow(), "Lines of the Invoice");
+  ASSERT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
+  const std::vector<std::string> items = StoredAll(install.data(), "STCRD", "DOCNUM", number, "STKCOD");
+  ASSERT_EQ(items.size(), 1u) << ::testing::PrintToString(boxes.numbers);
+  const std::vector<std::string> lines = gridRows(form, "IVCST");
+  ASSERT_EQ(lines.size(), 1u) << ::testing::PrintToString(lines);
+  EXPECT_NE(lines[0].find(items[0]), std::string::npos) << lines[0];
+  const std::vector<std::string> vat = StoredAll(install.data(), "ISVAT", "DOCNUM", number, "VAT01");
+  ASSERT_EQ(vat.size(), 1u);
+  const std::vector<std::string> shown = gridRows(form, "IVCVAT");
+  ASSERT_EQ(shown.size(), 1u) << ::testing::PrintToString(shown);
+  EXPECT_NE(shown[0].find(WithThousands(vat[0])), std::string::npos) << shown[0];
+}
+
+// The demonstration's debit and credit notes stand as their window leaves
+// them: each carries the value of the tax invoice it amends and a reason.
+// Printed from its window (the Print button on the note shown), its page
+// names its goods, the original value and the reason, and the window still
+// names the note's own customer.
+TEST_F(SalesBooksTest, TheDemonstrationsNotesPrintTheirInvoicesValueAndTheirReason) {
+  struct Note {
+    std::string number, invoice;
+  };
+  std::vector<Note> notes;
+  for (const auto& r : qvtest::Records(install.data(), "ARTRN.DBF"))
+    if ((r.at("RECTYP") == "4" || r.at("RECTYP") == "5") && !r.at("SONUM").empty() && r.at("DOCSTAT") != "C")
+      notes.push_back({r.at("DOCNUM"), r.at("SONUM")});
+  ASSERT_GE(notes.size(), 4u);
+  for (const Note& n : notes) {
+    SCOPED_TRACE(n.number);
+    const std::string value = stored("ARTRN", "DOCNUM", n.number, "IVCAMT");
+    EXPECT_EQ(value, stored("ARTRN", "DOCNUM", n.invoice, "TOTAL"));
+    EXPECT_NE(value, "0.00");
+    const std::string reason = stored("ARTRNRM", "DOCNUM", n.number, "REMARK");
+    EXPECT_NE(reason, "<none>");
+    const std::vector<std::string> goods = StoredAll(install.data(), "STCRD", "DOCNUM", n.number, "STKDES");
+    ASSERT_FALSE(goods.empty());
+    auto* frame = open<CArDocFrame>(n.number.compare(0, 2, "DR") == 0 ? kCmdDebitNotes : 45028);
+    ASSERT_NE(frame, nullptr);
+    CArDocForm* form = frame->DocForm();
+    ASSERT_EQ(d4seek(form->currentTable, (std::string(1, stored("ARTRN", "DOCNUM", n.number, "RECTYP")[0]) + n.number).c_str()), 0);
+    form->ShowRecord();
+    frame->UpdateButtons();
+    Settle();
+    previews.clear();
+    print(frame);
+    ASSERT_EQ(previews.size(), 1u) << ::testing::PrintToString(boxes.numbers);
+    const std::string& page = previews[0];
+    for (const std::string& name : goods) EXPECT_NE(page.find(name.substr(0, 30)), std::string::npos) << page;
+    const size_t original = page.find("Value on the original tax invoice");
+    ASSERT_NE(original, std::string::npos) << page;
+    const std::string line = page.substr(original, page.find('\n', original) - original);
+    EXPECT_NE(line.find(WithThousands(value)), std::string::npos) << line;
+    const size_t said = page.find("Reason");
+    ASSERT_NE(said, std::string::npos) << page;
+    EXPECT_NE(page.find(reason, said), std::string::npos) << page;
+    // Printed, the window still names the note's own customer.
+    auto* name = form->findChild<QWidget*>(QStringLiteral("ARMAS->CUSNAM"));
+    ASSERT_NE(name, nullptr);
+    const std::string customer = stored("ARTRN", "DOCNUM", n.number, "CUSCOD");
+    EXPECT_EQ(Trimmed(ToCp874(name->property("text").toString())), stored("ARMAS", "CUSCOD", customer, "CUSNAM"));
+    delete frame;
+    Settle();
+  }
 }
 
 // Nothing posted yet since the program started: the suite runs on its own.

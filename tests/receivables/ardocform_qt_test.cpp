@@ -46,6 +46,10 @@
 #include "grid/gridctrl_qt.h"
 #include "grid/masterlists_qt.h"
 #include "grid/selectlist_qt.h"
+#include "ledger/vatreg.h"
+#include "ledger/wht.h"
+#include "receivables/arquickadd_qt.h"
+#include "stock/itemcallbacks.h"
 #include "qvtable_armas.h"
 #include "qvtable_arrcpcq.h"
 #include "qvtable_artrn.h"
@@ -132,6 +136,38 @@ TEST_F(SalesDocumentTest, EachWindowOpensItsScreenAndBrowsesItsOwnSeries) {
                                            UseThaiTexts();
                                            SetSessionUser("ADMIN", GetUserLevel(), 'T');
                                          });
+}
+
+// The names the document screens share with other screens (the customer's
+// withholding slip, the VAT line, a customer or an item added on the way)
+// run, in every sales document window, the checks those screens run
+// everywhere else; a name no screen uses is not carried.
+TEST_F(SalesDocumentTest, TheNamesSharedWithOtherScreensRunTheirOwnChecks) {
+  struct Case {
+    const CallbackEntry* table;  // where the name is the other screens'
+    std::vector<const char*> names;
+  };
+  const Case cases[] = {
+      {kWhtSlipCallbacks,
+       {"v_taxdat", "f_refnum", "v_cuscod", "v_taxdes", "f_savamt1", "v_amt1", "f_taxrat", "v_taxrat", "f_taxcond",
+        "v_taxcond", "f_amount", "v_amount", "v_taxamt"}},
+      {kVatLineCallbacks, {"v_taxprd", "v_descrp", "v_refdup"}},
+      {kCustomerQuickAddScreenCallbacks, {"v_custyp", "v_chgCrLine"}},
+      {kStockItemCallbacks, {"v_stkcod_dup", "barcod_chkdup", "vST_qucod", "vST_cfactor", "STqutabsl"}},
+  };
+  for (unsigned command : {kCmdCreditSales, 45028u}) {
+    CArDocFrame* frame = open(command);
+    ASSERT_NE(frame, nullptr);
+    CArDocForm* form = frame->DocForm();
+    for (const Case& c : cases)
+      for (const char* name : c.names) {
+        const ScreenCallback own = FindCallback(c.table, name);
+        ASSERT_NE(own, nullptr) << name;
+        EXPECT_EQ(form->ResolveCallback(name), own) << command << " " << name;
+      }
+    EXPECT_EQ(FindCallback(CArDocForm::kCallbacks, "f_taxamt"), nullptr);
+    delete frame;
+  }
 }
 
 TEST_F(SalesDocumentTest, TheAlternativeFormOfASeriesOpensTheZeroScreen) {
@@ -543,6 +579,40 @@ TEST_F(SalesDocumentTest, ACreditSaleIsBilledToAnotherCustomerTypedInItsHeader) 
   }
   EXPECT_EQ(shown("ISFLD->BILLADR1"), "12 Silom Road");
   EXPECT_EQ(f4long(d4field(form->currentTable, "ORGNUM")), 4);
+  form->RecordCancel();
+  Settle();
+}
+
+// The header names the document's own customer, whoever it is billed to:
+// typing another customer as the one billed (refused or taken) leaves the
+// name of the customer the sale is for.
+TEST_F(SalesDocumentTest, TheHeaderNamesItsOwnCustomerWhoeverIsBilled) {
+  append("ARMAS", {{"CUSCOD", "C9001"}, {"CUSNAM", "No tax ID"}, {"ORGNUM", "3"}});
+  append("ARMAS", {{"CUSCOD", "C9002"}, {"CUSNAM", "Billed Elsewhere Co."}, {"ADDR01", "12 Silom Road"},
+                   {"TAXID", "0105536000003"}, {"ORGNUM", "4"}});
+  std::string own;
+  qvtest::ForEachStoredRecord(install.data() + "/ARMAS", [&](DATA4* d) {
+    if (TrimmedRight(f4str(d4field(d, "CUSCOD"))) == "C0001") own = Trimmed(f4str(d4field(d, "CUSNAM")));
+  });
+  ASSERT_FALSE(own.empty());
+  CArDocFrame* frame = open(kCmdCreditSales);
+  ASSERT_NE(frame, nullptr);
+  CArDocForm* form = frame->DocForm();
+  clickButton(frame, kCmdAdd);
+  type(form, "CUSCOD", "C0001");
+  key(Qt::Key_Tab);
+  f4assign(d4field(form->currentTable, "FLGVAT"), "1");
+  auto name = [&] {
+    auto* c = form->findChild<QWidget*>(QStringLiteral("ARMAS->CUSNAM"));
+    return c != nullptr ? Trimmed(ToCp874(c->property("text").toString())) : std::string("<none>");
+  };
+  EXPECT_EQ(name(), own);
+  for (const char* billed : {"C9001", "NOSUCH", "C9002", ""}) {
+    SCOPED_TRACE(billed);
+    type(form, "BILLTO", billed);
+    key(Qt::Key_Tab);
+    EXPECT_EQ(name(), own);
+  }
   form->RecordCancel();
   Settle();
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <map>
 #include <string>
 #include <tuple>
@@ -21,6 +22,7 @@
 #include "data/actlog.h"
 #include "data/runno.h"
 #include "receivables/arheader.h"
+#include "receivables/arpost.h"
 #include "receivables/arreceipt.h"
 #include "stock/tradeside.h"
 #include "support/processes.h"
@@ -260,6 +262,164 @@ TEST_F(ReceiptPaymentTest, AReceiptKilledAfterItsPickGivesItsInvoiceBackWhenOpen
   EXPECT_EQ(stored("ARTRN", "DOCNUM", "IV0000001", "CMPLAPP"), "N");
   EXPECT_EQ(stored("ARMAS", "CUSCOD", "C0003", "BALANCE"), balance);
   EXPECT_EQ(ledger(), ledgerBefore);
+}
+
+// The voucher lines of a document, "side amount", sorted; and the
+// customer's receipts of the year as its balance record counts them (the
+// RE period fields), read as another program would.
+std::vector<std::string> VoucherLines(const std::string& folder, const std::string& number) {
+  std::vector<std::string> out;
+  qvtest::ForEachStoredRecord(folder + "/GLJNLIT", [&](DATA4* d) {
+    if (!d4deleted(d) && TrimmedRight(f4str(d4field(d, "VOUCHER"))) == number)
+      out.push_back(Trimmed(f4str(d4field(d, "SIDE"))) + " " + Trimmed(f4str(d4field(d, "AMOUNT"))));
+  });
+  std::sort(out.begin(), out.end());
+  return out;
+}
+double ReceiptsOfTheYear(const std::string& folder, const std::string& customer) {
+  double total = 0;
+  qvtest::ForEachStoredRecord(folder + "/ARBAL", [&](DATA4* d) {
+    if (d4deleted(d) || TrimmedRight(f4str(d4field(d, "CUSCOD"))) != customer) return;
+    for (int i = 1; i <= d4numFields(d); ++i) {
+      const std::string name = f4name(d4fieldJ(d, i));
+      if (name.size() > 2 && name.compare(0, 2, "RE") == 0 && std::isdigit(static_cast<unsigned char>(name[2])))
+        total += f4double(d4fieldJ(d, i));
+    }
+  });
+  return total;
+}
+
+// A new receipt whose money is typed in its header (cash; cash and the tax
+// the customer withheld; cash and the interest it paid) posts it at its
+// first save (F9): the customer's balance, its receipts of the year, the
+// voucher and the receivable account 1121-00 move by the receipt's net at
+// once. The invoice picked into it afterwards moves none of them again,
+// and the receipt cancelled (Alt+C) gives back exactly what it took.
+TEST_F(ReceiptPaymentTest, MoneyTypedInAReceiptsHeaderPostsAtItsFirstSave) {
+  struct Case {
+    std::vector<std::pair<const char*, const char*>> typed;
+    std::vector<std::string> voucher;
+  };
+  const Case cases[] = {
+      {{{"CSHRCV", "350"}}, {"0 350.00", "1 350.00"}},
+      {{{"CSHRCV", "346.50"}, {"TAX", "3.50"}}, {"0 3.50", "0 346.50", "1 350.00"}},
+      {{{"CSHRCV", "360"}, {"INTRCV", "10"}}, {"0 360.00", "1 10.00", "1 350.00"}},
+  };
+  const std::string folder = install.data();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed.back().first);
+    std::string sale;
+    {
+      CArDocFrame* sales = open<CArDocFrame>(kCmdCreditSales);
+      ASSERT_NE(sales, nullptr);
+      CArDocForm* typed = typeSale(sales, "C0003");
+      ASSERT_NE(typed, nullptr);
+      sale = TrimmedRight(f4str(d4field(typed->currentTable, "DOCNUM")));
+      delete sales;
+      Settle();
+    }
+    ASSERT_EQ(stored("ARTRN", "DOCNUM", sale, "REMAMT"), "350.00");
+    const double balance = std::atof(stored("ARMAS", "CUSCOD", "C0003", "BALANCE").c_str());
+    const double received = ReceiptsOfTheYear(folder, "C0003");
+    const std::map<std::string, double> before = ledger();
+
+    CArDocFrame* frame = open<CArDocFrame>(kCmdReceipts);
+    ASSERT_NE(frame, nullptr);
+    CArDocForm* form = frame->DocForm();
+    clickButton(frame, kCmdAdd);
+    type(form, "CUSCOD", "C0003");
+    key(Qt::Key_Tab);
+    for (const auto& [field, amount] : c.typed) {
+      type(form, field, amount);
+      // Tab out of the interest, the header's last field, goes on into the
+      // documents: F9 saves from it.
+      if (std::string(field) != "INTRCV") key(Qt::Key_Tab);
+    }
+    key(Qt::Key_F9);
+    ASSERT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
+    const std::string number = TrimmedRight(f4str(d4field(form->currentTable, "DOCNUM")));
+    ASSERT_EQ(number.substr(0, 2), "RE");
+    // The books against the receipt as it stands on file, after each save.
+    auto agree = [&](const char* when) {
+      SCOPED_TRACE(when);
+      const double net = std::atof(stored("ARTRN", "DOCNUM", number, "NETAMT").c_str()) +
+                         std::atof(stored("ARTRN", "DOCNUM", number, "ADVAMT").c_str());
+      EXPECT_NEAR(net, 350.00, 0.001);
+      EXPECT_NEAR(std::atof(stored("ARMAS", "CUSCOD", "C0003", "BALANCE").c_str()), balance - net, 0.001);
+      EXPECT_NEAR(ReceiptsOfTheYear(folder, "C0003"), received + net, 0.001);
+      EXPECT_EQ(VoucherLines(folder, number), c.voucher);
+      const std::map<std::string, double> moved = movedSince(before);
+      EXPECT_NEAR(moved.count("1121-00") != 0 ? moved.at("1121-00") : 0, -net, 0.001);
+      EXPECT_NEAR(sum(moved), 0, 0.001);
+    };
+    agree("saved");
+    pickOpenDocument(form->Grid(form->GridOfSection("RCPIT"))->Ctrl(), sale);
+    // Leaving the documents (and the payment lines, should they open: the
+    // type list closed with nothing chosen).
+    answerRows({"", ""});
+    for (int i = 0; i < 3 && form->GetMode() != 0; ++i) key(Qt::Key_Escape);
+    answerer.stop();
+    ASSERT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
+    EXPECT_EQ(stored("ARRCPIT", "RCPNUM", number, "DOCNUM"), sale);
+    EXPECT_EQ(stored("ARTRN", "DOCNUM", sale, "REMAMT"), "0.00");
+    EXPECT_EQ(stored("ARTRN", "DOCNUM", number, "DOCSTAT"), "N");
+    agree("its invoice picked");
+
+    // The main window active again, as the clerk's click on it makes it.
+    QApplication::setActiveWindow(main.get());
+    Settle();
+    boxes.answers[kMsgAskCancelDocument] = kButtonOk;
+    key(Qt::Key_C, Qt::AltModifier);
+    EXPECT_EQ(stored("ARTRN", "DOCNUM", number, "DOCSTAT"), "C") << ::testing::PrintToString(boxes.numbers);
+    EXPECT_EQ(stored("ARTRN", "DOCNUM", sale, "REMAMT"), "350.00");
+    EXPECT_NEAR(std::atof(stored("ARMAS", "CUSCOD", "C0003", "BALANCE").c_str()), balance, 0.001);
+    EXPECT_NEAR(ReceiptsOfTheYear(folder, "C0003"), received, 0.001);
+    EXPECT_EQ(VoucherLines(folder, number), std::vector<std::string>{});
+    for (const auto& [account, amount] : movedSince(before)) EXPECT_NEAR(amount, 0, 0.001) << account;
+    delete frame;
+    Settle();
+  }
+}
+
+// A credit sale that a receipt paid is not cancelled: Alt+C on it says so
+// (4039) before any check of an edit would refuse it for another reason,
+// and the sale stays as it is.
+TEST_F(ReceiptPaymentTest, CancelOnAPaidCreditSaleSaysItHasPayments) {
+  std::string sale;
+  CArDocFrame* sales = open<CArDocFrame>(kCmdCreditSales);
+  ASSERT_NE(sales, nullptr);
+  CArDocForm* form = typeSale(sales, "C0003");
+  ASSERT_NE(form, nullptr);
+  sale = TrimmedRight(f4str(d4field(form->currentTable, "DOCNUM")));
+  {
+    // Paid in cash typed in the receipt's header, the sale picked into it.
+    CArDocFrame* receipts = open<CArDocFrame>(kCmdReceipts);
+    ASSERT_NE(receipts, nullptr);
+    CArDocForm* receipt = receipts->DocForm();
+    clickButton(receipts, kCmdAdd);
+    type(receipt, "CUSCOD", "C0003");
+    key(Qt::Key_Tab);
+    type(receipt, "CSHRCV", "350");
+    key(Qt::Key_F9);
+    ASSERT_EQ(receipt->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
+    pickOpenDocument(receipt->Grid(receipt->GridOfSection("RCPIT"))->Ctrl(), sale);
+    answerRows({"", ""});
+    for (int i = 0; i < 3 && receipt->GetMode() != 0; ++i) key(Qt::Key_Escape);
+    answerer.stop();
+    ASSERT_EQ(receipt->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
+    delete receipts;
+    Settle();
+  }
+  ASSERT_EQ(stored("ARTRN", "DOCNUM", sale, "PAYAMT"), "350.00");
+  QApplication::setActiveWindow(main.get());
+  Settle();
+  boxes.numbers.clear();
+  boxes.answers[kMsgAskCancelDocument] = kButtonOk;
+  key(Qt::Key_C, Qt::AltModifier);
+  EXPECT_EQ(boxes.numbers, std::vector<int>{kMsgPaidSaleNotCancelled});
+  EXPECT_EQ(form->GetMode(), 0);
+  EXPECT_EQ(stored("ARTRN", "DOCNUM", sale, "DOCSTAT"), "N");
+  EXPECT_EQ(stored("ARTRN", "DOCNUM", sale, "PAYAMT"), "350.00");
 }
 
 // A cash sale paid as the clerk pays it, in its payment lines (Ctrl+F8 on

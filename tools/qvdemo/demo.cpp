@@ -20,6 +20,7 @@
 #include "data/company.h"
 #include "data/periods.h"
 #include "data/runno.h"
+#include "forms/remarks.h"
 #include "ledger/bank.h"
 #include "ledger/bkdep.h"
 #include "ledger/bkrchq.h"
@@ -957,6 +958,12 @@ bool NewArDocument(DemoContext& c, const ArHeader& h, ArPosting& p, ArDocSnapsho
   const bool cash = h.kind == kArCashSale || h.kind == kArOtherIncome;
   const long days = cash ? 0 : std::atol(FieldBytes(GetFldARMAS(*db)->paytrm).c_str());
   DATA4* docs = db->ARTRN_data;
+  // A note takes the value of the tax invoice it amends, as its invoice
+  // field takes it in the window.
+  const bool note = h.kind == kArDebitNote || h.kind == kArCreditNote;
+  ArDocumentFound invoice;
+  const bool amends = note && !h.reference.empty() && FindArDocument(db, PadText(h.reference, 12).c_str(), &invoice) &&
+                      PadText(invoice.customer, 10) == PadText(h.customer, 10);
   d4blank(docs);
   ARTRN_FLD* f = GetFldARTRN(*db);
   const std::string date = h.nextMonth ? c.NextDay(h.day) : c.Day(h.day);
@@ -981,6 +988,7 @@ bool NewArDocument(DemoContext& c, const ArHeader& h, ArPosting& p, ArDocSnapsho
   date4assign(due, date4long(date.c_str()) + days);
   f4assignN(f->duedat, due, 8);
   f4assign(f->sonum, h.reference.c_str());
+  if (amends) f4assignDouble(f->ivcamt, invoice.total);
   if (h.kind == kArDebitNote) f4assign(f->dntyp, "2");
   if (h.noteCode != ' ') f4assignN(f->dntyp, &h.noteCode, 1);
   // The deposit as its field leaves it: the number and what it still holds.
@@ -997,6 +1005,18 @@ bool NewArDocument(DemoContext& c, const ArHeader& h, ArPosting& p, ArDocSnapsho
   p.image = &image;
   p.vatRate = 7;
   return true;
+}
+
+// The saved note's reason, the first line of its remarks, stored as the
+// remark window stores it.
+bool WriteNoteReason(CQVData* db, const char* reason) {
+  if (reason == nullptr) return true;
+  if (UseISFLD(*db) == nullptr || UseARTRNRM(*db) == nullptr) return false;
+  RemarkBuffer remarks;
+  remarks.key = FieldBytes(GetFldARTRN(*db)->docnum) + "@96";
+  LoadRemarkLines(db, &remarks);
+  SetFieldText(d4fieldJ(db->ISFLD_data, kRemarkFirstIsfldField + 1), PadText(reason, kRemarkWidth));
+  return StoreRemarkLines(db, &remarks) >= 1;
 }
 
 bool AddArLine(ArPosting& p, const ArLine& l) {
@@ -1043,7 +1063,7 @@ bool SaveArDocument(DemoContext& c, const ArHeader& h, const std::vector<ArLine>
   if (!NewArDocument(c, h, p, image)) return false;
   for (const ArLine& l : lines)
     if (!AddArLine(p, l)) return false;
-  if (EndArLines(p) != 1) return false;
+  if (EndArLines(p) != 1 || !WriteNoteReason(c.db, h.reason)) return false;
   *number = f4str(GetFldARTRN(*c.db)->docnum);
   return true;
 }
@@ -1067,7 +1087,8 @@ std::map<std::string, long> DocumentLines(CQVData* db, const std::string& number
 }  // namespace
 
 bool SaveCreditNote(DemoContext& c, const char* customer, int day, const std::string& invoice, char code,
-                    const std::vector<std::pair<const char*, double>>& returned, std::string* number) {
+                    const std::vector<std::pair<const char*, double>>& returned, std::string* number,
+                    const char* reason) {
   CQVData* db = c.db;
   ArPosting p;
   ArDocSnapshot image;
@@ -1087,6 +1108,7 @@ bool SaveCreditNote(DemoContext& c, const char* customer, int day, const std::st
     pick.location = FieldBytes(GetFldSTCRD(*db)->loccod);
     pick.unit = FieldBytes(GetFldSTCRD(*db)->tqucod);
     pick.vatFlag = FieldBytes(GetFldSTCRD(*db)->vatcod)[0];
+    pick.description = FieldBytes(s->stkdes);
     picks.push_back(pick);
   }
   if (d4go(db->ARTRN_data, note) != 0) return false;
@@ -1096,7 +1118,7 @@ bool SaveCreditNote(DemoContext& c, const char* customer, int day, const std::st
   const bool posted = EndArLines(p) == 1;
   g_answers.clear();
   *number = f4str(GetFldARTRN(*db)->docnum);
-  return posted;
+  return posted && WriteNoteReason(db, reason);
 }
 
 long SaveReceipt(DemoContext& c, const char* customer, int day,
@@ -1167,13 +1189,16 @@ bool SalesAndReceipts(DemoContext& c) {
     return false;
   // A delivery charged afterwards, settled later with the invoice.
   g_answers.push_back(28440);
-  const bool charged = SaveArDocument(c, {kArDebitNote, "C0001", 13, '2', first}, {{"SRV-0001", "01", 1, 150.00}},
-                                      &debitNote);
+  ArHeader charge{kArDebitNote, "C0001", 13, '2', first};
+  charge.reason = QV_CP874("ค่าขนส่งเพิ่มเติม");
+  const bool charged = SaveArDocument(c, charge, {{"SRV-0001", "01", 1, 150.00}}, &debitNote);
   g_answers.clear();
   if (!charged ||
-      !SaveCreditNote(c, "C0001", 14, first, '1', {{"RIC-0001", 2}}, &setOff) ||
-      !SaveCreditNote(c, "C0002", 15, second, '2', {{"RIC-0002", 5}}, &credit) ||
-      !SaveCreditNote(c, "C0003", 16, third, '3', {{"SAU-0003", 2}}, &refund) ||
+      !SaveCreditNote(c, "C0001", 14, first, '1', {{"RIC-0001", 2}}, &setOff, QV_CP874("สินค้าชำรุด รับคืน")) ||
+      !SaveCreditNote(c, "C0002", 15, second, '2', {{"RIC-0002", 5}}, &credit,
+                      QV_CP874("ส่งสินค้าเกินจำนวน รับคืน")) ||
+      !SaveCreditNote(c, "C0003", 16, third, '3', {{"SAU-0003", 2}}, &refund,
+                      QV_CP874("สินค้าไม่ตรงตามสั่ง รับคืน")) ||
       !SaveArDocument(c, {kArOtherIncome, "C0004", 18, '2', ""}, {{"INC-0001", "01", 1, 2000.00}}, &income))
     return false;
   // February: a credit sale from the warehouse and a cash sale at the shop.
@@ -1334,7 +1359,7 @@ bool OrdersAndQuotations(DemoContext& c) {
     OESOIT_FLD* it = GetFldOESOIT(*db);
     if (FieldBytes(GetFldOESOIT(*db)->sonum) != partly) break;
     const double qty = FieldBytes(GetFldOESOIT(*db)->stkcod).rfind("RIC-0001", 0) == 0 ? 6 : f4double(it->ordqty);
-    picks.push_back({d4recNo(lines), qty, f4double(it->unitpr), "", "01  ", false});
+    picks.push_back({d4recNo(lines), qty, f4double(it->unitpr), "", "01  ", false, FieldBytes(it->stkdes)});
   }
   if (picks.size() != 2 || d4go(db->ARTRN_data, invoice) != 0) return false;
   return WritePickedOrderLines(p, picks) == 1 && EndArLines(p) == 1;

@@ -30,6 +30,7 @@ struct ArHeader {
   bool nextMonth = false;  // dated in the second month
   std::string deposit;     // the customer's deposit an invoice applies
   double depositAmount = 0;
+  const char* reason = nullptr;  // a note's reason, the first line of its remarks
 };
 
 // One line typed into the document's line grid: item, location, quantity
@@ -48,8 +49,10 @@ bool SaveArDocument(DemoContext& c, const ArHeader& h, const std::vector<ArLine>
 // A credit note of goods returned from an invoice, picked from its lines
 // and put back into stock; code the settlement the user chooses ('1' set
 // off against the invoice, '2' an open credit, '3' refunded at once).
+// reason: the note's reason, the first line of its remarks.
 bool SaveCreditNote(DemoContext& c, const char* customer, int day, const std::string& invoice, char code,
-                    const std::vector<std::pair<const char*, double>>& returned, std::string* number);
+                    const std::vector<std::pair<const char*, double>>& returned, std::string* number,
+                    const char* reason = nullptr);
 
 // One payment line of a receipt: a cheque received ("QR", its number),
 // cash ("CH") or tax withheld by the customer ("TX"); amount 0 takes what
