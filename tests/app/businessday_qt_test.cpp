@@ -16,11 +16,15 @@
 // transfer and withheld tax after No on the nothing-received question; a
 // journal voucher; a supplier paid by a new cheque with tax withheld and
 // its withholding certificate printed; the tax invoice printed; a receipt
-// whose cash is typed in its header before its invoice is picked. Every
-// message box is the real one, answered by keys.
+// whose cash is typed in its header before its invoice is picked; a backup
+// and its restore from the menu. Every message box is the real one,
+// answered by keys.
 #include <gtest/gtest.h>
 
 #include <QPointer>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QLineEdit>
 
 #include <algorithm>
 #include <cmath>
@@ -59,6 +63,7 @@
 #include "stock/sttak_qt.h"
 #include "stock/sttakpost.h"
 #include "shell/msgbox_qt.h"
+#include "shell/resources_qt.h"
 #include "support/files.h"
 #include "support/qvdemo_company.h"
 
@@ -1119,6 +1124,99 @@ TEST_P(BusinessDayTest, TheTaxInvoiceIsPrintedFromItsWindow) {
     EXPECT_NE(previews[0].find(shown), std::string::npos) << shown << "\n" << previews[0];
   delete frame;
   Settle();
+}
+
+// The day's data backed up from the menu into a folder the clerk types,
+// a receipt in cash saved after it, then the backup restored from the menu
+// into the company: the customer's balance and the count of documents are
+// as they were before the receipt, and the receipt is gone.
+TEST_P(BusinessDayTest, ABackupAndItsRestoreFromTheMenu) {
+  // The company open, its names read, as the program's log-in leaves it.
+  ASSERT_EQ(OpenCompanyData(&qv), 0);
+  std::string customer;
+  for (const auto& d : qvtest::Records(install.data(), "ARMAS.DBF"))
+    if (customer.empty() && std::atof(d.at("BALANCE").c_str()) > 100) customer = d.at("CUSCOD");
+  ASSERT_FALSE(customer.empty());
+  const std::string balance = stored("ARMAS", "CUSCOD", customer, "BALANCE");
+  const size_t documents = qvtest::Records(install.data(), "ARTRN.DBF").size();
+  const std::string folder =
+      std::filesystem::weakly_canonical(std::filesystem::path(install.data()).parent_path() / "backups").string();
+  std::filesystem::create_directories(folder);
+  // The backup on the data's own disk, and the restore over the company,
+  // each confirmed.
+  boxes.answers[689] = kButtonOk;
+  boxes.answers[27591] = kButtonOk;
+  boxes.answers[27608] = kButtonOk;
+  constexpr int kAskOtherCompany = 2739;
+  // A menu command whose dialog is driven while it is up.
+  const auto run = [&](unsigned command, const std::function<void(QWidget*)>& inside) {
+    QAction* entry = FindMenuCommand(main->menuBar(), static_cast<int>(command));
+    ASSERT_NE(entry, nullptr) << command;
+    bool ran = false;
+    QTimer::singleShot(0, [&] {
+      QWidget* dlg = QApplication::activeModalWidget();
+      ran = dlg != nullptr;
+      if (dlg == nullptr) return;
+      inside(dlg);
+      if (dlg->isVisible()) QTest::keyClick(dlg, Qt::Key_Escape);
+    });
+    entry->trigger();
+    Settle();
+    EXPECT_TRUE(ran) << command;
+  };
+  const auto typeInto = [](QWidget* dlg, const char* name, const std::string& text) {
+    auto* e = dlg->findChild<QLineEdit*>(name);
+    ASSERT_NE(e, nullptr) << name;
+    e->setFocus();
+    e->selectAll();
+    QTest::keyClick(e, Qt::Key_Delete);
+    QTest::keyClicks(e, QString::fromLocal8Bit(text.c_str()));
+  };
+  const auto pressButton = [](QWidget* dlg, const char* name) {
+    auto* b = dlg->findChild<QPushButton*>(name);
+    ASSERT_NE(b, nullptr) << name;
+    ASSERT_TRUE(qvtest::WaitFor([&] { return b->isVisible() && b->isEnabled(); }, 30)) << name;
+    QTest::mouseClick(b, Qt::LeftButton);
+  };
+  constexpr unsigned kCmdBackupData = 45044, kCmdRestoreData = 45047;
+  run(kCmdBackupData, [&](QWidget* dlg) {
+    typeInto(dlg, "fileName", "DAY");
+    typeInto(dlg, "destination", folder);
+    pressButton(dlg, "proceed");
+    pressButton(dlg, "done");
+  });
+  const std::string archive = folder + "/DAY.5";
+  ASSERT_TRUE(std::filesystem::exists(archive)) << ::testing::PrintToString(boxes.numbers);
+
+  std::string number;
+  {
+    auto* frame = open<CArDocFrame>(kCmdReceipts);
+    ASSERT_NE(frame, nullptr);
+    CArDocForm* form = frame->DocForm();
+    clickButton(frame, kCmdAdd);
+    type(form, "CUSCOD", customer.c_str());
+    key(Qt::Key_Tab);
+    type(form, "CSHRCV", "100");
+    key(Qt::Key_F9);
+    ASSERT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
+    number = numberOf(form->currentTable);
+    delete frame;
+    Settle();
+  }
+  ASSERT_EQ(stored("ARTRN", "DOCNUM", number, "DOCNUM"), number);
+  ASSERT_EQ(stored("ARMAS", "CUSCOD", customer, "BALANCE"), Amount(std::atof(balance.c_str()) - 100));
+  ASSERT_EQ(qvtest::Records(install.data(), "ARTRN.DBF").size(), documents + 1);
+
+  run(kCmdRestoreData, [&](QWidget* dlg) {
+    typeInto(dlg, "archive", archive);
+    pressButton(dlg, "start");
+    pressButton(dlg, "finish");
+  });
+  EXPECT_EQ(stored("ARTRN", "DOCNUM", number, "DOCNUM"), "<none>") << ::testing::PrintToString(boxes.numbers);
+  // The archive is the company's own: nothing asks whose it is.
+  EXPECT_EQ(std::count(boxes.numbers.begin(), boxes.numbers.end(), kAskOtherCompany), 0);
+  EXPECT_EQ(qvtest::Records(install.data(), "ARTRN.DBF").size(), documents);
+  EXPECT_EQ(stored("ARMAS", "CUSCOD", customer, "BALANCE"), balance);
 }
 
 INSTANTIATE_TEST_SUITE_P(InEachLanguage, BusinessDayTest, ::testing::Values("ENG", "THAI"),
