@@ -14,15 +14,22 @@
 // cash sale whose VAT type is corrected after Cancel on the save question,
 // and a new sale given up before its first line; a receipt by cheque,
 // transfer and withheld tax after No on the nothing-received question; a
-// journal voucher; a supplier paid by a new cheque with tax withheld; the
-// tax invoice printed. Every message box is the real one, answered by keys.
+// journal voucher; a supplier paid by a new cheque with tax withheld and
+// its withholding certificate printed; the tax invoice printed; a receipt
+// whose cash is typed in its header before its invoice is picked; a backup
+// and its restore from the menu. Every message box is the real one,
+// answered by keys.
 #include <gtest/gtest.h>
 
 #include <QPointer>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QLineEdit>
 
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -32,6 +39,7 @@
 #include "app/startup.h"
 #include "base/cp874literal.h"
 #include "base/messages.h"
+#include "data/company.h"
 #include "ledger/glkeywords.h"
 #include "ledger/taxregisters_qt.h"
 #include "ledger/vatreg.h"
@@ -55,6 +63,7 @@
 #include "stock/sttak_qt.h"
 #include "stock/sttakpost.h"
 #include "shell/msgbox_qt.h"
+#include "shell/resources_qt.h"
 #include "support/files.h"
 #include "support/qvdemo_company.h"
 
@@ -160,6 +169,41 @@ class BusinessDayTest : public qvtest::PaymentWindowTest, public ::testing::With
     Settle();
     EXPECT_TRUE(std::filesystem::exists(path)) << id << " " << ::testing::PrintToString(boxes.numbers);
     return qvtest::ReadFile(path);
+  }
+
+  // What a window prints by the clerk's action, the output asked answered
+  // by Enter (the screen): the previews' texts and the dialogs asked.
+  std::vector<std::string> printedBy(const std::function<void()>& action, std::vector<std::string>* asked) {
+    std::vector<std::string> previews;
+    SetReportPreviewHook([&](const RwtPreviewRequest& r) { previews.push_back(qvtest::ReadFile(r.path)); });
+    std::vector<std::string> dialogs;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+      QWidget* m = QApplication::activeModalWidget();
+      if (m == nullptr || qobject_cast<CMsgBoxDlg*>(m) != nullptr) return;
+      if (!dialogs.empty() && dialogs.back() == m->metaObject()->className()) return;
+      // The output asked: Enter takes what it offers, the screen.
+      dialogs.push_back(m->metaObject()->className());
+      QPointer<QWidget> shown(m);
+      QTimer::singleShot(0, m, [shown] {
+        if (shown) QTest::keyClick(shown, Qt::Key_Return);
+      });
+    });
+    closer.start(50);
+    action();
+    qvtest::WaitFor([&] { return !previews.empty(); }, 10);
+    closer.stop();
+    SetReportPreviewHook(nullptr);
+    if (asked != nullptr) *asked = dialogs;
+    return previews;
+  }
+  // An amount as the printed forms show it, its thousands grouped.
+  static std::string grouped(const std::string& amount) {
+    const double v = std::atof(amount.c_str());
+    char text[40];
+    const long whole = static_cast<long>(v);
+    std::snprintf(text, sizeof text, "%ld,%03ld.%02ld", whole / 1000, whole % 1000, std::lround((v - whole) * 100));
+    return whole >= 1000 ? std::string(text) : amount;
   }
 
   static void press(CDataDlg* dlg, int id) {
@@ -765,6 +809,67 @@ TEST_P(BusinessDayTest, ACashSaleCorrectedOnItsHeaderAndASaleGivenUp) {
   }
 }
 
+// A customer pays an open invoice of the demonstration in cash, the clerk
+// typing the cash in a new receipt's header: F9 posts it at once (the
+// customer's balance, the receivable account and the receipt's voucher);
+// the invoice picked into it afterwards is paid and moves none of them
+// again.
+TEST_P(BusinessDayTest, ACashReceiptTypedInItsHeaderThenItsInvoicePicked) {
+  std::string customer, invoice;
+  double due = 0;
+  for (const auto& d : qvtest::Records(install.data(), "ARTRN.DBF"))
+    if (invoice.empty() && d.at("RECTYP") == "3" && d.at("DOCSTAT") != "C" && std::atof(d.at("REMAMT").c_str()) > 100) {
+      invoice = d.at("DOCNUM");
+      customer = d.at("CUSCOD");
+      due = std::atof(d.at("REMAMT").c_str());
+    }
+  ASSERT_FALSE(invoice.empty());
+  const double balance = std::atof(stored("ARMAS", "CUSCOD", customer, "BALANCE").c_str());
+  const std::map<std::string, double> before = ledger();
+  auto* frame = open<CArDocFrame>(kCmdReceipts);
+  ASSERT_NE(frame, nullptr);
+  CArDocForm* form = frame->DocForm();
+  clickButton(frame, kCmdAdd);
+  ASSERT_EQ(form->GetMode(), 1);
+  type(form, "CUSCOD", customer.c_str());
+  key(Qt::Key_Tab);
+  type(form, "CSHRCV", Amount(due).c_str());
+  key(Qt::Key_F9);
+  ASSERT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
+  const std::string number = numberOf(form->currentTable);
+  ASSERT_EQ(number.substr(0, 2), "RE");
+  // The books against the receipt's cash, after each step.
+  const auto agree = [&](const char* when) {
+    SCOPED_TRACE(when);
+    EXPECT_EQ(stored("ARTRN", "DOCNUM", number, "CSHRCV"), Amount(due));
+    EXPECT_NEAR(std::atof(stored("ARMAS", "CUSCOD", customer, "BALANCE").c_str()), balance - due, 0.001);
+    const std::map<std::string, double> moved = movedSince(before);
+    EXPECT_NEAR(moved.count("1121-00") != 0 ? moved.at("1121-00") : 0, -due, 0.001);
+    EXPECT_NEAR(sum(moved), 0, 0.001);
+    // The receipt's own voucher: its debits and its credits each the cash.
+    double debits = 0, credits = 0;
+    for (const auto& l : qvtest::Records(install.data(), "GLJNLIT.DBF"))
+      if (l.at("VOUCHER") == number) (l.at("SIDE") == "0" ? debits : credits) += std::atof(l.at("AMOUNT").c_str());
+    EXPECT_NEAR(debits, due, 0.001);
+    EXPECT_NEAR(credits, due, 0.001);
+  };
+  agree("saved");
+  EXPECT_NE(stored("ARTRN", "DOCNUM", invoice, "REMAMT"), "0.00");
+  pickOpenDocument(form->Grid(form->GridOfSection("RCPIT"))->Ctrl(), invoice);
+  // Leaving the documents, and the payment lines should they open (the
+  // type list closed with nothing chosen).
+  answerRows({"", ""});
+  for (int i = 0; i < 3 && form->GetMode() != 0; ++i) key(Qt::Key_Escape);
+  answerer.stop();
+  ASSERT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
+  EXPECT_EQ(stored("ARRCPIT", "RCPNUM", number, "DOCNUM"), invoice);
+  EXPECT_EQ(stored("ARTRN", "DOCNUM", invoice, "REMAMT"), "0.00");
+  EXPECT_EQ(stored("ARTRN", "DOCNUM", number, "DOCSTAT"), "N");
+  agree("its invoice picked");
+  delete frame;
+  Settle();
+}
+
 // A customer's open invoice of the demonstration settled by a receipt the
 // clerk first leaves with nothing received, answering No to the question:
 // back in the payment lines he takes a new cheque, a bank transfer and the
@@ -937,6 +1042,7 @@ TEST_P(BusinessDayTest, ASupplierPaidByANewChequeWithTaxWithheld) {
   const double balance = std::atof(stored("APMAS", "SUPCOD", supplier, "BALANCE").c_str());
   const std::map<std::string, double> before = ledger();
   std::string number;
+  std::vector<std::string> certificate;
   {
     auto* frame = open<CApDocFrame>(kCmdPayments);
     ASSERT_NE(frame, nullptr);
@@ -956,9 +1062,31 @@ TEST_P(BusinessDayTest, ASupplierPaidByANewChequeWithTaxWithheld) {
     for (int i = 0; i < 3 && form->GetMode() != 0; ++i) key(Qt::Key_Escape);
     answerer.stop();
     ASSERT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
+    // The slip's 50 bis certificate printed from the payment on show by
+    // its toolbar button, as the clerk hands it to the supplier.
+    ASSERT_EQ(numberOf(form->currentTable), number);
+    main->resize(1600, 900);
+    Settle();
+    form->UpdateToolbar();
+    std::vector<std::string> dialogs;
+    certificate = printedBy([&] { clickButton(frame, kCmdApWhtCertificate); }, &dialogs);
+    ASSERT_EQ(certificate.size(), 1u) << ::testing::PrintToString(dialogs) << ::testing::PrintToString(boxes.numbers);
     delete frame;
     Settle();
   }
+  // The page names the company that paid and the supplier paid, with the
+  // base and the tax the slip holds.
+  const std::string page = certificate[0];
+  const std::string payerTaxId = Trimmed(Company().taxId);
+  ASSERT_FALSE(payerTaxId.empty());
+  ASSERT_FALSE(stored("ISTAX", "REFNUM", number, "NAME").empty());
+  ASSERT_FALSE(stored("ISTAX", "REFNUM", number, "TAXID").empty());
+  for (const std::string& shown : {payerTaxId, stored("ISTAX", "REFNUM", number, "NAME"),
+                                   stored("ISTAX", "REFNUM", number, "TAXID"),
+                                   grouped(stored("ISTAX", "REFNUM", number, "AMOUNT")),
+                                   grouped(stored("ISTAX", "REFNUM", number, "TAXAMT"))})
+    EXPECT_NE(page.find(shown), std::string::npos) << shown << "\n" << page;
+  EXPECT_EQ(stored("ISTAX", "REFNUM", number, "NAME"), stored("APMAS", "SUPCOD", supplier, "SUPNAM"));
   const std::string tail = number.substr(0, 10);
   EXPECT_EQ(stored("APRCPCQ", "CHQNUM", "TS" + tail, "PAYAMT"), Amount(withheld));
   EXPECT_EQ(stored("APRCPCQ", "CHQNUM", "QP0088001", "PAYAMT"), Amount(cheque));
@@ -987,40 +1115,108 @@ TEST_P(BusinessDayTest, TheTaxInvoiceIsPrintedFromItsWindow) {
   ASSERT_FALSE(form->IsNoRecord());
   const std::string sale = numberOf(form->currentTable);
   const std::string customer = stored("ARTRN", "DOCNUM", sale, "CUSCOD");
-  std::vector<std::string> previews;
-  SetReportPreviewHook([&](const RwtPreviewRequest& r) { previews.push_back(qvtest::ReadFile(r.path)); });
   std::vector<std::string> dialogs;
-  QTimer closer;
-  QObject::connect(&closer, &QTimer::timeout, [&] {
-    QWidget* m = QApplication::activeModalWidget();
-    if (m == nullptr || qobject_cast<CMsgBoxDlg*>(m) != nullptr) return;
-    if (!dialogs.empty() && dialogs.back() == m->metaObject()->className()) return;
-    // The output asked: Enter takes what it offers, the screen.
-    dialogs.push_back(m->metaObject()->className());
-    QPointer<QWidget> asked(m);
-    QTimer::singleShot(0, m, [asked] {
-      if (asked) QTest::keyClick(asked, Qt::Key_Return);
-    });
-  });
-  closer.start(50);
-  key(Qt::Key_P, Qt::AltModifier);
-  qvtest::WaitFor([&] { return !previews.empty(); }, 10);
-  closer.stop();
-  SetReportPreviewHook(nullptr);
+  const std::vector<std::string> previews = printedBy([&] { key(Qt::Key_P, Qt::AltModifier); }, &dialogs);
   ASSERT_EQ(previews.size(), 1u) << ::testing::PrintToString(dialogs) << ::testing::PrintToString(boxes.numbers);
-  const auto grouped = [](const std::string& amount) {
-    const double v = std::atof(amount.c_str());
-    char text[40];
-    const long whole = static_cast<long>(v);
-    std::snprintf(text, sizeof text, "%ld,%03ld.%02ld", whole / 1000, whole % 1000, std::lround((v - whole) * 100));
-    return whole >= 1000 ? std::string(text) : amount;
-  };
   for (const std::string& shown : {sale, stored("ARMAS", "CUSCOD", customer, "TAXID"),
                                    grouped(stored("ARTRN", "DOCNUM", sale, "VATAMT")),
                                    grouped(stored("ARTRN", "DOCNUM", sale, "NETAMT"))})
     EXPECT_NE(previews[0].find(shown), std::string::npos) << shown << "\n" << previews[0];
   delete frame;
   Settle();
+}
+
+// The day's data backed up from the menu into a folder the clerk types,
+// a receipt in cash saved after it, then the backup restored from the menu
+// into the company: the customer's balance and the count of documents are
+// as they were before the receipt, and the receipt is gone.
+TEST_P(BusinessDayTest, ABackupAndItsRestoreFromTheMenu) {
+  // The company open, its names read, as the program's log-in leaves it.
+  ASSERT_EQ(OpenCompanyData(&qv), 0);
+  std::string customer;
+  for (const auto& d : qvtest::Records(install.data(), "ARMAS.DBF"))
+    if (customer.empty() && std::atof(d.at("BALANCE").c_str()) > 100) customer = d.at("CUSCOD");
+  ASSERT_FALSE(customer.empty());
+  const std::string balance = stored("ARMAS", "CUSCOD", customer, "BALANCE");
+  const size_t documents = qvtest::Records(install.data(), "ARTRN.DBF").size();
+  const std::string folder =
+      std::filesystem::weakly_canonical(std::filesystem::path(install.data()).parent_path() / "backups").string();
+  std::filesystem::create_directories(folder);
+  // The backup on the data's own disk, and the restore over the company,
+  // each confirmed.
+  boxes.answers[689] = kButtonOk;
+  boxes.answers[27591] = kButtonOk;
+  boxes.answers[27608] = kButtonOk;
+  constexpr int kAskOtherCompany = 2739;
+  // A menu command whose dialog is driven while it is up.
+  const auto run = [&](unsigned command, const std::function<void(QWidget*)>& inside) {
+    QAction* entry = FindMenuCommand(main->menuBar(), static_cast<int>(command));
+    ASSERT_NE(entry, nullptr) << command;
+    bool ran = false;
+    QTimer::singleShot(0, [&] {
+      QWidget* dlg = QApplication::activeModalWidget();
+      ran = dlg != nullptr;
+      if (dlg == nullptr) return;
+      inside(dlg);
+      if (dlg->isVisible()) QTest::keyClick(dlg, Qt::Key_Escape);
+    });
+    entry->trigger();
+    Settle();
+    EXPECT_TRUE(ran) << command;
+  };
+  const auto typeInto = [](QWidget* dlg, const char* name, const std::string& text) {
+    auto* e = dlg->findChild<QLineEdit*>(name);
+    ASSERT_NE(e, nullptr) << name;
+    e->setFocus();
+    e->selectAll();
+    QTest::keyClick(e, Qt::Key_Delete);
+    QTest::keyClicks(e, QString::fromLocal8Bit(text.c_str()));
+  };
+  const auto pressButton = [](QWidget* dlg, const char* name) {
+    auto* b = dlg->findChild<QPushButton*>(name);
+    ASSERT_NE(b, nullptr) << name;
+    ASSERT_TRUE(qvtest::WaitFor([&] { return b->isVisible() && b->isEnabled(); }, 30)) << name;
+    QTest::mouseClick(b, Qt::LeftButton);
+  };
+  constexpr unsigned kCmdBackupData = 45044, kCmdRestoreData = 45047;
+  run(kCmdBackupData, [&](QWidget* dlg) {
+    typeInto(dlg, "fileName", "DAY");
+    typeInto(dlg, "destination", folder);
+    pressButton(dlg, "proceed");
+    pressButton(dlg, "done");
+  });
+  const std::string archive = folder + "/DAY.5";
+  ASSERT_TRUE(std::filesystem::exists(archive)) << ::testing::PrintToString(boxes.numbers);
+
+  std::string number;
+  {
+    auto* frame = open<CArDocFrame>(kCmdReceipts);
+    ASSERT_NE(frame, nullptr);
+    CArDocForm* form = frame->DocForm();
+    clickButton(frame, kCmdAdd);
+    type(form, "CUSCOD", customer.c_str());
+    key(Qt::Key_Tab);
+    type(form, "CSHRCV", "100");
+    key(Qt::Key_F9);
+    ASSERT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
+    number = numberOf(form->currentTable);
+    delete frame;
+    Settle();
+  }
+  ASSERT_EQ(stored("ARTRN", "DOCNUM", number, "DOCNUM"), number);
+  ASSERT_EQ(stored("ARMAS", "CUSCOD", customer, "BALANCE"), Amount(std::atof(balance.c_str()) - 100));
+  ASSERT_EQ(qvtest::Records(install.data(), "ARTRN.DBF").size(), documents + 1);
+
+  run(kCmdRestoreData, [&](QWidget* dlg) {
+    typeInto(dlg, "archive", archive);
+    pressButton(dlg, "start");
+    pressButton(dlg, "finish");
+  });
+  EXPECT_EQ(stored("ARTRN", "DOCNUM", number, "DOCNUM"), "<none>") << ::testing::PrintToString(boxes.numbers);
+  // The archive is the company's own: nothing asks whose it is.
+  EXPECT_EQ(std::count(boxes.numbers.begin(), boxes.numbers.end(), kAskOtherCompany), 0);
+  EXPECT_EQ(qvtest::Records(install.data(), "ARTRN.DBF").size(), documents);
+  EXPECT_EQ(stored("ARMAS", "CUSCOD", customer, "BALANCE"), balance);
 }
 
 INSTANTIATE_TEST_SUITE_P(InEachLanguage, BusinessDayTest, ::testing::Values("ENG", "THAI"),
