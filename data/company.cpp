@@ -62,6 +62,7 @@ CompanyValues g_company;
 bool g_unposted_notice_due = true;
 
 std::vector<char> g_kept_isfld;
+std::string g_kept_isfld_company;  // the folder whose parameters it keeps
 
 const char* const kJournalBookDefaults[kJournalBookSlots] = {
     "04", "04", "04", "04", "01", "01", "01", "03", "03", "03", "03", "02",
@@ -590,6 +591,11 @@ int OpenCompanyData(CQVData* db) {
   RemoveLeftTempFiles(is_path, nullptr);
   backup::RemoveLeftCodecFiles();
   allocateKeptParameterRecord();
+  // The kept parameters are a company's: another one starts from blank ones.
+  if (g_kept_isfld_company != is_path) {
+    std::fill(g_kept_isfld.begin(), g_kept_isfld.end(), ' ');
+    g_kept_isfld_company = is_path;
+  }
 
   double dataVersion = ReadDbVersion(is_path, 0);
   if (dataVersion < g_program_version) ShowWarningBox(kMsgOldDataVersion, dataVersion, g_program_version);

@@ -1144,7 +1144,9 @@ bool readNotices(FolderWatch& w, const std::string& dir) {
     for (ssize_t at = 0; at < n;) {
       const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
       at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
-      if (e->mask & IN_Q_OVERFLOW) {
+      // Notices lost, or the folder removed (its watch with it): watched
+      // afresh, which lets the notices go while no folder is there.
+      if (e->mask & (IN_Q_OVERFLOW | IN_IGNORED)) {
         startWatch(w, dir);
         return w.notices >= 0;
       }
@@ -1210,7 +1212,13 @@ bool othersFiles(const char* table, std::vector<std::string>* files, FileId* id)
   // Asked before every lock: the folder is looked up as it stands in the path.
   auto& all = watches();
   auto found = all.find(folder);
-  if (found == all.end()) found = all.emplace(std::string(folder), FolderWatch{}).first;
+  if (found == all.end()) {
+    // A new folder: the watches of folders since removed let their notices
+    // go first, as each user may keep only so many.
+    for (auto& [path, other] : all)
+      if (other.owner == selfPid() && other.notices >= 0) readNotices(other, path);
+    found = all.emplace(std::string(folder), FolderWatch{}).first;
+  }
   const std::string& dir = found->first;
   FolderWatch& w = found->second;
   if (w.owner != selfPid()) startWatch(w, dir);
@@ -1230,7 +1238,15 @@ bool othersFiles(const char* table, std::vector<std::string>* files, FileId* id)
         files->push_back(file);
     }
   } else {
-    *files = undoFilesIn(dir, true);
+    // Listed: a file its saver holds is a living save, as above; the look
+    // is clean when it finds only such.
+    files->clear();
+    for (std::string& file : undoFilesIn(dir, true)) {
+      const int fd = open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+      const bool living = holderOf(fd) == Holder::Saver;
+      if (fd >= 0) close(fd);
+      if (!living) files->push_back(std::move(file));
+    }
   }
   if (files->empty()) {
     g_cleanLook = CleanLook{&dir, w.owner, mark};

@@ -26,9 +26,9 @@ constexpr int kStrStockCode = 28509;
 constexpr int kStrStockName = 28510;
 constexpr int kStrBarCode = 28511;
 
-// The range prompt's defaults are set on its first run only; later runs
-// offer what was typed last.
-bool g_rangeDefaultsSet = false;
+// The range prompt's defaults are set on its first run in a company only;
+// later runs offer what was typed last. Kept as that company's folder.
+std::string g_rangeDefaultsFor;
 
 CStpriForm* FormOf(CallbackCall& call) { return dynamic_cast<CStpriForm*>(call.form); }
 
@@ -117,7 +117,7 @@ bool CStpriForm::AdjustRange() {
   DATA4* items = currentTable;
   if (scope == nullptr || items == nullptr) return false;
   if (d4recNo(scope) < 1) d4top(scope);
-  if (!g_rangeDefaultsSet) {
+  if (g_rangeDefaultsFor != is_path) {
     std::string from, to, groupFrom, groupTo;
     FirstAndLast(items, "STMAS1", "STKCOD", &from, &to);
     FirstAndLast(items, "STMAS2", "STKGRP", &groupFrom, &groupTo);
@@ -132,7 +132,7 @@ bool CStpriForm::AdjustRange() {
     f4assignDouble(d4field(scope, "ROUNDNEAR"), 0);
     f4assign(d4field(scope, "QUCOD"), "");
     f4assignDouble(d4field(scope, "FACTOR"), 0);
-    g_rangeDefaultsSet = true;
+    g_rangeDefaultsFor = is_path;
   }
   if (RunSubScreen(*this, "STPRICHG", kRangeDialog, nullptr, 0, nullptr, nullptr, 0) != 1) return false;
   AdjustBasePrices(&formDb);
