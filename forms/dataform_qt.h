@@ -354,6 +354,9 @@ class CDataForm : public QWidget, public FormScreen, public FieldOwnerForm {
   // The current record in the controls: with readOnlyOnly only the fields
   // that cannot be edited.
   void ShowRecord(int readOnlyOnly = 0, int withGrids = 1);
+  // The fields from firstField on shown from the record (a sub-screen's own,
+  // which sit after the form's: the form behind keeps what it showed).
+  void ShowFieldsFrom(size_t firstField, int readOnlyOnly);
   void SetFieldControlText(FieldDesc& desc, const std::string& text) override;
   // The buttons beside editable fields, and whether radio buttons can be chosen.
   void EnableFieldControls(int flag);

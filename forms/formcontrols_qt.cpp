@@ -719,7 +719,18 @@ void CDataForm::ShowRecord(int readOnlyOnly, int withGrids) {
   if (withGrids != 0 && readOnlyOnly == 0)
     for (int i = 0; i < gridCount; ++i)
       if (grids[static_cast<size_t>(i)]->RowEditState() == 0) grids[static_cast<size_t>(i)]->Reload(mode == 0 ? 1 : 0);
-  for (auto& f : fields) {
+  ShowFieldsFrom(0, readOnlyOnly);
+  if (!readOnlyOnly) WarnIfDeleted();
+  // In browse the record on show is the one an add or a cancel comes back
+  // to, however the form or its frame reached it.
+  if (mode == 0 && !readOnlyOnly) rememberedRecord = IsNoRecord() || d4eof(currentTable) ? 0 : d4recNo(currentTable);
+  // Only a whole redisplay answers a callback's request for one.
+  if (!readOnlyOnly) redisplayRequest = 0;
+}
+
+void CDataForm::ShowFieldsFrom(size_t firstField, int readOnlyOnly) {
+  for (size_t i = firstField; i < fields.size(); ++i) {
+    auto& f = fields[i];
     if (f->control == nullptr || f->field == nullptr) continue;
     if (readOnlyOnly && f->editState != 0) continue;
     std::string shownByCallback;
@@ -747,12 +758,6 @@ void CDataForm::ShowRecord(int readOnlyOnly, int withGrids) {
     }
     SetControlValue(*f, text);
   }
-  if (!readOnlyOnly) WarnIfDeleted();
-  // In browse the record on show is the one an add or a cancel comes back
-  // to, however the form or its frame reached it.
-  if (mode == 0 && !readOnlyOnly) rememberedRecord = IsNoRecord() || d4eof(currentTable) ? 0 : d4recNo(currentTable);
-  // Only a whole redisplay answers a callback's request for one.
-  if (!readOnlyOnly) redisplayRequest = 0;
   RefreshColours();
 }
 

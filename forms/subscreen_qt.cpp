@@ -468,7 +468,13 @@ void CDataDlg::ButtonClicked(FieldDesc& desc) {
   if (form_->redisplayRequest) ShowRecord(0);
 }
 
-void CDataDlg::ShowRecord(int readOnlyOnly) { form_->ShowRecord(readOnlyOnly, 0); }
+// Only the sub-screen's own fields: the form behind it may stand on another
+// record of the same table meanwhile (the document a picker's amount box
+// is about), and keeps showing its own.
+void CDataDlg::ShowRecord(int readOnlyOnly) {
+  form_->ShowFieldsFrom(first_, readOnlyOnly);
+  if (!readOnlyOnly) form_->redisplayRequest = 0;
+}
 
 bool CDataDlg::ValidateField(FieldDesc& desc) {
   if (!form_->checksEnabled || desc.control == nullptr || desc.kind == kFieldCheckBox) return true;

@@ -264,6 +264,37 @@ TEST_F(ReceiptPaymentTest, AReceiptKilledAfterItsPickGivesItsInvoiceBackWhenOpen
   EXPECT_EQ(ledger(), ledgerBefore);
 }
 
+// While the amount of the invoice picked into a receipt is asked, the
+// receipt's window behind its box still shows the receipt: its number and
+// customer, not the invoice's, although the table stands on the invoice.
+TEST_F(ReceiptPaymentTest, TheReceiptBehindThePickersAmountBoxShowsTheReceipt) {
+  ASSERT_NEAR(creditSale("C0003"), 350.00, 0.001);
+  CArDocFrame* frame = open<CArDocFrame>(kCmdReceipts);
+  ASSERT_NE(frame, nullptr);
+  CArDocForm* form = frame->DocForm();
+  clickButton(frame, kCmdAdd);
+  type(form, "CUSCOD", "C0003");
+  key(Qt::Key_Tab);
+  key(Qt::Key_F9);
+  ASSERT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
+  const std::string number = TrimmedRight(f4str(d4field(form->currentTable, "DOCNUM")));
+  auto shownNumber = [&] {
+    auto* edit = form->findChild<CFieldEdit*>(QStringLiteral("DOCNUM"));
+    return edit != nullptr ? TrimmedRight(edit->GetWindowText()) : std::string("<none>");
+  };
+  ASSERT_EQ(shownNumber(), number);
+  std::string behindTheBox = "<not asked>";
+  std::string tableOnItMeanwhile;
+  pickOpenDocument(form->Grid(form->GridOfSection("RCPIT"))->Ctrl(), "IV0000001", [&](CDataDlg&) {
+    behindTheBox = shownNumber();
+    tableOnItMeanwhile = TrimmedRight(f4str(d4field(form->currentTable, "DOCNUM")));
+  });
+  EXPECT_EQ(tableOnItMeanwhile, "IV0000001");
+  EXPECT_EQ(behindTheBox, number);
+  EXPECT_EQ(shownNumber(), number);
+  EXPECT_EQ(stored("ARTRN", "DOCNUM", "IV0000001", "REMAMT"), "0.00");
+}
+
 // The voucher lines of a document, "side amount", sorted; and the
 // customer's receipts of the year as its balance record counts them (the
 // RE period fields), read as another program would.

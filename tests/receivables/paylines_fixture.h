@@ -215,12 +215,20 @@ class PaymentWindowTest : public ArWindowTest {
   // click on the grid of the documents it settles, Enter on the document's
   // row (the first, or the one that shows number, clicked first; its
   // amount as offered, the amount's sub-screen confirmed) and Proceed.
-  void pickOpenDocument(CGridCtrl* documents, const std::string& number = {}) {
+  // onAmount, when given, sees the amount's sub-screen once before it is
+  // confirmed.
+  void pickOpenDocument(CGridCtrl* documents, const std::string& number = {},
+                        const std::function<void(CDataDlg&)>& onAmount = {}) {
     bool proceeded = false;
+    bool amountSeen = false;
     QTimer driver;
     QObject::connect(&driver, &QTimer::timeout, [&] {
       QWidget* modal = QApplication::activeModalWidget();
       if (auto* dlg = qobject_cast<CDataDlg*>(modal)) {
+        if (onAmount && !amountSeen) {
+          amountSeen = true;
+          onAmount(*dlg);
+        }
         QTimer::singleShot(0, dlg, [dlg] { press(*dlg, 1); });
       } else if (auto* list = qobject_cast<CMultiSelectDlg*>(modal); list != nullptr && !proceeded) {
         proceeded = true;
