@@ -62,16 +62,18 @@ namespace {
 
 // The table opened and locked whole; null with the message shown when it
 // cannot be, *inUse telling that another user holds it.
-DATA4* openExclusive(CODE4* cb, const char* folder, const char* file, bool* inUse) {
+DATA4* openExclusive(CODE4* cb, const char* folder, const char* file, bool* inUse,
+                     const char* shownFolder = nullptr) {
   *inUse = false;
-  std::string path = joinPath(folder, file);
+  const std::string path = joinPath(folder, file);
+  const std::string shown = joinPath(shownFolder ? shownFolder : folder, file);
   int saved = cb->errOpen;
   cb->errOpen = 0;
   DATA4* d = d4open(cb, path.c_str());
   cb->errOpen = saved;
   if (d == nullptr) {
     error4set(cb, 0);
-    ShowLibErrorBox(5001, path.c_str());
+    ShowLibErrorBox(5001, shown.c_str());
     return nullptr;
   }
   // Another user's lock is waited for behind the lock-wait window, one try
@@ -82,7 +84,7 @@ DATA4* openExclusive(CODE4* cb, const char* folder, const char* file, bool* inUs
   error4set(cb, 0);
   d4close(d);
   error4set(cb, 0);
-  ShowLibErrorBox(5015, path.c_str());
+  ShowLibErrorBox(5015, shown.c_str());
   return nullptr;
 }
 
@@ -94,7 +96,7 @@ DATA4* OpenTableExclusive(CODE4* cb, const char* folder, const char* file, Reind
 }
 
 int ReindexTable(CODE4* cb, DATA4* dbinf, int pack, int repair, const char* folder,
-                 ReindexProgress* progress) {
+                 ReindexProgress* progress, const char* shownFolder) {
   struct Restore {
     CODE4* cb;
     int errGo;
@@ -103,9 +105,9 @@ int ReindexTable(CODE4* cb, DATA4* dbinf, int pack, int repair, const char* fold
   cb->errGo = 0;
   std::string name = DictionaryTableName(dbinf);
   bool inUse = false;
-  DATA4* table = openExclusive(cb, folder, name.c_str(), &inUse);
+  DATA4* table = openExclusive(cb, folder, name.c_str(), &inUse, shownFolder);
   if (table == nullptr) return inUse ? kReindexInUse : -1;
-  const std::string path = joinPath(folder, name.c_str());
+  const std::string path = joinPath(shownFolder ? shownFolder : folder, name.c_str());
   RecordCountRepair fix;
   if (int rc = RepairRecordCount(table, &fix); rc != 0) {
     // A damaged header is left as it is: lowering its count and packing
@@ -117,7 +119,9 @@ int ReindexTable(CODE4* cb, DATA4* dbinf, int pack, int repair, const char* fold
   }
   if (fix.dropped > 0) {
     pack = 1;  // a repaired table always ends where its count says
-    ShowLibWarningBox(5021, path.c_str(), std::to_string(fix.dropped).c_str(), fix.backup.c_str());
+    std::string backup = fix.backup;
+    if (shownFolder != nullptr) backup = joinPath(shownFolder, backup.substr(backup.find_last_of("/\\") + 1).c_str());
+    ShowLibWarningBox(5021, path.c_str(), std::to_string(fix.dropped).c_str(), backup.c_str());
   }
   if (fix.beyondCount > 0) {
     // Records past the count are not the table's, but may be someone's:

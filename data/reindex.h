@@ -30,6 +30,8 @@ DATA4* OpenTableExclusive(CODE4* cb, const char* folder, const char* file, Reind
 // Rebuilds the production index of the table the current DBINF record names,
 // in folder: 0, kReindexInUse when another user holds the table and the
 // wait was given up, or -1 when the table cannot be opened or its index built.
+// Boxes name the table in shownFolder when given: a table rebuilt in a
+// working folder is told as the one in the folder the user chose.
 constexpr int kReindexInUse = -2;
 int ReindexTable(CODE4* cb, DATA4* dbinf, int pack, int repair, const char* folder,
-                 ReindexProgress* progress);
+                 ReindexProgress* progress, const char* shownFolder = nullptr);

@@ -134,7 +134,8 @@ class ObserverSwap {
 }  // namespace
 
 int ReindexFromDictionary(CODE4* cb, const std::string& folder, const std::string& dictionaryFolder,
-                          ReindexProgress* progress, int pack, std::string* failed) {
+                          ReindexProgress* progress, int pack, std::string* failed,
+                          const std::string& shownFolder) {
   const int savedAuto = cb->autoOpen, savedSafety = cb->safety;
   cb->autoOpen = 0;
   cb->safety = 0;
@@ -153,7 +154,8 @@ int ReindexFromDictionary(CODE4* cb, const std::string& folder, const std::strin
       const std::string file = tableFile(DictionaryTableName(dbinf));
       if (!exists(join(folder, file))) continue;
       if (progress != nullptr) progress->status(join(folder, file).c_str());
-      if (ReindexTable(cb, dbinf, pack, 0, folder.c_str(), progress) != 0) {
+      if (ReindexTable(cb, dbinf, pack, 0, folder.c_str(), progress,
+                       shownFolder.empty() ? nullptr : shownFolder.c_str()) != 0) {
         if (failed != nullptr) *failed = file;
         rc = -1;
         break;
@@ -184,7 +186,8 @@ int RestoreFolderArchive(backup::Run& run, CODE4* cb, const std::string& archive
     if (announce && run.observer != nullptr) run.observer->Line(LoadResourceString(kStrReindexStarting));
     NamedProgress tables(progress);
     std::string failed;
-    rc = ReindexFromDictionary(cb, staging, dictionaryFolder, progress != nullptr ? &tables : nullptr, 0, &failed);
+    rc = ReindexFromDictionary(cb, staging, dictionaryFolder, progress != nullptr ? &tables : nullptr, 0, &failed,
+                               destFolder);
     const bool cancelled = run.stop || (progress != nullptr && progress->cancelled());
     // A table without its index would be refused when the company opens:
     // nothing is restored, and the clerk is told which table.

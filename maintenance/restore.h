@@ -18,9 +18,11 @@ struct CODE4;
 // their index for the run. 0, or -1 when a table cannot be rebuilt; a
 // cancel stops between tables with the run's stop flag set.
 // A table is found whatever the spelling of its file; *failed, when given,
-// names the table whose index could not be built.
+// names the table whose index could not be built. Boxes name the tables in
+// shownFolder when given (the user's folder for a working one).
 int ReindexFromDictionary(CODE4* cb, const std::string& folder, const std::string& dictionaryFolder,
-                          ReindexProgress* progress, int pack = 0, std::string* failed = nullptr);
+                          ReindexProgress* progress, int pack = 0, std::string* failed = nullptr,
+                          const std::string& shownFolder = std::string());
 
 // Restores archivePath over destFolder's tables, each dictionary table
 // under the dictionary's spelling of its name whatever the archive's (where

@@ -859,6 +859,48 @@ TEST_F(BackupBoxesTest, ASmallLetterArchiveRestoredIntoAnEmptyFolderOpensEveryTa
   EXPECT_NE(restored.find(target), std::string::npos) << restored;
 }
 
+// An archive holding a damaged table, restored through the menu into a
+// folder the clerk types: the boxes name that folder and the table, never
+// the folder the restore works in.
+TEST_F(BackupBoxesTest, ADamagedTableInARestoreIsToldInTheFolderRestoredInto) {
+  fs::copy_file(std::string(QV_SOURCE_DIR) + "/resources/lang/ENG/LIB.TXT", program + "/THAI/LIB.TXT",
+                fs::copy_options::overwrite_existing);
+  {
+    Installation shipped;
+    ASSERT_TRUE(shipped.ok());
+    fs::copy_file(shipped.program() + "/DBINF.DBF", program + "/DBINF.DBF", fs::copy_options::overwrite_existing);
+  }
+  const std::string source = dir.path() + "/damaged";
+  fs::create_directories(source);
+  for (const auto& e : fs::directory_iterator(data()))
+    if (e.path().extension() == ".DBF" && e.path().filename() != "DBINF.DBF") fs::copy_file(e.path(), fs::path(source) / e.path().filename());
+  {
+    // The record length no longer matches the fields.
+    std::fstream table(source + "/ARMAS.DBF", std::ios::in | std::ios::out | std::ios::binary);
+    table.seekp(10);
+    table.put('\x07');
+  }
+  const std::string archive = destination + "/DAMAGED.5";
+  {
+    backup::Run run(nullptr);
+    ASSERT_EQ(backup::WriteArchive(run, true, archive, source, backup::StandardPatterns()), 0);
+  }
+  const std::string target = dir.path() + "/NEWCO";
+  fs::create_directories(target);
+  boxes.answers = {{27608, kButtonOk}};
+  runCommand<CRestoreDlg>(45047, [&](CRestoreDlg* dlg) {
+    type(dlg, "archive", archive);
+    type(dlg, "destination", target);
+    click(dlg, "start");
+    ASSERT_TRUE(WaitFor([&] { return !dlg->IsBusy() && (visible(dlg, "finish") || visible(dlg, "cancel")); }));
+  });
+  // The engine refuses the table; nothing is restored.
+  ASSERT_EQ(boxes.textOf.count(5001), 1u) << ::testing::PrintToString(boxes.numbers);
+  EXPECT_NE(boxes.textOf[5001].find(target + "/ARMAS"), std::string::npos) << boxes.textOf[5001];
+  for (const auto& [number, text] : boxes.textOf) EXPECT_EQ(text.find("QVSTAGE"), std::string::npos) << number << " " << text;
+  EXPECT_FALSE(fs::exists(target + "/ARMAS.DBF"));
+}
+
 // The restore dialog names its two edits, in both languages; the folder's
 // only where a restore writes into it.
 TEST_F(BackupBoxesTest, TheRestoreDialogLabelsBothEditsInBothLanguages) {
