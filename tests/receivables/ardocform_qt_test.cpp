@@ -723,6 +723,48 @@ TEST_F(SalesLinesWindowTest, ACreditSaleIsTypedLineByLineAndPostedWhenTheLinesEn
   EXPECT_LT(std::atof(stored("STMAS", "STKCOD", "RIC-0001", "TOTBAL").c_str()), 0);
 }
 
+// A new credit sale of C0003 dated 15/03/2026 with VAT added, blank in
+// ARTRN's buffer of d as the window starts it.
+ARTRN_FLD* BlankCreditSaleHeader(CQVData& d) {
+  d4blank(d.ARTRN_data);
+  ARTRN_FLD* h = GetFldARTRN(d);
+  f4assign(h->rectyp, "3");
+  f4assign(h->docnum, (std::string("IV") + kNewDocNumber).c_str());
+  f4assign(h->docdat, "20260315");
+  f4assign(h->duedat, "20260315");
+  f4assign(h->cuscod, "C0003");
+  f4assign(h->flgvat, "1");
+  f4assignDouble(h->vatrat, 7);
+  f4assign(h->srv_vattyp, "-");
+  f4assign(h->docstat, "N");
+  f4assign(h->cmplapp, "N");
+  f4assign(h->bilref, "~");
+  StampArtrnUser(&d);
+  return h;
+}
+
+ArPosting CreditSalePosting(CQVData& d, ArDocSnapshot& image) {
+  ArPosting p;
+  p.db = &d;
+  p.kind = kArCreditSale;
+  p.image = &image;
+  p.vatRate = 7;
+  return p;
+}
+
+// A line of 2 units of RIC-0001 at 100.00 started at location 01.
+void StartTwoUnitsOfRice(ArPosting& p) {
+  StartArLine(p, "01");
+  STCRD_FLD* s = GetFldSTCRD(*p.db);
+  f4assign(s->stkcod, "RIC-0001");
+  f4assign(s->tqucod, "PC");
+  f4assignDouble(s->tfactor, 1);
+  f4assign(s->vatcod, "1");
+  f4assignDouble(s->trnqty, 2);
+  f4assignDouble(s->unitpr, 100);
+  f4assignDouble(s->trnval, 200);
+}
+
 // Another program sells 2 units of RIC-0001 to C0003 on credit as the
 // window saves the sale (the header with its lines to follow, then the
 // line with its card) and is killed before the lines end: nothing posted
@@ -736,37 +778,12 @@ std::string SellAndDie() {
     for (DATA4* (*use)(CQVData&) : {&UseARMAS, &UseARTRN, &UseISRUN, &UseSTMAS, &UseSTLOC, &UseSTCRD, &UseISACC})
       if (use(d) == nullptr) return {};
     OpenStockClones(&d);
-    d4blank(d.ARTRN_data);
-    ARTRN_FLD* h = GetFldARTRN(d);
-    f4assign(h->rectyp, "3");
-    f4assign(h->docnum, (std::string("IV") + kNewDocNumber).c_str());
-    f4assign(h->docdat, "20260315");
-    f4assign(h->duedat, "20260315");
-    f4assign(h->cuscod, "C0003");
-    f4assign(h->flgvat, "1");
-    f4assignDouble(h->vatrat, 7);
-    f4assign(h->srv_vattyp, "-");
-    f4assign(h->docstat, "N");
-    f4assign(h->cmplapp, "N");
-    f4assign(h->bilref, "~");
-    StampArtrnUser(&d);
+    ARTRN_FLD* h = BlankCreditSaleHeader(d);
     if (AppendArDocumentHeader(&d, "IV", true) != 1) return {};
     const std::string number = TrimmedRight(f4str(h->docnum));
     ArDocSnapshot image;
-    ArPosting p;
-    p.db = &d;
-    p.kind = kArCreditSale;
-    p.image = &image;
-    p.vatRate = 7;
-    StartArLine(p, "01");
-    STCRD_FLD* s = GetFldSTCRD(d);
-    f4assign(s->stkcod, "RIC-0001");
-    f4assign(s->tqucod, "PC");
-    f4assignDouble(s->tfactor, 1);
-    f4assign(s->vatcod, "1");
-    f4assignDouble(s->trnqty, 2);
-    f4assignDouble(s->unitpr, 100);
-    f4assignDouble(s->trnval, 200);
+    ArPosting p = CreditSalePosting(d, image);
+    StartTwoUnitsOfRice(p);
     if (AddArSalesLine(p) != 1) return {};
     return number;
   });
@@ -784,37 +801,12 @@ std::string SellAndDieInFirstLine(int stopAt) {
     for (DATA4* (*use)(CQVData&) : {&UseARMAS, &UseARTRN, &UseISRUN, &UseSTMAS, &UseSTLOC, &UseSTCRD, &UseISACC})
       if (use(d) == nullptr) return;
     OpenStockClones(&d);
-    d4blank(d.ARTRN_data);
-    ARTRN_FLD* h = GetFldARTRN(d);
-    f4assign(h->rectyp, "3");
-    f4assign(h->docnum, (std::string("IV") + kNewDocNumber).c_str());
-    f4assign(h->docdat, "20260315");
-    f4assign(h->duedat, "20260315");
-    f4assign(h->cuscod, "C0003");
-    f4assign(h->flgvat, "1");
-    f4assignDouble(h->vatrat, 7);
-    f4assign(h->srv_vattyp, "-");
-    f4assign(h->docstat, "N");
-    f4assign(h->cmplapp, "N");
-    f4assign(h->bilref, "~");
-    StampArtrnUser(&d);
+    ARTRN_FLD* h = BlankCreditSaleHeader(d);
     if (AppendArDocumentHeader(&d, "IV", stopAt > 0) != 1) return;
     arm(TrimmedRight(f4str(h->docnum)));
     ArDocSnapshot image;
-    ArPosting p;
-    p.db = &d;
-    p.kind = kArCreditSale;
-    p.image = &image;
-    p.vatRate = 7;
-    StartArLine(p, "01");
-    STCRD_FLD* s = GetFldSTCRD(d);
-    f4assign(s->stkcod, "RIC-0001");
-    f4assign(s->tqucod, "PC");
-    f4assignDouble(s->tfactor, 1);
-    f4assign(s->vatcod, "1");
-    f4assignDouble(s->trnqty, 2);
-    f4assignDouble(s->unitpr, 100);
-    f4assignDouble(s->trnval, 200);
+    ArPosting p = CreditSalePosting(d, image);
+    StartTwoUnitsOfRice(p);
     AddArSalesLine(p);
   });
 }
@@ -832,21 +824,8 @@ std::string SellFromTheOrderAndDieInThePick(int stopAt) {
          {&UseARMAS, &UseARTRN, &UseISRUN, &UseSTMAS, &UseSTLOC, &UseSTCRD, &UseISACC, &UseOESO, &UseOESOIT})
       if (use(d) == nullptr) return;
     OpenStockClones(&d);
-    d4blank(d.ARTRN_data);
-    ARTRN_FLD* h = GetFldARTRN(d);
-    f4assign(h->rectyp, "3");
-    f4assign(h->docnum, (std::string("IV") + kNewDocNumber).c_str());
-    f4assign(h->docdat, "20260315");
-    f4assign(h->duedat, "20260315");
-    f4assign(h->cuscod, "C0003");
+    ARTRN_FLD* h = BlankCreditSaleHeader(d);
     f4assign(h->sonum, "SO0000777");
-    f4assign(h->flgvat, "1");
-    f4assignDouble(h->vatrat, 7);
-    f4assign(h->srv_vattyp, "-");
-    f4assign(h->docstat, "N");
-    f4assign(h->cmplapp, "N");
-    f4assign(h->bilref, "~");
-    StampArtrnUser(&d);
     if (AppendArDocumentHeader(&d, "IV", true) != 1) return;
     d4tagSelect(d.OESO_data, d4tag(d.OESO_data, "OESO1"));
     if (d4seek(d.OESO_data, "SO0000777") != 0) return;
@@ -856,11 +835,7 @@ std::string SellFromTheOrderAndDieInThePick(int stopAt) {
     if (line == 0) return;
     arm(TrimmedRight(f4str(h->docnum)));
     ArDocSnapshot image;
-    ArPosting p;
-    p.db = &d;
-    p.kind = kArCreditSale;
-    p.image = &image;
-    p.vatRate = 7;
+    ArPosting p = CreditSalePosting(d, image);
     WritePickedOrderLines(p, {{line, 2, 100, "", "01", false}});
   });
 }
