@@ -107,6 +107,27 @@ class TransferWindowTest : public ApFixture {
     ASSERT_TRUE(button->isEnabled()) << command;
     QTest::mouseClick(button, Qt::LeftButton);
   }
+  // Opens the merge from the menu with the transfer description chosen,
+  // typing YES into its question; `typed` says whether the question came.
+  CTransferFrame<CXD2BForm>* openMergeAnsweringYes(const std::string& description, bool& typed) {
+    SetTransferFileChooser([description](QWidget*) { return description; });
+    typed = false;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+      auto* dlg = qobject_cast<CDataDlg*>(QApplication::activeModalWidget());
+      if (dlg == nullptr || typed) return;
+      if (auto* edit = dlg->findChild<CFieldEdit*>()) {
+        edit->setFocus();
+        QTest::keyClicks(edit, "YES");
+        typed = true;
+        if (auto* ok = dlg->ControlAs<QPushButton>(1)) QTest::mouseClick(ok, Qt::LeftButton);
+      }
+    });
+    answer.start(50);
+    auto* frame = open<CXD2BForm>(kCmdTransferMerge);
+    answer.stop();
+    return frame;
+  }
 
   std::unique_ptr<CMainFrame> main;
 
@@ -217,22 +238,8 @@ TEST_F(TransferWindowTest, TheMergeAsksForYesAndThenShowsTheChosenDescription) {
   const std::string description = folder + "/NORTH.5BR";
   std::ofstream(description) << "[DESCRIPTN]\nDesc=North branch\nFrom=North Co\nDataDir=/n\n"
                                 "Date=01/03/2026-31/03/2026\n\n[DOC_SELECT]\nAPHP Cash purchase      1 items\n";
-  SetTransferFileChooser([&](QWidget*) { return description; });
   bool typed = false;
-  QTimer answer;
-  QObject::connect(&answer, &QTimer::timeout, [&] {
-    auto* dlg = qobject_cast<CDataDlg*>(QApplication::activeModalWidget());
-    if (dlg == nullptr || typed) return;
-    if (auto* edit = dlg->findChild<CFieldEdit*>()) {
-      edit->setFocus();
-      QTest::keyClicks(edit, "YES");
-      typed = true;
-      if (auto* ok = dlg->ControlAs<QPushButton>(1)) QTest::mouseClick(ok, Qt::LeftButton);
-    }
-  });
-  answer.start(50);
-  auto* frame = open<CXD2BForm>(kCmdTransferMerge);
-  answer.stop();
+  auto* frame = openMergeAnsweringYes(description, typed);
   ASSERT_NE(frame, nullptr);
   EXPECT_TRUE(typed);
   DATA4* isfld = frame->TransferForm()->formDb.ISFLD_data;
@@ -252,27 +259,14 @@ TEST_F(TransferWindowTest, TheMergeWindowShowsTheTransfersFolderFileAndCompanyIn
   const std::string description = dir.path() + "/NORTH.5BR";
   std::ofstream(description) << "[DESCRIPTN]\nDesc=North branch\nFrom=North Co\nDataDir=/branch/north\n"
                                 "Date=01/03/2026-31/03/2026\n\n[DOC_SELECT]\nAPHP Cash purchase      1 items\n";
-  SetTransferFileChooser([&](QWidget*) { return description; });
   for (char language : {'T', 'E'}) {
     SCOPED_TRACE(language);
     if (language == 'E') ASSERT_TRUE(LoadLanguageLibrary(QV_LNGPACK_DIR, false));
     main.reset();
     bool typed = false;
-    QTimer answer;
-    QObject::connect(&answer, &QTimer::timeout, [&] {
-      auto* dlg = qobject_cast<CDataDlg*>(QApplication::activeModalWidget());
-      if (dlg == nullptr || typed) return;
-      if (auto* edit = dlg->findChild<CFieldEdit*>()) {
-        edit->setFocus();
-        QTest::keyClicks(edit, "YES");
-        typed = true;
-        if (auto* ok = dlg->ControlAs<QPushButton>(1)) QTest::mouseClick(ok, Qt::LeftButton);
-      }
-    });
-    answer.start(50);
-    auto* frame = open<CXD2BForm>(kCmdTransferMerge);
-    answer.stop();
+    auto* frame = openMergeAnsweringYes(description, typed);
     ASSERT_NE(frame, nullptr);
+    EXPECT_TRUE(typed);
     QCoreApplication::processEvents();
     auto shown = [&](const char* field) {
       QWidget* control = frame->findChild<QWidget*>(field);
