@@ -334,7 +334,8 @@ TEST_F(PurchaseDocumentPrintTest, AWithholdingPaymentStartsItsCertificate) {
   bool marked = false;
   int slips = 0;
   QObject::connect(&driver, &QTimer::timeout, [&] {
-    if (CDataDlg* dlg = OpenSubScreen(*form); dlg != nullptr && dlg->isVisible()) {
+    if (CDataDlg* dlg = OpenSubScreen(*form);
+        dlg != nullptr && dlg->isVisible() && QApplication::activeModalWidget() == dlg) {
       if (dlg->findChild<CFieldEdit*>(QStringLiteral("ISFLD->AMT1")) == nullptr) {
         QTest::mouseClick(dlg->ControlAs<QPushButton>(1), Qt::LeftButton);
         return;

@@ -259,7 +259,7 @@ TEST_F(MasterListTest, AHeldRemarkLineKeepsTheEditorOpenWithTheTypedLines) {
   std::string shownAgain;
   std::function<void()> user = [&] {
     CDataDlg* dlg = OpenSubScreen(*form);
-    if (dlg == nullptr || !dlg->isVisible()) {
+    if (dlg == nullptr || !dlg->isVisible() || QApplication::activeModalWidget() != dlg) {
       if (opened < 3) QTimer::singleShot(20, user);
       return;
     }

@@ -935,7 +935,8 @@ TEST_F(PurchaseLinesWindowTest, WithholdingTypedOnANewCashDocumentStartsItsCerti
     QTimer driver;
     QObject::connect(&driver, &QTimer::timeout, [&] {
       CDataDlg* dlg = OpenSubScreen(*form);
-      if (dlg == nullptr || !dlg->isVisible() || dlg->findChild<CFieldEdit*>(QStringLiteral("ISFLD->AMT1")) == nullptr)
+      if (dlg == nullptr || !dlg->isVisible() || QApplication::activeModalWidget() != dlg ||
+          dlg->findChild<CFieldEdit*>(QStringLiteral("ISFLD->AMT1")) == nullptr)
         return;
       if (slips++ > 0) {
         dlg->done(2);

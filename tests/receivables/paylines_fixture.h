@@ -165,7 +165,7 @@ class PaymentWindowTest : public ArWindowTest {
     QObject::connect(&poll, &QTimer::timeout, [&] {
       auto* frame = qobject_cast<CSttakFrame*>(main->mdiClient()->activeSubWindow());
       CDataDlg* dlg = frame != nullptr ? OpenSubScreen(*frame->CountForm()) : nullptr;
-      if (dlg == nullptr || !dlg->isVisible()) return;
+      if (dlg == nullptr || !dlg->isVisible() || QApplication::activeModalWidget() != dlg) return;
       poll.stop();
       ++opened;
       answer(dlg);

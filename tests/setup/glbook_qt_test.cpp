@@ -179,7 +179,7 @@ class GlbookTest : public qvtest::SetupFrameTest<CGlbookFrame> {
     poll->setInterval(20);
     QObject::connect(poll, &QTimer::timeout, [this, poll, user, opened] {
       CDataDlg* dlg = frame ? OpenSubScreen(*frame->BookForm()) : nullptr;
-      if (dlg == nullptr || !dlg->isVisible()) return;
+      if (dlg == nullptr || !dlg->isVisible() || QApplication::activeModalWidget() != dlg) return;
       poll->stop();
       poll->deleteLater();
       *opened = true;

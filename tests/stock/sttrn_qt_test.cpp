@@ -293,7 +293,7 @@ TEST_F(StockDocumentWindowTest, PhysicalCountThroughItsWindows) {
     QObject::connect(&poll, &QTimer::timeout, [&] {
       auto* frame = qobject_cast<CSttakFrame*>(main->mdiClient()->activeSubWindow());
       CDataDlg* dlg = frame != nullptr ? OpenSubScreen(*frame->CountForm()) : nullptr;
-      if (dlg == nullptr || !dlg->isVisible()) return;
+      if (dlg == nullptr || !dlg->isVisible() || QApplication::activeModalWidget() != dlg) return;
       poll.stop();
       ++opened;
       // Titled, its buttons there, every control inside it.
@@ -461,7 +461,7 @@ TEST_F(StockDocumentWindowTest, SearchRemarksAndPrintThroughTheCommands) {
     int opened = 0;
     QObject::connect(&poll, &QTimer::timeout, [&, text, editable] {
       CDataDlg* dlg = OpenSubScreen(*form);
-      if (dlg == nullptr || !dlg->isVisible()) return;
+      if (dlg == nullptr || !dlg->isVisible() || QApplication::activeModalWidget() != dlg) return;
       poll.stop();
       if (opened++ > 0) {
         ADD_FAILURE() << "the remark editor opened again " << ::testing::PrintToString(messages.numbers());
@@ -651,7 +651,7 @@ class StockLinesWindowTest : public StockDocumentWindowTest {
     unitAnswer_.setInterval(20);
     QObject::connect(&unitAnswer_, &QTimer::timeout, [this] {
       auto* dlg = qobject_cast<CDataDlg*>(QApplication::activeModalWidget());
-      if (dlg == nullptr || !dlg->isVisible() || dlg == answered_) return;
+      if (dlg == nullptr || !dlg->isVisible() || QApplication::activeModalWidget() != dlg || dlg == answered_) return;
       QWidget* unit = dlg->findChild<QWidget*>(QStringLiteral("STMAS->QUCOD"));
       if (unit == nullptr) return;
       QString shown;
@@ -851,7 +851,7 @@ TEST_F(StockLinesWindowTest, F7OnALineEditsItsRemarks) {
   poll.setInterval(20);
   QObject::connect(&poll, &QTimer::timeout, [&] {
     CDataDlg* dlg = OpenSubScreen(*form);
-    if (dlg == nullptr || !dlg->isVisible()) return;
+    if (dlg == nullptr || !dlg->isVisible() || QApplication::activeModalWidget() != dlg) return;
     poll.stop();
     ++opened;
     auto* text = dlg->findChild<CFieldEdit*>(QStringLiteral("ISFLD->TXT1"));

@@ -170,7 +170,7 @@ class DocumentPrintTest : public ArWindowTest {
     int opened = 0;
     QObject::connect(&poll, &QTimer::timeout, [&] {
       CDataDlg* dlg = OpenSubScreen(*form);
-      if (dlg == nullptr || !dlg->isVisible()) return;
+      if (dlg == nullptr || !dlg->isVisible() || QApplication::activeModalWidget() != dlg) return;
       poll.stop();
       ++opened;
       auto* line = dlg->findChild<CFieldEdit*>(QStringLiteral("ISFLD->TXT1"));
