@@ -45,6 +45,7 @@
 #include "support/files.h"
 #include "support/mainwindow_qt.h"
 #include "support/qt_app.h"
+#include "support/reportwindow_qt.h"
 
 namespace qvtest {
 namespace {
@@ -89,7 +90,7 @@ const RwtCallback kClosingFamily[] = {{"c_close", &CloseOnThirdLine}, {nullptr, 
 
 const char* const kCustomers[] = {"C001", "C002", "C003", "C004", "C005", "C006"};
 
-class ReportWindowTest : public CompanyFixture {
+class ReportWindowTest : public CompanyFixture, public ReportWindowDriver {
  public:
   void SetUp() override {
     app();
@@ -166,39 +167,13 @@ class ReportWindowTest : public CompanyFixture {
                   (closing ? "~X: 1 \"\",\"c_close()\",\"\"\n" : ""));
   }
 
-  void open() {
-    main = ShowMainWindow();
-    // The application's keys, as the program gives them to its main window.
-    if (const AcceleratorTable* keys = UiResources().FindAccelerators(28420)) main->InstallAccelerators(*keys);
-    QAction* action = FindMenuCommand(main->menuBar(), kCmdReportWindow);
-    ASSERT_NE(action, nullptr);
-    action->trigger();
-    QCoreApplication::processEvents();
-    frame = qobject_cast<CRepFrame*>(main->mdiClient()->activeSubWindow());
-    ASSERT_NE(frame, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
-  }
+  void open() { openReportWindow(true); }
 
-  QWindow* top() const { return main->windowHandle(); }
-  QPoint at(QWidget* w, QPoint p) const { return top()->mapFromGlobal(w->mapToGlobal(p)); }
-  void clickRow(const char* key) {
-    CMenuTree* tree = frame->Tree();
-    QTreeWidgetItem* item = tree->itemOf(key);
-    ASSERT_NE(item, nullptr);
-    for (QTreeWidgetItem* up = item->parent(); up != nullptr; up = up->parent()) up->setExpanded(true);
-    tree->scrollToItem(item);
-    QCoreApplication::processEvents();
-    const QRect r = tree->visualItemRect(item);
-    QTest::mouseClick(top(), Qt::LeftButton, Qt::NoModifier, at(tree->viewport(), r.center()));
-    QCoreApplication::processEvents();
-  }
-  // Two clicks on the row: the first selects it, the second opens its form.
+  // Opens the report's form, every field of its dialog inside the scope
+  // pane, none cut off.
   void openReport(const char* key, int id) {
-    clickRow(key);
-    clickRow(key);
-    ASSERT_TRUE(WaitFor([&] { return view() != nullptr && view()->ReportId() == id && view()->GetMode() == 4; }));
-    QCoreApplication::processEvents();
-    // Every field of its dialog is inside the scope pane, none cut off.
+    ReportWindowDriver::openReport(key, id);
+    if (HasFatalFailure()) return;
     const QRect pane = view()->rect();
     for (auto& f : view()->fields)
       if (f->control != nullptr && f->control->isVisible())
@@ -206,7 +181,6 @@ class ReportWindowTest : public CompanyFixture {
                                         f->control->size())))
             << id << " " << f->name;
   }
-  CScopeView* view() const { return frame ? frame->ScopeView() : nullptr; }
   // Clicks the toolbar button of command, which must be enabled.
   void press(int command) {
     frame->UpdateButtons();
@@ -278,8 +252,6 @@ class ReportWindowTest : public CompanyFixture {
     return names;
   }
 
-  std::unique_ptr<CMainFrame> main;
-  QPointer<CRepFrame> frame;
   std::vector<std::string> previews;
   std::vector<int> mayPrint;
 

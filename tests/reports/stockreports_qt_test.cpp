@@ -30,6 +30,7 @@
 #include "support/files.h"
 #include "support/mainwindow_qt.h"
 #include "support/qt_app.h"
+#include "support/reportwindow_qt.h"
 
 namespace qvtest {
 namespace {
@@ -44,7 +45,7 @@ bool WaitFor(const std::function<bool()>& condition, int seconds = 5) {
   return condition();
 }
 
-class StockWindowTest : public StockFixture {
+class StockWindowTest : public StockFixture, public ReportWindowDriver {
  public:
   void SetUp() override {
     app();
@@ -94,54 +95,8 @@ class StockWindowTest : public StockFixture {
     StockFixture::TearDown();
   }
 
-  void open() {
-    main = ShowMainWindow();
-    QAction* action = FindMenuCommand(main->menuBar(), kCmdReportWindow);
-    ASSERT_NE(action, nullptr);
-    action->trigger();
-    QCoreApplication::processEvents();
-    frame = qobject_cast<CRepFrame*>(main->mdiClient()->activeSubWindow());
-    ASSERT_NE(frame, nullptr) << ::testing::PrintToString(messages.numbers());
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
-  }
-  QWindow* top() const { return main->windowHandle(); }
-  QPoint at(QWidget* w, QPoint p) const { return top()->mapFromGlobal(w->mapToGlobal(p)); }
-  void clickRow(const char* key) {
-    CMenuTree* tree = frame->Tree();
-    QTreeWidgetItem* item = tree->itemOf(key);
-    ASSERT_NE(item, nullptr);
-    for (QTreeWidgetItem* up = item->parent(); up != nullptr; up = up->parent()) up->setExpanded(true);
-    tree->scrollToItem(item);
-    QCoreApplication::processEvents();
-    const QRect r = tree->visualItemRect(item);
-    QTest::mouseClick(top(), Qt::LeftButton, Qt::NoModifier, at(tree->viewport(), r.center()));
-    QCoreApplication::processEvents();
-  }
-  void openReport(const char* key, int id) {
-    clickRow(key);
-    clickRow(key);
-    ASSERT_TRUE(WaitFor([&] { return view() != nullptr && view()->ReportId() == id && view()->GetMode() == 4; }));
-    QCoreApplication::processEvents();
-  }
-  CScopeView* view() const { return frame ? frame->ScopeView() : nullptr; }
-  QWidget* control(const char* name) {
-    for (auto& f : view()->fields)
-      if (f->name == name) return f->control;
-    return nullptr;
-  }
-  void key(Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-    QTest::keyClick(top(), k, mods);
-    QCoreApplication::processEvents();
-  }
-  void type(const char* text) {
-    key(Qt::Key_End);
-    for (int i = 0; i < 12; ++i) key(Qt::Key_Backspace);
-    for (const char* c = text; *c != 0; ++c) QTest::keyClick(top(), *c);
-    key(Qt::Key_Return);
-  }
+  void open() { openReportWindow(); }
 
-  std::unique_ptr<CMainFrame> main;
-  QPointer<CRepFrame> frame;
   std::vector<std::string> previews;
 };
 
