@@ -40,6 +40,7 @@
 #include "support/mainwindow_qt.h"
 #include "support/modalscript_qt.h"
 #include "support/qt_app.h"
+#include "support/supervisor.h"
 
 namespace qvtest {
 namespace {
@@ -81,27 +82,8 @@ class FixedAssetWindowTest : public LedgerFixture {
     LedgerFixture::TearDown();
   }
 
-  // A supervisor of level 9 whose rights are not checked.
-  void loginAsSupervisor() {
-    DATA4* d = UseSCUSER(qv);
-    ASSERT_NE(d, nullptr);
-    SCUSER_FLD* f = GetFldSCUSER(qv);
-    d4blank(d);
-    f4assign(f->rectyp, "U");
-    f4assign(f->reccod, "BOSS");
-    f4assignChar(f->secure, '0');
-    f4assignChar(f->status, ' ');
-    f4assignChar(f->language, 'T');
-    f4assignChar(f->authlev, '9');
-    f4assign(f->pwddat, "20260105");
-    ASSERT_EQ(CodePassword(kPasswordStore, "boss1", f->passwd), 1);
-    ASSERT_EQ(d4append(d), 0);
-    ASSERT_EQ(d4seek(SelectSCUSER1(qv), "UBOSS"), 0);
-    ASSERT_EQ(LoadUserProfile(nullptr), 1);
-    SetAuthorizingUser(CurrentUser().userId);
-  }
   void open() {
-    loginAsSupervisor();
+    AddAndLogInSupervisor();
     main = ShowMainWindow();
     QAction* action = FindMenuCommand(main->menuBar(), kCmdFixedAssets);
     ASSERT_NE(action, nullptr);

@@ -113,6 +113,28 @@ inline void LogInWithRights(const char* id, const char* letters, int level = 5, 
   SetCurrentCommand(0);
 }
 
+// A supervisor of level 9 whose rights are not checked, added to the
+// installation open in qv and logged in (Thai, his password "boss1"), the
+// authorising user his.
+inline void AddAndLogInSupervisor(const char* id = "BOSS") {
+  DATA4* d = UseSCUSER(qv);
+  ASSERT_NE(d, nullptr);
+  SCUSER_FLD* f = GetFldSCUSER(qv);
+  d4blank(d);
+  f4assign(f->rectyp, "U");
+  f4assign(f->reccod, id);
+  f4assignChar(f->secure, '0');
+  f4assignChar(f->status, ' ');
+  f4assignChar(f->language, 'T');
+  f4assignChar(f->authlev, '9');
+  f4assign(f->pwddat, "20260105");
+  ASSERT_EQ(CodePassword(kPasswordStore, "boss1", f->passwd), 1);
+  ASSERT_EQ(d4append(d), 0);
+  ASSERT_EQ(d4seek(SelectSCUSER1(qv), ("U" + std::string(id)).c_str()), 0);
+  ASSERT_EQ(LoadUserProfile(nullptr), 1);
+  SetAuthorizingUser(CurrentUser().userId);
+}
+
 // For a fixture that leaves the global database object alone: opens it on
 // the installation for the length of a login, and closes it and the
 // session again.
