@@ -29,6 +29,7 @@
 #include "qvdef.h"
 #include "shell/resources_qt.h"
 #include "shell/uitext_qt.h"
+#include "support/userinput_qt.h"
 #include "support/boxes.h"
 #include "support/modalboxes_qt.h"
 #include "support/installation.h"
@@ -83,23 +84,8 @@ class ArWindowTest : public ::testing::Test {
       std::ofstream(lang.file(entry.path().filename().string()), std::ios::binary | std::ios::trunc) << text;
     }
   }
-  // Text typed into an edit of a sub-screen, then Tab, as a user does.
-  static void typeInto(CFieldEdit* e, const char* value) {
-    ASSERT_NE(e, nullptr);
-    e->setFocus();
-    Settle();
-    e->selectAll();
-    QTest::keyClicks(e, QString::fromLatin1(value));
-    QTest::keyClick(e, Qt::Key_Tab);
-    Settle();
-  }
-  // A click on a sub-screen's button.
-  static void press(CDataDlg& dlg, int id) {
-    auto* b = dlg.ControlAs<QPushButton>(id);
-    ASSERT_NE(b, nullptr);
-    QTest::mouseClick(b, Qt::LeftButton);
-    Settle();
-  }
+  static void typeInto(CFieldEdit* e, const char* value) { TypeIntoEdit(e, value); }
+  static void press(CDataDlg& dlg, int id) { PressDialogButton(dlg, id); }
   // A record appended to a table of the company as another program would.
   void append(const char* table, const std::vector<std::pair<const char*, std::string>>& values) {
     std::vector<std::pair<std::string, std::string>> named(values.begin(), values.end());

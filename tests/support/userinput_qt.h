@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QString>
 #include <QTest>
+#include <QPushButton>
 #include <QToolButton>
 #include <QWidget>
 #include <QWindow>
@@ -14,6 +15,8 @@
 
 #include <initializer_list>
 
+#include "forms/subscreen_qt.h"
+#include "forms/fieldedit_qt.h"
 #include "grid/gridctrl_qt.h"
 #include "shell/toolbar_qt.h"
 
@@ -69,6 +72,26 @@ inline void TypeCells(CGridCtrl* grid, std::initializer_list<const char*> cells)
     QTest::keyClick(editor, Qt::Key_Tab);
     UserInput::Settle();
   }
+}
+
+// Text typed into an edit of a sub-screen over what it holds, then Tab, as a
+// user does.
+inline void TypeIntoEdit(CFieldEdit* e, const char* value) {
+  ASSERT_NE(e, nullptr);
+  e->setFocus();
+  UserInput::Settle();
+  e->selectAll();
+  QTest::keyClicks(e, QString::fromLatin1(value));
+  QTest::keyClick(e, Qt::Key_Tab);
+  UserInput::Settle();
+}
+
+// A click on a sub-screen's button.
+inline void PressDialogButton(CDataDlg& dlg, int id) {
+  auto* b = dlg.ControlAs<QPushButton>(id);
+  ASSERT_NE(b, nullptr) << id;
+  QTest::mouseClick(b, Qt::LeftButton);
+  UserInput::Settle();
 }
 
 }  // namespace qvtest
