@@ -91,7 +91,7 @@ shoot docs/main-window-english.png docs/menu-english
 # The company settings, link accounts, periods, period locks and a code
 # table in Thai at 1024 x 768, pictured by the census of every window.
 QV_WINDOW_PICTURES="$PWD/docs" QT_QPA_PLATFORM=offscreen \
-  "$build_dir/tests/app_ui_tests" --gtest_filter='WindowsFromTheMenu.EveryWindowInThai*' >/dev/null
+  "$build_dir/tests/app_ui_tests" --gtest_filter='Shards/WindowsFromTheMenuInParts.EveryWindowInThai*/0' >/dev/null
 # The stock master in Thai with its locations grid (docs/stock-master-thai.png).
 QV_WINDOW_PICTURES="$PWD/docs" QT_QPA_PLATFORM=offscreen \
   "$build_dir/tests/stock_ui_tests" --gtest_filter='ReorderWindow.TheItemFormOpensOnItsFirstItemAndF8EntersItsLocations' >/dev/null

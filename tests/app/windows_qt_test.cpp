@@ -121,6 +121,7 @@
 #include "tools/qvdemo/demo.h"
 #include "maintenance/xfer_qt.h"
 #include "support/modalboxes_qt.h"
+#include "support/shards.h"
 
 namespace {
 
@@ -915,6 +916,7 @@ class WindowsFromTheMenu : public qvtest::MenuWindowsTest {
       if (entry == nullptr) continue;
       SCOPED_TRACE("dialog " + std::to_string(command) + " " + main->MenuTitle(static_cast<int>(command)).toStdString());
       visited.push_back(command);
+      if (!qvtest::InShare(static_cast<int>(visited.size()) - 1, part, parts)) continue;
       SubScreenCloser closer(language);
       const int boxesBefore = declining.shown;
       entry->trigger();
@@ -932,9 +934,10 @@ class WindowsFromTheMenu : public qvtest::MenuWindowsTest {
     for (const QString& words : declining.wrong)
       ADD_FAILURE() << "rule: " << RuleOfLanguage(language) << words.toStdString();
     SetMessagePresenter(&boxes);
+    const std::vector<int> share = qvtest::ShareOfCases(static_cast<int>(visited.size()), part, parts);
     std::cout << "Dialog commands visited (" << language << "):";
-    for (unsigned command : visited) std::cout << ' ' << command;
-    std::cout << '\n';
+    for (int at : share) std::cout << ' ' << visited[at];
+    std::cout << '\n' << "Dialog commands, " << qvtest::ShareLine(share, static_cast<int>(visited.size()), part, parts) << '\n';
     EXPECT_GE(visited.size(), 10u);
   }
 
@@ -1091,12 +1094,14 @@ class WindowsFromTheMenu : public qvtest::MenuWindowsTest {
   void MeasureEveryWindowAt(int width, int height) {
     main->setGeometry(0, 0, width, height);
     Settle();
+    int position = 0;
     for (unsigned command : RegisteredWindows()) {
       QAction* entry = FindMenuCommand(main->menuBar(), static_cast<int>(command));
       const auto fromTree = OpenedFromTheReportTree().find(command);
       if ((entry == nullptr && fromTree == OpenedFromTheReportTree().end()) || RunsAndCloses(command) ||
           ContentsToCome().count(command) != 0)
         continue;
+      if (!qvtest::InShare(position++, part, parts)) continue;
       SCOPED_TRACE("window " + std::to_string(command) + " at " + std::to_string(width) + "x" + std::to_string(height));
       QMdiSubWindow* reportWindow = nullptr;
       if (entry == nullptr && ReportTreeRow(fromTree->second, &reportWindow) == nullptr) {
@@ -1116,6 +1121,8 @@ class WindowsFromTheMenu : public qvtest::MenuWindowsTest {
       for (QMdiSubWindow* w : main->mdiClient()->subWindowList()) delete w;
       Settle();
     }
+    std::cout << "Windows measured at " << width << "x" << height << ", "
+              << qvtest::ShareLine(qvtest::ShareOfCases(position, part, parts), position, part, parts) << '\n';
     main->setGeometry(0, 0, 1024, 768);
     Settle();
   }
@@ -1151,16 +1158,42 @@ class WindowsFromTheMenu : public qvtest::MenuWindowsTest {
 
   std::set<std::string> pages;
   std::set<QString> subScreens;
+  // The share of the windows and dialogs measured when the census runs in
+  // parts (support/shards.h); all of them by default.
+  int part = 0, parts = 1;
 };
 
-TEST_F(WindowsFromTheMenu, EveryWindowInThaiHasItsTitleToolbarAndHelpPage) {
+// The census of every window runs in parts at once (support/shards.h):
+// the first part walks every window with its toolbar and help page; each
+// other part measures its share of the windows at both sizes and opens its
+// share of the dialogs.
+constexpr int kCensusParts = 4;
+class WindowsFromTheMenuInParts : public WindowsFromTheMenu, public ::testing::WithParamInterface<int> {
+ protected:
+  void SetUp() override {
+    WindowsFromTheMenu::SetUp();
+    if (!Walks()) {
+      part = GetParam() - 1;
+      parts = kCensusParts - 1;
+    }
+  }
+  bool Walks() const { return GetParam() == 0; }
+
+  // A missing or damaged English library, then the main window again.
+  void StartAfterAFailedEnglishLibrary();
+};
+
+TEST_P(WindowsFromTheMenuInParts, EveryWindowInThaiHasItsTitleToolbarAndHelpPage) {
   UseDemoCompany();
   UseLanguage('T');
+  if (!Walks()) {
+    MeasureEveryWindowAt(1024, 768);
+    MeasureEveryWindowAt(1280, 800);
+    VisitEveryDialogCommand('T');
+    return;
+  }
   VisitEveryWindow('T');
-  MeasureEveryWindowAt(1024, 768);
-  MeasureEveryWindowAt(1280, 800);
   EXPECT_GE(subScreens.size(), 20u);
-  VisitEveryDialogCommand('T');
   // A page of its own for the chart, each company settings window and
   // each kind of code table.
   EXPECT_GE(pages.size(), 15u);
@@ -1168,9 +1201,15 @@ TEST_F(WindowsFromTheMenu, EveryWindowInThaiHasItsTitleToolbarAndHelpPage) {
   F1AtTheEditedField(45377, "TELNUM");
 }
 
-TEST_F(WindowsFromTheMenu, EveryWindowInEnglishHasItsTitleToolbarAndHelpPage) {
+TEST_P(WindowsFromTheMenuInParts, EveryWindowInEnglishHasItsTitleToolbarAndHelpPage) {
   UseDemoCompany();
   UseLanguage('E');
+  if (!Walks()) {
+    MeasureEveryWindowAt(1024, 768);
+    MeasureEveryWindowAt(1280, 800);
+    VisitEveryDialogCommand('E');
+    return;
+  }
   // The menus in English words too.
   std::vector<QMenu*> menus;
   for (QAction* a : main->menuBar()->actions())
@@ -1182,19 +1221,28 @@ TEST_F(WindowsFromTheMenu, EveryWindowInEnglishHasItsTitleToolbarAndHelpPage) {
     }
   EXPECT_GT(menus.size(), 8u);
   VisitEveryWindow('E');
-  MeasureEveryWindowAt(1024, 768);
-  MeasureEveryWindowAt(1280, 800);
   EXPECT_GE(pages.size(), 15u);
   EXPECT_GE(subScreens.size(), 20u);
-  VisitEveryDialogCommand('E');
   F1AtTheEditedField(45053, "ACCNAM");
   F1AtTheEditedField(45377, "ISFLD->TAXLATE");
 }
 
 // A missing or damaged English library: its box once, naming the file, and
 // the session goes on wholly in Thai; the walk through every window, with
-// the sub-screens of their toolbars, finds them all in Thai.
-TEST_F(WindowsFromTheMenu, AFailedEnglishLibraryLeavesEveryWindowInThai) {
+// the sub-screens of their toolbars, and every dialog find them all in Thai.
+TEST_P(WindowsFromTheMenuInParts, AFailedEnglishLibraryLeavesEveryWindowInThai) {
+  ASSERT_NO_FATAL_FAILURE(StartAfterAFailedEnglishLibrary());
+  if (!Walks()) {
+    VisitEveryDialogCommand('T');
+    return;
+  }
+  VisitEveryWindow('T');
+  EXPECT_GE(subScreens.size(), 20u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shards, WindowsFromTheMenuInParts, qvtest::ShardNumbers(kCensusParts));
+
+void WindowsFromTheMenuInParts::StartAfterAFailedEnglishLibrary() {
   UseDemoCompany();
   UseLanguage('T');
   main.reset();
@@ -1232,9 +1280,6 @@ TEST_F(WindowsFromTheMenu, AFailedEnglishLibraryLeavesEveryWindowInThai) {
   main->show();
   QApplication::setActiveWindow(main.get());
   Settle();
-  VisitEveryWindow('T');
-  EXPECT_GE(subScreens.size(), 20u);
-  VisitEveryDialogCommand('T');
 }
 
 // A list grows with its window, and the window first opens at its

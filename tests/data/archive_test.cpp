@@ -16,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <random>
 #include <string>
@@ -27,6 +28,7 @@
 #include "data/company_fixture.h"
 #include "data/tablereplace.h"
 #include "engine/file4.h"
+#include "support/shards.h"
 #include "support/tempdir.h"
 
 namespace fs = std::filesystem;
@@ -1410,7 +1412,11 @@ class TableReplaceTest : public qvtest::CompanyFixture {
   std::map<std::string, std::string> oldState, newState;
 };
 
-TEST_F(TableReplaceTest, ASwapKilledAtAnyStepLeavesAllOldOrAllNewTablesAndTheCompanyOpens) {
+// The swap's steps, killed in parts at once (support/shards.h).
+constexpr int kSwapKillParts = 4;
+class TableReplaceKilledTest : public TableReplaceTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(TableReplaceKilledTest, ASwapKilledAtAnyStepLeavesAllOldOrAllNewTablesAndTheCompanyOpens) {
   int steps = 0;
   static int* counter;
   counter = &steps;
@@ -1422,7 +1428,11 @@ TEST_F(TableReplaceTest, ASwapKilledAtAnyStepLeavesAllOldOrAllNewTablesAndTheCom
     EXPECT_EQ(tableState(), expectedNew());
   }
   ASSERT_GT(steps, 4);
-  for (int n = 1; n <= steps; ++n) {
+  const std::vector<int> share = qvtest::ShareOfCases(steps, GetParam(), kSwapKillParts);
+  ASSERT_FALSE(share.empty());
+  std::cout << qvtest::ShareLine(share, steps, GetParam(), kSwapKillParts) << '\n';
+  for (int at : share) {
+    const int n = at + 1;
     SCOPED_TRACE("killed before step " + std::to_string(n));
     for (const auto& e : fs::directory_iterator(data())) fs::remove_all(e.path());
     for (const auto& [name, bytes] : oldState) writeFile(data() + "/" + name, bytes);
@@ -1456,6 +1466,8 @@ TEST_F(TableReplaceTest, ASwapKilledAtAnyStepLeavesAllOldOrAllNewTablesAndTheCom
     CloseAllTables(&db);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Shards, TableReplaceKilledTest, qvtest::ShardNumbers(kSwapKillParts));
 
 TEST_F(TableReplaceTest, AnotherProgramUsingATableKeepsTheCompanyAsItWas) {
   OtherProgram other(data() + "/ARMAS.DBF");

@@ -12,9 +12,11 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "base/textutil.h"
 #include "data/actlog.h"
@@ -26,6 +28,7 @@
 #include "payables/apheader.h"
 #include "payables/aplines.h"
 #include "stock/stockio.h"
+#include "support/shards.h"
 #include "qvtable_apbal.h"
 #include "qvtable_apmas.h"
 #include "qvtable_aprcpit.h"
@@ -66,7 +69,7 @@ namespace {
 
 
 
-class DeadSaveProcessTest : public ApFixture {
+class DeadSaveProcessTest : public ApFixture, public ::testing::WithParamInterface<int> {
  protected:
   void SetUp() override {
     ApFixture::SetUp();
@@ -281,7 +284,10 @@ void killSeller() {
   g_seller = 0;
 }
 
-TEST_F(DeadSaveProcessTest, ASaleKilledAtEveryWriteWhileAnotherProgramBuysTheItemLeavesNoPartOfItBehind) {
+// The kill points run in parts at once (support/shards.h).
+constexpr int kSaleKillParts = 4;
+
+TEST_P(DeadSaveProcessTest, ASaleKilledAtEveryWriteWhileAnotherProgramBuysTheItemLeavesNoPartOfItBehind) {
   const auto files = CompanyFixture::snapshot(data());
   // The sale's writes, counted in a program that finishes it.
   int counted[2];
@@ -306,7 +312,11 @@ TEST_F(DeadSaveProcessTest, ASaleKilledAtEveryWriteWhileAnotherProgramBuysTheIte
   close(counted[1]);
   ASSERT_GE(writes, 5);
 
-  for (int n = 1; n <= writes; ++n) {
+  const std::vector<int> share = ShareOfCases(writes, GetParam(), kSaleKillParts);
+  ASSERT_FALSE(share.empty());
+  std::cout << ShareLine(share, writes, GetParam(), kSaleKillParts) << '\n';
+  for (int at : share) {
+    const int n = at + 1;
     SCOPED_TRACE("sale stopped after write " + std::to_string(n) + " of " + std::to_string(writes));
     CloseAllTables(&db);
     for (const auto& [name, bytes] : files) std::ofstream(data() + "/" + name, std::ios::binary) << bytes;
@@ -316,6 +326,8 @@ TEST_F(DeadSaveProcessTest, ASaleKilledAtEveryWriteWhileAnotherProgramBuysTheIte
     ASSERT_GE(g_seller, 0);
     if (g_seller == 0) {
       close(ready[0]);
+      // Killed by the test; ends by itself should the test stop first.
+      alarm(300);
       g_readyFd = ready[1];
       g_stopAt = n;
       g_written = 0;
@@ -356,6 +368,8 @@ TEST_F(DeadSaveProcessTest, ASaleKilledAtEveryWriteWhileAnotherProgramBuysTheIte
     expectConsistent(false);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Shards, DeadSaveProcessTest, ShardNumbers(kSaleKillParts));
 
 }  // namespace
 }  // namespace qvtest
