@@ -14,7 +14,7 @@
 // The engine's read calls of the trial balance and the stock are printed
 // beside them.
 // And the backup and restore of a company folder beside `tar --zstd` of the
-// same folder and its extraction.
+// same folder (and plain `tar`) and its extraction.
 //
 // SQLite runs in WAL mode with synchronous=OFF (the engine writes through to
 // the file system without fsync), an index per tag, reads inside one read
@@ -562,6 +562,12 @@ void BM_BackupAndRestoreBesideTar(benchmark::State& state) {
       const std::string cmd = "cd '" + stock.folder + "' && tar --zstd -cf '" + tarball + "' *.DBF";
       if (std::system(cmd.c_str()) != 0) std::abort();
     });
+    // Plain tar: the time of reading the files and writing them out.
+    const double plainTar = Seconds([&] {
+      const std::string cmd = "cd '" + stock.folder + "' && tar -cf '" + work + "/company.tar' *.DBF";
+      if (std::system(cmd.c_str()) != 0) std::abort();
+    });
+    std::filesystem::remove(work + "/company.tar");
     // Each side extracts into an empty folder, as the program's restore
     // stages into a new one, and neither waits on what the other left:
     // the files the last repetition wrote are removed and their blocks
@@ -579,6 +585,8 @@ void BM_BackupAndRestoreBesideTar(benchmark::State& state) {
     state.counters["backup_ms"] = backup * 1000;
     state.counters["tar_ms"] = tar * 1000;
     state.counters["backup_ratio"] = backup / tar;
+    state.counters["plain_tar_ms"] = plainTar * 1000;
+    state.counters["backup_plain_ratio"] = backup / plainTar;
     state.counters["restore_ms"] = restore * 1000;
     state.counters["untar_ms"] = untar * 1000;
     state.counters["restore_ratio"] = restore / untar;

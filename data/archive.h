@@ -169,8 +169,8 @@ struct Run {
   // Bytes a volume may hold (0: no limit); past it a write comes up short
   // and the archive continues on the next volume.
   uint64_t volumeCap = 0;
-  // Files a backup compresses at once (0: one per core the process may use,
-  // at most four); 1 compresses each file in turn on the run's thread.
+  // Files a backup compresses at once (0: one per core the process may
+  // use); 1 compresses each file in turn on the run's thread.
   int compressions = 0;
   // Total original bytes of the run, for the progress bar.
   uint64_t totalBytes = 0;

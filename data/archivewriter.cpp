@@ -372,14 +372,15 @@ int writeEntry(Run& run, PreparedEntry& p) {
 
 // The files of a compressed backup, compressed on several threads at once,
 // each into a temporary file of its own and at most a few files ahead of
-// the entry being written. The entries are written on the run's thread in
-// the files' order, so the archive has the same bytes as one compressed a
-// file at a time; that thread asks for a cancel, and shows the progress,
-// each time a compression has read another block.
+// the entry being written. The largest file is taken first, as it takes the
+// longest, and the others in their order beside it. The entries are written
+// on the run's thread in the files' order, so the archive has the same
+// bytes as one compressed a file at a time; that thread asks for a cancel,
+// and shows the progress, each time a compression has read another block.
 class CompressionsAhead {
  public:
   CompressionsAhead(Run& run, std::vector<std::string> paths, size_t threads)
-      : run_(run), paths_(std::move(paths)), slots_(threads + 1) {
+      : run_(run), paths_(std::move(paths)), order_(takingOrder(paths_)), slots_(2 * threads + 1) {
     // The run's own codec file serves one slot; the others are made when
     // first needed.
     slots_[0].temp = &run.impl->codecTemp;
@@ -434,8 +435,26 @@ class CompressionsAhead {
     std::string tempPath;
   };
 
-  // Files are taken in order, so the slots always hold the entry to write
-  // next unless it is not yet taken.
+  // The largest file, then the others in order. Files other than the
+  // largest are taken in order and the slots are more than the threads, so
+  // a slot is free for the entry to write next whenever it is not yet
+  // taken.
+  static std::vector<size_t> takingOrder(const std::vector<std::string>& paths) {
+    size_t largest = 0;
+    int64_t largestSize = -1;
+    for (size_t i = 0; i < paths.size(); ++i) {
+      struct stat st{};
+      if (::stat(paths[i].c_str(), &st) == 0 && st.st_size > largestSize) {
+        largest = i;
+        largestSize = st.st_size;
+      }
+    }
+    std::vector<size_t> order{largest};
+    for (size_t i = 0; i < paths.size(); ++i)
+      if (i != largest) order.push_back(i);
+    return order;
+  }
+
   void work() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
@@ -446,7 +465,7 @@ class CompressionsAhead {
       });
       if (quit_ || next_ >= paths_.size()) return;
       slot->state = Slot::kWorking;
-      slot->index = next_++;
+      slot->index = order_[next_++];
       lock.unlock();
       prepare(*slot);
       lock.lock();
@@ -509,6 +528,7 @@ class CompressionsAhead {
 
   Run& run_;
   const std::vector<std::string> paths_;
+  const std::vector<size_t> order_;  // the order in which files are taken
   std::vector<Slot> slots_;
   std::mutex mutex_;
   std::condition_variable slotFree_, ready_;
@@ -519,13 +539,13 @@ class CompressionsAhead {
 };
 
 // Compressions at once: the run's choice, else one per core this process
-// may use, at most four.
+// may use.
 size_t compressionCount(const Run& run) {
   if (run.compressions > 0) return static_cast<size_t>(run.compressions);
   size_t cores = std::thread::hardware_concurrency();
   cpu_set_t set;
   if (sched_getaffinity(0, sizeof set, &set) == 0) cores = static_cast<size_t>(CPU_COUNT(&set));
-  return std::clamp<size_t>(cores, 1, 4);
+  return std::max<size_t>(cores, 1);
 }
 
 }  // namespace

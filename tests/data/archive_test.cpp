@@ -380,16 +380,23 @@ TEST_F(ArchiveTest, TheArchiveOfAFixedCompanyKeepsItsBytes) {
     mtime += 86400;
   }
 
-  backup::Run run(&rec);
-  run.clock = [] { return 1700000000u; };
-  run.company = "Thai Co";
-  const std::string archive = out + "/corvane.5";
-  ASSERT_EQ(write(run, true, archive), 0);
-  // Taken from the archive the program wrote before its codec was made to
-  // read and write in large blocks.
-  const std::string bytes = readFile(archive);
-  EXPECT_EQ(bytes.size(), 405771u);
-  EXPECT_EQ(fingerprint(bytes), 1430230707636495337u);
+  // One file at a time on the run's thread, and on several threads: the
+  // table, the largest file, taken before the files ahead of it, and more
+  // threads than files.
+  for (int compressions : {1, 2, 8}) {
+    SCOPED_TRACE(std::to_string(compressions) + " at once");
+    backup::Run run(&rec);
+    run.clock = [] { return 1700000000u; };
+    run.company = "Thai Co";
+    run.compressions = compressions;
+    const std::string archive = out + "/corvane" + std::to_string(compressions) + ".5";
+    ASSERT_EQ(write(run, true, archive), 0);
+    // Taken from the archive the program wrote before its codec was made to
+    // read and write in large blocks.
+    const std::string bytes = readFile(archive);
+    EXPECT_EQ(bytes.size(), 405771u);
+    EXPECT_EQ(fingerprint(bytes), 1430230707636495337u);
+  }
 }
 
 TEST_F(ArchiveTest, CompressedStreamsHaveTheStandardCodesAndExpandToTheSameBytes) {
