@@ -448,8 +448,14 @@ int readRecordInto(Data4Impl& t, long rec, char* dst, bool fromIndex) {
     return 0;
   }
   const bool owned = ownsTable(t);
-  // A walk in tag order takes what it read ahead (indexSkip fills it).
+  // A walk in tag order takes its records from the view of the file (as
+  // fresh as a read, without a call per record), else from what it read
+  // ahead (indexSkip fills it).
   if (t.walking && t.selectedTag != nullptr) {
+    if (t.file.readViewed(recordOffset(t, rec), dst, width)) {
+      t.lastRead = rec;
+      return 0;
+    }
     if (const char* held = batchRecord(t, rec)) {
       std::memcpy(dst, held, width);
       t.lastRead = rec;
@@ -1584,6 +1590,22 @@ int d4readRecords(DATA4* d, const long* recs, int n, char* images) {
     wanted.emplace_back(rec, i);
   }
   std::sort(wanted.begin(), wanted.end());
+  // The view of the file gives each as a read would, reading nothing
+  // between them; what it cannot give is read below.
+  if (!wanted.empty() && t.file.viewable()) {
+    static thread_local std::vector<char> one;
+    one.resize(width);
+    size_t left = 0;
+    for (const auto& [rec, at] : wanted) {
+      char* to = images != nullptr ? into(at) : one.data();
+      if (!t.file.readViewed(recordOffset(t, rec), to, width)) {
+        wanted[left++] = {rec, at};
+        continue;
+      }
+      if (t.lockedRecords.count(rec) != 0) holdRecord(t, rec, to);
+    }
+    wanted.resize(left);
+  }
   // Neighbours share one read, as a walk's read-ahead does.
   size_t read = 0;
   readInSpans(

@@ -692,9 +692,11 @@ int indexSkip(DATA4* d, long n) {
       return prc != 0 ? prc : r4bof;
     }
   }
-  if (ahead && n > 0 && ht->cursor.onEntry() && !batchHolds(t, static_cast<long>(ht->cursor.recno()))) {
-    // The records of the entries ahead, read together; a wrong guess (the
-    // index changed meanwhile) only costs the read.
+  if (ahead && n > 0 && ht->cursor.onEntry() && !t.file.viewable() &&
+      !batchHolds(t, static_cast<long>(ht->cursor.recno()))) {
+    // Where the file cannot be viewed: the records of the entries ahead,
+    // read together; a wrong guess (the index changed meanwhile) only costs
+    // the read.
     std::vector<uint32_t> next{ht->cursor.recno()};
     ctag.upcoming(ht->cursor, nextBatchSize(t) - 1, next);
     readBatch(t, std::move(next));
