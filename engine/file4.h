@@ -53,6 +53,9 @@ class File {
   bool readViewed(uint64_t offset, void* buf, size_t len) const;
   // Whether readViewed can serve reads of this file (it sets the view up).
   bool viewable() const;
+  // Lets the view go (the pages it brought in count as the process's own
+  // while it stands); made again when next wanted.
+  void forgetView() const { dropView(); }
   bool writeAt(uint64_t offset, const void* buf, size_t len) const;
   int64_t size() const;
   bool truncate(uint64_t len) const;
