@@ -1602,15 +1602,23 @@ int d4readRecords(DATA4* d, const long* recs, int n, char* images) {
     wanted.emplace_back(rec, i);
   }
   std::sort(wanted.begin(), wanted.end());
-  // Many records: the view of the file gives each as a read would, reading
-  // nothing between them; what it cannot give is read below.
+  // Many records: the view of the file gives those without a neighbour
+  // near enough to share a read as a read would, each without a call of
+  // its own; neighbours share one read below, as a walk's read-ahead does.
   if (wanted.size() >= kViewedRecords && t.file.viewable()) {
     static thread_local std::vector<char> one;
     one.resize(width);
+    auto near = [&](size_t a, size_t b) {
+      return static_cast<size_t>(wanted[b].first - wanted[a].first - 1) * width <= kBatchGap;
+    };
+    std::vector<char> alone(wanted.size());
+    for (size_t k = 0; k < wanted.size(); ++k)
+      alone[k] = (k == 0 || !near(k - 1, k)) && (k + 1 == wanted.size() || !near(k, k + 1));
     size_t left = 0;
-    for (const auto& [rec, at] : wanted) {
+    for (size_t k = 0; k < wanted.size(); ++k) {
+      const auto [rec, at] = wanted[k];
       char* to = images != nullptr ? into(at) : one.data();
-      if (!t.file.readViewed(recordOffset(t, rec), to, width)) {
+      if (!alone[k] || !t.file.readViewed(recordOffset(t, rec), to, width)) {
         wanted[left++] = {rec, at};
         continue;
       }

@@ -234,9 +234,6 @@ bool File::viewable() const {
     mapRefused_ = true;
     return false;
   }
-  // Only the pages asked for: a view must not bring a whole neighbourhood
-  // of the file into the process for one record or index page.
-  ::madvise(at, static_cast<size_t>(len), MADV_RANDOM);
   map_ = static_cast<char*>(at);
   mapLen_ = static_cast<size_t>(len);
   return true;
