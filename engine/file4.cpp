@@ -55,7 +55,7 @@ bool beforeWrite() {
 // file short after the view was made: the copy in progress on this thread
 // is abandoned and reported as failed. Faults anywhere else go to what was
 // there before.
-thread_local sigjmp_buf* t_viewCopy = nullptr;
+thread_local sigjmp_buf* volatile t_viewCopy = nullptr;
 struct sigaction g_busBefore {};
 
 void onBus(int sig, siginfo_t* info, void* context) {
@@ -92,8 +92,11 @@ bool catchBus() {
 __attribute__((noinline)) bool copyCaught(void* dst, const char* src, size_t len) {
   sigjmp_buf jump;
   if (sigsetjmp(jump, 0) != 0) return false;
+  // The compiler must neither drop nor move the marks around the copy.
   t_viewCopy = &jump;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
   std::memcpy(dst, src, len);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
   t_viewCopy = nullptr;
   return true;
 }

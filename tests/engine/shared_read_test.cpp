@@ -477,11 +477,23 @@ TEST_F(EngineTest, AWalkAlongATagReadsInBlocksAndOtherMovesSeeAnotherProcess) {
   EXPECT_TRUE(qvtest::reportedErrors().empty()) << qvtest::reportedErrors().front();
 }
 
+// Where record rec of a table starts in its file.
+uint64_t recordOffsetOf(const std::string& table, long rec, long width) {
+  unsigned char h[12] = {};
+  FILE* f = std::fopen(table.c_str(), "rb");
+  if (f == nullptr) return 0;
+  const size_t got = std::fread(h, 1, sizeof h, f);
+  std::fclose(f);
+  if (got != sizeof h) return 0;
+  const uint64_t headerLen = h[8] | (static_cast<uint64_t>(h[9]) << 8);
+  return headerLen + static_cast<uint64_t>(rec - 1) * static_cast<uint64_t>(width);
+}
+
 // A walk along a tag whose records lie scattered over a large table, in
 // shared use beside a writing process, makes a few read calls in all, not
 // one per record; a record the writer changes ahead of the walk (outside
 // the walk's key) shows changed when the walk lands on it, as a go there
-// would show it.
+// would show it; a file cut short under the walk ends it at the cut.
 TEST_F(EngineTest, AWalkOverScatteredRecordsReadsLittleAndShowsAnotherProcesssChangeAtOnce) {
   constexpr int kRecords = 100000;
   constexpr int kStride = 7919;  // prime to kRecords: the codes are a permutation
@@ -554,6 +566,27 @@ TEST_F(EngineTest, AWalkOverScatteredRecordsReadsLittleAndShowsAnotherProcesssCh
       for (int n = 0; n < ahead[c]; ++n) ASSERT_EQ(d4skip(d, 1), 0);
       ASSERT_EQ(d4recNo(d), target);
       EXPECT_EQ(f4double(amt), base + static_cast<double>(c));
+    }
+    if (!optimize) {
+      // The file cut short under the walk (as a pack elsewhere would cut
+      // it): the walk stops at the first record gone, without dying of it,
+      // and shows the ones left as they are.
+      const long width = d4recWidth(d);
+      const long cutAt = (static_cast<long>(recordOffsetOf(table, kRecords / 2, width)) / 4096) * 4096;
+      ASSERT_EQ(::truncate(table.c_str(), cutAt), 0);
+      int rc = 0, shown = 0;
+      wrong = 0;
+      while ((rc = d4skip(d, 1)) == 0) {
+        ++shown;
+        const long rec = d4recNo(d);
+        if (static_cast<long>(recordOffsetOf(table, rec, width)) + width > cutAt ||
+            std::string(f4str(code)) != codeOf(codeNumber(rec)))
+          ++wrong;
+      }
+      EXPECT_EQ(rc, r4entry);
+      EXPECT_EQ(wrong, 0);
+      EXPECT_LT(shown, kRecords / 2);
+      qvtest::reportedErrors().clear();
     }
     ASSERT_EQ(d4close(d), 0);
   }
