@@ -12,7 +12,7 @@
 //   run of postings (measured in a child process of its own, from before
 //   its tables are opened) is printed too.
 // The engine's read calls of the trial balance and the stock are printed
-// beside them.
+// beside them, and the read and write calls per posting.
 // And the backup and restore of a company folder beside `tar --zstd` of the
 // same folder (and plain `tar`) and its extraction.
 //
@@ -95,6 +95,18 @@ long ReadCalls() {
   long n = -1;
   while (std::fgets(line, sizeof line, io) != nullptr)
     if (std::sscanf(line, "syscr: %ld", &n) == 1) break;
+  std::fclose(io);
+  return n;
+}
+
+// Write calls the same way.
+long WriteCalls() {
+  FILE* io = std::fopen("/proc/self/io", "r");
+  if (io == nullptr) return -1;
+  char line[128];
+  long n = -1;
+  while (std::fgets(line, sizeof line, io) != nullptr)
+    if (std::sscanf(line, "syscw: %ld", &n) == 1) break;
   std::fclose(io);
   return n;
 }
@@ -375,7 +387,10 @@ void BM_SixLinePosting(benchmark::State& state) {
   };
   long from = 0;
   for (auto _ : state) {
+    const long readsBefore = ReadCalls(), writesBefore = WriteCalls();
     const double engine = Seconds([&] { engineRun(from); });
+    state.counters["engine_reads_per_post"] = static_cast<double>(ReadCalls() - readsBefore) / kPostings;
+    state.counters["engine_writes_per_post"] = static_cast<double>(WriteCalls() - writesBefore) / kPostings;
     const double other = Seconds([&] { sqliteRun(from); });
     from += kPostings;
     Report(state, engine / kPostings, other / kPostings);

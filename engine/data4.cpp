@@ -82,10 +82,16 @@
 // (records may show as they were when the buffer was read) and keeps the
 // count until it reaches the last record it knew; in tag order it steps
 // through the index leaf it holds without checking the change counter and
-// takes the records of the entries ahead from one batch, read in record
-// order a few calls per thousand records (readBatch); in plain shared use
-// the record it lands on must still carry that entry's key, else the batch
-// is dropped and the step is taken again after the counter check.
+// the record it lands on must still carry that entry's key (in plain shared
+// use), else the step is taken again after the counter check. Its records
+// come, while nobody else can write the table, from one batch read ahead
+// in record order a few calls per thousand records (readBatch); in plain
+// shared use each is read as a go reads it. Once the walk is long, its
+// records, index pages and counter come from read-only views of the files
+// that share the system's cache (File::readViewed): each copy is what a
+// read at that moment would give, so another user's write is seen exactly
+// when a go would see it, and a walk over scattered records costs no call
+// per record.
 #include <algorithm>
 #include <cctype>
 #include <atomic>
@@ -347,6 +353,8 @@ constexpr size_t kKeptBatchRoom = 64 * 1024;
 // than it uses.
 constexpr size_t kBatchGap = 8 * 1024;
 constexpr size_t kBatchSpan = 256 * 1024;
+// From this many records d4readRecords reads through the view of the file.
+constexpr size_t kViewedRecords = 64;
 
 const char* batchRecord(const Data4Impl& t, long rec) {
   if (t.batchRecnos.empty() || rec < 1 ||
@@ -448,8 +456,14 @@ int readRecordInto(Data4Impl& t, long rec, char* dst, bool fromIndex) {
     return 0;
   }
   const bool owned = ownsTable(t);
-  // A walk in tag order takes what it read ahead (indexSkip fills it).
+  // A long walk in tag order takes its records from the view of the file
+  // (as fresh as a read, without a call per record); one over a table
+  // nobody else writes from what it read ahead (indexSkip fills it).
   if (t.walking && t.selectedTag != nullptr) {
+    if (longWalk(t) && t.file.readViewed(recordOffset(t, rec), dst, width)) {
+      t.lastRead = rec;
+      return 0;
+    }
     if (const char* held = batchRecord(t, rec)) {
       std::memcpy(dst, held, width);
       t.lastRead = rec;
@@ -457,6 +471,10 @@ int readRecordInto(Data4Impl& t, long rec, char* dst, bool fromIndex) {
     }
   } else {
     t.batchWant = 0;
+    // The pages a long walk brought in through the view are not kept
+    // once the walk is over.
+    if (longWalk(t)) t.file.forgetView();
+    t.walkSteps = 0;
     if (!owned) t.batchRecnos.clear();
     // A long walk's read-ahead is not kept once the walk is over.
     if (t.batchRecnos.empty() && t.batchRecords.capacity() > 64 * 1024) {
@@ -1584,6 +1602,30 @@ int d4readRecords(DATA4* d, const long* recs, int n, char* images) {
     wanted.emplace_back(rec, i);
   }
   std::sort(wanted.begin(), wanted.end());
+  // Many records: the view of the file gives those without a neighbour
+  // near enough to share a read as a read would, each without a call of
+  // its own; neighbours share one read below, as a walk's read-ahead does.
+  if (wanted.size() >= kViewedRecords && t.file.viewable()) {
+    static thread_local std::vector<char> one;
+    one.resize(width);
+    auto near = [&](size_t a, size_t b) {
+      return static_cast<size_t>(wanted[b].first - wanted[a].first - 1) * width <= kBatchGap;
+    };
+    std::vector<char> alone(wanted.size());
+    for (size_t k = 0; k < wanted.size(); ++k)
+      alone[k] = (k == 0 || !near(k - 1, k)) && (k + 1 == wanted.size() || !near(k, k + 1));
+    size_t left = 0;
+    for (size_t k = 0; k < wanted.size(); ++k) {
+      const auto [rec, at] = wanted[k];
+      char* to = images != nullptr ? into(at) : one.data();
+      if (!alone[k] || !t.file.readViewed(recordOffset(t, rec), to, width)) {
+        wanted[left++] = {rec, at};
+        continue;
+      }
+      if (t.lockedRecords.count(rec) != 0) holdRecord(t, rec, to);
+    }
+    wanted.resize(left);
+  }
   // Neighbours share one read, as a walk's read-ahead does.
   size_t read = 0;
   readInSpans(

@@ -4,11 +4,15 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <setjmp.h>
+#include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cctype>
+#include <mutex>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -47,6 +51,56 @@ bool beforeWrite() {
   return hook(t_beforeWriteData) == 0;
 }
 
+// A copy out of a file view faults (SIGBUS) where another process cut the
+// file short after the view was made: the copy in progress on this thread
+// is abandoned and reported as failed. Faults anywhere else go to what was
+// there before.
+thread_local sigjmp_buf* volatile t_viewCopy = nullptr;
+struct sigaction g_busBefore {};
+
+void onBus(int sig, siginfo_t* info, void* context) {
+  if (sigjmp_buf* copy = t_viewCopy) {
+    t_viewCopy = nullptr;
+    siglongjmp(*copy, 1);
+  }
+  if (g_busBefore.sa_flags & SA_SIGINFO) {
+    if (g_busBefore.sa_sigaction != nullptr) return g_busBefore.sa_sigaction(sig, info, context);
+  } else if (g_busBefore.sa_handler != SIG_IGN && g_busBefore.sa_handler != SIG_DFL &&
+             g_busBefore.sa_handler != nullptr) {
+    return g_busBefore.sa_handler(sig);
+  }
+  // Nobody else wanted it: fault again with the default action.
+  signal(SIGBUS, SIG_DFL);
+  ::raise(sig);
+}
+
+bool catchBus() {
+  static std::once_flag once;
+  static bool caught = false;
+  std::call_once(once, [] {
+    struct sigaction act {};
+    act.sa_sigaction = onBus;
+    sigemptyset(&act.sa_mask);
+    // NODEFER: the jump leaves the handler without restoring the mask.
+    act.sa_flags = SA_SIGINFO | SA_NODEFER;
+    caught = sigaction(SIGBUS, &act, &g_busBefore) == 0;
+  });
+  return caught;
+}
+
+// memcpy that reports a fault of the source instead of dying of it.
+__attribute__((noinline)) bool copyCaught(void* dst, const char* src, size_t len) {
+  sigjmp_buf jump;
+  if (sigsetjmp(jump, 0) != 0) return false;
+  // The compiler must neither drop nor move the marks around the copy.
+  t_viewCopy = &jump;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  std::memcpy(dst, src, len);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  t_viewCopy = nullptr;
+  return true;
+}
+
 }  // namespace
 
 void killAtStep(long n) {
@@ -60,7 +114,11 @@ File& File::operator=(File&& o) noexcept {
   if (this != &o) {
     close();
     fd_ = o.fd_;
+    map_ = o.map_;
+    mapLen_ = o.mapLen_;
     o.fd_ = -1;
+    o.map_ = nullptr;
+    o.mapLen_ = 0;
   }
   return *this;
 }
@@ -153,8 +211,47 @@ void discardTemp(const std::string& tempPath) {
 }
 
 void File::close() {
+  dropView();
+  mapRefused_ = false;
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
+}
+
+void File::dropView() const {
+  if (map_ != nullptr) ::munmap(map_, mapLen_);
+  map_ = nullptr;
+  mapLen_ = 0;
+}
+
+bool File::viewable() const {
+  if (map_ != nullptr) return true;
+  if (fd_ < 0 || mapRefused_) return false;
+  if (!catchBus()) {
+    mapRefused_ = true;
+    return false;
+  }
+  const int64_t len = size();
+  if (len <= 0) return false;  // nothing to view yet
+  void* at = ::mmap(nullptr, static_cast<size_t>(len), PROT_READ, MAP_SHARED, fd_, 0);
+  if (at == MAP_FAILED) {
+    mapRefused_ = true;
+    return false;
+  }
+  map_ = static_cast<char*>(at);
+  mapLen_ = static_cast<size_t>(len);
+  return true;
+}
+
+bool File::readViewed(uint64_t offset, void* buf, size_t len) const {
+  if (!viewable()) return false;
+  if (offset + len > mapLen_) {
+    // The file may have grown since the view was made.
+    const int64_t now = size();
+    if (now < 0 || offset + len > static_cast<uint64_t>(now)) return false;
+    dropView();
+    if (!viewable() || offset + len > mapLen_) return false;
+  }
+  return copyCaught(buf, map_ + offset, len);
 }
 
 bool File::readAt(uint64_t offset, void* buf, size_t len, size_t* got) const {
@@ -199,6 +296,7 @@ int64_t File::size() const {
 bool File::truncate(uint64_t len) const {
   if (!beforeWrite()) return false;
   step();
+  dropView();  // made again over what is left when next wanted
   return ::ftruncate(fd_, static_cast<off_t>(len)) == 0;
 }
 

@@ -19,7 +19,11 @@ class File {
   ~File() { close(); }
   File(const File&) = delete;
   File& operator=(const File&) = delete;
-  File(File&& o) noexcept : fd_(o.fd_) { o.fd_ = -1; }
+  File(File&& o) noexcept : fd_(o.fd_), map_(o.map_), mapLen_(o.mapLen_) {
+    o.fd_ = -1;
+    o.map_ = nullptr;
+    o.mapLen_ = 0;
+  }
   File& operator=(File&& o) noexcept;
 
   // 0 or errno.
@@ -40,6 +44,18 @@ class File {
 
   // Full reads/writes; false on error. read() reports the bytes it got.
   bool readAt(uint64_t offset, void* buf, size_t len, size_t* got = nullptr) const;
+  // The same bytes taken from a read-only view of the file that shares the
+  // system's cache, so they are what a read at this moment would give,
+  // without a system call per read. False (nothing certain copied) where
+  // the range lies past the file or the file cannot be viewed so: the
+  // caller reads instead. A file cut short meanwhile by another process is
+  // caught, not fatal.
+  bool readViewed(uint64_t offset, void* buf, size_t len) const;
+  // Whether readViewed can serve reads of this file (it sets the view up).
+  bool viewable() const;
+  // Lets the view go (the pages it brought in count as the process's own
+  // while it stands); made again when next wanted.
+  void forgetView() const { dropView(); }
   bool writeAt(uint64_t offset, const void* buf, size_t len) const;
   int64_t size() const;
   bool truncate(uint64_t len) const;
@@ -54,7 +70,11 @@ class File {
   void unlock(uint64_t start, uint64_t len) const;
 
  private:
+  void dropView() const;
   int fd_ = -1;
+  mutable char* map_ = nullptr;
+  mutable size_t mapLen_ = 0;
+  mutable bool mapRefused_ = false;
 };
 
 // Syncs a file made by createTemp and renames it over path: whatever path

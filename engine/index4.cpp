@@ -682,6 +682,14 @@ int indexSkip(DATA4* d, long n) {
   // record it lands on (read fresh) must still carry the entry's key, else
   // the index changed under the walk and the step is taken again checked.
   const bool ahead = steps == 1;
+  // A long walk reads the index pages and the records through the views
+  // of the files: as fresh as reads, without a call per page or record.
+  if (ahead) ++t.walkSteps;
+  struct ViewedPages {
+    const cdx::CdxFile& file;
+    ViewedPages(const cdx::CdxFile& f, bool on) : file(f) { file.viewReads(on); }
+    ~ViewedPages() { file.viewReads(false); }
+  } viewedPages(ctag.file(), longWalk(t));
   for (; steps > 0; --steps) {
     rc = n > 0 ? ctag.next(ht->cursor, ahead) : ctag.prev(ht->cursor, ahead);
     if (rc < 0) return raise(d->codeBase, rc, "Index file:", t.path.c_str());
@@ -692,9 +700,11 @@ int indexSkip(DATA4* d, long n) {
       return prc != 0 ? prc : r4bof;
     }
   }
-  if (ahead && n > 0 && ht->cursor.onEntry() && !batchHolds(t, static_cast<long>(ht->cursor.recno()))) {
-    // The records of the entries ahead, read together; a wrong guess (the
-    // index changed meanwhile) only costs the read.
+  if (ahead && n > 0 && ht->cursor.onEntry() && ownsTable(t) && !(longWalk(t) && t.file.viewable()) &&
+      !batchHolds(t, static_cast<long>(ht->cursor.recno()))) {
+    // Nobody else writes the table: the records of the entries ahead, read
+    // together; a wrong guess (the index changed meanwhile) only costs the
+    // read. In shared use a short walk reads each record as a go does.
     std::vector<uint32_t> next{ht->cursor.recno()};
     ctag.upcoming(ht->cursor, nextBatchSize(t) - 1, next);
     readBatch(t, std::move(next));

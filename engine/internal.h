@@ -115,6 +115,9 @@ struct Data4Impl {
   std::vector<char> batchRecords;
   uint64_t batchGeneration = 0;
   size_t batchWant = 0;  // grows while the walk goes on; 0 after any other move
+  // Steps of the walk in tag order going on (0 after any other move): a
+  // long one reads through the views of the files (see indexSkip).
+  long walkSteps = 0;
   std::vector<char> writeBuf;
   // Records this handle holds locked, as they stand on disk: read from the
   // disk after the lock was taken, or written through this handle since
@@ -187,6 +190,10 @@ inline bool pending(CODE4* cb) { return cb == nullptr || cb->state == nullptr ||
 bool ownsTable(const Data4Impl& t);
 // Drops the record read-ahead (a lock, an unlock, a write elsewhere).
 void dropReadAhead(Data4Impl& t);
+// Whether the walk in tag order going on is long enough to read through
+// the views of its files.
+constexpr long kViewAfterSteps = 64;
+inline bool longWalk(const Data4Impl& t) { return t.walkSteps > kViewAfterSteps; }
 // Whether a walk in tag order has record rec read ahead.
 bool batchHolds(const Data4Impl& t, long rec);
 // How many entries ahead the next read-ahead of a walk in tag order asks

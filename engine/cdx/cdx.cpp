@@ -612,7 +612,7 @@ int CdxFile::commit() {
 int CdxFile::refresh() {
   if (!isOpen()) return e4parm;
   uint8_t c[4];
-  if (!file_.readAt(8, c, 4)) return e4read;
+  if (!(viewing_ && file_.readViewed(8, c, 4)) && !file_.readAt(8, c, 4)) return e4read;
   const uint32_t disk = get32(c);
   SharedPages& s = *shared_;
   if (disk == counter_ && disk == s.validCounter && !stale_) return 0;
@@ -738,8 +738,10 @@ bool CdxFile::writeRaw(uint64_t offset, const void* data, size_t len) {
   return true;
 }
 
+// In a long walk pages come from the view of the file where it can give
+// them: what a read would give at this moment, without a call per page.
 bool CdxFile::readRaw(uint64_t offset, void* data, size_t len) const {
-  if (pending_.empty()) return file_.readAt(offset, data, len);
+  if (pending_.empty()) return (viewing_ && file_.readViewed(offset, data, len)) || file_.readAt(offset, data, len);
   auto* to = static_cast<uint8_t*>(data);
   while (len > 0) {
     uint64_t page = offset / kPageBytes * kPageBytes;
@@ -747,7 +749,7 @@ bool CdxFile::readRaw(uint64_t offset, void* data, size_t len) const {
     size_t n = std::min<size_t>(len, kPageBytes - at);
     if (const uint8_t* held = pending_.find(page)) {
       std::memcpy(to, held + at, n);
-    } else if (!file_.readAt(offset, to, n)) {
+    } else if (!(viewing_ && file_.readViewed(offset, to, n)) && !file_.readAt(offset, to, n)) {
       return false;
     }
     to += n;

@@ -124,6 +124,7 @@ class Cursor {
 class Tag {
  public:
   const TagSpec& spec() const { return spec_; }
+  const CdxFile& file() const { return *file_; }
   const std::string& name() const { return spec_.name; }
   int keyLen() const { return spec_.keyLen; }
   // Unique code for later inserts (files only say "unique").
@@ -370,6 +371,10 @@ class CdxFile {
              const Progress& progress = {}, bool inPlace = false);
   // Reads the directory and every tag header. 0, e4open, e4read, e4index.
   int open(const std::string& path, bool readOnly);
+  // While on (a long walk), pages and the counter come from the view of the
+  // file: what a read would give, without a call per page.
+  void viewReads(bool on) const { viewing_ = on; }
+
   // The tags a file names, from its directory and tag headers alone, not
   // their trees: a writer killed half-way through a change leaves those as
   // they were while a tree or the free list may be unreadable, and the
@@ -510,6 +515,7 @@ class CdxFile {
   }
 
   File file_;
+  mutable bool viewing_ = false;
   std::string path_;
   bool readOnly_ = false;
   bool exclusive_ = false;

@@ -477,6 +477,123 @@ TEST_F(EngineTest, AWalkAlongATagReadsInBlocksAndOtherMovesSeeAnotherProcess) {
   EXPECT_TRUE(qvtest::reportedErrors().empty()) << qvtest::reportedErrors().front();
 }
 
+// Where record rec of a table starts in its file.
+uint64_t recordOffsetOf(const std::string& table, long rec, long width) {
+  unsigned char h[12] = {};
+  FILE* f = std::fopen(table.c_str(), "rb");
+  if (f == nullptr) return 0;
+  const size_t got = std::fread(h, 1, sizeof h, f);
+  std::fclose(f);
+  if (got != sizeof h) return 0;
+  const uint64_t headerLen = h[8] | (static_cast<uint64_t>(h[9]) << 8);
+  return headerLen + static_cast<uint64_t>(rec - 1) * static_cast<uint64_t>(width);
+}
+
+// A walk along a tag whose records lie scattered over a large table, in
+// shared use beside a writing process, makes a few read calls in all, not
+// one per record; a record the writer changes ahead of the walk (outside
+// the walk's key) shows changed when the walk lands on it, as a go there
+// would show it; a file cut short under the walk ends it at the cut.
+TEST_F(EngineTest, AWalkOverScatteredRecordsReadsLittleAndShowsAnotherProcesssChangeAtOnce) {
+  constexpr int kRecords = 100000;
+  constexpr int kStride = 7919;  // prime to kRecords: the codes are a permutation
+  const FIELD4INFO wide[] = {{"CODE", 'C', 8, 0, 0},     {"AMT", 'N', 10, 2, 0},   {"NAME", 'C', 60, 0, 0},
+                             {"FILL1", 'C', 254, 0, 0}, {"FILL2", 'C', 254, 0, 0}, {nullptr, 0, 0, 0, 0}};
+  // Entry k of the tag CODE (code k) is record recOf(k).
+  std::vector<long> recOf(kRecords + 1, 0);
+  auto codeNumber = [&](long rec) { return static_cast<int>((rec * kStride) % kRecords) + 1; };
+  auto amountOf = [](long rec) { return static_cast<double>(rec) + 0.5; };
+  std::string table = dir.file("SCATTER.DBF");
+  {
+    cb.accessMode = OPEN4DENY_RW;
+    DATA4* d = d4create(&cb, table.c_str(), wide, nullptr);
+    ASSERT_NE(d, nullptr);
+    d4optimizeWrite(d, 1);
+    for (long rec = 1; rec <= kRecords; ++rec) {
+      d4blank(d);
+      f4assign(d4field(d, "CODE"), codeOf(codeNumber(rec)).c_str());
+      f4assignDouble(d4field(d, "AMT"), amountOf(rec));
+      f4assign(d4field(d, "NAME"), ("name of " + codeOf(codeNumber(rec))).c_str());
+      ASSERT_EQ(d4write(d, 0, 0), 0);
+      recOf[static_cast<size_t>(codeNumber(rec))] = rec;
+    }
+    ASSERT_NE(i4create(d, nullptr, kTags), nullptr);
+    ASSERT_EQ(d4close(d), 0);
+    cb.accessMode = OPEN4DENY_NONE;
+  }
+  WriterProcess writer(table);
+  auto order = [&](Order o) { return writer.order(o); };
+
+  cb.autoOpen = 1;
+  cb.lockAttempts = -1;
+  for (int optimize : {1, 0}) {
+    SCOPED_TRACE(optimize ? "optimize on" : "optimize off");
+    cb.optimize = optimize;
+    DATA4* d = d4open(&cb, table.c_str());
+    ASSERT_NE(d, nullptr);
+    FIELD4* code = d4field(d, "CODE");
+    FIELD4* amt = d4field(d, "AMT");
+    FIELD4* name = d4field(d, "NAME");
+    d4tagSelect(d, d4tag(d, "CODE"));
+
+    // Every record once, whole, in key order, in a few calls.
+    const long before = readCalls();
+    int seen = 0, wrong = 0;
+    for (int rc = d4top(d); rc == 0; rc = d4skip(d, 1)) {
+      ++seen;
+      const long rec = d4recNo(d);
+      if (seen > kRecords || rec != recOf[static_cast<size_t>(seen)] || std::string(f4str(code)) != codeOf(seen) ||
+          std::string(f4str(name)).rfind("name of " + codeOf(seen), 0) != 0 ||
+          (optimize && f4double(amt) != amountOf(rec)))
+        ++wrong;
+    }
+    const long calls = readCalls() - before;
+    EXPECT_EQ(seen, kRecords);
+    EXPECT_EQ(wrong, 0);
+    EXPECT_LT(calls, 3000) << "read calls of a walk over " << kRecords << " scattered records";
+
+    // Midway through a walk the writer changes the amount of a record the
+    // walk reaches 1, 2, 9 or 300 entries on; landing there shows it.
+    const double base = optimize ? 70000.25 : 80000.75;
+    ASSERT_EQ(d4top(d), 0);
+    for (int n = 0; n < 3000; ++n) ASSERT_EQ(d4skip(d, 1), 0);
+    const int ahead[] = {1, 2, 9, 300};
+    for (size_t c = 0; c < std::size(ahead); ++c) {
+      SCOPED_TRACE("entries ahead: " + std::to_string(ahead[c]));
+      const int at = std::atoi(f4str(code) + 1);  // the current entry's code
+      const long target = recOf[static_cast<size_t>(at + ahead[c])];
+      ASSERT_EQ(order({'m', target, 0, base + static_cast<double>(c)}), target);
+      for (int n = 0; n < ahead[c]; ++n) ASSERT_EQ(d4skip(d, 1), 0);
+      ASSERT_EQ(d4recNo(d), target);
+      EXPECT_EQ(f4double(amt), base + static_cast<double>(c));
+    }
+    if (!optimize) {
+      // The file cut short under the walk (as a pack elsewhere would cut
+      // it): the walk stops at the first record gone, without dying of it,
+      // and shows the ones left as they are.
+      const long width = d4recWidth(d);
+      const long cutAt = (static_cast<long>(recordOffsetOf(table, kRecords / 2, width)) / 4096) * 4096;
+      ASSERT_EQ(::truncate(table.c_str(), cutAt), 0);
+      int rc = 0, shown = 0;
+      wrong = 0;
+      while ((rc = d4skip(d, 1)) == 0) {
+        ++shown;
+        const long rec = d4recNo(d);
+        if (static_cast<long>(recordOffsetOf(table, rec, width)) + width > cutAt ||
+            std::string(f4str(code)) != codeOf(codeNumber(rec)))
+          ++wrong;
+      }
+      EXPECT_EQ(rc, r4entry);
+      EXPECT_EQ(wrong, 0);
+      EXPECT_LT(shown, kRecords / 2);
+      qvtest::reportedErrors().clear();
+    }
+    ASSERT_EQ(d4close(d), 0);
+  }
+  EXPECT_EQ(writer.finish(), 0);
+  EXPECT_TRUE(qvtest::reportedErrors().empty()) << qvtest::reportedErrors().front();
+}
+
 // A record this handle holds locked is read from the disk once after the
 // lock is taken: the before-image, the rewrite's old keys and a go under the
 // same lock take what it read or wrote. Another process's change made while
