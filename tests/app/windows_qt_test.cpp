@@ -401,10 +401,12 @@ std::vector<LayoutFault> MeasureWindow(QMdiSubWindow* window, CModuleFrame* fram
     return std::string(w->metaObject()->className()) + " '" + ShownText(w).toStdString() + "' (" +
            w->objectName().toStdString() + ")";
   };
+  // The window's own fields: while a question is up, the form holds its
+  // dialog's fields too.
   std::set<const QWidget*> fieldControls;
   for (const auto& f : form->fields)
     for (const QWidget* w : {f->control, static_cast<QWidget*>(f->button), static_cast<QWidget*>(f->linkButton)})
-      if (w != nullptr) fieldControls.insert(w);
+      if (w != nullptr && pane->isAncestorOf(w)) fieldControls.insert(w);
 
   // The page tabs and the labels, each against the others and the fields
   // (fields against fields and labels are measured with the contents).
@@ -496,7 +498,7 @@ std::vector<LayoutFault> MeasureWindow(QMdiSubWindow* window, CModuleFrame* fram
                                         std::to_string(v->value() - v->minimum()) + ", not its top left corner"});
     for (const auto& f : form->fields) {
       const QWidget* first = f->control;
-      if (first == nullptr || !first->isVisibleTo(pane) || inGrid(first)) continue;
+      if (first == nullptr || !pane->isAncestorOf(first) || !first->isVisibleTo(pane) || inGrid(first)) continue;
       const QRect at(first->mapTo(scroller->viewport(), QPoint(0, 0)), first->size());
       // Its start at least: a field wider than the window shows the rest when scrolled.
       const QRect view = scroller->viewport()->rect();
@@ -742,7 +744,7 @@ class WindowsFromTheMenu : public qvtest::MenuWindowsTest {
     std::vector<std::pair<const QWidget*, std::string>> controls;
     for (const auto& f : form->fields)
       for (const QWidget* w : {f->control, static_cast<QWidget*>(f->button), static_cast<QWidget*>(f->linkButton)})
-        if (w != nullptr && w->isVisibleTo(pane)) controls.emplace_back(w, f->name);
+        if (w != nullptr && pane->isAncestorOf(w) && w->isVisibleTo(pane)) controls.emplace_back(w, f->name);
     for (size_t i = 0; i < controls.size(); ++i) {
       for (size_t j = i + 1; j < controls.size(); ++j)
         EXPECT_FALSE(placed(controls[i].first).intersects(placed(controls[j].first)))
@@ -1782,7 +1784,7 @@ TEST_F(WindowsFromTheMenuAfterQuestions, TheStockFileRunsAreMeasuredAtTheirRange
     for (unsigned command : {45424u, 45427u, 45426u}) {
       SCOPED_TRACE(command);
       RunBoxes run;
-      run.answers[kMsgAskUpdateFromLots] = kButtonYes;
+      run.answers[kMsgAskUpdateFromLots] = kButtonOk;
       SetMessagePresenter(&run);
       measured = 0;
       QPointer<QMdiSubWindow> window;
