@@ -73,6 +73,7 @@
 #include "app/startup.h"
 #include "base/cp874literal.h"
 #include "data/company.h"
+#include "data/periods.h"
 #include "base/resources.h"
 #include "base/textutil.h"
 #include "forms/callbacks.h"
@@ -1600,10 +1601,14 @@ class WindowsFromTheMenuAfterQuestions : public WindowsFromTheMenu {
     SetLanguageDir(lang.path().c_str());
   }
 
-  // The session of one language over a fresh copy of the company.
+  // The session of one language over a fresh copy of the company, opened
+  // as the program opens it once its user has logged in.
   void StartSession(char language) {
     ASSERT_NO_FATAL_FAILURE(CopyDemoCompany());
     ASSERT_NO_FATAL_FAILURE(UseLanguage(language));
+    ResetCompanyValues();
+    ASSERT_EQ(OpenCompanyData(&qv), 0);
+    ReloadPeriodTable(&qv);
   }
   void EndSession() {
     SetMessagePresenter(&boxes);
@@ -1688,9 +1693,15 @@ class WindowsFromTheMenuAfterQuestions : public WindowsFromTheMenu {
           MeasureQuestion(dlg, language);
           if (atEach_) atEach_(dlg);
         }
-        if (!alive.isNull() && alive->isVisible()) {
-          // OK as the clerk clicks it; a dialog OK does not close is given up.
-          if (++tries_ > 5) {
+        busy_ = false;
+        if (alive.isNull() || !alive->isVisible()) return;
+        // OK as the clerk clicks it, once this look is over: what OK opens
+        // (the next question) runs its own loop, where this one looks again.
+        // A dialog OK does not close is given up.
+        const bool giveUp = ++tries_ > 5;
+        QTimer::singleShot(0, alive, [alive, giveUp] {
+          if (alive.isNull() || !alive->isVisible()) return;
+          if (giveUp) {
             ADD_FAILURE() << "OK did not close '" << alive->windowTitle().toStdString() << "'";
             alive->OnCancel();
           } else if (auto* ok = alive->ControlAs<QPushButton>(1)) {
@@ -1698,8 +1709,7 @@ class WindowsFromTheMenuAfterQuestions : public WindowsFromTheMenu {
           } else {
             alive->OnOK();
           }
-        }
-        busy_ = false;
+        });
       });
       poll_.start(20);
     }
@@ -1818,7 +1828,7 @@ TEST_F(WindowsFromTheMenuAfterQuestions, TheStockFileRunsAreMeasuredAtTheirRange
 // question, are up, and again when 753 says how long the run took.
 TEST_F(WindowsFromTheMenuAfterQuestions, TheYearEndIsMeasuredAtItsLastQuestionAndAtItsEnd) {
   constexpr unsigned kCmdYearEnd = 45067;
-  constexpr int kMsgRebuildBeforeClosing = 1303, kMsgYearEndTime = 753;
+  constexpr int kMsgRebuildBeforeClosing = 1303, kMsgYearEndTime = 753, kMsgNothingToTell = 633;
   for (char language : {'T', 'E'}) {
     SCOPED_TRACE(language);
     ASSERT_NO_FATAL_FAILURE(StartSession(language));
@@ -1846,7 +1856,12 @@ TEST_F(WindowsFromTheMenuAfterQuestions, TheYearEndIsMeasuredAtItsLastQuestionAn
       return !run.numbers.empty() && run.numbers.back() == kMsgYearEndTime &&
              QApplication::activeModalWidget() == nullptr && main->mdiClient()->subWindowList().isEmpty();
     }, 120)) << ::testing::PrintToString(run.numbers);
-    EXPECT_EQ(run.numbers, (std::vector<int>{kMsgRebuildBeforeClosing, kMsgYearEndTime}));
+    // Besides its question and its end, only the notice of a run log that
+    // found nothing to tell.
+    for (int number : run.numbers)
+      EXPECT_TRUE(number == kMsgRebuildBeforeClosing || number == kMsgYearEndTime || number == kMsgNothingToTell)
+          << "an unexpected box " << number;
+    EXPECT_EQ(run.numbers.front(), kMsgRebuildBeforeClosing);
     EXPECT_EQ(questions.titles.size(), 2u);
     EXPECT_EQ(measured, 2);
     EndSession();
