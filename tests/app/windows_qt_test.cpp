@@ -1631,6 +1631,11 @@ class WindowsFromTheMenuAfterQuestions : public WindowsFromTheMenu {
       ADD_FAILURE() << "window " << command << " is no form's window";
       return;
     }
+    // Its own screen is up, not a blank pane.
+    int texts = 0;
+    for (const QLabel* label : window->widget()->findChildren<QLabel*>())
+      if (label->isVisibleTo(window) && !label->text().trimmed().isEmpty()) ++texts;
+    EXPECT_GT(texts, 0) << "window " << command << " shows no words of its own";
     for (const auto& [width, height] : {std::pair{1024, 768}, std::pair{1280, 800}}) {
       SCOPED_TRACE("window " + std::to_string(command) + " at " + std::to_string(width) + "x" +
                    std::to_string(height));
@@ -1743,8 +1748,9 @@ class WindowsFromTheMenuAfterQuestions : public WindowsFromTheMenu {
   int measured = 0;
 };
 
-// The ledger's balance recalculation, run from its window with Proceed: the
-// window with the last account it rebuilt, while 1602 says the run is done.
+// The ledger's balance recalculation, run from its window with Proceed over
+// a journal line whose voucher is lost: the window with the last account it
+// rebuilt and the run's log beside it, while 1602 says the run is done.
 TEST_F(WindowsFromTheMenuAfterQuestions, TheBalanceRecalculationIsMeasuredWhenItsRunIsDone) {
   constexpr unsigned kCmdBalanceRecalculation = 45061;
   constexpr int kProceed = 5011;
@@ -1752,6 +1758,9 @@ TEST_F(WindowsFromTheMenuAfterQuestions, TheBalanceRecalculationIsMeasuredWhenIt
   for (char language : {'T', 'E'}) {
     SCOPED_TRACE(language);
     ASSERT_NO_FATAL_FAILURE(StartSession(language));
+    char start[9] = {}, end[9] = {};
+    ASSERT_EQ(GetPeriodDates(1, start, end), 0);
+    append("GLJNLIT", {{"VOUCHER", "LOST"}, {"VOUDAT", start}, {"ACCNUM", "1111-00"}, {"SIDE", "0"}, {"AMOUNT", "5"}});
     QAction* entry = FindMenuCommand(main->menuBar(), static_cast<int>(kCmdBalanceRecalculation));
     ASSERT_NE(entry, nullptr);
     entry->trigger();
@@ -1764,7 +1773,12 @@ TEST_F(WindowsFromTheMenuAfterQuestions, TheBalanceRecalculationIsMeasuredWhenIt
     ASSERT_NE(proceed, nullptr);
     RunBoxes run;
     measured = 0;
-    run.lookAt[kMsgDone] = [&] { MeasureAtBothSizes(kCmdBalanceRecalculation, window, language); };
+    int logs = 0;
+    run.lookAt[kMsgDone] = [&] {
+      for (QMdiSubWindow* w : main->mdiClient()->subWindowList())
+        if (w != window && w->isVisible()) ++logs;
+      MeasureAtBothSizes(kCmdBalanceRecalculation, window, language);
+    };
     SetMessagePresenter(&run);
     // The year's periods typed as the clerk types them, then Proceed clicked.
     FieldDesc* to = frame->Form()->FindField("PERIOD2");
@@ -1779,6 +1793,7 @@ TEST_F(WindowsFromTheMenuAfterQuestions, TheBalanceRecalculationIsMeasuredWhenIt
     EXPECT_TRUE(WaitUntil([&] { return window.isNull() || !window->isVisible(); })) << "the window closes after its run";
     EXPECT_EQ(run.numbers, std::vector<int>{kMsgDone});
     EXPECT_EQ(measured, 1);
+    EXPECT_EQ(logs, 1) << "the run's log beside the window";
     EndSession();
   }
 }
