@@ -1643,6 +1643,7 @@ class WindowsFromTheMenuAfterQuestions : public WindowsFromTheMenu {
       window->showNormal();
       Settle();
       MeasureAsPlacedAndMaximised(command, window, frame, frame->Form());
+      MeasureWrappedTexts(window->widget());
       for (const QString& words : WrongLanguageWords(language, window, frame->Form()))
         ADD_FAILURE() << "rule: " << RuleOfLanguage(language) << words.toStdString();
       for (QMdiSubWindow* other : main->mdiClient()->subWindowList()) {
@@ -1651,6 +1652,7 @@ class WindowsFromTheMenuAfterQuestions : public WindowsFromTheMenu {
         CheckPlainWindow(other);
         for (const LayoutFault& fault : MeasureDialogTexts(other))
           ADD_FAILURE() << "rule: " << fault.rule << ": " << fault.what;
+        MeasureWrappedTexts(other);
         for (const QString& words : WrongLanguageWords(language, other, nullptr))
           ADD_FAILURE() << "rule: " << RuleOfLanguage(language) << words.toStdString();
       }
@@ -1661,6 +1663,30 @@ class WindowsFromTheMenuAfterQuestions : public WindowsFromTheMenu {
     ++measured;
   }
 
+  // The statics that wrap their words (a dialog's plain texts): no more
+  // lines than the static has room for, no word wider than it.
+  static void MeasureWrappedTexts(QWidget* root) {
+    for (QLabel* label : root->findChildren<QLabel*>()) {
+      if (!label->isVisibleTo(root) || !label->wordWrap() || label->textFormat() == Qt::RichText ||
+          Qt::mightBeRichText(label->text()))
+        continue;
+      const QString text = label->text().trimmed();
+      if (text.isEmpty()) continue;
+      const QRect room = label->contentsRect().adjusted(label->margin(), label->margin(), -label->margin(),
+                                                         -label->margin());
+      const QRect needs = label->fontMetrics().boundingRect(QRect(0, 0, room.width(), 100000),
+                                                           Qt::TextWordWrap | int(label->alignment()), text);
+      // The lines it takes against the lines it has room for (one at least:
+      // a line's leading may lie outside a static a line high).
+      const int line = std::max(1, label->fontMetrics().lineSpacing());
+      const int lines = (needs.height() + line / 2) / line;
+      const int fit = std::max(1, (room.height() + line / 4) / line);
+      if (lines > fit || needs.width() > room.width())
+        ADD_FAILURE() << "rule: cut: QLabel '" << text.toStdString() << "' needs " << lines << " lines "
+                      << needs.width() << " wide, has room for " << fit << " lines " << room.width() << " wide";
+    }
+  }
+
   // A question's dialog as the clerk reads it: no text cut, no field name
   // for a word, its words in the session's language.
   static void MeasureQuestion(QWidget* dialog, char language) {
@@ -1668,6 +1694,7 @@ class WindowsFromTheMenuAfterQuestions : public WindowsFromTheMenu {
     EXPECT_FALSE(dialog->windowTitle().trimmed().isEmpty()) << "rule: a dialog with its title";
     for (const LayoutFault& fault : MeasureDialogTexts(dialog))
       ADD_FAILURE() << "rule: " << fault.rule << ": " << fault.what;
+    MeasureWrappedTexts(dialog);
     for (const QString& words : WrongLanguageWords(language, dialog, nullptr))
       ADD_FAILURE() << "rule: " << RuleOfLanguage(language) << words.toStdString();
     for (const auto& [where, text] : OwnWords(dialog, nullptr))
