@@ -33,7 +33,7 @@ ctest --test-dir "$build_dir" --output-on-failure -j "$(nproc)"
 # the drag driven by mouse input to the top-level window.
 if command -v xvfb-run >/dev/null; then
   xvfb-run -a -s "-screen 0 1280x800x24" env QT_QPA_PLATFORM=xcb \
-    "$build_dir/tests/app_ui_tests" --gtest_filter='WindowsFromTheMenu.*:Shards/WindowsFromTheMenuInParts.*'
+    "$build_dir/tests/app_ui_tests" --gtest_filter='WindowsFromTheMenu.*:Shards/WindowsFromTheMenuInParts.*:WindowsFromTheMenuAfterQuestions.*'
   xvfb-run -a -s "-screen 0 1280x800x24" env QT_QPA_PLATFORM=xcb \
     "$build_dir/tests/ledger_ui_tests" --gtest_filter='ChartFormTest.Dragging*'
 fi

@@ -44,7 +44,8 @@
 namespace qvtest {
 
 // Commands registered as frames that ask a range, run and close: no window
-// stays to be looked at. The transfer merge first asks for YES and a
+// stays to be looked at (the stock file runs, the year end and the clearing
+// are measured by the census while their questions are up or they run). The transfer merge first asks for YES and a
 // transfer file (its window is measured in the maintenance tests). The
 // count worksheet and the count posting (45436, 45431) are measured in
 // the stock tests.

@@ -39,6 +39,7 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QDialog>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QStyle>
@@ -48,10 +49,12 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <fstream>
 #include <algorithm>
@@ -70,6 +73,7 @@
 #include "app/startup.h"
 #include "base/cp874literal.h"
 #include "data/company.h"
+#include "data/periods.h"
 #include "base/resources.h"
 #include "base/textutil.h"
 #include "forms/callbacks.h"
@@ -121,6 +125,7 @@
 #include "tools/qvdemo/demo.h"
 #include "maintenance/xfer_qt.h"
 #include "support/modalboxes_qt.h"
+#include "support/qvdemo_company.h"
 #include "support/shards.h"
 
 namespace {
@@ -398,10 +403,12 @@ std::vector<LayoutFault> MeasureWindow(QMdiSubWindow* window, CModuleFrame* fram
     return std::string(w->metaObject()->className()) + " '" + ShownText(w).toStdString() + "' (" +
            w->objectName().toStdString() + ")";
   };
+  // The window's own fields: while a question is up, the form holds its
+  // dialog's fields too.
   std::set<const QWidget*> fieldControls;
   for (const auto& f : form->fields)
     for (const QWidget* w : {f->control, static_cast<QWidget*>(f->button), static_cast<QWidget*>(f->linkButton)})
-      if (w != nullptr) fieldControls.insert(w);
+      if (w != nullptr && pane->isAncestorOf(w)) fieldControls.insert(w);
 
   // The page tabs and the labels, each against the others and the fields
   // (fields against fields and labels are measured with the contents).
@@ -493,7 +500,7 @@ std::vector<LayoutFault> MeasureWindow(QMdiSubWindow* window, CModuleFrame* fram
                                         std::to_string(v->value() - v->minimum()) + ", not its top left corner"});
     for (const auto& f : form->fields) {
       const QWidget* first = f->control;
-      if (first == nullptr || !first->isVisibleTo(pane) || inGrid(first)) continue;
+      if (first == nullptr || !pane->isAncestorOf(first) || !first->isVisibleTo(pane) || inGrid(first)) continue;
       const QRect at(first->mapTo(scroller->viewport(), QPoint(0, 0)), first->size());
       // Its start at least: a field wider than the window shows the rest when scrolled.
       const QRect view = scroller->viewport()->rect();
@@ -739,7 +746,7 @@ class WindowsFromTheMenu : public qvtest::MenuWindowsTest {
     std::vector<std::pair<const QWidget*, std::string>> controls;
     for (const auto& f : form->fields)
       for (const QWidget* w : {f->control, static_cast<QWidget*>(f->button), static_cast<QWidget*>(f->linkButton)})
-        if (w != nullptr && w->isVisibleTo(pane)) controls.emplace_back(w, f->name);
+        if (w != nullptr && pane->isAncestorOf(w) && w->isVisibleTo(pane)) controls.emplace_back(w, f->name);
     for (size_t i = 0; i < controls.size(); ++i) {
       for (size_t j = i + 1; j < controls.size(); ++j)
         EXPECT_FALSE(placed(controls[i].first).intersects(placed(controls[j].first)))
@@ -1615,6 +1622,377 @@ TEST_F(WindowsFromTheMenu, TheMergeWindowAfterItsQuestionsIsMeasuredAsEveryWindo
   }
   lookAtPrompt = nullptr;
   SetTransferFileChooser(nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// The windows that ask before they show their work, which the census above
+// passes by: the ledger's balance recalculation after its run, the stock
+// file runs at their range, the year end at its new periods and at its end,
+// and the clearing of files during its run. Each is opened by its menu
+// command over a copy of the demonstration company, its questions answered
+// by keys as a clerk answers them, and measured as every window is: at
+// 1024 x 768 and 1280 x 800, as placed and maximised, in Thai and in
+// English; the dialogs of its questions too.
+class WindowsFromTheMenuAfterQuestions : public WindowsFromTheMenu {
+ protected:
+  // The demonstration company as the qvdemo program made it, copied afresh
+  // before each language: the runs change it.
+  void CopyDemoCompany() {
+    CloseAllTables(&qv);
+    code4initUndo(&qv.cb4);
+    ASSERT_NO_FATAL_FAILURE(qvtest::CopyDemoCompanyInto(install));
+    std::memset(static_cast<void*>(&qv), 0, sizeof qv);
+    ASSERT_EQ(InitDatabase(&qv.cb4), 0);
+    SetLanguageDir(lang.path().c_str());
+  }
+
+  // The session of one language over a fresh copy of the company, opened
+  // as the program opens it once its user has logged in.
+  void StartSession(char language) {
+    ASSERT_NO_FATAL_FAILURE(CopyDemoCompany());
+    ASSERT_NO_FATAL_FAILURE(UseLanguage(language));
+    ResetCompanyValues();
+    ASSERT_EQ(OpenCompanyData(&qv), 0);
+    ReloadPeriodTable(&qv);
+  }
+  void EndSession() {
+    SetMessagePresenter(&boxes);
+    if (main != nullptr) {
+      for (QMdiSubWindow* w : main->mdiClient()->subWindowList()) w->close();
+      Settle();
+      for (QMdiSubWindow* w : main->mdiClient()->subWindowList()) delete w;
+      Settle();
+      main.reset();
+    }
+    FreeLanguageLibrary();
+  }
+
+  // The window as a user sees it at each size of the census, as placed and
+  // maximised, its words in the session's language; any log the run
+  // showed in the area beside it too.
+  void MeasureAtBothSizes(unsigned command, QMdiSubWindow* window, char language) {
+    auto* frame = dynamic_cast<CModuleFrame*>(window);
+    if (frame == nullptr || frame->Form() == nullptr) {
+      ADD_FAILURE() << "window " << command << " is no form's window";
+      return;
+    }
+    // Its own screen is up, not a blank pane.
+    int texts = 0;
+    for (const QLabel* label : window->widget()->findChildren<QLabel*>())
+      if (label->isVisibleTo(window) && !label->text().trimmed().isEmpty()) ++texts;
+    EXPECT_GT(texts, 0) << "window " << command << " shows no words of its own";
+    for (const auto& [width, height] : {std::pair{1024, 768}, std::pair{1280, 800}}) {
+      SCOPED_TRACE("window " + std::to_string(command) + " at " + std::to_string(width) + "x" +
+                   std::to_string(height));
+      main->setGeometry(0, 0, width, height);
+      window->showNormal();
+      Settle();
+      MeasureAsPlacedAndMaximised(command, window, frame, frame->Form());
+      MeasureWrappedTexts(window->widget());
+      for (const QString& words : WrongLanguageWords(language, window, frame->Form()))
+        ADD_FAILURE() << "rule: " << RuleOfLanguage(language) << words.toStdString();
+      for (QMdiSubWindow* other : main->mdiClient()->subWindowList()) {
+        if (other == window || !other->isVisible()) continue;
+        SCOPED_TRACE("beside it: '" + other->windowTitle().toStdString() + "'");
+        CheckPlainWindow(other);
+        for (const LayoutFault& fault : MeasureDialogTexts(other))
+          ADD_FAILURE() << "rule: " << fault.rule << ": " << fault.what;
+        MeasureWrappedTexts(other);
+        for (const QString& words : WrongLanguageWords(language, other, nullptr))
+          ADD_FAILURE() << "rule: " << RuleOfLanguage(language) << words.toStdString();
+      }
+    }
+    window->showNormal();
+    main->setGeometry(0, 0, 1024, 768);
+    Settle();
+    ++measured;
+  }
+
+  // The statics that wrap their words (a dialog's plain texts): no more
+  // lines than the static has room for, no word wider than it.
+  static void MeasureWrappedTexts(QWidget* root) {
+    for (QLabel* label : root->findChildren<QLabel*>()) {
+      if (!label->isVisibleTo(root) || !label->wordWrap() || label->textFormat() == Qt::RichText ||
+          Qt::mightBeRichText(label->text()))
+        continue;
+      const QString text = label->text().trimmed();
+      if (text.isEmpty()) continue;
+      const QRect room = label->contentsRect().adjusted(label->margin(), label->margin(), -label->margin(),
+                                                         -label->margin());
+      const QRect needs = label->fontMetrics().boundingRect(QRect(0, 0, room.width(), 100000),
+                                                           Qt::TextWordWrap | int(label->alignment()), text);
+      // The lines it takes against the lines it has room for (one at least:
+      // a line's leading may lie outside a static a line high).
+      const int line = std::max(1, label->fontMetrics().lineSpacing());
+      const int lines = (needs.height() + line / 2) / line;
+      const int fit = std::max(1, (room.height() + line / 4) / line);
+      if (lines > fit || needs.width() > room.width())
+        ADD_FAILURE() << "rule: cut: QLabel '" << text.toStdString() << "' needs " << lines << " lines "
+                      << needs.width() << " wide, has room for " << fit << " lines " << room.width() << " wide";
+    }
+  }
+
+  // A question's dialog as the clerk reads it: no text cut, no field name
+  // for a word, its words in the session's language.
+  static void MeasureQuestion(QWidget* dialog, char language) {
+    SCOPED_TRACE("dialog '" + dialog->windowTitle().toStdString() + "'");
+    EXPECT_FALSE(dialog->windowTitle().trimmed().isEmpty()) << "rule: a dialog with its title";
+    for (const LayoutFault& fault : MeasureDialogTexts(dialog))
+      ADD_FAILURE() << "rule: " << fault.rule << ": " << fault.what;
+    MeasureWrappedTexts(dialog);
+    for (const QString& words : WrongLanguageWords(language, dialog, nullptr))
+      ADD_FAILURE() << "rule: " << RuleOfLanguage(language) << words.toStdString();
+    for (const auto& [where, text] : OwnWords(dialog, nullptr))
+      if (IsFieldName(text, {}))
+        ADD_FAILURE() << "rule: words, not a field name: " << where.toStdString() << " '" << text.toStdString() << "'";
+  }
+
+  // The questions a window asks on its sub-screens, answered as a clerk
+  // answers them: each dialog measured when it comes up, YES typed where
+  // it is asked for, then OK. atEach sees each dialog first (its window
+  // measured at the last question).
+  class AnsweredQuestions {
+   public:
+    AnsweredQuestions(char language, std::function<void(CDataDlg*)> atEach) : atEach_(std::move(atEach)) {
+      QObject::connect(&poll_, &QTimer::timeout, [this, language] {
+        auto* dlg = qobject_cast<CDataDlg*>(QApplication::activeModalWidget());
+        if (dlg == nullptr || !dlg->isVisible() || busy_) return;
+        busy_ = true;
+        QPointer<CDataDlg> alive(dlg);
+        if (dlg != last_) {
+          last_ = dlg;
+          tries_ = 0;
+          titles.push_back(dlg->windowTitle());
+          if (auto* yes = dlg->findChild<CFieldEdit*>(QStringLiteral("ISFLD->YESBUF"))) {
+            yes->setFocus();
+            QTest::keyClicks(yes, QStringLiteral("YES"));
+          }
+          MeasureQuestion(dlg, language);
+          if (atEach_) atEach_(dlg);
+        }
+        busy_ = false;
+        if (alive.isNull() || !alive->isVisible()) return;
+        // OK as the clerk clicks it, once this look is over: what OK opens
+        // (the next question) runs its own loop, where this one looks again.
+        // A dialog OK does not close is given up.
+        const bool giveUp = ++tries_ > 5;
+        QTimer::singleShot(0, alive, [alive, giveUp] {
+          if (alive.isNull() || !alive->isVisible()) return;
+          if (giveUp) {
+            ADD_FAILURE() << "OK did not close '" << alive->windowTitle().toStdString() << "'";
+            alive->OnCancel();
+          } else if (auto* ok = alive->ControlAs<QPushButton>(1)) {
+            QTest::mouseClick(ok, Qt::LeftButton);
+          } else {
+            alive->OnOK();
+          }
+        });
+      });
+      poll_.start(20);
+    }
+    std::vector<QString> titles;
+
+   private:
+    std::function<void(CDataDlg*)> atEach_;
+    QTimer poll_;
+    QPointer<CDataDlg> last_;
+    int tries_ = 0;
+    bool busy_ = false;
+  };
+
+  // The boxes of a run: the scripted answers, each box's number noted,
+  // and a look at the window while the box it names is up.
+  class RunBoxes : public qvtest::ModalBoxes {
+   public:
+    int decide(const MessageBoxRequest& r) override {
+      if (auto it = lookAt.find(r.number); it != lookAt.end() && it->second) it->second();
+      return ModalBoxes::decide(r);
+    }
+    std::map<int, std::function<void()>> lookAt;
+  };
+
+  // Waits, bounded, for what a run leads to.
+  static bool WaitUntil(const std::function<bool()>& condition, int seconds = 60) {
+    for (int waited = 0; waited < seconds * 1000 && !condition(); waited += 20) QTest::qWait(20);
+    return condition();
+  }
+
+  int measured = 0;
+};
+
+// The ledger's balance recalculation, run from its window with Proceed over
+// a journal line whose voucher is lost: the window with the last account it
+// rebuilt and the run's log beside it, while 1602 says the run is done.
+TEST_F(WindowsFromTheMenuAfterQuestions, TheBalanceRecalculationIsMeasuredWhenItsRunIsDone) {
+  constexpr unsigned kCmdBalanceRecalculation = 45061;
+  constexpr int kProceed = 5011;
+  constexpr int kMsgDone = 1602;
+  for (char language : {'T', 'E'}) {
+    SCOPED_TRACE(language);
+    ASSERT_NO_FATAL_FAILURE(StartSession(language));
+    char start[9] = {}, end[9] = {};
+    ASSERT_EQ(GetPeriodDates(1, start, end), 0);
+    append("GLJNLIT", {{"VOUCHER", "LOST"}, {"VOUDAT", start}, {"ACCNUM", "1111-00"}, {"SIDE", "0"}, {"AMOUNT", "5"}});
+    QAction* entry = FindMenuCommand(main->menuBar(), static_cast<int>(kCmdBalanceRecalculation));
+    ASSERT_NE(entry, nullptr);
+    entry->trigger();
+    Settle();
+    QPointer<QMdiSubWindow> window = main->mdiClient()->activeSubWindow();
+    ASSERT_NE(window, nullptr);
+    auto* frame = dynamic_cast<CModuleFrame*>(window.data());
+    ASSERT_NE(frame, nullptr);
+    auto* proceed = qobject_cast<QAbstractButton*>(FindTemplateControl(frame->Form(), kProceed));
+    ASSERT_NE(proceed, nullptr);
+    RunBoxes run;
+    measured = 0;
+    int logs = 0;
+    run.lookAt[kMsgDone] = [&] {
+      for (QMdiSubWindow* w : main->mdiClient()->subWindowList())
+        if (w != window && w->isVisible()) ++logs;
+      MeasureAtBothSizes(kCmdBalanceRecalculation, window, language);
+    };
+    SetMessagePresenter(&run);
+    // The year's periods typed as the clerk types them, then Proceed clicked.
+    FieldDesc* to = frame->Form()->FindField("PERIOD2");
+    ASSERT_TRUE(to != nullptr && to->control != nullptr);
+    to->control->setFocus();
+    if (auto* edit = qobject_cast<QLineEdit*>(to->control)) edit->selectAll();
+    QTest::keyClicks(to->control, QStringLiteral("12"));
+    QTest::keyClick(to->control, Qt::Key_Tab);
+    Settle();
+    QTest::mouseClick(main->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                      main->windowHandle()->mapFromGlobal(proceed->mapToGlobal(proceed->rect().center())));
+    EXPECT_TRUE(WaitUntil([&] { return window.isNull() || !window->isVisible(); })) << "the window closes after its run";
+    EXPECT_EQ(run.numbers, std::vector<int>{kMsgDone});
+    EXPECT_EQ(measured, 1);
+    EXPECT_EQ(logs, 1) << "the run's log beside the window";
+    EndSession();
+  }
+}
+
+// The stock file runs (check report, balance forward from the lots, order
+// quantities): each window measured while its range, the last question,
+// is up; then the run with OK.
+TEST_F(WindowsFromTheMenuAfterQuestions, TheStockFileRunsAreMeasuredAtTheirRange) {
+  constexpr int kMsgAskUpdateFromLots = 2698;
+  for (char language : {'T', 'E'}) {
+    SCOPED_TRACE(language);
+    ASSERT_NO_FATAL_FAILURE(StartSession(language));
+    for (unsigned command : {45424u, 45427u, 45426u}) {
+      SCOPED_TRACE(command);
+      RunBoxes run;
+      run.answers[kMsgAskUpdateFromLots] = kButtonOk;
+      SetMessagePresenter(&run);
+      measured = 0;
+      QPointer<QMdiSubWindow> window;
+      AnsweredQuestions questions(language, [&](CDataDlg*) {
+        window = main->mdiClient()->activeSubWindow();
+        if (window.isNull()) {
+          ADD_FAILURE() << "no window under the range";
+          return;
+        }
+        MeasureAtBothSizes(command, window, language);
+      });
+      QAction* entry = FindMenuCommand(main->menuBar(), static_cast<int>(command));
+      ASSERT_NE(entry, nullptr);
+      entry->trigger();
+      EXPECT_TRUE(WaitUntil([&] {
+        return measured > 0 && QApplication::activeModalWidget() == nullptr && (window.isNull() || !window->isVisible());
+      })) << "the window closes after its run";
+      EXPECT_EQ(questions.titles.size(), 1u);
+      EXPECT_EQ(measured, 1);
+      for (int number : run.numbers) EXPECT_EQ(number, kMsgAskUpdateFromLots) << "an unexpected box";
+      // The check report's preview, looked at with the window, closed.
+      for (QMdiSubWindow* w : main->mdiClient()->subWindowList()) w->close();
+      Settle();
+      SetMessagePresenter(&boxes);
+    }
+    EndSession();
+  }
+}
+
+// The year end: its window measured while the new periods, its last
+// question, are up, and again when 753 says how long the run took.
+TEST_F(WindowsFromTheMenuAfterQuestions, TheYearEndIsMeasuredAtItsLastQuestionAndAtItsEnd) {
+  constexpr unsigned kCmdYearEnd = 45067;
+  constexpr int kMsgRebuildBeforeClosing = 1303, kMsgYearEndTime = 753, kMsgNothingToTell = 633;
+  for (char language : {'T', 'E'}) {
+    SCOPED_TRACE(language);
+    ASSERT_NO_FATAL_FAILURE(StartSession(language));
+    QPointer<QMdiSubWindow> window;
+    RunBoxes run;
+    run.answers[kMsgRebuildBeforeClosing] = kButtonOk;
+    measured = 0;
+    run.lookAt[kMsgYearEndTime] = [&] {
+      SCOPED_TRACE("at its end");
+      if (window.isNull()) ADD_FAILURE() << "the window is gone before 753";
+      else MeasureAtBothSizes(kCmdYearEnd, window, language);
+    };
+    SetMessagePresenter(&run);
+    AnsweredQuestions questions(language, [&](CDataDlg* dlg) {
+      window = main->mdiClient()->activeSubWindow();
+      if (dlg->findChild<CFieldEdit*>(QStringLiteral("ISPRD->END1")) == nullptr) return;
+      SCOPED_TRACE("at the new periods");
+      if (window.isNull()) ADD_FAILURE() << "no window under the new periods";
+      else MeasureAtBothSizes(kCmdYearEnd, window, language);
+    });
+    QAction* entry = FindMenuCommand(main->menuBar(), static_cast<int>(kCmdYearEnd));
+    ASSERT_NE(entry, nullptr);
+    entry->trigger();
+    EXPECT_TRUE(WaitUntil([&] {
+      return !run.numbers.empty() && run.numbers.back() == kMsgYearEndTime &&
+             QApplication::activeModalWidget() == nullptr && main->mdiClient()->subWindowList().isEmpty();
+    }, 120)) << ::testing::PrintToString(run.numbers);
+    // Besides its question and its end, only the notice of a run log that
+    // found nothing to tell.
+    for (int number : run.numbers)
+      EXPECT_TRUE(number == kMsgRebuildBeforeClosing || number == kMsgYearEndTime || number == kMsgNothingToTell)
+          << "an unexpected box " << number;
+    EXPECT_EQ(run.numbers.front(), kMsgRebuildBeforeClosing);
+    EXPECT_EQ(questions.titles.size(), 2u);
+    EXPECT_EQ(measured, 2);
+    EndSession();
+  }
+}
+
+// The clearing of files: its choice and its confirmation measured as they
+// come up, its window while it runs (at a turn of the run's progress, the
+// wait cursor on).
+TEST_F(WindowsFromTheMenuAfterQuestions, TheClearingIsMeasuredWhileItRuns) {
+  constexpr unsigned kCmdClearing = 45065;
+  for (char language : {'T', 'E'}) {
+    SCOPED_TRACE(language);
+    ASSERT_NO_FATAL_FAILURE(StartSession(language));
+    RunBoxes run;
+    SetMessagePresenter(&run);
+    measured = 0;
+    AnsweredQuestions questions(language, nullptr);
+    QTimer duringRun;
+    bool busy = false;
+    QObject::connect(&duringRun, &QTimer::timeout, [&] {
+      auto* window = main->mdiClient()->activeSubWindow();
+      auto* frame = dynamic_cast<CModuleFrame*>(window);
+      if (busy || measured > 0 || frame == nullptr || !frame->isVisible() || frame->Form() == nullptr ||
+          frame->Form()->cursor().shape() != Qt::WaitCursor)
+        return;
+      busy = true;
+      MeasureAtBothSizes(kCmdClearing, window, language);
+      busy = false;
+    });
+    duringRun.start(0);
+    QAction* entry = FindMenuCommand(main->menuBar(), static_cast<int>(kCmdClearing));
+    ASSERT_NE(entry, nullptr);
+    entry->trigger();
+    EXPECT_TRUE(WaitUntil([&] {
+      return measured > 0 && QApplication::activeModalWidget() == nullptr &&
+             main->mdiClient()->subWindowList().isEmpty();
+    })) << "measured " << measured;
+    duringRun.stop();
+    EXPECT_EQ(questions.titles.size(), 2u);
+    EXPECT_EQ(measured, 1);
+    EXPECT_TRUE(run.numbers.empty()) << ::testing::PrintToString(run.numbers);
+    EndSession();
+  }
 }
 
 }  // namespace
