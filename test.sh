@@ -4,6 +4,12 @@ set -euo pipefail
 cd "$(dirname "$0")"
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true CCACHE_COMPILERCHECK=content
 ./scripts/setup.sh
+# The build's and the tests' shares of the processor time, for
+# scripts/buildtimes.py --log: `times` gives the user and system time of
+# every program this shell has waited for (it runs in this shell, not in a
+# subshell, which would count none).
+echo "Build done after ${SECONDS} s; processor time (user, system):"
+times
 build_dir="${QV_BUILD_DIR:-build}"
 
 # Each test program runs its tests in a shuffled order, so that no test passes
@@ -37,4 +43,6 @@ if command -v xvfb-run >/dev/null; then
   xvfb-run -a -s "-screen 0 1280x800x24" env QT_QPA_PLATFORM=xcb \
     "$build_dir/tests/ledger_ui_tests" --gtest_filter='ChartFormTest.Dragging*'
 fi
+echo "Tests done after ${SECONDS} s; processor time (user, system):"
+times
 echo "All tests passed in the order of seed $seed"

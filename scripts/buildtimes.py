@@ -2,17 +2,32 @@
 """Where the build's and the tests' time goes, so that a change to either can
 be compared with the run before it.
 
-  scripts/buildtimes.py [BUILD_DIR]
+  scripts/buildtimes.py [--log LOG] [--top N] [BUILD_DIR]
 
-The build's share comes from .ninja_log (each step's duration, summed by the
-source folder it belongs to; a step is one process on one core, so the sum is
-close to the processor time when the machine was not overloaded). The tests'
-share comes from ctest's own cost file (each test's last duration), summed by
-the test program that runs it. Run it after `./test.sh`.
+The measure is a clean clone built with an empty compiler cache of its own,
+the whole of ./test.sh timed by /usr/bin/time, on two cores as CI has them:
+
+  git clone <repository> /tmp/qv-clean && cd /tmp/qv-clean
+  export CCACHE_DIR=$(mktemp -d)    # a new empty folder: never clear a cache in use
+  taskset -c 0,1 /usr/bin/time -v ./test.sh > test.log 2>&1
+  scripts/buildtimes.py --log test.log
+
+With --log it prints, from that log, the processor time (user + system, of
+every process the run waited for), the wall time, and the build's and the
+tests' shares of both (./test.sh prints its own processor time when the build
+is done and when the tests are), then the longest tests the log names.
+
+Without a log, and after it: the build's steps from .ninja_log (each step's
+duration, summed by the source folder it belongs to; a step is one process on
+one core, so the sum is close to the processor time when the machine was not
+overloaded), the longest steps, and the tests' share from ctest's own cost
+file (each test's last duration), summed by the test program that runs it.
 """
 
+import argparse
 import json
 import os
+import re
 import subprocess
 import sys
 from collections import defaultdict
@@ -95,15 +110,99 @@ def table(title, rows, total_label):
     return total
 
 
+def seconds_of(text):
+    """'1h2m3.5s', '2m3.5s', '1:02:03', '2:03.5' or '3.5' in seconds."""
+    text = text.strip()
+    if ":" in text:
+        total = 0.0
+        for part in text.split(":"):
+            total = total * 60 + float(part)
+        return total
+    match = re.fullmatch(r"(?:(\d+)h)?(?:(\d+)m)?([\d.]+)s?", text)
+    if not match:
+        raise ValueError(text)
+    hours, minutes, secs = match.groups()
+    return int(hours or 0) * 3600 + int(minutes or 0) * 60 + float(secs)
+
+
+def read_run_log(path):
+    """What ./test.sh under /usr/bin/time -v printed: the totals, the marks
+    test.sh sets after its build and its tests, and each test's duration."""
+    run = {"marks": {}, "tests": []}
+    lines = open(path, errors="replace").read().splitlines()
+    for i, line in enumerate(lines):
+        line = line.strip()
+        if line.startswith("User time (seconds):"):
+            run["user"] = float(line.split(":", 1)[1])
+        elif line.startswith("System time (seconds):"):
+            run["system"] = float(line.split(":", 1)[1])
+        elif line.startswith("Elapsed (wall clock) time"):
+            run["wall"] = seconds_of(line.rsplit(" ", 1)[1])
+        elif line.startswith("Command being timed:"):
+            run["command"] = line.split(":", 1)[1].strip().strip('"')
+        # "Build done after 812 s; processor time (user, system):" and, on
+        # the second line `times` prints, the waited-for programs' times.
+        mark = re.match(r"(Build|Tests) done after (\d+) s; processor time", line)
+        if mark and i + 2 < len(lines):
+            children = lines[i + 2].split()
+            if len(children) == 2:
+                run["marks"][mark.group(1)] = (int(mark.group(2)), seconds_of(children[0]),
+                                               seconds_of(children[1]))
+        test = re.match(r"\d+/\d+ Test +#\d+: (\S+) \.+.*?([\d.]+) sec$", line)
+        if test:
+            run["tests"].append((test.group(1), float(test.group(2))))
+    return run
+
+
+def report_run(run, top):
+    if "user" not in run:
+        print("The log has no /usr/bin/time -v totals: run ./test.sh under /usr/bin/time -v")
+        return
+    cpu = run["user"] + run["system"]
+    wall = run.get("wall", 0.0)
+    print(f"Run: {run.get('command', '?')}")
+    print(f"  processor time {cpu / 60:7.1f} min  (user {run['user']:.0f} s, system {run['system']:.0f} s)")
+    print(f"  wall time      {wall / 60:7.1f} min")
+    build = run["marks"].get("Build")
+    if build:
+        # The marks count only the programs test.sh itself waited for; the
+        # totals of time -v add the shell's own time, a fraction of a second.
+        build_cpu = build[1] + build[2]
+        rest_cpu, rest_wall = max(cpu - build_cpu, 0.0), max(wall - build[0], 0.0)
+        print(f"  build          {build_cpu / 60:7.1f} min processor ({100 * build_cpu / cpu:3.0f} %),"
+              f" {build[0] / 60:6.1f} min wall ({100 * build[0] / wall if wall else 0:3.0f} %)")
+        print(f"  tests          {rest_cpu / 60:7.1f} min processor ({100 * rest_cpu / cpu:3.0f} %),"
+              f" {rest_wall / 60:6.1f} min wall ({100 * rest_wall / wall if wall else 0:3.0f} %)")
+    else:
+        print("  (no mark of the build's end in the log: an older test.sh)")
+    if run["tests"]:
+        print(f"Longest tests (of {len(run['tests'])}, seconds of wall time each)")
+        for name, secs in sorted(run["tests"], key=lambda t: -t[1])[:top]:
+            print(f"  {name:<60} {secs:8.1f} s")
+    print()
+
+
 def main():
-    build_dir = sys.argv[1] if len(sys.argv) > 1 else os.environ.get("QV_BUILD_DIR", "build")
+    parser = argparse.ArgumentParser(description="Where the build's and the tests' time goes.")
+    parser.add_argument("build_dir", nargs="?", default=os.environ.get("QV_BUILD_DIR", "build"))
+    parser.add_argument("--log", help="the output of /usr/bin/time -v ./test.sh")
+    parser.add_argument("--top", type=int, default=15, help="how many of the longest steps to list")
+    args = parser.parse_args()
+    build_dir = args.build_dir
+    if args.log:
+        report_run(read_run_log(args.log), args.top)
+    steps = build_steps(build_dir)
     by_folder = defaultdict(lambda: [0.0, 0])
-    for output, seconds in build_steps(build_dir):
+    for output, seconds in steps:
         entry = by_folder[folder_of(output)]
         entry[0] += seconds
         entry[1] += 1
     build_total = table("Build, processor minutes by folder (steps)",
                         [(k, v[0], v[1]) for k, v in by_folder.items()], "build in all")
+    print()
+    print(f"Longest build steps (of {len(steps)})")
+    for output, seconds in sorted(steps, key=lambda s: -s[1])[:args.top]:
+        print(f"  {output:<72} {seconds:6.1f} s")
 
     costs = test_costs(build_dir)
     tests_total = 0.0

@@ -53,6 +53,7 @@
 #include "shell/launcher.h"
 #include "shell/mainframe_qt.h"
 #include "shell/modules.h"
+#include "shell/pagetab_qt.h"
 #include "shell/resources_qt.h"
 #include "support/mainwindow_qt.h"
 #include "support/modalscript_qt.h"

@@ -21,6 +21,7 @@
 #include "receivables/arheader.h"
 #include "receivables/arlines.h"
 #include "data/filter.h"
+#include "data/runno.h"
 #include "data/writescope.h"
 #include "forms/globaltables.h"
 #include "forms/sharedcallbacks.h"
