@@ -1718,7 +1718,7 @@ bool CApDocFrame::OnFrameCommand(int command) {
   }
   if ((command == kCmdApPickOrderLines || command == kCmdApPickKey) && form_->GetMode() == 0 &&
       (form_->Kind() == kApCashPurchase || form_->Kind() == kApCreditPurchase)) {
-    form_->PickOrderLines();
+    if (form_->PickOrderLines() == 1) form_->LogWritingCommand(command);
     return true;
   }
   if ((command == kCmdApPickReceivedLines || command == kCmdApPickKey) && form_->GetMode() == 0 &&
@@ -1727,7 +1727,7 @@ bool CApDocFrame::OnFrameCommand(int command) {
     return true;
   }
   if (command == kCmdPickPaidDocuments) {
-    form_->PickPaymentDocuments();
+    if (form_->PickPaymentDocuments() == 1) form_->LogWritingCommand(command);
     return true;
   }
   if (command == kApEditAmountsButton) {

@@ -510,7 +510,9 @@ void CPoprForm::CancelGoodsCommand() {
 }
 
 void CPoprForm::AutoAdjustCommand() {
-  RunAutoAdjust([this] { AutoAdjustPo(doc_); });
+  RunAutoAdjust([this] {
+    if (AutoAdjustPo(doc_) == 1) LogWritingCommand(kCmdPoAutoAdjust);
+  });
 }
 
 void CPoprForm::RemarkCommand() {
