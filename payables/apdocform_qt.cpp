@@ -1723,7 +1723,7 @@ bool CApDocFrame::OnFrameCommand(int command) {
   }
   if ((command == kCmdApPickReceivedLines || command == kCmdApPickKey) && form_->GetMode() == 0 &&
       IsApReturnKind(form_->Kind())) {
-    form_->PickReceivedLines();
+    if (form_->PickReceivedLines() == 1) form_->LogWritingCommand(command);
     return true;
   }
   if (command == kCmdPickPaidDocuments) {
