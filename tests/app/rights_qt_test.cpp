@@ -1281,6 +1281,39 @@ TEST_F(RightsInModuleWindows, ALoggedOneShotCommandWritesOneEntryAndADeniedOneNo
   EXPECT_EQ(watch.left, std::vector<std::string>{});
 }
 
+// A button a window adds that writes needs the edit right, however the
+// window enables it: the user report generator's script editor (opened
+// from the report window) is greyed for a user without it and, sent
+// anyway, refused with its message, no editor opened and nothing written.
+TEST_F(RightsInModuleWindows, TheReportScriptEditorNeedsTheEditRight) {
+  // A report of the user's own, with its template.
+  install.append("ISREP", {{"FNAME", "MYREP"}, {"DESC", "Mine"}, {"REPID", "gl_ledgerx"}, {"PARAM", "P2"},
+                           {"ISMODIFY", "T"}, {"STDSCP", "Y"}});
+  std::ofstream(install.data() + "/MYREP.RWT") << "my template";
+  addUser("NOEDIT", 9, ' ', {{RootRightsCode(), "YYNYYYY"}});
+  logIn("NOEDIT");
+  LeftOpenWindows watch;
+  main->OnCommand(45365);
+  Settle();
+  auto* frame = dynamic_cast<CModuleFrame*>(main->mdiClient()->activeSubWindow());
+  ASSERT_NE(frame, nullptr) << ::testing::PrintToString(boxes.numbers);
+  frame->OnFrameCommand(kCmdLast);
+  Settle();
+  ASSERT_FALSE(frame->Form()->IsNoRecord());
+  frame->UpdateButtons();
+  constexpr int kCmdEditScript = 46601;
+  QToolButton* button = frame->ToolBar()->Button(kCmdEditScript);
+  ASSERT_NE(button, nullptr);
+  EXPECT_FALSE(button->isEnabled());
+  const auto before = Snapshot(install.data());
+  boxes.numbers.clear();
+  frame->SendCommand(kCmdEditScript);
+  Settle();
+  EXPECT_EQ(boxes.numbers, std::vector<int>{kLibNoEdit});
+  EXPECT_EQ(Changed(before, Snapshot(install.data())), std::vector<std::string>{});
+  EXPECT_EQ(watch.left, std::vector<std::string>{});
+}
+
 // An approval by a user whose approve right is marked "L", and by one of
 // status "S" with plain rights: the approval key of a stock document, a
 // sales document, a journal voucher and a sales order writes one
