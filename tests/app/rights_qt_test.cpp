@@ -1314,6 +1314,27 @@ TEST_F(RightsInModuleWindows, TheReportScriptEditorNeedsTheEditRight) {
   EXPECT_EQ(watch.left, std::vector<std::string>{});
 }
 
+// F6 on a sale at rest picks its order's lines into it: the add right the
+// pick command asks, which a user with the edit right alone is refused,
+// nothing picked or written.
+TEST_F(RightsInModuleWindows, TheSalesPickKeyAsksTheAddRight) {
+  addUser("NOADD", 9, ' ', {{RootRightsCode(), "YNYYYYY"}});
+  logIn("NOADD");
+  LeftOpenWindows watch;
+  CModuleFrame* frame = openAtLast(45026);
+  ASSERT_NE(frame, nullptr);
+  CDataForm* form = frame->Form();
+  ASSERT_FALSE(form->IsNoRecord());
+  const auto before = Snapshot(install.data());
+  boxes.numbers.clear();
+  form->setFocus();
+  key(Qt::Key_F6);
+  EXPECT_EQ(boxes.numbers, std::vector<int>{kLibNoAdd});
+  EXPECT_EQ(form->GetMode(), 0);
+  EXPECT_EQ(Changed(before, Snapshot(install.data())), std::vector<std::string>{});
+  EXPECT_EQ(watch.left, std::vector<std::string>{});
+}
+
 // An approval by a user whose approve right is marked "L", and by one of
 // status "S" with plain rights: the approval key of a stock document, a
 // sales document, a journal voucher and a sales order writes one
