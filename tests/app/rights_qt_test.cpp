@@ -1211,12 +1211,14 @@ TEST_F(RightsInModuleWindows, ALoggedOneShotCommandWritesOneEntryAndADeniedOneNo
     const char* field;  // the record's key
     int command;
     std::vector<Step> write;
-    const char* logged;  // the event logged under the right it asks
-    int refusal;         // without that right
+    std::vector<const char*> logged;  // its own entry, then the one under the right it asks
+    int refusal;                      // without that right
   } oneShots[] = {
-      {"bank movement deletion", 45032, "BNKACC", 43003, {markMovement}, "61", kLibNoDelete},
-      {"price range adjust", 45417, "STKCOD", 44002, {raisePrices}, "61", kLibNoEdit},
-      {"purchase order's goods to come cancelled", 45011, "PONUM", 1001, {giveReason, pickReason}, "62", kLibNoCancel},
+      {"bank movement deletion", 45032, "BNKACC", 43003, {markMovement}, {"61"}, kLibNoDelete},
+      {"price range adjust", 45417, "STKCOD", 44002, {raisePrices}, {"61"}, kLibNoEdit},
+      {"purchase order's goods to come cancelled", 45011, "PONUM", 1001, {giveReason, pickReason}, {"62"},
+       kLibNoCancel},
+      {"purchase order's outstanding adjusted", 45011, "PONUM", 1011, {}, {"76", "61"}, kLibNoEdit},
   };
 
   LeftOpenWindows watch;
@@ -1264,16 +1266,19 @@ TEST_F(RightsInModuleWindows, ALoggedOneShotCommandWritesOneEntryAndADeniedOneNo
       const std::string record = qvtest_trim(f4str(d4field(form->currentTable, c.field)));
       const size_t before = logEntries().size();
       boxes.numbers.clear();
-      qvtest::ModalScript script(writes ? c.write : std::vector<Step>{leave});
+      // A command that asks only a box is left by its answer.
+      if (c.write.empty()) boxes.answers[687] = writes ? kButtonOk : kButtonCancel;  // adjust the order?
+      qvtest::ModalScript script(writes || c.write.empty() ? c.write : std::vector<Step>{leave});
       frame->SendCommand(c.command);
       EXPECT_TRUE(qvtest::WaitFor([&] { return script.done() && QApplication::activeModalWidget() == nullptr; }, 30))
           << ::testing::PrintToString(script.seen);
       Settle();
       const std::vector<std::string> log = logEntries();
       ASSERT_GE(log.size(), before);
-      EXPECT_EQ(std::vector<std::string>(log.begin() + static_cast<long>(before), log.end()),
-                writes ? std::vector<std::string>{std::string(c.logged) + " " + record + " ONESHOT/"}
-                       : std::vector<std::string>{})
+      std::vector<std::string> expected;
+      for (const char* event : c.logged)
+        if (writes) expected.push_back(std::string(event) + " " + record + " ONESHOT/");
+      EXPECT_EQ(std::vector<std::string>(log.begin() + static_cast<long>(before), log.end()), expected)
           << ::testing::PrintToString(boxes.numbers);
       closeWindows();
     }
