@@ -1203,6 +1203,17 @@ TEST_F(RightsInModuleWindows, ALoggedOneShotCommandWritesOneEntryAndADeniedOneNo
   const Step leave = [](QWidget* w) {
     QTimer::singleShot(0, w, [w] { QTest::keyClick(w, Qt::Key_Escape); });
   };
+  // The set copied under a code of its own.
+  const Step copySet = [](QWidget* w) {
+    auto* dlg = qobject_cast<CDataDlg*>(w);
+    ASSERT_NE(dlg, nullptr) << w->metaObject()->className();
+    auto* code = dlg->findChild<CFieldEdit*>(QStringLiteral("ISFLD->STKCOD2"));
+    ASSERT_NE(code, nullptr);
+    QTimer::singleShot(0, dlg, [dlg, code] {
+      code->SetWindowText("SET-COPIED");
+      dlg->OnOK();
+    });
+  };
   boxes.answers[615] = kButtonOk;  // cancel what is still to come?
 
   struct OneShot {
@@ -1213,12 +1224,14 @@ TEST_F(RightsInModuleWindows, ALoggedOneShotCommandWritesOneEntryAndADeniedOneNo
     std::vector<Step> write;
     std::vector<const char*> logged;  // its own entry, then the one under the right it asks
     int refusal;                      // without that right
+    const char* loggedKey = nullptr;  // the record it logs under, where the window moves to another
   } oneShots[] = {
       {"bank movement deletion", 45032, "BNKACC", 43003, {markMovement}, {"61"}, kLibNoDelete},
       {"price range adjust", 45417, "STKCOD", 44002, {raisePrices}, {"61"}, kLibNoEdit},
       {"purchase order's goods to come cancelled", 45011, "PONUM", 1001, {giveReason, pickReason}, {"62"},
        kLibNoCancel},
       {"purchase order's outstanding adjusted", 45011, "PONUM", 1011, {}, {"76", "61"}, kLibNoEdit},
+      {"product set copied", 45422, "STKCOD", 44009, {copySet}, {"61"}, kLibNoAdd, "SET-COPIED"},
   };
 
   LeftOpenWindows watch;
@@ -1277,7 +1290,7 @@ TEST_F(RightsInModuleWindows, ALoggedOneShotCommandWritesOneEntryAndADeniedOneNo
       ASSERT_GE(log.size(), before);
       std::vector<std::string> expected;
       for (const char* event : c.logged)
-        if (writes) expected.push_back(std::string(event) + " " + record + " ONESHOT/");
+        if (writes) expected.push_back(std::string(event) + " " + (c.loggedKey ? c.loggedKey : record) + " ONESHOT/");
       EXPECT_EQ(std::vector<std::string>(log.begin() + static_cast<long>(before), log.end()), expected)
           << ::testing::PrintToString(boxes.numbers);
       closeWindows();
