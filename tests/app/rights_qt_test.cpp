@@ -1139,6 +1139,20 @@ class LeftOpenWindows {
 TEST_F(RightsInModuleWindows, ALoggedOneShotCommandWritesOneEntryAndADeniedOneNothing) {
   addUser("ONESHOT", 9, ' ', {{RootRightsCode(), "YLLLYLY"}});
   addUser("DENIED", 9, ' ', {{RootRightsCode(), "YNNNYNY"}});
+  // A deposit slip of its own, open for cheques: added and saved in its
+  // window (Alt+A, F9), as a clerk starts one.
+  logIn("ONESHOT");
+  {
+    CModuleFrame* frame = open(45038);
+    ASSERT_NE(frame, nullptr);
+    frame->Form()->setFocus();
+    key(Qt::Key_A, Qt::AltModifier);
+    ASSERT_EQ(frame->Form()->GetMode(), 1) << ::testing::PrintToString(boxes.numbers);
+    key(Qt::Key_F9);
+    ASSERT_EQ(frame->Form()->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
+    ASSERT_EQ(qvtest_trim(f4str(d4field(frame->Form()->currentTable, "CHQSTAT"))), "01");
+    closeWindows();
+  }
   // A movement of the first bank account with no voucher behind it, which
   // the deletion may take.
   std::string account;
@@ -1203,6 +1217,23 @@ TEST_F(RightsInModuleWindows, ALoggedOneShotCommandWritesOneEntryAndADeniedOneNo
   const Step leave = [](QWidget* w) {
     QTimer::singleShot(0, w, [w] { QTest::keyClick(w, Qt::Key_Escape); });
   };
+  // The demonstration's cheque still in hand marked on the slip's list,
+  // then Proceed.
+  const Step markCheque = [](QWidget* w) {
+    auto* list = qobject_cast<CMultiSelectDlg*>(w);
+    ASSERT_NE(list, nullptr) << w->metaObject()->className();
+    QTimer::singleShot(0, list, [list] {
+      bool found = false;
+      for (int r = 1; r < list->Grid()->GetRowCount() && !found; ++r) {
+        for (int col = 0; col < 6 && !found; ++col)
+          found = list->Grid()->GetItemText(r, col).find("4000404") != std::string::npos;
+        QTest::keyClick(list->Grid(), found ? Qt::Key_Return : Qt::Key_Down);
+      }
+      QCoreApplication::processEvents();
+      EXPECT_EQ(list->ItemCount(), 1);
+      QTest::mouseClick(qobject_cast<QAbstractButton*>(list->Control(1)), Qt::LeftButton);
+    });
+  };
   // The set copied under a code of its own.
   const Step copySet = [](QWidget* w) {
     auto* dlg = qobject_cast<CDataDlg*>(w);
@@ -1232,6 +1263,7 @@ TEST_F(RightsInModuleWindows, ALoggedOneShotCommandWritesOneEntryAndADeniedOneNo
        kLibNoCancel},
       {"purchase order's outstanding adjusted", 45011, "PONUM", 1011, {}, {"76", "61"}, kLibNoEdit},
       {"product set copied", 45422, "STKCOD", 44009, {copySet}, {"61"}, kLibNoAdd, "SET-COPIED"},
+      {"deposit slip's cheques picked", 45038, "CHQNUM", 43002, {markCheque}, {"61"}, kLibNoEdit},
   };
 
   LeftOpenWindows watch;
