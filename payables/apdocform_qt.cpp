@@ -993,7 +993,12 @@ bool CApDocForm::InitialUpdate() {
     if (TAG4* current = GetTagAPTRN(formDb)->tag16) SelectTag(current);
   // The P/O remark button of cash and credit purchases.
   if (auto* button = findChild<QAbstractButton*>(QString::number(kCmdApOrderRemark)))
-    connect(button, &QAbstractButton::clicked, this, [this] { QTimer::singleShot(0, this, [this] { PurchaseOrderRemark(); }); });
+    // The button is the command's own: it needs the right the command asks.
+    connect(button, &QAbstractButton::clicked, this, [this] {
+      QTimer::singleShot(0, this, [this] {
+        if (AllowWritingCommand(kCmdApOrderRemark)) PurchaseOrderRemark();
+      });
+    });
   return true;
 }
 

@@ -1364,6 +1364,37 @@ TEST_F(RightsInModuleWindows, TheReportScriptEditorNeedsTheEditRight) {
   EXPECT_EQ(watch.left, std::vector<std::string>{});
 }
 
+// The order's remark button on a purchase writes the order's remarks: a
+// user without the edit right is refused with its message, as the remark
+// command of the toolbar and keys has it; no remark opened, nothing written.
+TEST_F(RightsInModuleWindows, ThePurchaseOrderRemarkButtonNeedsTheEditRight) {
+  addUser("NOEDIT", 9, ' ', {{RootRightsCode(), "YYNYYYY"}});
+  logIn("NOEDIT");
+  LeftOpenWindows watch;
+  CModuleFrame* frame = openAtLast(45010);
+  ASSERT_NE(frame, nullptr);
+  CDataForm* form = frame->Form();
+  // The purchase received on the demonstration's order.
+  for (int i = 0; i < 50 && qvtest_trim(f4str(d4field(form->currentTable, "PONUM"))).empty(); ++i) form->GoPrevious();
+  Settle();
+  ASSERT_FALSE(qvtest_trim(f4str(d4field(form->currentTable, "PONUM"))).empty());
+  auto* button = form->findChild<QAbstractButton*>(QStringLiteral("1503"));
+  ASSERT_NE(button, nullptr);
+  const auto before = Snapshot(install.data());
+  boxes.numbers.clear();
+  qvtest::ModalScript none({[](QWidget* w) {
+    ADD_FAILURE() << "opened " << w->metaObject()->className();
+    QTimer::singleShot(0, w, [w] { QTest::keyClick(w, Qt::Key_Escape); });
+  }});
+  button->click();
+  ASSERT_TRUE(qvtest::WaitFor([&] { return !boxes.numbers.empty() && QApplication::activeModalWidget() == nullptr; }, 30))
+      << ::testing::PrintToString(boxes.numbers);
+  Settle();
+  EXPECT_EQ(boxes.numbers, std::vector<int>{kLibNoEdit});
+  EXPECT_EQ(Changed(before, Snapshot(install.data())), std::vector<std::string>{});
+  EXPECT_EQ(watch.left, std::vector<std::string>{});
+}
+
 // F6 on a sale at rest picks its order's lines into it: the add right the
 // pick command asks, which a user with the edit right alone is refused,
 // nothing picked or written.
