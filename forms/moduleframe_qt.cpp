@@ -9,7 +9,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <set>
 
+#include "forms/framekeys.h"
 #include "shell/resources_qt.h"
 
 namespace {
@@ -25,6 +27,8 @@ constexpr int kRightPrintByte = 5;
 constexpr int kRightApproveByte = 7;
 // The Print button's menu keeps the number of the menu it is read from.
 const char* const kMenuResource = "menuResource";
+// The commands of the key tables a frame installed.
+const char* const kKeyCommands = "qvKeyCommands";
 
 bool MenuItemsHold(const std::vector<MenuResourceItem>& items, int command) {
   for (const MenuResourceItem& item : items) {
@@ -69,10 +73,10 @@ bool RefusedByRight(CModuleFrame& frame, int command) {
     if (frame.ToolBar() != nullptr && frame.ToolBar()->Button(command) != nullptr) form->RunCommand(command);
     return true;
   }
-  // A button of the window's own that it declared neither way may write:
-  // the edit right, as its greying has it.
-  if (!form->KnowsCommand(command) && frame.ToolBar() != nullptr && frame.ToolBar()->Button(command) != nullptr &&
-      form->rights[kRightEdit] == 0) {
+  // A button or key of the window that it declared neither way may write:
+  // the edit right, as its greying has it. A command of the main window's
+  // own passes on.
+  if (!form->KnowsCommand(command) && form->rights[kRightEdit] == 0 && FrameKeyCommands(frame).count(command) != 0) {
     form->CheckEditRight();
     return true;
   }
@@ -81,6 +85,15 @@ bool RefusedByRight(CModuleFrame& frame, int command) {
 
 
 }  // namespace
+
+std::set<int> FrameKeyCommands(const CModuleFrame& frame) {
+  std::set<int> out;
+  for (const QVariant& command : frame.property(kKeyCommands).toList()) out.insert(command.toInt());
+  if (frame.ToolBar() != nullptr)
+    for (QAction* action : frame.ToolBar()->actions())
+      if (const int command = action->data().toInt(); command != 0) out.insert(command);
+  return out;
+}
 
 const int kRecordToolbar[] = {kCmdAdd,   kCmdEdit,     kCmdDelete, kToolSeparator, kCmdCancel,     kCmdSave,
                               kToolSeparator, kCmdFirst, kCmdPrevious, kCmdNext,   kCmdLast,       kCmdBrowseList,
@@ -105,8 +118,12 @@ bool PassCommandToFrame(CDataForm& form, int command) {
 CModuleFrame::CModuleFrame(QWidget* parent) : CDataFrame(parent) { InstallFrameAccelerators(kModuleAccelerators); }
 
 void CModuleFrame::InstallFrameAccelerators(int table) {
-  if (const AcceleratorTable* keys = UiResources().FindAccelerators(table))
+  if (const AcceleratorTable* keys = UiResources().FindAccelerators(table)) {
     InstallAccelerators(this, *keys, [this](int command) { SendCommand(command); });
+    QVariantList commands = property(kKeyCommands).toList();
+    for (const Accelerator& key : keys->entries) commands.append(key.command);
+    setProperty(kKeyCommands, commands);
+  }
 }
 
 void CModuleFrame::Create(CDataForm* form, const int* commands, int count, const ToolButtonRow* table) {

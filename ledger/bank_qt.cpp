@@ -431,7 +431,7 @@ bool CBKMasForm::InitialUpdate() {
   return true;
 }
 
-void CBKMasForm::DeleteMovements() {
+void CBKMasForm::DeleteMovements(int command) {
   if (GetMode() != 0 || IsNoRecord()) return;
   constexpr int kEntry = 4;  // the record number
   constexpr int kMaxMarks = 999;
@@ -456,8 +456,9 @@ void CBKMasForm::DeleteMovements() {
   d4tagSelect(bktrn, previous);
   if (!marked.empty()) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    DeleteBankMovements(&formDb, marked);
+    const int deleted = DeleteBankMovements(&formDb, marked);
     QApplication::restoreOverrideCursor();
+    if (deleted > 0) LogWritingCommand(command);
   }
   RereadRecord();
   ShowRecord();
@@ -673,7 +674,7 @@ bool CBKMasFrame::OnFrameCommand(int command) {
       return true;
     case kCmdDeleteMovements:
     case kCmdDeleteMarked:
-      form_->DeleteMovements();
+      form_->DeleteMovements(command);
       return true;
     case kCmdRemark:
       if (form_->GetMode() == 0 && !form_->IsNoRecord())

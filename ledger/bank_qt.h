@@ -112,7 +112,7 @@ class CBKMasForm : public CDataForm {
   bool InitialUpdate();
   // Delete Movement Record: the account's movements marked in a list and
   // deleted together (those that may not go are named and kept).
-  void DeleteMovements();
+  void DeleteMovements(int command);
   // The account statement (43110-43112, 43114; Print and 53592-53594 are
   // the first three) after its scope sub-screen, the balance brought
   // forward and its date written back; the other print commands keep the

@@ -608,7 +608,7 @@ bool CBkdepFrame::OnFrameCommand(int command) {
       if (form_->GetMode() == 0 && !form_->IsNoRecord()) form_->BeginGridEdit(0, 1);
       return true;
     case kCmdPickCheques:
-      if (form_->GetMode() == 0) form_->PickCheques();
+      if (form_->GetMode() == 0 && form_->PickCheques() > 0) form_->LogWritingCommand(command);
       return true;
     case kCmdClearSlip:
       form_->ClearSlip();

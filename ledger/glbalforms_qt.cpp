@@ -198,7 +198,7 @@ void CGLBudgetForm::AutoEntry() {
 
 void CGLBudgetForm::Verify() {
   if (mode != 0) return;
-  VerifyBudgetFile(&formDb);
+  if (VerifyBudgetFile(&formDb) > 0) LogWritingCommand(kCmdBudgetVerify);
   GoFirst();
 }
 

@@ -1826,6 +1826,8 @@ CGLEntFrameBase::CGLEntFrameBase(int command, QWidget* parent) : CModuleFrame(pa
   form_ = new CGLEntForm(command);
   form_->SetReadOnlyCommands({kCmdVoucherShowNames, kCmdVoucherShowNamesKey, kCmdJournalVoucherView,
                               kCmdVoucherPostCurrent, kCmdVoucherPostMany});
+  // Remarks ask the add or the edit right themselves.
+  form_->SetSelfCheckedCommands({kCmdVoucherRemark});
   form_->SetWritingCommands({kCmdVoucherLinesGrid, kCmdVoucherGridF7, kCmdVoucherGridCtrlF7, kCmdVoucherGridCtrlF8,
                              kCmdVoucherGridCtrlF10, kCmdVoucherReference, kCmdVoucherReferenceKey,
                              kCmdVoucherChangeToPost, kCmdVoucherAdjustPosted});

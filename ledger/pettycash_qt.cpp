@@ -668,7 +668,7 @@ bool CGlpttFrame::OnFrameCommand(int command) {
       return true;
     case kCmdPettyCreateLines:
     case kCmdPettyCreateLinesKey:
-      form_->CreateLines();
+      if (form_->CreateLines() > 0) form_->LogWritingCommand(command);
       return true;
     case kCmdCancelDocument:
     case kCmdPettyCancelReimbursement:

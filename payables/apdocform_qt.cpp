@@ -993,7 +993,12 @@ bool CApDocForm::InitialUpdate() {
     if (TAG4* current = GetTagAPTRN(formDb)->tag16) SelectTag(current);
   // The P/O remark button of cash and credit purchases.
   if (auto* button = findChild<QAbstractButton*>(QString::number(kCmdApOrderRemark)))
-    connect(button, &QAbstractButton::clicked, this, [this] { QTimer::singleShot(0, this, [this] { PurchaseOrderRemark(); }); });
+    // The button is the command's own: it needs the right the command asks.
+    connect(button, &QAbstractButton::clicked, this, [this] {
+      QTimer::singleShot(0, this, [this] {
+        if (AllowWritingCommand(kCmdApOrderRemark)) PurchaseOrderRemark();
+      });
+    });
   return true;
 }
 
@@ -1718,16 +1723,16 @@ bool CApDocFrame::OnFrameCommand(int command) {
   }
   if ((command == kCmdApPickOrderLines || command == kCmdApPickKey) && form_->GetMode() == 0 &&
       (form_->Kind() == kApCashPurchase || form_->Kind() == kApCreditPurchase)) {
-    form_->PickOrderLines();
+    if (form_->PickOrderLines() == 1) form_->LogWritingCommand(command);
     return true;
   }
   if ((command == kCmdApPickReceivedLines || command == kCmdApPickKey) && form_->GetMode() == 0 &&
       IsApReturnKind(form_->Kind())) {
-    form_->PickReceivedLines();
+    if (form_->PickReceivedLines() == 1) form_->LogWritingCommand(command);
     return true;
   }
   if (command == kCmdPickPaidDocuments) {
-    form_->PickPaymentDocuments();
+    if (form_->PickPaymentDocuments() == 1) form_->LogWritingCommand(command);
     return true;
   }
   if (command == kApEditAmountsButton) {

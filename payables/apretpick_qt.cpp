@@ -184,7 +184,6 @@ int CApDocForm::PickReceivedLines() {
   if (!picks.empty()) {
     // The lines written and the document posted in one save.
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const std::string number = FieldBytes(f->docnum);
     LedgerSave save(db);
     if (WritePickedApReturnLines(db, kind_, picks) != 1) save.Fail();
     f4assignDouble(f->rcvamt, invoiceAmount);
@@ -195,11 +194,8 @@ int CApDocForm::PickReceivedLines() {
     }
     done = save.Commit() == 1 ? 1 : 0;
     QApplication::restoreOverrideCursor();
-    if (done == 1) {
-      snapshot_ = RememberApDocument(db, kind_, GetApDocVatRate(db));
-      // A logged edit right: the pick is a change of the document.
-      if (rights[kRightEdit] == 2) WriteActivityLogKey(db, 561, number.c_str(), TrimmedRight(number).c_str());
-    }
+    // The command that picked logs the change under the right it asked.
+    if (done == 1) snapshot_ = RememberApDocument(db, kind_, GetApDocVatRate(db));
   }
   if (done != 1) {
     std::memcpy(d4record(docs), header.data(), header.size());

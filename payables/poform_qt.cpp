@@ -510,7 +510,9 @@ void CPoprForm::CancelGoodsCommand() {
 }
 
 void CPoprForm::AutoAdjustCommand() {
-  RunAutoAdjust([this] { AutoAdjustPo(doc_); });
+  RunAutoAdjust([this] {
+    if (AutoAdjustPo(doc_) == 1) LogWritingCommand(kCmdPoAutoAdjust);
+  });
 }
 
 void CPoprForm::RemarkCommand() {
@@ -579,8 +581,10 @@ CPoprFrame::CPoprFrame(QWidget* parent) : CModuleFrame(parent) {
   SetOpening(Opening::kMaximiseWhenDue);
   resize(600, 300);
   form_ = new CPoprForm;
-  form_->SetWritingCommands({kCmdPoLineEntry, kCmdPoLineEntryKey, kCmdPoSecondGrid, kCmdPoThirdGrid, kCmdPoCancelGoods,
-                             kCmdPoAutoAdjust, kCmdPoRemark});
+  form_->SetWritingCommands({kCmdPoLineEntry, kCmdPoLineEntryKey, kCmdPoSecondGrid, kCmdPoThirdGrid, kCmdPoAutoAdjust,
+                             kCmdPoRemark});
+  // Cancelling what is still to come asks the cancel right, as the order's cancel.
+  form_->SetWritingCommands({kCmdPoCancelGoods}, kRightCancelDoc);
   const int tools[] = {kCmdAdd,        kCmdEdit,           kCmdCancelDocument, kCmdDelete,     kToolSeparator,
                        kCmdCancel,     kCmdSave,           kToolSeparator,     kCmdFirst,      kCmdPrevious,
                        kCmdNext,       kCmdLast,           kCmdFindKey,        kToolSeparator, kCmdPrint,

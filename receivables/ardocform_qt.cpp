@@ -1128,9 +1128,10 @@ void CArDocForm::keyPressEvent(QKeyEvent* event) {
       return;
     }
   }
-  // F6 in browse mode: the kind's picker, for a user who may add or edit.
+  // F6 in browse mode: the kind's picker, under the right its command asks.
   if (GetMode() == 0 && event->key() == Qt::Key_F6 && event->modifiers() == Qt::NoModifier) {
-    if (rights[kRightAdd] != 0 || rights[kRightEdit] != 0) RunArPickerCommand(*this, kCmdArPickKey);
+    const bool picks = kind_ == kArCashSale || kind_ == kArCreditSale || kind_ == kArDebitNote || kind_ == kArCreditNote;
+    if (picks && AllowWritingCommand(kCmdArPickKey)) RunArPickerCommand(*this, kCmdArPickKey);
     return;
   }
   CDataForm::keyPressEvent(event);

@@ -107,12 +107,8 @@ class PickEdit {
   // entry ends.
   int Post() {
     posted_ = true;
-    const std::string number = FieldBytes(GetFldARTRN(*form_.db)->docnum);
-    const int posted = EndArLines(form_.Posting());
-    // A logged edit right: the pick is a change of the document.
-    if (posted == 1 && form_.rights[kRightEdit] == 2)
-      WriteActivityLogKey(form_.db, 561, number.c_str(), TrimmedRight(number).c_str());
-    return posted;
+    // The command that picked logs the change under the right it asked.
+    return EndArLines(form_.Posting());
   }
 
  private:
@@ -528,23 +524,28 @@ bool RunArPickerCommand(CArDocForm& form, int command) {
   const ArDocKind kind = form.Kind();
   const bool sale = kind == kArCashSale || kind == kArCreditSale;
   const bool note = kind == kArDebitNote || kind == kArCreditNote;
+  // A pick that wrote is a change of the document, logged under the right
+  // the command asks.
   if (command == kCmdArPickAfterAdd) {
     if (kind != kArReceipt || form.GetMode() != 0) return true;
     form.SetMode(2);
-    PickOutstandingDocuments(form);
+    const int picked = PickOutstandingDocuments(form);
     form.SetMode(0);
     form.ShowRecord(0, 0);
+    if (picked == 1) form.LogWritingCommand(command);
     return true;
   }
   if (form.GetMode() != 0) return false;
   if ((command == kCmdArPickOrderLines || command == kCmdArPickKey) && sale) {
-    PickOrderLinesIntoInvoice(form);
+    const int picked = PickOrderLinesIntoInvoice(form);
     form.pickerPending = false;
+    if (picked == 1) form.LogWritingCommand(command);
     return true;
   }
   if ((command == kCmdArPickInvoiceLines || command == kCmdArPickKey) && note) {
-    PickInvoiceLinesIntoReturn(form);
+    const int picked = PickInvoiceLinesIntoReturn(form);
     form.pickerPending = false;
+    if (picked == 1) form.LogWritingCommand(command);
     return true;
   }
   return false;

@@ -587,7 +587,9 @@ void COeDocForm::CancelBackOrderCommand() {
 }
 
 void COeDocForm::AutoAdjustCommand() {
-  RunAutoAdjust([this] { AutoAdjustBackOrder(doc_); });
+  RunAutoAdjust([this] {
+    if (AutoAdjustBackOrder(doc_) == 1) LogWritingCommand(kCmdAutoAdjustBackOrder);
+  });
 }
 
 void COeDocForm::ConvertCommand() {

@@ -160,12 +160,12 @@ bool CIsrepForm::OnOtherCommand(int command) {
 }
 
 int CIsrepForm::OwnCommandState(int command) const {
+  const bool onRecord = GetMode() == 0 && currentTable != nullptr && d4recCount(currentTable) > 0 && !d4eof(currentTable);
   switch (command) {
+    case kCmdEditUserReportScript: return onRecord && rights[kRightEdit] != 0 ? 1 : 0;
     case kCmdPrintUserReportList:
-    case kCmdEditUserReportScript:
     case kCmdUserReportsByCode:
-    case kCmdUserReportsByName:
-      return GetMode() == 0 && currentTable != nullptr && d4recCount(currentTable) > 0 && !d4eof(currentTable) ? 1 : 0;
+    case kCmdUserReportsByName: return onRecord && rights[kRightPrint] != 0 ? 1 : 0;
     default: return -1;
   }
 }
@@ -173,7 +173,8 @@ int CIsrepForm::OwnCommandState(int command) const {
 CIsrepFrame::CIsrepFrame(QWidget* parent) : CModuleFrame(parent) {
   SetOpening(Opening::kCentreOnSmallScreen);
   form_ = new CIsrepForm;
-  form_->SetWritingCommands({kCmdScriptKey});
+  form_->SetWritingCommands({kCmdScriptKey, kCmdEditUserReportScript});
+  form_->SetWritingCommands({kCmdPrintUserReportList}, kRightPrint);
   form_->SetTemplateName(std::to_string(kUserReportFormDialog));
   static const int kTools[] = {kCmdAdd,       kCmdEdit,     kCmdEditUserReportScript, kCmdDelete,
                                kToolSeparator, kCmdCancel,  kCmdSave,                 kToolSeparator,

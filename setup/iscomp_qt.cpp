@@ -262,7 +262,7 @@ void CIscompForm::CopyOverCurrent() {
   const std::string folder = FieldTrimmed(GetFldSCCOMP(formDb)->datapath);
   if (folder.empty()) return;
   std::string final;
-  MakeCompany(folder, true, &final);
+  if (MakeCompany(folder, true, &final)) LogWritingCommand(kCmdCopyOverCompany);
   ReloadGrid(0, 0);
 }
 
@@ -276,7 +276,7 @@ void CIscompForm::RunConversion(int command) {
   if (currentTable == nullptr || d4eof(currentTable) || d4bof(currentTable)) return;
   const std::string folder = FieldTrimmed(GetFldSCCOMP(formDb)->datapath);
   if (folder.empty()) return;
-  RunCompanyConversion(which, folder);
+  if (RunCompanyConversion(which, folder) == 0) LogWritingCommand(command);
 }
 
 int CIscompForm::OwnCommandState(int command) const {

@@ -249,9 +249,12 @@ void CStbomForm::CopySet() {
   f4assign(d4field(params, "STKCOD2"), code.c_str());
   const int confirmed = RunSubScreen(*this, "StbomCpy", kCopyDialog, nullptr, 0, nullptr, nullptr, 0);
   d4go(currentTable, rec);
-  if (confirmed == 1 && CopyProductSet(&formDb, ::FieldBytes(d4field(params, "STKCOD1")),
-                                       ::FieldBytes(d4field(params, "STKCOD2"))) != 0)
-    d4go(currentTable, rec);
+  if (confirmed == 1) {
+    if (CopyProductSet(&formDb, ::FieldBytes(d4field(params, "STKCOD1")), ::FieldBytes(d4field(params, "STKCOD2"))) != 0)
+      d4go(currentTable, rec);
+    else
+      LogWritingCommand(kCmdCopy);  // under the copy, which the window now shows
+  }
   RefreshDbfRelation(currentTable);
   ShowRecord();
 }

@@ -135,7 +135,7 @@ bool CStpriForm::AdjustRange() {
     g_rangeDefaultsFor = is_path;
   }
   if (RunSubScreen(*this, "STPRICHG", kRangeDialog, nullptr, 0, nullptr, nullptr, 0) != 1) return false;
-  AdjustBasePrices(&formDb);
+  if (AdjustBasePrices(&formDb) > 0) LogWritingCommand(kCmdRangeAdjust);
   RereadRecord();
   ShowRecord();
   return true;

@@ -6,6 +6,9 @@
 // refused with its message and writes nothing.
 #include <gtest/gtest.h>
 
+#include <QDialog>
+#include <QPointer>
+#include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -41,6 +44,7 @@
 #include "forms/remarks.h"
 #include "forms/smalldlg_qt.h"
 #include "grid/gridctrl_qt.h"
+#include "grid/selectlist_qt.h"
 #include "payables/appayment.h"
 #include "qvtable_aprcpcq.h"
 #include "qvtable_scacclv.h"
@@ -1089,6 +1093,327 @@ TEST_F(RightsInModuleWindows, ALoggedRepostWritesOneEntryUnderTheDocument) {
         << ::testing::PrintToString(boxes.numbers);
     closeWindows();
   }
+}
+
+// Closes a window (a list, a sub-screen) still up long after it opened,
+// naming it, so that a step that failed to answer it fails the test
+// instead of hanging it. Message boxes are the presenter's.
+class LeftOpenWindows {
+ public:
+  LeftOpenWindows() {
+    timer_.setInterval(100);
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (modal == nullptr || qobject_cast<CMsgBoxDlg*>(modal) != nullptr) {
+        watched_ = nullptr;
+        return;
+      }
+      if (modal != watched_) {
+        watched_ = modal;
+        ticks_ = 0;
+        return;
+      }
+      if (++ticks_ < 300) return;  // 30 s of ticks
+      left.push_back(modal->metaObject()->className());
+      if (auto* dialog = qobject_cast<QDialog*>(modal))
+        dialog->reject();
+      else
+        modal->close();
+    });
+    timer_.start();
+  }
+  std::vector<std::string> left;
+
+ private:
+  QTimer timer_;
+  QPointer<QWidget> watched_;
+  int ticks_ = 0;
+};
+
+// The one-shot commands windows add beside Add, Edit and Delete, by a user
+// whose rights are marked "L": each that wrote logs one entry under the
+// window's record (beside an entry of its own where it has one), under the
+// right it asks; left from its list or sub-screen it logs nothing. By a
+// user without that right: greyed, refused with the right's message, no
+// list or sub-screen opened and nothing written.
+TEST_F(RightsInModuleWindows, ALoggedOneShotCommandWritesOneEntryAndADeniedOneNothing) {
+  addUser("ONESHOT", 9, ' ', {{RootRightsCode(), "YLLLYLY"}});
+  addUser("DENIED", 9, ' ', {{RootRightsCode(), "YNNNYNY"}});
+  // A deposit slip of its own, open for cheques: added and saved in its
+  // window (Alt+A, F9), as a clerk starts one.
+  logIn("ONESHOT");
+  {
+    CModuleFrame* frame = open(45038);
+    ASSERT_NE(frame, nullptr);
+    frame->Form()->setFocus();
+    key(Qt::Key_A, Qt::AltModifier);
+    ASSERT_EQ(frame->Form()->GetMode(), 1) << ::testing::PrintToString(boxes.numbers);
+    key(Qt::Key_F9);
+    ASSERT_EQ(frame->Form()->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
+    ASSERT_EQ(qvtest_trim(f4str(d4field(frame->Form()->currentTable, "CHQSTAT"))), "01");
+    closeWindows();
+  }
+  // A movement of the first bank account with no voucher behind it, which
+  // the deletion may take.
+  std::string account;
+  {
+    CODE4 cb{};
+    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+    if (DATA4* bank = d4open(&cb, (install.data() + "/BKMAS").c_str()); bank != nullptr && d4top(bank) == 0)
+      account = qvtest_trim(f4str(d4field(bank, "BNKACC")));
+    code4initUndo(&cb);
+  }
+  ASSERT_FALSE(account.empty());
+  install.append("BKTRN", {{"BKTRNTYP", "BW"}, {"CHQNUM", "BW-LOGGED"}, {"BNKACC", account}, {"TRNDAT", "20260115"},
+                           {"AMOUNT", "40"}});
+
+  using Step = qvtest::ModalScript::Step;
+  // The movement marked in the account's deletion list, then OK.
+  const Step markMovement = [](QWidget* w) {
+    auto* list = qobject_cast<CMultiSelectDlg*>(w);
+    ASSERT_NE(list, nullptr) << w->metaObject()->className();
+    QTimer::singleShot(0, list, [list] {
+      for (int r = 1; r < list->Grid()->GetRowCount(); ++r) {
+        if (qvtest_trim(list->Grid()->GetItemText(r, 3)) == "BW-LOGGED") {
+          QTest::keyClick(list->Grid(), Qt::Key_Return);
+          break;
+        }
+        QTest::keyClick(list->Grid(), Qt::Key_Down);
+      }
+      QCoreApplication::processEvents();
+      EXPECT_EQ(list->ItemCount(), 1);
+      QTest::mouseClick(qobject_cast<QAbstractButton*>(list->Control(1)), Qt::LeftButton);
+    });
+  };
+  // Every base price raised by 10.
+  const Step raisePrices = [](QWidget* w) {
+    auto* dlg = qobject_cast<CDataDlg*>(w);
+    ASSERT_NE(dlg, nullptr) << w->metaObject()->className();
+    auto* method = dlg->findChild<CFieldEdit*>(QStringLiteral("ISFLD->METHOD"));
+    auto* amount = dlg->findChild<CFieldEdit*>(QStringLiteral("ISFLD->AMT1"));
+    ASSERT_NE(method, nullptr);
+    ASSERT_NE(amount, nullptr);
+    QTimer::singleShot(0, dlg, [dlg, method, amount] {
+      method->SetWindowText("1");
+      amount->SetWindowText("10");
+      dlg->OnOK();
+    });
+  };
+  // The cancel's sub-screen: OK asks for its reason from the reasons'
+  // list, whose first is taken; then OK again.
+  const Step giveReason = [](QWidget* w) {
+    auto* dlg = qobject_cast<CDataDlg*>(w);
+    ASSERT_NE(dlg, nullptr) << w->metaObject()->className();
+    QTimer::singleShot(0, dlg, [dlg] { dlg->OnOK(); });
+  };
+  const Step pickReason = [](QWidget* w) {
+    auto* list = qobject_cast<CSelectListDlg*>(w);
+    ASSERT_NE(list, nullptr) << w->metaObject()->className();
+    QTimer::singleShot(0, list, [list] { QTest::keyClick(list, Qt::Key_Return); });
+    QTimer::singleShot(200, [] {
+      if (auto* dlg = qobject_cast<CDataDlg*>(QApplication::activeModalWidget())) dlg->OnOK();
+    });
+  };
+  const Step leave = [](QWidget* w) {
+    QTimer::singleShot(0, w, [w] { QTest::keyClick(w, Qt::Key_Escape); });
+  };
+  // The demonstration's cheque still in hand marked on the slip's list,
+  // then Proceed.
+  const Step markCheque = [](QWidget* w) {
+    auto* list = qobject_cast<CMultiSelectDlg*>(w);
+    ASSERT_NE(list, nullptr) << w->metaObject()->className();
+    QTimer::singleShot(0, list, [list] {
+      bool found = false;
+      for (int r = 1; r < list->Grid()->GetRowCount() && !found; ++r) {
+        for (int col = 0; col < 6 && !found; ++col)
+          found = list->Grid()->GetItemText(r, col).find("4000404") != std::string::npos;
+        QTest::keyClick(list->Grid(), found ? Qt::Key_Return : Qt::Key_Down);
+      }
+      QCoreApplication::processEvents();
+      EXPECT_EQ(list->ItemCount(), 1);
+      QTest::mouseClick(qobject_cast<QAbstractButton*>(list->Control(1)), Qt::LeftButton);
+    });
+  };
+  // The set copied under a code of its own.
+  const Step copySet = [](QWidget* w) {
+    auto* dlg = qobject_cast<CDataDlg*>(w);
+    ASSERT_NE(dlg, nullptr) << w->metaObject()->className();
+    auto* code = dlg->findChild<CFieldEdit*>(QStringLiteral("ISFLD->STKCOD2"));
+    ASSERT_NE(code, nullptr);
+    QTimer::singleShot(0, dlg, [dlg, code] {
+      code->SetWindowText("SET-COPIED");
+      dlg->OnOK();
+    });
+  };
+  boxes.answers[615] = kButtonOk;  // cancel what is still to come?
+
+  struct OneShot {
+    const char* name;
+    unsigned window;
+    const char* field;  // the record's key
+    int command;
+    std::vector<Step> write;
+    std::vector<const char*> logged;  // its own entry, then the one under the right it asks
+    int refusal;                      // without that right
+    const char* loggedKey = nullptr;  // the record it logs under, where the window moves to another
+  } oneShots[] = {
+      {"bank movement deletion", 45032, "BNKACC", 43003, {markMovement}, {"61"}, kLibNoDelete},
+      {"price range adjust", 45417, "STKCOD", 44002, {raisePrices}, {"61"}, kLibNoEdit},
+      {"purchase order's goods to come cancelled", 45011, "PONUM", 1001, {giveReason, pickReason}, {"62"},
+       kLibNoCancel},
+      {"purchase order's outstanding adjusted", 45011, "PONUM", 1011, {}, {"76", "61"}, kLibNoEdit},
+      {"product set copied", 45422, "STKCOD", 44009, {copySet}, {"61"}, kLibNoAdd, "SET-COPIED"},
+      {"deposit slip's cheques picked", 45038, "CHQNUM", 43002, {markCheque}, {"61"}, kLibNoEdit},
+  };
+
+  LeftOpenWindows watch;
+  logIn("DENIED");
+  for (const OneShot& c : oneShots) {
+    SCOPED_TRACE(std::string(c.name) + " denied");
+    CModuleFrame* frame = openAtLast(c.window);
+    ASSERT_NE(frame, nullptr);
+    CDataForm* form = frame->Form();
+    ASSERT_FALSE(form->IsNoRecord());
+    EXPECT_FALSE(form->CommandEnabled(c.command));
+    if (QToolButton* button = frame->ToolBar()->Button(c.command)) {
+      EXPECT_FALSE(button->isEnabled());
+    }
+    const auto before = Snapshot(install.data());
+    const size_t logged = logEntries().size();
+    boxes.numbers.clear();
+    qvtest::ModalScript none({[&leave](QWidget* w) {
+      ADD_FAILURE() << "opened " << w->metaObject()->className();
+      leave(w);
+    }});
+    frame->SendCommand(c.command);
+    Settle();
+    EXPECT_EQ(boxes.numbers, std::vector<int>{c.refusal});
+    EXPECT_EQ(Changed(before, Snapshot(install.data())), std::vector<std::string>{});
+    EXPECT_EQ(logEntries().size(), logged);
+    closeWindows();
+  }
+
+  logIn("ONESHOT");
+  for (const OneShot& c : oneShots) {
+    for (bool writes : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (writes ? " written" : " left"));
+      CModuleFrame* frame = openAtLast(c.window);
+      ASSERT_NE(frame, nullptr);
+      CDataForm* form = frame->Form();
+      // The bank window on the account of the movement.
+      if (c.window == 45032) {
+        form->GoFirst();
+        for (int i = 0; i < 50 && qvtest_trim(f4str(d4field(form->currentTable, "BNKACC"))) != account; ++i)
+          form->GoNext();
+        Settle();
+      }
+      ASSERT_FALSE(form->IsNoRecord());
+      const std::string record = qvtest_trim(f4str(d4field(form->currentTable, c.field)));
+      const size_t before = logEntries().size();
+      boxes.numbers.clear();
+      // A command that asks only a box is left by its answer.
+      if (c.write.empty()) boxes.answers[687] = writes ? kButtonOk : kButtonCancel;  // adjust the order?
+      qvtest::ModalScript script(writes || c.write.empty() ? c.write : std::vector<Step>{leave});
+      frame->SendCommand(c.command);
+      EXPECT_TRUE(qvtest::WaitFor([&] { return script.done() && QApplication::activeModalWidget() == nullptr; }, 30))
+          << ::testing::PrintToString(script.seen);
+      Settle();
+      const std::vector<std::string> log = logEntries();
+      ASSERT_GE(log.size(), before);
+      std::vector<std::string> expected;
+      for (const char* event : c.logged)
+        if (writes) expected.push_back(std::string(event) + " " + (c.loggedKey ? c.loggedKey : record) + " ONESHOT/");
+      EXPECT_EQ(std::vector<std::string>(log.begin() + static_cast<long>(before), log.end()), expected)
+          << ::testing::PrintToString(boxes.numbers);
+      closeWindows();
+    }
+  }
+  EXPECT_EQ(watch.left, std::vector<std::string>{});
+}
+
+// A button a window adds that writes needs the edit right, however the
+// window enables it: the user report generator's script editor (opened
+// from the report window) is greyed for a user without it and, sent
+// anyway, refused with its message, no editor opened and nothing written.
+TEST_F(RightsInModuleWindows, TheReportScriptEditorNeedsTheEditRight) {
+  // A report of the user's own, with its template.
+  install.append("ISREP", {{"FNAME", "MYREP"}, {"DESC", "Mine"}, {"REPID", "gl_ledgerx"}, {"PARAM", "P2"},
+                           {"ISMODIFY", "T"}, {"STDSCP", "Y"}});
+  std::ofstream(install.data() + "/MYREP.RWT") << "my template";
+  addUser("NOEDIT", 9, ' ', {{RootRightsCode(), "YYNYYYY"}});
+  logIn("NOEDIT");
+  LeftOpenWindows watch;
+  main->OnCommand(45365);
+  Settle();
+  auto* frame = dynamic_cast<CModuleFrame*>(main->mdiClient()->activeSubWindow());
+  ASSERT_NE(frame, nullptr) << ::testing::PrintToString(boxes.numbers);
+  frame->OnFrameCommand(kCmdLast);
+  Settle();
+  ASSERT_FALSE(frame->Form()->IsNoRecord());
+  frame->UpdateButtons();
+  constexpr int kCmdEditScript = 46601;
+  QToolButton* button = frame->ToolBar()->Button(kCmdEditScript);
+  ASSERT_NE(button, nullptr);
+  EXPECT_FALSE(button->isEnabled());
+  const auto before = Snapshot(install.data());
+  boxes.numbers.clear();
+  frame->SendCommand(kCmdEditScript);
+  Settle();
+  EXPECT_EQ(boxes.numbers, std::vector<int>{kLibNoEdit});
+  EXPECT_EQ(Changed(before, Snapshot(install.data())), std::vector<std::string>{});
+  EXPECT_EQ(watch.left, std::vector<std::string>{});
+}
+
+// The order's remark button on a purchase writes the order's remarks: a
+// user without the edit right is refused with its message, as the remark
+// command of the toolbar and keys has it; no remark opened, nothing written.
+TEST_F(RightsInModuleWindows, ThePurchaseOrderRemarkButtonNeedsTheEditRight) {
+  addUser("NOEDIT", 9, ' ', {{RootRightsCode(), "YYNYYYY"}});
+  logIn("NOEDIT");
+  LeftOpenWindows watch;
+  CModuleFrame* frame = openAtLast(45010);
+  ASSERT_NE(frame, nullptr);
+  CDataForm* form = frame->Form();
+  // The purchase received on the demonstration's order.
+  for (int i = 0; i < 50 && qvtest_trim(f4str(d4field(form->currentTable, "PONUM"))).empty(); ++i) form->GoPrevious();
+  Settle();
+  ASSERT_FALSE(qvtest_trim(f4str(d4field(form->currentTable, "PONUM"))).empty());
+  auto* button = form->findChild<QAbstractButton*>(QStringLiteral("1503"));
+  ASSERT_NE(button, nullptr);
+  const auto before = Snapshot(install.data());
+  boxes.numbers.clear();
+  qvtest::ModalScript none({[](QWidget* w) {
+    ADD_FAILURE() << "opened " << w->metaObject()->className();
+    QTimer::singleShot(0, w, [w] { QTest::keyClick(w, Qt::Key_Escape); });
+  }});
+  button->click();
+  ASSERT_TRUE(qvtest::WaitFor([&] { return !boxes.numbers.empty() && QApplication::activeModalWidget() == nullptr; }, 30))
+      << ::testing::PrintToString(boxes.numbers);
+  Settle();
+  EXPECT_EQ(boxes.numbers, std::vector<int>{kLibNoEdit});
+  EXPECT_EQ(Changed(before, Snapshot(install.data())), std::vector<std::string>{});
+  EXPECT_EQ(watch.left, std::vector<std::string>{});
+}
+
+// F6 on a sale at rest picks its order's lines into it: the add right the
+// pick command asks, which a user with the edit right alone is refused,
+// nothing picked or written.
+TEST_F(RightsInModuleWindows, TheSalesPickKeyAsksTheAddRight) {
+  addUser("NOADD", 9, ' ', {{RootRightsCode(), "YNYYYYY"}});
+  logIn("NOADD");
+  LeftOpenWindows watch;
+  CModuleFrame* frame = openAtLast(45026);
+  ASSERT_NE(frame, nullptr);
+  CDataForm* form = frame->Form();
+  ASSERT_FALSE(form->IsNoRecord());
+  const auto before = Snapshot(install.data());
+  boxes.numbers.clear();
+  form->setFocus();
+  key(Qt::Key_F6);
+  EXPECT_EQ(boxes.numbers, std::vector<int>{kLibNoAdd});
+  EXPECT_EQ(form->GetMode(), 0);
+  EXPECT_EQ(Changed(before, Snapshot(install.data())), std::vector<std::string>{});
+  EXPECT_EQ(watch.left, std::vector<std::string>{});
 }
 
 // An approval by a user whose approve right is marked "L", and by one of

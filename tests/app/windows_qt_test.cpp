@@ -81,6 +81,7 @@
 #include "forms/codetable_qt.h"
 #include "forms/custcheck.h"
 #include "forms/mastercheck.h"
+#include "forms/framekeys.h"
 #include "forms/moduleframe_qt.h"
 #include "forms/remarks_qt.h"
 #include "forms/sharedlists.h"
@@ -1035,6 +1036,17 @@ class WindowsFromTheMenu : public qvtest::MenuWindowsTest {
       // F1 at the main window: the screen's page, not the home page.
       CDataForm* form = frame->Form();
       ASSERT_NE(form, nullptr);
+      // Its buttons and the keys of its own tables: each declared writing
+      // (with the right it needs) or not. The shared keys' table is every
+      // window's, whether it takes them or not.
+      std::set<int> shared;
+      if (const AcceleratorTable* keys = UiResources().FindAccelerators(129))
+        for (const Accelerator& k : keys->entries) shared.insert(k.command);
+      std::set<int> undeclared;
+      for (int c : FrameKeyCommands(*frame))
+        if (!form->KnowsCommand(c) && (shared.count(c) == 0 || (frame->ToolBar() != nullptr && frame->ToolBar()->Button(c) != nullptr)))
+          undeclared.insert(c);
+      EXPECT_EQ(undeclared, std::set<int>{}) << "rule: each button and key of its own declared writing or not";
       const auto toCome = ContentsToCome().find(command);
       if (toCome == ContentsToCome().end()) {
         CheckContents(window, form);
