@@ -230,6 +230,10 @@ bool IsSmallScreenArea(const QMdiArea* area) {
   return client != nullptr && client->SmallScreen();
 }
 
+bool FrameChangingState(const QWidget* w) {
+  return g_frameChangingState != nullptr && w != nullptr && g_frameChangingState->isAncestorOf(w);
+}
+
 bool OpensMaximised(const QMdiArea* area, const QMdiSubWindow* opening) {
   if (area == nullptr) return false;
   if (IsSmallScreenArea(area)) return true;
