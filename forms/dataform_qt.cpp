@@ -106,10 +106,13 @@ class FormScroller : public QScrollArea {
     setWidgetResizable(true);
     setWidget(form);
     // A field reached by Tab or by the program comes into view; not while
-    // the window opens, which shows the form from its top left corner.
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
-      if (!opening_ && now != nullptr && widget() != nullptr && widget()->isAncestorOf(now) && isVisible())
-        ensureWidgetVisible(now);
+    // the window opens, which shows the form from its top left corner, nor
+    // when a browsing window given the focus hands it to a field.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+      if (opening_ || now == nullptr || widget() == nullptr || !widget()->isAncestorOf(now) || !isVisible()) return;
+      auto* form = qobject_cast<CDataForm*>(widget());
+      if (form != nullptr && form->GetMode() == 0 && (old == nullptr || !form->isAncestorOf(old))) return;
+      ensureWidgetVisible(now);
     });
   }
   // The window opens, or changes between maximised and not: once what
