@@ -106,12 +106,17 @@ class FormScroller : public QScrollArea {
     setWidgetResizable(true);
     setWidget(form);
     // A field reached by Tab or by the program comes into view; not while
-    // the window opens, which shows the form from its top left corner, nor
-    // when a browsing window given the focus hands it to a field.
+    // the window opens, which shows the form from its top left corner. A
+    // browsing window scrolls only to a field whose start is out of view:
+    // the focus handed to a field as it opens or is activated leaves the
+    // form where it is.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
       if (opening_ || now == nullptr || widget() == nullptr || !widget()->isAncestorOf(now) || !isVisible()) return;
       auto* form = qobject_cast<CDataForm*>(widget());
-      if (form != nullptr && form->GetMode() == 0 && (old == nullptr || !form->isAncestorOf(old))) return;
+      if (form != nullptr && form->GetMode() == 0) {
+        if (old == nullptr || !form->isAncestorOf(old)) return;
+        if (viewport()->rect().contains(now->mapTo(viewport(), QPoint(0, 0)))) return;
+      }
       ensureWidgetVisible(now);
     });
   }
