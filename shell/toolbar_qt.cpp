@@ -643,32 +643,24 @@ void CModuleToolBar::arrangeOverflow() {
   arranging_ = true;
   for (QAction* action : overflowed_) action->setVisible(true);
   overflowed_.clear();
-  // The row's width as the toolbar's layout adds it up: its items, the
-  // spacing between them and its margins.
+  moreAction_->setVisible(false);
+  // The row's width as the toolbar's layout needs it for every button; a
+  // button sent away frees its width and the spacing after it, the "more"
+  // button takes its own.
   const int spacing = style()->pixelMetric(QStyle::PM_ToolBarItemSpacing, nullptr, this);
-  const QMargins margins = contentsMargins() + (layout() != nullptr ? layout()->contentsMargins() : QMargins());
-  const int frame = 2 * (style()->pixelMetric(QStyle::PM_ToolBarItemMargin, nullptr, this) +
-                         style()->pixelMetric(QStyle::PM_ToolBarFrameWidth, nullptr, this));
-  auto needed = [&](bool withMore) {
-    int items = 0;
-    int wide = 0;
-    for (QAction* action : actions()) {
-      if (action == moreAction_ ? !withMore : !action->isVisible()) continue;
-      wide += widthOf(action);
-      ++items;
-    }
-    return wide + std::max(0, items - 1) * spacing + frame + margins.left() + margins.right();
-  };
+  int needed = sizeHint().width();
   const int room = width();
-  if (needed(false) > room) {
+  if (needed > room) {
+    needed += widthOf(moreAction_) + spacing;
     for (int command : overflowOrder_) {
       QAction* action = nullptr;
       for (QAction* a : actions())
         if (a != moreAction_ && !a->isSeparator() && a->data().toInt() == command && a->isVisible()) action = a;
       if (action == nullptr) continue;
+      needed -= widthOf(action) + spacing;
       action->setVisible(false);
       overflowed_.push_back(action);
-      if (needed(true) <= room) break;
+      if (needed <= room) break;
     }
   }
   moreAction_->setVisible(!overflowed_.empty());
