@@ -106,10 +106,18 @@ class FormScroller : public QScrollArea {
     setWidgetResizable(true);
     setWidget(form);
     // A field reached by Tab or by the program comes into view; not while
-    // the window opens, which shows the form from its top left corner.
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
-      if (!opening_ && now != nullptr && widget() != nullptr && widget()->isAncestorOf(now) && isVisible())
-        ensureWidgetVisible(now);
+    // the window opens, which shows the form from its top left corner. A
+    // browsing window scrolls only to a field whose start is out of view:
+    // the focus handed to a field as it opens or is activated leaves the
+    // form where it is.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+      if (opening_ || now == nullptr || widget() == nullptr || !widget()->isAncestorOf(now) || !isVisible()) return;
+      auto* form = qobject_cast<CDataForm*>(widget());
+      if (form != nullptr && form->GetMode() == 0) {
+        if (old == nullptr || !form->isAncestorOf(old)) return;
+        if (viewport()->rect().contains(now->mapTo(viewport(), QPoint(0, 0)))) return;
+      }
+      ensureWidgetVisible(now);
     });
   }
   // The window opens, or changes between maximised and not: once what
@@ -228,6 +236,10 @@ void CDataFrame::FitToScreen(const QMdiArea* area) {
 bool IsSmallScreenArea(const QMdiArea* area) {
   const auto* client = qobject_cast<const CMdiClient*>(area);
   return client != nullptr && client->SmallScreen();
+}
+
+bool FrameChangingState(const QWidget* w) {
+  return g_frameChangingState != nullptr && w != nullptr && g_frameChangingState->isAncestorOf(w);
 }
 
 bool OpensMaximised(const QMdiArea* area, const QMdiSubWindow* opening) {

@@ -105,6 +105,10 @@ bool IsSmallScreenArea(const QMdiArea* area);
 // Whether a window opening in the area is to fill it: the screen is small,
 // or another window of the area is maximised (the one the user works in).
 bool OpensMaximised(const QMdiArea* area, const QMdiSubWindow* opening);
+// True while the window holding w changes between maximised, restored and
+// minimised: the focus the change takes from an edit comes back to it, so
+// its leaving (a check, the end of a cell's edit) does not run.
+bool FrameChangingState(const QWidget* w);
 
 // Commands of the record cycle.
 constexpr int kCmdAdd = 53504;

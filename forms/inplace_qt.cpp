@@ -2,6 +2,7 @@
 // The field descriptor comes before any Qt header: its lookup holder has a
 // member that Qt's "slots" keyword would rename.
 #include "forms/inplace_qt.h"
+#include "forms/dataform_qt.h"
 #include "forms/screendef.h"
 #include "shell/resources_qt.h"
 
@@ -188,8 +189,9 @@ void CInPlaceNumEdit::keyPressEvent(QKeyEvent* event) {
 
 void CInPlaceNumEdit::focusOutEvent(QFocusEvent* event) {
   CNumEdit::focusOutEvent(event);
-  // A context menu borrows the focus and gives it back.
-  if (event->reason() != Qt::PopupFocusReason) EndEdit();
+  // A context menu borrows the focus and gives it back, as does the
+  // window's change of state.
+  if (event->reason() != Qt::PopupFocusReason && !FrameChangingState(this)) EndEdit();
 }
 
 void CInPlaceNumEdit::Widen() {

@@ -17,6 +17,13 @@
 namespace {
 
 constexpr int kModuleAccelerators = 129;
+constexpr int kCmdSearch = 53513;
+// The buttons every window shares give way first on a narrow toolbar,
+// moving through the records before changing them; Save, Print and the
+// window's own commands stay in the row.
+const std::vector<int> kOverflowOrder = {kCmdLast,   kCmdNext,   kCmdPrevious, kCmdFirst, kCmdBrowseList,
+                                         kCmdChangeCode, kCmdSearch, kCmdFindKey,  kCmdDelete, kCmdAdd,
+                                         kCmdEdit, kCmdCancel};
 constexpr int kCmdSearchMenu = 53539;
 // Alt+P and Alt+2 .. Alt+9: the entries of a window's Print menu.
 constexpr int kCmdPrintLastKey = 53600;
@@ -134,6 +141,8 @@ void CModuleFrame::Create(CDataForm* form, const int* commands, int count, const
   if (count > 0) {
     toolbar_ = new CModuleToolBar(pane);
     toolbar_->LoadButtons(commands, count, table);
+    toolbar_->SetOverflowOrder(kOverflowOrder);
+    toolbar_->SetCommandEnabled([this](int command) { return Form() != nullptr && Form()->CommandEnabled(command); });
     connect(toolbar_, &CModuleToolBar::commandTriggered, this, [this](int command) {
       // A button of a window behind brings it forward, as any click on it.
       if (QMdiArea* area = mdiArea(); area != nullptr && area->activeSubWindow() != this) area->setActiveSubWindow(this);

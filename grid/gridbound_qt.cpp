@@ -1,6 +1,7 @@
 // The bound grid's window side: what it asks of its data form, the focus,
 // and the mouse of a form grid (a click chooses a line, a double click
 // edits, a click under the new line stores it, the row menu).
+#include "forms/dataform_qt.h"
 #include "forms/screendef.h"
 #include "grid/gridctrl_qt.h"
 
@@ -244,7 +245,8 @@ void CGridCtrl::focusInEvent(QFocusEvent* event) {
 void CGridCtrl::focusOutEvent(QFocusEvent* event) {
   QWidget::focusOutEvent(event);
   // The focus going to the grid's own editor is no leaving.
-  if (bound_ && (QApplication::focusWidget() == nullptr || !isAncestorOf(QApplication::focusWidget())))
+  if (bound_ && !FrameChangingState(this) &&
+      (QApplication::focusWidget() == nullptr || !isAncestorOf(QApplication::focusWidget())))
     OnFocusLost();
 }
 

@@ -1,6 +1,7 @@
 // The grid control's window.
 // The field descriptor comes before any Qt header: its lookup holder has a
 // member that Qt's "slots" keyword would rename.
+#include "forms/dataform_qt.h"
 #include "forms/screendef.h"
 #include "grid/gridctrl_qt.h"
 
@@ -308,10 +309,25 @@ void CGridCtrl::paintEvent(QPaintEvent* event) {
 
 void CGridCtrl::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  EndEditing();
+  // The window changing between maximised and restored keeps the cell
+  // being edited open, its editor and buttons following the cell: ending
+  // the edit would run the cell's check the clerk has not asked for.
+  QWidget* editor = FrameChangingState(this) ? EditorWindow() : nullptr;
+  if (editor == nullptr) EndEditing();
   SetWindowSize(width(), height());
   OnScrollBarsChanged();
   AfterResize();
+  if (editor == nullptr) return;
+  GridRect cell;
+  if (!GetCellRect(GetFocusCell(), &cell)) {
+    EndEditing();
+    return;
+  }
+  const QPoint shift = QPoint(cell.left, cell.top) - editor->pos();
+  if (shift.isNull()) return;
+  const int row = editor->y();
+  for (QWidget* w : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+    if (w != hbar_ && w != vbar_ && !w->isWindow() && w->isVisible() && w->y() == row) w->move(w->pos() + shift);
 }
 
 // ---------------------------------------------------------------------------

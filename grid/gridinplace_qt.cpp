@@ -15,6 +15,7 @@
 #include <algorithm>
 
 #include "engine/date4.h"
+#include "forms/dataform_qt.h"
 #include "forms/dateedit.h"
 #include "forms/fieldedit_qt.h"
 #include "grid/editbutton_qt.h"
@@ -196,7 +197,7 @@ void CInPlaceMaskEdit::keyPressEvent(QKeyEvent* event) {
 
 void CInPlaceMaskEdit::focusOutEvent(QFocusEvent* event) {
   CMaskEdit::focusOutEvent(event);
-  if (event->reason() != Qt::PopupFocusReason) EndEdit();
+  if (event->reason() != Qt::PopupFocusReason && !FrameChangingState(this)) EndEdit();
 }
 
 void CInPlaceMaskEdit::Widen() {
@@ -330,7 +331,7 @@ void CInPlaceDateEdit::keyPressEvent(QKeyEvent* event) {
 
 void CInPlaceDateEdit::focusOutEvent(QFocusEvent* event) {
   CDateEdit::focusOutEvent(event);
-  if (!picker_open_ && event->reason() != Qt::PopupFocusReason) EndEdit();
+  if (!picker_open_ && event->reason() != Qt::PopupFocusReason && !FrameChangingState(this)) EndEdit();
 }
 
 void CInPlaceDateEdit::Widen() {
@@ -451,7 +452,7 @@ bool CGridInPlaceList::eventFilter(QObject* watched, QEvent* event) {
 void CGridInPlaceList::focusOutEvent(QFocusEvent* event) {
   QComboBox::focusOutEvent(event);
   // The dropped part takes the focus for a while; another window ends the list.
-  if (event->reason() == Qt::PopupFocusReason || view()->isVisible()) return;
+  if (event->reason() == Qt::PopupFocusReason || view()->isVisible() || FrameChangingState(this)) return;
   EndEdit();
 }
 

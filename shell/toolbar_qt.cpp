@@ -11,7 +11,10 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
+#include <QResizeEvent>
+#include <QStyle>
 #include <QToolButton>
+#include <algorithm>
 #include <map>
 
 #include "shell/resources_qt.h"
@@ -497,6 +500,9 @@ bool CModuleToolBar::LoadButtons(const int* commands, int count, const ToolButto
   images_.clear();
   disabledImages_.clear();
   dropDowns_.clear();
+  overflowed_.clear();
+  more_ = nullptr;
+  moreAction_ = nullptr;
 
   std::vector<QAction*> buttons;
   for (int i = 0; i < count; ++i) {
@@ -575,8 +581,90 @@ bool CModuleToolBar::LoadButtons(const int* commands, int count, const ToolButto
                                                 : size.width() + arrow;
       button->setFixedSize(width, size.height());
     }
+    addMoreButton();
+    if (isVisible()) arrangeOverflow();
   }
   return true;
+}
+
+void CModuleToolBar::addMoreButton() {
+  more_ = new QToolButton(this);
+  more_->setText(QStringLiteral("\u00bb"));
+  more_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  more_->setPopupMode(QToolButton::InstantPopup);
+  more_->setAutoRaise(true);
+  auto* menu = new QMenu(more_);
+  connect(menu, &QMenu::aboutToShow, this, [this, menu] { fillMoreMenu(menu); });
+  more_->setMenu(menu);
+  moreAction_ = addWidget(more_);
+  moreAction_->setVisible(false);
+}
+
+void CModuleToolBar::fillMoreMenu(QMenu* menu) {
+  menu->clear();
+  for (QAction* action : actions()) {
+    if (std::find(overflowed_.begin(), overflowed_.end(), action) == overflowed_.end()) continue;
+    const int command = action->data().toInt();
+    QString name = action->toolTip();
+    if (name.isEmpty()) name = action->text();
+    QAction* entry = menu->addAction(action->icon(), name);
+    entry->setData(command);
+    entry->setEnabled(commandEnabled_ ? commandEnabled_(command) : true);
+    connect(entry, &QAction::triggered, this, [this, command] { emit commandTriggered(command); });
+  }
+}
+
+void CModuleToolBar::SetOverflowOrder(std::vector<int> commands) {
+  overflowOrder_ = std::move(commands);
+  arrangeOverflow();
+}
+
+std::vector<int> CModuleToolBar::OverflowedCommands() const {
+  std::vector<int> commands;
+  for (QAction* action : actions())
+    if (std::find(overflowed_.begin(), overflowed_.end(), action) != overflowed_.end())
+      commands.push_back(action->data().toInt());
+  return commands;
+}
+
+void CModuleToolBar::resizeEvent(QResizeEvent* event) {
+  QToolBar::resizeEvent(event);
+  if (event->size().width() != event->oldSize().width()) arrangeOverflow();
+}
+
+int CModuleToolBar::widthOf(QAction* action) const {
+  const QWidget* w = widgetForAction(action);
+  if (w == nullptr) return 0;
+  return w->sizeHint().expandedTo(w->minimumSize()).boundedTo(w->maximumSize()).width();
+}
+
+void CModuleToolBar::arrangeOverflow() {
+  if (arranging_ || more_ == nullptr) return;
+  arranging_ = true;
+  for (QAction* action : overflowed_) action->setVisible(true);
+  overflowed_.clear();
+  moreAction_->setVisible(false);
+  // The row's width as the toolbar's layout needs it for every button; a
+  // button sent away frees its width and the spacing after it, the "more"
+  // button takes its own.
+  const int spacing = style()->pixelMetric(QStyle::PM_ToolBarItemSpacing, nullptr, this);
+  int needed = sizeHint().width();
+  const int room = width();
+  if (needed > room) {
+    needed += widthOf(moreAction_) + spacing;
+    for (int command : overflowOrder_) {
+      QAction* action = nullptr;
+      for (QAction* a : actions())
+        if (a != moreAction_ && !a->isSeparator() && a->data().toInt() == command && a->isVisible()) action = a;
+      if (action == nullptr) continue;
+      needed -= widthOf(action) + spacing;
+      action->setVisible(false);
+      overflowed_.push_back(action);
+      if (needed <= room) break;
+    }
+  }
+  moreAction_->setVisible(!overflowed_.empty());
+  arranging_ = false;
 }
 
 void CModuleToolBar::AddDropDown(CommandHandler owner, int command, int menuId) {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <vector>
 
+class QResizeEvent;
 class QToolButton;
 
 // One row of a button table: a table ends with a row whose command is 0.
@@ -58,6 +59,19 @@ class CModuleToolBar : public QToolBar {
   // owner. The menu is read from the active resources each time it opens.
   void AddDropDown(CommandHandler owner, int command, int menuId);
 
+  // Commands whose buttons give way first when the toolbar is narrower
+  // than its buttons, in the order they go: they leave the row for the
+  // toolbar's "more" button's menu, so that the others stay in view.
+  void SetOverflowOrder(std::vector<int> commands);
+  // Whether a command may run now, for the entries of the "more" menu (a
+  // button out of the row is greyed by its hiding, whatever its state).
+  void SetCommandEnabled(std::function<bool(int command)> enabled) { commandEnabled_ = std::move(enabled); }
+  // The commands whose buttons have left the row for the "more" menu, in
+  // the toolbar's order.
+  std::vector<int> OverflowedCommands() const;
+  // The button whose menu holds the commands that left the row.
+  QToolButton* MoreButton() const { return more_; }
+
   // The button of a command; null when the toolbar has none.
   QToolButton* Button(int command) const;
   // The icon id whose image the command's button shows; 0 for none.
@@ -71,6 +85,9 @@ class CModuleToolBar : public QToolBar {
   // A button was clicked, or an item of a drop-down button's menu chosen.
   void commandTriggered(int command);
 
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
  private:
   struct DropDown {
     int command;
@@ -78,8 +95,20 @@ class CModuleToolBar : public QToolBar {
     CommandHandler owner;
   };
   void fillDropDownMenu(QMenu* menu, int command);
+  void addMoreButton();
+  void fillMoreMenu(QMenu* menu);
+  // Sends to the "more" menu as few of the overflow order's buttons as
+  // leave the rest room in the toolbar's width.
+  void arrangeOverflow();
+  int widthOf(QAction* action) const;
 
   std::vector<int> images_;
   std::vector<int> disabledImages_;
   std::vector<DropDown> dropDowns_;
+  std::vector<int> overflowOrder_;
+  std::function<bool(int)> commandEnabled_;
+  std::vector<QAction*> overflowed_;
+  QToolButton* more_ = nullptr;
+  QAction* moreAction_ = nullptr;
+  bool arranging_ = false;
 };

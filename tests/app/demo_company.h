@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "base/textutil.h"
+#include "shell/uitext_qt.h"
 #include "data/qvdata.h"
 #include "support/installation.h"
 #include "support/printedwords.h"
@@ -24,10 +27,20 @@
 namespace qvtest {
 
 inline void GenerateDemoCompanyInto(const Installation& install, const std::string& languageFolder) {
-  // Its saves take their texts from the installed language folders.
-  for (const char* language : {"THAI", "ENG"})
-    std::filesystem::copy(std::string(QV_SOURCE_DIR) + "/resources/lang/" + language,
-                          install.program() + "/" + language, std::filesystem::copy_options::recursive);
+  // Its saves take their texts from the installed language folders: in
+  // code page 874 as the installer writes them, printer code tables as
+  // they are.
+  for (const char* language : {"THAI", "ENG"}) {
+    const std::filesystem::path to = install.program() + "/" + language;
+    std::filesystem::create_directories(to);
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::string(QV_SOURCE_DIR) + "/resources/lang/" + language)) {
+      std::ifstream in(entry.path(), std::ios::binary);
+      std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      if (entry.path().extension() != ".TBL") text = ToCp874(QString::fromUtf8(text.data(), text.size()));
+      std::ofstream(to / entry.path().filename(), std::ios::binary | std::ios::trunc) << text;
+    }
+  }
   std::ostringstream log;
   ASSERT_EQ(qvdemo::GenerateDemoCompany(install.program(), install.data(), log).outcome,
             qvdemo::DemoOutcome::kGenerated)

@@ -13,14 +13,17 @@
 // tab, tool tip, menu entry or column heading of a window or of those
 // sub-screens shows a Thai word; in Thai none is in English words only.
 // Each window is measured at 1024 x 768 and again at 1280 x 800: no label,
-// field or page over another, every toolbar button inside the window, no
-// text wider than its control, every heading and cell of every grid whole
+// field or page over another, every toolbar button inside the window (or,
+// one every window shares, in its "more" menu where the toolbar is
+// narrower than its buttons), no text wider than its control, every heading and cell of every grid whole
 // as it is drawn (in its font, inside its lines, frame and margins), on
 // every page of the window and in the sub-screens and dialogs the walk
 // opens, no field name for a label or a heading, room for two rows in each
 // grid, a scroll bar where the form is larger than the window, and the form
 // shown from its top left corner with its first field in view; as the
-// window opens and again maximised. In English the status bar names the
+// window opens and again maximised. At the main window's default size
+// (maximised over the screen) each opens unscrolled with its first field
+// in view and its toolbar within reach. In English the status bar names the
 // module in English. A failure names the window and the rule.
 //
 // With QV_WINDOW_PICTURES set to a folder, each run saves the pictures of
@@ -383,6 +386,44 @@ void MeasureGridTexts(CGridCtrl* grid, const std::string& which, std::vector<Lay
   }
 }
 
+// The record and browse buttons every window shares: a narrow toolbar may
+// send them to its "more" menu; Save, Print and the window's own commands
+// stay in its row.
+bool SharedButton(int command) {
+  static const std::set<int> shared = {kCmdAdd,  kCmdEdit,     kCmdDelete, kCmdCancel,     kCmdFirst,
+                                       kCmdPrevious, kCmdNext, kCmdLast,   kCmdBrowseList, kCmdChangeCode,
+                                       53513,    kCmdFindKey};
+  return shared.count(command) != 0;
+}
+
+// A toolbar's buttons each shown whole inside the window, or, a shared one,
+// in the menu of the "more" button shown there.
+std::vector<std::string> ToolbarFaults(QWidget* window, CModuleToolBar* bar) {
+  std::vector<std::string> faults;
+  auto reachable = [window, bar](const QWidget* button) {
+    const QRect at(button->mapTo(window, QPoint(0, 0)), button->size());
+    return button->isVisibleTo(window) && window->rect().contains(at) &&
+           QRect(QPoint(0, 0), bar->size()).contains(QRect(button->mapTo(bar, QPoint(0, 0)), button->size()));
+  };
+  const std::vector<int> moved = bar->OverflowedCommands();
+  if (!moved.empty() && (bar->MoreButton() == nullptr || !reachable(bar->MoreButton())))
+    faults.push_back("the \"more\" button out of reach");
+  for (QAction* a : bar->actions()) {
+    const int command = a->data().toInt();
+    QToolButton* button = bar->Button(command);
+    if (a->isSeparator() || command == 0 || button == nullptr) continue;
+    const std::string name = std::to_string(command) + " '" +
+                             (a->text().isEmpty() ? a->toolTip() : a->text()).toStdString() + "'";
+    if (std::find(moved.begin(), moved.end(), command) != moved.end()) {
+      if (!SharedButton(command)) faults.push_back("button " + name + " sent to the \"more\" menu");
+      continue;
+    }
+    if (!a->isVisible()) continue;
+    if (!reachable(button)) faults.push_back("button " + name + " out of reach");
+  }
+  return faults;
+}
+
 // What a user sees of a window, measured: no label, field or page over
 // another; every toolbar button shown inside the window; no text wider
 // than the control that shows it (measured with the control's font); no
@@ -432,19 +473,11 @@ std::vector<LayoutFault> MeasureWindow(QMdiSubWindow* window, CModuleFrame* fram
       if (placed(a).intersects(placed(b))) faults.push_back({"overlap", shown[i].second + " over " + shown[j].second});
     }
 
-  // Every button of the toolbar shown, inside the window.
-  if (CModuleToolBar* bar = frame->ToolBar())
-    for (QAction* a : bar->actions()) {
-      if (a->isSeparator() || !a->isVisible()) continue;
-      QToolButton* button = bar->Button(a->data().toInt());
-      if (button == nullptr) continue;
-      const QRect at(button->mapTo(window, QPoint(0, 0)), button->size());
-      if (!button->isVisibleTo(window) || !window->rect().contains(at) ||
-          !QRect(QPoint(0, 0), bar->size()).contains(QRect(button->mapTo(bar, QPoint(0, 0)), button->size())))
-        faults.push_back({"toolbar", "button " + std::to_string(a->data().toInt()) + " '" +
-                                         (a->text().isEmpty() ? a->toolTip() : a->text()).toStdString() +
-                                         "' out of reach"});
-    }
+  // Every button of the toolbar shown, inside the window, or given way to
+  // the "more" menu when it is one every window shares.
+  if (CModuleToolBar* bar = frame->ToolBar()) {
+    for (const std::string& fault : ToolbarFaults(window, bar)) faults.push_back({"toolbar", fault});
+  }
 
   // Text no wider than its control.
   const std::set<QString> names = FieldNamesOf(form);
@@ -1146,6 +1179,38 @@ class WindowsFromTheMenu : public qvtest::MenuWindowsTest {
     Settle();
   }
 
+  // The main window at its default size, as the program places it when no
+  // place was kept: maximised over the screen's work area. Every window
+  // opens there from its top left corner, unscrolled either way, with its
+  // first field in view, and its toolbar's buttons within reach.
+  void MeasureOpeningAtTheDefaultSize() {
+    main->setWindowState(Qt::WindowMaximized);
+    Settle();
+    const std::string at = "the default size " + std::to_string(main->width()) + "x" + std::to_string(main->height());
+    int position = 0;
+    for (unsigned command : RegisteredWindows()) {
+      QAction* entry = FindMenuCommand(main->menuBar(), static_cast<int>(command));
+      if (entry == nullptr || RunsAndCloses(command) || ContentsToCome().count(command) != 0) continue;
+      if (!qvtest::InShare(position++, part, parts)) continue;
+      SCOPED_TRACE("window " + std::to_string(command) + " at " + at);
+      OpenWindow(entry);
+      QMdiSubWindow* window = main->mdiClient()->activeSubWindow();
+      ASSERT_NE(window, nullptr);
+      if (auto* frame = dynamic_cast<CModuleFrame*>(window); frame != nullptr && frame->Form() != nullptr) {
+        for (const LayoutFault& fault : MeasureWindow(window, frame, frame->Form()))
+          if (fault.rule == "scrolled" || fault.rule == "toolbar")
+            ADD_FAILURE() << "rule: " << fault.rule << " at " << at << ": " << fault.what;
+      }
+      for (QMdiSubWindow* w : main->mdiClient()->subWindowList()) w->close();
+      Settle();
+      for (QMdiSubWindow* w : main->mdiClient()->subWindowList()) delete w;
+      Settle();
+    }
+    main->setWindowState(Qt::WindowNoState);
+    main->setGeometry(0, 0, 1024, 768);
+    Settle();
+  }
+
   // Editing in a window: F1 opens its page at the field being edited.
   void F1AtTheEditedField(unsigned command, const char* field) {
     SCOPED_TRACE(command);
@@ -1208,6 +1273,7 @@ TEST_P(WindowsFromTheMenuInParts, EveryWindowInThaiHasItsTitleToolbarAndHelpPage
   if (!Walks()) {
     MeasureEveryWindowAt(1024, 768);
     MeasureEveryWindowAt(1280, 800);
+    MeasureOpeningAtTheDefaultSize();
     VisitEveryDialogCommand('T');
     return;
   }
@@ -1226,6 +1292,7 @@ TEST_P(WindowsFromTheMenuInParts, EveryWindowInEnglishHasItsTitleToolbarAndHelpP
   if (!Walks()) {
     MeasureEveryWindowAt(1024, 768);
     MeasureEveryWindowAt(1280, 800);
+    MeasureOpeningAtTheDefaultSize();
     VisitEveryDialogCommand('E');
     return;
   }
