@@ -230,17 +230,6 @@ class ReportWindowTest : public CompanyFixture, public ReportWindowDriver {
     const size_t first = s.find_first_not_of(' ');
     return first == std::string::npos ? std::string() : s.substr(first, s.find_last_not_of(' ') - first + 1);
   }
-  void key(Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-    QTest::keyClick(top(), k, mods);
-    QCoreApplication::processEvents();
-  }
-  // Replaces what the focused field holds, then presses Enter.
-  void type(const char* text) {
-    key(Qt::Key_End);
-    for (int i = 0; i < 12; ++i) key(Qt::Key_Backspace);
-    for (const char* c = text; *c != 0; ++c) QTest::keyClick(top(), *c);
-    key(Qt::Key_Return);
-  }
   // No table of the form but ISACC keeps a record filter.
   std::vector<std::string> filtered() {
     std::vector<std::string> names;
