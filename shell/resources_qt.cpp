@@ -32,6 +32,7 @@
 #include "base/messages.h"
 #include "base/textutil.h"
 #include "shell/rights.h"
+#include "shell/statictext.h"
 
 // The Thai set is compiled into every program that links the widgets
 // (lngpack/CMakeLists.txt) and registers itself at start-up; registering it
@@ -451,6 +452,50 @@ QWidget* CreateControl(QWidget* host, const DialogControl& control) {
   return new QWidget(host);
 }
 
+// The statics that wrap their words given the room their text needs in
+// the font drawn, which may be wider than the one the screen was made for.
+// A static that stops at the tab key names the field a form shows in its
+// place; its text is no label's.
+void FitWrappedTexts(QWidget* host, const DialogTemplate& dialog,
+                     const std::vector<std::pair<int, QWidget*>>& built) {
+  std::vector<TemplatePiece> pieces;
+  bool any = false;
+  for (size_t i = 0; i < built.size(); ++i) {
+    QWidget* widget = built[i].second;
+    const DialogControl& control = dialog.controls[i];
+    const QRect r = widget->geometry();
+    TemplatePiece piece{r.left(), r.top(), r.left() + r.width(), r.top() + r.height(), {}, false};
+    auto* label = qobject_cast<QLabel*>(widget);
+    if (label != nullptr && control.kind == ControlKind::Static && !control.HasStyle("tabstop") &&
+        label->wordWrap() && !label->isHidden() && !label->text().trimmed().isEmpty()) {
+      const QString text = label->text().trimmed();
+      const int frame = label->frameWidth() + label->margin();
+      const Qt::Alignment alignment = label->alignment();
+      piece.alignedRight = (alignment & Qt::AlignRight) != 0;
+      piece.heightAt = [label, text, frame, alignment](int width) {
+        const QFontMetrics metrics = label->fontMetrics();
+        const int room = width - 2 * frame;
+        const QRect needs =
+            metrics.boundingRect(QRect(0, 0, std::max(1, room), 100000), Qt::TextWordWrap | int(alignment), text);
+        if (needs.width() > room) return -1;
+        const int line = std::max(1, metrics.lineSpacing());
+        const int lines = (needs.height() + line / 2) / line;
+        return lines <= 1 ? 0 : lines * line + 2 * frame;
+      };
+      any = true;
+    }
+    pieces.push_back(std::move(piece));
+  }
+  if (!any) return;
+  const int height = FitWrappedStatics(pieces, host->width(), host->height());
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    const TemplatePiece& p = pieces[i];
+    const QRect r(p.left, p.top, p.right - p.left, p.bottom - p.top);
+    if (r != built[i].second->geometry()) built[i].second->setGeometry(r);
+  }
+  if (height != host->height()) host->resize(host->width(), height);
+}
+
 }  // namespace
 
 std::vector<std::pair<int, QWidget*>> BuildTemplateControls(QWidget* host, const DialogTemplate& dialog) {
@@ -492,6 +537,7 @@ std::vector<std::pair<int, QWidget*>> BuildTemplateControls(QWidget* host, const
     if (auto* group = qobject_cast<QGroupBox*>(widget)) groups.push_back(group);
     built.emplace_back(control.id, widget);
   }
+  FitWrappedTexts(host, dialog, built);
   for (QGroupBox* group : groups) group->lower();
   return built;
 }

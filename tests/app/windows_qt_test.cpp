@@ -15,15 +15,16 @@
 // Each window is measured at 1024 x 768 and again at 1280 x 800: no label,
 // field or page over another, every toolbar button inside the window (or,
 // one every window shares, in its "more" menu where the toolbar is
-// narrower than its buttons), no text wider than its control, every heading and cell of every grid whole
-// as it is drawn (in its font, inside its lines, frame and margins), on
-// every page of the window and in the sub-screens and dialogs the walk
-// opens, no field name for a label or a heading, room for two rows in each
-// grid, a scroll bar where the form is larger than the window, and the form
-// shown from its top left corner with its first field in view; as the
-// window opens and again maximised. At the main window's default size
-// (maximised over the screen) each opens unscrolled with its first field
-// in view and its toolbar within reach. In English the status bar names the
+// narrower than its buttons), no text wider than its control nor, where it
+// wraps its words, taller, every heading and cell of every grid whole as it
+// is drawn (in its font, inside its lines, frame and margins), on every
+// page of the window and in the sub-screens and dialogs the walk opens, no
+// field name for a label or a heading, room for two rows in each grid, a
+// scroll bar where the form is larger than the window, and the form shown
+// from its top left corner with its first field in view; as the window
+// opens and again maximised. At the main window's default size (maximised
+// over the screen) each opens unscrolled with its first field in view and
+// its toolbar within reach. In English the status bar names the
 // module in English. A failure names the window and the rule.
 //
 // With QV_WINDOW_PICTURES set to a folder, each run saves the pictures of
@@ -359,6 +360,27 @@ class DrawnTexts : public CellDC {
   std::vector<Drawn> drawn;
 };
 
+// A static that wraps its words, measured in its font: no more lines than
+// it has room for, no word wider than it.
+void MeasureWrappedText(QLabel* label, const std::string& which, std::vector<LayoutFault>* faults) {
+  if (!label->wordWrap() || label->textFormat() == Qt::RichText || Qt::mightBeRichText(label->text())) return;
+  const QString text = label->text().trimmed();
+  if (text.isEmpty()) return;
+  const QRect room =
+      label->contentsRect().adjusted(label->margin(), label->margin(), -label->margin(), -label->margin());
+  const QRect needs = label->fontMetrics().boundingRect(QRect(0, 0, room.width(), 100000),
+                                                       Qt::TextWordWrap | int(label->alignment()), text);
+  // The lines it takes against the lines it has room for (one at least: a
+  // line's leading may lie outside a static a line high).
+  const int line = std::max(1, label->fontMetrics().lineSpacing());
+  const int lines = (needs.height() + line / 2) / line;
+  const int fit = std::max(1, (room.height() + line / 4) / line);
+  if (lines > fit || needs.width() > room.width())
+    faults->push_back({"cut", which + " '" + text.toStdString() + "' needs " + std::to_string(lines) + " lines " +
+                                  std::to_string(needs.width()) + " wide, has room for " + std::to_string(fit) +
+                                  " lines " + std::to_string(room.width()) + " wide"});
+}
+
 // Every heading and every cell a grid shows, measured in the font it is
 // drawn in against the room its cell leaves inside its lines, frame and
 // margins: none cut.
@@ -495,6 +517,7 @@ std::vector<LayoutFault> MeasureWindow(QMdiSubWindow* window, CModuleFrame* fram
         continue;
       if (!label->wordWrap() && label->textFormat() != Qt::RichText && !Qt::mightBeRichText(label->text()))
         room = label->contentsRect().width() - 2 * label->margin() - 2 * std::max(0, label->indent());
+      MeasureWrappedText(label, describe(w), &faults);
     } else if (auto* edit = qobject_cast<QLineEdit*>(w)) {
       room = TextRoom(edit);
     } else if (auto* button = qobject_cast<QAbstractButton*>(w); button != nullptr && button->isCheckable() &&
@@ -595,9 +618,9 @@ std::vector<LayoutFault> MeasureWindow(QMdiSubWindow* window, CModuleFrame* fram
 std::vector<LayoutFault> MeasureDialogTexts(QWidget* dialog) {
   std::vector<LayoutFault> faults;
   for (QLabel* label : dialog->findChildren<QLabel*>()) {
-    if (!label->isVisibleTo(dialog) || label->wordWrap() || label->textFormat() == Qt::RichText ||
-        Qt::mightBeRichText(label->text()))
-      continue;
+    if (!label->isVisibleTo(dialog)) continue;
+    MeasureWrappedText(label, "QLabel", &faults);
+    if (label->wordWrap() || label->textFormat() == Qt::RichText || Qt::mightBeRichText(label->text())) continue;
     if (auto* value = qobject_cast<CValueLabel*>(label); value != nullptr && value->Elided()) continue;
     const QString text = label->text().trimmed();
     if (text.isEmpty()) continue;
@@ -1767,7 +1790,6 @@ class WindowsFromTheMenuAfterQuestions : public WindowsFromTheMenu {
       window->showNormal();
       Settle();
       MeasureAsPlacedAndMaximised(command, window, frame, frame->Form());
-      MeasureWrappedTexts(window->widget());
       for (const QString& words : WrongLanguageWords(language, window, frame->Form()))
         ADD_FAILURE() << "rule: " << RuleOfLanguage(language) << words.toStdString();
       for (QMdiSubWindow* other : main->mdiClient()->subWindowList()) {
@@ -1776,7 +1798,6 @@ class WindowsFromTheMenuAfterQuestions : public WindowsFromTheMenu {
         CheckPlainWindow(other);
         for (const LayoutFault& fault : MeasureDialogTexts(other))
           ADD_FAILURE() << "rule: " << fault.rule << ": " << fault.what;
-        MeasureWrappedTexts(other);
         for (const QString& words : WrongLanguageWords(language, other, nullptr))
           ADD_FAILURE() << "rule: " << RuleOfLanguage(language) << words.toStdString();
       }
@@ -1787,30 +1808,6 @@ class WindowsFromTheMenuAfterQuestions : public WindowsFromTheMenu {
     ++measured;
   }
 
-  // The statics that wrap their words (a dialog's plain texts): no more
-  // lines than the static has room for, no word wider than it.
-  static void MeasureWrappedTexts(QWidget* root) {
-    for (QLabel* label : root->findChildren<QLabel*>()) {
-      if (!label->isVisibleTo(root) || !label->wordWrap() || label->textFormat() == Qt::RichText ||
-          Qt::mightBeRichText(label->text()))
-        continue;
-      const QString text = label->text().trimmed();
-      if (text.isEmpty()) continue;
-      const QRect room = label->contentsRect().adjusted(label->margin(), label->margin(), -label->margin(),
-                                                         -label->margin());
-      const QRect needs = label->fontMetrics().boundingRect(QRect(0, 0, room.width(), 100000),
-                                                           Qt::TextWordWrap | int(label->alignment()), text);
-      // The lines it takes against the lines it has room for (one at least:
-      // a line's leading may lie outside a static a line high).
-      const int line = std::max(1, label->fontMetrics().lineSpacing());
-      const int lines = (needs.height() + line / 2) / line;
-      const int fit = std::max(1, (room.height() + line / 4) / line);
-      if (lines > fit || needs.width() > room.width())
-        ADD_FAILURE() << "rule: cut: QLabel '" << text.toStdString() << "' needs " << lines << " lines "
-                      << needs.width() << " wide, has room for " << fit << " lines " << room.width() << " wide";
-    }
-  }
-
   // A question's dialog as the clerk reads it: no text cut, no field name
   // for a word, its words in the session's language.
   static void MeasureQuestion(QWidget* dialog, char language) {
@@ -1818,7 +1815,6 @@ class WindowsFromTheMenuAfterQuestions : public WindowsFromTheMenu {
     EXPECT_FALSE(dialog->windowTitle().trimmed().isEmpty()) << "rule: a dialog with its title";
     for (const LayoutFault& fault : MeasureDialogTexts(dialog))
       ADD_FAILURE() << "rule: " << fault.rule << ": " << fault.what;
-    MeasureWrappedTexts(dialog);
     for (const QString& words : WrongLanguageWords(language, dialog, nullptr))
       ADD_FAILURE() << "rule: " << RuleOfLanguage(language) << words.toStdString();
     for (const auto& [where, text] : OwnWords(dialog, nullptr))
