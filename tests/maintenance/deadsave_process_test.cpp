@@ -29,6 +29,7 @@
 #include "payables/aplines.h"
 #include "stock/stockio.h"
 #include "support/shards.h"
+#include "support/storedrecords.h"
 #include "qvtable_apbal.h"
 #include "qvtable_apmas.h"
 #include "qvtable_aprcpit.h"
@@ -225,26 +226,7 @@ class DeadSaveProcessTest : public ApFixture, public ::testing::WithParamInterfa
     EXPECT_NEAR(item.at("TOTVAL"), value, 0.005);
     EXPECT_NEAR(locField("A1", "01", "LOCBAL"), qty, 1e-6);
     // Every voucher balances, and every voucher line has its voucher.
-    std::map<std::string, double> net;
-    std::set<std::string> vouchers;
-    {
-      Writer w;
-      DATA4* d = w.open(data() + "/GLJNL.DBF");
-      for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
-        if (!d4deleted(d)) vouchers.insert(f4str(d4field(d, "VOUCHER")));
-    }
-    {
-      Writer w;
-      DATA4* d = w.open(data() + "/GLJNLIT.DBF");
-      for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1)) {
-        if (d4deleted(d)) continue;
-        const std::string voucher = f4str(d4field(d, "VOUCHER"));
-        EXPECT_EQ(vouchers.count(voucher), 1u) << "voucher line without its voucher: " << voucher;
-        const double amount = f4double(d4field(d, "AMOUNT"));
-        net[voucher] += f4str(d4field(d, "SIDE"))[0] == '0' ? amount : -amount;
-      }
-    }
-    for (const auto& [voucher, sum] : net) EXPECT_NEAR(sum, 0, 0.005) << "voucher " << voucher;
+    ExpectEveryVoucherBalanced(data());
     EXPECT_NEAR(number("ARMAS", "ARMAS1", "C001", "BALANCE"), saleKept ? 481.5 : 0, 0.005);
     EXPECT_NEAR(number("APMAS", "APMAS1", "V1", "BALANCE"), 342.4, 0.005);
   }

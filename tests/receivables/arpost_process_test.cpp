@@ -17,6 +17,7 @@
 #include "receivables/arheader.h"
 #include "receivables/arpost.h"
 #include "support/processes.h"
+#include "support/storedrecords.h"
 #include "stock/tradeside.h"
 #include "qvtable_arbal.h"
 #include "qvtable_armas.h"
@@ -204,27 +205,7 @@ TEST_F(ArSalesProcessTest, TwoProgramsSavingSalesAtOnceLeaveEveryTableWholeAndTh
   }
   EXPECT_EQ(countRecords("ARTRN"), 2 * kEach);
   // Every voucher balances, every line has its voucher, each sale has one.
-  std::set<std::string> vouchers;
-  std::map<std::string, double> net;
-  {
-    Writer w;
-    DATA4* d = w.open(data() + "/GLJNL.DBF");
-    for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
-      if (!d4deleted(d)) vouchers.insert(f4str(d4field(d, "VOUCHER")));
-  }
-  {
-    Writer w;
-    DATA4* d = w.open(data() + "/GLJNLIT.DBF");
-    for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1)) {
-      if (d4deleted(d)) continue;
-      const std::string voucher = f4str(d4field(d, "VOUCHER"));
-      EXPECT_EQ(vouchers.count(voucher), 1u) << "voucher line without its voucher: " << voucher;
-      const double amount = f4double(d4field(d, "AMOUNT"));
-      net[voucher] += f4str(d4field(d, "SIDE"))[0] == '0' ? amount : -amount;
-    }
-  }
-  EXPECT_EQ(vouchers.size(), static_cast<size_t>(2 * kEach));
-  for (const auto& [voucher, sum] : net) EXPECT_NEAR(sum, 0, 0.005) << "voucher " << voucher;
+  EXPECT_EQ(ExpectEveryVoucherBalanced(data()), static_cast<size_t>(2 * kEach));
   EXPECT_NEAR(storedNumber("ARMAS", "ARMAS1", "C001", "BALANCE"), 2 * kEach * 214, 0.001);
   EXPECT_NEAR(storedNumber("STMAS", "STMAS1", "A1", "TOTBAL"), 3 - 2 * 2 * kEach, 0.001);
   EXPECT_NEAR(locField("A1", "01", "LOCBAL"), 3 - 2 * 2 * kEach, 0.001);

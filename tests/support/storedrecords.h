@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -14,13 +16,16 @@
 
 namespace qvtest {
 
-// Calls each on every record of the table at path, deleted ones too.
-inline void ForEachStoredRecord(const std::string& path, const std::function<void(DATA4*)>& each) {
+// Calls each on every record of the table at path, deleted ones too;
+// whether the table opened.
+inline bool ForEachStoredRecord(const std::string& path, const std::function<void(DATA4*)>& each) {
   CODE4 cb{};
   code4init(&cb, nullptr, kEngineVersion, kCode4Size);
-  if (DATA4* d = d4open(&cb, path.c_str()))
+  DATA4* d = d4open(&cb, path.c_str());
+  if (d != nullptr)
     for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1)) each(d);
   code4initUndo(&cb);
+  return d != nullptr;
 }
 
 // The field, trimmed on the right, of the last record whose keyField is key
@@ -39,6 +44,26 @@ inline int CountStored(const std::string& path, const char* field, const std::st
   int n = 0;
   ForEachStoredRecord(path, [&](DATA4* d) { n += !d4deleted(d) && TrimmedRight(f4str(d4field(d, field))) == key ? 1 : 0; });
   return n;
+}
+
+// Every voucher line of the journal in the data folder has its voucher and
+// every voucher balances to half a satang; the number of vouchers.
+inline size_t ExpectEveryVoucherBalanced(const std::string& data) {
+  std::set<std::string> vouchers;
+  EXPECT_TRUE(ForEachStoredRecord(data + "/GLJNL.DBF", [&](DATA4* d) {
+    if (!d4deleted(d)) vouchers.insert(f4str(d4field(d, "VOUCHER")));
+  }));
+  std::map<std::string, double> net;
+  const bool opened = ForEachStoredRecord(data + "/GLJNLIT.DBF", [&](DATA4* d) {
+    if (d4deleted(d)) return;
+    const std::string voucher = f4str(d4field(d, "VOUCHER"));
+    EXPECT_EQ(vouchers.count(voucher), 1u) << "voucher line without its voucher: " << voucher;
+    const double amount = f4double(d4field(d, "AMOUNT"));
+    net[voucher] += f4str(d4field(d, "SIDE"))[0] == '0' ? amount : -amount;
+  });
+  EXPECT_TRUE(opened);
+  for (const auto& [voucher, sum] : net) EXPECT_NEAR(sum, 0, 0.005) << "voucher " << voucher;
+  return vouchers.size();
 }
 
 // The message texts of the activity log (ISLOG in the secure folder) for
