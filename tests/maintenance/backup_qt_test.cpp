@@ -696,6 +696,28 @@ class BackupBoxesTest : public BackupDialogTest {
     });
     return done;
   }
+  // The folder backed up by the archive writer into archive, then restored
+  // through the menu into a new folder NEWCO the clerk types, the question
+  // about an empty folder answered OK; that folder, or "" when the restore
+  // never ended. finished says whether it ended at its Finish button.
+  std::string restoreIntoNewFolder(const std::string& archive, const std::string& folder, bool* finished) {
+    {
+      backup::Run run(nullptr);
+      EXPECT_EQ(backup::WriteArchive(run, true, archive, folder, backup::StandardPatterns()), 0);
+    }
+    const std::string target = dir.path() + "/NEWCO";
+    fs::create_directories(target);
+    boxes.answers = {{27608, kButtonOk}};
+    bool ended = false;
+    runCommand<CRestoreDlg>(45047, [&](CRestoreDlg* dlg) {
+      type(dlg, "archive", archive);
+      type(dlg, "destination", target);
+      click(dlg, "start");
+      ended = WaitFor([&] { return !dlg->IsBusy() && (visible(dlg, "finish") || visible(dlg, "cancel")); });
+      *finished = ended && visible(dlg, "finish");
+    });
+    return ended ? target : std::string();
+  }
 
   ModalBoxes boxes;
   std::string temp;
@@ -820,21 +842,10 @@ TEST_F(BackupBoxesTest, ASmallLetterArchiveRestoredIntoAnEmptyFolderOpensEveryTa
     fs::copy_file(e.path(), small + "/" + lower);
   }
   ASSERT_GT(indexed.size(), 10u);
-  const std::string archive = destination + "/SMALL.5";
-  {
-    backup::Run run(nullptr);
-    ASSERT_EQ(backup::WriteArchive(run, true, archive, small, backup::StandardPatterns()), 0);
-  }
-  const std::string target = dir.path() + "/NEWCO";
-  fs::create_directories(target);
-  boxes.answers = {{27608, kButtonOk}};
-  runCommand<CRestoreDlg>(45047, [&](CRestoreDlg* dlg) {
-    type(dlg, "archive", archive);
-    type(dlg, "destination", target);
-    click(dlg, "start");
-    ASSERT_TRUE(WaitFor([&] { return !dlg->IsBusy() && (visible(dlg, "finish") || visible(dlg, "cancel")); }));
-    EXPECT_TRUE(visible(dlg, "finish"));
-  });
+  bool finished = false;
+  const std::string target = restoreIntoNewFolder(destination + "/SMALL.5", small, &finished);
+  ASSERT_FALSE(target.empty());
+  EXPECT_TRUE(finished);
   EXPECT_EQ(boxes.numbers, std::vector<int>{27608});
   CODE4 cb{};
   code4init(&cb, nullptr, kEngineVersion, kCode4Size);
@@ -880,20 +891,9 @@ TEST_F(BackupBoxesTest, ADamagedTableInARestoreIsToldInTheFolderRestoredInto) {
     table.seekp(10);
     table.put('\x07');
   }
-  const std::string archive = destination + "/DAMAGED.5";
-  {
-    backup::Run run(nullptr);
-    ASSERT_EQ(backup::WriteArchive(run, true, archive, source, backup::StandardPatterns()), 0);
-  }
-  const std::string target = dir.path() + "/NEWCO";
-  fs::create_directories(target);
-  boxes.answers = {{27608, kButtonOk}};
-  runCommand<CRestoreDlg>(45047, [&](CRestoreDlg* dlg) {
-    type(dlg, "archive", archive);
-    type(dlg, "destination", target);
-    click(dlg, "start");
-    ASSERT_TRUE(WaitFor([&] { return !dlg->IsBusy() && (visible(dlg, "finish") || visible(dlg, "cancel")); }));
-  });
+  bool finished = false;
+  const std::string target = restoreIntoNewFolder(destination + "/DAMAGED.5", source, &finished);
+  ASSERT_FALSE(target.empty());
   // The engine refuses the table; nothing is restored.
   ASSERT_EQ(boxes.textOf.count(5001), 1u) << ::testing::PrintToString(boxes.numbers);
   EXPECT_NE(boxes.textOf[5001].find(target + "/ARMAS"), std::string::npos) << boxes.textOf[5001];

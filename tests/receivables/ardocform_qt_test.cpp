@@ -645,6 +645,20 @@ class SalesLinesWindowTest : public SalesDocumentTest {
       }
     code4initUndo(&cb);
   }
+  // Opens the credit sales window on sale number and presses Edit: its form,
+  // or null where the window or the sale is missing.
+  CDataForm* editCreditSale(CArDocFrame*& frame, const std::string& number) {
+    frame = open(kCmdCreditSales);
+    if (frame == nullptr) return nullptr;
+    CArDocForm* form = frame->DocForm();
+    std::string key = "3" + number;
+    key.resize(13, ' ');
+    if (d4seek(form->currentTable, key.c_str()) != 0) return nullptr;
+    form->ShowRecord();
+    Settle();
+    clickButton(frame, kCmdEdit);
+    return form;
+  }
   // Types into the open cell of the lines grid (nothing: the cell keeps what
   // it shows) and leaves it with key; a sub-screen the cell opens is ended
   // with OK.
@@ -884,18 +898,7 @@ TEST_F(SalesLinesWindowTest, ASaleHandedToItsOrdersPickerSaysItsLinesFollowUntil
   Settle();
 
   const qvtest::KilledLinesSide sales = {.documents = "ARTRN", .party = kCustomerC0003, .item = "RIC-0001"};
-  const auto editInWindow = [this, &frame](const std::string& number) -> CDataForm* {
-    frame = open(kCmdCreditSales);
-    if (frame == nullptr) return nullptr;
-    CArDocForm* form = frame->DocForm();
-    std::string key = "3" + number;
-    key.resize(13, ' ');
-    if (d4seek(form->currentTable, key.c_str()) != 0) return nullptr;
-    form->ShowRecord();
-    Settle();
-    clickButton(frame, kCmdEdit);
-    return form;
-  };
+  const auto editInWindow = [this, &frame](const std::string& number) { return editCreditSale(frame, number); };
   for (int stopAt : {1, 2}) {
     SCOPED_TRACE("killed after write " + std::to_string(stopAt));
     qvtest::RunKilledInFirstLineCase(install.data(), boxes, sales, "IV",
@@ -923,18 +926,7 @@ TEST_F(SalesLinesWindowTest, ASaleHandedToItsOrdersPickerSaysItsLinesFollowUntil
 TEST_F(SalesLinesWindowTest, ASaleKilledInItsFirstLinesSaveIsDroppedWhenOpenedInItsWindow) {
   const qvtest::KilledLinesSide sales = {.documents = "ARTRN", .party = kCustomerC0003, .item = "RIC-0001"};
   CArDocFrame* frame = nullptr;
-  const auto editInWindow = [this, &frame](const std::string& number) -> CDataForm* {
-    frame = open(kCmdCreditSales);
-    if (frame == nullptr) return nullptr;
-    CArDocForm* form = frame->DocForm();
-    std::string key = "3" + number;
-    key.resize(13, ' ');
-    if (d4seek(form->currentTable, key.c_str()) != 0) return nullptr;
-    form->ShowRecord();
-    Settle();
-    clickButton(frame, kCmdEdit);
-    return form;
-  };
+  const auto editInWindow = [this, &frame](const std::string& number) { return editCreditSale(frame, number); };
   for (int stopAt : {0, 1, 3}) {
     SCOPED_TRACE("killed after write " + std::to_string(stopAt));
     qvtest::RunKilledInFirstLineCase(install.data(), boxes, sales, "IV",
@@ -980,17 +972,9 @@ TEST_F(SalesLinesWindowTest, ASaleKilledBeforeItsLinesEndedIsFinishedWhenOpenedI
                                          .net = "200.00",
                                          .partyMoved = 200,
                                          .accountMoved = 200};
-  const auto editInWindow = [this](const std::string& number) -> CDataForm* {
-    CArDocFrame* frame = open(kCmdCreditSales);
-    if (frame == nullptr) return nullptr;
-    CArDocForm* form = frame->DocForm();
-    std::string key = "3" + number;
-    key.resize(13, ' ');
-    if (d4seek(form->currentTable, key.c_str()) != 0) return nullptr;
-    form->ShowRecord();
-    Settle();
-    clickButton(frame, kCmdEdit);
-    return form;
+  const auto editInWindow = [this](const std::string& number) {
+    CArDocFrame* frame = nullptr;
+    return editCreditSale(frame, number);
   };
   qvtest::RunKilledBetweenLinesCase(install.data(), boxes, sales,
                                     {.dieBetweenLines = &SellAndDie, .editInWindow = editInWindow});
