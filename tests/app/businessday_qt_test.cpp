@@ -111,6 +111,17 @@ class BusinessDayTest : public qvtest::PaymentWindowTest, public ::testing::With
     SetSelectListRunner(nullptr);
     qvtest::ArWindowTest::TearDown();
   }
+  // The first credit invoice of the company still open for more than
+  // 100.00: its customer, its number and what remains due.
+  void firstOpenInvoice(std::string& customer, std::string& invoice, double& due) {
+    for (const auto& d : qvtest::Records(install.data(), "ARTRN.DBF"))
+      if (invoice.empty() && d.at("RECTYP") == "3" && d.at("DOCSTAT") != "C" &&
+          std::atof(d.at("REMAMT").c_str()) > 100) {
+        invoice = d.at("DOCNUM");
+        customer = d.at("CUSCOD");
+        due = std::atof(d.at("REMAMT").c_str());
+      }
+  }
   // A row typed cell by cell from its first column, each left with Tab
   // (nothing: the cell as it shows), the last with the given key.
   void typeRow(CGridCtrl* g, const std::vector<std::string>& texts, Qt::Key last = Qt::Key_Tab) {
@@ -817,12 +828,7 @@ TEST_P(BusinessDayTest, ACashSaleCorrectedOnItsHeaderAndASaleGivenUp) {
 TEST_P(BusinessDayTest, ACashReceiptTypedInItsHeaderThenItsInvoicePicked) {
   std::string customer, invoice;
   double due = 0;
-  for (const auto& d : qvtest::Records(install.data(), "ARTRN.DBF"))
-    if (invoice.empty() && d.at("RECTYP") == "3" && d.at("DOCSTAT") != "C" && std::atof(d.at("REMAMT").c_str()) > 100) {
-      invoice = d.at("DOCNUM");
-      customer = d.at("CUSCOD");
-      due = std::atof(d.at("REMAMT").c_str());
-    }
+  firstOpenInvoice(customer, invoice, due);
   ASSERT_FALSE(invoice.empty());
   const double balance = std::atof(stored("ARMAS", "CUSCOD", customer, "BALANCE").c_str());
   const std::map<std::string, double> before = ledger();
@@ -880,12 +886,7 @@ TEST_P(BusinessDayTest, ACashReceiptTypedInItsHeaderThenItsInvoicePicked) {
 TEST_P(BusinessDayTest, AReceiptByChequeTransferAndWithheldTaxAfterNo) {
   std::string customer, invoice;
   double due = 0;
-  for (const auto& d : qvtest::Records(install.data(), "ARTRN.DBF"))
-    if (invoice.empty() && d.at("RECTYP") == "3" && d.at("DOCSTAT") != "C" && std::atof(d.at("REMAMT").c_str()) > 100) {
-      invoice = d.at("DOCNUM");
-      customer = d.at("CUSCOD");
-      due = std::atof(d.at("REMAMT").c_str());
-    }
+  firstOpenInvoice(customer, invoice, due);
   ASSERT_FALSE(invoice.empty());
   const double balance = std::atof(stored("ARMAS", "CUSCOD", customer, "BALANCE").c_str());
   const double tax = Round2(due * 0.01), transfer = Round2(due * 0.4), cheque = Round2(due - tax - transfer);
