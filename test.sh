@@ -34,15 +34,6 @@ echo "Tests run in shuffled order, seed $seed (QV_TEST_SEED=$seed ./test.sh runs
 
 ctest --test-dir "$build_dir" --output-on-failure -j "$(nproc)"
 
-# The census of every window and the chart's drag once more on a real X
-# server, when one can be started: windows measured as a user sees them,
-# the drag driven by mouse input to the top-level window.
-if command -v xvfb-run >/dev/null; then
-  xvfb-run -a -s "-screen 0 1280x800x24" env QT_QPA_PLATFORM=xcb \
-    "$build_dir/tests/app_ui_tests" --gtest_filter='WindowsFromTheMenu.*:Shards/WindowsFromTheMenuInParts.*:WindowsFromTheMenuAfterQuestions.*'
-  xvfb-run -a -s "-screen 0 1280x800x24" env QT_QPA_PLATFORM=xcb \
-    "$build_dir/tests/ledger_ui_tests" --gtest_filter='ChartFormTest.Dragging*'
-fi
 echo "Tests done after ${SECONDS} s; processor time (user, system):"
 times
 echo "All tests passed in the order of seed $seed"

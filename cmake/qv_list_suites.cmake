@@ -1,7 +1,7 @@
 # Writes the CTest entries of a test program, one per suite (see
 # QvTestSuites.cmake), from the program's own list of its tests.
 #   cmake -DPROGRAM=<file> -DNAME=<program> -DOUTPUT=<file>
-#         [-DALONE=<regex>] [-DENVIRONMENT=<var=value>,...] -P qv_list_suites.cmake
+#         [-DALONE=<regex>] [-DLONG=<regex>] [-DENVIRONMENT=<var=value>,...] -P qv_list_suites.cmake
 cmake_minimum_required(VERSION 3.25)
 string(REPLACE "," ";" environment "${ENVIRONMENT}")
 execute_process(COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen ${environment}
@@ -39,6 +39,9 @@ macro(add_entry name filter count)
   string(APPEND entries
     "add_test([==[${name}]==] \"${PROGRAM}\" [==[--gtest_filter=${filter}]==])\n"
     "set_tests_properties([==[${name}]==] PROPERTIES TIMEOUT ${timeout})\n")
+  if(LONG AND "${name}" MATCHES "${LONG}")
+    string(APPEND entries "set_tests_properties([==[${name}]==] PROPERTIES COST 100)\n")
+  endif()
   if(environment)
     string(APPEND entries
       "set_tests_properties([==[${name}]==] PROPERTIES ENVIRONMENT \"${environment}\")\n")
