@@ -32,7 +32,9 @@ seed=$((10#$seed))
 export GTEST_SHUFFLE=1 GTEST_RANDOM_SEED="$seed"
 echo "Tests run in shuffled order, seed $seed (QV_TEST_SEED=$seed ./test.sh runs this order again)"
 
-ctest --test-dir "$build_dir" --output-on-failure -j "$(nproc)"
+# Twice as many entries as cores: many of them mostly wait (for another
+# process, a lock, a timer), and the machine's cores would stand idle.
+ctest --test-dir "$build_dir" --output-on-failure -j "$(( $(nproc) * 2 ))"
 
 echo "Tests done after ${SECONDS} s; processor time (user, system):"
 times
