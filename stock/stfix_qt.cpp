@@ -70,6 +70,9 @@ bool CStfixJobForm::RunJob() {
   } else {
     RecalcOrderQuantitiesCmd(&formDb, 0, nullptr);
   }
+  // A run over every item closes the window's tables when it ends: the form
+  // must not reach its item table again (closing the window would).
+  currentTable = formDb.STMAS_data;
   return true;
 }
 

@@ -327,12 +327,24 @@ TEST_F(ReorderWindow, TheRepairRunsAskTheRangeRunAndClose) {
   QAction* entry = FindMenuCommand(main->menuBar(), 45426);
   ASSERT_NE(entry, nullptr);
   entry->trigger();
+  // The run over every item closes the window's tables: when the window
+  // asks to close, its form holds none of them (closing it reads the table
+  // it holds; one the run closed was freed memory, which crashed by chance).
+  auto* frame = dynamic_cast<CStfixJobFrame*>(main->mdiClient()->activeSubWindow());
+  ASSERT_NE(frame, nullptr);
+  CStfixJobForm* form = frame->JobForm();
+  bool asked = false;
+  QObject::connect(form, &CDataForm::closeRequested, form, [&, form] {
+    asked = true;
+    EXPECT_EQ(form->currentTable, form->formDb.STMAS_data) << "a table the run closed";
+  });
   for (int i = 0; i < 50 && !main->mdiClient()->subWindowList().isEmpty(); ++i) {
     QTest::qWait(20);
     Settle();
   }
   poll.stop();
   EXPECT_EQ(prompts, 1);
+  EXPECT_TRUE(asked);
   EXPECT_TRUE(main->mdiClient()->subWindowList().isEmpty());
   CODE4 cb{};
   code4init(&cb, nullptr, kEngineVersion, kCode4Size);
