@@ -1834,8 +1834,15 @@ class WindowsFromTheMenuAfterQuestions : public WindowsFromTheMenu {
         if (dlg == nullptr || !dlg->isVisible() || busy_) return;
         busy_ = true;
         QPointer<CDataDlg> alive(dlg);
-        if (dlg != last_) {
+        // A dialog back on top after a question of its own closed (a busy
+        // machine lets the poll run in between) is not a new question.
+        const bool again = std::find(seen_.begin(), seen_.end(), dlg) != seen_.end();
+        if (dlg != last_ && again) {
           last_ = dlg;
+          tries_ = 0;
+        } else if (dlg != last_) {
+          last_ = dlg;
+          seen_.push_back(dlg);
           tries_ = 0;
           titles.push_back(dlg->windowTitle());
           if (auto* yes = dlg->findChild<CFieldEdit*>(QStringLiteral("ISFLD->YESBUF"))) {
@@ -1871,6 +1878,7 @@ class WindowsFromTheMenuAfterQuestions : public WindowsFromTheMenu {
     std::function<void(CDataDlg*)> atEach_;
     QTimer poll_;
     QPointer<CDataDlg> last_;
+    std::vector<QPointer<CDataDlg>> seen_;
     int tries_ = 0;
     bool busy_ = false;
   };
@@ -1974,7 +1982,7 @@ TEST_F(WindowsFromTheMenuAfterQuestions, TheStockFileRunsAreMeasuredAtTheirRange
       EXPECT_TRUE(WaitUntil([&] {
         return measured > 0 && QApplication::activeModalWidget() == nullptr && (window.isNull() || !window->isVisible());
       })) << "the window closes after its run";
-      EXPECT_EQ(questions.titles.size(), 1u);
+      EXPECT_EQ(questions.titles.size(), 1u) << QStringList(questions.titles.begin(), questions.titles.end()).join(" | ").toStdString();
       EXPECT_EQ(measured, 1);
       for (int number : run.numbers) EXPECT_EQ(number, kMsgAskUpdateFromLots) << "an unexpected box";
       // The check report's preview, looked at with the window, closed.
@@ -2024,7 +2032,7 @@ TEST_F(WindowsFromTheMenuAfterQuestions, TheYearEndIsMeasuredAtItsLastQuestionAn
       EXPECT_TRUE(number == kMsgRebuildBeforeClosing || number == kMsgYearEndTime || number == kMsgNothingToTell)
           << "an unexpected box " << number;
     EXPECT_EQ(run.numbers.front(), kMsgRebuildBeforeClosing);
-    EXPECT_EQ(questions.titles.size(), 2u);
+    EXPECT_EQ(questions.titles.size(), 2u) << QStringList(questions.titles.begin(), questions.titles.end()).join(" | ").toStdString();
     EXPECT_EQ(measured, 2);
     EndSession();
   }
@@ -2063,7 +2071,7 @@ TEST_F(WindowsFromTheMenuAfterQuestions, TheClearingIsMeasuredWhileItRuns) {
              main->mdiClient()->subWindowList().isEmpty();
     })) << "measured " << measured;
     duringRun.stop();
-    EXPECT_EQ(questions.titles.size(), 2u);
+    EXPECT_EQ(questions.titles.size(), 2u) << QStringList(questions.titles.begin(), questions.titles.end()).join(" | ").toStdString();
     EXPECT_EQ(measured, 1);
     EXPECT_TRUE(run.numbers.empty()) << ::testing::PrintToString(run.numbers);
     EndSession();
