@@ -49,7 +49,11 @@ class File {
   // without a system call per read. False (nothing certain copied) where
   // the range lies past the file or the file cannot be viewed so: the
   // caller reads instead. A file cut short meanwhile by another process is
-  // caught, not fatal.
+  // caught, not fatal. It pays for pages read again while the view
+  // stands, as in a long walk: the first touch of a page through the view
+  // costs more than a read (a fault, which maps the page's neighbours as
+  // well), and what the view maps counts as the process's memory, so
+  // scattered single reads (a save's index pages) stay reads.
   bool readViewed(uint64_t offset, void* buf, size_t len) const;
   // Whether readViewed can serve reads of this file (it sets the view up).
   bool viewable() const;
