@@ -3,7 +3,8 @@
 // - the stock of every item as of a date in mid-June (the item's balance
 //   before June and its card lines of June up to the date), against the
 //   faster of SQLite's two plans (per item through an index on item and
-//   date, or one grouped scan);
+//   date, or one grouped scan): the medians of five turns of the sides
+//   after a first run of each, whose times are printed as well;
 // - the trial balance along the journal lines' account index (account,
 //   department, date), against SQLite walking its index of the same columns;
 // - a 6-line voucher posted over an existing one (old lines out, new lines
@@ -24,6 +25,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -514,37 +516,70 @@ void BM_StockOfEveryItemAsOfADate(benchmark::State& state) {
       "SELECT m.stkcod, m.opnbal + IFNULL(SUM(CASE c.posopr WHEN '0' THEN c.xtrnqty ELSE -c.xtrnqty END), 0) "
       "FROM stmas m LEFT JOIN stcrd c ON c.stkcod = m.stkcod AND c.docdat BETWEEN '20260601' AND '" +
       std::string(kAsOf) + "' GROUP BY m.stkcod ORDER BY m.stkcod";
+  // Each side's work, answering the sum of the quantities.
+  auto engineRun = [&] {
+    double ours = 0;
+    StockDateBalances balances(&db);  // as a report run keeps them
+    for (int rc = d4top(items); rc == 0; rc = d4skip(items, 1)) {
+      double qty = 0, value = 0;
+      if (balances.ItemAtDate(kAsOf, &qty, &value, nullptr) != 0) std::abort();
+      ours += qty;
+    }
+    return ours;
+  };
+  auto byItemRun = [&] {
+    double perItem = 0;
+    Exec(sq, "BEGIN");
+    Statement walk(sq, "SELECT stkcod, opnbal FROM stmas ORDER BY stkcod");
+    Statement sum(sq, itemSum.c_str());
+    while (walk.row()) {
+      sqlite3_bind_text(sum.st, 1, walk.column(0).c_str(), -1, SQLITE_TRANSIENT);
+      perItem += walk.value(1) + (sum.row() ? sum.value(0) : 0);
+      sqlite3_reset(sum.st);
+    }
+    Exec(sq, "COMMIT");
+    return perItem;
+  };
+  auto scanRun = [&] {
+    double group = 0;
+    Exec(sq, "BEGIN");
+    Statement all(sq, grouped.c_str());
+    while (all.row()) group += all.value(1);
+    Exec(sq, "COMMIT");
+    return group;
+  };
+  // One sample of each side swings with what else the machine does: after
+  // a first run of each (reported apart, as a report's single run meets
+  // the tables), the sides take turns for a few rounds and the medians are
+  // compared. Every run's sums must agree.
+  constexpr int kRounds = 5;
+  auto median = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+  };
   for (auto _ : state) {
-    double ours = 0, perItem = 0, group = 0;
-    const long readsBefore = ReadCalls();
-    const double engine = Seconds([&] {
-      StockDateBalances balances(&db);  // as a report run keeps them
-      for (int rc = d4top(items); rc == 0; rc = d4skip(items, 1)) {
-        double qty = 0, value = 0;
-        if (balances.ItemAtDate(kAsOf, &qty, &value, nullptr) != 0) std::abort();
-        ours += qty;
+    std::vector<double> engineTimes, byItemTimes, scanTimes;
+    double engineFirst = 0, otherFirst = 0;
+    for (int round = 0; round <= kRounds; ++round) {
+      double ours = 0, perItem = 0, group = 0;
+      const long readsBefore = ReadCalls();
+      const double engine = Seconds([&] { ours = engineRun(); });
+      if (round == 0) state.counters["engine_read_calls"] = static_cast<double>(ReadCalls() - readsBefore);
+      const double byItem = Seconds([&] { perItem = byItemRun(); });
+      const double scan = Seconds([&] { group = scanRun(); });
+      if (std::fabs(ours - perItem) > 0.5 || std::fabs(ours - group) > 0.5) std::abort();
+      if (round == 0) {
+        engineFirst = engine;
+        otherFirst = std::min(byItem, scan);
+        continue;
       }
-    });
-    state.counters["engine_read_calls"] = static_cast<double>(ReadCalls() - readsBefore);
-    const double byItem = Seconds([&] {
-      Exec(sq, "BEGIN");
-      Statement walk(sq, "SELECT stkcod, opnbal FROM stmas ORDER BY stkcod");
-      Statement sum(sq, itemSum.c_str());
-      while (walk.row()) {
-        sqlite3_bind_text(sum.st, 1, walk.column(0).c_str(), -1, SQLITE_TRANSIENT);
-        perItem += walk.value(1) + (sum.row() ? sum.value(0) : 0);
-        sqlite3_reset(sum.st);
-      }
-      Exec(sq, "COMMIT");
-    });
-    const double scan = Seconds([&] {
-      Exec(sq, "BEGIN");
-      Statement all(sq, grouped.c_str());
-      while (all.row()) group += all.value(1);
-      Exec(sq, "COMMIT");
-    });
-    if (std::fabs(ours - perItem) > 0.5 || std::fabs(ours - group) > 0.5) std::abort();
-    Report(state, engine, std::min(byItem, scan));
+      engineTimes.push_back(engine);
+      byItemTimes.push_back(byItem);
+      scanTimes.push_back(scan);
+    }
+    Report(state, median(engineTimes), std::min(median(byItemTimes), median(scanTimes)));
+    state.counters["engine_first_ms"] = engineFirst * 1000;
+    state.counters["other_first_ms"] = otherFirst * 1000;
   }
   sqlite3_close(sq);
   CloseAllTables(&db);

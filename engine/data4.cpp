@@ -1626,14 +1626,26 @@ int d4readRecords(DATA4* d, const long* recs, int n, char* images) {
     }
     wanted.resize(left);
   }
-  // Neighbours share one read, as a walk's read-ahead does.
+  // Neighbours share one read, as a walk's read-ahead does; a run of them
+  // whose images follow one another, all within the file, is read where the
+  // images go (a record not read keeps the caller's bytes).
   size_t read = 0;
+  int64_t fileSize = -1;
   readInSpans(
-      t, wanted.size(), [&](size_t k) { return wanted[k].first; }, [](size_t, size_t) { return nullptr; },
+      t, wanted.size(), [&](size_t k) { return wanted[k].first; },
+      [&](size_t i, size_t j) -> char* {
+        if (images == nullptr) return nullptr;
+        for (size_t k = i + 1; k < j; ++k)
+          if (wanted[k].second != wanted[i].second + static_cast<int>(k - i)) return nullptr;
+        if (fileSize < 0) fileSize = t.file.size();
+        if (fileSize < 0 || recordOffset(t, wanted[j - 1].first) + width > static_cast<uint64_t>(fileSize))
+          return nullptr;
+        return into(wanted[i].second);
+      },
       [&](size_t k, const char* bytes) {
         const auto [rec, at] = wanted[k];
         ++read;
-        if (images != nullptr) std::memcpy(into(at), bytes, width);
+        if (images != nullptr && bytes != into(at)) std::memcpy(into(at), bytes, width);
         // Read under this handle's lock: it stands for the disk until the
         // lock goes.
         if (t.lockedRecords.count(rec) != 0) holdRecord(t, rec, bytes);

@@ -1173,11 +1173,7 @@ long tfile4recNos(TAG4* t, const void* key, int len, long* out, long max) {
   long n = 0;
   // The entries after the first come from the leaf the seek checked, as a
   // walk's read-ahead takes them: the caller checks the records it reads.
-  while (rc == 0 && t->scratch.onEntry() && t->scratch.key().substr(0, k.size()) == k) {
-    if (n < max && out != nullptr) out[n] = static_cast<long>(t->scratch.recno());
-    ++n;
-    rc = t->tag->next(t->scratch, true);
-  }
+  if (rc == 0) rc = t->tag->run(t->scratch, k, max, out, n);
   return rc < 0 ? rc : n;
 }
 

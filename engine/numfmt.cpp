@@ -88,7 +88,11 @@ void formatNumber(double v, int len, int dec, char* out) {
   std::memcpy(out + pad, text.data(), text.size());
 }
 
-double parseNumber(const char* text, size_t len) {
+namespace {
+
+// The digits gathered into a buffer, then the exact division below or
+// strtod.
+double parseGathered(const char* text, size_t len) {
   size_t i = 0;
   while (i < len && (text[i] == ' ' || text[i] == '\t')) ++i;
   char buf[80];
@@ -137,6 +141,41 @@ double parseNumber(const char* text, size_t len) {
   }
   buf[n] = 0;
   return std::strtod(buf, nullptr);
+}
+
+}  // namespace
+
+// The usual field (up to 15 digits that count, a few decimals) in one pass
+// over the text; anything else as parseGathered reads it.
+double parseNumber(const char* text, size_t len) {
+  static const double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                  1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  size_t i = 0;
+  while (i < len && (text[i] == ' ' || text[i] == '\t')) ++i;
+  const size_t start = i;
+  bool negative = false;
+  if (i < len && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+  long long whole = 0;
+  int digits = 0, decimals = 0;
+  bool point = false, any = false;
+  for (; i < len; ++i) {
+    const char c = text[i];
+    if (c >= '0' && c <= '9') {
+      any = true;
+      whole = whole * 10 + (c - '0');
+      if (whole != 0 && ++digits > 15) return parseGathered(text, len);
+      if (point) ++decimals;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      break;
+    }
+  }
+  // parseGathered's buffer holds 79 characters.
+  if (i - start > 79 || decimals > 22) return parseGathered(text, len);
+  if (!any) return 0.0;
+  const double v = static_cast<double>(whole) / kPow10[decimals];
+  return negative ? -v : v;
 }
 
 }  // namespace xb

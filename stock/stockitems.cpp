@@ -6,7 +6,6 @@
 #include <cstring>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -496,10 +495,12 @@ int FindDocumentCardLineBySeq(CQVData* db, const char* docNumber, const char* se
   return FindDocumentCardLine(db, key.c_str(), item, notTransferOut);
 }
 
-// What one date's balances are added up from: the location balances and
-// the card lines, each sorted as the item's own walks meet them, behind the
-// item code (STLOC1: item, location; STCRD1: item, date, movement code,
-// document, sequence; equal keys by record number).
+// What one date's balances are added up from: the location balances,
+// sorted as the item's own walk meets them behind the item code (STLOC1:
+// item, location; equal keys by record number), and the card lines as they
+// were read, with their order in the item's walk (STCRD1: item, date,
+// movement code, document, sequence; equal keys by record number) kept
+// beside them: the lines are wide and many, so they are not moved.
 struct StockDateBalances::Day {
   static constexpr size_t kKey = 48;
   struct Location {
@@ -508,11 +509,18 @@ struct StockDateBalances::Day {
     double qty, value;
   };
   struct Line {
-    char key[kKey];
-    long rec;
+    static constexpr size_t kKey = 28;
+    char key[kKey];  // what follows the item code in the walk's key
+    uint32_t item;   // its place in codes
+    uint32_t rec;
     char posopr;
     bool goods;
     double qty, value, revaluation;
+  };
+  // One item's lines: order[first .. last).
+  struct Run {
+    std::string_view code;
+    uint32_t first, last;
   };
   int asked = 0;
   bool read = false;
@@ -524,6 +532,36 @@ struct StockDateBalances::Day {
   size_t itemWidth = 0, locationKey = 0, lineKey = 0;
   std::vector<Location> locations;
   std::vector<Line> lines;
+  std::string codes;            // the items of the lines, as first met, codeWidth each
+  size_t codeWidth = 0;
+  std::vector<uint32_t> places;  // open addressing over codes: item + 1, 0 free
+  std::vector<uint32_t> order;   // the lines in the walks' order
+  std::vector<Run> runs;         // in code order
+
+  std::string_view Code(uint32_t item) const { return {codes.data() + item * codeWidth, codeWidth}; }
+  size_t Items() const { return codeWidth == 0 ? 0 : codes.size() / codeWidth; }
+  // The item of a code (all of one width), added when new.
+  uint32_t ItemOf(std::string_view code) {
+    if (codeWidth == 0) codeWidth = code.size();
+    if ((Items() + 1) * 2 > places.size()) {
+      places.assign(std::max<size_t>(1024, places.size() * 2), 0);
+      for (uint32_t i = 0; i < Items(); ++i) places[FreePlace(Code(i))] = i + 1;
+    }
+    const size_t at = FreePlace(code);
+    if (places[at] != 0) return places[at] - 1;
+    codes.append(code);
+    places[at] = static_cast<uint32_t>(Items());
+    return places[at] - 1;
+  }
+
+ private:
+  // The place holding the code, else the free one where it would go.
+  size_t FreePlace(std::string_view code) const {
+    const size_t mask = places.size() - 1;
+    size_t at = std::hash<std::string_view>{}(code) & mask;
+    while (places[at] != 0 && Code(places[at] - 1) != code) at = (at + 1) & mask;
+    return at;
+  }
 };
 
 namespace {
@@ -554,47 +592,35 @@ void SortByKey(std::vector<Entry>& list, size_t width) {
   list.swap(sorted);
 }
 
-// The card lines into their items' walk order. They come in date order,
-// so each item's share is put together keeping that order and is then
-// nearly sorted already.
-void SortLines(std::vector<StockDateBalances::Day::Line>* lines, size_t itemWidth, size_t width) {
+// The card lines' order in their items' walks: the items in code order,
+// each one's lines (met in date order, so nearly in order already) sorted
+// by the rest of the key and then the record number. Only their places
+// move.
+void OrderLines(StockDateBalances::Day* day) {
   using Line = StockDateBalances::Day::Line;
-  std::vector<std::string_view> codes;
-  std::unordered_map<std::string_view, uint32_t> itemOf;
-  std::vector<uint32_t> item(lines->size());
-  for (size_t i = 0; i < lines->size(); ++i) {
-    std::string_view code((*lines)[i].key, itemWidth);
-    auto [at, added] = itemOf.try_emplace(code, static_cast<uint32_t>(codes.size()));
-    if (added) codes.push_back(code);
-    item[i] = at->second;
-  }
-  // Items in code order, then each line to its item's place.
-  std::vector<uint32_t> byCode(codes.size());
-  for (size_t i = 0; i < byCode.size(); ++i) byCode[i] = static_cast<uint32_t>(i);
-  std::sort(byCode.begin(), byCode.end(), [&codes](uint32_t a, uint32_t b) { return codes[a] < codes[b]; });
-  std::vector<size_t> start(codes.size() + 1, 0);
-  for (uint32_t i : item) ++start[i + 1];
-  std::vector<size_t> first(codes.size());
-  size_t at = 0;
-  for (uint32_t c : byCode) {
-    first[c] = at;
-    at += start[c + 1];
-  }
-  std::vector<Line> sorted(lines->size());
-  for (size_t i = 0; i < lines->size(); ++i) sorted[first[item[i]]++] = (*lines)[i];
-  auto less = [width](const Line& a, const Line& b) {
+  const std::vector<Line>& lines = day->lines;
+  const size_t items = day->Items();
+  std::vector<uint32_t> byCode(items);
+  for (size_t i = 0; i < items; ++i) byCode[i] = static_cast<uint32_t>(i);
+  std::sort(byCode.begin(), byCode.end(), [day](uint32_t a, uint32_t b) { return day->Code(a) < day->Code(b); });
+  std::vector<uint32_t> rank(items);
+  for (size_t r = 0; r < items; ++r) rank[byCode[r]] = static_cast<uint32_t>(r);
+  std::vector<uint32_t> next(items + 1, 0);
+  for (const Line& line : lines) ++next[rank[line.item] + 1];
+  for (size_t r = 0; r < items; ++r) next[r + 1] += next[r];
+  day->runs.resize(items);
+  for (size_t r = 0; r < items; ++r) day->runs[r] = {day->Code(byCode[r]), next[r], next[r + 1]};
+  day->order.resize(lines.size());
+  for (size_t i = 0; i < lines.size(); ++i) day->order[next[rank[lines[i].item]]++] = static_cast<uint32_t>(i);
+  const size_t width = day->lineKey;
+  auto less = [&lines, width](uint32_t x, uint32_t y) {
+    const Line& a = lines[x];
+    const Line& b = lines[y];
     int c = std::memcmp(a.key, b.key, width);
     return c != 0 ? c < 0 : a.rec < b.rec;
   };
-  // Within an item (insertion: the run is nearly in order).
-  for (size_t i = 1; i < sorted.size(); ++i) {
-    if (!less(sorted[i], sorted[i - 1])) continue;
-    Line moving = sorted[i];
-    size_t j = i;
-    for (; j > 0 && less(moving, sorted[j - 1]); --j) sorted[j] = sorted[j - 1];
-    sorted[j] = moving;
-  }
-  lines->swap(sorted);
+  for (const auto& run : day->runs)
+    std::sort(day->order.begin() + run.first, day->order.begin() + run.last, less);
 }
 
 // The entries of one item: the run of the sorted list behind its code.
@@ -621,7 +647,7 @@ bool DaysOfRange(TAG4* byDate, const std::string& prefix, const std::string& fro
   };
   if (!digits(from) || !digits(to)) return false;
   int year = std::stoi(from.substr(0, 4)), month = std::stoi(from.substr(4, 2)), dayOf = std::stoi(from.substr(6, 2));
-  std::vector<long> some(256);
+  std::vector<long> some(4096);
   std::string key = prefix;
   for (;;) {
     char date[16];
@@ -650,50 +676,121 @@ bool DaysOfRange(TAG4* byDate, const std::string& prefix, const std::string& fro
   return true;
 }
 
-// Records recs read in batches, in the order of the file within each, each
-// put into the handle's buffer for use(rec) (the caller keeps the buffer);
-// records gone from the file are left out. False when a read failed or
-// use said so.
+// Records recs read in batches, in the order of the file within each, and
+// handed to use(rec, image) where they were read; records gone from the
+// file are left out. A batch is large, so that records the tag's order
+// scatters still meet their neighbours in the file. False when a read
+// failed or use said so.
 template <typename Use>
-bool ReadInBatches(DATA4* d, const std::vector<long>& recs, Use use) {
+bool ReadImagesInBatches(DATA4* d, const std::vector<long>& recs, Use use) {
   const size_t width = static_cast<size_t>(d4recWidth(d));
-  constexpr size_t kBatch = 4096;
-  std::vector<char> images;
-  for (size_t first = 0; first < recs.size(); first += kBatch) {
-    const size_t n = std::min(kBatch, recs.size() - first);
-    images.assign(n * width, '\0');
+  if (width == 0) return false;
+  constexpr size_t batch = 4096;
+  std::vector<char> images(std::min(batch, recs.size()) * width);
+  for (size_t first = 0; first < recs.size(); first += batch) {
+    const size_t n = std::min(batch, recs.size() - first);
+    // A record not read keeps the mark of none.
+    for (size_t i = 0; i < n; ++i) images[i * width] = '\0';
     if (d4readRecords(d, recs.data() + first, static_cast<int>(n), images.data()) < 0) return false;
     for (size_t i = 0; i < n; ++i) {
       const char* image = images.data() + i * width;
       if (image[0] != ' ' && image[0] != '*') continue;
-      std::memcpy(d4record(d), image, width);
-      if (!use(recs[first + i])) return false;
+      if (!use(recs[first + i], image)) return false;
     }
   }
   return true;
 }
 
-// The card line in the buffer added to the day when it is one of the range
+// The same, each record put into the handle's buffer for use(rec) (the
+// caller keeps the buffer).
+template <typename Use>
+bool ReadInBatches(DATA4* d, const std::vector<long>& recs, Use use) {
+  const size_t width = static_cast<size_t>(d4recWidth(d));
+  return ReadImagesInBatches(d, recs, [&](long rec, const char* image) {
+    std::memcpy(d4record(d), image, width);
+    return use(rec);
+  });
+}
+
+// Where the fields a card line gives lie in STCRD's record images. Numbers
+// stored as text are read from the image; any other kind from the record
+// buffer, the image put there first.
+struct CardImage {
+  struct Place {
+    FIELD4* field;
+    size_t at, len;
+  };
+  Place stkcod, docdat, posopr, docnum, seqnum, retstk, xtrnqty, xtrnval, retval;
+  size_t width = 0;
+  bool numbersAsText = true;
+
+  // False when a field is not one of the table's.
+  bool Set(DATA4* cards, STCRD_FLD* f) {
+    width = static_cast<size_t>(d4recWidth(cards));
+    bool ok = true;
+    auto place = [&](FIELD4* field) {
+      Place p{field, 0, 0};
+      if (field == nullptr || f4data(field) != cards) {
+        ok = false;
+        return p;
+      }
+      p.at = static_cast<size_t>(f4ptr(field) - d4record(cards));
+      p.len = static_cast<size_t>(f4len(field));
+      return p;
+    };
+    stkcod = place(f->stkcod);
+    docdat = place(f->docdat);
+    posopr = place(f->posopr);
+    docnum = place(f->docnum);
+    seqnum = place(f->seqnum);
+    retstk = place(f->retstk);
+    xtrnqty = place(f->xtrnqty);
+    xtrnval = place(f->xtrnval);
+    retval = place(f->retval);
+    for (const Place* n : {&xtrnqty, &xtrnval, &retval})
+      if (ok && f4type(n->field) != 'N' && f4type(n->field) != 'F') numbersAsText = false;
+    return ok;
+  }
+  double Number(const char* image, const Place& p) const {
+    return numbersAsText ? c4atod(image + p.at, static_cast<int>(p.len)) : f4double(p.field);
+  }
+};
+
+// Appends the bytes of a field of a record image to a key; false when they
+// would not fit.
+bool AddToKey(char* key, size_t room, size_t* at, const char* image, const CardImage::Place& p) {
+  if (*at + p.len > room) return false;
+  std::memcpy(key + *at, image + p.at, p.len);
+  *at += p.len;
+  return true;
+}
+
+// The card line of the image added to the day when it is one of the range
 // (of the item, when given), as the walks take it. False when its key does
 // not fit.
-bool AddLine(DATA4* cards, STCRD_FLD* f, long rec, const std::string& item, StockDateBalances::Day* day) {
-  const char* date = f4ptr(f->docdat);
-  if (d4deleted(cards) || std::memcmp(date, day->from.data(), 8) < 0 || std::memcmp(date, day->to.data(), 8) > 0)
+bool AddLine(DATA4* cards, const CardImage& c, long rec, const char* image, const std::string& item,
+             StockDateBalances::Day* day) {
+  using Line = StockDateBalances::Day::Line;
+  const char* date = image + c.docdat.at;
+  if (image[0] == '*' || std::memcmp(date, day->from.data(), 8) < 0 || std::memcmp(date, day->to.data(), 8) > 0)
     return true;
-  if (!item.empty() && std::memcmp(f4ptr(f->stkcod), item.data(), item.size()) != 0) return true;
-  StockDateBalances::Day::Line e;
+  const std::string_view code(image + c.stkcod.at, c.stkcod.len);
+  if (!item.empty() && code != item) return true;
+  if (rec < 1 || rec > static_cast<long>(UINT32_MAX) || code.empty() || code.size() != day->itemWidth) return false;
+  if (!c.numbersAsText) std::memcpy(d4record(cards), image, c.width);
+  Line& e = day->lines.emplace_back();
   size_t at = 0;
-  if (!AddToKey(e.key, &at, f->stkcod) || !AddToKey(e.key, &at, f->docdat) || !AddToKey(e.key, &at, f->posopr) ||
-      !AddToKey(e.key, &at, f->docnum) || !AddToKey(e.key, &at, f->seqnum))
+  if (!AddToKey(e.key, Line::kKey, &at, image, c.docdat) || !AddToKey(e.key, Line::kKey, &at, image, c.posopr) ||
+      !AddToKey(e.key, Line::kKey, &at, image, c.docnum) || !AddToKey(e.key, Line::kKey, &at, image, c.seqnum))
     return false;
   day->lineKey = at;
-  e.rec = rec;
-  e.posopr = f4ptr(f->posopr)[0];
-  e.goods = f4ptr(f->retstk)[0] == 'Y';
-  e.qty = f4double(f->xtrnqty);
-  e.value = f4double(f->xtrnval);
-  e.revaluation = f4double(f->retval);
-  day->lines.push_back(e);
+  e.item = day->ItemOf(code);
+  e.rec = static_cast<uint32_t>(rec);
+  e.posopr = image[c.posopr.at];
+  e.goods = image[c.retstk.at] == 'Y';
+  e.qty = c.Number(image, c.xtrnqty);
+  e.value = c.Number(image, c.xtrnval);
+  e.revaluation = c.Number(image, c.retval);
   return true;
 }
 
@@ -751,10 +848,17 @@ bool ReadItemDay(CQVData* db, const std::string& item, StockDateBalances::Day* d
   if (lines == nullptr || !KeyStartsWith(lines, "STKCOD+DTOS(DOCDAT)") ||
       static_cast<size_t>(f4len(f->stkcod)) != item.size() || f4len(f->docdat) != 8)
     return false;
+  CardImage image;
+  if (!image.Set(cards, f)) return false;
   recs.clear();
   if (!DaysOfRange(lines, item, day->from, day->to, &recs)) return false;
   TablePlace keep(cards, TablePlace::kBuffer);
-  return ReadInBatches(cards, recs, [&](long rec) { return AddLine(cards, f, rec, item, day); });
+  day->lines.reserve(recs.size());
+  if (!ReadImagesInBatches(cards, recs,
+                           [&](long rec, const char* bytes) { return AddLine(cards, image, rec, bytes, item, day); }))
+    return false;
+  OrderLines(day);
+  return true;
 }
 
 // Reads what the day's balances need: every location's period balance, in
@@ -800,16 +904,21 @@ bool ReadDay(CQVData* db, StockDateBalances::Day* day) {
       return false;
     TablePlace keep(cards, TablePlace::kBuffer);
     STCRD_FLD* f = GetFldSTCRD(*db);
-    if (static_cast<size_t>(f4len(f->stkcod)) != day->itemWidth || f4len(f->docdat) != 8) return false;
+    CardImage image;
+    if (static_cast<size_t>(f4len(f->stkcod)) != day->itemWidth || f4len(f->docdat) != 8 || !image.Set(cards, f))
+      return false;
     // The entries of each day of the range from the date tag alone, then
     // their records read in batches in the order of the file (a few reads
     // instead of one per line), each checked as the walk checks it.
     std::vector<long> recs;
     if (!DaysOfRange(byDate, "", day->from, day->to, &recs)) return false;
-    if (!ReadInBatches(cards, recs, [&](long rec) { return AddLine(cards, f, rec, "", day); })) return false;
+    day->lines.reserve(recs.size());
+    if (!ReadImagesInBatches(
+            cards, recs, [&](long rec, const char* bytes) { return AddLine(cards, image, rec, bytes, "", day); }))
+      return false;
   }
   SortByKey(day->locations, day->locationKey);
-  SortLines(&day->lines, day->itemWidth, day->lineKey);
+  OrderLines(day);
   return true;
 }
 
@@ -870,10 +979,14 @@ int StockDateBalances::SumOfItem(const Day& d, const std::string& item, double* 
   if (!d.walk || db_->STCRD_data == nullptr) return 0;
   const bool byLocation = Company().costByLocation;
   const bool averaged = AverageMethod(db_);
-  auto [line, linesEnd] = EntriesOf(d.lines, item);
-  for (; line != linesEnd; ++line)
-    ApplyCardLine(MovementCodeOf(line->posopr), line->goods, line->qty, line->value, averaged ? line->revaluation : 0,
-                  false, byLocation, qty, value);
+  auto run = std::lower_bound(d.runs.begin(), d.runs.end(), item,
+                              [](const Day::Run& r, const std::string& code) { return r.code < code; });
+  if (run != d.runs.end() && run->code == item)
+    for (uint32_t k = run->first; k < run->last; ++k) {
+      const Day::Line& line = d.lines[d.order[k]];
+      ApplyCardLine(MovementCodeOf(line.posopr), line.goods, line.qty, line.value, averaged ? line.revaluation : 0,
+                    false, byLocation, qty, value);
+    }
   Finish(qty, value);
   if (average) *average = ComputeUnitPrice(*value, *qty);
   return 0;

@@ -155,6 +155,12 @@ class Tag {
   // change-counter check: a guess for a walk's read-ahead, which must still
   // check what it lands on. Nothing when the cursor is not current.
   int upcoming(const Cursor& c, size_t max, std::vector<uint32_t>& out);
+  // From the cursor's entry on, the record numbers of the entries whose
+  // keys start with prefix: the first max go to out, n counts them all; the
+  // cursor is left on the first entry past them, or at eof. The same steps
+  // as next(c, true) one entry at a time (the change counter checked when
+  // the walk moves to another leaf), without copying each key.
+  int run(Cursor& c, std::string_view prefix, long max, long* out, long& n);
 
   // Changes take the index lock themselves when it is not held (r4locked
   // when refused) and answer e4write on a file opened read-only.

@@ -377,6 +377,35 @@ int Tag::upcoming(const Cursor& c, size_t max, std::vector<uint32_t>& out) {
   return 0;
 }
 
+int Tag::run(Cursor& c, std::string_view prefix, long max, long* out, long& n) {
+  auto take = [&](uint32_t recno) {
+    if (n < max && out != nullptr) out[n] = static_cast<long>(recno);
+    ++n;
+  };
+  if (prefix.size() > static_cast<size_t>(spec_.keyLen)) return 0;  // no key is that long
+  while (c.tag_ == this && c.state_ == Cursor::State::Entry) {
+    if (!current(c)) {
+      // The file changed: one step as a walk takes it.
+      if (std::string_view(c.key_).substr(0, prefix.size()) != prefix) return 0;
+      take(c.recno_);
+      if (int rc = next(c, true); rc != 0) return rc < 0 ? rc : 0;
+      continue;
+    }
+    const Node& leaf = *c.leaf_;
+    int i = c.index_;
+    for (; i < leaf.count() && std::memcmp(leaf.key(i), prefix.data(), prefix.size()) == 0; ++i)
+      take(leaf.recnos[static_cast<size_t>(i)]);
+    if (i < leaf.count()) {
+      if (i != c.index_) place(c, c.leaf_, i);
+      return 0;
+    }
+    // The rest of the leaf taken: on from its last entry.
+    if (i - 1 != c.index_) place(c, c.leaf_, i - 1);
+    if (int rc = next(c, true); rc != 0) return rc < 0 ? rc : 0;
+  }
+  return 0;
+}
+
 int Tag::prevOnce(Cursor& c, bool ahead) {
   if (c.tag_ != this || c.state_ != Cursor::State::Entry) {
     int rc = last(c);
