@@ -34,6 +34,7 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenuBar>
 #include <QRegularExpression>
 #include <QTest>
 #include <QTextDocumentFragment>

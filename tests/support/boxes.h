@@ -15,13 +15,7 @@ namespace qvtest {
 
 class ScriptedBoxes : public MessagePresenter {
  public:
-  int showBox(const MessageBoxRequest& r) override {
-    numbers.push_back(r.number);
-    iconOf[r.number] = r.icon;
-    textOf[r.number] = r.text;
-    if (auto it = answers.find(r.number); it != answers.end()) return it->second;
-    return r.buttons.empty() ? 0 : r.buttons[r.defaultButton < 0 ? 0 : r.defaultButton];
-  }
+  int showBox(const MessageBoxRequest& r) override;
   void setStatusText(const std::string&) override {}
   void beep() override {}
   std::vector<int> numbers;

@@ -16,15 +16,7 @@
 
 namespace qvtest {
 
-inline std::unique_ptr<CMainFrame> ShowMainWindow() {
-  auto main = std::make_unique<CMainFrame>();
-  main->ReloadMenus();
-  main->resize(1024, 768);
-  main->show();
-  QApplication::setActiveWindow(main.get());
-  QCoreApplication::processEvents();
-  return main;
-}
+std::unique_ptr<CMainFrame> ShowMainWindow();
 
 // Opens a window the way the user does, through its menu command (showing
 // the main window first if need be), and maximizes it; the window, or null
