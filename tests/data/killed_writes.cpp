@@ -2,6 +2,17 @@
 
 namespace qvtest {
 
+void KillAtWrite(int n, WriteScopeStage stage) {
+  static int killAt;
+  static WriteScopeStage killStage;
+  killAt = n;
+  killStage = stage;
+  SetWriteScopeTestHook([](int w, WriteScopeStage s) -> int {
+    if (w == killAt && s == killStage) kill(getpid(), SIGKILL);
+    return 0;
+  });
+}
+
 void ExpectKilledAtEveryWriteBeforeOrAfter(CompanyFixture& f, const std::function<std::string()>& state,
                                            const std::function<void()>& reopen,
                                            const std::function<int()>& call, int minWrites) {
@@ -31,12 +42,7 @@ void ExpectKilledAtEveryWriteBeforeOrAfter(CompanyFixture& f, const std::functio
     pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-      static int killAt;
-      killAt = n;
-      SetWriteScopeTestHook([](int w, WriteScopeStage s) -> int {
-        if (w == killAt && s == WriteScopeStage::AfterChange) kill(getpid(), SIGKILL);
-        return 0;
-      });
+      KillAtWrite(n);
       if (OpenCompanyData(&f.db) != 0) _exit(5);
       reopen();
       _exit(call() == 1 ? 3 : 4);

@@ -20,6 +20,10 @@ namespace qvtest {
 // the call makes (at least minWrites): the next company opening leaves the
 // tables named in state exactly as before the call or exactly as after it.
 // reopen opens what call needs.
+// In a forked child: the process kills itself once the write scope's n-th
+// write has reached stage (its change on file, by default).
+void KillAtWrite(int n, WriteScopeStage stage = WriteScopeStage::AfterChange);
+
 void ExpectKilledAtEveryWriteBeforeOrAfter(CompanyFixture& f, const std::function<std::string()>& state,
                                            const std::function<void()>& reopen,
                                            const std::function<int()>& call, int minWrites);

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "data/killed_writes.h"
 #include "base/rounding.h"
 #include "data/writescope.h"
 #include "ledger/glentry.h"
@@ -102,14 +103,7 @@ TEST_F(GlEntryProcessTest, LineSaveKilledAtEveryWriteIsBeforeOrAfter) {
       pid_t pid = fork();
       ASSERT_GE(pid, 0);
       if (pid == 0) {
-        static int killAt;
-        static WriteScopeStage killStage;
-        killAt = n;
-        killStage = stage;
-        SetWriteScopeTestHook([](int w, WriteScopeStage s) -> int {
-          if (w == killAt && s == killStage) kill(getpid(), SIGKILL);
-          return 0;
-        });
+        qvtest::KillAtWrite(n, stage);
         _exit(editVoucher(v.number) == 1 ? 3 : 4);
       }
       int status = 0;
@@ -200,12 +194,7 @@ TEST_F(GlEntryProcessTest, CancelAndDeleteKilledAtEveryWriteAreBeforeOrAfter) {
       pid_t pid = fork();
       ASSERT_GE(pid, 0);
       if (pid == 0) {
-        static int killAt;
-        killAt = n;
-        SetWriteScopeTestHook([](int w, WriteScopeStage s) -> int {
-          if (w == killAt && s == WriteScopeStage::AfterChange) kill(getpid(), SIGKILL);
-          return 0;
-        });
+        qvtest::KillAtWrite(n);
         _exit(command(&db, number) == 1 ? 3 : 4);
       }
       int status = 0;

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "data/killed_writes.h"
 #include "data/writescope.h"
 #include "stock/costengine.h"
 #include "stock/passstamp.h"
@@ -467,12 +468,7 @@ TEST_F(RecalcAllTest, KilledAtAWriteEachItemIsBeforeOrAfter) {
     pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-      static int killAt;
-      killAt = n;
-      SetWriteScopeTestHook([](int w, WriteScopeStage s) -> int {
-        if (w == killAt && s == WriteScopeStage::AfterChange) kill(getpid(), SIGKILL);
-        return 0;
-      });
+      qvtest::KillAtWrite(n);
       if (OpenCompanyData(&db) != 0) _exit(5);
       _exit(RecalcAllStock(&db, 0, nullptr) == 0 ? 3 : 4);
     }

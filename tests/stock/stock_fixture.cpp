@@ -1,5 +1,7 @@
 #include "stock/stock_fixture.h"
 
+#include "data/killed_writes.h"
+
 namespace qvtest {
 
 std::string StockFixture::LogText() const {
@@ -298,12 +300,7 @@ void StockFixture::expectKilledWritesPutBack(const FailingCall& c, int step) {
     pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-      static int killAt;
-      killAt = n;
-      SetWriteScopeTestHook([](int w, WriteScopeStage s) -> int {
-        if (w == killAt && s == WriteScopeStage::AfterChange) kill(getpid(), SIGKILL);
-        return 0;
-      });
+      qvtest::KillAtWrite(n);
       if (OpenCompanyData(&db) != 0) _exit(5);
       openStock();
       _exit(c.call() == 0 ? 3 : 4);

@@ -16,6 +16,7 @@
 #include <set>
 #include <vector>
 
+#include "data/killed_writes.h"
 #include "base/textutil.h"
 #include "data/company.h"
 #include "data/qvdata.h"
@@ -446,12 +447,7 @@ TEST_F(PhysicalCountTest, AKilledRunLeavesEachLineWholeOrCounted) {
     pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-      static int killAt;
-      killAt = n;
-      SetWriteScopeTestHook([](int w, WriteScopeStage s) -> int {
-        if (w == killAt && s == WriteScopeStage::AfterChange) kill(getpid(), SIGKILL);
-        return 0;
-      });
+      qvtest::KillAtWrite(n);
       if (OpenCompanyData(&db) != 0) _exit(5);
       reopen();
       CountPosting p;
